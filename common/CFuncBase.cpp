@@ -1,0 +1,3 @@
+#include "common/CFuncBase.h"
+
+CFuncBase::~CFuncBase() = default;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Set-up entry point on a fresh Debian 12 machine (as root, or with sudo):
+#   ./velm.sh run    installs the packages, builds, stages the program folder and starts VELM
+#   ./velm.sh test   installs the packages, builds and runs the whole test suite
+set -euo pipefail
+cd "$(dirname "$(readlink -f "$0")")"
+
+# Every Debian package the build, the tests and the program need: the one place to extend.
+PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config git
+    qt6-base-dev libsqlite3-dev unixodbc unixodbc-dev libsqliteodbc tdsodbc
+    libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libssl-dev
+    fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+BUILD_DIR=${VELM_BUILD_DIR:-build}
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+    fi
+}
+
+build() {
+    local jobs
+    jobs=$(nproc)
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$BUILD_DIR" --parallel "$jobs"
+}
+
+start_program() {
+    local exe="$BUILD_DIR/program/VELM"
+    if [ -x "$exe" ]; then
+        echo "Starting $exe"
+        exec "$exe"
+    fi
+    echo "Built. The program folder is staged at $BUILD_DIR/program; VELM will be started from there" \
+         "on the embedded database data/TORVANData.db once the main program is part of the build."
+}
+
+case "${1:-}" in
+run)
+    install_packages
+    build
+    start_program
+    ;;
+test)
+    install_packages
+    build
+    ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac
