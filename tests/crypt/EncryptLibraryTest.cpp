@@ -1,0 +1,48 @@
+#include "common/crypto/EncryptLibrary.h"
+
+#include "platform/ui/core/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EncryptLibrary : public testing::Test {
+protected:
+    void SetUp() override { crypto::SetEncryptLibraryFolder(VELM_PROGRAM_DIR); }
+    void TearDown() override { crypto::SetEncryptLibraryFolder(""); }
+};
+
+TEST_F(EncryptLibrary, RoundTripsUtf8TextThroughGbk) {
+    for (const char* text : {"p", "1234567", "12345678", "123456789", "管理员口令", "丂丄口令"}) {
+        const auto encrypted = Encrypt_TextEncrypt(text, "qaz");
+        ASSERT_TRUE(encrypted) << text << ": " << crypto::EncryptLibraryError();
+        EXPECT_NE(*encrypted, text);
+        EXPECT_EQ(Encrypt_TextDecrypt(*encrypted, "qaz"), text);
+    }
+}
+
+TEST_F(EncryptLibrary, EncryptingTwiceIsEncryptingOnce) {
+    const auto once = Encrypt_TextEncrypt("password", "qaz");
+    ASSERT_TRUE(once);
+    EXPECT_EQ(Encrypt_TextEncrypt(*once, "qaz"), once);
+}
+
+TEST_F(EncryptLibrary, PlainTextsDecryptToThemselves) {
+    EXPECT_EQ(Encrypt_TextDecrypt("plain", "qaz"), "plain");
+    EXPECT_EQ(Encrypt_TextDecrypt("", "qaz"), "");
+}
+
+TEST_F(EncryptLibrary, RefusalsAreFailuresNotEmptyCipherTexts) {
+    ui::MessageBoxSeam seam;
+    EXPECT_EQ(Encrypt_TextEncrypt("", "qaz"), std::nullopt);
+    EXPECT_EQ(seam.Last().text, "加密文本不能为空！");
+    EXPECT_EQ(Encrypt_TextEncrypt("password", ""), std::nullopt);
+    EXPECT_EQ(seam.Last().text, "密码不能为空！");
+    const auto encrypted = Encrypt_TextEncrypt("password", "qaz");
+    ASSERT_TRUE(encrypted);
+    EXPECT_EQ(Encrypt_TextDecrypt(*encrypted, "wrong"), std::nullopt);
+    // A character GBK cannot hold never reaches the library.
+    EXPECT_EQ(Encrypt_TextEncrypt("password\U0001F600", "qaz"), std::nullopt);
+}
+
+} // namespace
