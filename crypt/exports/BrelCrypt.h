@@ -9,6 +9,10 @@ extern "C" {
 BRELCRYPT_API int Text_Encrypt(const char* text, char** result, const char* key);
 BRELCRYPT_API int Text_Decrypt(const char* text, char** result, const char* key);
 BRELCRYPT_API int Text_IsEncrypted(const char* text);
+// Paths are file-system paths as they stand; passwords are GBK.
+BRELCRYPT_API int File_Encrypt(const char* path, const char* password);
+BRELCRYPT_API int File_Decrypt(const char* path, const char* password);
+BRELCRYPT_API int File_IsEncrypted(const char* path);
 
 BRELCRYPT_API int fnBrelCrypt(void);
 BRELCRYPT_API extern int nBrelCrypt;

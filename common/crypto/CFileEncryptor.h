@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/crypto/ReplacementFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The whole-file cipher of the database files. An encrypted file of a plain file of S bytes (S > 1024)
+// has S + 1024 bytes:
+//   0..999      filler, XOR-ed with the working key
+//   1000..1011  the password (GBK) padded with "|" to 12 bytes, XOR-ed with the working key
+//   1012..1023  the marker, XOR-ed with the key material (independent of the password)
+//   1024..S-1   the plain bytes XOR-ed with the working key from offset 1024 on; left plain when S is
+//               1,000,000 or more
+//   S..S+1023   the plain file's first 1024 bytes, XOR-ed with the working key
+// The working key is the 77 bytes of key material, byte i XOR-ed with password byte (i mod P).
+// The file is never rewritten in place: the result is written beside it and renamed over it.
+class CFileEncryptor {
+public:
+    CFileEncryptor();
+    virtual ~CFileEncryptor();
+    CFileEncryptor(const CFileEncryptor&) = delete;
+    CFileEncryptor& operator=(const CFileEncryptor&) = delete;
+
+    // Passwords are UTF-8; their GBK bytes form the key. GetMessage explains a failure.
+    bool Encrypt(const std::string& path, std::string_view password);
+    bool Decrypt(const std::string& path, std::string_view password);
+
+    void SetPassword(std::string_view password);
+    // Whether the open file's bytes 1012..1023 carry the marker.
+    bool IsEncrypted();
+    // Whether the open file's password field holds this password.
+    bool CheckPassword(std::string_view password);
+    void Close();
+
+    const std::string& GetMessage() const { return m_strMessage; }
+
+    // Tests put in a writer that fails part-way.
+    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
+
+    static constexpr std::size_t kHeaderLength = 1024;
+    static constexpr std::size_t kPasswordOffset = 1000;
+    static constexpr std::size_t kPasswordLength = 12;
+    static constexpr std::size_t kMarkerOffset = 1012;
+    static constexpr std::size_t kMarkerLength = 12;
+    static constexpr std::size_t kKeyLength = 77;
+    static constexpr std::uint64_t kLargePlainFile = 1'000'000;
+    static constexpr char kPasswordPadding = '|';
+
+private:
+    bool OpenFile(const std::string& path);
+    bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
+    bool Fail(std::string message);
+    void Scramble(std::uint8_t* bytes, std::size_t length, std::uint64_t keyOffset) const;
+    bool CopyBody(ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble);
+
+    std::vector<std::uint8_t> m_key; // the working key; empty until a password is set
+    int m_fd = -1;
+    std::string m_strMessage;
+    ReplacementFile::WriteFunction m_writer;
+};
+
+// Message texts, empty on success; "文件不存在！" when the path names nothing.
+std::string Encrypt_FileEncrypt(const std::string& path, std::string_view password);
+std::string Encrypt_FileDecrypt(const std::string& path, std::string_view password);

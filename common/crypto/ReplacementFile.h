@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
+// file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
+// Commit the new content is thrown away. The new file keeps the old file's permission bits.
+class ReplacementFile {
+public:
+    // Writes all bytes to the descriptor or fails; tests put in a writer that fails part-way.
+    using WriteFunction = std::function<bool(int fd, const void* bytes, std::size_t length)>;
+
+    explicit ReplacementFile(std::string targetPath);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    void SetWriter(WriteFunction writer);
+
+    bool Open();
+    bool Write(const void* bytes, std::size_t length);
+    bool Commit();
+    void Discard();
+
+    const std::string& TemporaryPath() const { return m_temporaryPath; }
+
+    static bool WriteAll(int fd, const void* bytes, std::size_t length);
+
+private:
+    std::string m_targetPath;
+    std::string m_temporaryPath;
+    int m_fd = -1;
+    WriteFunction m_writer;
+};
