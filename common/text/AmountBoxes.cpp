@@ -9,7 +9,7 @@ constexpr int kIntegerBoxes = 3;
 
 } // namespace
 
-std::vector<AmountBox> LayoutAmountBoxes(std::string_view amount, const IntRect& rect, AmountBoxStyle style) {
+std::vector<AmountBox> LayoutAmountBoxes(std::string_view amount, const gdi::Rect& rect, AmountBoxStyle style) {
     std::vector<AmountBox> boxes;
     if (amount.empty()) {
         return boxes;
@@ -21,8 +21,8 @@ std::vector<AmountBox> LayoutAmountBoxes(std::string_view amount, const IntRect&
     double boxWidth = 0.2 * rect.Width();
     for (int i = 0; i < kBoxCount; ++i) {
         AmountBox box;
-        box.rect = IntRect{static_cast<int>(rect.left + i * boxWidth), rect.top,
-                           static_cast<int>(rect.left + (i + 1) * boxWidth), rect.bottom};
+        box.rect = gdi::Rect{static_cast<int>(rect.left + i * boxWidth), rect.top,
+                             static_cast<int>(rect.left + (i + 1) * boxWidth), rect.bottom};
         std::string_view digit;
         if (i < kIntegerBoxes) {
             std::size_t fromEnd = static_cast<std::size_t>(kIntegerBoxes - 1 - i);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/text/IntRect.h"
+#include "platform/gdi/Geometry.h"
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@
 // The five printed boxes of an amount: hundreds, tens and units of the integer part, then the first
 // and second decimals. Each box is drawn centred on one line; a box with an empty text stays blank.
 struct AmountBox {
-    IntRect rect;
+    gdi::Rect rect;
     std::string text;
 };
 
@@ -19,4 +19,4 @@ enum class AmountBoxStyle {
 };
 
 // The boxes divide the rectangle's width equally over its full height. An empty amount gives no box.
-std::vector<AmountBox> LayoutAmountBoxes(std::string_view amount, const IntRect& rect, AmountBoxStyle style);
+std::vector<AmountBox> LayoutAmountBoxes(std::string_view amount, const gdi::Rect& rect, AmountBoxStyle style);

@@ -181,11 +181,11 @@ std::uint32_t CFuncString::StringToColor(std::string_view text) {
     return channel(0) | channel(1) << 8 | channel(2) << 16;
 }
 
-IntRect CFuncString::StringToRect(std::string_view text) {
+gdi::Rect CFuncString::StringToRect(std::string_view text) {
     std::vector<std::string> parts;
     SplitString(RemoveAll(RemoveAll(std::string(text), "CRect("), ")"), '|', parts);
     auto part = [&](std::size_t i) { return i < parts.size() ? StringToInt(parts[i]) : 0; };
-    return IntRect{part(0), part(1), part(2), part(3)};
+    return gdi::Rect{part(0), part(1), part(2), part(3)};
 }
 
 int CFuncString::PercentOf(int part, int whole) {

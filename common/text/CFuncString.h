@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/CFuncBase.h"
-#include "common/text/IntRect.h"
+#include "platform/gdi/Geometry.h"
 
 #include <cstdint>
 #include <ctime>
@@ -30,7 +30,7 @@ public:
     // "RGB(r,g,b)" to a 0x00BBGGRR colour; white when the text does not hold three parts.
     static std::uint32_t StringToColor(std::string_view text);
     // "CRect(l|t|r|b)" back to a rectangle; missing parts are 0.
-    static IntRect StringToRect(std::string_view text);
+    static gdi::Rect StringToRect(std::string_view text);
     static int PercentOf(int part, int whole);
 
     // Number to text.
@@ -69,6 +69,6 @@ public:
     static std::string FormatMoneyText(std::string_view amount);
     static std::string AmountToCapitals(double amount);
     // Drawing an amount into five boxes; defined in the velm_common_draw library (see AmountBoxes.h).
-    static void DrawAmountCapitalsInBoxes(gdi::Dc& dc, std::string_view amount, const IntRect& rect);
-    static void DrawAmountDigitsInBoxes(gdi::Dc& dc, std::string_view amount, const IntRect& rect);
+    static void DrawAmountCapitalsInBoxes(gdi::Dc& dc, std::string_view amount, const gdi::Rect& rect);
+    static void DrawAmountDigitsInBoxes(gdi::Dc& dc, std::string_view amount, const gdi::Rect& rect);
 };

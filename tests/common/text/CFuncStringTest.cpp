@@ -57,8 +57,8 @@ TEST(CFuncString, ColourAndRectangleTexts) {
     EXPECT_EQ(CFuncString::StringToColor("RGB(256,0,255)"), 0xFF0000u);
     EXPECT_EQ(CFuncString::StringToColor("RGB(1,2)"), 0xFFFFFFu);
     EXPECT_EQ(CFuncString::RectToString(1, -2, 30, 40), "CRect(1|-2|30|40)");
-    EXPECT_EQ(CFuncString::StringToRect("CRect(1|-2|30|40)"), (IntRect{1, -2, 30, 40}));
-    EXPECT_EQ(CFuncString::StringToRect("CRect(5|6)"), (IntRect{5, 6, 0, 0}));
+    EXPECT_EQ(CFuncString::StringToRect("CRect(1|-2|30|40)"), (gdi::Rect{1, -2, 30, 40}));
+    EXPECT_EQ(CFuncString::StringToRect("CRect(5|6)"), (gdi::Rect{5, 6, 0, 0}));
 }
 
 TEST(CFuncString, PercentOfClampsToTheWhole) {

@@ -106,16 +106,16 @@ std::vector<std::string> Texts(const std::vector<AmountBox>& boxes) {
 }
 
 TEST(AmountBoxes, FiveEqualBoxesOverTheRectangle) {
-    auto boxes = LayoutAmountBoxes("12.5", IntRect{10, 20, 113, 50}, AmountBoxStyle::Digits);
+    auto boxes = LayoutAmountBoxes("12.5", gdi::Rect{10, 20, 113, 50}, AmountBoxStyle::Digits);
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(Texts(boxes), (std::vector<std::string>{"", "1", "2", "5", "0"}));
-    EXPECT_EQ(boxes[0].rect, (IntRect{10, 20, 30, 50}));
-    EXPECT_EQ(boxes[1].rect, (IntRect{30, 20, 51, 50}));
-    EXPECT_EQ(boxes[4].rect, (IntRect{92, 20, 113, 50}));
+    EXPECT_EQ(boxes[0].rect, (gdi::Rect{10, 20, 30, 50}));
+    EXPECT_EQ(boxes[1].rect, (gdi::Rect{30, 20, 51, 50}));
+    EXPECT_EQ(boxes[4].rect, (gdi::Rect{92, 20, 113, 50}));
 }
 
 TEST(AmountBoxes, TextsOfBothStyles) {
-    const IntRect rect{0, 0, 100, 20};
+    const gdi::Rect rect{0, 0, 100, 20};
     EXPECT_TRUE(LayoutAmountBoxes("", rect, AmountBoxStyle::Digits).empty());
     EXPECT_EQ(Texts(LayoutAmountBoxes("12.5", rect, AmountBoxStyle::Capitals)),
               (std::vector<std::string>{"", "壹", "贰", "伍", ""}));
