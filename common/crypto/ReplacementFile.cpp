@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+namespace crypto {
 namespace {
 
 void SyncFolderOf(const std::string& path) {
@@ -98,3 +99,5 @@ void ReplacementFile::Discard() {
         m_temporaryPath.clear();
     }
 }
+
+} // namespace crypto

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace crypto {
+
 // Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
 // file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
 // Commit the new content is thrown away. The new file keeps the old file's permission bits.
@@ -34,3 +36,5 @@ private:
     int m_fd = -1;
     WriteFunction m_writer;
 };
+
+} // namespace crypto
