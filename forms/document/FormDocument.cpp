@@ -1,0 +1,109 @@
+#include "forms/document/FormDocument.h"
+
+#include "forms/document/FormArchive.h"
+#include "forms/hooks/FormServices.h"
+#include "forms/model/ItemFactory.h"
+#include "forms/model/RecordSizes.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace forms {
+
+void FormDocument::WritePageList(FormArchive& ar, PageList& pages) {
+    ar.WriteCount(static_cast<std::uint32_t>(pages.size()));
+    for (auto& page : pages) {
+        ar.WriteNewObjectTag(kPageClassName);
+        page->Serialize(ar);
+    }
+}
+
+bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages) {
+    std::uint32_t count = ar.ReadCount();
+    // Every entry takes at least its two-byte tag.
+    if (!ar.CheckCount(count, 2, "页")) {
+        return false;
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+        FormArchive::ObjectTag tag = ar.ReadObjectTag();
+        if (ar.Failed()) {
+            return false;
+        }
+        if (tag.kind == FormArchive::TagKind::Null) {
+            continue; // a null entry holds no page
+        }
+        if (tag.kind == FormArchive::TagKind::Reference) {
+            ar.Fail("页列表中出现了对已读对象的引用");
+            return false;
+        }
+        if (tag.className != kPageClassName) {
+            ar.Fail(CreateItemByClassName(tag.className) ? "页列表中出现了类 " + tag.className
+                                                         : "未知的类 " + tag.className);
+            return false;
+        }
+        auto page = std::make_unique<CObjPageItem>();
+        page->Serialize(ar);
+        if (ar.Failed()) {
+            return false;
+        }
+        pages.push_back(std::move(page));
+    }
+    return true;
+}
+
+bool FormDocument::Write(PageList& pages, std::string& bytes, std::string& error) {
+    FormArchive ar;
+    Session().SetDocumentStamp(FormArchive::kCurrentStamp);
+    ar.WriteUInt32(static_cast<std::uint32_t>(FormArchive::kCurrentStamp));
+    WritePageList(ar, pages);
+    if (ar.Failed()) {
+        error = ar.Error();
+        return false;
+    }
+    bytes = ar.TakeData();
+    return true;
+}
+
+bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp) {
+    FormArchive ar(bytes);
+    auto read = static_cast<std::int32_t>(ar.ReadUInt32());
+    if (ar.Failed()) {
+        error = ar.Error();
+        return false;
+    }
+    ar.SetStamp(read);
+    Session().SetDocumentStamp(read);
+    if (stamp) {
+        *stamp = read;
+    }
+    if (!ReadPageList(ar, pages)) {
+        error = ar.Error();
+        return false;
+    }
+    return true;
+}
+
+bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::string& error) {
+    std::string bytes;
+    if (!Write(pages, bytes, error)) {
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush()) {
+        error = "无法写入文件 " + path;
+        return false;
+    }
+    return true;
+}
+
+bool FormDocument::LoadFromFile(const std::string& path, PageList& pages, std::string& error, std::int32_t* stamp) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "无法打开文件 " + path;
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Read(bytes, pages, error, stamp);
+}
+
+} // namespace forms

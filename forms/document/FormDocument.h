@@ -1,0 +1,39 @@
+#pragma once
+
+#include "forms/model/CObjPageItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+class FormArchive;
+
+// The form document: the stamp, then the page list with an object tag before every page. Writing always
+// gives the current layout; reading accepts every tag form of the archive format and older stamps, and
+// refuses a damaged document with an error text, keeping the pages read completely before the fault.
+class FormDocument {
+public:
+    using PageList = std::vector<std::unique_ptr<CObjPageItem>>;
+    static constexpr std::string_view kPageClassName = "CObjPageItem";
+
+    // The page list alone (count, then tag and record of each page).
+    static void WritePageList(FormArchive& ar, PageList& pages);
+    // Appends the pages read to the list; false when the archive failed.
+    static bool ReadPageList(FormArchive& ar, PageList& pages);
+
+    // Stamp and page list. Storing runs the items' store steps (attachments, full text, write-back).
+    static bool Write(PageList& pages, std::string& bytes, std::string& error);
+    // Appends the pages to the list; the stamp read is given back and handed to the session.
+    static bool Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp = nullptr);
+
+    // Creates or truncates the file; nothing is written when the document cannot be made.
+    static bool SaveToFile(const std::string& path, PageList& pages, std::string& error);
+    static bool LoadFromFile(const std::string& path, PageList& pages, std::string& error,
+                             std::int32_t* stamp = nullptr);
+};
+
+} // namespace forms

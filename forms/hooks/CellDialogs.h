@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The dialogs and viewers that clicks on cells open. They belong to the archive subsystem, which fills
+// this in; this base cancels every dialog, opens no viewer and finds Excel and Word installed.
+namespace forms {
+
+struct UploadChoice {
+    std::string path;
+    std::string remark;
+    std::string date;
+};
+
+struct AddAttachmentChoice {
+    std::string documentNumber;
+    std::string path; // possibly empty
+};
+
+class CellDialogs {
+public:
+    virtual ~CellDialogs() = default;
+
+    // The open-file dialog for a photo ("JPG文件 (*.jpg)|*.jpg|", "请选择一个照片文件").
+    virtual std::optional<std::string> ChoosePhotoFile() { return std::nullopt; }
+    // The upload dialog "上传附件".
+    virtual std::optional<UploadChoice> UploadAttachment() { return std::nullopt; }
+    // The dialog "添加附件...".
+    virtual std::optional<AddAttachmentChoice> AddAttachment() { return std::nullopt; }
+
+    // Viewers of one attachment: its AD03 id and the local path of a file not yet stored.
+    virtual void OpenImagePreview(const std::string& fileId, const std::string& pendingFile) {
+        (void)fileId;
+        (void)pendingFile;
+    }
+    virtual void OpenPdfViewer(const std::string& fileId, const std::string& pendingFile) {
+        (void)fileId;
+        (void)pendingFile;
+    }
+    virtual void OpenOfficeViewer(const std::string& fileId, const std::string& pendingFile) {
+        (void)fileId;
+        (void)pendingFile;
+    }
+
+    // Empty when the program is present, else the text to show.
+    virtual std::string CheckExcelInstalled() { return {}; }
+    virtual std::string CheckWordInstalled() { return {}; }
+};
+
+} // namespace forms

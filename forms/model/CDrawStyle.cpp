@@ -1,0 +1,7 @@
+#include "forms/model/CDrawStyle.h"
+
+namespace forms {
+
+CDrawStyle::CDrawStyle() : m_font(LogFont::MakeDefault(14)) {}
+
+} // namespace forms

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "forms/model/CDrawStyle.h"
+#include "forms/model/ItemRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gdi {
+class Dc;
+}
+
+namespace forms {
+
+class FormArchive;
+class ItemView;
+class CObjLayerCellItem;
+
+// The common base of every item of an electronic form (page, layer, table cell, page title): one drawing
+// style, a text, a rectangle in page coordinates and two identifiers, and the base record that every
+// item's record in the form document carries.
+class CObjBase {
+public:
+    CObjBase();
+    virtual ~CObjBase();
+    CObjBase(const CObjBase&) = delete;
+    CObjBase& operator=(const CObjBase&) = delete;
+
+    // Document stamps after which the base record holds the font size and the second id.
+    static constexpr std::int32_t kStampFontSize = 20130227;
+    static constexpr std::int32_t kStampSecondId = 20130407;
+
+    virtual void Serialize(FormArchive& ar);
+    virtual void Refresh();
+    virtual CObjBase* FindById(std::string_view id);
+    virtual void Draw(ItemView* view, gdi::Dc& dc);
+    virtual void Layout();
+    virtual std::string GetClassName() const;
+    virtual void ReleaseResources();
+    virtual bool ConfirmDelete();
+    virtual CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y);
+    virtual CObjLayerCellItem* NextCellAfter(CObjLayerCellItem* cell);
+    virtual bool ContainsCell(const CObjLayerCellItem* cell) const;
+    // Copies the text format, text, font, pen, brush, rectangle, text colour, ids and font size.
+    virtual void CopyTo(CObjBase& target) const;
+
+    // The item's own style as a free-standing style (for SelectStyle and RestoreStyle).
+    std::int32_t m_brushOn = 1;
+    LogBrush m_brush;
+    std::int32_t m_penOn = 1;
+    LogPen m_pen;
+    ColorRef m_textColor = 0;
+    // The unzoomed font height; items that scale with the view set the font's height from it.
+    std::int32_t m_fontSize = 14;
+    LogFont m_font;
+    std::uint32_t m_textFormat = DT_CENTER | DT_VCENTER;
+    Rect m_rect;
+    std::string m_text;
+    std::string m_id;
+    // Parent id (AD03.PID) of the stored files that belong to the item.
+    std::string m_secondId;
+    // Not stored: the page number the form view gives a page.
+    std::int32_t m_displayNumber = 0;
+
+protected:
+    // The base record: written always in full, read with the gates of the document stamp.
+    void SerializeBase(FormArchive& ar);
+};
+
+} // namespace forms

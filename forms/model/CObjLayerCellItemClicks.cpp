@@ -1,0 +1,207 @@
+// Layout of a cell on its layer's grid and what a mouse click on it does in the form view.
+#include "forms/document/WorkingFolder.h"
+#include "forms/hooks/FormServices.h"
+#include "forms/model/CObjLayer.h"
+#include "forms/model/CObjLayerCellItem.h"
+#include "forms/util/FileText.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdio>
+
+namespace forms {
+
+namespace {
+
+// The edition whose other-circumstances cell has no signature band.
+constexpr int kEditionWithoutSignature = 12;
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+} // namespace
+
+void CObjLayerCellItem::Layout() {
+    m_font.SetHeight(ActiveView().Zoom() >= 1.0 ? 14 : 12);
+    if (m_parent) {
+        m_rect = m_parent->m_grid.CellRect(m_row, m_column, m_rowSpan, m_columnSpan);
+    }
+    m_bands.clear();
+    Rect inner = m_rect.Shrunk(1);
+    const std::int32_t l = inner.left;
+    const std::int32_t t = inner.top;
+    const std::int32_t r = inner.right;
+    const std::int32_t b = inner.bottom;
+    if (m_id == kOtherCircumstancesId) {
+        std::int32_t h = (b - t) / 10;
+        m_bands.push_back({l, t, r, t + h});
+        if (Session().Edition() == kEditionWithoutSignature) {
+            m_bands.push_back({l, b, r, b});
+        } else {
+            m_bands.push_back({l, b - h, r, b});
+        }
+    } else if (m_id == kOpinionCellId1 || m_id == kOpinionCellId2) {
+        m_bands.push_back({l, t + static_cast<std::int32_t>(static_cast<std::int64_t>(b - t) * 3 / 5), r, b});
+    }
+}
+
+CObjBase* CObjLayerCellItem::HitTest(ItemView* view, unsigned, int x, int y) {
+    ItemView& v = view ? *view : ActiveView();
+    int mode = v.ClickMode();
+    if (mode == ItemView::kClickCells || mode == ItemView::kClickLabels) {
+        return m_rect.Contains(x, y) ? this : nullptr;
+    }
+    if (mode != ItemView::kClickEdit) {
+        return nullptr;
+    }
+    if (m_selectedAttachment >= 0) {
+        v.QueueRepaint(m_rect);
+        m_selectedAttachment = -1;
+    }
+    if (!m_rect.Contains(x, y)) {
+        return nullptr;
+    }
+    bool editing = Session().IsEditMode();
+    if (m_kind == kPhoto && editing) {
+        ChoosePhoto(&v);
+        return this;
+    }
+    if (m_kind == kAttachmentList) {
+        return HitAttachmentList(&v, x, y);
+    }
+    if (m_kind == kSingleFile) {
+        return HitSingleFile(x, y);
+    }
+    return this;
+}
+
+void CObjLayerCellItem::ChoosePhoto(ItemView* view) {
+    auto path = Dialogs().ChoosePhotoFile();
+    if (!path) {
+        return;
+    }
+    auto& session = Session();
+    session.SetArchiveModified();
+    m_photo.reset();
+    QImage chosen(QString::fromStdString(*path));
+    if (!chosen.isNull()) {
+        // The photo is kept at the cell's size, as a JPEG would give it back.
+        QImage fitted = chosen.scaled(std::max(1, m_rect.Width()), std::max(1, m_rect.Height()), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
+        std::string jpeg = NewWorkingFilePath(".jpg");
+        QImageWriter writer(QString::fromStdString(jpeg), "jpg");
+        writer.setQuality(session.JpegQuality());
+        if (!jpeg.empty() && writer.write(fitted)) {
+            QImage reread(QString::fromStdString(jpeg));
+            if (auto photo = PackedDib::FromImage(reread)) {
+                m_photo = std::move(photo);
+            }
+        }
+        if (!jpeg.empty()) {
+            std::remove(jpeg.c_str());
+        }
+    }
+    if (!m_photo) {
+        ui::MessageBox("照片格式有问题，加载失败！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    }
+    view->InvalidateWindow();
+}
+
+void CObjLayerCellItem::AppendFileRow(const std::string& path, const std::string& remark, const std::string& date) {
+    AttachmentRow row;
+    row.fileName = FileNameOfPath(path);
+    row.remark = remark;
+    row.creator = Session().UserName();
+    row.size = FormatFileSize(FileSizeOfPath(path));
+    row.date = date;
+    row.pendingFile = path;
+    m_attachments.push_back(std::move(row));
+}
+
+CObjBase* CObjLayerCellItem::HitAttachmentList(ItemView* view, int x, int y) {
+    auto& session = Session();
+    for (std::size_t i = 0; i < m_attachments.size(); ++i) {
+        const AttachmentRow& row = m_attachments[i];
+        if (row.buttonRect.Contains(x, y)) {
+            if (i == 0) {
+                if (auto upload = Dialogs().UploadAttachment()) {
+                    AppendFileRow(upload->path, upload->remark, upload->date);
+                    session.SetArchiveModified();
+                }
+            } else {
+                std::string question = "确认要删除\"" + row.fileName + "\"吗？";
+                if (ui::MessageBox(question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) ==
+                    ui::IDYES) {
+                    if (!row.fileId.empty()) {
+                        m_attachmentsDeleted = 1;
+                        session.SetArchiveModified();
+                    }
+                    m_attachments.erase(m_attachments.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            }
+            Layout();
+            view->PlaceCellEditor();
+            view->QueueRepaint(m_rect);
+            return nullptr;
+        }
+        if (i > 0 && row.rowRect.Contains(x, y)) {
+            m_selectedAttachment = static_cast<std::int32_t>(i);
+            OpenAttachment(view, row);
+            view->TakeFocus();
+            return nullptr;
+        }
+    }
+    return this;
+}
+
+CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
+    auto& session = Session();
+    bool inButton = x >= m_rect.right - kFileButtonWidth && m_rect.Contains(x, y);
+    if (session.IsEditMode() && inButton) {
+        if (auto choice = Dialogs().AddAttachment()) {
+            m_text = choice->documentNumber;
+            if (!choice->path.empty()) {
+                while (m_attachments.size() > 1) {
+                    m_attachments.pop_back();
+                    m_attachmentsDeleted = 1;
+                }
+                if (m_attachments.empty()) {
+                    m_attachments.push_back(AttachmentRow::Header());
+                }
+                AppendFileRow(choice->path, "", TodayText());
+            }
+            session.SetArchiveModified();
+        }
+    } else if (m_attachments.size() == 2) {
+        OpenAttachment(&ActiveView(), m_attachments[1]);
+    }
+    return this;
+}
+
+// Opens the viewer that the file name calls for; Office files only when Excel and Word are there.
+void CObjLayerCellItem::OpenAttachment(ItemView*, const AttachmentRow& row) {
+    auto& dialogs = Dialogs();
+    if (Contains(row.fileName, ".jpg") || Contains(row.fileName, ".JPG")) {
+        dialogs.OpenImagePreview(row.fileId, row.pendingFile);
+        return;
+    }
+    if (Contains(row.fileName, ".pdf") || Contains(row.fileName, ".PDF")) {
+        dialogs.OpenPdfViewer(row.fileId, row.pendingFile);
+        return;
+    }
+    std::string excel = dialogs.CheckExcelInstalled();
+    if (!excel.empty()) {
+        ui::MessageBox(excel, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    }
+    std::string word = dialogs.CheckWordInstalled();
+    if (!word.empty()) {
+        ui::MessageBox(word, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    dialogs.OpenOfficeViewer(row.fileId, row.pendingFile);
+}
+
+} // namespace forms

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "forms/model/CObjBase.h"
+#include "forms/model/CObjLayer.h"
+#include "forms/model/CObjPageTitle.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace forms {
+
+// One A4 sheet of an electronic form: margins, a title area, the root layer with the table and a footer
+// line; or, as a picture page, a scanned or imported picture kept in AD03. Cover pages carry title items.
+class CObjPageItem : public CObjBase {
+public:
+    enum PageKind : std::int32_t { kFormPage = 1, kPicturePage = 2 };
+
+    static constexpr std::int32_t kStampPicture = 20130306;
+    static constexpr std::int32_t kStampReserved = 20130623;
+    static constexpr std::int32_t kStampFooter = 20130811;
+    static constexpr std::int32_t kStampTableNumberText = 20130913;
+    // Size of a screen page at zoom 1; picture pages are kept at this size.
+    static constexpr std::int32_t kSheetWidth = 827;
+    static constexpr std::int32_t kSheetHeight = 1169;
+
+    CObjPageItem();
+    ~CObjPageItem() override;
+
+    void Serialize(FormArchive& ar) override;
+    void Refresh() override;
+    CObjBase* FindById(std::string_view id) override;
+    void Layout() override;
+    void ReleaseResources() override;
+    CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y) override;
+    CObjLayerCellItem* NextCellAfter(CObjLayerCellItem* cell) override;
+    bool ContainsCell(const CObjLayerCellItem* cell) const override;
+
+    CObjLayerCellItem* FindFirstCell() const { return m_rootLayer.FindFirstCell(); }
+    // Turns the page into a picture page from a picture file; false when the file holds no picture.
+    bool LoadBackgroundImage(const std::string& path);
+    // The lines of the footnote (split at "\n").
+    std::int32_t FootnoteLines() const;
+
+    Rect m_contentRect;
+    Rect m_titleRect;
+    Rect m_footerRect;
+    Rect m_marginRect;
+    // Empty: the footer shows the filling date; "#": no footer text; otherwise a note.
+    std::string m_footnote;
+    std::int32_t m_footerOn = 1;
+    CObjLayer m_rootLayer;
+    std::int32_t m_reserved = 0;
+    std::vector<std::unique_ptr<CObjPageTitle>> m_titles;
+    // Positive: the title area shows "表" and the number; 0: the footer shows the page number.
+    std::int32_t m_tableNumber = 0;
+    std::string m_tableNumberText;
+    std::int32_t m_pageKind = kFormPage;
+    // AD03 id of the page picture, and a local picture file still to be stored there.
+    std::string m_imageId;
+    std::string m_pendingImageFile;
+    QImage m_image;
+
+private:
+    void StorePendingImage();
+    void ReadImage();
+};
+
+} // namespace forms

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// A picture in its stored form inside the form document: a packed device-independent bitmap (header,
+// palette, bits). The bytes are kept as read, so a photo that is not changed is written back unchanged;
+// decoding and the few transformations the cells need go through QImage.
+namespace forms {
+
+class PackedDib {
+public:
+    PackedDib() = default;
+    explicit PackedDib(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    // A 24-bit bottom-up bitmap of the image; nothing for a null image.
+    static std::optional<PackedDib> FromImage(const QImage& image);
+
+    const std::string& Bytes() const { return m_bytes; }
+    // The decoded picture, null when the bytes do not hold a bitmap Qt can read.
+    QImage ToImage() const;
+    // The displayed size from the bitmap header (0 when there is no readable header).
+    std::int32_t Width() const;
+    std::int32_t Height() const;
+
+    std::optional<PackedDib> Rotated180() const;
+    std::optional<PackedDib> Zoomed(double factor) const;
+
+private:
+    std::string m_bytes;
+};
+
+} // namespace forms
