@@ -1,0 +1,217 @@
+#include "forms/model/CObjLayer.h"
+#include "forms/model/CObjLayerCellItem.h"
+
+#include "FakeServices.h"
+
+#include "platform/ui/core/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdio>
+
+namespace {
+
+using forms::CObjLayerCellItem;
+using forms::Rect;
+using formstest::FakeSession;
+using formstest::FakeView;
+
+class FakeDialogs : public forms::CellDialogs {
+public:
+    std::optional<std::string> photo;
+    std::optional<forms::UploadChoice> upload;
+    std::optional<forms::AddAttachmentChoice> add;
+    std::string excel, word;
+    std::vector<std::string> opened;
+
+    std::optional<std::string> ChoosePhotoFile() override { return photo; }
+    std::optional<forms::UploadChoice> UploadAttachment() override { return upload; }
+    std::optional<forms::AddAttachmentChoice> AddAttachment() override { return add; }
+    void OpenImagePreview(const std::string& id, const std::string&) override { opened.push_back("image:" + id); }
+    void OpenPdfViewer(const std::string& id, const std::string&) override { opened.push_back("pdf:" + id); }
+    void OpenOfficeViewer(const std::string& id, const std::string&) override { opened.push_back("office:" + id); }
+    std::string CheckExcelInstalled() override { return excel; }
+    std::string CheckWordInstalled() override { return word; }
+};
+
+struct Fixture {
+    FakeSession session;
+    FakeView view;
+    FakeDialogs dialogs;
+    forms::ServicesScope scope{&view, &session, &dialogs};
+    ui::MessageBoxSeam seam;
+    forms::CObjLayer layer;
+    CObjLayerCellItem* cell = nullptr;
+
+    explicit Fixture(std::int32_t kind) {
+        session.editMode = true;
+        layer.SetGrid(1, 1, {}, {});
+        cell = layer.AddCell(1, 1, "", kind);
+        layer.m_rect = {0, 0, 400, 200};
+        layer.Layout();
+    }
+    // The attachment list as drawing leaves it: rows from the bottom, the button at the right.
+    void PlaceRows() {
+        int top = cell->m_rect.bottom - cell->AttachmentGridHeight();
+        for (auto& row : cell->m_attachments) {
+            row.rowRect = {cell->m_rect.left, top, cell->m_rect.right, top + 30};
+            row.buttonRect = {cell->m_rect.right - 32, top, cell->m_rect.right, top + 30};
+            top += 30;
+        }
+    }
+    forms::AttachmentRow File(const std::string& name, const std::string& id) {
+        return {{}, {}, name, "", "u", "1B", "2024-01-01", id, ""};
+    }
+};
+
+TEST(CellClicks, ModesTwoAndFourOnlyAnswerTheCell) {
+    Fixture f(1);
+    for (int mode : {2, 4}) {
+        f.view.clickMode = mode;
+        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
+        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 500, 10), nullptr);
+    }
+    f.view.clickMode = 3;
+    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), nullptr);
+}
+
+TEST(CellClicks, AttachmentHeaderButtonAppendsAPendingFile) {
+    Fixture f(7);
+    std::string path = testing::TempDir() + "/报告.doc";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fputs(std::string(2048, 'x').c_str(), file);
+        std::fclose(file);
+    }
+    f.dialogs.upload = forms::UploadChoice{path, "备注一", "2024-03-04"};
+    f.PlaceRows();
+    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 390, f.cell->m_attachments[0].buttonRect.top + 5), nullptr);
+    ASSERT_EQ(f.cell->m_attachments.size(), 2u);
+    const auto& row = f.cell->m_attachments[1];
+    EXPECT_EQ(row.fileName, "报告.doc");
+    EXPECT_EQ(row.remark, "备注一");
+    EXPECT_EQ(row.creator, "admin");
+    EXPECT_EQ(row.size, "2.00KB");
+    EXPECT_EQ(row.date, "2024-03-04");
+    EXPECT_EQ(row.pendingFile, path);
+    EXPECT_TRUE(row.fileId.empty());
+    EXPECT_EQ(f.session.modified, 1);
+    EXPECT_EQ(f.view.editorPlaced, 1);
+    EXPECT_EQ(f.view.repaints.size(), 1u);
+    std::remove(path.c_str());
+}
+
+TEST(CellClicks, DeletingOnlyStoredFilesMarksTheListForTheNextStore) {
+    for (bool stored : {false, true}) {
+        Fixture f(7);
+        f.cell->m_attachments.push_back(f.File("a.doc", stored ? "ID1" : ""));
+        f.PlaceRows();
+        f.seam.QueueAnswer(ui::IDYES);
+        f.cell->HitTest(&f.view, 0, 390, f.cell->m_attachments[1].buttonRect.top + 5);
+        EXPECT_EQ(f.seam.Last().text, "确认要删除\"a.doc\"吗？");
+        EXPECT_EQ(f.seam.Last().DefaultButton(), ui::IDNO);
+        EXPECT_EQ(f.cell->m_attachments.size(), 1u);
+        EXPECT_EQ(f.cell->m_attachmentsDeleted, stored ? 1 : 0);
+    }
+}
+
+TEST(CellClicks, FileRowsOpenTheViewerTheNameCallsFor) {
+    struct Case {
+        std::string name, excel, word, opened;
+        std::size_t messages;
+    };
+    const Case cases[] = {
+        {"report.JPG", "", "", "image:F", 0},     {"a.pdf", "", "", "pdf:F", 0},   {"scan.Pdf", "", "", "office:F", 0},
+        {"b.xls", "no excel", "", "office:F", 1}, {"c.doc", "", "no word", "", 1},
+    };
+    for (const auto& c : cases) {
+        Fixture f(7);
+        f.dialogs.excel = c.excel;
+        f.dialogs.word = c.word;
+        f.cell->m_attachments.push_back(f.File(c.name, "F"));
+        f.PlaceRows();
+        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 20, f.cell->m_attachments[1].rowRect.top + 5), nullptr);
+        EXPECT_EQ(f.cell->m_selectedAttachment, 1);
+        EXPECT_EQ(f.dialogs.opened.empty() ? "" : f.dialogs.opened[0], c.opened) << c.name;
+        EXPECT_EQ(f.seam.Shown().size(), c.messages) << c.name;
+        // The next click clears the selection and repaints the cell.
+        f.cell->HitTest(&f.view, 0, 20, 20);
+        EXPECT_EQ(f.cell->m_selectedAttachment, -1);
+    }
+}
+
+TEST(CellClicks, TextAreaOfAnAttachmentListAnswersTheCell) {
+    Fixture f(7);
+    f.PlaceRows();
+    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 20, 20), f.cell);
+    EXPECT_EQ(f.cell->AttachmentGridHeight(), 60);
+    f.cell->m_attachments.resize(4);
+    EXPECT_EQ(f.cell->AttachmentGridHeight(), 120);
+}
+
+TEST(CellClicks, SingleFileButtonReplacesTheFileAndTakesTheDocumentNumber) {
+    Fixture f(8);
+    f.cell->m_attachments.push_back(f.File("old.pdf", "OLD"));
+    f.dialogs.add = forms::AddAttachmentChoice{"文号1", "/tmp/new.pdf"};
+    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 395, 100), f.cell);
+    EXPECT_EQ(f.cell->m_text, "文号1");
+    ASSERT_EQ(f.cell->m_attachments.size(), 2u);
+    EXPECT_EQ(f.cell->m_attachments[1].fileName, "new.pdf");
+    EXPECT_EQ(f.cell->m_attachments[1].date.size(), 10u);
+    EXPECT_EQ(f.cell->m_attachmentsDeleted, 1);
+    // Outside the button the one file opens.
+    f.cell->HitTest(&f.view, 0, 100, 100);
+    ASSERT_EQ(f.dialogs.opened.size(), 1u);
+    EXPECT_EQ(f.dialogs.opened[0], "pdf:");
+}
+
+TEST(CellClicks, PhotoIsChosenFittedToTheCellOrRefused) {
+    Fixture f(6);
+    QImage picture(300, 300, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    std::string path = testing::TempDir() + "/photo.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    f.dialogs.photo = path;
+    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
+    ASSERT_TRUE(f.cell->m_photo.has_value());
+    EXPECT_EQ(f.cell->m_photo->Width(), 400);
+    EXPECT_EQ(f.cell->m_photo->Height(), 200);
+    EXPECT_EQ(f.session.modified, 1);
+    f.dialogs.photo = "/nonexistent.jpg";
+    f.cell->HitTest(&f.view, 0, 10, 10);
+    EXPECT_FALSE(f.cell->m_photo.has_value());
+    EXPECT_EQ(f.seam.Last().text, "照片格式有问题，加载失败！");
+    EXPECT_EQ(f.seam.Last().Icon(), ui::MB_ICONWARNING);
+    std::remove(path.c_str());
+}
+
+TEST(CellLayout, FontFollowsZoomAndSpecialCellsGetTheirBands) {
+    struct Case {
+        std::string id;
+        int edition;
+        std::vector<Rect> bands;
+    };
+    const Case cases[] = {
+        {std::string(CObjLayerCellItem::kOtherCircumstancesId), 0, {{1, 1, 399, 20}, {1, 180, 399, 199}}},
+        {std::string(CObjLayerCellItem::kOtherCircumstancesId), 12, {{1, 1, 399, 20}, {1, 199, 399, 199}}},
+        {std::string(CObjLayerCellItem::kOpinionCellId1), 0, {{1, 119, 399, 199}}},
+        {"OTHER", 0, {}},
+    };
+    for (const auto& c : cases) {
+        Fixture f(2);
+        f.session.edition = c.edition;
+        f.cell->m_id = c.id;
+        f.cell->Layout();
+        EXPECT_EQ(f.cell->m_bands, c.bands) << c.id << c.edition;
+    }
+    Fixture f(1);
+    for (auto [zoom, height] : {std::pair{0.8, 12}, {1.0, 14}, {1.5, 14}}) {
+        f.view.zoom = zoom;
+        f.cell->Layout();
+        EXPECT_EQ(f.cell->m_font.Height(), height);
+    }
+}
+
+} // namespace
