@@ -1,6 +1,7 @@
 #include "common/text/CFuncString.h"
 
 #include "common/text/CWideString.h"
+#include "common/text/FormatC.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -55,20 +56,10 @@ std::size_t DecimalNumberLength(std::string_view text, std::size_t pos) {
     return end - pos;
 }
 
-// Number texts are read and written with "." whatever locale the program runs in.
+// Number texts are read with "." whatever locale the program runs in.
 locale_t CLocale() {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
-}
-
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-    locale_t previous = uselocale(CLocale());
-    int size = std::snprintf(nullptr, 0, format, args...);
-    std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, args...);
-    uselocale(previous);
-    return out;
 }
 
 std::int64_t ClampToInt64(double value) {
@@ -202,15 +193,15 @@ int CFuncString::PercentOf(int part, int whole) {
 }
 
 std::string CFuncString::IntToString(int value) {
-    return Format("%d", value);
+    return FormatC("%d", value);
 }
 
 std::string CFuncString::FloatToString(float value) {
-    return Format("%f", static_cast<double>(value));
+    return FormatC("%f", static_cast<double>(value));
 }
 
 std::string CFuncString::DoubleToString(double value, int decimals) {
-    return Format("%.*f", std::clamp(decimals, 0, 340), value);
+    return FormatC("%.*f", std::clamp(decimals, 0, 340), value);
 }
 
 std::string CFuncString::TrimNumberZeros(std::string_view text) {
@@ -311,7 +302,7 @@ double CFuncString::RoundToDecimals(double value, int places) {
 }
 
 std::string CFuncString::RectToString(int left, int top, int right, int bottom) {
-    return Format("CRect(%d|%d|%d|%d)", left, top, right, bottom);
+    return FormatC("CRect(%d|%d|%d|%d)", left, top, right, bottom);
 }
 
 void CFuncString::SplitString(std::string_view text, char separator, std::vector<std::string>& parts) {

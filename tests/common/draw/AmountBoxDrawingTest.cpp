@@ -3,8 +3,9 @@
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/MemoryDc.h"
 
+#include "../QtTestApp.h"
+
 #include <QDir>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ constexpr gdi::COLORREF kWhite = gdi::RGB(255, 255, 255);
 class AmountBoxDrawing : public testing::Test {
 protected:
     void SetUp() override {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_common";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-        }
+        EnsureQtApp();
         gdi::FontMap::Install();
     }
 

@@ -1,0 +1,4 @@
+/* A control module whose registration succeeds. */
+int DllRegisterServer(void) {
+    return 0;
+}
