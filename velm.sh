@@ -8,7 +8,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 # Every Debian package the build, the tests and the program need: the one place to extend.
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
-    qt6-base-dev libsqlite3-dev unixodbc unixodbc-dev libsqliteodbc tdsodbc
+    qt6-base-dev qt6-svg-dev papirus-icon-theme libsqlite3-dev unixodbc unixodbc-dev libsqliteodbc tdsodbc
     libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libssl-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -56,6 +56,19 @@ Font::Font(const LogFont& log) : m_log(log), m_font(MakeQFont(log)) {}
 
 Font::Font(std::string_view faceUtf8, int height, int weight) : Font(LogFont(faceUtf8, height, weight)) {}
 
+Font Font::FromQFont(const QFont& qfont) {
+    const int pixels =
+        qfont.pixelSize() > 0 ? qfont.pixelSize() : static_cast<int>(std::lround(qfont.pointSizeF() * 96.0 / 72.0));
+    Font font;
+    font.m_log = LogFont(qfont.family().toStdString(), -pixels, qfont.weight());
+    font.m_log.SetItalic(qfont.italic());
+    font.m_log.SetUnderline(qfont.underline());
+    font.m_log.SetStrikeOut(qfont.strikeOut());
+    font.m_font = qfont;
+    font.m_font.setPixelSize(std::max(1, pixels));
+    return font;
+}
+
 Font Font::Stock(int) {
     return Font();
 }

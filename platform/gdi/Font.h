@@ -15,6 +15,8 @@ public:
     Font(std::string_view faceUtf8, int height, int weight = 0);
     // DEFAULT_GUI_FONT or SYSTEM_FONT: "宋体" 12 pixels, normal weight.
     static Font Stock(int index);
+    // The font a widget draws with, described as a record of its face, pixel height and weight.
+    static Font FromQFont(const QFont& font);
 
     const LogFont& Log() const { return m_log; }
     // The Qt font for drawing, its pixel size in logical units.

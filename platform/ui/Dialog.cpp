@@ -158,6 +158,7 @@ QWidget* Dialog::CreateControl(const ControlTemplate& c) {
     case ControlKind::ListView: {
         auto* list = new QTreeWidget(this);
         list->setRootIsDecorated(false);
+        list->setHeaderLabels({QString()});
         w = list;
         break;
     }

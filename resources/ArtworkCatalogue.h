@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+
+// Every bitmap the program takes by number, with its size and the module that holds it: the program's
+// own resources or the edition's resource module Drapnel. The artwork tool draws exactly these.
+namespace resources {
+
+enum class Module { Program, Drapnel };
+
+struct ArtworkEntry {
+    int id;
+    int width;
+    int height;
+    Module module;
+    const char* what;
+};
+
+inline constexpr std::array<ArtworkEntry, 23> kArtwork = {{
+    {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
+    {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
+    {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
+    {145, 14, 14, Module::Program, "close button (RGB(145,0,0) transparent)"},
+    {231, 16, 16, Module::Program, "order button: first place"},
+    {232, 16, 16, Module::Program, "order button: tenth place"},
+    {233, 16, 16, Module::Program, "order button: ninth place"},
+    {234, 16, 16, Module::Program, "order button: eighth place"},
+    {235, 16, 16, Module::Program, "order button: seventh place"},
+    {236, 16, 16, Module::Program, "order button: sixth place"},
+    {237, 16, 16, Module::Program, "order button: fifth place"},
+    {238, 16, 16, Module::Program, "order button: fourth place"},
+    {239, 16, 16, Module::Program, "order button: third place"},
+    {240, 16, 16, Module::Program, "order button: second place"},
+    {241, 16, 16, Module::Program, "move down (magenta transparent)"},
+    {242, 16, 16, Module::Program, "move up (magenta transparent)"},
+    {265, 7, 80, Module::Program, "fold button, tree shown (green transparent)"},
+    {268, 7, 80, Module::Program, "unfold button, tree folded (green transparent)"},
+    {271, 7, 1, Module::Program, "fold bar background"},
+    {319, 21, 22, Module::Program, "keyboard help picture"},
+    {199, 360, 20, Module::Drapnel, "footer line of the main view"},
+    {202, 600, 100, Module::Drapnel, "banner of the main view"},
+    {203, 330, 24, Module::Drapnel, "line under the login picture"},
+}};
+
+// Transparent colours the callers pass with these bitmaps.
+inline constexpr unsigned kCloseNormalKey = 0x000091; // RGB(145,0,0)
+inline constexpr unsigned kCloseHoverKey = 0x000000;  // black
+inline constexpr unsigned kFoldKey = 0x00FF00;        // green
+inline constexpr unsigned kMagentaKey = 0xFF00FF;
+
+} // namespace resources

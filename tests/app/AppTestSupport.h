@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/FontMap.h"
+#include "platform/gdi/ResourceModule.h"
+#include "resources/ProgramResources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <string>
+
+// One application object for the run, the program's own bitmaps as the current resources, and the
+// helpers the widget tests share: pixels of a rendered widget and screenshots for people to look at.
+inline void EnsureApp() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "test_app";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+        gdi::FontMap::Install();
+    }
+    gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
+}
+
+inline QImage Render(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    widget.render(&image);
+    return image;
+}
+
+inline gdi::COLORREF PixelAt(const QImage& image, int x, int y) {
+    const QRgb p = image.pixel(x, y);
+    return gdi::RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+inline void SaveScreen(QWidget& widget, const std::string& name) {
+    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR));
+    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png"));
+}
