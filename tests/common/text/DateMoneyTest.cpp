@@ -4,15 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace {
+
+// Whether the text has the shape: "d" stands for a digit, any other character for itself.
+bool HasShape(const std::string& text, std::string_view shape) {
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (shape[i] == 'd' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 TEST(DateTexts, CurrentTimeIsZeroPadded) {
     std::string withTime = CFuncString::GetCurrentTimeString(true);
     std::string dateOnly = CFuncString::GetCurrentTimeString(false);
-    EXPECT_TRUE(std::regex_match(withTime, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << withTime;
-    EXPECT_TRUE(std::regex_match(dateOnly, std::regex(R"(\d{4}-\d\d-\d\d)"))) << dateOnly;
+    EXPECT_TRUE(HasShape(withTime, "dddd-dd-dd dd:dd:dd")) << withTime;
+    EXPECT_TRUE(HasShape(dateOnly, "dddd-dd-dd")) << dateOnly;
 }
 
 TEST(DateTexts, TimeToStringIsNotPadded) {

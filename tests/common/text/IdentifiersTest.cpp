@@ -2,17 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 
 namespace {
 
+// Whether the text has the shape: "h" stands for an upper-case hexadecimal digit, "v" for one of the
+// given variant digits, any other character for itself.
+bool HasShape(const std::string& text, std::string_view shape) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    constexpr std::string_view kVariant = "89AB";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool ok = shape[i] == 'h'   ? kHex.find(text[i]) != std::string_view::npos
+                  : shape[i] == 'v' ? kVariant.find(text[i]) != std::string_view::npos
+                                    : text[i] == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(Identifiers, GuidTextsAreUpperCaseGroupsAndDiffer) {
-    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
     std::set<std::string> seen;
     for (int i = 0; i < 100; ++i) {
         std::string id = NewGuidString();
-        ASSERT_TRUE(std::regex_match(id, form)) << id;
+        ASSERT_TRUE(HasShape(id, "hhhhhhhh-hhhh-4hhh-vhhh-hhhhhhhhhhhh")) << id;
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 100u);
@@ -21,7 +38,7 @@ TEST(Identifiers, GuidTextsAreUpperCaseGroupsAndDiffer) {
 TEST(Identifiers, ShortIdsHaveSixteenHexDigits) {
     for (int i = 0; i < 50; ++i) {
         std::string id = NewShortIdString();
-        EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{16}"))) << id;
+        EXPECT_TRUE(HasShape(id, "hhhhhhhhhhhhhhhh")) << id;
     }
 }
 
