@@ -1,0 +1,167 @@
+// The whole-file cipher, the encryption library's RC4 file cipher and the RC4 stream on 100 MB, against
+// OpenSSL's RC4 in the same run; prints the throughput ratios (target: at least 0.5 each).
+// Files are written under VELM_BENCH_DIR, else /dev/shm, so that the disk does not set the pace.
+#include "bench/OpenSslLegacy.h"
+#include "common/crypto/CFileEncryptor.h"
+#include "common/crypto/CRc4.h"
+#include "crypt/CFileCipher.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kSize = 100u << 20;
+constexpr std::size_t kSmall = 999'999;
+constexpr unsigned char kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+std::vector<unsigned char> Data() {
+    std::vector<unsigned char> d(kSize);
+    std::uint32_t x = 2463534242u;
+    for (auto& b : d) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<unsigned char>(x);
+    }
+    return d;
+}
+
+std::string BenchFile() {
+    const char* folder = std::getenv("VELM_BENCH_DIR");
+    std::filesystem::path base =
+        folder != nullptr ? folder : (std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp");
+    const std::string path = (base / ("velm-bench-" + std::to_string(::getpid()) + ".db")).string();
+    static bool written = false;
+    if (!written) {
+        const auto data = Data();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), kSize);
+        written = true;
+    }
+    return path;
+}
+
+double OursRc4() {
+    static auto data = Data();
+    const auto start = std::chrono::steady_clock::now();
+    CRc4 rc4;
+    rc4.SetKey(kKey, sizeof kKey);
+    rc4.Process(data.data(), data.size());
+    benchmark::DoNotOptimize(data.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double OpenSslRc4() {
+    static auto data = Data();
+    const auto start = std::chrono::steady_clock::now();
+    if (!OpenSslCipher(EVP_rc4(), kKey, sizeof kKey, data.data(), static_cast<int>(data.size()))) {
+        std::fprintf(stderr, "OpenSSL RC4 failed\n");
+    }
+    benchmark::DoNotOptimize(data.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One encryption and one decryption of the 100 MB file: each pass reads and writes it whole.
+double WholeFileCipherRoundTrip() {
+    const std::string path = BenchFile();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string encrypted = Encrypt_FileEncrypt(path, "pemvobla");
+    const std::string decrypted = Encrypt_FileDecrypt(path, "pemvobla");
+    if (!encrypted.empty() || !decrypted.empty()) {
+        std::fprintf(stderr, "whole-file cipher failed: %s%s\n", encrypted.c_str(), decrypted.c_str());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2;
+}
+
+// Files below 1,000,000 bytes are scrambled throughout: 105 passes over a 999,999-byte file.
+double WholeFileCipherScrambled() {
+    const std::string path = BenchFile() + ".small";
+    static bool written = false;
+    if (!written) {
+        const auto data = Data();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), kSmall);
+        written = true;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t done = 0; done < kSize; done += 2 * kSmall) {
+        if (!Encrypt_FileEncrypt(path, "pemvobla").empty() || !Encrypt_FileDecrypt(path, "pemvobla").empty()) {
+            std::fprintf(stderr, "whole-file cipher failed\n");
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double LibraryFileCipherRoundTrip() {
+    const std::string path = BenchFile();
+    const auto start = std::chrono::steady_clock::now();
+    for (bool encrypt : {true, false}) {
+        CFileCipher cipher;
+        cipher.Init();
+        encrypt ? cipher.EncryptFile(path, "secret") : cipher.DecryptFile(path, "secret");
+        cipher.Close();
+        if (!cipher.Succeeded()) {
+            std::fprintf(stderr, "file cipher failed: %s\n", cipher.GetError().c_str());
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2;
+}
+
+template <double (*Run)()>
+void Measure(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(Run());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+
+BENCHMARK(Measure<OursRc4>)->Name("CRc4/100MB")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Measure<OpenSslRc4>)->Name("OpenSSL_RC4/100MB")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Measure<WholeFileCipherRoundTrip>)
+    ->Name("WholeFileCipher/100MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Measure<WholeFileCipherScrambled>)
+    ->Name("WholeFileCipherScrambled/100MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Measure<LibraryFileCipherRoundTrip>)
+    ->Name("LibraryFileCipher/100MB")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+double Best(double (*run)()) {
+    double best = run();
+    for (int i = 0; i < 2; ++i) {
+        best = std::min(best, run());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    LoadOpenSslLegacyProvider();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const double openssl = Best(OpenSslRc4);
+    const double rc4 = Best(OursRc4);
+    const double whole = Best(WholeFileCipherRoundTrip);
+    const double scrambled = Best(WholeFileCipherScrambled);
+    const double library = Best(LibraryFileCipherRoundTrip);
+    std::printf("100 MB, best of 3: OpenSSL RC4 %.1f ms\n", openssl * 1e3);
+    std::printf("  CRc4 stream          %.1f ms, throughput ratio to OpenSSL RC4 %.2f\n", rc4 * 1e3, openssl / rc4);
+    std::printf("  whole-file cipher    %.1f ms, throughput ratio to OpenSSL RC4 %.2f\n", whole * 1e3, openssl / whole);
+    std::printf("  whole-file cipher, files under 1,000,000 bytes  %.1f ms, throughput ratio to OpenSSL RC4 %.2f\n",
+                scrambled * 1e3, openssl / scrambled);
+    std::printf("  library file cipher  %.1f ms, throughput ratio to OpenSSL RC4 %.2f\n", library * 1e3,
+                openssl / library);
+    std::filesystem::remove(BenchFile());
+    std::filesystem::remove(BenchFile() + ".small");
+    benchmark::Shutdown();
+    return 0;
+}
