@@ -64,6 +64,8 @@ bool ReplacementFile::Open() {
     m_temporaryPath = name.data();
     struct stat target {};
     if (::stat(m_targetPath.c_str(), &target) == 0) {
+        // Only a privileged process can give the file back to another owner; otherwise it stays ours.
+        [[maybe_unused]] const bool ownerKept = ::fchown(m_fd, target.st_uid, target.st_gid) == 0;
         ::fchmod(m_fd, target.st_mode & 07777);
     }
     return true;
