@@ -1,0 +1,70 @@
+#pragma once
+
+// platform/ado: our stand-in for the desktop's data components. Every subsystem reaches its database
+// through this one API; nothing outside this folder talks to SQLite or ODBC.
+//
+// Objects and ownership
+//   ado::Connection   "ADODB.Connection", made by Connection::Create() and shared (ConnectionPtr).
+//   ado::Recordset    "ADODB.Recordset", made by Recordset::Create() and shared (RecordsetPtr).
+//   ado::Field        one column of a recordset's current row, got from Recordset::GetField.
+//   ado::Variant      one value: null, integer, double, date (ado::DateTime), text (UTF-8) or bytes.
+//   ado::Error        an HRESULT-style code (Constants.h) and a description.
+//
+// Errors: no exception leaves the stand-in. Every operation that can fail returns false (or a null
+// Variant, a null RecordsetPtr, -1) and keeps the failure as the object's GetLastError(); a Field
+// keeps it on its recordset. The codes and texts are the desktop's (Error.cpp); database failures
+// carry the database's own message as the description.
+//
+// Connections
+//   Open(connection string, user, password) reads the string as the desktop would:
+//     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>"  and
+//     "DRIVER=Microsoft Access Driver (*.mdb);DBQ=<file>;Exclusive=1;"   open the Access-kind
+//         database, an SQLite 3 file (kinds 0 and 3). The file must exist; Exclusive=1 locks every
+//         other connection out until Close. The database password is accepted and not checked.
+//     "Provider=SQLOLEDB.1;...Initial Catalog=<db>;Data Source=<server>"  SQL Server through
+//         unixODBC and the FreeTDS driver.
+//     "Provider=MSDAORA.1;Data Source=<service>"  Oracle through the driver of SetOracleOdbcDriver.
+//     any other "DRIVER=..." or "DSN=..." string: to unixODBC as it stands.
+//   Close, GetState (adStateOpen/adStateClosed), Execute(sql, &affected), BeginTrans/CommitTrans/
+//   RollbackTrans (one level), OpenSchema(adSchemaTables | adSchemaColumns | adSchemaPrimaryKeys |
+//   adSchemaIndexes, restrictions) with the OLE DB column names (TABLE_NAME, TABLE_TYPE, COLUMN_NAME,
+//   PK_NAME, ...), RestrictToOwnDatabase (refuses ATTACH, pragmas and extensions: for a service that
+//   runs its clients' statements), CreateDatabaseFile(path) for a new empty Access-kind file.
+//
+// The Access kind on SQLite behaves as Access did:
+//   - column types: VARCHAR/TEXT(n) and MEMO are text (a MEMO keeps "007" as text), DATE/DATETIME are
+//     dates kept as "yyyy-MM-dd[ HH:mm:ss]" text and read back as dates, IMAGE/LONGBINARY are blobs,
+//     INT/LONG integers, DOUBLE/FLOAT reals; fields report the matching type codes (adVarWChar,
+//     adLongVarWChar, adDate, adLongVarBinary, adInteger, adDouble, ...);
+//   - text compares without regard to ASCII case and sorts Chinese in pinyin (GBK) order; dates
+//     compare by value however the text writes them ("2013-1-1" equals "2013-01-01");
+//   - #y-m-d# and #m/d/y# date literals, SELECT TOP n, date(), time() and now() in local time;
+//   - ALTER TABLE forms SQLite lacks: ADD CONSTRAINT ... PRIMARY KEY/UNIQUE (a unique index that the
+//     schema rowsets report as the primary key), ALTER COLUMN (the table rebuilt with its rows and
+//     indexes), ADD of a NOT NULL column (with a default for the rows there), DROP COLUMN of an
+//     indexed column (its indexes dropped first), DROP CONSTRAINT; CREATE INDEX ... WITH PRIMARY;
+//   - one statement per call: text after the first statement is refused.
+//
+// Recordsets (static, client-side: all rows in memory)
+//   Open(statement, connection, adOpenStatic, adLockOptimistic, adCmdText); Close; GetState;
+//   IsEOF/IsBOF; MoveFirst/MoveNext/MovePrevious/MoveLast (moving away from a changed row writes it);
+//   GetRecordCount; GetFieldCount; GetField(index | name without regard to case); GetCollect and
+//   PutCollect by index or name (a value is converted to the column's type at once, as the database
+//   would, or refused with kErrMultiStep); AddNew, Update (inserts into the statement's one table, or
+//   changes the current row found by its key; a duplicate key fails), CancelUpdate, GetEditMode;
+//   SetFilter("FIELD='x' AND N>1"); Save(bytes) and Load(bytes) in the recordset image format
+//   (RecordsetImage.h) giving a detached, read-only copy; SetActiveConnection(nullptr) detaches.
+//   Field: GetName, GetType, GetDefinedSize, GetActualSize, GetValue, PutValue, GetChunk(n) (reading
+//   a whole blob shares its buffer), AppendChunk(bytes).
+//
+// Threads: an object is used on the thread that made it.
+
+#include "platform/ado/Connection.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/Constants.h"
+#include "platform/ado/DataTypes.h"
+#include "platform/ado/DateTime.h"
+#include "platform/ado/Error.h"
+#include "platform/ado/Field.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ado/Variant.h"

@@ -1,0 +1,143 @@
+#include "platform/ado/Connection.h"
+
+#include "platform/ado/Backend.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ado/odbc/OdbcBackend.h"
+#include "platform/ado/sqlite/SqliteBackend.h"
+
+namespace ado {
+
+ConnectionPtr Connection::Create() {
+    return ConnectionPtr(new Connection());
+}
+
+Connection::~Connection() = default;
+
+template <typename F>
+bool Connection::Guard(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const Error& e) {
+        m_lastError = e;
+    } catch (const std::bad_alloc&) {
+        m_lastError = Error(static_cast<HResult>(0x8007000E), "内存不足。");
+    } catch (const std::exception& e) {
+        m_lastError = Error(kErrFail, e.what());
+    }
+    return false;
+}
+
+detail::Backend* Connection::RequireOpen() {
+    if (!m_backend) {
+        RaiseCode(kErrObjectClosed);
+    }
+    return m_backend.get();
+}
+
+bool Connection::CreateDatabaseFile(const std::string& path, Error* error) {
+    try {
+        sqlite::SqliteBackend::CreateFile(path);
+        return true;
+    } catch (const Error& e) {
+        if (error != nullptr) {
+            *error = e;
+        }
+    }
+    return false;
+}
+
+bool Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password,
+                      long) {
+    return Guard([&] {
+        if (m_backend) {
+            RaiseCode(kErrObjectOpen);
+        }
+        const ConnectionTarget target = ResolveConnectionString(connectionString, user, password);
+        switch (target.backend) {
+        case ConnectionTarget::Backend::Sqlite:
+            // The Access file's database password is no SQLite feature: it is accepted and not checked.
+            m_backend = sqlite::SqliteBackend::Open(target.path, target.exclusive);
+            break;
+        case ConnectionTarget::Backend::Odbc:
+            m_backend = odbc::OdbcBackend::Open(target.odbc);
+            break;
+        case ConnectionTarget::Backend::None:
+            if (connectionString.empty()) {
+                Raise(kErrFail, "[unixODBC][驱动程序管理器]未发现数据源名称并且未指定默认驱动程序");
+            }
+            Raise(static_cast<HResult>(0x800A0E7A), "未找到提供程序。该程序可能未正确安装。");
+        }
+        m_kind = target.backend;
+        m_connectionString = connectionString;
+        m_transaction = false;
+    });
+}
+
+bool Connection::Close() {
+    return Guard([&] {
+        RequireOpen();
+        if (m_transaction) {
+            try {
+                m_backend->Rollback();
+            } catch (const Error&) {
+                // closing ends the transaction either way
+            }
+        }
+        m_backend.reset();
+        m_transaction = false;
+        m_kind = ConnectionTarget::Backend::None;
+    });
+}
+
+bool Connection::Execute(const std::string& sql, long* recordsAffected, long) {
+    return Guard([&] { RequireOpen()->Execute(sql, recordsAffected); });
+}
+
+bool Connection::BeginTrans() {
+    return Guard([&] {
+        if (m_transaction) {
+            Raise(kErrIllegalOperation, "不能再启动更多的事务。");
+        }
+        RequireOpen()->Begin();
+        m_transaction = true;
+    });
+}
+
+bool Connection::CommitTrans() {
+    return Guard([&] {
+        detail::Backend* b = RequireOpen();
+        if (!m_transaction) {
+            Raise(kErrIllegalOperation, "没有活动的事务。");
+        }
+        b->Commit();
+        m_transaction = false;
+    });
+}
+
+bool Connection::RollbackTrans() {
+    return Guard([&] {
+        detail::Backend* b = RequireOpen();
+        if (!m_transaction) {
+            Raise(kErrIllegalOperation, "没有活动的事务。");
+        }
+        m_transaction = false; // a failed roll-back still ends the transaction
+        b->Rollback();
+    });
+}
+
+RecordsetPtr Connection::OpenSchema(long schema, const std::vector<Variant>& restrictions) {
+    RecordsetPtr rs;
+    Guard([&] {
+        detail::ResultTable table = RequireOpen()->Schema(schema, restrictions);
+        rs = Recordset::Create();
+        rs->Attach(std::move(table), nullptr, std::string(), adOpenStatic, adLockReadOnly);
+    });
+    return rs;
+}
+
+bool Connection::RestrictToOwnDatabase(bool on) {
+    return Guard([&] { RequireOpen()->RestrictToOwnDatabase(on); });
+}
+
+} // namespace ado

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/Constants.h"
+#include "platform/ado/Error.h"
+#include "platform/ado/Variant.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ado {
+
+namespace detail {
+class Backend;
+}
+
+class Recordset;
+using RecordsetPtr = std::shared_ptr<Recordset>;
+class Connection;
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// A database connection ("ADODB.Connection"). See platform/ado/Ado.h for the whole API.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    static ConnectionPtr Create();
+    // Makes a new, empty database file of the Access kind; false (with the error) when a file is there.
+    static bool CreateDatabaseFile(const std::string& path, Error* error = nullptr);
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    bool Open(const std::string& connectionString, const std::string& user = {}, const std::string& password = {},
+              long options = adOptionUnspecified);
+    bool Close();
+    long GetState() const { return m_backend ? adStateOpen : adStateClosed; }
+    const std::string& GetConnectionString() const { return m_connectionString; }
+    ConnectionTarget::Backend GetBackendKind() const { return m_kind; }
+
+    // Runs one statement; rows it yields are dropped.
+    bool Execute(const std::string& sql, long* recordsAffected = nullptr, long options = adCmdText);
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool RollbackTrans();
+    bool InTransaction() const { return m_transaction; }
+
+    // A schema rowset (adSchemaTables, adSchemaColumns, adSchemaPrimaryKeys, adSchemaIndexes) as an
+    // open recordset, restricted by the values given (catalog, schema, table, ... as the rowset
+    // orders them; null or empty means any); null on failure.
+    RecordsetPtr OpenSchema(long schema, const std::vector<Variant>& restrictions = {});
+
+    // Refuses statements that reach outside the database: attaching files, pragmas, extensions. A
+    // service that runs statements of its clients turns it on. Only the Access kind needs it.
+    bool RestrictToOwnDatabase(bool on);
+
+    const Error& GetLastError() const { return m_lastError; }
+
+private:
+    Connection() = default;
+    template <typename F>
+    bool Guard(F&& f);
+    detail::Backend* RequireOpen();
+
+    std::unique_ptr<detail::Backend> m_backend;
+    std::string m_connectionString;
+    ConnectionTarget::Backend m_kind = ConnectionTarget::Backend::None;
+    bool m_transaction = false;
+    Error m_lastError;
+
+    friend class Recordset;
+};
+
+} // namespace ado

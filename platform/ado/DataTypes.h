@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/ado/Error.h"
+#include "platform/ado/Variant.h"
+
+namespace ado {
+
+// Families of the field data-type codes.
+bool IsIntegerType(int type);
+bool IsFloatType(int type);
+bool IsDateType(int type);
+bool IsTextType(int type);
+bool IsBinaryType(int type);
+
+// Converts a value into what a column of the type holds, as the database would on assignment: text
+// into numbers and dates is read, numbers and dates into text are formatted. A value the column cannot
+// take raises kErrMultiStep. Null passes unchanged.
+Variant ConvertForColumn(const Variant& value, int type);
+
+} // namespace ado

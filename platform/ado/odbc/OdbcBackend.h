@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ado/Backend.h"
+
+#include <sql.h>
+
+#include <memory>
+#include <string>
+
+namespace ado::odbc {
+
+// SQL Server, Oracle and any other database behind an ODBC driver, through unixODBC. Statements go to
+// the driver as they stand; text travels as UTF-8.
+class OdbcBackend : public detail::Backend {
+public:
+    static std::unique_ptr<OdbcBackend> Open(const std::string& connectionString);
+    ~OdbcBackend() override;
+
+    void Execute(const std::string& sql, long* recordsAffected) override;
+    detail::ResultTable Query(const std::string& sql) override;
+    void Begin() override;
+    void Commit() override;
+    void Rollback() override;
+    void Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) override;
+    long Update(const std::string& table, const std::vector<detail::ColumnValue>& values,
+                const std::vector<detail::ColumnValue>& where) override;
+    std::vector<std::string> KeyColumns(const std::string& table) override;
+    detail::ResultTable Schema(long schema, const std::vector<Variant>& restrictions) override;
+    void RestrictToOwnDatabase(bool) override {}
+
+private:
+    explicit OdbcBackend(SQLHDBC dbc) : m_dbc(dbc) {}
+
+    std::string QuoteName(const std::string& name) const;
+    void EndTransaction(SQLSMALLINT completion);
+    long ExecuteBound(const std::string& sql, const std::vector<detail::ColumnValue>& params);
+
+    SQLHDBC m_dbc;
+    std::string m_quote = "\"";
+};
+
+} // namespace ado::odbc

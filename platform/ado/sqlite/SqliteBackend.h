@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/ado/Backend.h"
+#include "platform/ado/sqlite/JetStatement.h"
+#include "platform/ado/sqlite/SqliteDb.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ado::sqlite {
+
+// The Access database kinds on an SQLite file, with Access's behaviour: statements of the Access
+// dialect, its column types and comparisons, its DDL forms and exclusive opening.
+class SqliteBackend : public detail::Backend {
+public:
+    // Opens an existing database file; exclusive keeps every other connection out until Close.
+    static std::unique_ptr<SqliteBackend> Open(const std::string& path, bool exclusive);
+    // Makes a new, empty database file; refuses a path where a file already is.
+    static void CreateFile(const std::string& path);
+
+    void Execute(const std::string& sql, long* recordsAffected) override;
+    detail::ResultTable Query(const std::string& sql) override;
+    void Begin() override;
+    void Commit() override;
+    void Rollback() override;
+    void Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) override;
+    long Update(const std::string& table, const std::vector<detail::ColumnValue>& values,
+                const std::vector<detail::ColumnValue>& where) override;
+    std::vector<std::string> KeyColumns(const std::string& table) override;
+    detail::ResultTable Schema(long schema, const std::vector<Variant>& restrictions) override;
+    void RestrictToOwnDatabase(bool on) override;
+
+private:
+    explicit SqliteBackend(sqlite3* db);
+
+    static int Authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+
+    // ALTER TABLE forms that SQLite lacks.
+    void RunAlter(const AlterTable& alter);
+    void AddColumn(const AlterTable& alter);
+    void AddConstraint(const AlterTable& alter);
+    void AlterColumn(const AlterTable& alter);
+    void DropColumn(const AlterTable& alter);
+    void DropConstraint(const AlterTable& alter);
+    // Rebuilds a table under a changed definition, keeping its rows and indexes. The edit receives the
+    // texts of the definition's elements (columns and table constraints) and changes them.
+    void RebuildTable(const std::string& table, const std::function<void(std::vector<std::string>&)>& edit);
+
+    std::string StoredTableName(const std::string& table);
+    std::vector<std::string> TableColumns(const std::string& table);
+    struct PrimaryKey {
+        std::string name;
+        std::vector<std::string> columns;
+    };
+    PrimaryKey FindPrimaryKey(const std::string& table);
+
+    void Bind(sqlite3_stmt* stmt, int index, const Variant& value);
+
+    SqliteDb m_db;
+    bool m_restricted = false;
+    int m_internal = 0; // our own statements pass the restriction
+    friend class InternalScope;
+};
+
+} // namespace ado::sqlite
