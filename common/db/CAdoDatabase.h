@@ -1,0 +1,71 @@
+#pragma once
+
+#include "common/db/CDataAccess.h"
+#include "platform/ado/Connection.h"
+#include "platform/ado/Error.h"
+
+#include <string>
+#include <vector>
+
+// The database kinds of CAdoDatabase.
+inline constexpr int kDbJet = 0;
+inline constexpr int kDbSqlServer = 1;
+inline constexpr int kDbOracle = 2;
+inline constexpr int kDbAccessOdbc = 3;
+
+// CDataAccess on a database reached through the data components (platform/ado): an Access file (kinds
+// 0 and 3, an SQLite file here), a SQL Server database (1) or an Oracle schema (2). Writes m_strError
+// only on failure, in the forms "错误原因:" + cause, "错误原因:%s\nSQL:%s" for a batch and
+// "连接失败!错误原因:" + cause for a connect.
+class CAdoDatabase : public CDataAccess {
+public:
+    CAdoDatabase() = default;
+    ~CAdoDatabase() override = default;
+
+    // Stores the five values, then opens the connection unless it is open already.
+    bool Connect(int iDbType, std::string strSource, std::string strCatalog, std::string strUser,
+                 std::string strPassword);
+    std::string BuildConnectionString() const;
+    void RefreshConnectionString();
+    void Close();
+    bool IsOpen() const;
+
+    bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
+    bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
+    bool Execute(std::string strSql) override;
+    bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
+    std::string QueryValue(std::string strSql) override;
+    int GetRecordCount(std::string strSql);
+
+    // The user tables named by the filter ("'AD01','AD02'"; all when empty) and their columns, all
+    // names upper-cased.
+    void GetSchema(std::vector<std::string>& arrTables, std::vector<std::string>& arrColumnTables,
+                   std::vector<std::string>& arrColumns, std::string strFilter);
+    void QueryFirstRow(std::string strSql, std::vector<std::string>& arrValues);
+    void QueryColumn(std::string strSql, std::vector<std::string>& arrValues);
+    void QueryRows(std::string strSql, std::vector<std::string>& arrRows);
+
+    // The cause of a failure: its description, or the system's message for its code.
+    static std::string ErrorCause(const ado::Error& error);
+
+    std::string m_strCatalog;
+    std::string m_strSource;
+    std::string m_strUser;
+    std::string m_strPassword;
+    ado::ConnectionPtr m_pConnection;
+    std::string m_strConnectionString;
+
+private:
+    void SetError(const ado::Error& error);
+    bool OpenWith(const std::string& strSql, const ado::RecordsetPtr& pRecordset, long cursorType, long options);
+    // Opens a recordset of our own for the row queries; null (with the error) on failure.
+    ado::RecordsetPtr OpenOwn(const std::string& strSql);
+    void GetAccessSchema(std::vector<std::string>& arrTables, std::vector<std::string>& arrColumnTables,
+                         std::vector<std::string>& arrColumns, const std::string& strFilter);
+    void GetCatalogueSchema(const std::string& strSql, std::vector<std::string>& arrTables,
+                            std::vector<std::string>& arrColumnTables, std::vector<std::string>& arrColumns);
+};
+
+// Appends the first field's text of the current row and of every following row, leaving the
+// recordset at its end, open. False when a row could not be read or a value has no text.
+bool CollectFirstColumn(const ado::RecordsetPtr& pRecordset, std::vector<std::string>& arrValues);
