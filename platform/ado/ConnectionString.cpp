@@ -166,7 +166,7 @@ ConnectionTarget ResolveConnectionString(const std::string& text, const std::str
     if (StartsWithNoCase(provider, "SQLOLEDB") || StartsWithNoCase(provider, "SQLNCLI") ||
         StartsWithNoCase(provider, "MSOLEDBSQL")) {
         target.backend = ConnectionTarget::Backend::Odbc;
-        std::string odbc = "DRIVER={FreeTDS};" + FreeTdsServer(a.Get("Data Source"));
+        std::string odbc = "DRIVER=FreeTDS;" + FreeTdsServer(a.Get("Data Source"));
         if (!a.Get("Initial Catalog").empty()) {
             odbc += OdbcAttribute("DATABASE", a.Get("Initial Catalog"));
         }

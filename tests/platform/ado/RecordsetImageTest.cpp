@@ -1,0 +1,83 @@
+// The recordset image: golden bytes, round trip through Save and Load, and refusal of broken images.
+#include "platform/ado/Recordset.h"
+#include "platform/ado/RecordsetImage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ado::detail::ResultTable SmallTable() {
+    ado::detail::ResultTable t;
+    t.hasRows = true;
+    t.columns.push_back({"ID", ado::adInteger, 4, false, "", ""});
+    t.columns.push_back({"MC", ado::adVarWChar, 10, true, "", ""});
+    t.cells = {ado::Variant(1), ado::Variant("中"), ado::Variant(2), ado::Variant()};
+    t.rowCount = 2;
+    return t;
+}
+
+TEST(RecordsetImage, GoldenBytes) {
+    const ado::Bytes image = ado::detail::SaveImage(SmallTable(), {0, 1});
+    const ado::Bytes expected = {
+        'V', 'E', 'L', 'M', 'R', 'S', 'E', 'T', 1, 0, 0, 0, // magic, version 1, flags
+        2, 0, 0, 0,                                         // two columns
+        2, 0, 'I', 'D', 3, 0, 4, 0, 0, 0, 0,                // ID adInteger size 4 not nullable
+        2, 0, 'M', 'C', 202, 0, 10, 0, 0, 0, 1,             // MC adVarWChar size 10 nullable
+        2, 0, 0, 0,                                         // two rows
+        1, 1, 0, 0, 0, 0, 0, 0, 0,                          // integer 1
+        4, 3, 0, 0, 0, 0xE4, 0xB8, 0xAD,                    // text "中"
+        1, 2, 0, 0, 0, 0, 0, 0, 0,                          // integer 2
+        0,                                                  // null
+    };
+    EXPECT_EQ(image, expected);
+}
+
+TEST(RecordsetImage, EveryValueKindRoundTrips) {
+    ado::detail::ResultTable t;
+    t.hasRows = true;
+    for (const char* n : {"n", "d", "t", "s", "b", "z"}) {
+        t.columns.push_back({n, ado::adVarWChar, 0, true, "", ""});
+    }
+    t.cells = {ado::Variant(-5), ado::Variant(2.75), ado::Variant(ado::DateTime{2013, 9, 13, 1, 2, 3}),
+               ado::Variant("档案"), ado::Variant(ado::Bytes{0, 1, 255}), ado::Variant()};
+    t.rowCount = 1;
+    const ado::Bytes image = ado::detail::SaveImage(t, {0});
+    const ado::detail::ResultTable back = ado::detail::LoadImage(image.data(), image.size());
+    ASSERT_EQ(back.rowCount, 1u);
+    ASSERT_EQ(back.cells.size(), t.cells.size());
+    for (std::size_t i = 0; i < t.cells.size(); ++i) {
+        EXPECT_TRUE(back.cells[i] == t.cells[i]) << i;
+    }
+}
+
+TEST(RecordsetImage, BrokenImagesAreRefusedCleanly) {
+    const ado::Bytes good = ado::detail::SaveImage(SmallTable(), {0, 1});
+    // Every cut short of the whole image, and one byte too many.
+    for (std::size_t n = 0; n < good.size(); ++n) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        EXPECT_FALSE(rs->Load(good.data(), n)) << n;
+        EXPECT_EQ(rs->GetState(), ado::adStateClosed);
+    }
+    ado::Bytes longer = good;
+    longer.push_back(0);
+    auto refused = [](const ado::Bytes& b) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        return !rs->Load(b) && rs->GetLastError().GetCode() == ado::kErrDataFormat;
+    };
+    EXPECT_TRUE(refused(longer));
+    ado::Bytes version = good;
+    version[8] = 2;
+    EXPECT_TRUE(refused(version));
+    ado::Bytes tag = good;
+    tag[41] = 9; // first cell's tag
+    EXPECT_TRUE(refused(tag));
+    ado::Bytes rows = good;
+    rows[37] = 0xFF; // a row count far beyond the bytes
+    rows[38] = 0xFF;
+    EXPECT_TRUE(refused(rows));
+    ado::Bytes utf8 = good;
+    utf8[56] = 0xFF; // inside the text
+    EXPECT_TRUE(refused(utf8));
+}
+
+} // namespace
