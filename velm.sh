@@ -8,7 +8,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 # Every Debian package the build, the tests and the program need: the one place to extend.
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
-    qt6-base-dev qt6-svg-dev papirus-icon-theme libsqlite3-dev unixodbc unixodbc-dev libsqliteodbc tdsodbc
+    qt6-base-dev qt6-svg-dev papirus-icon-theme libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
     libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libssl-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
     googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -32,6 +32,25 @@ install_packages() {
     fi
 }
 
+# The database layer reaches SQL Server through the ODBC driver named "FreeTDS" and its tests reach SQLite
+# through "SQLite3"; the packages register both names, but a set-up that skipped it (a declined
+# question, a driver manager installed later) would leave them out, so register what is missing.
+register_odbc_drivers() {
+    local name lib template
+    for name in SQLite3 FreeTDS; do
+        if ! odbcinst -q -d -n "$name" >/dev/null 2>&1; then
+            case "$name" in
+            SQLite3) lib=libsqlite3odbc.so ;;
+            FreeTDS) lib=libtdsodbc.so ;;
+            esac
+            template=$(mktemp)
+            printf '[%s]\nDescription=%s ODBC driver\nDriver=%s\n' "$name" "$name" "$lib" >"$template"
+            as_root odbcinst -i -d -f "$template"
+            rm -f "$template"
+        fi
+    done
+}
+
 build() {
     local jobs
     jobs=$(nproc)
@@ -52,11 +71,13 @@ start_program() {
 case "${1:-}" in
 run)
     install_packages
+    register_odbc_drivers
     build
     start_program
     ;;
 test)
     install_packages
+    register_odbc_drivers
     build
     ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" --timeout 300
     ;;

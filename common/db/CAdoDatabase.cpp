@@ -100,7 +100,8 @@ bool CAdoDatabase::Connect(int iDbType, std::string strSource, std::string strCa
 }
 
 std::string CAdoDatabase::BuildConnectionString() const {
-    const std::string jet = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_strSource + ";Persist Security Info=False";
+    const std::string jet =
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + m_strSource + ";Persist Security Info=False";
     switch (m_iDbType) {
     case kDbJet:
         return jet;
@@ -263,8 +264,9 @@ void CAdoDatabase::QueryColumn(std::string strSql, std::vector<std::string>& arr
         return;
     }
     if (!CollectFirstColumn(rs, arrValues)) {
-        SetError(rs->GetLastError().IsSet() ? rs->GetLastError()
-                                            : ado::Error(ado::kErrTypeMismatch, ado::SystemMessageOf(ado::kErrTypeMismatch)));
+        SetError(rs->GetLastError().IsSet()
+                     ? rs->GetLastError()
+                     : ado::Error(ado::kErrTypeMismatch, ado::SystemMessageOf(ado::kErrTypeMismatch)));
     }
     rs->Close();
 }

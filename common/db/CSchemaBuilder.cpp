@@ -154,10 +154,8 @@ std::string CSchemaBuilder::BuildAddColumn(const ColumnDef& def, std::vector<std
     } else {
         nullPart = "not null";
     }
-    statements.push_back(FillSqlTemplate(kAddColumnForm, {{"table", def.strTable},
-                                                           {"column", def.strColumn},
-                                                           {"type", typeName},
-                                                           {"null", nullPart}}));
+    statements.push_back(FillSqlTemplate(
+        kAddColumnForm, {{"table", def.strTable}, {"column", def.strColumn}, {"type", typeName}, {"null", nullPart}}));
     return {};
 }
 
@@ -212,8 +210,8 @@ std::string CSchemaBuilder::BuildAddKeyColumn(const ColumnDef& def, std::vector<
     for (const std::string& column : keyColumns) {
         list += "," + column;
     }
-    statements.push_back("alter table " + def.strTable + " add constraint pk_" + def.strTable + " primary key(" +
-                         list + ")");
+    statements.push_back("alter table " + def.strTable + " add constraint pk_" + def.strTable + " primary key(" + list +
+                         ")");
     return result;
 }
 
@@ -223,7 +221,8 @@ std::string CSchemaBuilder::GetPrimaryKey(int iDbType, const std::string& strTab
     if (iDbType == kDbSqlServer || iDbType == kDbOracle) {
         const char* form =
             iDbType == kDbSqlServer
-                ? "select distinct a.name,x.name as pkName from syscolumns a,sysobjects x , sysindexes y, sysindexkeys z "
+                ? "select distinct a.name,x.name as pkName from syscolumns a,sysobjects x , sysindexes y, sysindexkeys "
+                  "z "
                   "where x.Name=y.Name and z.ID=a.id and z.indid=y.indid and z.Colid=a.Colid and x.parent_obj = a.id "
                   "AND a.id=object_id(N'#table#')"
                 : "select C.column_name, c.constraint_name from user_constraints t,user_cons_columns c where "

@@ -11,10 +11,10 @@ namespace ado::detail {
 
 struct ColumnInfo {
     std::string name;
-    int type = 0;            // field data-type code
+    int type = 0; // field data-type code
     long definedSize = 0;
     bool nullable = true;
-    std::string baseTable;   // the table and column the value comes from, when known
+    std::string baseTable; // the table and column the value comes from, when known
     std::string baseColumn;
 };
 
@@ -27,7 +27,7 @@ struct ColumnValue {
 
 // The rows of one result, held whole in memory, row by row.
 struct ResultTable {
-    bool hasRows = false;    // false: the statement yields no result set (an update, a DDL statement)
+    bool hasRows = false; // false: the statement yields no result set (an update, a DDL statement)
     std::vector<ColumnInfo> columns;
     std::vector<Variant> cells;
     std::size_t rowCount = 0;

@@ -47,8 +47,7 @@ bool Connection::CreateDatabaseFile(const std::string& path, Error* error) {
     return false;
 }
 
-bool Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password,
-                      long) {
+bool Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password, long) {
     return Guard([&] {
         if (m_backend) {
             RaiseCode(kErrObjectOpen);

@@ -176,9 +176,9 @@ ConnectionTarget ResolveConnectionString(const std::string& text, const std::str
     }
     if (StartsWithNoCase(provider, "MSDAORA") || StartsWithNoCase(provider, "OraOLEDB")) {
         target.backend = ConnectionTarget::Backend::Odbc;
-        target.odbc = WithCredentials(OdbcAttribute("DRIVER", GetOracleOdbcDriver()) +
-                                          OdbcAttribute("DBQ", a.Get("Data Source")),
-                                      user, password);
+        target.odbc =
+            WithCredentials(OdbcAttribute("DRIVER", GetOracleOdbcDriver()) + OdbcAttribute("DBQ", a.Get("Data Source")),
+                            user, password);
         return target;
     }
     if (!provider.empty() && !StartsWithNoCase(provider, "MSDASQL")) {

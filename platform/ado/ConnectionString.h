@@ -10,9 +10,9 @@ namespace ado {
 struct ConnectionTarget {
     enum class Backend { None, Sqlite, Odbc };
     Backend backend = Backend::None;
-    std::string path;     // Sqlite: the database file
+    std::string path; // Sqlite: the database file
     bool exclusive = false;
-    std::string odbc;     // Odbc: the connection string handed to the driver manager
+    std::string odbc; // Odbc: the connection string handed to the driver manager
 };
 
 // The attributes of a connection string in order, keys as written; values in braces or quotes lose them.
@@ -23,8 +23,7 @@ std::vector<std::pair<std::string, std::string>> ParseConnectionAttributes(const
 // SQLOLEDB opens SQL Server through the FreeTDS driver; MSDAORA opens Oracle through the driver
 // named by SetOracleOdbcDriver; any other ODBC driver or data source name goes to the driver manager
 // as it stands. User and password given to Open take the place of those in the string.
-ConnectionTarget ResolveConnectionString(const std::string& text, const std::string& user,
-                                         const std::string& password);
+ConnectionTarget ResolveConnectionString(const std::string& text, const std::string& user, const std::string& password);
 
 // The ODBC driver that Oracle connections use (set from the program's settings; "Oracle" by default).
 void SetOracleOdbcDriver(std::string name);

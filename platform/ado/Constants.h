@@ -62,13 +62,13 @@ inline constexpr int adVarBinary = 204;
 inline constexpr int adLongVarBinary = 205;
 
 // Error codes (HRESULTs) that the stand-in raises.
-inline constexpr HResult kErrPointer = static_cast<HResult>(0x80004003);        // E_POINTER
-inline constexpr HResult kErrFail = static_cast<HResult>(0x80004005);           // E_FAIL
-inline constexpr HResult kErrInvalidArg = static_cast<HResult>(0x80070057);     // E_INVALIDARG
-inline constexpr HResult kErrTypeMismatch = static_cast<HResult>(0x80020005);   // DISP_E_TYPEMISMATCH
-inline constexpr HResult kErrInCommand = static_cast<HResult>(0x80040E14);      // DB_E_ERRORSINCOMMAND
-inline constexpr HResult kErrMultiStep = static_cast<HResult>(0x80040E21);      // DB_E_ERRORSOCCURRED
-inline constexpr HResult kErrIntegrity = static_cast<HResult>(0x80040E2F);      // DB_E_INTEGRITYVIOLATION
+inline constexpr HResult kErrPointer = static_cast<HResult>(0x80004003);         // E_POINTER
+inline constexpr HResult kErrFail = static_cast<HResult>(0x80004005);            // E_FAIL
+inline constexpr HResult kErrInvalidArg = static_cast<HResult>(0x80070057);      // E_INVALIDARG
+inline constexpr HResult kErrTypeMismatch = static_cast<HResult>(0x80020005);    // DISP_E_TYPEMISMATCH
+inline constexpr HResult kErrInCommand = static_cast<HResult>(0x80040E14);       // DB_E_ERRORSINCOMMAND
+inline constexpr HResult kErrMultiStep = static_cast<HResult>(0x80040E21);       // DB_E_ERRORSOCCURRED
+inline constexpr HResult kErrIntegrity = static_cast<HResult>(0x80040E2F);       // DB_E_INTEGRITYVIOLATION
 inline constexpr HResult kErrNoCurrentRecord = static_cast<HResult>(0x800A0BCD); // adErrNoCurrentRecord
 inline constexpr HResult kErrFeatureNotAvailable = static_cast<HResult>(0x800A0CB3);
 inline constexpr HResult kErrItemNotFound = static_cast<HResult>(0x800A0CC1);
@@ -76,6 +76,6 @@ inline constexpr HResult kErrIllegalOperation = static_cast<HResult>(0x800A0C93)
 inline constexpr HResult kErrObjectClosed = static_cast<HResult>(0x800A0E78);
 inline constexpr HResult kErrObjectOpen = static_cast<HResult>(0x800A0E79);
 inline constexpr HResult kErrInvalidConnection = static_cast<HResult>(0x800A0E7D);
-inline constexpr HResult kErrDataFormat = static_cast<HResult>(0x800A0BB9);     // adErrInvalidArgument
+inline constexpr HResult kErrDataFormat = static_cast<HResult>(0x800A0BB9); // adErrInvalidArgument
 
 } // namespace ado

@@ -124,8 +124,8 @@ std::optional<DateTime> DateTime::Parse(std::string_view text) {
     if (!r.AtEnd()) {
         return std::nullopt;
     }
-    if (dt.year < kMinYear || dt.month < 1 || dt.month > 12 || dt.day < 1 ||
-        dt.day > DaysInMonth(dt.year, dt.month) || dt.hour > 23 || dt.minute > 59 || dt.second > 59) {
+    if (dt.year < kMinYear || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > DaysInMonth(dt.year, dt.month) ||
+        dt.hour > 23 || dt.minute > 59 || dt.second > 59) {
         return std::nullopt;
     }
     return dt;

@@ -88,8 +88,8 @@ Variant Field::GetChunk(long length) {
             if (offset == 0 && n == bytes.size()) {
                 chunk = Variant(v.SharedBytes());
             } else {
-                chunk = Variant(Bytes(bytes.begin() + static_cast<long>(offset),
-                                      bytes.begin() + static_cast<long>(offset + n)));
+                chunk = Variant(
+                    Bytes(bytes.begin() + static_cast<long>(offset), bytes.begin() + static_cast<long>(offset + n)));
             }
             offset += n;
         } else if (v.GetKind() == Variant::Kind::Text) {

@@ -100,8 +100,8 @@ const Variant& Recordset::ValueAt(long index) const {
     if (m_editMode != adEditNone) {
         return m_editValues[static_cast<std::size_t>(index)];
     }
-    return m_data.cells[RowAt(static_cast<std::size_t>(m_position)) * m_data.columns.size() +
-                        static_cast<std::size_t>(index)];
+    return m_data
+        .cells[RowAt(static_cast<std::size_t>(m_position)) * m_data.columns.size() + static_cast<std::size_t>(index)];
 }
 
 void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std::string baseTable, long cursorType,
@@ -452,8 +452,8 @@ bool Recordset::SetFilter(const std::string& criteria) {
             c.column = IndexOf(sig[i].Name());
             c.op = sig[i + 1].text;
             const sql::Token& v = sig[i + 2];
-            if (c.column < 0 || !(c.op == "=" || c.op == "<>" || c.op == "<" || c.op == ">" || c.op == "<=" ||
-                                  c.op == ">=")) {
+            if (c.column < 0 ||
+                !(c.op == "=" || c.op == "<>" || c.op == "<" || c.op == ">" || c.op == "<=" || c.op == ">=")) {
                 RaiseCode(kErrDataFormat);
             }
             if (v.Is(sql::Token::Kind::String)) {

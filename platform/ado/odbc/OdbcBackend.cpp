@@ -288,13 +288,12 @@ void BindValue(const Stmt& s, SQLUSMALLINT index, const ColumnValue& cv, BoundVa
     }
     case Variant::Kind::Integer:
         b.integer = v.AsInteger();
-        s.Check(SQLBindParameter(s.Get(), index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integer, 0,
-                                 nullptr));
+        s.Check(
+            SQLBindParameter(s.Get(), index, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &b.integer, 0, nullptr));
         return;
     case Variant::Kind::Double:
         b.real = v.AsDouble();
-        s.Check(SQLBindParameter(s.Get(), index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.real, 0,
-                                 nullptr));
+        s.Check(SQLBindParameter(s.Get(), index, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &b.real, 0, nullptr));
         return;
     case Variant::Kind::Date: {
         const DateTime& d = v.AsDate();
@@ -322,8 +321,8 @@ void BindValue(const Stmt& s, SQLUSMALLINT index, const ColumnValue& cv, BoundVa
         const Bytes& bytes = v.AsBytes();
         b.indicator = static_cast<SQLLEN>(bytes.size());
         s.Check(SQLBindParameter(s.Get(), index, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
-                                 std::max<SQLULEN>(bytes.size(), 1), 0,
-                                 const_cast<std::uint8_t*>(bytes.data()), b.indicator, &b.indicator));
+                                 std::max<SQLULEN>(bytes.size(), 1), 0, const_cast<std::uint8_t*>(bytes.data()),
+                                 b.indicator, &b.indicator));
         return;
     }
     }
@@ -347,7 +346,8 @@ ResultTable Project(const ResultTable& in, const std::vector<std::pair<int, std:
     ResultTable out;
     out.hasRows = true;
     for (const auto& [index, name] : columns) {
-        ColumnInfo c = index >= 0 && static_cast<std::size_t>(index) < in.columns.size() ? in.columns[index] : ColumnInfo{};
+        ColumnInfo c =
+            index >= 0 && static_cast<std::size_t>(index) < in.columns.size() ? in.columns[index] : ColumnInfo{};
         c.name = name;
         if (c.type == 0) {
             c.type = adVarWChar;
@@ -382,9 +382,9 @@ std::unique_ptr<OdbcBackend> OdbcBackend::Open(const std::string& connectionStri
     std::string in = connectionString;
     SQLCHAR out[1024] = {};
     SQLSMALLINT outLen = 0;
-    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()),
-                                          static_cast<SQLSMALLINT>(in.size()), out, sizeof out, &outLen,
-                                          SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc =
+        SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), static_cast<SQLSMALLINT>(in.size()), out,
+                         sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
     if (!Ok(rc)) {
         try {
             RaiseDiag(SQL_HANDLE_DBC, dbc);
@@ -429,7 +429,8 @@ void OdbcBackend::Execute(const std::string& sql, long* recordsAffected) {
     }
     if (recordsAffected != nullptr) {
         SQLLEN count = 0;
-        *recordsAffected = rc != SQL_NO_DATA && Ok(SQLRowCount(s.Get(), &count)) && count > 0 ? static_cast<long>(count) : 0;
+        *recordsAffected =
+            rc != SQL_NO_DATA && Ok(SQLRowCount(s.Get(), &count)) && count > 0 ? static_cast<long>(count) : 0;
     }
 }
 
@@ -559,8 +560,13 @@ ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restric
     if (schema == adSchemaTables) {
         s.Check(SQLTables(s.Get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
         const ResultTable raw = FetchAll(s);
-        return Project(raw, {{0, "TABLE_CATALOG"}, {1, "TABLE_SCHEMA"}, {2, "TABLE_NAME"}, {3, "TABLE_TYPE"},
-                             {-1, "TABLE_GUID"}, {4, "DESCRIPTION"}},
+        return Project(raw,
+                       {{0, "TABLE_CATALOG"},
+                        {1, "TABLE_SCHEMA"},
+                        {2, "TABLE_NAME"},
+                        {3, "TABLE_TYPE"},
+                        {-1, "TABLE_GUID"},
+                        {4, "DESCRIPTION"}},
                        [&](const std::vector<Variant>& row) {
                            return Matches(restrictions, 2, row[2]) && Matches(restrictions, 3, row[3]);
                        });
@@ -573,9 +579,17 @@ ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restric
             Variant& type = raw.cells[row * n + 4];
             type = Variant(FieldTypeOfSql(static_cast<SQLSMALLINT>(type.ToInteger().value_or(0))));
         }
-        return Project(raw, {{0, "TABLE_CATALOG"}, {1, "TABLE_SCHEMA"}, {2, "TABLE_NAME"}, {3, "COLUMN_NAME"},
-                             {16, "ORDINAL_POSITION"}, {-1, "COLUMN_HASDEFAULT"}, {12, "COLUMN_DEFAULT"},
-                             {10, "IS_NULLABLE"}, {4, "DATA_TYPE"}, {6, "CHARACTER_MAXIMUM_LENGTH"}},
+        return Project(raw,
+                       {{0, "TABLE_CATALOG"},
+                        {1, "TABLE_SCHEMA"},
+                        {2, "TABLE_NAME"},
+                        {3, "COLUMN_NAME"},
+                        {16, "ORDINAL_POSITION"},
+                        {-1, "COLUMN_HASDEFAULT"},
+                        {12, "COLUMN_DEFAULT"},
+                        {10, "IS_NULLABLE"},
+                        {4, "DATA_TYPE"},
+                        {6, "CHARACTER_MAXIMUM_LENGTH"}},
                        [&](const std::vector<Variant>& row) {
                            return Matches(restrictions, 2, row[2]) && Matches(restrictions, 3, row[3]);
                        });
@@ -585,8 +599,13 @@ ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restric
         s.Check(SQLPrimaryKeys(s.Get(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(table.data()),
                                static_cast<SQLSMALLINT>(table.size())));
         const ResultTable raw = FetchAll(s);
-        return Project(raw, {{0, "TABLE_CATALOG"}, {1, "TABLE_SCHEMA"}, {2, "TABLE_NAME"}, {3, "COLUMN_NAME"},
-                             {4, "ORDINAL"}, {5, "PK_NAME"}},
+        return Project(raw,
+                       {{0, "TABLE_CATALOG"},
+                        {1, "TABLE_SCHEMA"},
+                        {2, "TABLE_NAME"},
+                        {3, "COLUMN_NAME"},
+                        {4, "ORDINAL"},
+                        {5, "PK_NAME"}},
                        [](const std::vector<Variant>&) { return true; });
     }
     RaiseCode(kErrFeatureNotAvailable);

@@ -13,13 +13,13 @@ namespace ado::sql {
 // of all tokens gives the statement back.
 struct Token {
     enum class Kind {
-        Blank,       // blanks, line ends and comments
-        Word,        // keyword or plain identifier
-        Quoted,      // identifier in "", [] or ``
-        String,      // text literal in '' (quotes inside doubled)
-        Number,      // numeric literal
-        JetDate,     // #...# date literal whose content reads as a date
-        Symbol,      // punctuation and operators
+        Blank,   // blanks, line ends and comments
+        Word,    // keyword or plain identifier
+        Quoted,  // identifier in "", [] or ``
+        String,  // text literal in '' (quotes inside doubled)
+        Number,  // numeric literal
+        JetDate, // #...# date literal whose content reads as a date
+        Symbol,  // punctuation and operators
     };
     Kind kind = Kind::Blank;
     std::string text;

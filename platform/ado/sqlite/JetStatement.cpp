@@ -19,9 +19,8 @@ std::size_t NextSig(const Tokens& t, std::size_t i) {
 }
 
 bool IsConstraintWord(const Token& t) {
-    static constexpr std::string_view kWords[] = {"NOT",   "NULL",     "PRIMARY",    "UNIQUE",  "DEFAULT",
-                                                  "CHECK", "REFERENCES", "CONSTRAINT", "COLLATE", "WITH",
-                                                  "GENERATED", "AS"};
+    static constexpr std::string_view kWords[] = {"NOT",        "NULL",       "PRIMARY", "UNIQUE", "DEFAULT",   "CHECK",
+                                                  "REFERENCES", "CONSTRAINT", "COLLATE", "WITH",   "GENERATED", "AS"};
     for (std::string_view w : kWords) {
         if (t.IsWord(w)) {
             return true;
@@ -33,7 +32,8 @@ bool IsConstraintWord(const Token& t) {
 Tokens ReplaceDateLiterals(Tokens tokens) {
     for (Token& t : tokens) {
         if (t.Is(Kind::JetDate)) {
-            std::optional<DateTime> dt = sql::ParseJetDateLiteral(std::string_view(t.text).substr(1, t.text.size() - 2));
+            std::optional<DateTime> dt =
+                sql::ParseJetDateLiteral(std::string_view(t.text).substr(1, t.text.size() - 2));
             t = Token{Kind::String, "'" + (dt ? dt->ToText() : std::string()) + "'"};
         }
     }
@@ -267,8 +267,8 @@ std::string TranslateStatement(std::string_view text) {
         if (k < sig.size() && sig[k].IsWord("TABLE")) {
             return TranslateCreateTable(tokens);
         }
-        if (k < sig.size() && (sig[k].IsWord("INDEX") || (sig[k].IsWord("UNIQUE") && k + 1 < sig.size() &&
-                                                           sig[k + 1].IsWord("INDEX")))) {
+        if (k < sig.size() &&
+            (sig[k].IsWord("INDEX") || (sig[k].IsWord("UNIQUE") && k + 1 < sig.size() && sig[k + 1].IsWord("INDEX")))) {
             return TranslateCreateIndex(tokens);
         }
         return sql::Join(tokens);

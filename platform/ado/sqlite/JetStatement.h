@@ -14,7 +14,7 @@ namespace ado::sqlite {
 struct ColumnDefinition {
     std::string name;
     std::string sqliteType;
-    std::string text;  // the whole definition as SQLite reads it
+    std::string text; // the whole definition as SQLite reads it
     bool notNull = false;
     bool hasDefault = false;
     bool primaryKey = false;
@@ -25,10 +25,10 @@ struct AlterTable {
     enum class Op { None, AddColumn, AddConstraint, AlterColumn, DropColumn, DropConstraint };
     Op op = Op::None;
     std::string table;
-    ColumnDefinition column;          // AddColumn, AlterColumn
-    std::string columnName;           // DropColumn
-    std::string constraintName;       // AddConstraint, DropConstraint
-    bool primaryKey = false;          // AddConstraint: PRIMARY KEY, else UNIQUE
+    ColumnDefinition column;    // AddColumn, AlterColumn
+    std::string columnName;     // DropColumn
+    std::string constraintName; // AddConstraint, DropConstraint
+    bool primaryKey = false;    // AddConstraint: PRIMARY KEY, else UNIQUE
     std::vector<std::string> keyColumns;
 };
 

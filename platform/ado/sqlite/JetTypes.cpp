@@ -44,8 +44,8 @@ std::string SqliteColumnType(std::string_view typeName, std::string_view sizeArg
     const std::string upper = sql::UpperAscii(typeName);
     const std::string size = sizeArgs.empty() ? std::string() : "(" + std::string(sizeArgs) + ")";
     const std::string textCollate = std::string(" COLLATE ") + kTextCollation;
-    if (OneOf(upper, {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "VARCHAR2", "STRING", "ALPHANUMERIC",
-                      "TEXT", "NVARCHAR2"})) {
+    if (OneOf(upper, {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "VARCHAR2", "STRING", "ALPHANUMERIC", "TEXT",
+                      "NVARCHAR2"})) {
         return "VARCHAR" + (size.empty() ? "(" + std::to_string(kDefaultTextWidth) + ")" : size) + textCollate;
     }
     if (OneOf(upper, {"MEMO", "LONGTEXT", "LONGCHAR", "NOTE", "NTEXT", "CLOB"})) {
@@ -104,8 +104,8 @@ FieldType FieldTypeOfDeclared(std::string_view declared) {
     if (OneOf(word, {"IMAGE", "LONGBINARY", "OLEOBJECT", "GENERAL", "BINARY", "VARBINARY", "BLOB"})) {
         return {adLongVarBinary, kLongBinarySize};
     }
-    if (OneOf(word, {"INT", "INTEGER", "LONG", "INTEGER4", "INT4", "COUNTER", "AUTOINCREMENT", "IDENTITY",
-                     "MEDIUMINT"})) {
+    if (OneOf(word,
+              {"INT", "INTEGER", "LONG", "INTEGER4", "INT4", "COUNTER", "AUTOINCREMENT", "IDENTITY", "MEDIUMINT"})) {
         return {adInteger, 4};
     }
     if (word == "BIGINT") {

@@ -16,8 +16,8 @@ inline constexpr const char* kDateCollation = "JETDATE";
 std::string SqliteColumnType(std::string_view typeName, std::string_view sizeArgs);
 
 struct FieldType {
-    int type = 0;          // field data-type code
-    long definedSize = 0;  // declared width of text, else the storage size
+    int type = 0;         // field data-type code
+    long definedSize = 0; // declared width of text, else the storage size
 };
 
 // The field type of a declared SQLite column type; type 0 for an empty or unknown declaration.

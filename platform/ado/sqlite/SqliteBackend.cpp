@@ -32,6 +32,7 @@ private:
 namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
+constexpr int kOpenBusyTimeoutMs = 300;
 constexpr long kExpressionTextWidth = 255;
 
 std::string QuoteName(std::string_view name) {
@@ -294,7 +295,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_busy_timeout(db, exclusive ? 0 : kBusyTimeoutMs);
+    // A file held exclusively elsewhere is refused after a short wait, as Access refuses it; later
+    // statements wait a little longer for other writers.
+    sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
     if (RegisterJetFunctions(db) != SQLITE_OK) {
         backend->m_db.RaiseLast(SQLITE_ERROR);
     }
@@ -305,6 +308,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
             backend->m_db.Exec("COMMIT");
         }
         backend->m_db.Rows("SELECT count(*) FROM sqlite_master");
+        sqlite3_busy_timeout(db, exclusive ? 0 : kBusyTimeoutMs);
     } catch (const Error&) {
         const int code = sqlite3_errcode(db) & 0xFF;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
@@ -463,8 +467,7 @@ void SqliteBackend::Bind(sqlite3_stmt* stmt, int index, const Variant& value) {
         break;
     }
     case Variant::Kind::Text:
-        rc = sqlite3_bind_text64(stmt, index, value.AsText().data(), value.AsText().size(), SQLITE_STATIC,
-                                 SQLITE_UTF8);
+        rc = sqlite3_bind_text64(stmt, index, value.AsText().data(), value.AsText().size(), SQLITE_STATIC, SQLITE_UTF8);
         break;
     case Variant::Kind::Bytes:
         // The value outlives the statement's step, so SQLite may read the bytes in place.
@@ -528,7 +531,8 @@ std::string SqliteBackend::StoredTableName(const std::string& table) {
     const auto rows =
         m_db.Rows("SELECT name FROM sqlite_master WHERE type='table' AND name=" + QuoteText(table) + " COLLATE NOCASE");
     if (rows.empty()) {
-        Raise(kErrInCommand, "Microsoft Jet 数据库引擎找不到输入表或查询 '" + table + "'。确定它是否存在，以及它的名称的拼写是否正确。");
+        Raise(kErrInCommand, "Microsoft Jet 数据库引擎找不到输入表或查询 '" + table +
+                                 "'。确定它是否存在，以及它的名称的拼写是否正确。");
     }
     return rows[0][0];
 }
@@ -545,8 +549,7 @@ std::vector<std::string> SqliteBackend::TableColumns(const std::string& table) {
 SqliteBackend::PrimaryKey SqliteBackend::FindPrimaryKey(const std::string& table) {
     InternalScope internal(*this);
     PrimaryKey key;
-    const auto cols =
-        m_db.Rows("SELECT name FROM pragma_table_info(" + QuoteText(table) + ") WHERE pk>0 ORDER BY pk");
+    const auto cols = m_db.Rows("SELECT name FROM pragma_table_info(" + QuoteText(table) + ") WHERE pk>0 ORDER BY pk");
     if (!cols.empty()) {
         for (const auto& row : cols) {
             key.columns.push_back(row[0]);
@@ -563,12 +566,14 @@ SqliteBackend::PrimaryKey SqliteBackend::FindPrimaryKey(const std::string& table
         }
         return key;
     }
-    const auto indexes = m_db.Rows("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=" +
-                                   QuoteText(table) + " AND sql IS NOT NULL");
+    const auto indexes =
+        m_db.Rows("SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name=" + QuoteText(table) +
+                  " AND sql IS NOT NULL");
     for (const auto& idx : indexes) {
         if (idx[1].find(kPrimaryKeyMarker) != std::string::npos) {
             key.name = idx[0];
-            for (const auto& row : m_db.Rows("SELECT name FROM pragma_index_info(" + QuoteText(idx[0]) + ") ORDER BY seqno")) {
+            for (const auto& row :
+                 m_db.Rows("SELECT name FROM pragma_index_info(" + QuoteText(idx[0]) + ") ORDER BY seqno")) {
                 key.columns.push_back(row[0]);
             }
             return key;
@@ -584,9 +589,11 @@ std::vector<std::string> SqliteBackend::KeyColumns(const std::string& table) {
         return pk.columns;
     }
     InternalScope internal(*this);
-    for (const auto& idx : m_db.Rows("SELECT name FROM pragma_index_list(" + QuoteText(stored) + ") WHERE \"unique\"=1")) {
+    for (const auto& idx :
+         m_db.Rows("SELECT name FROM pragma_index_list(" + QuoteText(stored) + ") WHERE \"unique\"=1")) {
         std::vector<std::string> cols;
-        for (const auto& row : m_db.Rows("SELECT name FROM pragma_index_info(" + QuoteText(idx[0]) + ") ORDER BY seqno")) {
+        for (const auto& row :
+             m_db.Rows("SELECT name FROM pragma_index_info(" + QuoteText(idx[0]) + ") ORDER BY seqno")) {
             cols.push_back(row[0]);
         }
         if (!cols.empty()) {
@@ -772,8 +779,8 @@ void SqliteBackend::DropColumn(const AlterTable& alter) {
         Raise(kErrInCommand, "在表 '" + table + "' 中找不到字段 '" + alter.columnName + "'。");
     }
     // Indexes go before their column, as Access requires them gone first.
-    const auto indexes = m_db.Rows("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=" +
-                                   QuoteText(table) + " AND sql IS NOT NULL");
+    const auto indexes = m_db.Rows(
+        "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=" + QuoteText(table) + " AND sql IS NOT NULL");
     for (const auto& idx : indexes) {
         for (const auto& col : m_db.Rows("SELECT name FROM pragma_index_info(" + QuoteText(idx[0]) + ")")) {
             if (sql::EqualsNoCase(col[0], alter.columnName)) {
@@ -793,9 +800,8 @@ void SqliteBackend::DropColumn(const AlterTable& alter) {
         for (const std::string& e : elements) {
             if (IsTableConstraint(e)) {
                 const sql::Tokens s = SigOf(e);
-                const bool keyed = std::any_of(s.begin(), s.end(), [](const sql::Token& t) {
-                    return t.IsWord("PRIMARY") || t.IsWord("UNIQUE");
-                });
+                const bool keyed = std::any_of(
+                    s.begin(), s.end(), [](const sql::Token& t) { return t.IsWord("PRIMARY") || t.IsWord("UNIQUE"); });
                 bool emptied = false;
                 const std::string reduced = keyed ? WithoutColumn(e, alter.columnName, emptied) : e;
                 if (!emptied) {
@@ -811,9 +817,9 @@ void SqliteBackend::DropColumn(const AlterTable& alter) {
 
 void SqliteBackend::DropConstraint(const AlterTable& alter) {
     const std::string table = StoredTableName(alter.table);
-    const auto indexes = m_db.Rows("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=" +
-                                   QuoteText(table) + " AND sql IS NOT NULL AND name=" +
-                                   QuoteText(alter.constraintName) + " COLLATE NOCASE");
+    const auto indexes =
+        m_db.Rows("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name=" + QuoteText(table) +
+                  " AND sql IS NOT NULL AND name=" + QuoteText(alter.constraintName) + " COLLATE NOCASE");
     if (!indexes.empty()) {
         m_db.Exec("DROP INDEX " + QuoteName(indexes[0][0]));
         return;
@@ -858,8 +864,8 @@ void SqliteBackend::RebuildTable(const std::string& table, const std::function<v
     if (parts.elements == before) {
         return;
     }
-    const auto indexSql = m_db.Rows("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=" +
-                                    QuoteText(table) + " AND sql IS NOT NULL");
+    const auto indexSql = m_db.Rows(
+        "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=" + QuoteText(table) + " AND sql IS NOT NULL");
     const std::string temp = "velm_rebuild_" + table;
     std::string elements;
     for (const std::string& e : parts.elements) {

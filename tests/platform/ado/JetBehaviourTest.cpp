@@ -39,10 +39,11 @@ TEST_F(JetBehaviour, DeclaredTypesGiveAccessFieldTypesAndKeepText) {
     Exec("create table t (a varchar(40), b memo, c date, d image, e int, f double, g text(8), h long, i currency)");
     Exec("insert into t (a, b, c, e, f) values ('007', '007', '2013-9-1', '42', '1.5')");
     ado::RecordsetPtr rs = adotest::Query(m_conn, "select * from t");
-    const std::vector<std::pair<int, long>> expected = {
-        {ado::adVarWChar, 40}, {ado::adLongVarWChar, 536870910}, {ado::adDate, 8},
-        {ado::adLongVarBinary, 1073741823}, {ado::adInteger, 4}, {ado::adDouble, 8},
-        {ado::adVarWChar, 8}, {ado::adInteger, 4}, {ado::adCurrency, 8}};
+    const std::vector<std::pair<int, long>> expected = {{ado::adVarWChar, 40}, {ado::adLongVarWChar, 536870910},
+                                                        {ado::adDate, 8},      {ado::adLongVarBinary, 1073741823},
+                                                        {ado::adInteger, 4},   {ado::adDouble, 8},
+                                                        {ado::adVarWChar, 8},  {ado::adInteger, 4},
+                                                        {ado::adCurrency, 8}};
     for (long i = 0; i < static_cast<long>(expected.size()); ++i) {
         EXPECT_EQ(rs->GetField(i).GetType(), expected[i].first) << rs->GetField(i).GetName();
         EXPECT_EQ(rs->GetField(i).GetDefinedSize(), expected[i].second) << rs->GetField(i).GetName();

@@ -19,15 +19,15 @@ ado::detail::ResultTable SmallTable() {
 TEST(RecordsetImage, GoldenBytes) {
     const ado::Bytes image = ado::detail::SaveImage(SmallTable(), {0, 1});
     const ado::Bytes expected = {
-        'V', 'E', 'L', 'M', 'R', 'S', 'E', 'T', 1, 0, 0, 0, // magic, version 1, flags
-        2, 0, 0, 0,                                         // two columns
-        2, 0, 'I', 'D', 3, 0, 4, 0, 0, 0, 0,                // ID adInteger size 4 not nullable
-        2, 0, 'M', 'C', 202, 0, 10, 0, 0, 0, 1,             // MC adVarWChar size 10 nullable
-        2, 0, 0, 0,                                         // two rows
-        1, 1, 0, 0, 0, 0, 0, 0, 0,                          // integer 1
-        4, 3, 0, 0, 0, 0xE4, 0xB8, 0xAD,                    // text "中"
-        1, 2, 0, 0, 0, 0, 0, 0, 0,                          // integer 2
-        0,                                                  // null
+        'V', 'E', 'L', 'M', 'R', 'S',  'E',  'T',  1, 0, 0, 0, // magic, version 1, flags
+        2,   0,   0,   0,                                      // two columns
+        2,   0,   'I', 'D', 3,   0,    4,    0,    0, 0, 0,    // ID adInteger size 4 not nullable
+        2,   0,   'M', 'C', 202, 0,    10,   0,    0, 0, 1,    // MC adVarWChar size 10 nullable
+        2,   0,   0,   0,                                      // two rows
+        1,   1,   0,   0,   0,   0,    0,    0,    0,          // integer 1
+        4,   3,   0,   0,   0,   0xE4, 0xB8, 0xAD,             // text "中"
+        1,   2,   0,   0,   0,   0,    0,    0,    0,          // integer 2
+        0,                                                     // null
     };
     EXPECT_EQ(image, expected);
 }
@@ -38,8 +38,12 @@ TEST(RecordsetImage, EveryValueKindRoundTrips) {
     for (const char* n : {"n", "d", "t", "s", "b", "z"}) {
         t.columns.push_back({n, ado::adVarWChar, 0, true, "", ""});
     }
-    t.cells = {ado::Variant(-5), ado::Variant(2.75), ado::Variant(ado::DateTime{2013, 9, 13, 1, 2, 3}),
-               ado::Variant("档案"), ado::Variant(ado::Bytes{0, 1, 255}), ado::Variant()};
+    t.cells = {ado::Variant(-5),
+               ado::Variant(2.75),
+               ado::Variant(ado::DateTime{2013, 9, 13, 1, 2, 3}),
+               ado::Variant("档案"),
+               ado::Variant(ado::Bytes{0, 1, 255}),
+               ado::Variant()};
     t.rowCount = 1;
     const ado::Bytes image = ado::detail::SaveImage(t, {0});
     const ado::detail::ResultTable back = ado::detail::LoadImage(image.data(), image.size());

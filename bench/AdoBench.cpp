@@ -1,0 +1,184 @@
+// The recordset against SQLite itself, in the same run: opening a recordset on 100,000 rows against a
+// bare sqlite3_step loop over the same query, and a 10 MB blob written and read through a recordset
+// against SQLite's incremental blob I/O. Prints the ratios (targets: at most 2x and 1.5x).
+#include "platform/ado/Ado.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr std::size_t kBlobSize = 10u << 20;
+const char* const kQuery = "select * from t";
+
+struct Fixture {
+    std::string dir;
+    std::string path;
+    ado::ConnectionPtr conn;
+    sqlite3* raw = nullptr;
+    ado::Bytes blob;
+
+    Fixture() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velm-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        dir = pattern;
+        path = dir + "/bench.db";
+        ado::Connection::CreateDatabaseFile(path);
+        conn = ado::Connection::Create();
+        conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+        conn->Execute("create table t (id int, mc varchar(40), je double, rq date, bz varchar(100))");
+        conn->Execute("create table b (id int, sj image)");
+        conn->Execute("insert into t with recursive n(x) as (select 1 union all select x+1 from n where x<" +
+                      std::to_string(kRows) +
+                      ") select x, 'name ' || x, x * 1.5, '2013-09-13', 'remark of row ' || x from n");
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        blob.resize(kBlobSize);
+        for (std::size_t i = 0; i < blob.size(); ++i) {
+            blob[i] = static_cast<std::uint8_t>(i * 31);
+        }
+    }
+    ~Fixture() {
+        sqlite3_close(raw);
+        conn->Close();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Fixture& F() {
+    static Fixture f;
+    return f;
+}
+
+void OpenRecordset() {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    rs->Open(kQuery, F().conn);
+    benchmark::DoNotOptimize(rs->GetRecordCount());
+}
+
+void BareStepLoop() {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(F().raw, kQuery, -1, &stmt, nullptr);
+    std::size_t bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const int n = sqlite3_column_count(stmt);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                bytes += static_cast<std::size_t>(sqlite3_column_int64(stmt, i) & 1);
+                break;
+            case SQLITE_FLOAT:
+                bytes += sqlite3_column_double(stmt, i) > 0;
+                break;
+            case SQLITE_TEXT:
+                bytes +=
+                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) + (sqlite3_column_text(stmt, i)[0] & 1);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(bytes);
+}
+
+void BlobThroughRecordset() {
+    F().conn->Execute("delete from b");
+    {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        rs->Open("select * from b where 1=0", F().conn);
+        rs->AddNew();
+        rs->PutCollect("id", 1);
+        rs->GetField("sj").AppendChunk(ado::Variant(F().blob));
+        rs->Update();
+    }
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    rs->Open("select sj from b where id=1", F().conn);
+    ado::Field f = rs->GetField("sj");
+    const ado::Variant v = f.GetChunk(f.GetActualSize());
+    benchmark::DoNotOptimize(v.AsBytes()[kBlobSize - 1]);
+}
+
+void BlobThroughIncrementalIo() {
+    sqlite3* db = F().raw;
+    sqlite3_exec(db, "delete from b", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "insert into b (id, sj) values (1, zeroblob(?))", -1, &ins, nullptr);
+    sqlite3_bind_int(ins, 1, static_cast<int>(kBlobSize));
+    sqlite3_step(ins);
+    sqlite3_finalize(ins);
+    const sqlite3_int64 row = sqlite3_last_insert_rowid(db);
+    sqlite3_blob* handle = nullptr;
+    sqlite3_blob_open(db, "main", "b", "sj", row, 1, &handle);
+    sqlite3_blob_write(handle, F().blob.data(), static_cast<int>(kBlobSize), 0);
+    sqlite3_blob_close(handle);
+    ado::Bytes back(kBlobSize);
+    sqlite3_blob_open(db, "main", "b", "sj", row, 0, &handle);
+    sqlite3_blob_read(handle, back.data(), static_cast<int>(kBlobSize), 0);
+    sqlite3_blob_close(handle);
+    benchmark::DoNotOptimize(back[kBlobSize - 1]);
+}
+
+void BM_RecordsetOpen(benchmark::State& state) {
+    for (auto _ : state) {
+        OpenRecordset();
+    }
+}
+void BM_BareStepLoop(benchmark::State& state) {
+    for (auto _ : state) {
+        BareStepLoop();
+    }
+}
+void BM_BlobRecordset(benchmark::State& state) {
+    for (auto _ : state) {
+        BlobThroughRecordset();
+    }
+}
+void BM_BlobIncrementalIo(benchmark::State& state) {
+    for (auto _ : state) {
+        BlobThroughIncrementalIo();
+    }
+}
+
+BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlobRecordset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlobIncrementalIo)->Unit(benchmark::kMillisecond);
+
+template <typename Fn>
+double SecondsOf(Fn f) {
+    f(); // warm the page cache
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        f();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 5;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const double rs = SecondsOf(OpenRecordset);
+    const double bare = SecondsOf(BareStepLoop);
+    const double blob = SecondsOf(BlobThroughRecordset);
+    const double incremental = SecondsOf(BlobThroughIncrementalIo);
+    std::printf("Recordset on %d rows: %.1f ms, bare sqlite3_step loop %.1f ms, ratio %.2fx (target 2x)\n", kRows,
+                rs * 1e3, bare * 1e3, rs / bare);
+    std::printf(
+        "10 MB blob write and read: recordset %.1f ms, incremental blob I/O %.1f ms, ratio %.2fx (target 1.5x)\n",
+        blob * 1e3, incremental * 1e3, blob / incremental);
+    benchmark::Shutdown();
+    return 0;
+}
