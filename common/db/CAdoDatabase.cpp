@@ -1,6 +1,6 @@
 #include "common/db/CAdoDatabase.h"
 
-#include "common/db/VariantToString.h"
+#include "common/text/CFuncString.h"
 #include "platform/ado/Recordset.h"
 
 #include <cstdio>
@@ -22,18 +22,6 @@ std::string UpperAscii(std::string s) {
     return s;
 }
 
-// Pieces between the separators, as they stand; the empty text gives one empty piece.
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t p = text.find(separator); p != std::string::npos; p = text.find(separator, start)) {
-        parts.push_back(text.substr(start, p - start));
-        start = p + 1;
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 ado::Error NoConnection() {
     return ado::Error(ado::kErrPointer, "");
 }
@@ -42,7 +30,7 @@ ado::Error NoConnection() {
 bool FieldText(const ado::RecordsetPtr& rs, long index, std::string& out, ado::Error& error) {
     const ado::Variant v = rs->GetCollect(index);
     bool converted = true;
-    out = VariantToString(v, &converted);
+    out = CFuncString::VariantToString(v, &converted);
     if (!converted) {
         error = ado::Error(ado::kErrTypeMismatch, ado::SystemMessageOf(ado::kErrTypeMismatch));
         return false;
@@ -360,11 +348,11 @@ void CAdoDatabase::GetAccessSchema(std::vector<std::string>& arrTables, std::vec
                 unquoted += c;
             }
         }
-        names = Split(unquoted, ',');
+        CFuncString::SplitString(unquoted, ',', names);
     }
     for (; !tables->IsEOF(); tables->MoveNext()) {
         bool converted = true;
-        const std::string name = UpperAscii(VariantToString(tables->GetCollect("TABLE_NAME"), &converted));
+        const std::string name = UpperAscii(CFuncString::VariantToString(tables->GetCollect("TABLE_NAME"), &converted));
         bool take = strFilter.empty();
         for (auto it = names.begin(); it != names.end(); ++it) {
             if (*it == name) {
@@ -422,7 +410,7 @@ bool CollectFirstColumn(const ado::RecordsetPtr& pRecordset, std::vector<std::st
     }
     for (; !pRecordset->IsEOF(); pRecordset->MoveNext()) {
         bool converted = true;
-        std::string text = VariantToString(pRecordset->GetCollect(0L), &converted);
+        std::string text = CFuncString::VariantToString(pRecordset->GetCollect(0L), &converted);
         if (!converted) {
             return false;
         }

@@ -2,7 +2,7 @@
 
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
-#include "common/db/VariantToString.h"
+#include "common/text/CFuncString.h"
 
 #include <cstdio>
 
@@ -234,10 +234,10 @@ std::string CSchemaBuilder::GetPrimaryKey(int iDbType, const std::string& strTab
         bool first = true;
         for (; !rs->IsEOF(); rs->MoveNext()) {
             if (first) {
-                strKeyName = VariantToString(rs->GetCollect(1L));
+                strKeyName = CFuncString::VariantToString(rs->GetCollect(1L));
                 first = false;
             }
-            arrKeyColumns.push_back(VariantToString(rs->GetCollect(0L)));
+            arrKeyColumns.push_back(CFuncString::VariantToString(rs->GetCollect(0L)));
         }
         rs->Close();
         return {};
@@ -256,10 +256,10 @@ std::string CSchemaBuilder::GetPrimaryKey(int iDbType, const std::string& strTab
         bool first = true;
         for (; !rs->IsEOF(); rs->MoveNext()) {
             if (first) {
-                strKeyName = VariantToString(rs->GetCollect("PK_NAME"));
+                strKeyName = CFuncString::VariantToString(rs->GetCollect("PK_NAME"));
                 first = false;
             }
-            arrKeyColumns.push_back(VariantToString(rs->GetCollect("COLUMN_NAME")));
+            arrKeyColumns.push_back(CFuncString::VariantToString(rs->GetCollect("COLUMN_NAME")));
         }
         rs->Close();
         return {};
@@ -281,7 +281,7 @@ std::string CSchemaBuilder::GetDefaultConstraintName(int iDbType, const std::str
         return m_db.m_strError;
     }
     if (!rs->IsEOF()) {
-        strConstraint = VariantToString(rs->GetCollect(0L));
+        strConstraint = CFuncString::VariantToString(rs->GetCollect(0L));
     }
     rs->Close();
     return {};

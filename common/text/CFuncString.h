@@ -12,6 +12,9 @@
 namespace gdi {
 class Dc;
 }
+namespace ado {
+class Variant;
+}
 
 // Conversions between the texts and numbers that pass between the database, the screens, the forms
 // and the files: numbers, number texts, splitting, character-exact substrings, pinyin initials, dates
@@ -54,6 +57,10 @@ public:
     static std::string PinyinInitialOfCode(int code);
     // Orders texts as people read them: digit runs by their value, the rest as the pinyin order does.
     static int CompareNatural(std::string_view a, std::string_view b);
+    // A database value as text: null gives "", a text itself, numbers their plain form, dates
+    // "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss". Bytes have no text: "" and false in *converted, which the
+    // database callers report as a failure. Defined with the database access (velm_common_db).
+    static std::string VariantToString(const ado::Variant& value, bool* converted = nullptr);
 
     // Dates, written "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss". Texts that are no date give "".
     static std::string GetCurrentTimeString(bool withTime);

@@ -1,5 +1,6 @@
 #include "common/db/SqlText.h"
-#include "common/db/VariantToString.h"
+#include "common/text/CFuncString.h"
+#include "platform/ado/Variant.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,13 @@ TEST(SqlText, TemplateIsFilledInOnePass) {
     EXPECT_EQ(FillSqlTemplate("", values), "");
 }
 
-TEST(VariantToString, NullNumbersDatesAndBytes) {
-    EXPECT_EQ(VariantToString(ado::Variant()), "");
-    EXPECT_EQ(VariantToString(ado::Variant(42)), "42");
-    EXPECT_EQ(VariantToString(ado::Variant("文本")), "文本");
-    EXPECT_EQ(VariantToString(ado::Variant(ado::DateTime{2013, 9, 13, 0, 0, 0})), "2013-09-13");
+TEST(CFuncStringVariant, NullNumbersDatesAndBytes) {
+    EXPECT_EQ(CFuncString::VariantToString(ado::Variant()), "");
+    EXPECT_EQ(CFuncString::VariantToString(ado::Variant(42)), "42");
+    EXPECT_EQ(CFuncString::VariantToString(ado::Variant("文本")), "文本");
+    EXPECT_EQ(CFuncString::VariantToString(ado::Variant(ado::DateTime{2013, 9, 13, 0, 0, 0})), "2013-09-13");
     bool converted = true;
-    EXPECT_EQ(VariantToString(ado::Variant(ado::Bytes{1}), &converted), "");
+    EXPECT_EQ(CFuncString::VariantToString(ado::Variant(ado::Bytes{1}), &converted), "");
     EXPECT_FALSE(converted);
 }
 

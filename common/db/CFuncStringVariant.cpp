@@ -1,6 +1,8 @@
-#include "common/db/VariantToString.h"
+#include "common/text/CFuncString.h"
 
-std::string VariantToString(const ado::Variant& value, bool* converted) {
+#include "platform/ado/Variant.h"
+
+std::string CFuncString::VariantToString(const ado::Variant& value, bool* converted) {
     std::optional<std::string> text = value.ToText();
     if (converted != nullptr) {
         *converted = text.has_value();
