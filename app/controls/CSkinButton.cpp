@@ -352,7 +352,7 @@ void CSkinButton::changeEvent(QEvent* event) {
             ClearHover();
         }
         break;
-    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
         m_background = QImage();
         ResetColors(true);
         break;

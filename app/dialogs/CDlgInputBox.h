@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+
+#include <string>
+
+// The one-line input box: the caller sets the prompt and may preset the value, runs it modally and
+// reads the value after OK.
+class CDlgInputBox : public CSkinDialog {
+public:
+    explicit CDlgInputBox(QWidget* parent = nullptr);
+    ~CDlgInputBox() override;
+
+    std::string m_strPrompt;
+    std::string m_strValue;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnCancel;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/ui/Dialog.h"
+
+#include <string>
+
+class QProgressBar;
+
+// The modeless progress window: a text, a bar from 0 to 100 and the percentage beside it.
+class CDlgProgress : public ui::Dialog {
+public:
+    explicit CDlgProgress(QWidget* parent = nullptr);
+    ~CDlgProgress() override;
+
+    bool Open();
+    void SetPos(int percent);
+    void Close();
+
+    std::string m_strMessage;
+    QProgressBar* ProgressBar() const;
+
+protected:
+    bool OnInitDialog() override;
+};
