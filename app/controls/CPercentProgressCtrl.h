@@ -14,11 +14,11 @@ public:
     ~CPercentProgressCtrl() override;
 
     // The messages of a progress bar.
-    void SetRange(int lower, int upper);   // 16-bit bounds
+    void SetRange(int lower, int upper); // 16-bit bounds
     void SetRange32(int lower, int upper);
-    int SetPos(int position);              // answers the previous position
+    int SetPos(int position); // answers the previous position
     int OffsetPos(int delta);
-    int SetStep(int step);                 // answers the previous step
+    int SetStep(int step); // answers the previous step
     int StepIt();
     int GetRange(bool lowerWanted, std::pair<int, int>* range = nullptr) const;
     int GetPos() const { return m_nPos; }

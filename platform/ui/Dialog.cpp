@@ -77,7 +77,12 @@ bool Dialog::CreateFromTemplate(QWidget* parent) {
     setWindowTitle(ToQ(tpl->caption));
     resize(m_units.ToPixelsX(tpl->cx), m_units.ToPixelsY(tpl->cy));
     if (tpl->style & kDisabledDialog) {
-        setEnabled(false);
+        // Takes no input, yet its texts keep their normal look.
+        setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        m_takesInput = false;
     }
     for (const ControlTemplate& c : tpl->controls) {
         CreateControl(c);
@@ -188,6 +193,10 @@ QWidget* Dialog::CreateControl(const ControlTemplate& c) {
         w->setFocusPolicy(Qt::NoFocus);
     }
     w->setVisible(!(c.style & kHidden));
+    if (!m_takesInput) {
+        w->setFocusPolicy(Qt::NoFocus);
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     ConnectCommand(w, c.id);
     return w;
 }
@@ -444,6 +453,9 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = QApplication::focusWidget();
     if (widget != (focus != nullptr && focus->window() == this ? focus : this)) {
         return false;
+    }
+    if (!m_takesInput) {
+        return true;
     }
     return PreTranslateMessage(static_cast<QKeyEvent*>(event));
 }

@@ -47,6 +47,8 @@ public:
     void DestroyWindow();
     bool IsWindowCreated() const { return m_created; }
     bool IsRunningModal() const { return m_modal; }
+    // False for a window whose template says it takes no input (mouse and keys pass it by).
+    bool TakesInput() const { return m_takesInput; }
 
     QWidget* GetDlgItem(int id) const;
     template <class T>
@@ -124,6 +126,7 @@ private:
     bool m_created = false;
     bool m_modal = false;
     bool m_destroyed = false;
+    bool m_takesInput = true;
     DialogUnits m_units{6, 12};
     Timers m_timers;
     std::map<int, std::function<void()>> m_handlers;

@@ -100,7 +100,8 @@ TEST_F(SkinButton, DisabledShowsTheFirstBitmapInGrey) {
         for (int x = 4; x < 20; ++x) {
             // Grey, or the pale colour that magenta turns into.
             const gdi::COLORREF c = PixelAt(img, x, y);
-            EXPECT_TRUE(c == 0xD8E9EC || (gdi::GetRValue(c) == gdi::GetGValue(c) && gdi::GetGValue(c) == gdi::GetBValue(c)))
+            EXPECT_TRUE(c == 0xD8E9EC ||
+                        (gdi::GetRValue(c) == gdi::GetGValue(c) && gdi::GetGValue(c) == gdi::GetBValue(c)))
                 << x << "," << y;
         }
     }
