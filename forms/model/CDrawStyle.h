@@ -1,12 +1,9 @@
 #pragma once
 
+#include "forms/draw/StyleSelection.h"
 #include "forms/model/ItemRecords.h"
 
 #include <cstdint>
-
-namespace gdi {
-class Dc;
-}
 
 namespace forms {
 
@@ -18,13 +15,19 @@ public:
     CDrawStyle();
     virtual ~CDrawStyle() = default;
 
+    void Select(gdi::Dc& dc);
+    void Restore(gdi::Dc& dc);
+
     std::int32_t m_brushOn = 1;
-    LogBrush m_brush;
+    LogBrush m_brush = kDefaultItemBrush;
     std::int32_t m_penOn = 1;
     LogPen m_pen;
     ColorRef m_textColor = 0;
     LogFont m_font;
-    std::uint32_t m_textFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    std::uint32_t m_textFormat = gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE;
+
+private:
+    StyleSelection m_selection;
 };
 
 } // namespace forms

@@ -6,7 +6,7 @@
 
 namespace forms {
 
-CObjBase::CObjBase() : m_font(LogFont::MakeDefault(14)), m_id(NewGuidString()), m_secondId(NewGuidString()) {}
+CObjBase::CObjBase() : m_font(DefaultItemFont(14)), m_id(NewGuidString()), m_secondId(NewGuidString()) {}
 
 CObjBase::~CObjBase() = default;
 
@@ -23,10 +23,10 @@ void CObjBase::SerializeBase(FormArchive& ar) {
         ar.WriteUInt32(m_pen.style);
         ar.WriteInt32(m_pen.widthX);
         ar.WriteInt32(m_pen.widthY);
-        ar.WriteUInt32(m_pen.color);
+        ar.WriteUInt32(m_pen.colour);
         ar.WriteInt32(m_brushOn);
         ar.WriteUInt32(m_brush.style);
-        ar.WriteUInt32(m_brush.color);
+        ar.WriteUInt32(m_brush.colour);
         ar.WriteUInt32(m_brush.hatch);
         ar.WriteInt32(m_rect.left);
         ar.WriteInt32(m_rect.top);
@@ -40,15 +40,18 @@ void CObjBase::SerializeBase(FormArchive& ar) {
     }
     m_textFormat = ar.ReadUInt32();
     m_text = ar.ReadString();
-    ar.ReadBytes(m_font.Bytes().data(), LogFont::kSize);
+    std::uint8_t font[LogFont::kSize];
+    if (ar.ReadBytes(font, sizeof font)) {
+        m_font.FromBytes(font, sizeof font);
+    }
     m_penOn = ar.ReadInt32();
     m_pen.style = ar.ReadUInt32();
     m_pen.widthX = ar.ReadInt32();
     m_pen.widthY = ar.ReadInt32();
-    m_pen.color = ar.ReadUInt32();
+    m_pen.colour = ar.ReadUInt32();
     m_brushOn = ar.ReadInt32();
     m_brush.style = ar.ReadUInt32();
-    m_brush.color = ar.ReadUInt32();
+    m_brush.colour = ar.ReadUInt32();
     m_brush.hatch = ar.ReadUInt32();
     m_rect.left = ar.ReadInt32();
     m_rect.top = ar.ReadInt32();
@@ -95,6 +98,14 @@ CObjLayerCellItem* CObjBase::NextCellAfter(CObjLayerCellItem*) {
 
 bool CObjBase::ContainsCell(const CObjLayerCellItem*) const {
     return false;
+}
+
+void CObjBase::SelectStyle(gdi::Dc& dc) {
+    m_styleSelection.Select(dc, m_brushOn != 0, m_brush, m_penOn != 0, m_pen, m_font, m_textColor);
+}
+
+void CObjBase::RestoreStyle(gdi::Dc& dc) {
+    m_styleSelection.Restore(dc);
 }
 
 void CObjBase::CopyTo(CObjBase& target) const {

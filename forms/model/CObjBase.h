@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/model/CDrawStyle.h"
+#include "forms/draw/StyleSelection.h"
 #include "forms/model/ItemRecords.h"
 
 #include <cstdint>
@@ -45,16 +45,19 @@ public:
     // Copies the text format, text, font, pen, brush, rectangle, text colour, ids and font size.
     virtual void CopyTo(CObjBase& target) const;
 
+    void SelectStyle(gdi::Dc& dc);
+    void RestoreStyle(gdi::Dc& dc);
+
     // The item's own style as a free-standing style (for SelectStyle and RestoreStyle).
     std::int32_t m_brushOn = 1;
-    LogBrush m_brush;
+    LogBrush m_brush = kDefaultItemBrush;
     std::int32_t m_penOn = 1;
     LogPen m_pen;
     ColorRef m_textColor = 0;
     // The unzoomed font height; items that scale with the view set the font's height from it.
     std::int32_t m_fontSize = 14;
     LogFont m_font;
-    std::uint32_t m_textFormat = DT_CENTER | DT_VCENTER;
+    std::uint32_t m_textFormat = gdi::DT_CENTER | gdi::DT_VCENTER;
     Rect m_rect;
     std::string m_text;
     std::string m_id;
@@ -66,6 +69,9 @@ public:
 protected:
     // The base record: written always in full, read with the gates of the document stamp.
     void SerializeBase(FormArchive& ar);
+
+private:
+    StyleSelection m_styleSelection;
 };
 
 } // namespace forms

@@ -31,6 +31,7 @@ public:
     void Serialize(FormArchive& ar) override;
     void Refresh() override;
     CObjBase* FindById(std::string_view id) override;
+    void Draw(ItemView* view, gdi::Dc& dc) override;
     void Layout() override;
     std::string GetClassName() const override;
     void ReleaseResources() override;
@@ -46,7 +47,7 @@ public:
                  const std::vector<std::uint32_t>& heights);
     CObjLayerCellItem* AddCell(std::int32_t row, std::int32_t column, const std::string& text, std::int32_t kind,
                                std::int32_t rowSpan = 1, std::int32_t columnSpan = 1, const std::string& id = {},
-                               std::uint32_t textFormat = DT_CENTER | DT_VCENTER);
+                               std::uint32_t textFormat = gdi::DT_CENTER | gdi::DT_VCENTER);
     void AddRowBelow(CObjLayerCellItem* cell);
     void InsertRowAbove(CObjLayerCellItem* cell);
     void DeleteRow(CObjLayerCellItem* cell);

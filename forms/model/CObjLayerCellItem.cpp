@@ -31,7 +31,7 @@ constexpr std::string_view kCardsTableName = "三卡预警情况";
 } // namespace
 
 CObjLayerCellItem::CObjLayerCellItem(CObjLayer* parent) : m_parent(parent) {
-    m_textFormat = DT_CENTER | DT_VCENTER;
+    m_textFormat = gdi::DT_CENTER | gdi::DT_VCENTER;
 }
 
 CObjLayerCellItem::~CObjLayerCellItem() = default;

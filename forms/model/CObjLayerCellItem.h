@@ -49,6 +49,7 @@ public:
     void Serialize(FormArchive& ar) override;
     void Refresh() override;
     CObjBase* FindById(std::string_view id) override;
+    void Draw(ItemView* view, gdi::Dc& dc) override;
     void Layout() override;
     std::string GetClassName() const override;
     void ReleaseResources() override;
@@ -62,6 +63,7 @@ public:
     // The rows of the table block to the right of this caption: widths, formats, then each non-empty row.
     void CollectBlockRows(std::vector<std::vector<std::string>>& result) const;
     void ApplyWarningLinkage();
+    void DrawSpecialParts(ItemView* view, gdi::Dc& dc);
 
     bool IsInput() const { return m_kind != kCaption; }
     std::int32_t LastRow() const { return m_row + m_rowSpan - 1; }
@@ -95,6 +97,7 @@ private:
     CObjBase* HitSingleFile(int x, int y);
     void ChoosePhoto(ItemView* view);
     void OpenAttachment(ItemView* view, const AttachmentRow& row);
+    void DrawAttachmentGrid(ItemView& view, gdi::Dc& dc);
     void AppendFileRow(const std::string& path, const std::string& remark, const std::string& date);
 };
 

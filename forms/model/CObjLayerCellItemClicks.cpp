@@ -30,7 +30,7 @@ void CObjLayerCellItem::Layout() {
         m_rect = m_parent->m_grid.CellRect(m_row, m_column, m_rowSpan, m_columnSpan);
     }
     m_bands.clear();
-    Rect inner = m_rect.Shrunk(1);
+    Rect inner = Shrunk(m_rect, 1);
     const std::int32_t l = inner.left;
     const std::int32_t t = inner.top;
     const std::int32_t r = inner.right;
@@ -52,7 +52,7 @@ CObjBase* CObjLayerCellItem::HitTest(ItemView* view, unsigned, int x, int y) {
     ItemView& v = view ? *view : ActiveView();
     int mode = v.ClickMode();
     if (mode == ItemView::kClickCells || mode == ItemView::kClickLabels) {
-        return m_rect.Contains(x, y) ? this : nullptr;
+        return RectContains(m_rect, x, y) ? this : nullptr;
     }
     if (mode != ItemView::kClickEdit) {
         return nullptr;
@@ -61,7 +61,7 @@ CObjBase* CObjLayerCellItem::HitTest(ItemView* view, unsigned, int x, int y) {
         v.QueueRepaint(m_rect);
         m_selectedAttachment = -1;
     }
-    if (!m_rect.Contains(x, y)) {
+    if (!RectContains(m_rect, x, y)) {
         return nullptr;
     }
     bool editing = Session().IsEditMode();
@@ -125,7 +125,7 @@ CObjBase* CObjLayerCellItem::HitAttachmentList(ItemView* view, int x, int y) {
     auto& session = Session();
     for (std::size_t i = 0; i < m_attachments.size(); ++i) {
         const AttachmentRow& row = m_attachments[i];
-        if (row.buttonRect.Contains(x, y)) {
+        if (RectContains(row.buttonRect, x, y)) {
             if (i == 0) {
                 if (auto upload = Dialogs().UploadAttachment()) {
                     AppendFileRow(upload->path, upload->remark, upload->date);
@@ -147,7 +147,7 @@ CObjBase* CObjLayerCellItem::HitAttachmentList(ItemView* view, int x, int y) {
             view->QueueRepaint(m_rect);
             return nullptr;
         }
-        if (i > 0 && row.rowRect.Contains(x, y)) {
+        if (i > 0 && RectContains(row.rowRect, x, y)) {
             m_selectedAttachment = static_cast<std::int32_t>(i);
             OpenAttachment(view, row);
             view->TakeFocus();
@@ -159,7 +159,7 @@ CObjBase* CObjLayerCellItem::HitAttachmentList(ItemView* view, int x, int y) {
 
 CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
     auto& session = Session();
-    bool inButton = x >= m_rect.right - kFileButtonWidth && m_rect.Contains(x, y);
+    bool inButton = x >= m_rect.right - kFileButtonWidth && RectContains(m_rect, x, y);
     if (session.IsEditMode() && inButton) {
         if (auto choice = Dialogs().AddAttachment()) {
             m_text = choice->documentNumber;

@@ -149,7 +149,7 @@ void CObjPageItem::Layout() {
     auto units = [zoom](int millimetres) {
         return TruncToInt(RoundHalfUp(millimetres * kPageUnitsPerMillimetre) * zoom);
     };
-    m_marginRect = m_rect.Shrunk(units(margins.left), units(margins.top), units(margins.right), units(margins.bottom));
+    m_marginRect = Shrunk(m_rect, units(margins.left), units(margins.top), units(margins.right), units(margins.bottom));
     Rect content = m_marginRect;
     if (!m_text.empty() || m_tableNumber > 0) {
         int height = m_text.empty() ? 33 : (m_text.find('\n') == std::string::npos ? 66 : 99);
@@ -168,7 +168,7 @@ void CObjPageItem::Layout() {
         m_footerRect = {};
     }
     m_contentRect = content;
-    m_rootLayer.m_rect = content.Shrunk(1);
+    m_rootLayer.m_rect = Shrunk(content, 1);
     m_rootLayer.Layout();
 }
 
@@ -195,7 +195,7 @@ CObjBase* CObjPageItem::HitTest(ItemView* view, unsigned flags, int x, int y) {
         return hit;
     }
     int mode = (view ? *view : ActiveView()).ClickMode();
-    return mode == ItemView::kClickLabels && m_rect.Contains(x, y) ? this : nullptr;
+    return mode == ItemView::kClickLabels && RectContains(m_rect, x, y) ? this : nullptr;
 }
 
 void CObjPageItem::ReleaseResources() {

@@ -33,6 +33,7 @@ public:
     void Serialize(FormArchive& ar) override;
     void Refresh() override;
     CObjBase* FindById(std::string_view id) override;
+    void Draw(ItemView* view, gdi::Dc& dc) override;
     void Layout() override;
     void ReleaseResources() override;
     CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y) override;
@@ -67,6 +68,9 @@ public:
 private:
     void StorePendingImage();
     void ReadImage();
+    void DrawTitleArea(ItemView& view, gdi::Dc& dc);
+    void DrawFooter(ItemView& view, gdi::Dc& dc);
+    void DrawSheet(gdi::Dc& dc);
 };
 
 } // namespace forms

@@ -13,6 +13,7 @@ public:
     explicit CObjPageTitle(CObjPageItem* owner = nullptr) : m_owner(owner) {}
 
     void Serialize(FormArchive& ar) override;
+    void Draw(ItemView* view, gdi::Dc& dc) override;
 
     double m_topFraction = 0;
     double m_leftFraction = 0;

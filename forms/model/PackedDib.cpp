@@ -113,6 +113,14 @@ QImage PackedDib::ToImage() const {
     return image;
 }
 
+const QImage& PackedDib::Decoded() const {
+    if (!m_decodeTried) {
+        m_decoded = ToImage();
+        m_decodeTried = true;
+    }
+    return m_decoded;
+}
+
 std::int32_t PackedDib::Width() const {
     if (U32(m_bytes, 0) == kCoreHeaderSize) {
         return U16(m_bytes, 4);

@@ -22,6 +22,8 @@ public:
     const std::string& Bytes() const { return m_bytes; }
     // The decoded picture, null when the bytes do not hold a bitmap Qt can read.
     QImage ToImage() const;
+    // The decoded picture, decoded once and kept for drawing.
+    const QImage& Decoded() const;
     // The displayed size from the bitmap header (0 when there is no readable header).
     std::int32_t Width() const;
     std::int32_t Height() const;
@@ -31,6 +33,8 @@ public:
 
 private:
     std::string m_bytes;
+    mutable QImage m_decoded;
+    mutable bool m_decodeTried = false;
 };
 
 } // namespace forms

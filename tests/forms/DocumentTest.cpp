@@ -166,9 +166,11 @@ TEST(FormDocumentFile, ReadAndWrittenAgainIsByteIdentical) {
 TEST(FormDocumentFile, UnusualFontAndStyleBytesSurviveARoundTrip) {
     auto pages = SmallDocument();
     auto& cell = *pages[0]->m_rootLayer.m_childLayers[0]->m_cells[1];
-    for (std::size_t i = 0; i < forms::LogFont::kSize; ++i) {
-        cell.m_font.Bytes()[i] = static_cast<std::uint8_t>(0x41 + i % 26); // face without terminator
+    std::uint8_t font[forms::LogFont::kSize];
+    for (std::size_t i = 0; i < sizeof font; ++i) {
+        font[i] = static_cast<std::uint8_t>(0x41 + i % 26); // a face without terminator
     }
+    cell.m_font.FromBytes(font, sizeof font);
     cell.m_pen.style = 0xDEADBEEF;
     cell.m_brush.hatch = 0x12345678;
     std::string first = WriteOrFail(pages);

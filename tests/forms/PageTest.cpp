@@ -31,8 +31,8 @@ TEST(PageLayout, MarginsInMillimetresBecomePageUnits) {
     page.Layout();
     EXPECT_EQ(page.m_marginRect, (Rect{76, 49, 827 - 49, 1169 - 49}));
     EXPECT_EQ(page.m_contentRect, page.m_marginRect);
-    EXPECT_EQ(page.m_rootLayer.m_rect, page.m_marginRect.Shrunk(1));
-    EXPECT_TRUE(page.m_titleRect.IsEmpty());
+    EXPECT_EQ(page.m_rootLayer.m_rect, forms::Shrunk(page.m_marginRect, 1));
+    EXPECT_TRUE(page.m_titleRect.IsRectEmpty());
     view.zoom = 2.0;
     page.Layout();
     EXPECT_EQ(page.m_marginRect.left, 152);
