@@ -208,11 +208,19 @@ TEST(LayerNavigation, WithinALeaf) {
         {"I1", 0, "I2"}, // the caption between is stepped over
         {"I2", 0, ""},   // last column
         {"I4", 0, ""},   // only a caption to the right
-        {"I2", 1, "I1"}, {"I1", 1, ""}, {"I4", 1, "I3"}, {"I3", 1, ""},
+        {"I2", 1, "I1"},
+        {"I1", 1, ""},
+        {"I4", 1, "I3"},
+        {"I3", 1, ""},
         {"I4", 2, "I1"}, // no input cell above in the same column: nearest row above, smallest column
-        {"I5", 2, "I4"}, {"I1", 2, ""}, {"I1", 3, "I3"}, // no cell starting below in column 2: the next row's first
-                                                         // input cell
-        {"I4", 3, "I5"}, {"I5", 3, ""}, {"I4", 4, "I5"}, {"I2", 4, "I3"},
+        {"I5", 2, "I4"},
+        {"I1", 2, ""},
+        {"I1", 3, "I3"}, // no cell starting below in column 2: the next row's first
+                         // input cell
+        {"I4", 3, "I5"},
+        {"I5", 3, ""},
+        {"I4", 4, "I5"},
+        {"I2", 4, "I3"},
     };
     FakeView view;
     forms::ServicesScope scope(&view, nullptr);
