@@ -1,0 +1,66 @@
+// The empty database that the build stages in the program folder.
+#include "common/crypto/BuiltInSecrets.h"
+#include "common/crypto/EncryptLibrary.h"
+#include "common/db/CAdoDatabase.h"
+#include "forms/schema/CSchemaUpgrader.h"
+#include "forms/schema/EmptyDatabase.h"
+#include "forms/schema/SchemaTables.h"
+#include "tests/platform/ado/AdoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string kStaged = std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db";
+
+class StagedDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(kStaged)) << kStaged;
+        m_copy = m_dir.File("TORVANData.db");
+        std::filesystem::copy_file(kStaged, m_copy);
+        ASSERT_TRUE(m_db.Connect(3, m_copy, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+            << m_db.m_strError;
+    }
+    adotest::TempDir m_dir;
+    std::string m_copy;
+    CAdoDatabase m_db;
+};
+
+TEST_F(StagedDatabase, IsAtTheCurrentSchemaAndNeedsNoUpgrade) {
+    std::vector<std::string> tables, colTables, cols;
+    m_db.GetSchema(tables, colTables, cols, "");
+    EXPECT_EQ(tables, (std::vector<std::string>{"AD01", "AD02", "AD03", "AL01", "AS01", "AT01"}));
+    const ColumnDefs defs = schema::EmptyDatabaseDefinitions();
+    ASSERT_EQ(cols.size(), defs.size());
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01 where LX=1"), "1");
+    CSchemaUpgrader upgrader;
+    EXPECT_EQ(upgrader.Upgrade(m_db), "");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "1");
+    for (const char* table : {"AD01", "AD02", "AD03", "AT01"}) {
+        EXPECT_EQ(m_db.QueryValue(std::string("select count(*) from ") + table), "0") << table;
+    }
+}
+
+TEST_F(StagedDatabase, HoldsTheAdminWithTheEncryptedInitialPassword) {
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AS01"), "1");
+    const std::string stored = m_db.QueryValue("select YHMM from AS01 where YHM='admin'");
+    EXPECT_NE(stored, schema::kAdminInitialPassword);
+    crypto::SetEncryptLibraryFolder(VELM_PROGRAM_DIR);
+    EXPECT_EQ(Encrypt_TextDecrypt(stored, crypto::BuiltInSecret(crypto::Secret::TextKey)),
+              std::string(schema::kAdminInitialPassword));
+    crypto::SetEncryptLibraryFolder("");
+    EXPECT_EQ(std::string(schema::kAdminInitialPassword).size(), 1u);
+}
+
+TEST(EmptyDatabase, NeverOverwritesAFile) {
+    adotest::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(schema::CreateEmptyDatabase(dir.File("a.db"), "secret", error)) << error;
+    EXPECT_FALSE(schema::CreateEmptyDatabase(dir.File("a.db"), "secret", error));
+    EXPECT_FALSE(error.empty());
+}
+
+} // namespace
