@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -45,7 +46,9 @@ protected:
         return m_path;
     }
     void TearDown() override { std::filesystem::remove(m_path); }
-    std::string m_path = testing::TempDir() + "crc32_fixture.bin";
+    // CTest runs the cases of this fixture in parallel processes: each needs a file of its own.
+    std::string m_path = testing::TempDir() + "crc32_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+                         "_" + std::to_string(::getpid()) + ".bin";
 };
 
 TEST_F(Crc32File, TextIsUpperHexWithoutLeadingZeros) {
