@@ -41,7 +41,7 @@ bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages) {
                                                          : "未知的类 " + tag.className);
             return false;
         }
-        auto page = std::make_unique<CObjPageItem>();
+        auto page = std::make_unique<CObjPageItem>(ForReading());
         page->Serialize(ar);
         if (ar.Failed()) {
             return false;

@@ -1,6 +1,6 @@
 #include "forms/document/WorkingFolder.h"
 
-#include "forms/util/Guid.h"
+#include "common/text/Identifiers.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

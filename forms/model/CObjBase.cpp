@@ -1,12 +1,14 @@
 #include "forms/model/CObjBase.h"
 
 #include "forms/document/FormArchive.h"
-#include "forms/util/Guid.h"
+#include "common/text/Identifiers.h"
 #include "platform/ui/core/MessageBox.h"
 
 namespace forms {
 
 CObjBase::CObjBase() : m_font(DefaultItemFont(14)), m_id(NewGuidString()), m_secondId(NewGuidString()) {}
+
+CObjBase::CObjBase(ForReading) : m_font(DefaultItemFont(14)) {}
 
 CObjBase::~CObjBase() = default;
 
@@ -64,6 +66,8 @@ void CObjBase::SerializeBase(FormArchive& ar) {
     }
     if (ar.Stamp() > kStampSecondId) {
         m_secondId = ar.ReadString();
+    } else if (m_secondId.empty()) {
+        m_secondId = NewGuidString();
     }
 }
 

@@ -17,12 +17,18 @@ class FormArchive;
 class ItemView;
 class CObjLayerCellItem;
 
+// Marks an item made to read its record: it takes its ids from the record instead of drawing new ones.
+struct ForReading {
+    explicit ForReading() = default;
+};
+
 // The common base of every item of an electronic form (page, layer, table cell, page title): one drawing
 // style, a text, a rectangle in page coordinates and two identifiers, and the base record that every
 // item's record in the form document carries.
 class CObjBase {
 public:
     CObjBase();
+    explicit CObjBase(ForReading);
     virtual ~CObjBase();
     CObjBase(const CObjBase&) = delete;
     CObjBase& operator=(const CObjBase&) = delete;

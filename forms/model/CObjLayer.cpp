@@ -4,6 +4,7 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/RecordSizes.h"
+#include "common/text/CFuncString.h"
 #include "forms/util/Numbers.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -32,6 +33,8 @@ void AddColumns(std::vector<std::int32_t>& skip, std::int32_t from, std::int32_t
 } // namespace
 
 CObjLayer::CObjLayer(CObjLayer* parent) : m_parent(parent) {}
+
+CObjLayer::CObjLayer(ForReading tag, CObjLayer* parent) : CObjBase(tag), m_parent(parent) {}
 
 CObjLayer::~CObjLayer() = default;
 
@@ -83,7 +86,7 @@ void CObjLayer::ReadLayer(FormArchive& ar) {
         return;
     }
     for (std::int32_t i = 0; i < childCount; ++i) {
-        auto child = std::make_unique<CObjLayer>(this);
+        auto child = std::make_unique<CObjLayer>(ForReading(), this);
         child->Serialize(ar);
         if (ar.Failed()) {
             break;
@@ -97,7 +100,7 @@ void CObjLayer::ReadLayer(FormArchive& ar) {
         return;
     }
     for (std::int32_t i = 0; i < cellCount; ++i) {
-        auto cell = std::make_unique<CObjLayerCellItem>();
+        auto cell = std::make_unique<CObjLayerCellItem>(ForReading());
         cell->Serialize(ar);
         if (ar.Failed()) {
             return;
@@ -147,7 +150,7 @@ void CObjLayer::ComputeEvaluationPercentages() {
     for (std::int32_t column = kFirstColumn; column <= kLastColumn; ++column) {
         auto* counts = CellAt(3, column);
         if (counts && !counts->m_text.empty()) {
-            sum += StringToInt(counts->m_text);
+            sum += CFuncString::StringToInt(counts->m_text);
         }
     }
     if (sum == 0) {
@@ -157,8 +160,8 @@ void CObjLayer::ComputeEvaluationPercentages() {
         auto* counts = CellAt(3, column);
         auto* share = CellAt(4, column);
         if (counts && share && !counts->m_text.empty()) {
-            double percent = StringToDouble(counts->m_text) * 100 / static_cast<double>(sum);
-            share->m_text = DoubleToString(percent, 1) + "%";
+            double percent = CFuncString::StringToDouble(counts->m_text) * 100 / static_cast<double>(sum);
+            share->m_text = CFuncString::DoubleToString(percent, 1) + "%";
         }
     }
 }

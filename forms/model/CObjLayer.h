@@ -26,6 +26,7 @@ public:
     static constexpr std::int64_t kMaxGridPositions = 1 << 20;
 
     explicit CObjLayer(CObjLayer* parent = nullptr);
+    CObjLayer(ForReading, CObjLayer* parent);
     ~CObjLayer() override;
 
     void Serialize(FormArchive& ar) override;

@@ -5,9 +5,10 @@
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CellBindings.h"
 #include "forms/model/ChoiceLists.h"
-#include "forms/util/Guid.h"
+#include "common/text/Identifiers.h"
+#include "common/text/CFuncString.h"
 #include "forms/util/Numbers.h"
-#include "forms/util/SqlText.h"
+#include "common/db/SqlText.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <algorithm>
@@ -31,6 +32,10 @@ constexpr std::string_view kCardsTableName = "三卡预警情况";
 } // namespace
 
 CObjLayerCellItem::CObjLayerCellItem(CObjLayer* parent) : m_parent(parent) {
+    m_textFormat = gdi::DT_CENTER | gdi::DT_VCENTER;
+}
+
+CObjLayerCellItem::CObjLayerCellItem(ForReading tag) : CObjBase(tag) {
     m_textFormat = gdi::DT_CENTER | gdi::DT_VCENTER;
 }
 
@@ -168,12 +173,12 @@ void CObjLayerCellItem::StoreAttachments() {
         if (!idList.empty()) {
             idList += ",";
         }
-        idList += "'" + EscapeSqlText(row.fileId) + "'";
+        idList += "'" + SqlEscapeText(row.fileId) + "'";
     }
     if (!m_attachmentsDeleted) {
         return;
     }
-    std::string statement = "delete from ad03 where pid='" + EscapeSqlText(m_secondId) + "'";
+    std::string statement = "delete from ad03 where pid='" + SqlEscapeText(m_secondId) + "'";
     if (!idList.empty()) {
         statement += " and id not in (" + idList + ")";
     }
@@ -187,7 +192,7 @@ void CObjLayerCellItem::ReloadAttachments() {
     m_attachments.clear();
     m_attachments.push_back(AttachmentRow::Header());
     auto rows =
-        Session().QueryRows("select WJM,BZ,LRR,WJDX,RQ,ID from ad03 where pid='" + EscapeSqlText(m_secondId) + "'");
+        Session().QueryRows("select WJM,BZ,LRR,WJDX,RQ,ID from ad03 where pid='" + SqlEscapeText(m_secondId) + "'");
     if (!rows) {
         return;
     }
@@ -397,7 +402,7 @@ void CObjLayerCellItem::ApplyWarningLinkage() {
             std::int64_t values[4];
             std::int64_t sum = 0;
             for (int i = 0; i < 4; ++i) {
-                values[i] = StringToInt(rows[3][static_cast<std::size_t>(i + 1)]);
+                values[i] = CFuncString::StringToInt(rows[3][static_cast<std::size_t>(i + 1)]);
                 sum += values[i];
             }
             if (sum > 0) {

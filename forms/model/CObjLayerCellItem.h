@@ -44,6 +44,7 @@ public:
     static constexpr std::int32_t kFileButtonWidth = 21;
 
     explicit CObjLayerCellItem(CObjLayer* parent = nullptr);
+    explicit CObjLayerCellItem(ForReading);
     ~CObjLayerCellItem() override;
 
     void Serialize(FormArchive& ar) override;

@@ -3,7 +3,8 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"
-#include "forms/util/FileText.h"
+#include "common/file/CFuncFile.h"
+#include "common/text/CFuncString.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QImage>
@@ -112,10 +113,10 @@ void CObjLayerCellItem::ChoosePhoto(ItemView* view) {
 
 void CObjLayerCellItem::AppendFileRow(const std::string& path, const std::string& remark, const std::string& date) {
     AttachmentRow row;
-    row.fileName = FileNameOfPath(path);
+    row.fileName = CFuncFile::GetFileTitleFromPath(path, true);
     row.remark = remark;
     row.creator = Session().UserName();
-    row.size = FormatFileSize(FileSizeOfPath(path));
+    row.size = CFuncFile::FormatFileSize(static_cast<std::int64_t>(CFuncFile::GetFileSizeByPath(path)));
     row.date = date;
     row.pendingFile = path;
     m_attachments.push_back(std::move(row));
@@ -171,7 +172,7 @@ CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
                 if (m_attachments.empty()) {
                     m_attachments.push_back(AttachmentRow::Header());
                 }
-                AppendFileRow(choice->path, "", TodayText());
+                AppendFileRow(choice->path, "", CFuncString::GetCurrentTimeString(false));
             }
             session.SetArchiveModified();
         }

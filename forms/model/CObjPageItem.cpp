@@ -4,8 +4,9 @@
 #include "forms/document/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/RecordSizes.h"
-#include "forms/util/FileText.h"
-#include "forms/util/Guid.h"
+#include "common/file/CFuncFile.h"
+#include "common/text/CFuncString.h"
+#include "common/text/Identifiers.h"
 #include "forms/util/Numbers.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -24,6 +25,8 @@ constexpr double kPageUnitsPerMillimetre = 0.001 * 3779.5275;
 } // namespace
 
 CObjPageItem::CObjPageItem() = default;
+
+CObjPageItem::CObjPageItem(ForReading tag) : CObjBase(tag), m_rootLayer(tag, nullptr) {}
 
 CObjPageItem::~CObjPageItem() = default;
 
@@ -74,7 +77,7 @@ void CObjPageItem::Serialize(FormArchive& ar) {
             return;
         }
         for (std::int32_t i = 0; i < count; ++i) {
-            auto title = std::make_unique<CObjPageTitle>(this);
+            auto title = std::make_unique<CObjPageTitle>(ForReading(), this);
             title->Serialize(ar);
             if (ar.Failed()) {
                 return;
@@ -95,8 +98,14 @@ void CObjPageItem::StorePendingImage() {
     if (m_imageId.empty()) {
         m_imageId = NewGuidString();
     }
-    AttachmentFile file{m_secondId,  m_imageId,         FileNameOfPath(m_pendingImageFile), "", session.UserName(), "",
-                        TodayText(), m_pendingImageFile};
+    AttachmentFile file{m_secondId,
+                        m_imageId,
+                        CFuncFile::GetFileTitleFromPath(m_pendingImageFile, true),
+                        "",
+                        session.UserName(),
+                        "",
+                        CFuncString::GetCurrentTimeString(false),
+                        m_pendingImageFile};
     if (session.StoreAttachmentFile(file)) {
         m_pendingImageFile.clear();
     } else {

@@ -28,6 +28,7 @@ public:
     static constexpr std::int32_t kSheetHeight = 1169;
 
     CObjPageItem();
+    explicit CObjPageItem(ForReading);
     ~CObjPageItem() override;
 
     void Serialize(FormArchive& ar) override;

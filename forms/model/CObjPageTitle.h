@@ -11,6 +11,7 @@ class CObjPageItem;
 class CObjPageTitle : public CObjBase {
 public:
     explicit CObjPageTitle(CObjPageItem* owner = nullptr) : m_owner(owner) {}
+    CObjPageTitle(ForReading tag, CObjPageItem* owner) : CObjBase(tag), m_owner(owner) {}
 
     void Serialize(FormArchive& ar) override;
     void Draw(ItemView* view, gdi::Dc& dc) override;

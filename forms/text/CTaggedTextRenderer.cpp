@@ -1,6 +1,7 @@
 #include "forms/text/CTaggedTextRenderer.h"
 
 #include "forms/text/TextChars.h"
+#include "common/text/CFuncString.h"
 #include "forms/util/Numbers.h"
 
 #include <QFontMetrics>
@@ -180,12 +181,12 @@ ColorRef CTaggedTextRenderer::BkColorAt(int index) const {
 
 int CTaggedTextRenderer::SizeAt(int index) const {
     const std::string* value = Attribute(index, "size");
-    return value ? StringToInt(*value) : m_defaultSize;
+    return value ? CFuncString::StringToInt(*value) : m_defaultSize;
 }
 
 int CTaggedTextRenderer::BoldAt(int index) const {
     const std::string* value = Attribute(index, "bold");
-    return value ? StringToInt(*value) : 0;
+    return value ? CFuncString::StringToInt(*value) : 0;
 }
 
 std::string CTaggedTextRenderer::FaceAt(int index) const {
