@@ -1,0 +1,70 @@
+#include "platform/sys/DesktopShortcut.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QString>
+#include <QUrl>
+
+namespace sys {
+namespace {
+
+// Values of a desktop entry escape backslashes and line breaks.
+QString EntryValue(std::string_view text) {
+    QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    value.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    value.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    return value;
+}
+
+// An Exec argument is quoted so that blanks and the characters the key reserves stay literal.
+QString ExecArgument(std::string_view text) {
+    QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString quoted;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\')) {
+            quoted += QLatin1Char('\\');
+        }
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return EntryValue(QStringLiteral("\"%1\"").arg(quoted).toStdString());
+}
+
+} // namespace
+
+bool WriteDesktopShortcut(const std::string& entryPath, std::string_view target, std::string_view description) {
+    if (entryPath.empty() || target.empty()) {
+        return false;
+    }
+    const QString targetPath = QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size()));
+    const QFileInfo targetInfo(targetPath);
+    QString text = QStringLiteral("[Desktop Entry]\n");
+    if (targetInfo.isFile() && targetInfo.isExecutable()) {
+        text += QStringLiteral("Type=Application\nExec=") + ExecArgument(target) + QLatin1Char('\n');
+        text += QStringLiteral("Path=") + EntryValue(targetInfo.absolutePath().toStdString()) + QLatin1Char('\n');
+    } else {
+        text += QStringLiteral("Type=Link\nURL=") + QUrl::fromLocalFile(targetPath).toString(QUrl::FullyEncoded) +
+                QLatin1Char('\n');
+    }
+    text += QStringLiteral("Name=") +
+            EntryValue(QFileInfo(QString::fromStdString(entryPath)).completeBaseName().toStdString()) +
+            QLatin1Char('\n');
+    if (!description.empty()) {
+        text += QStringLiteral("Comment=") + EntryValue(description) + QLatin1Char('\n');
+    }
+    QSaveFile file(QString::fromStdString(entryPath));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(text.toUtf8());
+    if (!file.commit()) {
+        return false;
+    }
+    // Desktops start only entries that are marked executable.
+    QFile::setPermissions(QString::fromStdString(entryPath),
+                          QFile::permissions(QString::fromStdString(entryPath)) | QFileDevice::ExeOwner);
+    return true;
+}
+
+} // namespace sys

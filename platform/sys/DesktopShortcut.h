@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Shortcuts are desktop entry files (".desktop"): a program is started by its entry, anything else is
+// opened as a link to the file.
+namespace sys {
+
+// Writes the entry file at the path for the target with the description as its comment; its name is the
+// entry file's title. True when the file was written.
+bool WriteDesktopShortcut(const std::string& entryPath, std::string_view target, std::string_view description);
+
+} // namespace sys

@@ -1,0 +1,79 @@
+#include "platform/sys/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+
+namespace sys {
+namespace {
+
+QString Key(std::string_view section, std::string_view entry) {
+    return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/') +
+           QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::string filePath)
+    : m_filePath(std::move(filePath)),
+      m_settings(std::make_unique<QSettings>(QString::fromStdString(m_filePath), QSettings::IniFormat)) {}
+
+SettingsStore::~SettingsStore() = default;
+
+std::string SettingsStore::PathForProgramKey(std::string_view company, std::string_view application) {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (config + QLatin1Char('/') + QString::fromUtf8(company.data(), static_cast<qsizetype>(company.size())) +
+            QLatin1Char('/') + QString::fromUtf8(application.data(), static_cast<qsizetype>(application.size())) +
+            QStringLiteral(".conf"))
+        .toStdString();
+}
+
+int SettingsStore::GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const {
+    const QVariant value = m_settings->value(Key(section, entry));
+    if (!value.isValid()) {
+        return defaultValue;
+    }
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : defaultValue;
+}
+
+std::string SettingsStore::GetProfileString(std::string_view section, std::string_view entry,
+                                            std::string_view defaultValue) const {
+    const QVariant value = m_settings->value(Key(section, entry));
+    if (!value.isValid()) {
+        return std::string(defaultValue);
+    }
+    return value.toString().toStdString();
+}
+
+bool SettingsStore::HasEntry(std::string_view section, std::string_view entry) const {
+    return m_settings->contains(Key(section, entry));
+}
+
+bool SettingsStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
+    m_settings->setValue(Key(section, entry), QString::number(value));
+    return Flush();
+}
+
+bool SettingsStore::WriteProfileString(std::string_view section, std::string_view entry, std::string_view value) {
+    m_settings->setValue(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    return Flush();
+}
+
+bool SettingsStore::Flush() {
+    // QSettings makes the folder of a new file itself, but only 0755 by default; the settings may hold
+    // a database password, so the folder is the user's alone.
+    const QString folder = QFileInfo(QString::fromStdString(m_filePath)).absolutePath();
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+} // namespace sys

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QSettings;
+
+namespace sys {
+
+// The per-user settings of one program key, in place of the registry: one INI file per key under the
+// user's XDG config folder, sections and value names exactly as the program names them. Integers are
+// stored as decimal text; a value that is missing or not a number reads as the caller's default.
+class SettingsStore {
+public:
+    explicit SettingsStore(std::string filePath);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // "<XDG config folder>/<company>/<application>.conf", the file of the key Software\<company>\<application>.
+    static std::string PathForProgramKey(std::string_view company, std::string_view application);
+
+    const std::string& FilePath() const { return m_filePath; }
+
+    int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
+    std::string GetProfileString(std::string_view section, std::string_view entry,
+                                 std::string_view defaultValue = {}) const;
+    bool HasEntry(std::string_view section, std::string_view entry) const;
+
+    // True once the value is on disk.
+    bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+    bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
+
+private:
+    bool Flush();
+
+    std::string m_filePath;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace sys
