@@ -1,5 +1,6 @@
 #include "forms/document/FormArchive.h"
 #include "forms/document/FormDocument.h"
+#include "forms/document/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
 
 #include "ByteBuilder.h"
@@ -8,6 +9,8 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -321,6 +324,20 @@ TEST(FormDocumentFile, SavedFileLoadsIntoTheSamePagesAfterThoseThere) {
     std::remove(path.c_str());
     EXPECT_FALSE(FormDocument::LoadFromFile(path, pages, error));
     EXPECT_FALSE(FormDocument::SaveToFile("/nonexistent-folder/x.vrx", pages, error));
+}
+
+TEST(FormDocumentFile, TemporaryNamesAreFreshGuidsInThePrivateWorkingFolder) {
+    std::string first = forms::NewWorkingFilePath(".vrx");
+    std::string second = forms::NewWorkingFilePath(".vrx");
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first, second);
+    std::string folder = forms::WorkingFolder();
+    EXPECT_EQ(first.substr(0, folder.size()), folder);
+    EXPECT_EQ(first.size() - folder.size(), 36u + 4u);
+    EXPECT_EQ(first.substr(first.size() - 4), ".vrx");
+    struct stat info {};
+    ASSERT_EQ(lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 } // namespace
