@@ -46,7 +46,8 @@
 //   - one statement per call: text after the first statement is refused.
 //
 // Recordsets (static, client-side: all rows in memory)
-//   Open(statement, connection, adOpenStatic, adLockOptimistic, adCmdText); Close; GetState;
+//   Open(statement, connection, adOpenStatic, adLockOptimistic, adCmdText) (a statement without rows
+//   runs and leaves the recordset closed; adOpenForwardOnly gives a record count of -1); Close; GetState;
 //   IsEOF/IsBOF; MoveFirst/MoveNext/MovePrevious/MoveLast (moving away from a changed row writes it);
 //   GetRecordCount; GetFieldCount; GetField(index | name without regard to case); GetCollect and
 //   PutCollect by index or name (a value is converted to the column's type at once, as the database
