@@ -1,0 +1,20 @@
+#pragma once
+
+#include "org/tree/OrgNode.h"
+
+#include <memory>
+#include <vector>
+
+class CDataAccess;
+
+// Reads the records of the tree from AD01.
+class OrgNodeLoader {
+public:
+    static constexpr const char* kSelectAll = "select *  from AD01 order by PID,XH,MC";
+
+    // Every row of AD01 in the order of the statement, the age worked out against the given year. Empty
+    // when the statement cannot be opened (the tree is then empty; nobody is told).
+    static std::vector<std::unique_ptr<OrgNode>> Load(CDataAccess& db, int currentYear);
+    // The current local year.
+    static int CurrentYear();
+};

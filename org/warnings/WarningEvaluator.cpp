@@ -1,0 +1,165 @@
+#include "org/warnings/WarningEvaluator.h"
+
+#include "common/db/CDataAccess.h"
+#include "common/text/CFuncString.h"
+#include "common/text/DateText.h"
+#include "platform/ado/Recordset.h"
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::time_t kSecondsPerDay = 86400;
+constexpr int kDaysPerYear = 365;
+constexpr int kEarliestYear = 1900;
+
+std::time_t LocalMidnight(int year, int month, int day) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+} // namespace
+
+std::string WarningCounts::StatusText() const {
+    return "在职:" + std::to_string(inService) + "  调离:" + std::to_string(transferred) +
+           "  离职:" + std::to_string(left) + "  退休:" + std::to_string(retired);
+}
+
+std::vector<WarningEntry> WarningEvaluator::ReadEntries(CDataAccess& db) {
+    std::vector<WarningEntry> entries;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset(kSelectEntries, rs)) {
+        return entries;
+    }
+    std::string previous;
+    bool first = true;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        std::string rid = CFuncString::VariantToString(rs->GetCollect(0L));
+        if (!first && rid == previous) {
+            continue;
+        }
+        first = false;
+        WarningEntry entry;
+        entry.personId = rid;
+        entry.level = CFuncString::StringToInt(CFuncString::VariantToString(rs->GetCollect(1L)));
+        entry.text = CFuncString::VariantToString(rs->GetCollect(2L));
+        entry.kind = CFuncString::StringToInt(CFuncString::VariantToString(rs->GetCollect(3L)));
+        previous = std::move(rid);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool WarningEvaluator::ReasonOfKind(const WarningEntry& entry, const WarningSettings& settings, std::string& reason) {
+    switch (entry.kind) {
+    case kWarnManual:
+        reason = entry.text;
+        return true;
+    case kWarnPetitions:
+        reason = "一年内举报次数超过 " + std::to_string(settings.petitionCount) + " 次";
+        return true;
+    case kWarnAccountability:
+        reason = "一年内受过责任追究";
+        return true;
+    case kWarnSanction:
+        reason = "受到组织处分（警告、记过、记大过、降职、撤职、开除）";
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string WarningEvaluator::SamePostReason(int years) {
+    return "在同一工作岗位上满" + std::to_string(years) + "年";
+}
+
+bool WarningEvaluator::IsSamePostTooLong(const std::string& shortPostDate, int years, std::time_t now) {
+    std::string date = shortPostDate;
+    std::replace(date.begin(), date.end(), '.', '-');
+    if (date.size() <= 7) {
+        date += "-1"; // a month alone means its first day
+    }
+    const std::optional<DateTimeParts> parts = ParseDateTimeText(date);
+    if (!parts) {
+        return false;
+    }
+    // A year before the calendar's start reads as the start of the time scale.
+    const std::time_t since =
+        parts->year < kEarliestYear ? std::time_t{0} : LocalMidnight(parts->year, parts->month, parts->day);
+    if (since == static_cast<std::time_t>(-1)) {
+        return false;
+    }
+    const long long days = static_cast<long long>(now - since) / kSecondsPerDay;
+    return days >= static_cast<long long>(years) * kDaysPerYear;
+}
+
+WarningOutcome WarningEvaluator::Evaluate(const std::vector<OrgNode*>& nodes, const std::vector<WarningEntry>& entries,
+                                          const WarningSettings& settings, std::time_t now) {
+    // Each person takes the first entry of its id; an entry is used once.
+    std::unordered_map<std::string_view, std::deque<std::size_t>> byPerson;
+    byPerson.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        byPerson[entries[i].personId].push_back(i);
+    }
+
+    WarningOutcome outcome;
+    WarningCounts& counts = outcome.counts;
+    const bool samePostOn = settings.IsKindOn(kWarnSamePost);
+    for (OrgNode* node : nodes) {
+        if (node == nullptr || !node->IsPerson()) {
+            continue;
+        }
+        const int oldLevel = node->warningLevel;
+        node->warningLevel = kLevelNone;
+
+        if (node->ZT == kStateInService) {
+            ++counts.inService;
+        } else if (node->ZT == kStateTransferred) {
+            ++counts.transferred;
+        } else if (node->ZT == kStateLeft) {
+            ++counts.left;
+        } else if (node->ZT == kStateRetired) {
+            ++counts.retired;
+        }
+
+        if (samePostOn && !node->ZWRQ.empty() && IsSamePostTooLong(node->ShortPostDate(), settings.years, now)) {
+            node->warningLevel = kLevelYellow;
+            node->warningText = SamePostReason(settings.years);
+        }
+
+        const auto found = byPerson.find(node->ID);
+        if (found != byPerson.end() && !found->second.empty()) {
+            const WarningEntry& entry = entries[found->second.front()];
+            found->second.pop_front();
+            const int level = std::min(entry.level, kLevelRed);
+            if (level > node->warningLevel) {
+                node->warningLevel = level;
+                ReasonOfKind(entry, settings, node->warningText);
+            }
+        }
+
+        if (node->warningLevel != oldLevel) {
+            outcome.changed.push_back(node);
+        }
+        switch (node->warningLevel) {
+        case kLevelYellow:
+            ++counts.yellow;
+            break;
+        case kLevelOrange:
+            ++counts.orange;
+            break;
+        case kLevelRed:
+            ++counts.red;
+            break;
+        default:
+            break;
+        }
+    }
+    return outcome;
+}

@@ -1,0 +1,113 @@
+// The one dispatch of every command: wiring, the user's menu, the enable conditions and the rights tests.
+#include "app/commands/CommandDispatcher.h"
+#include "app/commands/CommandIds.h"
+#include "app/menu/MainMenuPruning.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using Sel = CommandState::Selection;
+
+struct Fixture {
+    explicit Fixture(const std::string& user, int rights) {
+        const auto hasRight = [user, rights](int m) { return user == "admin" ? m == 1 : (rights & m) != 0; };
+        dispatcher.SetRights(hasRight);
+        const MenuItems menu = BuildPrunedMainMenu({1, false, false, false, user, hasRight});
+        const std::vector<int> ids = MenuCommandIds(menu);
+        dispatcher.SetOfferedCommands(std::set<int>(ids.begin(), ids.end()));
+        dispatcher.SetStateSource([this] { return state; });
+        for (const CommandInfo& c : CommandTable::All()) {
+            dispatcher.SetHandler(c.id, [this, id = c.id] { ran.push_back(id); });
+        }
+    }
+    CommandDispatcher dispatcher;
+    CommandState state;
+    std::vector<int> ran;
+};
+
+} // namespace
+
+TEST(CommandDispatcher, RefusesWithoutTheEditRightAndSaysSo) {
+    ui::MessageBoxSeam seam;
+    Fixture f("clerk", 0);
+    f.state.selection = Sel::Person;
+    EXPECT_FALSE(f.dispatcher.Execute(cmd::kNewPdfArchive));
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text, "该用户没有编辑档案权限！");
+    EXPECT_EQ(seam.Last().title, "提示");
+    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONWARNING);
+    EXPECT_TRUE(f.ran.empty());
+}
+
+TEST(CommandDispatcher, RightTwoRefusesAddingAUnitAfterTheEditTest) {
+    ui::MessageBoxSeam seam;
+    Fixture f("clerk", 1 | 2);
+    EXPECT_FALSE(f.dispatcher.Execute(cmd::kAddUnit));
+    EXPECT_EQ(seam.Last().text, "没有新增单位的权限！");
+    Fixture g("clerk", 2);
+    EXPECT_FALSE(g.dispatcher.Execute(cmd::kAddUnit));
+    EXPECT_EQ(seam.Last().text, "该用户没有编辑档案权限！");
+}
+
+TEST(CommandDispatcher, AdminMayEditWhateverHisMaskHolds) {
+    ui::MessageBoxSeam seam;
+    Fixture f("admin", 0);
+    EXPECT_TRUE(f.dispatcher.Execute(cmd::kAddUnit));
+    f.state.selection = Sel::Unit;
+    EXPECT_TRUE(f.dispatcher.Execute(cmd::kAddSubUnit));
+    EXPECT_TRUE(seam.Shown().empty());
+    EXPECT_EQ(f.ran, (std::vector<int>{cmd::kAddUnit, cmd::kAddSubUnit}));
+}
+
+TEST(CommandDispatcher, EnableConditionsFollowTheSelection) {
+    Fixture f("admin", 0);
+    struct Row {
+        Sel selection;
+        bool clipboard;
+        int id;
+        bool enabled;
+    };
+    const std::vector<Row> rows = {
+        {Sel::Unit, false, cmd::kNewArchive, false},   {Sel::Person, false, cmd::kNewArchive, true},
+        {Sel::Person, false, cmd::kAddSubUnit, false}, {Sel::Person, false, cmd::kAddPerson, false},
+        {Sel::Unit, false, cmd::kAddPerson, true},     {Sel::None, false, cmd::kModify, false},
+        {Sel::Unit, false, cmd::kDelete, true},        {Sel::None, true, cmd::kTransferIn, true},
+        {Sel::Person, true, cmd::kTransferIn, false},  {Sel::Unit, false, cmd::kTransferIn, false},
+        {Sel::None, false, cmd::kAddUnit, true},       {Sel::None, false, cmd::kSortOrder, true},
+    };
+    for (const Row& r : rows) {
+        f.state.selection = r.selection;
+        f.state.clipboardHasTransfer = r.clipboard;
+        EXPECT_EQ(f.dispatcher.Query(r.id).enabled, r.enabled) << r.id;
+        EXPECT_EQ(f.dispatcher.Execute(r.id), r.enabled) << r.id;
+    }
+}
+
+TEST(CommandDispatcher, ChecksFollowTheTreeModeAndTheSortMode) {
+    Fixture f("admin", 0);
+    f.state.batchDeleteMode = true;
+    EXPECT_TRUE(f.dispatcher.Query(cmd::kToggleBatchDeleteMode).checked);
+    f.state.archivePanelOpen = true;
+    f.state.archiveSortMode = 4;
+    EXPECT_TRUE(f.dispatcher.Query(cmd::kSortArchivesByModified).checked);
+    EXPECT_FALSE(f.dispatcher.Query(cmd::kSortArchivesByYear).checked);
+}
+
+TEST(CommandDispatcher, UnwiredOrUnofferedCommandsAreDisabledAndDoNothing) {
+    ui::MessageBoxSeam seam;
+    Fixture f("clerk", 1);
+    f.dispatcher.SetHandler(cmd::kRunWarning, {});
+    EXPECT_FALSE(f.dispatcher.Query(cmd::kRunWarning).enabled);
+    EXPECT_FALSE(f.dispatcher.Execute(cmd::kRunWarning));
+    // The data pull-down is admin's: a clerk's quick link to the backup does nothing.
+    EXPECT_FALSE(f.dispatcher.Query(cmd::kDataBackup).enabled);
+    EXPECT_FALSE(f.dispatcher.Execute(cmd::kDataBackup));
+    // Commands outside the main menu are not pruned.
+    EXPECT_TRUE(f.dispatcher.Query(cmd::kUnfoldTree).enabled);
+    EXPECT_TRUE(seam.Shown().empty());
+    EXPECT_TRUE(f.ran.empty());
+}
