@@ -16,7 +16,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 23> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 26> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -37,6 +37,9 @@ inline constexpr std::array<ArtworkEntry, 23> kArtwork = {{
     {268, 7, 80, Module::Program, "unfold button, tree folded (green transparent)"},
     {271, 7, 1, Module::Program, "fold bar background"},
     {319, 21, 22, Module::Program, "keyboard help picture"},
+    {188, 451, 64, Module::Program, "banner of the offline password dialog and the About box"},
+    {206, 482, 380, Module::Program, "default login picture (boxes and login area drawn on it)"},
+    {252, 48, 48, Module::Program, "picture of the About box (magenta transparent)"},
     {199, 360, 20, Module::Drapnel, "footer line of the main view"},
     {202, 600, 100, Module::Drapnel, "banner of the main view"},
     {203, 330, 24, Module::Drapnel, "line under the login picture"},

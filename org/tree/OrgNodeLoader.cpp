@@ -25,36 +25,40 @@ std::vector<std::unique_ptr<OrgNode>> OrgNodeLoader::Load(CDataAccess& db, int c
         nodes.reserve(static_cast<std::size_t>(rows));
     }
     for (; !rs->IsEOF(); rs->MoveNext()) {
-        auto node = std::make_unique<OrgNode>();
-        node->ID = Text(rs, "ID");
-        node->MC = Text(rs, "MC");
-        node->PID = Text(rs, "PID");
-        node->LX = CFuncString::StringToInt(Text(rs, "LX"));
-        node->BZ = Text(rs, "BZ");
-        node->DW = Text(rs, "DW");
-        node->ZW = Text(rs, "ZW");
-        node->ZWRQ = Text(rs, "ZWRQ");
-        node->JG = Text(rs, "JG");
-        node->ZZ = Text(rs, "ZZ");
-        node->DABH = Text(rs, "DABH");
-        node->XB = Text(rs, "XB");
-        node->ZT = Text(rs, "ZT");
-        node->XL = Text(rs, "XL");
-        node->ZZMM = Text(rs, "ZZMM");
-        node->MZ = Text(rs, "MZ");
-        node->ZJ = Text(rs, "ZJ");
-        node->CSRQ = Text(rs, "CSRQ");
-        node->CJGZSJ = Text(rs, "CJGZSJ");
-        node->SFZ = Text(rs, "SFZ");
-        node->LXDH = Text(rs, "LXDH");
-        node->SJ = Text(rs, "SJ");
-        node->YHM = Text(rs, "YHM");
-        node->YHMM = Text(rs, "YHMM");
-        node->XH = CFuncString::StringToInt(Text(rs, "XH"));
-        node->age = OrgNode::AgeFromBirthDate(node->CSRQ, currentYear);
-        nodes.push_back(std::move(node));
+        nodes.push_back(FromRow(rs, currentYear));
     }
     return nodes;
+}
+
+std::unique_ptr<OrgNode> OrgNodeLoader::FromRow(const ado::RecordsetPtr& rs, int currentYear) {
+    auto node = std::make_unique<OrgNode>();
+    node->ID = Text(rs, "ID");
+    node->MC = Text(rs, "MC");
+    node->PID = Text(rs, "PID");
+    node->LX = CFuncString::StringToInt(Text(rs, "LX"));
+    node->BZ = Text(rs, "BZ");
+    node->DW = Text(rs, "DW");
+    node->ZW = Text(rs, "ZW");
+    node->ZWRQ = Text(rs, "ZWRQ");
+    node->JG = Text(rs, "JG");
+    node->ZZ = Text(rs, "ZZ");
+    node->DABH = Text(rs, "DABH");
+    node->XB = Text(rs, "XB");
+    node->ZT = Text(rs, "ZT");
+    node->XL = Text(rs, "XL");
+    node->ZZMM = Text(rs, "ZZMM");
+    node->MZ = Text(rs, "MZ");
+    node->ZJ = Text(rs, "ZJ");
+    node->CSRQ = Text(rs, "CSRQ");
+    node->CJGZSJ = Text(rs, "CJGZSJ");
+    node->SFZ = Text(rs, "SFZ");
+    node->LXDH = Text(rs, "LXDH");
+    node->SJ = Text(rs, "SJ");
+    node->YHM = Text(rs, "YHM");
+    node->YHMM = Text(rs, "YHMM");
+    node->XH = CFuncString::StringToInt(Text(rs, "XH"));
+    node->age = OrgNode::AgeFromBirthDate(node->CSRQ, currentYear);
+    return node;
 }
 
 int OrgNodeLoader::CurrentYear() {

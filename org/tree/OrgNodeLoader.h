@@ -1,6 +1,7 @@
 #pragma once
 
 #include "org/tree/OrgNode.h"
+#include "platform/ado/Recordset.h"
 
 #include <memory>
 #include <vector>
@@ -15,6 +16,8 @@ public:
     // Every row of AD01 in the order of the statement, the age worked out against the given year. Empty
     // when the statement cannot be opened (the tree is then empty; nobody is told).
     static std::vector<std::unique_ptr<OrgNode>> Load(CDataAccess& db, int currentYear);
+    // The record of the recordset's current AD01 row.
+    static std::unique_ptr<OrgNode> FromRow(const ado::RecordsetPtr& rs, int currentYear);
     // The current local year.
     static int CurrentYear();
 };

@@ -235,6 +235,125 @@ QImage TextLine(int w, int h, const QColor& back, const QColor& ink, const QStri
     return img;
 }
 
+// The gold ring with the five-pointed star of the system's emblem, centred at (cx, cy) with radius r.
+void DrawEmblem(QPainter& p, double cx, double cy, double r) {
+    p.setPen(QPen(kGold, std::max(1.5, r / 11)));
+    p.setBrush(QColor(180, 16, 6));
+    p.drawEllipse(QPointF(cx, cy), r, r);
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const double rr = (i % 2 == 0) ? r * 0.62 : r * 0.25;
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        star << QPointF(cx + rr * std::cos(a), cy + r * 0.03 + rr * std::sin(a));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(kGold);
+    p.drawPolygon(star);
+}
+
+QFont TitleFont(int px) {
+    QFont f(QStringLiteral("WenQuanYi Zen Hei"));
+    f.setPixelSize(px);
+    f.setBold(true);
+    return f;
+}
+
+// The banner across the top of the small skinned dialogs: the emblem and the system's name on red.
+QImage DialogBanner(int w, int h) {
+    QImage img = Blank(w, h, kEditionRed);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0, QColor(176, 12, 4));
+    g.setColorAt(1, QColor(222, 52, 30));
+    p.fillRect(img.rect(), g);
+    DrawEmblem(p, h / 2.0 + 4, h / 2.0, h * 0.36);
+    p.setFont(TitleFont(20));
+    p.setPen(QColor(120, 0, 0));
+    p.drawText(QRect(h + 12, 2, w - h - 16, h), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("领导干部廉政档案管理系统"));
+    p.setPen(kGold);
+    p.drawText(QRect(h + 10, 0, w - h - 16, h), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("领导干部廉政档案管理系统"));
+    return img;
+}
+
+// The default login picture on the login window's red: a card with the emblem and the system's name,
+// the two labelled fields on which the boxes are placed (164..302 x 301..317 and 332..348) and the login
+// button area (323..371 x 300..348).
+QImage LoginPicture(int w, int h) {
+    QImage img = Blank(w, h, kEditionRed);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(6, 6, w - 12, h - 12);
+    QLinearGradient g(0, card.top(), 0, card.bottom());
+    g.setColorAt(0, QColor(226, 54, 34));
+    g.setColorAt(0.55, QColor(186, 20, 8));
+    g.setColorAt(1, QColor(150, 8, 2));
+    p.setPen(QPen(QColor(250, 214, 120, 150), 1.5));
+    p.setBrush(g);
+    p.drawRoundedRect(card, 10, 10);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 7; ++i) {
+        QPainterPath ray;
+        ray.moveTo(w / 2.0, 120);
+        ray.lineTo(i * 80 - 40, 6);
+        ray.lineTo(i * 80 - 10, 6);
+        ray.closeSubpath();
+        p.fillPath(ray, QColor(255, 220, 160, 12));
+    }
+    DrawEmblem(p, w / 2.0, 86, 44);
+    p.setFont(TitleFont(30));
+    p.setPen(QColor(110, 0, 0));
+    p.drawText(QRect(0, 146, w, 44), Qt::AlignCenter, QStringLiteral("领导干部廉政档案管理系统"));
+    p.setPen(kGold);
+    p.drawText(QRect(-2, 144, w, 44), Qt::AlignCenter, QStringLiteral("领导干部廉政档案管理系统"));
+    QFont sub(QStringLiteral("DejaVu Sans"));
+    sub.setPixelSize(12);
+    sub.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    p.setFont(sub);
+    p.setPen(QColor(255, 236, 200));
+    p.drawText(QRect(0, 192, w, 20), Qt::AlignCenter, QStringLiteral("INTEGRITY ARCHIVES OF LEADING CADRES"));
+    p.fillRect(QRectF(70, 232, w - 140, 1), QColor(250, 214, 120, 160));
+
+    QFont label(QStringLiteral("AR PL UMing CN"));
+    label.setPixelSize(14);
+    label.setBold(true);
+    p.setFont(label);
+    p.setPen(QColor(255, 240, 220));
+    p.drawText(QRect(90, 299, 70, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("用户名："));
+    p.drawText(QRect(90, 330, 70, 20), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("密  码："));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect& field : {QRect(162, 299, 142, 20), QRect(162, 330, 142, 20)}) {
+        p.setPen(QColor(250, 214, 120));
+        p.setBrush(Qt::white);
+        p.drawRect(field.adjusted(0, 0, -1, -1));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient button(0, 300, 0, 348);
+    button.setColorAt(0, QColor(255, 232, 150));
+    button.setColorAt(1, QColor(226, 168, 52));
+    p.setPen(QPen(QColor(140, 70, 0), 1));
+    p.setBrush(button);
+    p.drawRoundedRect(QRectF(323.5, 300.5, 47, 47), 6, 6);
+    p.setFont(TitleFont(16));
+    p.setPen(QColor(130, 10, 0));
+    p.drawText(QRect(323, 300, 48, 48), Qt::AlignCenter, QStringLiteral("登录"));
+    return img;
+}
+
+// The About box's picture: the emblem on magenta, which is transparent.
+QImage AboutPicture(int w, int h) {
+    const QImage bg = Blank(w, h, Qt::white);
+    QImage img = bg.copy();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    DrawEmblem(p, w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 2);
+    p.end();
+    KeyBackground(img, bg, qRgb(255, 0, 255));
+    return img;
+}
+
 } // namespace
 
 ArtworkPainter::ArtworkPainter(QString iconThemeDir) : m_themeDir(std::move(iconThemeDir)) {}
@@ -293,6 +412,12 @@ QImage ArtworkPainter::Paint(int id, int w, int h, QString& error) const {
         return FoldBarStrip(w, h);
     case 319:
         return Icon(QStringLiteral("22x22/devices/input-keyboard.svg"), w, h, qRgb(255, 255, 255), error);
+    case 188:
+        return DialogBanner(w, h);
+    case 206:
+        return LoginPicture(w, h);
+    case 252:
+        return AboutPicture(w, h);
     case 199:
         return TextLine(w, h, Qt::white, QColor(128, 128, 128), QStringLiteral("领导干部廉政档案管理系统  版权所有"),
                         12);

@@ -1,0 +1,50 @@
+#include "app/shell/CVELMApp.h"
+#include "app/shell/DesktopStartupServices.h"
+#include "common/codec/CBase64Codec.h"
+#include "common/file/VersionStamp.h"
+#include "platform/gdi/FontMap.h"
+#include "platform/gdi/ResourceModule.h"
+#include "platform/ui/MessageBoxPresenter.h"
+#include "resources/ProgramResources.h"
+
+#include <QApplication>
+#include <QStringList>
+
+VELM_VERSION_STAMP(4, 7, 1, 0);
+
+namespace {
+
+// Set for runs without a user (scripts, tests): messages go to standard error with their default
+// answer instead of waiting in a box.
+constexpr const char* kUnattended = "VELM_UNATTENDED";
+
+std::vector<std::string> ArgumentsAfterProgram() {
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        arguments.push_back(all[i].toStdString());
+    }
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
+    gdi::FontMap::Install();
+    gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
+    CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kSlashEnd);
+    if (qEnvironmentVariableIsEmpty(kUnattended)) {
+        ui::InstallMessageBoxPresenter();
+    }
+
+    shell::DesktopStartupServices services(ArgumentsAfterProgram());
+    theApp.SetServices(&services);
+    if (theApp.InitInstance()) {
+        QApplication::exec();
+    }
+    const int exitCode = theApp.ExitInstance();
+    theApp.SetServices(nullptr);
+    return theApp.StartFailed() ? 1 : exitCode;
+}

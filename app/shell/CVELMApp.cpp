@@ -1,0 +1,82 @@
+#include "app/shell/CVELMApp.h"
+
+#include "app/shell/StartupServices.h"
+#include "platform/sys/SettingsStore.h"
+
+CVELMApp theApp;
+
+CVELMApp::CVELMApp() = default;
+
+CVELMApp::~CVELMApp() = default;
+
+bool CVELMApp::HasRight(int mask) const {
+    // The administrator may edit and has none of the restrictions, whatever his rights column says.
+    if (m_strLoginUser == "admin") {
+        return mask == 1;
+    }
+    return (m_iRights & mask) != 0;
+}
+
+bool CVELMApp::IsWarningKindOn(int mask) const {
+    return (m_tagYJCS.YJCS & mask) != 0;
+}
+
+std::string CVELMApp::GetCurrentPersonId() const {
+    if (!m_tagOffline.strFile.empty()) {
+        return m_tagOffline.strPersonId;
+    }
+    const OrgNode* node = m_hooks.selectedNode ? m_hooks.selectedNode() : nullptr;
+    return node != nullptr ? node->ID : std::string();
+}
+
+std::string CVELMApp::GetCurrentPersonName() const {
+    if (!m_tagOffline.strFile.empty()) {
+        return m_tagOffline.strPersonName;
+    }
+    const OrgNode* node = m_hooks.selectedNode ? m_hooks.selectedNode() : nullptr;
+    return node != nullptr ? node->MC : std::string();
+}
+
+void CVELMApp::MarkHomePanelStale() {
+    if (m_pMainView != nullptr && m_hooks.markHomePanelStale) {
+        m_hooks.markHomePanelStale();
+    }
+}
+
+void CVELMApp::ActivateRunningInstance() {
+    if (m_pServices != nullptr) {
+        m_pServices->RaiseRunningWindow(*this);
+    }
+}
+
+void CVELMApp::LoadTemplateCatalog(bool reload) {
+    if (m_pDataAccess != nullptr) {
+        m_templateCatalog.LoadTemplateCatalog(*m_pDataAccess, m_iAppType, reload);
+    }
+}
+
+bool CVELMApp::IsTemplateAllowed(std::string_view templateId) const {
+    return CTemplateCatalog::IsTemplateAllowed(m_strLoginUser, m_arrTemplateRights, templateId);
+}
+
+std::string CVELMApp::GetTemplateIdByName(std::string_view formName) {
+    return CTemplateCatalog::GetTemplateIdByName(formName);
+}
+
+int CVELMApp::GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const {
+    return m_pServices != nullptr ? m_pServices->Settings().GetProfileInt(section, entry, defaultValue) : defaultValue;
+}
+
+std::string CVELMApp::GetProfileString(std::string_view section, std::string_view entry,
+                                       std::string_view defaultValue) const {
+    return m_pServices != nullptr ? m_pServices->Settings().GetProfileString(section, entry, defaultValue)
+                                  : std::string(defaultValue);
+}
+
+bool CVELMApp::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
+    return m_pServices != nullptr && m_pServices->Settings().WriteProfileInt(section, entry, value);
+}
+
+bool CVELMApp::WriteProfileString(std::string_view section, std::string_view entry, std::string_view value) {
+    return m_pServices != nullptr && m_pServices->Settings().WriteProfileString(section, entry, value);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "common/db/CAdoDatabase.h"
+#include "forms/catalogue/CTemplateCatalog.h"
+#include "forms/schema/CSchemaUpgrader.h"
+#include "org/context/CArchiveContext.h"
+#include "org/tree/OrgNode.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/Font.h"
+#include "platform/gdi/ResourceModule.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CDataAccess;
+class CDlgLogin;
+class CDlgMenu;
+class CDlgSocketClient;
+class CMainFrame;
+class CReportView;
+class CVELMView;
+
+namespace shell {
+class StartupServices;
+}
+
+// Page margins in millimetres for printing and laying out electronic forms.
+struct PageInfo {
+    int iLeftMargin2 = 55;
+    int iTopMargin2 = 30;
+    int iRightMargin2 = 55;
+    int iBottomMargin2 = 30;
+};
+
+// The automatic warnings: the kinds switched on (a bit mask) and two parameters of the rules.
+struct WarningSettings {
+    int YJCS = 0;
+    int iGZLX = 5;
+    int iQBCS = 2;
+};
+
+struct SystemSettings {
+    int iJMXS = 0; // display bits of the archive page
+};
+
+// Offline mode: the offline archive file (non-empty exactly in offline mode) and its person.
+struct OfflineArchive {
+    std::string strFile;
+    std::string strPersonId;
+    std::string strPersonName;
+    std::unique_ptr<OrgNode> pNode;
+};
+
+// What the main window's parts give the application once they exist; empty until then.
+struct MainWindowHooks {
+    std::function<OrgNode*()> selectedNode;   // the tree panel's selected node, or null
+    std::function<void()> markHomePanelStale; // the main view's home panel needs a refresh
+    std::function<void()> removeFlatMenuHook; // undoes the flat popup-menu look at exit
+};
+
+// The one application object of VELM: the program's shared state, which every subsystem reads and
+// writes directly, and the start-up, offline mode, rights test and shutdown around it. Constructing it
+// touches no file, setting or database; InitInstance does the work with the services it is given.
+class CVELMApp {
+public:
+    static constexpr int ID_APP_ABOUT = 57664;
+    static constexpr const char* kAppTitle = "VELM";
+    static constexpr const char* kVersionText = "V4.7.1";
+
+    CVELMApp();
+    ~CVELMApp();
+    CVELMApp(const CVELMApp&) = delete;
+    CVELMApp& operator=(const CVELMApp&) = delete;
+
+    // The services the start-up and shutdown use; set before InitInstance.
+    void SetServices(shell::StartupServices* services) { m_pServices = services; }
+    shell::StartupServices* Services() const { return m_pServices; }
+
+    // False ends the program; ExitInstance then runs all the same.
+    bool InitInstance();
+    int ExitInstance();
+    // True when the start ended on a failure that was reported to the user.
+    bool StartFailed() const { return m_bStartFailed; }
+
+    bool HasRight(int mask) const;
+    bool IsWarningKindOn(int mask) const;
+    std::string GetCurrentPersonId() const;
+    std::string GetCurrentPersonName() const;
+    void MarkHomePanelStale();
+    void OnAppAbout();
+    // Asked by a later start of the program: the running window comes to the front, maximised.
+    void ActivateRunningInstance();
+
+    // The template catalogue of the edition and the user's template rights.
+    void LoadTemplateCatalog(bool reload);
+    bool IsTemplateAllowed(std::string_view templateId) const;
+    static std::string GetTemplateIdByName(std::string_view formName);
+
+    // The per-user settings of the program, section by section (the class library's profile calls).
+    int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
+    std::string GetProfileString(std::string_view section, std::string_view entry,
+                                 std::string_view defaultValue = {}) const;
+    bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+    bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
+
+    PageInfo m_tagPageInfo;
+    int m_bBlankFormPrint = 0;
+    gdi::COLORREF m_crTheme = gdi::RGB(204, 0, 0);
+    CArchiveContext m_curArchive;
+    std::unique_ptr<gdi::ResourceModule> m_hResModule;
+    std::optional<gdi::Font> m_fontSmall;
+    std::optional<gdi::Font> m_fontSmallBold;
+    std::optional<gdi::Font> m_fontDialog;
+    std::optional<gdi::Font> m_fontLarge;
+    std::optional<gdi::Font> m_fontTitle;
+    std::optional<gdi::Font> m_fontSubtitle;
+    CSchemaUpgrader m_schemaUpgrader;
+    int m_iBJ1Save = 0;
+    int m_iBJ2Save = 0;
+    int m_iBJ3Save = 0;
+    int m_iAppType = 0;
+    int m_bSQLServer = 0;
+    int m_bSocketMode = 0;
+    int m_bReportClient = 0;
+    CTemplateCatalog m_templateCatalog;
+    WarningSettings m_tagYJCS;
+    SystemSettings m_tagXTSZ;
+    CDlgSocketClient* m_pSocketClient = nullptr;
+    CAdoDatabase m_adoDatabase;
+    CDataAccess* m_pDataAccess = nullptr;
+    std::string m_strServerName;
+    std::string m_strDBName = "TORVANData";
+    std::string m_strDBUserName;
+    std::string m_strDBPassword;
+    CDlgMenu* m_pDlgMenu = nullptr;
+    CReportView* m_pReportView = nullptr;
+    CVELMView* m_pMainView = nullptr;
+    CMainFrame* m_pMainFrame = nullptr;
+    std::string m_strLoginUser = "管理员";
+    std::string m_strLoginPassword;
+    std::string m_strReportUnitId;
+    int m_iRights = 0;
+    std::vector<std::string> m_arrTemplateRights;
+    int m_bNewArchive = 1;
+    std::vector<std::string> m_arrNewPageImages;
+    std::string m_strDocFile;
+    std::string m_strSocketIP;
+    int m_iSocketPort = 0;
+    OfflineArchive m_tagOffline;
+    std::string m_strSearchKeyword;
+    int m_bEditable = 1;
+    int m_bArchiveModified = 0;
+    std::array<int, 7> m_tagImageDefaults{15, 15, 15, 15, 1, 200, -1};
+    std::array<int, 9> m_tagJpegOptions{90, 0, 1, 0, 0, 0, 1, 1, 0};
+    int m_nDocVersion = 0;
+    CDlgLogin* m_pDlgLogin = nullptr;
+    MainWindowHooks m_hooks;
+
+private:
+    // The steps of the start-up; false ends it.
+    bool PrepareTempFolder();
+    void ReadRegistrySettings();
+    bool LoadResourceModule();
+    void CreateFonts();
+    bool ReadDeploymentSettings(std::string& fileName);
+    void TakeServerAddressFromCommandLine(const std::string& fileName);
+    bool OpenDatabase();
+    bool OpenLocalDatabase();
+    bool OpenNetworkChannel();
+    bool Fail(std::string_view message);
+    // Offline mode, entered for a ".vdq" file; false always (the program ends with the archive window).
+    bool RunOfflineMode(const std::string& file);
+    bool OpenOfflineCopy(const std::string& file);
+    void LoadOfflinePerson();
+
+    shell::StartupServices* m_pServices = nullptr;
+    bool m_bStartFailed = false;
+    bool m_bOwnsInstance = false;
+    std::string m_strTempFolder;  // the program's private working folder, ending in "/"
+    std::string m_strOfflineCopy; // the private decrypted copy of the offline file
+};
+
+// The one application object.
+extern CVELMApp theApp;
+
+// The About box, for the archive window's "关于..." button.
+void ShowAboutBox();

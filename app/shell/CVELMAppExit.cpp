@@ -1,0 +1,43 @@
+#include "app/shell/CVELMApp.h"
+
+#include "app/shell/StartupServices.h"
+
+#include <filesystem>
+#include <system_error>
+
+int CVELMApp::ExitInstance() {
+    if (m_hooks.removeFlatMenuHook) {
+        m_hooks.removeFlatMenuHook();
+    }
+    if (m_pSocketClient != nullptr && m_pServices != nullptr) {
+        // Nothing may report to the closing frame while the channel goes down.
+        m_pMainFrame = nullptr;
+        m_pServices->DestroySocketClient(*this);
+        m_pDataAccess = nullptr;
+        m_pSocketClient = nullptr;
+    }
+    m_hResModule.reset();
+    m_fontSmall.reset();
+    m_fontSmallBold.reset();
+    m_fontDialog.reset();
+    m_fontLarge.reset();
+    m_fontTitle.reset();
+    m_fontSubtitle.reset();
+    if (m_bSocketMode == 0) {
+        m_adoDatabase.Close();
+        m_tagOffline.pNode.reset();
+        if (m_pDataAccess == &m_adoDatabase) {
+            m_pDataAccess = nullptr;
+        }
+    }
+    if (!m_strOfflineCopy.empty()) {
+        std::error_code error;
+        std::filesystem::remove(m_strOfflineCopy, error);
+        m_strOfflineCopy.clear();
+    }
+    if (m_bOwnsInstance && m_pServices != nullptr) {
+        m_pServices->ReleaseSingleInstance();
+        m_bOwnsInstance = false;
+    }
+    return 0;
+}

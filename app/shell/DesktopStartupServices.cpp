@@ -1,0 +1,162 @@
+#include "app/shell/DesktopStartupServices.h"
+
+#include "app/login/CDlgLogin.h"
+#include "app/login/CDlgOfflinePwd.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/StartupExtensions.h"
+#include "common/crypto/CFileEncryptor.h"
+#include "common/system/CFuncSystem.h"
+#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/ProgramFile.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/sys/SingleInstance.h"
+#include "platform/ui/core/MessageBox.h"
+#include "resources/ProgramResources.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace shell {
+namespace {
+
+// The name under which the running program is found by a later start.
+constexpr const char* kInstanceName = "{84FC2723-41CC-4a53-98CE-AD63E7724983}";
+
+} // namespace
+
+StartupExtensions& Extensions() {
+    static StartupExtensions extensions;
+    return extensions;
+}
+
+DesktopStartupServices::DesktopStartupServices(std::vector<std::string> arguments)
+    : m_arguments(std::move(arguments)) {}
+
+DesktopStartupServices::~DesktopStartupServices() = default;
+
+std::string DesktopStartupServices::ProgramFolder() {
+    return sys::ProgramFolder(true);
+}
+
+sys::SettingsStore& DesktopStartupServices::Settings() {
+    if (!m_settings) {
+        m_settings = std::make_unique<sys::SettingsStore>(
+            sys::SettingsStore::PathForProgramKey(CVELMApp::kAppTitle, CVELMApp::kAppTitle));
+    }
+    return *m_settings;
+}
+
+bool DesktopStartupServices::AcquireSingleInstance(CVELMApp& app) {
+    const std::string folder = CFuncSystem::GetTempFolder(CVELMApp::kAppTitle);
+    if (!sys::MakePrivateFolder(folder)) {
+        // Without a private folder there is no lock to share: this start runs on its own.
+        return true;
+    }
+    m_instance = std::make_unique<sys::SingleInstance>(folder, kInstanceName);
+    if (!m_instance->Acquire()) {
+        m_instance.reset();
+        return false;
+    }
+    m_instance->SetActivationHandler([&app] { app.ActivateRunningInstance(); });
+    return true;
+}
+
+void DesktopStartupServices::ReleaseSingleInstance() {
+    m_instance.reset();
+}
+
+std::string DesktopStartupServices::TempFolder() {
+    return CFuncSystem::GetTempFolder(CVELMApp::kAppTitle);
+}
+
+std::unique_ptr<gdi::ResourceModule> DesktopStartupServices::LoadResourceModule(const std::string& programFolder,
+                                                                                std::string& error) {
+    return resources::LoadDrapnel(programFolder, error);
+}
+
+std::string DesktopStartupServices::DecryptDataFile(const std::string& path, const std::string& password) {
+    return Encrypt_FileDecrypt(path, password);
+}
+
+bool DesktopStartupServices::ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source,
+                                             const std::string& catalog, const std::string& user,
+                                             const std::string& password) {
+    return db.Connect(kind, source, catalog, user, password);
+}
+
+std::string DesktopStartupServices::UpgradeSchema(CVELMApp& app) {
+    return app.m_schemaUpgrader.Upgrade(app.m_adoDatabase);
+}
+
+int DesktopStartupServices::RunLogin(CVELMApp& app) {
+    CDlgLogin login(nullptr, app);
+    app.m_pDlgLogin = &login;
+    const int result = login.DoModal();
+    app.m_pDlgLogin = nullptr;
+    return result;
+}
+
+int DesktopStartupServices::RunDbSettings(CVELMApp& app) {
+    if (Extensions().runDbSettings) {
+        return Extensions().runDbSettings(app);
+    }
+    ui::MessageBox("连接数据库失败！", "提示", ui::MB_ICONERROR);
+    return ui::IDCANCEL;
+}
+
+int DesktopStartupServices::RunServerConfig(CVELMApp& app) {
+    return Extensions().runServerConfig ? Extensions().runServerConfig(app) : ui::IDCANCEL;
+}
+
+int DesktopStartupServices::RunOfflinePassword(CVELMApp& app) {
+    CDlgOfflinePwd password(nullptr, app);
+    return password.DoModal();
+}
+
+void DesktopStartupServices::RunArchiveWindow(CVELMApp& app) {
+    if (Extensions().runArchiveWindow) {
+        Extensions().runArchiveWindow(app);
+        return;
+    }
+    ui::MessageBox("离线档案：" + app.GetCurrentPersonName() + "\r\n此版本尚不能显示档案窗口。", "提示",
+                   ui::MB_ICONINFORMATION);
+}
+
+CDataAccess* DesktopStartupServices::CreateSocketClient(CVELMApp& app) {
+    return Extensions().createSocketClient ? Extensions().createSocketClient(app) : nullptr;
+}
+
+void DesktopStartupServices::DestroySocketClient(CVELMApp& app) {
+    if (Extensions().destroySocketClient) {
+        Extensions().destroySocketClient(app);
+    }
+}
+
+bool DesktopStartupServices::CreateMainWindow(CVELMApp& app, const std::string& documentFile) {
+    if (Extensions().createMainWindow) {
+        m_mainWindow = Extensions().createMainWindow(app, documentFile);
+        return m_mainWindow != nullptr;
+    }
+    // Until the main window is part of the program, an empty frame of the program stands in for it.
+    auto* frame = new QMainWindow;
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowTitle(QString::fromUtf8(CVELMApp::kAppTitle));
+    frame->showMaximized();
+    m_mainWindow = frame;
+    return true;
+}
+
+void DesktopStartupServices::RaiseRunningWindow(CVELMApp&) {
+    QWidget* window = QApplication::activeModalWidget();
+    if (window == nullptr) {
+        window = m_mainWindow;
+    }
+    if (window == nullptr) {
+        return;
+    }
+    window->showMaximized();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace shell

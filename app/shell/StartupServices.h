@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/gdi/ResourceModule.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAdoDatabase;
+class CDataAccess;
+class CVELMApp;
+
+namespace sys {
+class SettingsStore;
+}
+
+// What the start-up and the shutdown of the application object need from around it: the settings,
+// the program folder and command line, the single instance, the resource module, the database, the
+// dialogs and windows. The program uses the desktop's (DesktopStartupServices); tests put in their own,
+// so that every road of the start-up runs without a window.
+namespace shell {
+
+class StartupServices {
+public:
+    virtual ~StartupServices() = default;
+
+    // The program's folder, ending in "/".
+    virtual std::string ProgramFolder() = 0;
+    virtual sys::SettingsStore& Settings() = 0;
+    // The command-line arguments after the program's name.
+    virtual std::vector<std::string> Arguments() = 0;
+
+    // False when another instance runs; it has then been asked to come to the front.
+    virtual bool AcquireSingleInstance(CVELMApp& app) = 0;
+    virtual void ReleaseSingleInstance() = 0;
+
+    // The program's working folder in the user's temporary folder (made by the start-up), ending in "/".
+    virtual std::string TempFolder() = 0;
+    virtual std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string& programFolder,
+                                                                    std::string& error) = 0;
+
+    // Removes the whole-file cipher from a data file in place; the message, empty on success.
+    virtual std::string DecryptDataFile(const std::string& path, const std::string& password) = 0;
+    virtual bool ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
+                                 const std::string& user, const std::string& password) = 0;
+    // The schema upgrade of the open local database; the collected errors, empty on success.
+    virtual std::string UpgradeSchema(CVELMApp& app) = 0;
+
+    // The modal dialogs of the start-up; each answers the button that ended it.
+    virtual int RunLogin(CVELMApp& app) = 0;
+    virtual int RunDbSettings(CVELMApp& app) = 0;
+    virtual int RunServerConfig(CVELMApp& app) = 0;
+    virtual int RunOfflinePassword(CVELMApp& app) = 0;
+    virtual void RunArchiveWindow(CVELMApp& app) = 0;
+
+    // Network mode: creates the hidden socket client and answers its data channel, null when none could
+    // be made; DestroySocketClient disconnects and deletes it (at exit).
+    virtual CDataAccess* CreateSocketClient(CVELMApp& app) = 0;
+    virtual void DestroySocketClient(CVELMApp& app) = 0;
+
+    // The main window for the logged-in user, opening the document file when one is given; false ends
+    // the program.
+    virtual bool CreateMainWindow(CVELMApp& app, const std::string& documentFile) = 0;
+    // Brings the running program's window (the main window, or the archive window in offline mode) to the
+    // front, maximised.
+    virtual void RaiseRunningWindow(CVELMApp& app) = 0;
+};
+
+} // namespace shell

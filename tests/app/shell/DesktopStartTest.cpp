@@ -1,0 +1,74 @@
+#include "ShellTestSupport.h"
+
+#include "app/login/CDlgLogin.h"
+#include "app/login/LoginTemplates.h"
+#include "app/shell/DesktopStartupServices.h"
+#include "platform/ui/DialogSeam.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// The program's own services on a folder of the test: the staged database and VELM.ini, real dialogs.
+class TestDesktopServices : public shell::DesktopStartupServices {
+public:
+    TestDesktopServices(std::string folder, const std::string& settingsFile, std::string temp)
+        : shell::DesktopStartupServices({}), m_folder(std::move(folder)), m_settings(settingsFile),
+          m_temp(std::move(temp)) {}
+    std::string ProgramFolder() override { return m_folder; }
+    sys::SettingsStore& Settings() override { return m_settings; }
+    std::string TempFolder() override { return m_temp; }
+    bool AcquireSingleInstance(CVELMApp&) override { return true; }
+    std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string&, std::string& error) override {
+        return resources::LoadDrapnel(VELM_PROGRAM_DIR, error);
+    }
+
+private:
+    std::string m_folder;
+    sys::SettingsStore m_settings;
+    std::string m_temp;
+};
+
+} // namespace
+
+using DesktopStart = ShellTest;
+
+TEST_F(DesktopStart, TheInitialAdministratorLogsInOnTheStagedDatabase) {
+    std::filesystem::copy_file(std::filesystem::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db",
+                               P("program/data/TORVANData.db"));
+    std::filesystem::copy_file(std::filesystem::path(VELM_PROGRAM_DIR) / "VELM.ini", P("program/VELM.ini"));
+    TestDesktopServices services(P("program/"), P("settings/VELM.conf"), P("tmp/VELM/"));
+    m_app->SetServices(&services);
+
+    ui::DialogSeam seam;
+    ui::MessageBoxSeam messages;
+    bool registered = false;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        registered = m_app->m_pDlgLogin == &dialog;
+        auto* password = dialog.GetDlgItemAs<QLineEdit>(IDC_LOGIN_PASSWORD);
+        password->setFocus();
+        password->setText(QString::fromUtf8(schema::kAdminInitialPassword));
+        QTest::keyClick(password, Qt::Key_Return);
+    });
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_TRUE(messages.Shown().empty()) << messages.Last().text;
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(m_app->m_pDlgLogin, nullptr);
+    EXPECT_EQ(m_app->m_strLoginUser, "admin");
+    EXPECT_TRUE(m_app->HasRight(1));
+    EXPECT_EQ(m_app->m_pDataAccess, &m_app->m_adoDatabase);
+    EXPECT_EQ(m_app->m_adoDatabase.QueryValue("select count(*) from as01"), "1");
+
+    QWidget* frame = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == "VELM") {
+            frame = w;
+        }
+    }
+    ASSERT_NE(frame, nullptr);
+    frame->close();
+    m_app->ExitInstance();
+    m_app->SetServices(m_services.get());
+}
