@@ -16,7 +16,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 26> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 42> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -40,6 +40,22 @@ inline constexpr std::array<ArtworkEntry, 26> kArtwork = {{
     {188, 451, 64, Module::Program, "banner of the offline password dialog and the About box"},
     {206, 482, 380, Module::Program, "default login picture (boxes and login area drawn on it)"},
     {252, 48, 48, Module::Program, "picture of the About box (magenta transparent)"},
+    {130, 176, 16, Module::Program, "tree images: units, documents, person, warning discs (magenta transparent)"},
+    {194, 3, 100, Module::Program, "banner strip of the main view, tiled right of the banner"},
+    {195, 159, 228, Module::Program, "bottom-left picture of the main view"},
+    {196, 159, 228, Module::Program, "bottom-right picture of the main view"},
+    {207, 16, 16, Module::Program, "task link: add a unit (magenta transparent)"},
+    {208, 16, 16, Module::Program, "task link: add a sub-unit (magenta transparent)"},
+    {209, 16, 16, Module::Program, "task link: add a person (magenta transparent)"},
+    {210, 16, 16, Module::Program, "task link: order (magenta transparent)"},
+    {212, 16, 16, Module::Program, "task link: delete (magenta transparent)"},
+    {321, 16, 16, Module::Program, "task link: new electronic archive (magenta transparent)"},
+    {216, 600, 230, Module::Program, "home panel background"},
+    {221, 48, 48, Module::Program, "home quick link: data backup"},
+    {222, 48, 48, Module::Program, "home quick link: report data"},
+    {224, 48, 48, Module::Program, "home quick link: statistics"},
+    {245, 2, 30, Module::Program, "header band of the task links"},
+    {247, 272, 16, Module::Program, "main menu icons, 17 of 16 x 16 (magenta transparent)"},
     {199, 360, 20, Module::Drapnel, "footer line of the main view"},
     {202, 600, 100, Module::Drapnel, "banner of the main view"},
     {203, 330, 24, Module::Drapnel, "line under the login picture"},

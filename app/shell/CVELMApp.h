@@ -5,6 +5,7 @@
 #include "forms/schema/CSchemaUpgrader.h"
 #include "org/context/CArchiveContext.h"
 #include "org/tree/OrgNode.h"
+#include "org/warnings/WarningSettings.h"
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/ResourceModule.h"
@@ -37,12 +38,6 @@ struct PageInfo {
     int iBottomMargin2 = 30;
 };
 
-// The automatic warnings: the kinds switched on (a bit mask) and two parameters of the rules.
-struct WarningSettings {
-    int YJCS = 0;
-    int iGZLX = 5;
-    int iQBCS = 2;
-};
 
 struct SystemSettings {
     int iJMXS = 0; // display bits of the archive page

@@ -23,12 +23,3 @@ struct WarningEntry {
     std::string personId; // RID
     int level = 0;        // ZT
 };
-
-// The automatic rules that are on and their parameters ("m_tagYJCS" of the settings).
-struct WarningSettings {
-    int mask = 0;          // YJCS
-    int years = 5;         // iGZLX: years in the same post that raise the yellow warning
-    int petitionCount = 2; // iQBCS: petition records within a year that raise the orange warning
-
-    bool IsKindOn(int kind) const { return (mask & kind) != 0; }
-};

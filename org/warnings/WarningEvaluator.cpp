@@ -62,7 +62,7 @@ bool WarningEvaluator::ReasonOfKind(const WarningEntry& entry, const WarningSett
         reason = entry.text;
         return true;
     case kWarnPetitions:
-        reason = "一年内举报次数超过 " + std::to_string(settings.petitionCount) + " 次";
+        reason = "一年内举报次数超过 " + std::to_string(settings.iQBCS) + " 次";
         return true;
     case kWarnAccountability:
         reason = "一年内受过责任追究";
@@ -110,7 +110,7 @@ WarningOutcome WarningEvaluator::Evaluate(const std::vector<OrgNode*>& nodes, co
 
     WarningOutcome outcome;
     WarningCounts& counts = outcome.counts;
-    const bool samePostOn = settings.IsKindOn(kWarnSamePost);
+    const bool samePostOn = (settings.YJCS & kWarnSamePost) != 0;
     for (OrgNode* node : nodes) {
         if (node == nullptr || !node->IsPerson()) {
             continue;
@@ -128,9 +128,9 @@ WarningOutcome WarningEvaluator::Evaluate(const std::vector<OrgNode*>& nodes, co
             ++counts.retired;
         }
 
-        if (samePostOn && !node->ZWRQ.empty() && IsSamePostTooLong(node->ShortPostDate(), settings.years, now)) {
+        if (samePostOn && !node->ZWRQ.empty() && IsSamePostTooLong(node->ShortPostDate(), settings.iGZLX, now)) {
             node->warningLevel = kLevelYellow;
-            node->warningText = SamePostReason(settings.years);
+            node->warningText = SamePostReason(settings.iGZLX);
         }
 
         const auto found = byPerson.find(node->ID);

@@ -2,6 +2,7 @@
 
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningEntry.h"
+#include "org/warnings/WarningSettings.h"
 
 #include <ctime>
 #include <string>

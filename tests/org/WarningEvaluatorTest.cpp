@@ -76,7 +76,7 @@ TEST(WarningEvaluator, RulesTable) {
         OrgNode person = Person("p", c.postDate);
         person.warningText = "旧";
         WarningSettings settings;
-        settings.mask = c.mask;
+        settings.YJCS = c.mask;
         const WarningOutcome out = WarningEvaluator::Evaluate({&person}, c.entries, settings, c.now);
         EXPECT_EQ(person.warningLevel, c.level) << c.name;
         EXPECT_EQ(person.warningText, c.text) << c.name;

@@ -1,5 +1,7 @@
 #include "ArtworkPainter.h"
 
+#include "MainWindowArtwork.h"
+
 #include <QFile>
 #include <QFont>
 #include <QLinearGradient>
@@ -426,7 +428,6 @@ QImage ArtworkPainter::Paint(int id, int w, int h, QString& error) const {
     case 203:
         return TextLine(w, h, kEditionRed, QColor(255, 226, 200), QStringLiteral("领导干部廉政档案管理系统"), 14);
     default:
-        error = QStringLiteral("no drawing for bitmap %1").arg(id);
-        return {};
+        return PaintMainWindowArtwork(*this, id, w, h, error);
     }
 }

@@ -10,8 +10,10 @@ public:
     explicit ArtworkPainter(QString iconThemeDir);
     // The bitmap of the id at its catalogue size; a null image (and the reason in error) on failure.
     QImage Paint(int id, int width, int height, QString& error) const;
+    // An icon of the theme rendered to the size on the background colour; magenta as background keys
+    // every pixel the icon leaves untouched to magenta.
+    QImage Icon(const QString& relativePath, int width, int height, QRgb background, QString& error) const;
 
 private:
-    QImage Icon(const QString& relativePath, int width, int height, QRgb background, QString& error) const;
     QString m_themeDir;
 };
