@@ -16,7 +16,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 42> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 44> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -36,6 +36,9 @@ inline constexpr std::array<ArtworkEntry, 42> kArtwork = {{
     {265, 7, 80, Module::Program, "fold button, tree shown (green transparent)"},
     {268, 7, 80, Module::Program, "unfold button, tree folded (green transparent)"},
     {271, 7, 1, Module::Program, "fold bar background"},
+    {266, 11, 11, Module::Program, "drop button of the search box"},
+    {1094, 48, 16, Module::Program,
+     "check images of the check list header: none, unchecked, checked (magenta transparent)"},
     {319, 21, 22, Module::Program, "keyboard help picture"},
     {188, 451, 64, Module::Program, "banner of the offline password dialog and the About box"},
     {206, 482, 380, Module::Program, "default login picture (boxes and login area drawn on it)"},

@@ -173,6 +173,47 @@ QImage OrderBadge(int place) {
     return img;
 }
 
+// The small arrow of a search box's drop button, on the white of its strip.
+QImage DropArrow(int w, int h) {
+    QImage img = Blank(w, h, Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(84, 92, 104));
+    const double cx = w / 2.0;
+    const double cy = h / 2.0 + 1;
+    p.drawPolygon(QPolygonF() << QPointF(cx - 4, cy - 2) << QPointF(cx + 4, cy - 2) << QPointF(cx, cy + 2.5));
+    return img;
+}
+
+// Check boxes of 16 pixels side by side: none, cleared, ticked.
+QImage CheckImages(int w, int h) {
+    const QImage bg = Blank(w, h, Qt::white);
+    QImage img = bg.copy();
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int index = 1; index <= 2 && index * 16 + 16 <= w; ++index) {
+        const QRectF box(index * 16 + 2.5, 2.5, 11, 11);
+        QLinearGradient g(box.topLeft(), box.bottomLeft());
+        g.setColorAt(0, QColor(252, 253, 255));
+        g.setColorAt(1, QColor(230, 236, 245));
+        p.setPen(QPen(QColor(112, 128, 150), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(box, 1.5, 1.5);
+        if (index == 2) {
+            QPen tick(kAccentDark, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            p.setPen(tick);
+            p.setBrush(Qt::NoBrush);
+            p.drawPolyline(QPolygonF() << QPointF(box.left() + 2.5, box.top() + 5.5)
+                                       << QPointF(box.left() + 4.8, box.top() + 8)
+                                       << QPointF(box.left() + 8.7, box.top() + 2.8));
+        }
+    }
+    p.end();
+    KeyBackground(img, bg, qRgb(255, 0, 255));
+    return img;
+}
+
 QImage Banner(int w, int h) {
     QImage img = Blank(w, h, kEditionRed);
     QPainter p(&img);
@@ -412,6 +453,10 @@ QImage ArtworkPainter::Paint(int id, int w, int h, QString& error) const {
         return FoldButton(w, h, true);
     case 271:
         return FoldBarStrip(w, h);
+    case 266:
+        return DropArrow(w, h);
+    case 1094:
+        return CheckImages(w, h);
     case 319:
         return Icon(QStringLiteral("22x22/devices/input-keyboard.svg"), w, h, qRgb(255, 255, 255), error);
     case 188:

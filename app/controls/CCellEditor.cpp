@@ -1,0 +1,47 @@
+#include "app/controls/CCellEditor.h"
+
+#include "platform/text/Gbk.h"
+
+namespace {
+
+constexpr char32_t kBackspace = 0x08;
+
+bool IsDigit(char32_t ch) {
+    return ch >= U'0' && ch <= U'9';
+}
+
+} // namespace
+
+bool CCellEditor::SetText(const std::string&) {
+    return false;
+}
+
+std::string CCellEditor::GetText() const {
+    return {};
+}
+
+void CCellEditor::SelectAll() {}
+
+gdi::COLORREF CCellEditor::GetBackColour() const {
+    return 0xFFFFFF;
+}
+
+bool CCellEditor::IsReadOnly() const {
+    return true;
+}
+
+void CCellEditor::SetReadOnly(bool) {}
+
+bool CCellEditor::AcceptsChar(char32_t ch, std::string_view currentText) const {
+    if (ch == kBackspace) {
+        return true;
+    }
+    const bool full = m_nMaxLength > 0 && text::GbkLength(currentText) >= static_cast<std::size_t>(m_nMaxLength);
+    if (m_bDigitsOnly) {
+        return !full && (IsDigit(ch) || ch == U'-' || ch == U'.');
+    }
+    if (m_bDateOnly) {
+        return IsDigit(ch) || ch == U' ' || ch == U'-' || ch == U'.' || ch == U':';
+    }
+    return !full;
+}

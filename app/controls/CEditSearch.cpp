@@ -1,0 +1,295 @@
+#include "app/controls/CEditSearch.h"
+
+#include "app/controls/CPopupFrame.h"
+#include "app/controls/CPopupView.h"
+#include "app/controls/DropListPlacement.h"
+#include "app/controls/TreeHelpers.h"
+#include "common/db/CDataAccess.h"
+#include "common/draw/CFuncImage.h"
+#include "common/text/CFuncString.h"
+#include "platform/gdi/ResourceModule.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/ControlId.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QValidator>
+
+namespace {
+
+std::function<CDataAccess*()>& DatabaseSource() {
+    static std::function<CDataAccess*()> source;
+    return source;
+}
+
+// Turns typed Latin letters into capitals, as the upper-case style of an edit does.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar& ch : input) {
+            if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) {
+                ch = ch.toUpper();
+            }
+        }
+        return Acceptable;
+    }
+};
+
+bool IsEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+CEditSearch::CEditSearch(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textChanged, this, &CEditSearch::OnTextChanged);
+    setMouseTracking(true);
+}
+
+CEditSearch::~CEditSearch() {
+    m_rows.ClearRows();
+    if (m_pPopup) {
+        SetSiblingsClipStyle(this, false);
+        delete m_pPopup.data();
+    }
+}
+
+void CEditSearch::SetActiveDatabase(std::function<CDataAccess*()> source) {
+    DatabaseSource() = std::move(source);
+}
+
+void CEditSearch::LoadItems(std::string_view sql, std::string_view columnSpec, int displayColumn, int resultColumn) {
+    if (!m_bFrameRefreshed) {
+        m_bFrameRefreshed = true;
+        setTextMargins(0, 0, kDropButtonWidth, 0);
+    }
+    if (!m_bUpperCase) {
+        m_bUpperCase = true;
+        setValidator(new UpperCaseValidator(this));
+    }
+    m_rows.SetColumns({});
+    m_rows.ClearRows();
+    m_strSql = std::string(sql);
+    m_nDisplayColumn = displayColumn;
+    m_nResultColumn = resultColumn;
+    m_rows.SetColumns(SearchRowSet::ParseColumns(columnSpec));
+    update();
+}
+
+void CEditSearch::SetDropSize(int width, int height) {
+    m_nListWidth = width;
+    m_nListHeight = height;
+}
+
+std::string CEditSearch::GetText() const {
+    return text().toStdString();
+}
+
+void CEditSearch::ClearRows() {
+    m_rows.ClearRows();
+}
+
+void CEditSearch::FetchRows(bool force) {
+    if (m_bRowsStale) {
+        m_rows.ClearRows();
+        m_bRowsStale = false;
+    } else if (force) {
+        m_rows.ClearRows();
+    }
+    if (!m_rows.IsEmpty() || m_strSql.empty()) {
+        return;
+    }
+    CDataAccess* database = DatabaseSource() ? DatabaseSource()() : nullptr;
+    if (database == nullptr) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ado::RecordsetPtr recordset = ado::Recordset::Create();
+    if (database->OpenRecordset(m_strSql, recordset)) {
+        const long fields = recordset->GetFieldCount();
+        while (!recordset->IsEOF()) {
+            std::vector<std::string> cells;
+            cells.reserve(static_cast<std::size_t>(std::max(0L, fields)));
+            for (long f = 0; f < fields; ++f) {
+                cells.push_back(CFuncString::VariantToString(recordset->GetCollect(f)));
+            }
+            m_rows.AddRow(std::move(cells));
+            if (!recordset->MoveNext()) {
+                break;
+            }
+        }
+        recordset->Close();
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CEditSearch::ShowDropList() {
+    FetchRows(false);
+    QWidget* parent = parentWidget();
+    if (!m_rows.IsEmpty() && !m_pPopup && parent != nullptr) {
+        m_nCurrentRow = -1;
+        if (m_nListWidth == 0) {
+            m_nListWidth = width();
+        }
+        const QRect g = geometry();
+        const gdi::Rect box(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+        const gdi::Rect list =
+            PlaceDropList(box, m_nListWidth, m_nListHeight, gdi::Rect(0, 0, parent->width(), parent->height()));
+        m_pPopup = new CPopupFrame(parent, this);
+        m_pPopup->setGeometry(list.left, list.top, list.Width(), list.Height());
+        m_pPopup->show();
+        SetSiblingsClipStyle(this, true);
+        m_pPopup->raise();
+    }
+    if (m_pPopup) {
+        m_pPopup->GetView()->Reload();
+    }
+}
+
+void CEditSearch::DoSearch() {
+    if (!m_pPopup) {
+        return;
+    }
+    if (m_nCurrentRow >= 0) {
+        setText(QString::fromStdString(m_rows.Cell(m_nCurrentRow, m_nDisplayColumn)));
+        end(false);
+        PostChoice(m_rows.Cell(m_nCurrentRow, m_nResultColumn));
+    }
+    // The focus moves on only from the box itself: a box that lost it to another control leaves it there.
+    const bool hadFocus = hasFocus();
+    CloseDropList();
+    if (hadFocus) {
+        if (m_pFocusTarget) {
+            m_pFocusTarget->setFocus(Qt::TabFocusReason);
+        } else {
+            focusNextChild();
+        }
+    }
+}
+
+CPopupFrame* CEditSearch::GetDropList() const {
+    return m_pPopup.data();
+}
+
+void CEditSearch::CloseDropDownWithoutChoice() {
+    m_nCurrentRow = -1;
+    DoSearch();
+}
+
+void CEditSearch::CloseDropList() {
+    if (!m_pPopup) {
+        return;
+    }
+    CPopupFrame* popup = m_pPopup.data();
+    m_pPopup.clear();
+    popup->hide();
+    popup->deleteLater();
+    SetSiblingsClipStyle(this, false);
+}
+
+void CEditSearch::PostChoice(const std::string& value) {
+    m_strResult = value;
+    ui::PostTextMessage(parentWidget(), kChoiceMessage, static_cast<ui::WPARAM>(ui::ControlId(this)), m_strResult);
+}
+
+void CEditSearch::OnTextChanged(const QString& text) {
+    if (!m_bTyping) {
+        return;
+    }
+    m_strFilter = text::CutGbk(text.toStdString(), kMaxFilterText);
+    if (!m_strFilter.empty()) {
+        ShowDropList();
+    } else {
+        CloseDropList();
+        PostChoice(std::string());
+    }
+    m_bTyping = false;
+}
+
+void CEditSearch::keyPressEvent(QKeyEvent* event) {
+    if (IsEnter(event)) {
+        m_bTyping = false;
+        DoSearch();
+        event->accept();
+        return;
+    }
+    m_bTyping = true;
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        if (m_pPopup) {
+            if (event->key() == Qt::Key_Up) {
+                m_pPopup->GetView()->SelectPrev();
+            } else {
+                m_pPopup->GetView()->SelectNext();
+            }
+        }
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CEditSearch::inputMethodEvent(QInputMethodEvent* event) {
+    m_bTyping = true;
+    QLineEdit::inputMethodEvent(event);
+}
+
+void CEditSearch::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    QTimer::singleShot(0, this, [this]() { selectAll(); });
+}
+
+void CEditSearch::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // A menu of the box's own takes the focus only for a moment.
+    if (event->reason() == Qt::PopupFocusReason) {
+        return;
+    }
+    QWidget* now = QApplication::focusWidget();
+    if (m_pPopup && now != nullptr && m_pPopup->isAncestorOf(now)) {
+        return;
+    }
+    m_nCurrentRow = -1;
+    DoSearch();
+}
+
+QRect CEditSearch::DropButtonRect() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    return QRect(contents.right() + 1 - kDropButtonWidth, contents.top(), kDropButtonWidth, contents.height());
+}
+
+void CEditSearch::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!m_bFrameRefreshed) {
+        return;
+    }
+    gdi::Dc dc(this);
+    if (!dc.IsValid()) {
+        return;
+    }
+    const QRect r = DropButtonRect();
+    gdi::Rect strip(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+    dc.FillSolidRect(strip, 0xFFFFFF);
+    strip.OffsetRect(0, -2);
+    CFuncImage::DrawBitmapCentered(dc, gdi::LoadBitmap(kDropButtonBitmap), strip);
+}
+
+void CEditSearch::mousePressEvent(QMouseEvent* event) {
+    if (m_bFrameRefreshed && event->button() == Qt::LeftButton &&
+        DropButtonRect().contains(event->position().toPoint())) {
+        ShowDropList();
+        event->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+void CEditSearch::mouseMoveEvent(QMouseEvent* event) {
+    const bool overButton = m_bFrameRefreshed && DropButtonRect().contains(event->position().toPoint());
+    setCursor(overButton ? Qt::ArrowCursor : Qt::IBeamCursor);
+    QLineEdit::mouseMoveEvent(event);
+}

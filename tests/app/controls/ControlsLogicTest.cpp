@@ -1,0 +1,224 @@
+#include "app/controls/CCellEditor.h"
+#include "app/controls/DropListPlacement.h"
+#include "app/controls/ItemArrayElementAt.h"
+#include "app/controls/ListTableText.h"
+#include "app/controls/SearchRowSet.h"
+#include "app/controls/SplitterLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SearchRowSet Units(std::string_view spec = "id,0,0;单位,100,0") {
+    SearchRowSet rows;
+    rows.SetColumns(SearchRowSet::ParseColumns(spec));
+    rows.AddRow({"U1", "纪律检查委员会"});
+    rows.AddRow({"U2", "组织部"});
+    rows.AddRow({"U3", "财政局 abc"});
+    rows.AddRow({"JL9", "教育局"});
+    rows.AddRow({});
+    return rows;
+}
+
+std::vector<int> Visible(const SearchRowSet& rows, std::string_view filter) {
+    std::vector<int> visible;
+    rows.Filter(filter, visible);
+    return visible;
+}
+
+TEST(SearchRowSet, ParsesColumnSpecifications) {
+    auto columns = SearchRowSet::ParseColumns("id,0,0;单位,100,2");
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(columns[0].caption, "id");
+    EXPECT_EQ(columns[0].width, 0);
+    EXPECT_EQ(columns[1].caption, "单位");
+    EXPECT_EQ(columns[1].width, 100);
+    EXPECT_EQ(columns[1].align, 2);
+
+    columns = SearchRowSet::ParseColumns("在职状态,100");
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0].align, 0) << "a missing alignment is left";
+
+    columns = SearchRowSet::ParseColumns("");
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(columns[0].caption, "");
+    EXPECT_EQ(columns[0].width, 100);
+
+    SearchRowSet rows;
+    rows.SetColumns(SearchRowSet::ParseColumns("a,20;b,80"));
+    EXPECT_EQ(rows.ColumnEdges(), (std::vector<int>{20, 100}));
+    rows.SetColumns({});
+    EXPECT_EQ(rows.ColumnEdges(), (std::vector<int>{100}));
+}
+
+TEST(SearchRowSet, MatchesTextAndInitialsOfShownColumnsOnly) {
+    const SearchRowSet rows = Units();
+    const struct {
+        const char* filter;
+        std::vector<int> visible;
+    } cases[] = {
+        {"", {0, 1, 2, 3}},  // empty shows all rows with cells
+        {"*", {0, 1, 2, 3}}, // so does the star
+        {"组织", {1}},       // text
+        {"JLJC", {0}},       // initials of 纪律检查委员会
+        {"ZZB", {1}},        // initials of 组织部
+        {"J", {0, 2, 3}},    // initials anywhere (纪, 局, 教); the hidden id "JL9" is not searched
+        {"JL", {0}},         // so "JL" finds only 纪律
+        {"U1", {}},          // the id column has width 0
+        {"abc", {2}},        // Latin text as stored
+        {"ABC", {}},         // case counts: typed capitals do not find lower-case letters
+        {"局", {2, 3}},      // order of the statement
+        {"XYZ", {}},         // nothing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Visible(rows, c.filter), c.visible) << c.filter;
+    }
+}
+
+TEST(SearchRowSet, MarksTheMatchedCharacters) {
+    const SearchRowSet rows = Units();
+    // Found in the initials at character 2: the two characters from there are marked.
+    EXPECT_EQ(rows.MarkedCell(0, 1, "JC"), "纪律<font color='red'>检查</font>委员会");
+    // Found in the text itself.
+    EXPECT_EQ(rows.MarkedCell(1, 1, "织部"), "组<font color='red'>织部</font>");
+    // Every occurrence of the marked part is marked.
+    SearchRowSet twice;
+    twice.SetColumns(SearchRowSet::ParseColumns("名称,100"));
+    twice.AddRow({"局长局"});
+    EXPECT_EQ(twice.MarkedCell(0, 0, "局"), "<font color='red'>局</font>长<font color='red'>局</font>");
+    EXPECT_EQ(rows.MarkedCell(0, 1, ""), "");
+    EXPECT_EQ(rows.MarkedCell(0, 1, "*"), "");
+    EXPECT_EQ(rows.MarkedCell(0, 1, "Q"), "");
+}
+
+TEST(SearchRowSet, RowsWithoutCellsNeverShowAndOutsideCellsAreEmpty) {
+    const SearchRowSet rows = Units();
+    EXPECT_FALSE(rows.Matches(4, ""));
+    EXPECT_EQ(rows.Cell(4, 0), "");
+    EXPECT_EQ(rows.Cell(99, 0), "");
+    EXPECT_EQ(rows.Cell(0, 7), "");
+    EXPECT_EQ(rows.RowCount(), 5);
+}
+
+TEST(DropListPlacement, UnderTheBoxAboveItOrMovedLeft) {
+    const gdi::Rect parent(0, 0, 400, 300);
+    // Room below: under the box, ending the list height below the box's top.
+    EXPECT_EQ(PlaceDropList({10, 20, 110, 42}, 200, 220, parent), gdi::Rect(10, 42, 210, 240));
+    // No room below: the list goes up by its height and ends at the box's top.
+    EXPECT_EQ(PlaceDropList({10, 200, 110, 222}, 150, 220, parent), gdi::Rect(10, 2, 160, 200));
+    // No room to the right: the list's right edge is the box's right edge.
+    EXPECT_EQ(PlaceDropList({300, 20, 390, 42}, 200, 100, parent), gdi::Rect(190, 42, 390, 120));
+}
+
+TEST(SplitterLayout, VerticalBarFromPosition) {
+    SplitterLayout layout;
+    layout.m_rcBounds = {0, 0, 1007, 600};
+    layout.m_dPosition = 20;
+    layout.CalcRects();
+    EXPECT_EQ(layout.m_rcBar, gdi::Rect(201, 0, 208, 600));
+    EXPECT_EQ(layout.m_rcFirst, gdi::Rect(0, 0, 201, 600));
+    EXPECT_EQ(layout.m_rcSecond, gdi::Rect(208, 0, 1007, 600));
+    EXPECT_EQ(layout.m_rcButton, gdi::Rect(0, 260, 7, 340));
+
+    layout.m_bCollapsed = true;
+    layout.CalcRects();
+    EXPECT_EQ(layout.m_rcBar, gdi::Rect(0, 0, 7, 600));
+    EXPECT_EQ(layout.m_rcFirst.Width(), 0);
+    layout.m_bCollapsed = false;
+    layout.CalcRects();
+    EXPECT_EQ(layout.m_rcBar, gdi::Rect(201, 0, 208, 600)) << "a second toggle restores the layout";
+}
+
+TEST(SplitterLayout, HorizontalBarStraddlesTheDivision) {
+    SplitterLayout layout;
+    layout.m_bVertical = false;
+    layout.m_rcBounds = {0, 100, 300, 300};
+    layout.m_dPosition = 50;
+    layout.CalcRects();
+    EXPECT_EQ(layout.m_rcBar, gdi::Rect(0, 197, 300, 204));
+    EXPECT_EQ(layout.m_rcFirst, gdi::Rect(0, 100, 300, 197));
+    EXPECT_EQ(layout.m_rcSecond, gdi::Rect(0, 204, 300, 300));
+}
+
+TEST(SplitterLayout, DragOutlineStaysInsideAndSetsThePosition) {
+    SplitterLayout layout;
+    layout.m_rcBounds = {0, 0, 1007, 600};
+    layout.m_dPosition = 20;
+    layout.CalcRects();
+    // Past the far edge: put back against it.
+    gdi::Rect outline = layout.MoveOutline(layout.m_rcBar, 2000);
+    EXPECT_EQ(outline, gdi::Rect(1000, 0, 1007, 600));
+    layout.EndDrag(outline);
+    EXPECT_EQ(layout.m_rcSecond.Width(), 0);
+    EXPECT_NEAR(layout.m_dPosition, 100.0, 0.001);
+    // Past the near edge: against it.
+    outline = layout.MoveOutline(layout.m_rcBar, -5000);
+    EXPECT_EQ(outline, gdi::Rect(0, 0, 7, 600));
+    // A drag in the middle: the bar lies at the outline's middle and the position is the first pane's
+    // share of the two panes, so a layout from the position lies a little further right.
+    outline = layout.MoveOutline({201, 0, 208, 600}, 299);
+    EXPECT_EQ(outline, gdi::Rect(500, 0, 507, 600));
+    layout.EndDrag(outline);
+    EXPECT_EQ(layout.m_rcBar, gdi::Rect(503, 0, 510, 600));
+    EXPECT_NEAR(layout.m_dPosition, 100.0 * 503 / (503 + 497), 1e-9);
+    layout.CalcRects();
+    EXPECT_EQ(layout.m_rcBar.left, 506);
+}
+
+TEST(CellEditor, FiltersTypedCharacters) {
+    CCellEditor editor;
+    editor.m_bDigitsOnly = true;
+    editor.m_nMaxLength = 4;
+    EXPECT_TRUE(editor.AcceptsChar(U'7', "123"));
+    EXPECT_FALSE(editor.AcceptsChar(U'7', "1234")) << "a fifth digit";
+    EXPECT_TRUE(editor.AcceptsChar(U'\b', "1234")) << "backspace always";
+    for (char32_t ch : {U'-', U'.', U'0', U'9'}) {
+        EXPECT_TRUE(editor.AcceptsChar(ch, "")) << static_cast<int>(ch);
+    }
+    for (char32_t ch : {U'a', U' ', U':', U'中', U'+'}) {
+        EXPECT_FALSE(editor.AcceptsChar(ch, "")) << static_cast<int>(ch);
+    }
+
+    CCellEditor date;
+    date.m_bDateOnly = true;
+    date.m_nMaxLength = 2;
+    EXPECT_TRUE(date.AcceptsChar(U':', "2013-09-01 12")) << "date characters know no length";
+    for (char32_t ch : {U'1', U' ', U'-', U'.', U':'}) {
+        EXPECT_TRUE(date.AcceptsChar(ch, "")) << static_cast<int>(ch);
+    }
+    for (char32_t ch : {U'/', U'年', U'a'}) {
+        EXPECT_FALSE(date.AcceptsChar(ch, "")) << static_cast<int>(ch);
+    }
+
+    CCellEditor text;
+    text.m_nMaxLength = 5;
+    EXPECT_TRUE(text.AcceptsChar(U'中', "中国")) << "4 GBK bytes";
+    EXPECT_FALSE(text.AcceptsChar(U'a', "中国a")) << "5 GBK bytes";
+    EXPECT_FALSE(text.AcceptsChar(U'a', "abcde"));
+    text.m_nMaxLength = 0;
+    EXPECT_TRUE(text.AcceptsChar(U'a', std::string(1000, 'x'))) << "0 sets no limit";
+}
+
+TEST(CellEditor, BaseAnswersAsAnEditorWithoutText) {
+    CCellEditor editor;
+    EXPECT_FALSE(editor.SetText("x"));
+    EXPECT_EQ(editor.GetText(), "");
+    EXPECT_EQ(editor.GetBackColour(), 0xFFFFFFu);
+    EXPECT_TRUE(editor.IsReadOnly());
+}
+
+TEST(ListTableText, LeavesOutHiddenColumnsAndKeepsEmptyCells) {
+    const std::string text = BuildListTableText({"序号", "id", "姓名", "职务"}, {40, 0, 80, 80},
+                                                {{"1", "P1", "", "科长"}, {"2", "P2", "李四"}});
+    EXPECT_EQ(text, "序号\t姓名\t职务\r\n1\t\t科长\r\n2\t李四\t");
+    EXPECT_EQ(BuildListTableText({"a"}, {10}, {}), "a");
+}
+
+TEST(ItemArrayElementAt, GivesTheElement) {
+    std::vector<SearchColumn> columns = SearchRowSet::ParseColumns("a,10;b,90");
+    EXPECT_EQ(ItemArrayElementAt(columns, 1).caption, "b");
+    ItemArrayElementAt(columns, 0).width = 5;
+    EXPECT_EQ(columns[0].width, 5);
+}
+
+} // namespace

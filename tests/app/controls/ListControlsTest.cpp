@@ -1,0 +1,236 @@
+#include "app/controls/CCheckHeaderCtrl.h"
+#include "app/controls/CCheckListCtrl.h"
+#include "app/controls/CGridListCtrl.h"
+#include "app/controls/CStripedListBox.h"
+#include "app/controls/ReportList.h"
+#include "ControlsTestSupport.h"
+#include "common/db/CAdoDatabase.h"
+#include "platform/ui/core/MessageBox.h"
+#include "tests/platform/ado/AdoTestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ListControls = WidgetFixture;
+
+// A unit list as the dialogs fill it: numbered rows, a hidden id column, a right-aligned count.
+void FillUnits(CGridListCtrl& list) {
+    PrepareReportList(list);
+    list.InsertColumn(0, kRowNumberHeading, ui::LVCFMT_CENTER, 44);
+    InsertHiddenColumn(list, 1, "id");
+    list.InsertColumn(2, "单位名称", ui::LVCFMT_LEFT, 150);
+    list.InsertColumn(3, "人数", ui::LVCFMT_RIGHT, 60);
+    AppendReportRow(list, {"U1", "纪律检查委员会", "12"}, true);
+    AppendReportRow(list, {"U2", "", "3"}, true);
+    AppendReportRow(list, {"U3", "财政局", "27"}, true);
+    AppendReportRow(list, {"U4", "教育局", "9"}, true);
+}
+
+TEST_F(ListControls, ReportListNumbersRowsAndHidesIds) {
+    CGridListCtrl list;
+    FillUnits(list);
+    EXPECT_EQ(list.m_nRowHeight, kReportRowHeight);
+    EXPECT_EQ(list.GetItemCount(), 4);
+    EXPECT_EQ(list.GetCellText(2, 0), "3");
+    EXPECT_EQ(list.GetCellText(2, 1), "U3") << "the id travels in its hidden column";
+    EXPECT_EQ(list.GetColumnWidth(1), 0);
+    EXPECT_EQ(list.GetCellText(0, 2), "纪律检查委员会");
+    EXPECT_EQ(list.GetCellText(9, 2), "");
+    EXPECT_EQ(list.GetCellText(0, 9), "");
+    EXPECT_EQ(list.GetCellText(0, 2).size(), std::string("纪律检查委员会").size());
+    list.SetItemText(0, 2, std::string(300, 'x'));
+    EXPECT_EQ(list.GetCellText(0, 2).size(), CGridListCtrl::kMaxCellText);
+}
+
+TEST_F(ListControls, RightClickCopiesTheTableAndSaysSo) {
+    ui::MessageBoxSeam seam;
+    CGridListCtrl list;
+    FillUnits(list);
+    list.resize(320, 160);
+    list.show();
+    QTest::mouseClick(list.viewport(), Qt::RightButton, {}, QPoint(30, 10));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "序号\t单位名称\t人数\r\n1\t纪律检查委员会\t12\r\n2\t\t3\r\n3\t财政局\t27\r\n4\t教育局\t9");
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text, "表格数据已经成功复制到了剪贴板！");
+    EXPECT_EQ(seam.Last().title, "提示");
+    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONINFORMATION);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(30, 10));
+    EXPECT_EQ(seam.Shown().size(), 1u) << "a left click copies nothing";
+}
+
+TEST_F(ListControls, StripedRowsAndSelection) {
+    CGridListCtrl list;
+    FillUnits(list);
+    list.resize(320, 160);
+    list.show();
+    list.SelectRow(2);
+    EXPECT_EQ(list.GetFirstSelectedRow(), 2);
+    list.SelectRow(3);
+    EXPECT_EQ(list.GetFirstSelectedRow(), 2) << "other rows keep their selection";
+    list.SetItemState(2, 0, ui::LVIS_SELECTED);
+    EXPECT_EQ(list.GetFirstSelectedRow(), 3);
+
+    const QImage img = Grab(*list.viewport());
+    auto rowPixel = [&](int row) { return PixelAt(img, 240, row * kReportRowHeight + 2); };
+    EXPECT_EQ(rowPixel(0), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(rowPixel(1), 0xF0F0F0u);
+    EXPECT_EQ(rowPixel(2), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(rowPixel(3), CGridListCtrl::kSelectedBack) << "selected whatever its index";
+    // Light ink on the selected row.
+    bool white = false;
+    for (int x = 50; x < 200 && !white; ++x) {
+        for (int y = 3 * kReportRowHeight; y < 4 * kReportRowHeight; ++y) {
+            white = white || gdi::GetBValue(PixelAt(img, x, y)) > 230;
+        }
+    }
+    EXPECT_TRUE(white);
+    SaveScreen(list, "grid_list");
+}
+
+TEST_F(ListControls, RowHeightZeroKeepsTheMeasuredHeight) {
+    CGridListCtrl list;
+    FillUnits(list);
+    list.show();
+    EXPECT_EQ(list.visualItemRect(list.RowItem(0)).height(), kReportRowHeight);
+    list.SetRowHeight(0);
+    const int measured = list.visualItemRect(list.RowItem(0)).height();
+    EXPECT_GT(measured, 0);
+    EXPECT_NE(measured, kReportRowHeight);
+    list.SetRowHeight(30);
+    EXPECT_EQ(list.visualItemRect(list.RowItem(0)).height(), 30);
+}
+
+TEST_F(ListControls, FillFromAStatementThatFailsStaysEmptyAndSilent) {
+    ui::MessageBoxSeam seam;
+    adotest::TempDir dir;
+    ASSERT_TRUE(ado::Connection::CreateDatabaseFile(dir.File("d.db")));
+    CAdoDatabase db;
+    ASSERT_TRUE(db.Connect(0, dir.File("d.db"), "", "Admin", "")) << db.m_strError;
+    ASSERT_TRUE(db.Execute("create table ad01 (id varchar(40), mc varchar(100))"));
+    ASSERT_TRUE(db.Execute("insert into ad01 values ('U1','组织部')"));
+    ASSERT_TRUE(db.Execute("insert into ad01 values ('U2','财政局')"));
+    CGridListCtrl list;
+    PrepareReportList(list);
+    list.InsertColumn(0, kRowNumberHeading, ui::LVCFMT_LEFT, 40);
+    InsertHiddenColumn(list, 1, "id");
+    list.InsertColumn(2, "单位", ui::LVCFMT_LEFT, 100);
+    EXPECT_FALSE(FillReportList(list, db, "select id,mc from missing", true));
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_TRUE(seam.Shown().empty());
+    EXPECT_TRUE(FillReportList(list, db, "select id,mc from ad01 order by id", true));
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetCellText(1, 0), "2");
+    EXPECT_EQ(list.GetCellText(1, 1), "U2");
+    EXPECT_EQ(list.GetCellText(1, 2), "财政局");
+}
+
+TEST_F(ListControls, StripedListBoxColoursItsRows) {
+    CStripedListBox box;
+    for (const char* text : {"第一页", "第二页", "第三页", "第四页"}) {
+        box.AddString(text);
+    }
+    box.resize(200, 100);
+    box.show();
+    box.SetCurSel(2);
+    const QImage img = Grab(*box.viewport());
+    EXPECT_EQ(PixelAt(img, 190, 2), gdi::RGB(255, 255, 255));
+    EXPECT_EQ(PixelAt(img, 190, 22), 0xF0F0F0u);
+    EXPECT_EQ(PixelAt(img, 190, 42), CGridListCtrl::kSelectedBack);
+    EXPECT_EQ(PixelAt(img, 190, 62), 0xF0F0F0u);
+    EXPECT_EQ(box.GetText(1), "第二页");
+    EXPECT_EQ(box.GetCurSel(), 2);
+    SaveScreen(box, "striped_list_box");
+}
+
+class CheckList : public ListControls {
+protected:
+    void SetUp() override {
+        list.SetExtendedStyle(ui::LVS_EX_CHECKBOXES | ui::LVS_EX_FULLROWSELECT);
+        list.InsertColumn(0, "姓名", ui::LVCFMT_LEFT, 90);
+        list.InsertColumn(1, "职务", ui::LVCFMT_LEFT, 90);
+        list.InsertColumn(2, "级别", ui::LVCFMT_LEFT, 90);
+        for (const char* name : {"张三", "李四", "王五"}) {
+            const int row = list.InsertItem(list.GetItemCount(), name);
+            list.SetItemText(row, 1, "科长");
+        }
+        EXPECT_TRUE(list.InitCheckHeader());
+        header = list.GetCheckHeader();
+        list.resize(300, 120);
+        list.show();
+    }
+    int HeaderImage() const { return header->GetColumnImage(); }
+    void ClickHeader(int column) {
+        const int x = header->sectionViewportPosition(column) + 30;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    }
+
+    CCheckListCtrl list;
+    CCheckHeaderCtrl* header = nullptr;
+};
+
+TEST_F(CheckList, HeaderFollowsTheRows) {
+    EXPECT_EQ(HeaderImage(), 1);
+    EXPECT_TRUE(list.InitCheckHeader()) << "a second call does nothing";
+    EXPECT_EQ(list.GetCheckHeader(), header);
+    EXPECT_EQ(list.GetColumnWidth(0), 90) << "the columns keep their widths";
+    list.SetCheck(0, true);
+    list.SetCheck(1, true);
+    EXPECT_EQ(HeaderImage(), 1);
+    list.SetCheck(2, true);
+    EXPECT_EQ(HeaderImage(), 2) << "every row checked";
+    list.SetCheck(1, false);
+    EXPECT_EQ(HeaderImage(), 1) << "one unchecked row anywhere";
+    EXPECT_EQ(list.GetItemString(1, 1), "科长");
+}
+
+TEST_F(CheckList, HeaderClickFlipsEveryRow) {
+    ClickHeader(0);
+    EXPECT_EQ(HeaderImage(), 2);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(list.GetCheck(r)) << r;
+    }
+    ClickHeader(0);
+    EXPECT_EQ(HeaderImage(), 1);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_FALSE(list.GetCheck(r)) << r;
+    }
+    ClickHeader(2);
+    EXPECT_EQ(HeaderImage(), 1) << "a click on column 2 changes nothing";
+    EXPECT_FALSE(list.GetCheck(0));
+}
+
+TEST_F(CheckList, HeaderClickDecidesFromItsOwnImage) {
+    // Every row checked by hand, and the header showing image 1 all the same.
+    for (int r = 0; r < 3; ++r) {
+        list.SetCheck(r, true);
+    }
+    header->SetColumnImage(1);
+    ClickHeader(0);
+    EXPECT_EQ(HeaderImage(), 2);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(list.GetCheck(r)) << r;
+    }
+}
+
+TEST_F(CheckList, ClickingARowsBoxUpdatesTheHeader) {
+    for (int r = 0; r < 2; ++r) {
+        list.SetCheck(r, true);
+    }
+    const QRect row = list.visualItemRect(list.RowItem(2));
+    QStyleOptionViewItem option;
+    option.rect = row;
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &list);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(list.GetCheck(2));
+    EXPECT_EQ(HeaderImage(), 2);
+    SaveScreen(list, "check_list");
+}
+
+} // namespace
