@@ -93,6 +93,28 @@ TEST_F(ListControls, StripedRowsAndSelection) {
     SaveScreen(list, "grid_list");
 }
 
+TEST_F(ListControls, SmallImageSitsAtTheRowsTopLeft) {
+    CGridListCtrl list;
+    FillUnits(list);
+    list.SetSmallImageList(gdi::LoadBitmap(CCheckListCtrl::kCheckImagesBitmap), 16, gdi::kMagenta);
+    list.SetItemImage(1, 2);
+    list.resize(320, 160);
+    list.show();
+    const QImage img = Grab(*list.viewport());
+    auto inked = [&img](int top) {
+        int count = 0;
+        for (int x = 2; x < 18; ++x) {
+            for (int y = top; y < top + 16; ++y) {
+                count += gdi::GetGValue(PixelAt(img, x, y)) < 200 ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(inked(kReportRowHeight), 10) << "row 1 shows its image";
+    EXPECT_EQ(PixelAt(img, 3, kReportRowHeight + 1), 0xF0F0F0u) << "transparent around it";
+    EXPECT_EQ(list.GetItemImage(0), -1);
+}
+
 TEST_F(ListControls, RowHeightZeroKeepsTheMeasuredHeight) {
     CGridListCtrl list;
     FillUnits(list);
