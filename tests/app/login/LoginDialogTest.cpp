@@ -101,6 +101,32 @@ TEST_F(LoginDialogs, TheWindowFillsTheScreenWithTheBoxesOnThePicture) {
     EXPECT_EQ(m_app->m_crTheme, gdi::RGB(204, 0, 0));
 }
 
+TEST_F(LoginDialogs, AnEditionWithItsOwnPictureStretchesItAndPlacesTheBoxesOnIt) {
+    m_app->m_iAppType = 16;
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(24, 167, 202));
+    ASSERT_TRUE(picture.save(QString::fromStdString(P("program/" + login::EditionPictureName(16))), "JPG"));
+    ui::DialogSeam seam;
+    QImage shot;
+    gdi::Rect user;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& login = static_cast<CDlgLogin&>(dialog);
+        user = login.UserBoxRect();
+        shot = Render(login);
+        login.EndDialog(ui::IDCANCEL);
+    });
+    CDlgLogin dialog(nullptr, *m_app);
+    dialog.DoModal();
+    const login::LoginLayout expected = login::EditionLoginLayout(16, {0, 0, shot.width(), shot.height()});
+    EXPECT_EQ(user.left, expected.user.left);
+    EXPECT_EQ(user.top, expected.user.top);
+    EXPECT_EQ(m_app->m_crTheme, gdi::RGB(24, 167, 202));
+    const QColor corner = shot.pixelColor(2, 2);
+    EXPECT_NEAR(corner.red(), 24, 8);
+    EXPECT_NEAR(corner.green(), 167, 8);
+    EXPECT_NEAR(corner.blue(), 202, 8);
+}
+
 TEST_F(LoginDialogs, EmptyInputsAreRefusedBeforeTheDatabaseIsAsked) {
     ui::DialogSeam seam;
     ui::MessageBoxSeam messages;

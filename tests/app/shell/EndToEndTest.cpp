@@ -1,3 +1,5 @@
+#include "common/file/CFuncFile.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -61,6 +63,10 @@ protected:
 };
 
 } // namespace
+
+TEST_F(EndToEnd, TheProgramCarriesItsVersion) {
+    EXPECT_EQ(CFuncFile::GetFileVersionString((m_root / "program" / "VELM").string()), "4.7.1.0");
+}
 
 TEST_F(EndToEnd, WithoutVelmIniTheProgramSaysSoAndEnds) {
     const auto [code, messages] = RunToEnd();
