@@ -35,7 +35,7 @@ public:
     // Where every box reads its rows: the application's active database, named once at start-up.
     static void SetActiveDatabase(std::function<CDataAccess*()> source);
 
-    // Sets the box up for a statement and a column specification ("id,0,0;单位,100,0"); the rows are read
+    // Sets the box up for a statement and a column layout ("id,0,0;单位,100,0"); the rows are read
     // when the list first opens.
     void LoadItems(std::string_view sql, std::string_view columnSpec, int displayColumn, int resultColumn);
     // The list's size in pixels; width 0 takes the box's width at the first opening. The height is

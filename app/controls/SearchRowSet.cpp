@@ -27,14 +27,14 @@ std::string ReplaceAll(const std::string& text, const std::string& part, const s
 
 } // namespace
 
-std::vector<SearchColumn> SearchRowSet::ParseColumns(std::string_view spec) {
+std::vector<SearchColumn> SearchRowSet::ParseColumns(std::string_view layout) {
     std::vector<SearchColumn> columns;
-    if (spec.empty()) {
+    if (layout.empty()) {
         columns.push_back({"", 100, 0});
         return columns;
     }
     std::vector<std::string> entries;
-    CFuncString::SplitString(spec, ';', entries);
+    CFuncString::SplitString(layout, ';', entries);
     for (const std::string& entry : entries) {
         std::vector<std::string> pieces;
         CFuncString::SplitString(entry, ',', pieces);

@@ -16,9 +16,9 @@ struct SearchColumn {
 // that decides which rows a typed text shows and which part of a cell it marks.
 class SearchRowSet {
 public:
-    // Splits a column specification "caption,width,align;caption,width,align": a missing alignment is 0
-    // and an empty specification gives one column with an empty caption and the whole width.
-    static std::vector<SearchColumn> ParseColumns(std::string_view spec);
+    // Splits a column layout "caption,width,align;caption,width,align": a missing alignment is 0
+    // and an empty layout gives one column with an empty caption and the whole width.
+    static std::vector<SearchColumn> ParseColumns(std::string_view layout);
 
     void SetColumns(std::vector<SearchColumn> columns) { m_columns = std::move(columns); }
     const std::vector<SearchColumn>& Columns() const { return m_columns; }

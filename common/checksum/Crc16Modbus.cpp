@@ -4,7 +4,7 @@
 
 namespace {
 
-// The two tables of the table-driven CRC-16 of the MODBUS serial-line specification, computed once
+// The two tables of the table-driven CRC-16 of the MODBUS serial-line standard, computed once
 // from the reflected polynomial 0xA001 instead of being spelled out.
 struct ModbusTables {
     std::array<std::uint8_t, 256> high{};

@@ -60,7 +60,7 @@ std::vector<std::string> DesktopNames() {
     return names;
 }
 
-// The lists in the order the specification of the MIME applications lists gives.
+// The lists in the order the MIME applications standard gives.
 std::vector<std::string> ListFiles() {
     std::vector<std::string> files;
     auto addFolder = [&](const std::string& folder, const std::string& file) {

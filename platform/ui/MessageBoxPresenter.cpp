@@ -64,14 +64,14 @@ int PresentMessageBox(const ShownMessage& message) {
     box.setTextFormat(Qt::PlainText);
     const int defaultId = message.DefaultButton();
     QAbstractButton* escape = nullptr;
-    for (const ButtonSpec& spec : ButtonsOf(message.Buttons())) {
-        QPushButton* button = box.addButton(QString::fromUtf8(spec.text), spec.role);
-        SetControlId(button, spec.id);
-        if (spec.id == defaultId) {
+    for (const ButtonSpec& choice : ButtonsOf(message.Buttons())) {
+        QPushButton* button = box.addButton(QString::fromUtf8(choice.text), choice.role);
+        SetControlId(button, choice.id);
+        if (choice.id == defaultId) {
             box.setDefaultButton(button);
         }
         // Escape answers Cancel where there is one, OK on a box that has only OK.
-        if (spec.id == IDCANCEL || (message.Buttons() == MB_OK && spec.id == IDOK)) {
+        if (choice.id == IDCANCEL || (message.Buttons() == MB_OK && choice.id == IDOK)) {
             escape = button;
         }
     }

@@ -9,9 +9,9 @@
 
 namespace {
 
-SearchRowSet Units(std::string_view spec = "id,0,0;单位,100,0") {
+SearchRowSet Units(std::string_view layout = "id,0,0;单位,100,0") {
     SearchRowSet rows;
-    rows.SetColumns(SearchRowSet::ParseColumns(spec));
+    rows.SetColumns(SearchRowSet::ParseColumns(layout));
     rows.AddRow({"U1", "纪律检查委员会"});
     rows.AddRow({"U2", "组织部"});
     rows.AddRow({"U3", "财政局 abc"});
