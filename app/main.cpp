@@ -1,3 +1,4 @@
+#include "app/frame/MainWindowFactory.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/DesktopStartupServices.h"
 #include "common/codec/CBase64Codec.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
         ui::InstallMessageBoxPresenter();
     }
 
+    RegisterMainWindow();
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

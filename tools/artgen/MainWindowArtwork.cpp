@@ -146,14 +146,14 @@ QImage Corner(int w, int h, bool mirrored) {
         int alpha;
     };
     const Ribbon ribbons[] = {
-        {150, 190, QColor(200, 18, 7), 40},   {118, 175, QColor(226, 70, 40), 52}, {86, 165, QColor(240, 150, 60), 60},
-        {58, 150, QColor(250, 200, 110), 70}, {30, 130, QColor(200, 18, 7), 90},
+        {150, 156, QColor(200, 18, 7), 40},   {118, 148, QColor(226, 70, 40), 52}, {86, 138, QColor(240, 150, 60), 60},
+        {58, 124, QColor(250, 200, 110), 70}, {30, 108, QColor(200, 18, 7), 90},
     };
     for (const Ribbon& r : ribbons) {
         QPainterPath path;
         path.moveTo(0, h);
         path.lineTo(0, h - r.lift);
-        path.cubicTo(r.reach * 0.35, h - r.lift - 18, r.reach * 0.55, h - r.lift * 0.25, r.reach, h + 2);
+        path.cubicTo(r.reach * 0.35, h - r.lift - 18, r.reach * 0.6, h - r.lift * 0.2, r.reach, h + 2);
         path.closeSubpath();
         QLinearGradient g(0, h - r.lift, r.reach, h);
         QColor a = r.colour;
@@ -223,26 +223,32 @@ QImage HomePanel(const ArtworkPainter& painter, int w, int h, QString& error) {
     p.setBrush(Qt::white);
     p.drawRect(QRectF(109.5, 10.5, 301, 23));
     p.drawRect(QRectF(109.5, 41.5, 301, 23));
-    // The picker button: 25 pixels right of the person box, two pixels higher.
-    Button(p, QRect(419, 9, 25, 24), QColor(255, 255, 255), QColor(222, 231, 242), QColor(150, 170, 196));
-    const QImage more =
-        painter.Icon(QStringLiteral("16x16/actions/view-filter.svg"), 16, 16, qRgb(238, 243, 249), error);
-    if (!more.isNull()) {
-        p.drawImage(424, 13, more);
+    // The picker button: 9 pixels right of the person box, two pixels higher.
+    Button(p, QRect(419, 9, 25, 22), QColor(255, 255, 255), QColor(222, 231, 242), QColor(150, 170, 196));
+    const QImage more = painter.Icon(QStringLiteral("16x16/actions/view-filter.svg"), 16, 16, qRgb(238, 243, 249), error);
+    if (more.isNull()) {
+        return {};
     }
-    error.clear();
+    p.drawImage(423, 12, more);
     p.setFont(Hei(12));
     p.setPen(QColor(110, 120, 134));
-    p.drawText(QRect(450, 11, 140, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("多条件检索"));
+    p.drawText(QRect(450, 9, 140, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("多条件检索"));
     // The search button of the full-text search.
     Button(p, QRect(419, 41, 64, 24), QColor(86, 160, 220), QColor(38, 110, 170), QColor(30, 90, 150));
     p.setFont(Hei(13, true));
     p.setPen(Qt::white);
     p.drawText(QRect(419, 41, 64, 24), Qt::AlignCenter, QStringLiteral("搜 索"));
 
-    SectionTitle(p, 16, 86, QStringLiteral("常用功能"));
-    SectionTitle(p, 362, 86, QStringLiteral("预警信息"));
-    p.fillRect(QRect(350, 88, 1, 128), QColor(221, 228, 238));
+    // Quick links: three rows of a picture, a title and a line of text; thin rules between them.
+    for (int y : {127, 177}) {
+        for (int x = 16; x < 330; x += 3) {
+            p.fillRect(QRect(x, y, 1, 1), QColor(214, 222, 232));
+        }
+    }
+    // Warnings: the boxes stand on a light floor from their middle down.
+    p.fillRect(QRect(345, 144, w - 346, h - 145), QColor(234, 244, 253));
+    p.fillRect(QRect(344, 84, 1, 136), QColor(221, 228, 238));
+    SectionTitle(p, 356, 84, QStringLiteral("预警信息"));
     p.setPen(QPen(QColor(201, 214, 229), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));

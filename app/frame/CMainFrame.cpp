@@ -1,0 +1,441 @@
+#include "app/frame/CMainFrame.h"
+
+#include "app/about/AboutCaption.h"
+#include "app/commands/CommandIds.h"
+#include "app/dialogs/AppTemplates.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/home/CDlgHome.h"
+#include "app/menu/MainMenuPruning.h"
+#include "app/menu/MenuResources.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/StartupServices.h"
+#include "app/login/CDlgLogin.h"
+#include "app/view/CVELMView.h"
+#include "common/file/CFuncFile.h"
+#include "forms/templates/TemplateImport.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/gdi/ResourceModule.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+constexpr int kMenuIcons = 247;
+constexpr int kStatusBarId = 59393;
+constexpr const char* kPaneOneSizer = "在职:200  调离:200  离职:200  退休:100";
+constexpr std::array<const char*, 3> kNotes = {"廉政档案 规范管理", "数据重要 定期备份", "预警提醒 及时处理"};
+constexpr int kMaxDroppedPath = 255;
+
+// The commands with an icon in the main menu, in the order of the icons of bitmap 247.
+constexpr int kIconCommands[] = {cmd::kAddUnit,      cmd::kAddSubUnit,     cmd::kAddPerson,       cmd::kModify,
+                                 cmd::kDelete,       cmd::kSortOrder,      cmd::kExpandAll,       cmd::kCollapseAll,
+                                 cmd::kSelectRoot,   cmd::kUserManage,     cmd::kChangePassword,  cmd::kAppAbout,
+                                 cmd::kNewArchive,   cmd::kNewScanArchive, cmd::kNewExcelArchive, cmd::kNewWordArchive,
+                                 cmd::kNewPdfArchive};
+
+CMainFrame::FileChooser& Chooser() {
+    static CMainFrame::FileChooser chooser;
+    return chooser;
+}
+
+std::vector<std::string> ChooseTemplateFiles(QWidget* parent) {
+    if (Chooser()) {
+        return Chooser()();
+    }
+    const QStringList chosen = QFileDialog::getOpenFileNames(parent, QStringLiteral("请选择一个廉政电子表格文件"),
+                                                             QString(), QStringLiteral("廉政电子表格文件 (*.tmp)"));
+    std::vector<std::string> paths;
+    for (const QString& path : chosen) {
+        paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
+QLabel* MakePane(QWidget* parent, bool bordered) {
+    auto* pane = new QLabel(parent);
+    pane->setFont(gdi::Font("宋体", 12, gdi::FW_NORMAL).QtFont());
+    pane->setContentsMargins(4, 0, 4, 0);
+    pane->setStyleSheet(bordered ? QStringLiteral("QLabel { border: 1px solid #b8c2cf; border-radius: 1px; "
+                                                  "background: rgba(255,255,255,110); color: #333; }")
+                                 : QStringLiteral("QLabel { border: none; color: #333; }"));
+    return pane;
+}
+
+} // namespace
+
+const std::array<const char*, 3>& CMainFrame::StatusNotes() {
+    static const std::array<const char*, 3> notes = kNotes;
+    return notes;
+}
+
+void CMainFrame::SetTemplateFileChooser(FileChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+CMainFrame::CMainFrame(CVELMApp& app, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_timers(this, [this](int id) { OnTimer(id); }) {
+    setWindowTitle(QString::fromUtf8(CVELMApp::kAppTitle));
+}
+
+CMainFrame::~CMainFrame() {
+    m_timers.KillAll();
+    if (CDlgMenu* tree = TreePanel()) {
+        tree->FreeNodes();
+    }
+    if (m_app.m_pMainFrame == this) {
+        m_app.m_pMainFrame = nullptr;
+    }
+}
+
+CDlgMenu* CMainFrame::TreePanel() const {
+    return m_pTreeBar != nullptr ? dynamic_cast<CDlgMenu*>(m_pTreeBar->Panel()) : nullptr;
+}
+
+bool CMainFrame::Create() {
+    setAcceptDrops(true);
+    m_app.m_pMainFrame = this;
+    m_dispatcher.SetRights([this](int mask) { return m_app.HasRight(mask); });
+    m_dispatcher.SetStateSource([this] { return CurrentState(); });
+
+    // Status bar: the selection, the head count, the note.
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("status%1").arg(kStatusBarId));
+    bar->setSizeGripEnabled(false);
+    bar->setStyleSheet(QStringLiteral("QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                      "stop:0 #f4f7fb, stop:1 #dfe6ef); border-top: 1px solid #b8c2cf; }"
+                                      "QStatusBar::item { border: none; }"));
+    m_panes[0] = MakePane(bar, false);
+    m_panes[1] = MakePane(bar, true);
+    m_panes[2] = MakePane(bar, true);
+    const QFontMetrics metrics(m_panes[1]->font());
+    m_panes[1]->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(kPaneOneSizer)) + 12);
+    m_panes[2]->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(kEditionNote)) + 12);
+    m_panes[2]->setText(QString::fromUtf8(kNotes[0]));
+    bar->addWidget(m_panes[0]);
+    bar->addWidget(m_panes[1]);
+    bar->addWidget(m_panes[2]);
+
+    // The fold bar, the tree bar with the tree panel, and the view.
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pFoldBar = new CFoldBar(central);
+    m_pTreeBar = new CTreeBar(central);
+    CTreeBar::SetPanelFactory([this](QWidget* treeBar) -> std::unique_ptr<QWidget> {
+        auto panel = std::make_unique<CDlgMenu>(m_app, *this, treeBar);
+        if (!panel->Create(treeBar)) {
+            return nullptr;
+        }
+        return panel;
+    });
+    if (!m_pFoldBar->Create(central) || !m_pTreeBar->Create(central)) {
+        return false;
+    }
+    m_pFoldBar->InitButton();
+    m_pFoldBar->SetUnfoldHandler([this] { OnCommand(cmd::kUnfoldTree); });
+    m_pFoldBar->setFixedWidth(CFoldBar::kWidth);
+    m_pTreeBar->setFixedWidth(m_pTreeBar->width());
+    m_pView = new CVELMView(m_app, m_dispatcher, central);
+    layout->addWidget(m_pFoldBar);
+    layout->addWidget(m_pTreeBar);
+    layout->addWidget(m_pView, 1);
+    setCentralWidget(central);
+
+    setWindowTitle(
+        QString::fromStdString(AboutCaption(m_app.m_bSocketMode, m_app.m_bReportClient, m_app.m_bSQLServer)));
+    ShowControlBarMode(kBarModeTree);
+    if (m_app.m_iAppType == 18) {
+        m_panes[2]->setText(QString::fromUtf8(kEditionNote));
+    } else {
+        m_timers.Set(kTimerStatus, kStatusPeriod);
+    }
+    m_doc.OnNewDocument();
+    WireCommands();
+    m_pView->OnInitialUpdate();
+    // The tree bar makes the tree panel at its first sizing, which must not wait for the window to show.
+    QResizeEvent sizing(QSize(m_pTreeBar->width(), std::max(m_pTreeBar->height(), 400)), m_pTreeBar->size());
+    QCoreApplication::sendEvent(m_pTreeBar, &sizing);
+    return TreePanel() != nullptr;
+}
+
+QMenuBar* CMainFrame::BuildMainMenu() {
+    m_menuImages = MenuImageList(gdi::LoadBitmap(kMenuIcons), 16, gdi::kMagenta);
+    MenuAudience audience;
+    audience.edition = m_app.m_iAppType;
+    audience.networkMode = m_app.m_bSocketMode == 1;
+    audience.sqlServer = m_app.m_bSQLServer == 1;
+    audience.reportClient = m_app.m_bReportClient == 1;
+    audience.user = m_app.m_strLoginUser;
+    audience.hasRight = [this](int mask) { return m_app.HasRight(mask); };
+    const MenuItems items = BuildPrunedMainMenu(audience);
+    m_menu.SetPopupFlag(0);
+    m_menu.LoadFromItems(items);
+    m_menu.SetImageList(&m_menuImages);
+    m_menu.SetImageIndices(kIconCommands, static_cast<int>(std::size(kIconCommands)));
+    UpdateOfferedCommands(items);
+    QMenuBar* menuBar = m_menu.CreateMenuBar(
+        this, [this](int id) { OnCommand(id); },
+        [this](int id) {
+            const CommandDispatcher::Update u = m_dispatcher.Query(id);
+            return CMenuEx::ItemState{false, !u.enabled, u.checked};
+        });
+    setMenuBar(menuBar);
+    if (m_pView != nullptr && m_pView->Home() != nullptr) {
+        m_pView->Home()->RefreshLinks();
+    }
+    if (CDlgMenu* tree = TreePanel()) {
+        tree->RedrawTaskLinks();
+    }
+    return menuBar;
+}
+
+void CMainFrame::UpdateOfferedCommands(const MenuItems& menu) {
+    const std::vector<int> ids = MenuCommandIds(menu);
+    m_dispatcher.SetOfferedCommands(std::set<int>(ids.begin(), ids.end()));
+}
+
+void CMainFrame::WireCommands() {
+    m_pView->WireCommands(m_dispatcher);
+    m_dispatcher.SetHandler(cmd::kUnfoldTree, [this] { ShowControlBarMode(kBarModeTree); });
+    m_dispatcher.SetHandler(cmd::kSwitchUser, [this] { OnSwitchUser(); });
+    m_dispatcher.SetHandler(cmd::kAppExit, [this] { close(); });
+    m_dispatcher.SetHandler(cmd::kAppAbout, [this] { m_app.OnAppAbout(); });
+    if (m_app.m_pDataAccess != nullptr) {
+        m_dispatcher.SetHandler(cmd::kImportTableTemplates, [this] { OnImportTableTemplates(); });
+    }
+    if (MainWindowExt().runAutoWarning) {
+        m_dispatcher.SetHandler(cmd::kWarningSettings, [this] { OnWarningSettings(); });
+    }
+    for (const auto& wire : MainWindowExt().wireCommands) {
+        if (wire) {
+            wire(m_dispatcher);
+        }
+    }
+}
+
+CommandState CMainFrame::CurrentState() const {
+    CommandState state;
+    const CDlgMenu* tree = TreePanel();
+    if (tree != nullptr) {
+        const OrgNode* node = tree->GetSelectedNode();
+        state.selection = node == nullptr    ? CommandState::Selection::None
+                          : node->IsPerson() ? CommandState::Selection::Person
+                                             : CommandState::Selection::Unit;
+        state.batchDeleteMode = tree->HasCheckBoxes();
+    }
+    state.clipboardHasTransfer = MainWindowExt().clipboardHasTransfer && MainWindowExt().clipboardHasTransfer();
+    if (m_pView != nullptr && m_pView->IsArchivePanelShown()) {
+        state.archivePanelOpen = true;
+        state.archiveSortMode = m_pView->ArchivePanel()->SortMode();
+    }
+    return state;
+}
+
+void CMainFrame::ShowControlBarMode(int mode) {
+    m_nBarMode = mode;
+    if (m_pTreeBar == nullptr || m_pFoldBar == nullptr) {
+        return;
+    }
+    if (mode == kBarModeTree) {
+        m_pFoldBar->hide();
+        m_pTreeBar->show();
+    } else {
+        m_pTreeBar->hide();
+        m_pFoldBar->show();
+    }
+}
+
+void CMainFrame::OnTimer(int) {
+    m_nRotation = (m_nRotation + 1) % 3;
+    m_panes[2]->setText(QString::fromUtf8(kNotes[static_cast<std::size_t>(m_nRotation)]));
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+    if (!m_timers.Handle(event)) {
+        QMainWindow::timerEvent(event);
+    }
+}
+
+void CMainFrame::SizePaneZero() {
+    if (m_panes[0] != nullptr) {
+        m_panes[0]->setFixedWidth(std::max(0, width() - kPaneZeroShortfall));
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    SizePaneZero();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_bCloseWithoutQuestion) {
+        event->accept();
+        return;
+    }
+    const int answer =
+        ui::MessageBox(kExitQuestion, "程序退出", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+    if (answer == ui::IDYES) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainFrame::OnSwitchUser() {
+    int answer = ui::IDCANCEL;
+    if (m_app.Services() != nullptr) {
+        answer = m_app.Services()->RunLogin(m_app);
+    } else {
+        CDlgLogin login(nullptr, m_app);
+        m_app.m_pDlgLogin = &login;
+        answer = login.DoModal();
+        m_app.m_pDlgLogin = nullptr;
+    }
+    if (answer != ui::IDOK) {
+        m_bCloseWithoutQuestion = true;
+        close();
+        return;
+    }
+    RebuildForUser();
+    if (m_pView != nullptr && m_pView->ArchivePanel() != nullptr) {
+        m_pView->ArchivePanel()->ReloadForSelection();
+    }
+}
+
+void CMainFrame::RebuildForUser() {
+    BuildMainMenu();
+    if (m_pView != nullptr) {
+        m_pView->RecreateHome();
+    }
+    if (CDlgMenu* tree = TreePanel()) {
+        tree->FillTaskLinks();
+    }
+}
+
+void CMainFrame::OnWarningSettings() {
+    if (MainWindowExt().runAutoWarning() == ui::IDOK) {
+        if (CDlgMenu* tree = TreePanel()) {
+            tree->EvaluateWarnings();
+        }
+    }
+}
+
+void CMainFrame::OnImportTableTemplates() {
+    const std::vector<std::string> paths = ChooseTemplateFiles(this);
+    if (paths.empty()) {
+        ui::MessageBox("需要选中一个廉政电子表格模板文件！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    std::string error;
+    for (const std::string& path : paths) {
+        if (m_app.m_pDataAccess == nullptr || !forms::ImportTemplateFile(*m_app.m_pDataAccess, path, 0, error)) {
+            break;
+        }
+    }
+    if (!error.empty()) {
+        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    } else {
+        ui::MessageBox("导入廉政电子表格成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& dropped) {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    for (const std::string& path : dropped) {
+        if (path.empty() || path.size() > kMaxDroppedPath) {
+            continue;
+        }
+        (CFuncFile::IsDirectory(path) ? folders : files).push_back(path);
+    }
+    if ((folders.empty() && files.empty()) || !MainWindowExt().runAutoImport) {
+        return;
+    }
+    if (files.empty()) {
+        MainWindowExt().runAutoImport(true, folders);
+    } else {
+        MainWindowExt().runAutoImport(false, files);
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths.push_back(url.toLocalFile().toStdString());
+        }
+    }
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+std::string CMainFrame::PaneText(int pane) const {
+    return pane >= 0 && pane < 3 && m_panes[static_cast<std::size_t>(pane)] != nullptr
+               ? m_panes[static_cast<std::size_t>(pane)]->text().toStdString()
+               : std::string();
+}
+
+void CMainFrame::SetStatusPaneText(int pane, const std::string& text) {
+    if (pane >= 0 && pane < 3 && m_panes[static_cast<std::size_t>(pane)] != nullptr) {
+        m_panes[static_cast<std::size_t>(pane)]->setText(QString::fromStdString(text));
+        m_panes[static_cast<std::size_t>(pane)]->repaint();
+    }
+}
+
+bool CMainFrame::IsArchivePanelShown() const {
+    return m_pView != nullptr && m_pView->IsArchivePanelShown();
+}
+
+void CMainFrame::ShowArchivePanel() {
+    if (m_pView != nullptr) {
+        m_pView->ShowArchivePanel();
+    }
+}
+
+void CMainFrame::ReloadArchivePanel() {
+    if (m_pView != nullptr && m_pView->ArchivePanel() != nullptr) {
+        m_pView->ArchivePanel()->ReloadForSelection();
+    }
+}
+
+void CMainFrame::CloseArchivePanel() {
+    if (m_pView != nullptr) {
+        m_pView->CloseArchivePanel();
+    }
+}
+
+void CMainFrame::RefreshHomeCounters() {
+    if (m_pView != nullptr && m_pView->Home() != nullptr) {
+        m_pView->Home()->RefreshCounters();
+    }
+}
+
+void CMainFrame::OnCommand(int id) {
+    m_dispatcher.Execute(id);
+    if (CDlgMenu* tree = TreePanel()) {
+        tree->RedrawTaskLinks();
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(int id) {
+    return m_dispatcher.Query(id).enabled;
+}

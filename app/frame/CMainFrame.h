@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/commands/CommandDispatcher.h"
+#include "app/dialogs/CFoldBar.h"
+#include "app/dialogs/CTreeBar.h"
+#include "app/menu/CMenuEx.h"
+#include "app/menu/MenuImageList.h"
+#include "app/view/CVELMDoc.h"
+#include "org/panel/TreePanelHost.h"
+#include "platform/ui/Timers.h"
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDlgMenu;
+class CVELMApp;
+class CVELMView;
+class QLabel;
+class QMenuBar;
+
+// The one top-level window of VELM: the owner-drawn main menu pruned for the user, the fold bar and the
+// tree bar with the unit and person tree at its left, the main view in its middle and the status bar
+// with the selection, the head count and a rotating note. Every command of the menus, the tree's context
+// menu, the task links and the home panel's quick links goes through its one dispatch.
+class CMainFrame : public QMainWindow, public TreePanelHost {
+public:
+    static constexpr int kTimerStatus = 1001;
+    static constexpr int kStatusPeriod = 5000;
+    static constexpr int kBarModeTree = 5;
+    static constexpr int kPaneZeroShortfall = 463;
+    static constexpr const char* kExitQuestion = "确定要退出吗？";
+
+    explicit CMainFrame(CVELMApp& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The window's creation: status bar, fold and tree bars, view, caption, tree shown, status timer.
+    bool Create();
+    // The main menu for the logged-in user: menu 128 pruned, with its icons; the frame shows it.
+    QMenuBar* BuildMainMenu();
+    // 5 shows the tree bar and hides the fold bar; any other mode the other way round.
+    void ShowControlBarMode(int mode) override;
+    int BarMode() const { return m_nBarMode; }
+
+    void OnSwitchUser();
+    void OnWarningSettings();
+    void OnImportTableTemplates();
+    // Files dropped on the window: folders of units and persons, or documents.
+    void OnDropFiles(const std::vector<std::string>& paths);
+    // Status pane 2's note moves on (the status timer).
+    void OnTimer(int id);
+    // Everything that depends on the user: menu, dispatch, home panel, task links.
+    void RebuildForUser();
+
+    CommandDispatcher& Dispatcher() { return m_dispatcher; }
+    CommandState CurrentState() const;
+    CVELMView* View() const { return m_pView; }
+    CDlgMenu* TreePanel() const;
+    std::string PaneText(int pane) const;
+    const CMenuEx& Menu() const { return m_menu; }
+    int RotationIndex() const { return m_nRotation; }
+
+    // The open-file dialog of the template import: the chosen paths, none after Cancel. Tests put in
+    // their own chooser.
+    using FileChooser = std::function<std::vector<std::string>()>;
+    static void SetTemplateFileChooser(FileChooser chooser);
+
+    // TreePanelHost.
+    void SetStatusPaneText(int pane, const std::string& text) override;
+    bool IsArchivePanelShown() const override;
+    void ShowArchivePanel() override;
+    void ReloadArchivePanel() override;
+    void CloseArchivePanel() override;
+    void RefreshHomeCounters() override;
+    void OnCommand(int id) override;
+    bool IsCommandEnabled(int id) override;
+
+    // The three notes of pane 2 and the one of edition 18.
+    static const std::array<const char*, 3>& StatusNotes();
+    static constexpr const char* kEditionNote = "领导干部廉政档案管理系统";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void WireCommands();
+    void UpdateOfferedCommands(const MenuItems& menu);
+    void SizePaneZero();
+
+    CVELMApp& m_app;
+    CommandDispatcher m_dispatcher;
+    CVELMDoc m_doc;
+    CVELMView* m_pView = nullptr;
+    CFoldBar* m_pFoldBar = nullptr;
+    CTreeBar* m_pTreeBar = nullptr;
+    std::array<QLabel*, 3> m_panes{};
+    int m_nBarMode = kBarModeTree;
+    CMenuEx m_menu;
+    MenuImageList m_menuImages;
+    int m_nRotation = 0;
+    ui::Timers m_timers;
+    bool m_bCloseWithoutQuestion = false;
+};

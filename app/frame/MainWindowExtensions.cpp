@@ -1,0 +1,6 @@
+#include "app/frame/MainWindowExtensions.h"
+
+MainWindowExtensions& MainWindowExt() {
+    static MainWindowExtensions extensions;
+    return extensions;
+}

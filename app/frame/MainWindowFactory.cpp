@@ -1,0 +1,37 @@
+#include "app/frame/MainWindowFactory.h"
+
+#include "app/controls/CEditSearch.h"
+#include "app/frame/CMainFrame.h"
+#include "app/home/CDlgHome.h"
+#include "app/menu/FlatMenuHook.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/StartupExtensions.h"
+#include "app/view/CVELMView.h"
+#include "org/panel/CDlgMenu.h"
+
+QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
+    CEditSearch::SetActiveDatabase([&app] { return app.m_pDataAccess; });
+    auto* frame = new CMainFrame(app);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (!frame->Create()) {
+        delete frame;
+        return nullptr;
+    }
+    frame->BuildMainMenu();
+    InstallFlatMenuHook();
+    app.m_hooks.selectedNode = [&app]() -> OrgNode* {
+        return app.m_pDlgMenu != nullptr ? app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    };
+    app.m_hooks.markHomePanelStale = [&app] {
+        if (app.m_pMainView != nullptr && app.m_pMainView->Home() != nullptr) {
+            app.m_pMainView->Home()->MarkStale();
+        }
+    };
+    app.m_hooks.removeFlatMenuHook = [] { RemoveFlatMenuHook(); };
+    frame->showMaximized();
+    return frame;
+}
+
+void RegisterMainWindow() {
+    shell::Extensions().createMainWindow = CreateMainWindow;
+}

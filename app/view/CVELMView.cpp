@@ -1,0 +1,200 @@
+#include "app/view/CVELMView.h"
+
+#include "app/commands/CommandDispatcher.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/home/CDlgHome.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/StartupServices.h"
+#include "app/view/CArchivePanelStandIn.h"
+#include "common/draw/CFuncImage.h"
+#include "platform/gdi/MemoryDc.h"
+#include "platform/gdi/ResourceModule.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int kBanner = 202;
+constexpr int kFooter = 199;
+constexpr int kBannerStrip = 194;
+constexpr int kCornerLeft = 195;
+constexpr int kCornerRight = 196;
+
+gdi::Bitmap FromEditionModule(const CVELMApp& app, int id) {
+    return app.m_hResModule ? app.m_hResModule->LoadBitmap(id) : gdi::LoadBitmap(id);
+}
+
+} // namespace
+
+CVELMView::CVELMView(CVELMApp& app, CommandDispatcher& dispatcher, QWidget* parent)
+    : QWidget(parent), m_app(app), m_dispatcher(dispatcher) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+CVELMView::~CVELMView() {
+    m_pBackImage.reset();
+    CloseArchivePanel();
+    m_pHome.reset();
+    if (m_app.m_pMainView == this) {
+        m_app.m_pMainView = nullptr;
+    }
+}
+
+std::string CVELMView::BackgroundPictureName(int edition) {
+    switch (edition) {
+    case 16:
+    case 18:
+    case 21:
+        return "MainBack" + std::to_string(edition) + ".jpg";
+    default:
+        return {};
+    }
+}
+
+void CVELMView::OnInitialUpdate() {
+    m_app.m_pMainView = this;
+    m_bmpBanner = FromEditionModule(m_app, kBanner);
+    m_bmpFooter = FromEditionModule(m_app, kFooter);
+    m_bmpBannerStrip = gdi::LoadBitmap(kBannerStrip);
+    m_bmpCornerLeft = gdi::LoadBitmap(kCornerLeft);
+    m_bmpCornerRight = gdi::LoadBitmap(kCornerRight);
+    RecreateHome();
+    const std::string name = BackgroundPictureName(m_app.m_iAppType);
+    if (!name.empty() && m_app.Services() != nullptr) {
+        const QString path = QString::fromStdString(m_app.Services()->ProgramFolder() + name);
+        if (QFileInfo::exists(path)) {
+            auto image = std::make_unique<QImage>(path);
+            if (!image->isNull()) {
+                m_pBackImage = std::move(image);
+            }
+        }
+    }
+    LayOut();
+}
+
+void CVELMView::RecreateHome() {
+    m_pHome.reset();
+    if (!m_app.HasRight(16)) {
+        m_pHome = std::make_unique<CDlgHome>(m_app, m_dispatcher, this);
+        m_pHome->Create(this);
+        m_pHome->setVisible(!IsArchivePanelShown());
+    }
+    LayOut();
+    update();
+}
+
+gdi::Rect CVELMView::HomeRectFor(int w, int h) {
+    const int left = (w - kHomeWidth) / 2;
+    const int top = (h - 430) / 2 + 50;
+    return {left, top, left + kHomeWidth, (h - 430) / 2 + 280};
+}
+
+void CVELMView::LayOut() {
+    m_rcHome = HomeRectFor(width(), height());
+    if (m_pHome != nullptr && m_pHome->IsWindowCreated()) {
+        m_pHome->setGeometry(m_rcHome.left, m_rcHome.top, kHomeWidth, kHomeHeight);
+        m_pHome->update();
+    }
+    if (IsArchivePanelShown()) {
+        m_pArchiveHost->Widget()->setGeometry(rect());
+        m_pArchiveHost->Widget()->update();
+    }
+}
+
+void CVELMView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void CVELMView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    gdi::Dc dc(painter);
+    const QRect r = event->rect();
+    OnDraw(dc, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+}
+
+void CVELMView::OnDraw(gdi::Dc& target, const gdi::Rect& clip) {
+    std::unique_ptr<gdi::MemoryDc> buffer;
+    if (!target.IsPrinting() && clip.Width() > 0 && clip.Height() > 0) {
+        buffer = std::make_unique<gdi::MemoryDc>(clip.Width(), clip.Height());
+        buffer->SetViewportOrg(-clip.left, -clip.top);
+    }
+    gdi::Dc& dc = buffer ? static_cast<gdi::Dc&>(*buffer) : target;
+    const gdi::Rect client{0, 0, width(), height()};
+    dc.FillSolidRect(clip, gdi::RGB(255, 255, 255));
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.SetTextColor(0);
+    dc.FillSolidRect(client, gdi::RGB(255, 255, 255));
+
+    if (m_pBackImage) {
+        dc.DrawImage({client.left, client.top - 1, client.right, client.bottom}, *m_pBackImage);
+    } else {
+        const int bw = m_bmpBanner.Width();
+        const int bh = m_bmpBanner.Height();
+        if (bw > client.Width()) {
+            CFuncImage::StretchBitmap(dc, m_bmpBanner, {client.left, client.top, client.right, client.top + bh});
+        } else {
+            CFuncImage::DrawBitmapAt(dc, m_bmpBanner, 0, 0);
+            CFuncImage::TileBitmap(dc, m_bmpBannerStrip, {bw - 2, client.top, client.right, bh});
+        }
+        const int cw = m_bmpCornerLeft.Width();
+        const int ch = m_bmpCornerLeft.Height();
+        CFuncImage::DrawBitmapAt(dc, m_bmpCornerLeft, 0, client.bottom - ch + 2);
+        CFuncImage::DrawBitmapAt(dc, m_bmpCornerRight, client.right - cw, client.bottom - ch + 2);
+        CFuncImage::DrawBitmapAt(dc, m_bmpFooter, (client.right - m_bmpFooter.Width()) / 2, client.bottom - ch / 2);
+    }
+    if (m_pHome != nullptr && m_pHome->isVisible()) {
+        CFuncImage::DrawShadow(dc, m_rcHome.left, m_rcHome.top, m_rcHome.right - 1, m_rcHome.bottom - 1);
+    }
+    if (buffer) {
+        buffer->SetViewportOrg(0, 0);
+        target.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), *buffer, 0, 0);
+    }
+}
+
+void CVELMView::mousePressEvent(QMouseEvent* event) {
+    if (m_pHome != nullptr) {
+        m_pHome->CloseSearchLists();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CVELMView::ShowArchivePanel() {
+    if (m_pHome != nullptr) {
+        m_pHome->hide();
+    }
+    if (m_pArchiveHost == nullptr) {
+        if (MainWindowExt().createArchiveHost) {
+            m_pArchiveHost = MainWindowExt().createArchiveHost(this);
+        }
+        if (m_pArchiveHost == nullptr) {
+            auto standIn =
+                std::make_unique<CArchivePanelStandIn>([this] { return m_app.GetCurrentPersonName(); }, this);
+            standIn->ReloadForSelection();
+            m_pArchiveHost = std::move(standIn);
+        }
+    }
+    QWidget* panel = m_pArchiveHost->Widget();
+    panel->setGeometry(rect());
+    panel->show();
+    panel->update();
+    update();
+}
+
+void CVELMView::CloseArchivePanel() {
+    if (m_pArchiveHost == nullptr) {
+        return;
+    }
+    m_pArchiveHost.reset();
+    if (m_pHome != nullptr) {
+        m_pHome->show();
+    }
+    update();
+}
+
+bool CVELMView::IsArchivePanelShown() const {
+    return m_pArchiveHost != nullptr && !m_pArchiveHost->Widget()->isHidden();
+}

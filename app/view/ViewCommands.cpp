@@ -1,0 +1,144 @@
+// The view's commands that the main window itself brings: new archives, blank forms, the password and
+// settings dialogs, statistics, warnings, ordering, and the tree's expand, collapse and root commands.
+#include "app/commands/CommandDispatcher.h"
+#include "app/commands/CommandIds.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/shell/CVELMApp.h"
+#include "app/view/CVELMView.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/ui/core/MessageBox.h"
+
+namespace {
+
+// The statistics commands and the page each opens.
+constexpr std::pair<int, int> kStatisticsPages[] = {
+    {cmd::kStatByRank, 0},         {cmd::kStatByAge, 1},
+    {cmd::kStatByEducation, 2},    {cmd::kStatByPoliticalStatus, 3},
+    {cmd::kStatByServiceState, 4}, {cmd::kStatByPunishment, 5},
+    {cmd::kStatBySubmission, 6},   {cmd::kStatByArchiveKind, 7},
+};
+
+constexpr std::pair<int, int> kNewArchiveKinds[] = {
+    {cmd::kNewArchive, 0},     {cmd::kNewScanArchive, 1}, {cmd::kNewExcelArchive, 2},
+    {cmd::kNewWordArchive, 3}, {cmd::kNewPdfArchive, 4},
+};
+
+} // namespace
+
+void CVELMView::WireCommands(CommandDispatcher& d) {
+    const MainWindowExtensions& ext = MainWindowExt();
+    if (ext.runNewArchiveDialog && ext.runArchiveWindow) {
+        for (const auto& [id, kind] : kNewArchiveKinds) {
+            d.SetHandler(id, [this, kind = kind] { OnNewArchive(kind); });
+        }
+        d.SetHandler(cmd::kPrintBlankForm, [this] { OnPrintBlankForm(); });
+    }
+    if (ext.runChangePassword) {
+        d.SetHandler(cmd::kChangePassword, [this] { OnChangePassword(); });
+    }
+    if (ext.runSystemSettings) {
+        d.SetHandler(cmd::kSystemSettings, [this] { OnSystemSettings(); });
+    }
+    if (ext.runStatistics) {
+        for (const auto& [id, page] : kStatisticsPages) {
+            d.SetHandler(id, [this, page = page] { OnStatistics(page); });
+        }
+    }
+    if (ext.runRunWarning) {
+        d.SetHandler(cmd::kRunWarning, [this] { OnRunWarning(); });
+    }
+    if (ext.runSortOrder) {
+        d.SetHandler(cmd::kSortOrder, [this] { OnSortOrder(); });
+    }
+    d.SetHandler(cmd::kExpandAll, [this] { OnExpandAll(true); });
+    d.SetHandler(cmd::kCollapseAll, [this] { OnExpandAll(false); });
+    d.SetHandler(cmd::kSelectRoot, [this] { OnSelectRoot(); });
+    for (int id : {cmd::kSortArchivesByYear, cmd::kSortArchivesByName, cmd::kSortArchivesByCreated,
+                   cmd::kSortArchivesByModified}) {
+        d.SetHandler(id, [this, id] { OnSortArchives(id); });
+    }
+}
+
+void CVELMView::ReloadAfterArchive() {
+    if (m_pArchiveHost != nullptr) {
+        m_pArchiveHost->ReloadForSelection();
+    }
+}
+
+void CVELMView::OnNewArchive(int kind) {
+    if (MainWindowExt().runNewArchiveDialog(kind) != ui::IDOK) {
+        return;
+    }
+    MainWindowExt().runArchiveWindow();
+    if (window() != nullptr) {
+        window()->setFocus();
+    }
+    ReloadAfterArchive();
+}
+
+void CVELMView::OnPrintBlankForm() {
+    m_app.m_bBlankFormPrint = 1;
+    if (MainWindowExt().runNewArchiveDialog(0) == ui::IDOK) {
+        MainWindowExt().runArchiveWindow();
+        if (window() != nullptr) {
+            window()->setFocus();
+        }
+    }
+    m_app.m_bBlankFormPrint = 0;
+}
+
+void CVELMView::OnChangePassword() {
+    if (MainWindowExt().runChangePassword() == ui::IDOK) {
+        ui::MessageBox("登录密码修改成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
+}
+
+void CVELMView::OnSystemSettings() {
+    if (MainWindowExt().runSystemSettings() == ui::IDOK) {
+        ReloadAfterArchive();
+    }
+}
+
+void CVELMView::OnStatistics(int startPage) {
+    MainWindowExt().runStatistics(startPage);
+}
+
+void CVELMView::OnRunWarning() {
+    MainWindowExt().runRunWarning(0);
+}
+
+void CVELMView::RebuildTree() {
+    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+        tree->ClearTree();
+        tree->LoadNodes();
+        tree->BuildTree();
+    }
+}
+
+void CVELMView::OnSortOrder() {
+    if (MainWindowExt().runSortOrder()) {
+        RebuildTree();
+    }
+}
+
+void CVELMView::OnExpandAll(bool expand) {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    if (tree == nullptr) {
+        return;
+    }
+    tree->m_bHandleSelChange = 0;
+    tree->ExpandAll(nullptr, expand ? 1 : 0);
+    tree->m_bHandleSelChange = 1;
+}
+
+void CVELMView::OnSelectRoot() {
+    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+        tree->ClearSelection();
+    }
+}
+
+void CVELMView::OnSortArchives(int id) {
+    if (m_pArchiveHost != nullptr) {
+        m_pArchiveHost->OnSortCommand(id);
+    }
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/controls/CSkinButton.h"
+#include "org/tree/OrgNode.h"
+#include "org/warnings/WarningEntry.h"
+#include "platform/ui/Dialog.h"
+
+#include <QIcon>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDlgMenuView;
+class CVELMApp;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TreePanelHost;
+
+// The unit and person tree panel: the tree of AD01 with the warning images of the persons, the task links
+// under it and the fold button at its right edge. One panel lives as long as the main window; the other
+// subsystems reach it through the application object to ask for the selection, to select a person, to
+// add or update nodes and to rebuild the tree after a change of data (ClearTree, LoadNodes, BuildTree).
+class CDlgMenu : public ui::Dialog {
+public:
+    using Item = QTreeWidgetItem*;
+
+    CDlgMenu(CVELMApp& app, TreePanelHost& host, QWidget* parent = nullptr);
+    ~CDlgMenu() override;
+
+    // --- the records and the tree ---
+    // Replaces the loaded list with every row of AD01.
+    void LoadNodes();
+    // Frees all records, empties the tree and shows the home panel again.
+    void ClearTree();
+    // Frees the records of both lists; the tree's items stay.
+    void FreeNodes();
+    // Moves the loaded records into the tree, offers the garbage rows for deletion, evaluates warnings.
+    void BuildTree();
+    // Inserts the loaded records whose parent is the id below the item, units with their own children.
+    void InsertChildren(Item parent, const std::string& parentId);
+    // Takes a new record, inserts it below the parent item (at the top for a top-level unit) and selects it.
+    Item AddNode(Item parent, std::unique_ptr<OrgNode> node);
+    // Copies the edited fields of the record into the selected record.
+    void UpdateSelectedNode(std::unique_ptr<OrgNode> node);
+    // Recomputes every person's warning level, the images, the counters and the head count.
+    void EvaluateWarnings();
+
+    // --- selection and navigation ---
+    OrgNode* GetSelectedNode() const;
+    // "单位/科室/张三" of the selected item, "/" when nothing is selected.
+    std::string GetSelectedPath() const;
+    void ShowSelectedNode();
+    void SelectNodeById(const std::string& id);
+    void ClearSelection();
+    // Moves the selection to the next sibling when it is a person; 1 when it did.
+    int SelectNextPerson();
+    std::string FindIdByIdCard(const std::string& idCard) const;
+    Item FindItemById(const std::string& id) const;
+    // Expands (1) or collapses (0) every item below the item; the whole tree when none is given.
+    void ExpandAll(Item item, int expand);
+    void CollectCheckedIds(Item item, std::vector<std::string>& ids) const;
+    // Appends the ids below the item (not its own) to m_arrSubtreeIds.
+    void CollectSubtreeIds(Item item);
+    void CollectPersons(Item item, std::vector<std::string>& ids, std::vector<OrgNode*>& nodes) const;
+    // The record of the id and everything below it.
+    void CollectIdsUnder(const std::string& id, std::vector<std::string>& ids) const;
+    void CollectItemIds(Item item, std::vector<std::string>& ids) const;
+    // Moves the node of the id below the selected unit; empty text on success or when declined.
+    std::string TransferIn(const std::string& id);
+    void InsertSubtree(Item oldItem, Item newItem);
+
+    // --- the batch-delete mode: check boxes on the persons ---
+    bool HasCheckBoxes() const { return m_bCheckBoxes; }
+    void SetCheckBoxes(bool on);
+
+    // The task links again, for the user now logged in.
+    void FillTaskLinks();
+    void RedrawTaskLinks();
+
+    // Commands of the context menu go to the main window's dispatch.
+    bool OnCommand(int id) override;
+
+    QTreeWidget* Tree() const { return m_tree; }
+    CDlgMenuView* MenuView() const { return m_pMenuView; }
+    static OrgNode* NodeOf(const QTreeWidgetItem* item);
+
+    QTreeWidget* m_tree = nullptr;
+    Item m_hSelectedItem = nullptr;
+    int m_bHandleSelChange = 1;
+    std::vector<std::unique_ptr<OrgNode>> m_arrNodes;  // the records in the tree, in insertion order
+    std::vector<std::unique_ptr<OrgNode>> m_arrLoaded; // records read but not (yet) in the tree
+    std::vector<WarningEntry> m_arrWarnings;
+    std::vector<std::string> m_arrSubtreeIds;
+    int m_nRedCount = 0;
+    int m_nOrangeCount = 0;
+    int m_nYellowCount = 0;
+
+    static constexpr const char* kNoSelection = "当前选中:/";
+    static constexpr const char* kTransferMissing = "转出的单位/人员不存在！";
+    static constexpr const char* kTransferIntoItself = "不能调入到该单位自身或其下属单位！";
+
+protected:
+    bool OnInitDialog() override;
+    void OnSize(int type, int cx, int cy) override;
+    void OnPaint(gdi::Dc& dc) override;
+    void OnDestroy() override;
+    bool PreTranslateMessage(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateTree();
+    void LoadImages();
+    QTreeWidgetItem* MakeItem(OrgNode* node, bool topLevel) const;
+    void SetItemImages(QTreeWidgetItem* item, const OrgNode& node) const;
+    void ApplyCheckBox(QTreeWidgetItem* item) const;
+    void SelectInControl(Item item);
+    void ExpandAncestors(Item item);
+    void WriteSelectionText();
+    void OnSelChanged();
+    void OnItemClicked(QTreeWidgetItem* item);
+    void OnItemExpanding(QTreeWidgetItem* item);
+    void OnRightClick(QPoint viewportPoint);
+    void OnPressBeside();
+
+    CVELMApp& m_app;
+    TreePanelHost& m_host;
+    CDlgMenuView* m_pMenuView = nullptr;
+    CSkinButton m_btnFold;
+    bool m_bCheckBoxes = false;
+    int m_nProgrammaticExpand = 0;
+    std::vector<QIcon> m_icons; // the eleven tree images
+};

@@ -1,0 +1,425 @@
+// The tree panel towards the user: selection, clicks, the context menu, finding and collecting nodes,
+// and moving a node below another unit.
+#include "app/commands/CommandIds.h"
+#include "app/controls/TreeHelpers.h"
+#include "app/menu/MenuResources.h"
+#include "app/office/MenuTrimming.h"
+#include "app/shell/CVELMApp.h"
+#include "app/tasks/RedrawViewNow.h"
+#include "common/db/SqlText.h"
+#include "org/panel/CDlgMenu.h"
+#include "org/panel/TreePanelHost.h"
+#include "platform/sys/Clipboard.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+// Children of an item, or the top-level items for none; the index counts from 0.
+int ChildCount(const QTreeWidget* tree, const QTreeWidgetItem* item) {
+    return CountTreeChildren(tree, item);
+}
+
+QTreeWidgetItem* ChildAt(const QTreeWidget* tree, const QTreeWidgetItem* item, int index) {
+    return GetTreeChildAt(tree, item, index + 1);
+}
+
+bool IsSameOrBelow(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
+    for (const QTreeWidgetItem* i = item; i != nullptr; i = i->parent()) {
+        if (i == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+OrgNode* CDlgMenu::GetSelectedNode() const {
+    return NodeOf(m_hSelectedItem);
+}
+
+std::string CDlgMenu::GetSelectedPath() const {
+    return m_hSelectedItem != nullptr ? GetTreeItemPath(m_tree, m_hSelectedItem, "/") : "/";
+}
+
+void CDlgMenu::WriteSelectionText() {
+    m_host.SetStatusPaneText(0, std::string(kNoSelection) +
+                                    (m_hSelectedItem != nullptr ? GetTreeItemPath(m_tree, m_hSelectedItem, "/") : ""));
+}
+
+void CDlgMenu::SelectInControl(Item item) {
+    if (m_tree == nullptr) {
+        return;
+    }
+    if (item == nullptr) {
+        m_tree->clearSelection();
+        m_tree->setCurrentItem(nullptr);
+        return;
+    }
+    m_tree->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+void CDlgMenu::ExpandAncestors(Item item) {
+    ++m_nProgrammaticExpand;
+    for (QTreeWidgetItem* p = item != nullptr ? item->parent() : nullptr; p != nullptr; p = p->parent()) {
+        p->setExpanded(true);
+    }
+    --m_nProgrammaticExpand;
+}
+
+void CDlgMenu::ShowSelectedNode() {
+    const OrgNode* node = GetSelectedNode();
+    if (node != nullptr && node->IsPerson()) {
+        if (m_host.IsArchivePanelShown()) {
+            m_host.ReloadArchivePanel();
+        } else {
+            m_host.ShowArchivePanel();
+        }
+        return;
+    }
+    if (m_host.IsArchivePanelShown()) {
+        m_host.CloseArchivePanel();
+    }
+    RedrawTaskLinks();
+}
+
+void CDlgMenu::OnSelChanged() {
+    if (m_bHandleSelChange == 0 || m_tree == nullptr) {
+        return;
+    }
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    QTreeWidgetItem* item = selected.isEmpty() ? nullptr : selected.front();
+    if (item != nullptr) {
+        m_hSelectedItem = item;
+        RedrawTaskLinks();
+        const OrgNode* node = NodeOf(item);
+        if (node != nullptr && node->IsPerson()) {
+            if (m_host.IsArchivePanelShown()) {
+                m_host.ReloadArchivePanel();
+            } else {
+                m_host.ShowArchivePanel();
+            }
+        } else if (m_host.IsArchivePanelShown()) {
+            m_host.CloseArchivePanel();
+        }
+    } else {
+        if (m_host.IsArchivePanelShown()) {
+            m_host.CloseArchivePanel();
+        }
+        m_hSelectedItem = nullptr;
+        RedrawTaskLinks();
+    }
+    WriteSelectionText();
+}
+
+void CDlgMenu::OnItemClicked(QTreeWidgetItem* item) {
+    // A click on the item that is already selected shows it again.
+    if (item != nullptr && item == m_hSelectedItem && m_bHandleSelChange != 0) {
+        ShowSelectedNode();
+    }
+}
+
+void CDlgMenu::OnPressBeside() {
+    m_hSelectedItem = nullptr;
+    SelectInControl(nullptr);
+    ShowSelectedNode();
+    WriteSelectionText();
+}
+
+void CDlgMenu::OnItemExpanding(QTreeWidgetItem* item) {
+    if (m_nProgrammaticExpand != 0 || m_tree == nullptr) {
+        return;
+    }
+    m_tree->setCurrentItem(item);
+    item->setSelected(true);
+    RedrawTaskLinks();
+}
+
+void CDlgMenu::OnRightClick(QPoint viewportPoint) {
+    if (!m_app.HasRight(1) || m_tree == nullptr) {
+        return;
+    }
+    QTreeWidgetItem* item = m_tree->itemAt(viewportPoint);
+    m_bHandleSelChange = 0;
+    m_hSelectedItem = item;
+    SelectInControl(item);
+    m_bHandleSelChange = 1;
+    RedrawTaskLinks();
+    WriteSelectionText();
+
+    std::vector<int> leaveOut;
+    const OrgNode* node = NodeOf(item);
+    if (node == nullptr) {
+        leaveOut = {cmd::kAddSubUnit, cmd::kModify, cmd::kAddPerson, cmd::kDelete, cmd::kNewArchive, cmd::kTransferOut};
+    } else if (node->IsPerson()) {
+        leaveOut = {cmd::kAddUnit, cmd::kAddSubUnit, cmd::kAddPerson, cmd::kBatchAddPersons, cmd::kTransferIn};
+    } else {
+        leaveOut = {cmd::kNewArchive};
+    }
+    if (m_app.HasRight(2)) {
+        leaveOut.push_back(cmd::kAddUnit);
+    }
+    LoadTrimmedMenu(IDR_TREE_MENU, m_tree->viewport()->mapToGlobal(viewportPoint), this, leaveOut);
+}
+
+bool CDlgMenu::OnCommand(int id) {
+    if (ui::Dialog::OnCommand(id)) {
+        return true;
+    }
+    // The context menu's commands belong to the main window's dispatch.
+    m_host.OnCommand(id);
+    return true;
+}
+
+void CDlgMenu::SelectNodeById(const std::string& id) {
+    QTreeWidgetItem* item = FindItemById(id);
+    if (item == nullptr) {
+        return;
+    }
+    m_bHandleSelChange = 0;
+    m_hSelectedItem = item;
+    ExpandAncestors(item);
+    m_bHandleSelChange = 1;
+    SelectInControl(item);
+    RedrawTaskLinks();
+    m_tree->scrollToItem(item);
+    const OrgNode* node = NodeOf(item);
+    if (node != nullptr && node->IsPerson()) {
+        if (m_host.IsArchivePanelShown()) {
+            m_host.ReloadArchivePanel();
+        } else {
+            m_host.ShowArchivePanel();
+        }
+    } else {
+        m_bHandleSelChange = 0;
+        ++m_nProgrammaticExpand;
+        item->setExpanded(true);
+        --m_nProgrammaticExpand;
+        m_bHandleSelChange = 1;
+    }
+    WriteSelectionText();
+}
+
+void CDlgMenu::ClearSelection() {
+    m_hSelectedItem = nullptr;
+    m_bHandleSelChange = 0;
+    SelectInControl(nullptr);
+    m_bHandleSelChange = 1;
+    RedrawTaskLinks();
+    m_host.SetStatusPaneText(0, kNoSelection);
+    if (m_host.IsArchivePanelShown()) {
+        m_host.CloseArchivePanel();
+    }
+}
+
+int CDlgMenu::SelectNextPerson() {
+    if (m_hSelectedItem == nullptr || m_tree == nullptr) {
+        return 0;
+    }
+    QTreeWidgetItem* parent = m_hSelectedItem->parent();
+    const int index =
+        parent != nullptr ? parent->indexOfChild(m_hSelectedItem) : m_tree->indexOfTopLevelItem(m_hSelectedItem);
+    QTreeWidgetItem* next = index + 1 < ChildCount(m_tree, parent) ? ChildAt(m_tree, parent, index + 1) : nullptr;
+    const OrgNode* node = NodeOf(next);
+    if (node == nullptr || !node->IsPerson()) {
+        return 0;
+    }
+    m_hSelectedItem = next;
+    SelectInControl(next);
+    m_tree->scrollToItem(next);
+    WriteSelectionText();
+    return 1;
+}
+
+std::string CDlgMenu::FindIdByIdCard(const std::string& idCard) const {
+    for (const auto& node : m_arrNodes) {
+        if (node->SFZ == idCard) {
+            return node->ID;
+        }
+    }
+    return {};
+}
+
+CDlgMenu::Item CDlgMenu::FindItemById(const std::string& id) const {
+    for (const auto& node : m_arrNodes) {
+        if (node->ID == id) {
+            return node->item;
+        }
+    }
+    return nullptr;
+}
+
+void CDlgMenu::ExpandAll(Item item, int expand) {
+    if (m_tree == nullptr) {
+        return;
+    }
+    ++m_nProgrammaticExpand;
+    const int count = ChildCount(m_tree, item);
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = ChildAt(m_tree, item, i);
+        child->setExpanded(expand != 0);
+        ExpandAll(child, expand);
+    }
+    --m_nProgrammaticExpand;
+}
+
+void CDlgMenu::CollectCheckedIds(Item item, std::vector<std::string>& ids) const {
+    if (m_tree == nullptr) {
+        return;
+    }
+    const int count = ChildCount(m_tree, item);
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = ChildAt(m_tree, item, i);
+        const OrgNode* node = NodeOf(child);
+        if (node != nullptr && child->checkState(0) == Qt::Checked) {
+            ids.push_back(node->ID);
+        }
+        CollectCheckedIds(child, ids);
+    }
+}
+
+void CDlgMenu::CollectSubtreeIds(Item item) {
+    if (item == nullptr) {
+        return;
+    }
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (const OrgNode* node = NodeOf(child)) {
+            m_arrSubtreeIds.push_back(node->ID);
+        }
+        CollectSubtreeIds(child);
+    }
+}
+
+void CDlgMenu::CollectPersons(Item item, std::vector<std::string>& ids, std::vector<OrgNode*>& nodes) const {
+    if (m_tree == nullptr) {
+        return;
+    }
+    const int count = ChildCount(m_tree, item);
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = ChildAt(m_tree, item, i);
+        OrgNode* node = NodeOf(child);
+        if (node != nullptr && node->IsPerson()) {
+            ids.push_back(node->ID);
+            nodes.push_back(node);
+        }
+        CollectPersons(child, ids, nodes);
+    }
+}
+
+void CDlgMenu::CollectIdsUnder(const std::string& id, std::vector<std::string>& ids) const {
+    for (const auto& node : m_arrNodes) {
+        if (node->ID == id) {
+            ids.push_back(node->ID);
+            CollectItemIds(node->item, ids);
+            return;
+        }
+    }
+}
+
+void CDlgMenu::CollectItemIds(Item item, std::vector<std::string>& ids) const {
+    if (item == nullptr) {
+        return;
+    }
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (const OrgNode* node = NodeOf(child)) {
+            ids.push_back(node->ID);
+        }
+        CollectItemIds(child, ids);
+    }
+}
+
+void CDlgMenu::InsertSubtree(Item oldItem, Item newItem) {
+    if (oldItem == nullptr || newItem == nullptr) {
+        return;
+    }
+    for (int i = 0; i < oldItem->childCount(); ++i) {
+        QTreeWidgetItem* child = oldItem->child(i);
+        auto* copy = new QTreeWidgetItem;
+        copy->setText(0, child->text(0));
+        copy->setIcon(0, child->icon(0));
+        copy->setData(0, Qt::UserRole, child->data(0, Qt::UserRole));
+        copy->setFlags(child->flags());
+        if (child->data(0, Qt::CheckStateRole).isValid()) {
+            copy->setCheckState(0, child->checkState(0));
+        }
+        newItem->addChild(copy);
+        if (OrgNode* node = NodeOf(child)) {
+            node->item = copy;
+        }
+        InsertSubtree(child, copy);
+    }
+}
+
+std::string CDlgMenu::TransferIn(const std::string& id) {
+    QTreeWidgetItem* oldItem = FindItemById(id);
+    OrgNode* node = NodeOf(oldItem);
+    if (node == nullptr || m_tree == nullptr) {
+        return kTransferMissing;
+    }
+    QTreeWidgetItem* target = m_hSelectedItem;
+    // A unit cannot become its own ancestor: that would cut it off from the top of the tree.
+    if (target != nullptr && IsSameOrBelow(target, oldItem)) {
+        return kTransferIntoItself;
+    }
+    const int answer = ui::MessageBox("确认要调入“" + node->MC + "”的廉政档案吗？", "请确认",
+                                      ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+    if (answer != ui::IDYES) {
+        return {};
+    }
+    const OrgNode* targetNode = NodeOf(target);
+    const std::string targetId = targetNode != nullptr ? targetNode->ID : std::string();
+    const int order = ChildCount(m_tree, target) + 1;
+
+    m_bHandleSelChange = 0;
+    auto* moved = new QTreeWidgetItem;
+    moved->setText(0, oldItem->text(0));
+    moved->setIcon(0, oldItem->icon(0));
+    moved->setData(0, Qt::UserRole, oldItem->data(0, Qt::UserRole));
+    moved->setFlags(oldItem->flags());
+    if (oldItem->data(0, Qt::CheckStateRole).isValid()) {
+        moved->setCheckState(0, oldItem->checkState(0));
+    }
+    if (target != nullptr) {
+        target->addChild(moved);
+    } else {
+        m_tree->addTopLevelItem(moved);
+    }
+    node->item = moved;
+    InsertSubtree(oldItem, moved);
+    delete oldItem;
+    node->PID = targetId;
+    node->XH = order;
+
+    m_hSelectedItem = moved;
+    WriteSelectionText();
+    ExpandAncestors(moved);
+    if (!node->IsPerson()) {
+        ++m_nProgrammaticExpand;
+        moved->setExpanded(true);
+        --m_nProgrammaticExpand;
+    }
+    m_bHandleSelChange = 1;
+    SelectInControl(moved);
+    RedrawTaskLinks();
+    m_tree->scrollToItem(moved);
+
+    const std::string sql =
+        FillSqlTemplate("update ad01 set pid='#pid#',xh=#xh# where id='#id#'",
+                        {{"pid", SqlEscapeText(targetId)}, {"xh", std::to_string(order)}, {"id", SqlEscapeText(id)}});
+    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->Execute(sql)) {
+        const std::string error =
+            m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string("错误原因:没有打开数据库");
+        // The database keeps the old place: the tree shows what is stored again.
+        ClearTree();
+        LoadNodes();
+        BuildTree();
+        return error;
+    }
+    sys::SetClipboardText("");
+    return {};
+}

@@ -1,0 +1,229 @@
+// The records of the tree panel: loading, building, garbage rows, single nodes and the warnings.
+#include "app/shell/CVELMApp.h"
+#include "app/tasks/RedrawViewNow.h"
+#include "org/panel/CDlgMenu.h"
+#include "org/panel/TreePanelHost.h"
+#include "org/tree/GarbageRows.h"
+#include "org/tree/OrgNodeLoader.h"
+#include "org/tree/OrgTreeArranger.h"
+#include "org/warnings/WarningEvaluator.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QTreeWidget>
+
+#include <ctime>
+
+void CDlgMenu::LoadNodes() {
+    FreeNodes();
+    if (m_tree != nullptr) {
+        m_tree->clear();
+    }
+    m_hSelectedItem = nullptr;
+    if (m_app.m_pDataAccess != nullptr) {
+        m_arrLoaded = OrgNodeLoader::Load(*m_app.m_pDataAccess, OrgNodeLoader::CurrentYear());
+    }
+}
+
+void CDlgMenu::FreeNodes() {
+    m_arrNodes.clear();
+    m_arrLoaded.clear();
+}
+
+void CDlgMenu::ClearTree() {
+    m_bHandleSelChange = 0;
+    if (m_tree != nullptr) {
+        m_tree->clear();
+    }
+    FreeNodes();
+    m_hSelectedItem = nullptr;
+    m_host.SetStatusPaneText(0, kNoSelection);
+    if (m_host.IsArchivePanelShown()) {
+        m_host.CloseArchivePanel();
+    }
+    m_bHandleSelChange = 1;
+}
+
+QTreeWidgetItem* CDlgMenu::MakeItem(OrgNode* node, bool topLevel) const {
+    auto* item = new QTreeWidgetItem;
+    item->setText(0, QString::fromStdString(node->MC));
+    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
+    const int image = OrgTreeArranger::ImageOf(*node, topLevel);
+    const int selected = OrgTreeArranger::SelectedImageOf(*node, topLevel);
+    if (image < static_cast<int>(m_icons.size())) {
+        if (image == selected) {
+            item->setIcon(0, m_icons[static_cast<std::size_t>(image)]);
+        } else {
+            QIcon icon = m_icons[static_cast<std::size_t>(image)];
+            icon.addPixmap(m_icons[static_cast<std::size_t>(selected)].pixmap(16, 16), QIcon::Selected);
+            item->setIcon(0, icon);
+        }
+    }
+    ApplyCheckBox(item);
+    node->item = item;
+    return item;
+}
+
+void CDlgMenu::SetItemImages(QTreeWidgetItem* item, const OrgNode& node) const {
+    const int image = OrgTreeArranger::ImageOf(node, item->parent() == nullptr);
+    if (image >= 0 && image < static_cast<int>(m_icons.size())) {
+        item->setIcon(0, m_icons[static_cast<std::size_t>(image)]);
+    }
+}
+
+void CDlgMenu::ApplyCheckBox(QTreeWidgetItem* item) const {
+    const OrgNode* node = NodeOf(item);
+    if (m_bCheckBoxes) {
+        // Every item shows its box; only a person's can be ticked.
+        Qt::ItemFlags flags = item->flags();
+        flags.setFlag(Qt::ItemIsUserCheckable, node != nullptr && node->IsPerson());
+        item->setFlags(flags);
+        item->setCheckState(0, Qt::Unchecked);
+    } else {
+        item->setData(0, Qt::CheckStateRole, QVariant());
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    }
+}
+
+void CDlgMenu::SetCheckBoxes(bool on) {
+    m_bCheckBoxes = on;
+    if (m_tree == nullptr) {
+        return;
+    }
+    for (const auto& node : m_arrNodes) {
+        if (node->item != nullptr) {
+            ApplyCheckBox(node->item);
+        }
+    }
+}
+
+void CDlgMenu::BuildTree() {
+    m_bHandleSelChange = 0;
+    const OrgTreeRoots roots{m_app.m_bReportClient == 1, m_app.m_strReportUnitId};
+    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
+    if (m_tree != nullptr) {
+        // The items are joined while they stand outside the tree, then handed to it at once.
+        QList<QTreeWidgetItem*> tops;
+        for (const OrgTreePlacement& p : placements) {
+            QTreeWidgetItem* item = MakeItem(p.node, p.parent == nullptr);
+            if (p.parent == nullptr) {
+                tops.append(item);
+            } else {
+                p.parent->item->addChild(item);
+            }
+        }
+        m_tree->addTopLevelItems(tops);
+    }
+
+    if (m_app.m_bReportClient == 1) {
+        m_arrLoaded.clear();
+    } else if (!m_arrLoaded.empty()) {
+        const GarbageRows garbage(m_arrLoaded);
+        const int answer =
+            ui::MessageBox(garbage.Question(), "提示", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+        if (answer == ui::IDYES && m_app.m_pDataAccess != nullptr) {
+            if (m_app.m_pDataAccess->ExecuteBatch(garbage.DeleteStatements())) {
+                m_arrLoaded.clear();
+            } else {
+                ui::MessageBox(GarbageRows::FailureText(m_app.m_pDataAccess->m_strError), "提示",
+                               ui::MB_OK | ui::MB_ICONERROR);
+            }
+        }
+    }
+    m_bHandleSelChange = 1;
+    EvaluateWarnings();
+}
+
+void CDlgMenu::InsertChildren(Item parent, const std::string& parentId) {
+    if (parentId.empty()) {
+        return;
+    }
+    for (std::size_t i = 0; i < m_arrLoaded.size();) {
+        if (m_arrLoaded[i]->PID != parentId) {
+            ++i;
+            continue;
+        }
+        std::unique_ptr<OrgNode> node = std::move(m_arrLoaded[i]);
+        m_arrLoaded.erase(m_arrLoaded.begin() + static_cast<std::ptrdiff_t>(i));
+        QTreeWidgetItem* item = MakeItem(node.get(), parent == nullptr);
+        if (parent != nullptr) {
+            parent->addChild(item);
+        } else if (m_tree != nullptr) {
+            m_tree->addTopLevelItem(item);
+        }
+        OrgNode* raw = node.get();
+        m_arrNodes.push_back(std::move(node));
+        if (!raw->IsPerson()) {
+            InsertChildren(item, raw->ID);
+            // The list may have shrunk below this place; start over from the front.
+            i = 0;
+        }
+    }
+}
+
+CDlgMenu::Item CDlgMenu::AddNode(Item parent, std::unique_ptr<OrgNode> node) {
+    OrgNode* raw = node.get();
+    const bool topLevel = raw->PID.empty() || parent == nullptr;
+    m_arrNodes.push_back(std::move(node));
+    QTreeWidgetItem* item = MakeItem(raw, raw->PID.empty());
+    if (topLevel && m_tree != nullptr) {
+        m_tree->addTopLevelItem(item);
+    } else if (parent != nullptr) {
+        parent->addChild(item);
+    }
+    SelectInControl(item);
+    RedrawTaskLinks();
+    return item;
+}
+
+void CDlgMenu::UpdateSelectedNode(std::unique_ptr<OrgNode> node) {
+    OrgNode* target = NodeOf(m_hSelectedItem);
+    if (target == nullptr || node == nullptr) {
+        return;
+    }
+    target->MC = node->MC;
+    target->BZ = node->BZ;
+    target->DW = node->DW;
+    target->ZW = node->ZW;
+    target->ZWRQ = node->ZWRQ;
+    target->JG = node->JG;
+    target->ZZ = node->ZZ;
+    target->DABH = node->DABH;
+    target->XB = node->XB;
+    target->ZT = node->ZT;
+    target->XL = node->XL;
+    target->ZZMM = node->ZZMM;
+    target->MZ = node->MZ;
+    target->ZJ = node->ZJ;
+    target->CSRQ = node->CSRQ;
+    target->CJGZSJ = node->CJGZSJ;
+    target->SFZ = node->SFZ;
+    target->LXDH = node->LXDH;
+    target->SJ = node->SJ;
+    target->YHM = node->YHM;
+    target->YHMM = node->YHMM;
+}
+
+void CDlgMenu::EvaluateWarnings() {
+    m_arrWarnings.clear();
+    if (m_app.m_pDataAccess != nullptr) {
+        m_arrWarnings = WarningEvaluator::ReadEntries(*m_app.m_pDataAccess);
+    }
+    std::vector<OrgNode*> nodes;
+    nodes.reserve(m_arrNodes.size());
+    for (const auto& node : m_arrNodes) {
+        nodes.push_back(node.get());
+    }
+    const WarningOutcome outcome =
+        WarningEvaluator::Evaluate(nodes, m_arrWarnings, m_app.m_tagYJCS, std::time(nullptr));
+    m_arrWarnings.clear();
+    for (OrgNode* node : outcome.changed) {
+        if (node->item != nullptr) {
+            SetItemImages(node->item, *node);
+        }
+    }
+    m_nRedCount = outcome.counts.red;
+    m_nOrangeCount = outcome.counts.orange;
+    m_nYellowCount = outcome.counts.yellow;
+    m_host.SetStatusPaneText(1, outcome.counts.StatusText());
+    m_host.RefreshHomeCounters();
+}
