@@ -54,7 +54,7 @@ int MenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const
 QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                   const QWidget* widget) const {
     if (type == CT_Menu && IsFlatMenuWindow(widget)) {
-        return {0, 0};
+        return size; // the flat border is all a caught menu adds to its items
     }
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (type != CT_MenuItem || item == nullptr || qobject_cast<const QMenu*>(widget) == nullptr) {

@@ -159,6 +159,7 @@ bool CDlgMenu::eventFilter(QObject* watched, QEvent* event) {
             OnPressBeside();
             return true;
         }
+        m_pSelectedAtPress = m_hSelectedItem;
         return false;
     }
     return ui::Dialog::eventFilter(watched, event);

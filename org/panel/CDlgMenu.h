@@ -128,5 +128,6 @@ private:
     CSkinButton m_btnFold;
     bool m_bCheckBoxes = false;
     int m_nProgrammaticExpand = 0;
-    std::vector<QIcon> m_icons; // the eleven tree images
+    Item m_pSelectedAtPress = nullptr; // the selection when the last press began
+    std::vector<QIcon> m_icons;        // the eleven tree images
 };

@@ -116,8 +116,8 @@ void CDlgMenu::OnSelChanged() {
 }
 
 void CDlgMenu::OnItemClicked(QTreeWidgetItem* item) {
-    // A click on the item that is already selected shows it again.
-    if (item != nullptr && item == m_hSelectedItem && m_bHandleSelChange != 0) {
+    // A click on the item that was already selected shows it again; a click that selected it has shown it.
+    if (item != nullptr && item == m_hSelectedItem && item == m_pSelectedAtPress && m_bHandleSelChange != 0) {
         ShowSelectedNode();
     }
 }

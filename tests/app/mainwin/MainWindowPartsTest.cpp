@@ -1,0 +1,313 @@
+// The main window's parts on a started program: view geometry and drawing, the home panel, the frame's
+// status bar, exit question, user switch, dropped files and template import.
+#include "tests/app/mainwin/MainWindowTestSupport.h"
+
+#include "app/commands/CommandIds.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/home/CDlgHome.h"
+#include "app/home/HomeTemplates.h"
+#include "app/home/HomeWarnings.h"
+#include "app/tasks/CDlgMenuView.h"
+#include "app/view/CVELMView.h"
+#include "forms/templates/TemplateFileId.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/ui/Messages.h"
+
+#include <QMenuBar>
+
+namespace {
+
+// Every extension this test sets is taken away again.
+struct ExtensionsScope {
+    ExtensionsScope() : saved(MainWindowExt()) {}
+    ~ExtensionsScope() { MainWindowExt() = saved; }
+    MainWindowExtensions saved;
+};
+
+class MainWindowParts : public MainWindowTest {
+protected:
+    void Start() {
+        Seed({Unit("u1", "单位", "", 1), Unit("d1", "科室", "u1", 1), Person("p1", "张三", "d1", 1),
+              Person("p2", "李四", "d1", 2)});
+        ASSERT_TRUE(m_app->InitInstance());
+        Frame()->showNormal();
+        Frame()->resize(1200, 800);
+        QApplication::processEvents();
+    }
+    CVELMView& View() { return *m_app->m_pMainView; }
+    CDlgHome& Home() { return *View().Home(); }
+    void AddUser(const std::string& name, const std::string& password, int rights) {
+        Seed({"insert into AS01 (YHM,YHQM,YHMM,QX,MBQX) values ('" + name + "','" + name + "','" + Cipher(password) +
+              "'," + std::to_string(rights) + ",'所有模板')"});
+    }
+    std::vector<std::string> BarTexts() {
+        std::vector<std::string> texts;
+        for (QAction* a : Frame()->menuBar()->actions()) {
+            texts.push_back(a->text().toStdString());
+        }
+        return texts;
+    }
+
+    ExtensionsScope m_extensions;
+};
+
+gdi::COLORREF ViewPixel(CVELMView& view, int x, int y) {
+    QImage image(view.size(), QImage::Format_RGB32);
+    view.render(&image);
+    return PixelAt(image, x, y);
+}
+
+} // namespace
+
+TEST(MainView, HomePanelStandsInTheMiddle) {
+    EXPECT_EQ(CVELMView::HomeRectFor(1000, 700), (gdi::Rect{200, 185, 800, 415}));
+    EXPECT_EQ(CVELMView::HomeRectFor(500, 700).left, -50);
+    EXPECT_EQ(CVELMView::BackgroundPictureName(18), "MainBack18.jpg");
+    EXPECT_TRUE(CVELMView::BackgroundPictureName(1).empty());
+}
+
+TEST(HomeWarnings, BadgesTellTheChangeSinceTheLastLook) {
+    EXPECT_EQ(WarningBadgeText(5, 3), "2");
+    EXPECT_EQ(WarningBadgeText(2, 2), "");
+    EXPECT_EQ(WarningBadgeText(0, 1), "-1");
+    EXPECT_STREQ(kHomeWarningLevels[0].savedSetting, "m_iBJ3Save");
+    EXPECT_STREQ(kHomeWarningLevels[2].savedSetting, "m_iBJ1Save");
+}
+
+TEST_F(MainWindowParts, TheViewDrawsTheHomePanelsShadowAndTheBanner) {
+    Start();
+    View().resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(View().HomeRect(), (gdi::Rect{200, 185, 800, 415}));
+    EXPECT_EQ(Home().geometry(), QRect(200, 185, 600, 230));
+    const gdi::COLORREF beside = ViewPixel(View(), 803, 300);
+    EXPECT_LT(gdi::GetRValue(beside), 255);
+    EXPECT_EQ(ViewPixel(View(), 808, 300), gdi::RGB(255, 255, 255));
+    EXPECT_LT(gdi::GetRValue(ViewPixel(View(), 300, 418)), 255);
+    EXPECT_EQ(ViewPixel(View(), 300, 423), gdi::RGB(255, 255, 255));
+    // The banner at the top left, the strip tiled to the right edge.
+    EXPECT_GT(gdi::GetRValue(ViewPixel(View(), 990, 50)), 150);
+    EXPECT_LT(gdi::GetGValue(ViewPixel(View(), 990, 50)), 60);
+}
+
+TEST_F(MainWindowParts, AnEditionPictureReplacesBannerAndCorners) {
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(QColor(10, 120, 40));
+    ASSERT_TRUE(picture.save(QString::fromStdString(P("program/MainBack18.jpg")), "JPG"));
+    WriteLocalAccessIni("18");
+    Start();
+    ASSERT_NE(View().m_pBackImage, nullptr);
+    const gdi::COLORREF c = ViewPixel(View(), 990, 50);
+    EXPECT_LT(gdi::GetRValue(c), 40);
+    EXPECT_GT(gdi::GetGValue(c), 90);
+    // Edition 18: a fixed note in pane 2 and no About item.
+    EXPECT_EQ(Frame()->PaneText(2), CMainFrame::kEditionNote);
+}
+
+TEST_F(MainWindowParts, AUserWithRightSixteenHasNoHomePanel) {
+    AddUser("clerk", "pw", 16);
+    Services().user = "clerk";
+    Services().password = "pw";
+    Start();
+    EXPECT_EQ(View().Home(), nullptr);
+    EXPECT_EQ(ViewPixel(View(), View().HomeRect().right + 2, View().HomeRect().top + 50), gdi::RGB(255, 255, 255));
+}
+
+TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
+    Seed({Warning("w1", "p1", 1, 0), Warning("w2", "p2", 2, 256)});
+    m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3);
+    m_services->settings.WriteProfileInt("Settings", "m_iBJ2Save", 1);
+    std::vector<int> levels;
+    MainWindowExt().runRunWarning = [&levels](int level) {
+        levels.push_back(level);
+        return ui::IDOK;
+    };
+    Start();
+    EXPECT_EQ(Home().CurrentCount(1), 1);
+    EXPECT_EQ(Home().SavedCount(1), 3);
+    QImage image(Home().size(), QImage::Format_RGB32);
+    Home().render(&image);
+    const gdi::Rect yellow = Home().m_arrWarningBoxes[0];
+    EXPECT_EQ(PixelAt(image, yellow.right - 2, yellow.top + 2 - 8), gdi::RGB(255, 0, 0)); // the badge's red
+    Home().ClickAt({(yellow.left + yellow.right) / 2, (yellow.top + yellow.bottom) / 2});
+    EXPECT_EQ(levels, (std::vector<int>{1}));
+    EXPECT_EQ(m_app->m_iBJ3Save, 1);
+    EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_iBJ3Save", -1), 1);
+    Home().render(&image);
+    EXPECT_NE(PixelAt(image, yellow.right - 2, yellow.top + 2 - 8), gdi::RGB(255, 0, 0));
+    SaveScreen(Home(), "home_panel");
+}
+
+TEST_F(MainWindowParts, FullTextSearchNeedsAKeywordAndOpensTheResults) {
+    std::vector<std::string> keywords;
+    MainWindowExt().runArchiveWindow = [this, &keywords] {
+        keywords.push_back(m_app->m_strSearchKeyword);
+        return ui::IDOK;
+    };
+    Start();
+    Home().RefreshLinks();
+    ui::MessageBoxSeam seam;
+    QWidget* keyword = Home().GetDlgItem(IDC_HOME_KEYWORD);
+    ASSERT_TRUE(keyword->isEnabled());
+    QTest::keyClick(keyword, Qt::Key_Return);
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text, "搜索档案正文内容不能为空！");
+    QTest::keyClick(keyword, Qt::Key_Escape);
+    EXPECT_TRUE(Home().isVisible());
+    Home().SetDlgItemText(IDC_HOME_KEYWORD, "处分");
+    QTest::keyClick(keyword, Qt::Key_Return);
+    EXPECT_EQ(keywords, (std::vector<std::string>{"处分"}));
+    EXPECT_TRUE(m_app->m_strSearchKeyword.empty());
+}
+
+TEST_F(MainWindowParts, QuickLinksLightUpAndRunTheirCommandsOnlyWhenEnabled) {
+    std::vector<int> ran;
+    MainWindowExt().wireCommands.push_back(
+        [&ran](CommandDispatcher& d) { d.SetHandler(cmd::kDataBackup, [&ran] { ran.push_back(cmd::kDataBackup); }); });
+    Start();
+    const gdi::Rect backup = Home().m_arrLinkAreas[2];
+    const gdi::Rect statistics = Home().m_arrLinkAreas[3];
+    QTest::mouseMove(&Home(), QPoint(backup.left + 5, backup.top + 5));
+    EXPECT_EQ(Home().m_labels[2].TextColour(), gdi::RGB(255, 102, 0));
+    QTest::mouseMove(&Home(), QPoint(statistics.left + 5, statistics.top + 5));
+    EXPECT_EQ(Home().m_labels[2].TextColour(), gdi::RGB(0, 0, 0));
+    EXPECT_NE(Home().m_labels[4].TextColour(), gdi::RGB(255, 102, 0)); // statistics are not wired here
+    Home().ClickAt({statistics.left + 5, statistics.top + 5});
+    Home().ClickAt({backup.left + 5, backup.top + 5});
+    EXPECT_EQ(ran, (std::vector<int>{cmd::kDataBackup}));
+}
+
+TEST_F(MainWindowParts, ChoosingAPersonInThePickerSelectsItInTheTree) {
+    Start();
+    ui::SendMessage(&Home(), CEditSearch::kChoiceMessage, IDC_HOME_PICKER, reinterpret_cast<ui::LPARAM>("p2"));
+    EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode()->ID, "p2");
+    EXPECT_TRUE(View().IsArchivePanelShown());
+}
+
+TEST_F(MainWindowParts, StatusNotesRotateAndTheExitQuestionGuardsTheWindow) {
+    Start();
+    EXPECT_EQ(Frame()->PaneText(2), CMainFrame::StatusNotes()[0]);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        Frame()->OnTimer(CMainFrame::kTimerStatus);
+        shown.push_back(Frame()->PaneText(2));
+    }
+    const auto& notes = CMainFrame::StatusNotes();
+    EXPECT_EQ(shown, (std::vector<std::string>{notes[1], notes[2], notes[0], notes[1]}));
+    EXPECT_EQ(Frame()->PaneText(0), "当前选中:/");
+
+    ui::MessageBoxSeam seam;
+    seam.QueueAnswer(ui::IDNO);
+    EXPECT_FALSE(Frame()->close());
+    EXPECT_EQ(seam.Last().text, "确定要退出吗？");
+    EXPECT_EQ(seam.Last().title, "程序退出");
+    EXPECT_EQ(seam.Last().DefaultButton(), ui::IDNO);
+    EXPECT_TRUE(Frame()->isVisible());
+}
+
+TEST_F(MainWindowParts, TheFoldButtonsSwapTheTreeBarAndTheFoldBar) {
+    Start();
+    CDlgMenu* tree = m_app->m_pDlgMenu;
+    tree->OnCommand(217);
+    EXPECT_EQ(Frame()->BarMode(), 0);
+    EXPECT_FALSE(tree->isVisible());
+    Frame()->OnCommand(cmd::kUnfoldTree);
+    EXPECT_EQ(Frame()->BarMode(), CMainFrame::kBarModeTree);
+    EXPECT_TRUE(tree->isVisible());
+}
+
+TEST_F(MainWindowParts, DroppedFoldersGoAloneOrTheFilesWithoutThem) {
+    std::vector<std::pair<bool, std::vector<std::string>>> imports;
+    MainWindowExt().runAutoImport = [&imports](bool folders, const std::vector<std::string>& paths) {
+        imports.emplace_back(folders, paths);
+    };
+    Start();
+    std::filesystem::create_directories(P("drop/a"));
+    std::filesystem::create_directories(P("drop/b"));
+    std::ofstream(P("drop/c.doc")) << "x";
+    Frame()->OnDropFiles({P("drop/a"), P("drop/b"), P("drop/c.doc")});
+    Frame()->OnDropFiles({P("drop/a"), P("drop/b")});
+    ASSERT_EQ(imports.size(), 2u);
+    EXPECT_FALSE(imports[0].first);
+    EXPECT_EQ(imports[0].second, (std::vector<std::string>{P("drop/c.doc")}));
+    EXPECT_TRUE(imports[1].first);
+    EXPECT_EQ(imports[1].second.size(), 2u);
+}
+
+TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
+    Start();
+    std::string error;
+    std::ofstream(P("first.tmp")) << "form";
+    ASSERT_TRUE(forms::WriteTemplateFileId(P("first.tmp"), "TMP09000-0000-0000-0000-0000000TEST1", error)) << error;
+    std::ofstream(P("second.tmp")) << "form";
+    std::ofstream(P("third.tmp")) << "form";
+    ASSERT_TRUE(forms::WriteTemplateFileId(P("third.tmp"), "TMP09000-0000-0000-0000-0000000TEST3", error)) << error;
+    ui::MessageBoxSeam seam;
+    CMainFrame::SetTemplateFileChooser([] { return std::vector<std::string>{}; });
+    Frame()->OnImportTableTemplates();
+    EXPECT_EQ(seam.Last().text, "需要选中一个廉政电子表格模板文件！");
+    CMainFrame::SetTemplateFileChooser([this] {
+        return std::vector<std::string>{P("first.tmp"), P("second.tmp"), P("third.tmp")};
+    });
+    Frame()->OnImportTableTemplates();
+    CMainFrame::SetTemplateFileChooser({});
+    EXPECT_EQ(seam.Last().text, "文件格式错误，读取文件ID失败！");
+    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
+    EXPECT_EQ(
+        m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where TID='TMP09000-0000-0000-0000-0000000TEST1'"),
+        "1");
+    EXPECT_EQ(
+        m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where TID='TMP09000-0000-0000-0000-0000000TEST3'"),
+        "0");
+}
+
+TEST_F(MainWindowParts, SwitchingUserRebuildsMenuHomeLinksAndTaskLinks) {
+    AddUser("clerk", "pw", 1 | 2);
+    Start();
+    EXPECT_NE(std::find(BarTexts().begin(), BarTexts().end(), "数据管理(&M)"), BarTexts().end());
+    EXPECT_EQ(m_app->m_pDlgMenu->MenuView()->ItemCount(), 7);
+    Services().user = "clerk";
+    Services().password = "pw";
+    Frame()->OnSwitchUser();
+    EXPECT_EQ(m_app->m_strLoginUser, "clerk");
+    const std::vector<std::string> bar = BarTexts();
+    EXPECT_EQ(std::find(bar.begin(), bar.end(), "数据管理(&M)"), bar.end());
+    EXPECT_EQ(m_app->m_pDlgMenu->MenuView()->ItemCount(), 6);
+    EXPECT_FALSE(Frame()->Dispatcher().IsOffered(cmd::kDataBackup));
+    ASSERT_NE(View().Home(), nullptr);
+    EXPECT_TRUE(Frame()->isVisible());
+}
+
+TEST_F(MainWindowParts, CancellingTheUserSwitchClosesWithoutAsking) {
+    Start();
+    QPointer<CMainFrame> frame = Frame();
+    Services().password = "wrong";
+    ui::MessageBoxSeam seam;
+    seam.QueueAnswer(ui::IDOK);
+    // The login window refuses the password; the test's script then leaves it open, which cancels it.
+    Frame()->OnSwitchUser();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame.isNull() || !frame->isVisible());
+    for (const ui::ShownMessage& m : seam.Shown()) {
+        EXPECT_NE(m.text, "确定要退出吗？");
+    }
+}
+
+TEST_F(MainWindowParts, CommandsWithoutTheEditRightAreRefusedWithTheMessage) {
+    AddUser("reader", "pw", 0);
+    Services().user = "reader";
+    Services().password = "pw";
+    int dialogs = 0;
+    MainWindowExt().runNewArchiveDialog = [&dialogs](int) {
+        ++dialogs;
+        return ui::IDCANCEL;
+    };
+    MainWindowExt().runArchiveWindow = [] { return ui::IDOK; };
+    Start();
+    m_app->m_pDlgMenu->SelectNodeById("p1");
+    ui::MessageBoxSeam seam;
+    Frame()->OnCommand(cmd::kNewPdfArchive);
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text, "该用户没有编辑档案权限！");
+    EXPECT_EQ(dialogs, 0);
+}
