@@ -11,9 +11,13 @@
 
 namespace {
 
-struct Links {
+// The application comes before any widget.
+struct AppFirst {
+    AppFirst() { EnsureApp(); }
+};
+
+struct Links : AppFirst {
     Links() {
-        EnsureApp();
         view.AddItem(0, 0, "快捷菜单");
         view.AddItem(cmd::kAddUnit, 207, "新增单位");
         view.AddItem(cmd::kAddSubUnit, 208, "新增下属单位");
