@@ -158,6 +158,19 @@ TEST(FlatMenu, TheHookCatchesMenusOnlyAndLetsThemGo) {
     shot.save(QStringLiteral(VELM_SCREENS_DIR "/menu_persons.png"));
     EXPECT_EQ(PixelAt(shot, shot.width() / 2, 0), kBorder);
     popup->hide();
+    // A plain menu of someone else's gets the same look.
+    QMenu plain(&owner);
+    plain.addAction(QStringLiteral("修改..."));
+    plain.addSeparator();
+    plain.addAction(QStringLiteral("删除..."))->setEnabled(false);
+    plain.addAction(QStringLiteral("排序"));
+    plain.popup(QPoint(10, 10));
+    QApplication::processEvents();
+    EXPECT_TRUE(IsFlatMenuWindow(&plain));
+    const QImage plainShot = plain.grab().toImage();
+    plainShot.save(QStringLiteral(VELM_SCREENS_DIR "/menu_context.png"));
+    EXPECT_EQ(PixelAt(plainShot, 10, plainShot.height() / 2), kGutter);
+    plain.hide();
     RemoveFlatMenuHook();
     EXPECT_FALSE(popup->property("CoolMenu_oldProc").isValid());
     EXPECT_FALSE(IsFlatMenuWindow(popup.get()));

@@ -1,0 +1,251 @@
+// The unit and person tree with 10,000 persons under 200 units: building it in the tree panel against
+// filling a bare QTreeWidget with the same 10,200 items in the same run (target: at most 3 times), and
+// evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms).
+#include "app/shell/CVELMApp.h"
+#include "common/db/CAdoDatabase.h"
+#include "forms/schema/EmptyDatabase.h"
+#include "org/panel/CDlgMenu.h"
+#include "org/panel/TreePanelHost.h"
+#include "org/warnings/WarningEvaluator.h"
+#include "platform/gdi/FontMap.h"
+#include "platform/gdi/ResourceModule.h"
+#include "resources/ProgramResources.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kTopUnits = 20;
+constexpr int kSubUnitsEach = 9;
+constexpr int kPersons = 10000;
+constexpr int kWarningRows = 50000;
+constexpr double kTargetRatio = 3.0;
+constexpr double kTargetWarningsMs = 200.0;
+
+// The records in the order of "order by PID,XH,MC": top-level units, then each parent's children.
+std::vector<OrgNode> MakeNodes() {
+    std::vector<OrgNode> nodes;
+    std::vector<std::string> units;
+    for (int t = 0; t < kTopUnits; ++t) {
+        OrgNode unit;
+        unit.ID = "T" + std::to_string(t);
+        unit.MC = "单位" + std::to_string(t);
+        nodes.push_back(unit);
+        units.push_back(unit.ID);
+        for (int s = 0; s < kSubUnitsEach; ++s) {
+            OrgNode sub;
+            sub.ID = unit.ID + "S" + std::to_string(s);
+            sub.PID = unit.ID;
+            sub.MC = "科室" + std::to_string(s);
+            nodes.push_back(sub);
+            units.push_back(sub.ID);
+        }
+    }
+    for (int p = 0; p < kPersons; ++p) {
+        OrgNode person;
+        person.ID = "P" + std::to_string(p);
+        person.PID = units[static_cast<std::size_t>(p) % units.size()];
+        person.MC = "人员" + std::to_string(p);
+        person.LX = 1;
+        person.ZT = p % 7 == 0 ? "退休" : "在职";
+        person.ZWRQ = p % 3 == 0 ? "2008-06-01" : "2022.11";
+        nodes.push_back(person);
+    }
+    return nodes;
+}
+
+const std::vector<OrgNode>& Nodes() {
+    static const std::vector<OrgNode> nodes = MakeNodes();
+    return nodes;
+}
+
+class NoHost : public TreePanelHost {
+public:
+    void SetStatusPaneText(int, const std::string&) override {}
+    bool IsArchivePanelShown() const override { return false; }
+    void ShowArchivePanel() override {}
+    void ReloadArchivePanel() override {}
+    void CloseArchivePanel() override {}
+    void RefreshHomeCounters() override {}
+    void ShowControlBarMode(int) override {}
+    void OnCommand(int) override {}
+    bool IsCommandEnabled(int) override { return true; }
+};
+
+struct TreeFixture {
+    TreeFixture() : panel(app, host) {
+        panel.Create(nullptr);
+        panel.resize(260, 700);
+        panel.show();
+        bare.resize(260, 700);
+        bare.show();
+    }
+    void Load() {
+        panel.ClearTree();
+        for (const OrgNode& node : Nodes()) {
+            panel.m_arrLoaded.push_back(std::make_unique<OrgNode>(node));
+        }
+    }
+    CVELMApp app;
+    NoHost host;
+    CDlgMenu panel;
+    QTreeWidget bare;
+};
+
+std::unique_ptr<TreeFixture> g_tree;
+
+TreeFixture& Tree() {
+    if (!g_tree) {
+        g_tree = std::make_unique<TreeFixture>();
+    }
+    return *g_tree;
+}
+
+double BuildPanelTreeMs() {
+    TreeFixture& f = Tree();
+    f.Load();
+    const auto start = std::chrono::steady_clock::now();
+    f.panel.BuildTree();
+    QApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The anchor: the same items with their texts, joined outside the tree and handed over at once.
+double FillBareTreeMs() {
+    TreeFixture& f = Tree();
+    f.bare.clear();
+    const auto start = std::chrono::steady_clock::now();
+    QList<QTreeWidgetItem*> tops;
+    std::unordered_map<std::string, QTreeWidgetItem*> byId;
+    for (const OrgNode& node : Nodes()) {
+        auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(node.MC)));
+        if (node.PID.empty()) {
+            tops.append(item);
+        } else {
+            byId[node.PID]->addChild(item);
+        }
+        if (!node.IsPerson()) {
+            byId[node.ID] = item;
+        }
+    }
+    f.bare.addTopLevelItems(tops);
+    QApplication::processEvents();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BuildPanelTree(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(BuildPanelTreeMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_BuildPanelTree)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FillBareTree(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(FillBareTreeMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_FillBareTree)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A system database with the persons' archive rows, 50,000 of them carrying warning levels.
+struct WarningFixture {
+    WarningFixture() {
+        folder = std::filesystem::temp_directory_path() / ("velm_bench_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        std::string error;
+        const std::string path = (folder / "TORVANData.db").string();
+        schema::CreateEmptyDatabase(path, "x", error);
+        db.Connect(3, path, "", "Admin", "pemvobla");
+        std::vector<std::string> rows;
+        unsigned seed = 7;
+        const int kinds[] = {0, 256, 512, 65536};
+        for (int i = 0; i < kWarningRows; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int person = static_cast<int>((seed >> 8) % kPersons);
+            const int level = 1 + static_cast<int>((seed >> 4) % 3);
+            rows.push_back("insert into AD02 (WID,WCRC,RID,ZT,YJID,BJXX,LX) values ('W" + std::to_string(i) +
+                           "','','P" + std::to_string(person) + "'," + std::to_string(level) + "," +
+                           std::to_string(kinds[(seed >> 12) % 4]) + ",'谈话提醒',0)");
+        }
+        db.ExecuteBatch(rows);
+        for (const OrgNode& node : Nodes()) {
+            nodes.push_back(std::make_unique<OrgNode>(node));
+            pointers.push_back(nodes.back().get());
+        }
+    }
+    ~WarningFixture() {
+        db.Close();
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path folder;
+    CAdoDatabase db;
+    std::vector<std::unique_ptr<OrgNode>> nodes;
+    std::vector<OrgNode*> pointers;
+};
+
+std::unique_ptr<WarningFixture> g_warnings;
+
+double EvaluateWarningsMs() {
+    if (!g_warnings) {
+        g_warnings = std::make_unique<WarningFixture>();
+    }
+    WarningSettings settings;
+    settings.YJCS = 1 | 256 | 512 | 65536;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<WarningEntry> entries = WarningEvaluator::ReadEntries(g_warnings->db);
+    const WarningOutcome outcome =
+        WarningEvaluator::Evaluate(g_warnings->pointers, entries, settings, std::time(nullptr));
+    benchmark::DoNotOptimize(outcome.counts.red);
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_EvaluateWarnings(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(EvaluateWarningsMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_EvaluateWarnings)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double Best(double (*measure)(), int rounds) {
+    double best = measure();
+    for (int i = 1; i < rounds; ++i) {
+        best = std::min(best, measure());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    gdi::FontMap::Install();
+    gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double panel = Best(BuildPanelTreeMs, 5);
+    const double bare = Best(FillBareTreeMs, 5);
+    const double ratio = panel / bare;
+    std::printf("Tree of %d persons under %d units: panel %.1f ms, bare QTreeWidget %.1f ms, ratio %.2f "
+                "(target at most %.0f): %s\n",
+                kPersons, kTopUnits * (1 + kSubUnitsEach), panel, bare, ratio, kTargetRatio,
+                ratio <= kTargetRatio ? "met" : "MISSED");
+    const double warnings = Best(EvaluateWarningsMs, 5);
+    std::printf("Warnings of %d persons with %d AD02 rows: %.1f ms (target under %.0f ms): %s\n", kPersons,
+                kWarningRows, warnings, kTargetWarningsMs, warnings < kTargetWarningsMs ? "met" : "MISSED");
+    g_warnings.reset();
+    g_tree.reset();
+    return 0;
+}
