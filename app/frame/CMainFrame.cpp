@@ -91,6 +91,7 @@ CMainFrame::CMainFrame(CVELMApp& app, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     m_timers.KillAll();
+    CTreeBar::SetPanelFactory({}); // it knows this frame
     if (CDlgMenu* tree = TreePanel()) {
         tree->FreeNodes();
     }
