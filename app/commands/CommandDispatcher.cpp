@@ -1,5 +1,6 @@
 #include "app/commands/CommandDispatcher.h"
 
+#include "app/commands/CommandIds.h"
 #include "app/menu/MenuResources.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -12,7 +13,9 @@ void CommandDispatcher::SetHandler(int id, Handler handler) {
 }
 
 bool CommandDispatcher::IsOffered(int id) const {
-    if (m_offered.count(id) != 0) {
+    // The template generators are never offered by a menu, yet stay bound to their ids for whoever sends
+    // them.
+    if (m_offered.count(id) != 0 || id == cmd::kGenerateTemplates || id == cmd::kGenerateJpgTemplates) {
         return true;
     }
     // Commands outside the main menu (the archive list's sort menu, the fold buttons) are not pruned.

@@ -35,12 +35,6 @@ struct MainWindowExtensions {
     std::function<bool()> runSortOrder;
     // Files dropped on the main window: folders of units and persons, or documents to import.
     std::function<void(bool folderMode, const std::vector<std::string>& paths)> runAutoImport;
-    // Import of form template files: the summary properties of a file (title, subject, keywords,
-    // comments, author) and the store of one template.
-    std::function<std::vector<std::string>(const std::string& path)> documentProperties;
-    std::function<bool(int kind, const std::string& path, int order, const std::string& id, const std::string& name)>
-        storeTemplateFile;
-
     // Whether the clipboard holds a unit or person moved out with "调出" (the transfer's format).
     std::function<bool()> clipboardHasTransfer;
 

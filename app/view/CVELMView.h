@@ -56,6 +56,7 @@ public:
     void OnExpandAll(bool expand);
     void OnSelectRoot();
     void OnSortArchives(int id);
+    void OnGenerateTemplates();
 
     gdi::Bitmap m_bmpBanner;
     gdi::Bitmap m_bmpBannerStrip;

@@ -4,7 +4,9 @@
 #include "app/commands/CommandIds.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/StartupServices.h"
 #include "app/view/CVELMView.h"
+#include "forms/templates/TemplateGenerator.h"
 #include "org/panel/CDlgMenu.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -50,6 +52,10 @@ void CVELMView::WireCommands(CommandDispatcher& d) {
     if (ext.runSortOrder) {
         d.SetHandler(cmd::kSortOrder, [this] { OnSortOrder(); });
     }
+    // Hidden: no menu offers it, but its handler stays bound to its id.
+    if (m_app.m_pDataAccess != nullptr && m_app.Services() != nullptr) {
+        d.SetHandler(cmd::kGenerateTemplates, [this] { OnGenerateTemplates(); });
+    }
     d.SetHandler(cmd::kExpandAll, [this] { OnExpandAll(true); });
     d.SetHandler(cmd::kCollapseAll, [this] { OnExpandAll(false); });
     d.SetHandler(cmd::kSelectRoot, [this] { OnSelectRoot(); });
@@ -57,6 +63,11 @@ void CVELMView::WireCommands(CommandDispatcher& d) {
                    cmd::kSortArchivesByModified}) {
         d.SetHandler(id, [this, id] { OnSortArchives(id); });
     }
+}
+
+void CVELMView::OnGenerateTemplates() {
+    forms::GenerateAllTemplates(*m_app.m_pDataAccess, m_app.Services()->ProgramFolder(), m_app.m_iAppType);
+    m_app.LoadTemplateCatalog(true);
 }
 
 void CVELMView::ReloadAfterArchive() {

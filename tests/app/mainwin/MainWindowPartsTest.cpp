@@ -10,6 +10,7 @@
 #include "app/tasks/CDlgMenuView.h"
 #include "app/view/CVELMView.h"
 #include "forms/templates/TemplateFileId.h"
+#include "forms/templates/TemplateGenerator.h"
 #include "org/panel/CDlgMenu.h"
 #include "platform/ui/Messages.h"
 
@@ -259,6 +260,18 @@ TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
     EXPECT_EQ(
         m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where TID='TMP09000-0000-0000-0000-0000000TEST3'"),
         "0");
+}
+
+TEST_F(MainWindowParts, TheHiddenGenerateCommandWritesEveryTemplateFileAndStoresIt) {
+    Start();
+    ui::MessageBoxSeam seam;
+    Frame()->OnCommand(cmd::kGenerateTemplates);
+    EXPECT_TRUE(seam.Shown().empty()) << seam.Last().text;
+    const auto& titles = forms::GeneratedTemplateTitles();
+    for (const std::string& title : titles) {
+        EXPECT_TRUE(std::filesystem::exists(P("program/Templates/" + title + ".tmp"))) << title;
+    }
+    EXPECT_EQ(m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where LX=0"), std::to_string(titles.size()));
 }
 
 TEST_F(MainWindowParts, SwitchingUserRebuildsMenuHomeLinksAndTaskLinks) {
