@@ -38,7 +38,6 @@ struct PageInfo {
     int iBottomMargin2 = 30;
 };
 
-
 struct SystemSettings {
     int iJMXS = 0; // display bits of the archive page
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // A dialog described as its resource template: size and control rectangles in dialog units, the font
@@ -66,6 +67,17 @@ struct DialogTemplate {
     std::string faceName = "宋体";
     int pointSize = 9;
     std::vector<ControlTemplate> controls;
+
+    // A template in the default font, as the registration tables write them.
+    static DialogTemplate Make(int id, int cx, int cy, unsigned style, std::vector<ControlTemplate> controls) {
+        DialogTemplate t;
+        t.id = id;
+        t.cx = cx;
+        t.cy = cy;
+        t.style = style;
+        t.controls = std::move(controls);
+        return t;
+    }
 };
 
 class DialogTemplates {

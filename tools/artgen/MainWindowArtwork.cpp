@@ -225,7 +225,8 @@ QImage HomePanel(const ArtworkPainter& painter, int w, int h, QString& error) {
     p.drawRect(QRectF(109.5, 41.5, 301, 23));
     // The picker button: 9 pixels right of the person box, two pixels higher.
     Button(p, QRect(419, 9, 25, 22), QColor(255, 255, 255), QColor(222, 231, 242), QColor(150, 170, 196));
-    const QImage more = painter.Icon(QStringLiteral("16x16/actions/view-filter.svg"), 16, 16, qRgb(238, 243, 249), error);
+    const QImage more =
+        painter.Icon(QStringLiteral("16x16/actions/view-filter.svg"), 16, 16, qRgb(238, 243, 249), error);
     if (more.isNull()) {
         return {};
     }
