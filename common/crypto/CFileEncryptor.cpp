@@ -57,7 +57,7 @@ std::string GbkBytes(std::string_view password) {
 
 } // namespace
 
-CFileEncryptor::CFileEncryptor() : m_writer(&crypto::ReplacementFile::WriteAll) {}
+CFileEncryptor::CFileEncryptor() : m_writer(&ReplacementFile::WriteAll) {}
 
 CFileEncryptor::~CFileEncryptor() {
     Close();
@@ -148,7 +148,7 @@ void CFileEncryptor::Scramble(std::uint8_t* bytes, std::size_t length, std::uint
     }
 }
 
-bool CFileEncryptor::CopyBody(crypto::ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble) {
+bool CFileEncryptor::CopyBody(ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble) {
     std::vector<std::uint8_t> chunk(kChunk);
     for (std::uint64_t at = from; at < to;) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at));
@@ -210,7 +210,7 @@ bool CFileEncryptor::Encrypt(const std::string& linkPath, std::string_view passw
     const std::string marker = StoredMarker();
     std::copy(marker.begin(), marker.end(), header + kMarkerOffset);
 
-    crypto::ReplacementFile out(path);
+    ReplacementFile out(path);
     out.SetWriter(m_writer);
     if (!out.Open()) {
         return Fail(kCannotWrite);
@@ -258,7 +258,7 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
     }
     Scramble(head, sizeof head, 0);
 
-    crypto::ReplacementFile out(path);
+    ReplacementFile out(path);
     out.SetWriter(m_writer);
     if (!out.Open()) {
         return Fail(kCannotWrite);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/crypto/ReplacementFile.h"
+#include "common/file/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ public:
     const std::string& GetMessage() const { return m_strMessage; }
 
     // Tests put in a writer that fails part-way.
-    void SetWriter(crypto::ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
+    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
 
     static constexpr std::size_t kHeaderLength = 1024;
     static constexpr std::size_t kPasswordOffset = 1000;
@@ -55,12 +55,12 @@ private:
     bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
     bool Fail(std::string message);
     void Scramble(std::uint8_t* bytes, std::size_t length, std::uint64_t keyOffset) const;
-    bool CopyBody(crypto::ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble);
+    bool CopyBody(ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble);
 
     std::vector<std::uint8_t> m_key; // the working key; empty until a password is set
     int m_fd = -1;
     std::string m_strMessage;
-    crypto::ReplacementFile::WriteFunction m_writer;
+    ReplacementFile::WriteFunction m_writer;
 };
 
 // Message texts, empty on success; "文件不存在！" when the path names nothing.

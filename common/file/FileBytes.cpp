@@ -1,5 +1,7 @@
 #include "common/file/FileBytes.h"
 
+#include "common/file/ReplacementFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 namespace {
 
@@ -34,21 +35,6 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The file that a write replaces: the target of a link, else the path itself.
 std::string ResolveTarget(const std::string& path) {
     struct stat link {};
@@ -59,14 +45,6 @@ std::string ResolveTarget(const std::string& path) {
         }
     }
     return path;
-}
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -103,39 +81,10 @@ bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
         return false;
     }
     const std::string target = ResolveTarget(path);
-    const std::string folder = FolderOf(target);
     struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
+    if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         return false;
     }
-
-    std::random_device random;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x~", random());
-        temporary = folder + "/." + target.substr(target.rfind('/') + 1) + suffix;
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return false;
-        }
-    }
-    if (fd < 0) {
-        return false;
-    }
-    FileDescriptor file(fd);
-    bool written = WriteAll(file.Get(), bytes) && (!exists || ::fchmod(file.Get(), existing.st_mode & 07777) == 0) &&
-                   ::fsync(file.Get()) == 0;
-    written = file.Close() && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() >= 0) {
-        ::fsync(directory.Get());
-    }
-    return true;
+    ReplacementFile out(target);
+    return out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit();
 }

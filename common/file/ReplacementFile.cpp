@@ -1,4 +1,4 @@
-#include "common/crypto/ReplacementFile.h"
+#include "common/file/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-namespace crypto {
 namespace {
 
 void SyncFolderOf(const std::string& path) {
@@ -67,6 +66,11 @@ bool ReplacementFile::Open() {
         // Only a privileged process can give the file back to another owner; otherwise it stays ours.
         [[maybe_unused]] const bool ownerKept = ::fchown(m_fd, target.st_uid, target.st_gid) == 0;
         ::fchmod(m_fd, target.st_mode & 07777);
+    } else {
+        // mkostemp makes the file private; a new file gets what the process would give it.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(m_fd, 0666 & ~mask);
     }
     return true;
 }
@@ -101,5 +105,3 @@ void ReplacementFile::Discard() {
         m_temporaryPath.clear();
     }
 }
-
-} // namespace crypto

@@ -4,11 +4,10 @@
 #include <functional>
 #include <string>
 
-namespace crypto {
-
 // Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
 // file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
-// Commit the new content is thrown away. The new file keeps the old file's permission bits.
+// Commit the new content is thrown away. The new file keeps the old file's permission bits (a new file
+// gets the usual ones of the process).
 class ReplacementFile {
 public:
     // Writes all bytes to the descriptor or fails; tests put in a writer that fails part-way.
@@ -36,5 +35,3 @@ private:
     int m_fd = -1;
     WriteFunction m_writer;
 };
-
-} // namespace crypto
