@@ -29,34 +29,48 @@
 //   RollbackTrans (one level), OpenSchema(adSchemaTables | adSchemaColumns | adSchemaPrimaryKeys |
 //   adSchemaIndexes, restrictions) with the OLE DB column names (TABLE_NAME, TABLE_TYPE, COLUMN_NAME,
 //   PK_NAME, ...), RestrictToOwnDatabase (refuses ATTACH, pragmas and extensions: for a service that
-//   runs its clients' statements), CreateDatabaseFile(path) for a new empty Access-kind file.
+//   runs its clients' statements), CreateDatabaseFile(path) for a new empty Access-kind file,
+//   UpgradeFileFormat (rebuilds the tables of a file made by an earlier build, see below).
 //
-// The Access kind on SQLite behaves as Access did:
+// The Access kind on SQLite behaves as Access did, and its files stay plain SQLite files that any SQLite
+// tool can check and change: columns carry SQLite's own collations only.
 //   - column types: VARCHAR/TEXT(n) and MEMO are text (a MEMO keeps "007" as text), DATE/DATETIME are
 //     dates kept as "yyyy-MM-dd[ HH:mm:ss]" text and read back as dates, IMAGE/LONGBINARY are blobs,
 //     INT/LONG integers, DOUBLE/FLOAT reals; fields report the matching type codes (adVarWChar,
 //     adLongVarWChar, adDate, adLongVarBinary, adInteger, adDouble, ...);
-//   - text compares without regard to ASCII case and sorts Chinese in pinyin (GBK) order; dates
-//     compare by value however the text writes them ("2013-1-1" equals "2013-01-01");
+//   - text compares without regard to ASCII case (NOCASE columns) and the statements run here sort it
+//     with Chinese in pinyin (GBK) order (every ORDER BY term names the pinyin collation that each
+//     connection registers); a date written in a text literal and compared with a column compares by
+//     value ("2013-1-1" equals "2013-01-01"); dates are stored as "yyyy-MM-dd[ HH:mm:ss]";
+//   - files of earlier builds named those collations in their columns; UpgradeFileFormat rebuilds such
+//     tables (rows and indexes kept) and connections still read them until then;
 //   - #y-m-d# and #m/d/y# date literals, SELECT TOP n, date(), time() and now() in local time;
 //   - ALTER TABLE forms SQLite lacks: ADD CONSTRAINT ... PRIMARY KEY/UNIQUE (a unique index that the
 //     schema rowsets report as the primary key), ALTER COLUMN (the table rebuilt with its rows and
 //     indexes), ADD of a NOT NULL column (with a default for the rows there), DROP COLUMN of an
 //     indexed column (its indexes dropped first), DROP CONSTRAINT; CREATE INDEX ... WITH PRIMARY;
-//   - one statement per call: text after the first statement is refused.
+//   - one statement per call: text after the first statement is refused; an ALTER TABLE with words its
+//     form does not allow is refused whole with Access's syntax error.
 //
-// Recordsets (static, client-side: all rows in memory)
+// Recordsets (static, client-side: all rows in memory but blobs, which are read when asked for)
 //   Open(statement, connection, adOpenStatic, adLockOptimistic, adCmdText) (a statement without rows
 //   runs and leaves the recordset closed; adOpenForwardOnly gives a record count of -1); Close; GetState;
 //   IsEOF/IsBOF; MoveFirst/MoveNext/MovePrevious/MoveLast (moving away from a changed row writes it);
 //   GetRecordCount; GetFieldCount; GetField(index | name without regard to case); GetCollect and
 //   PutCollect by index or name (a value is converted to the column's type at once, as the database
 //   would, or refused with kErrMultiStep); AddNew, Update (inserts into the statement's one table, or
-//   changes the current row found by its key; a duplicate key fails), CancelUpdate, GetEditMode;
+//   changes exactly the current row: found by its rowid on SQLite, by its whole key, or by its short
+//   values only when they single it out, else refused; a duplicate key fails), CancelUpdate, GetEditMode;
 //   SetFilter("FIELD='x' AND N>1"); Save(bytes) and Load(bytes) in the recordset image format
 //   (RecordsetImage.h) giving a detached, read-only copy; SetActiveConnection(nullptr) detaches.
 //   Field: GetName, GetType, GetDefinedSize, GetActualSize, GetValue, PutValue, GetChunk(n) (reading
 //   a whole blob shares its buffer), AppendChunk(bytes).
+//   Blob cells of rows that come from one table (and can be found again: rowid on SQLite, the whole key
+//   on ODBC) stay in the database until a value of theirs is asked for, and are let go again when the
+//   recordset moves to another row: a whole-table copy holds one row's blobs at a time. Such a blob is
+//   what the row holds when it is read; after its connection is closed it cannot be read (the error
+//   kErrInvalidConnection); Save, and SetActiveConnection to another connection or none, read them all
+//   first.
 //
 // Threads: an object is used on the thread that made it.
 

@@ -2,6 +2,8 @@
 
 #include "platform/ado/Variant.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,17 +27,71 @@ struct ColumnValue {
     Variant value;
 };
 
-// The rows of one result, held whole in memory, row by row.
+// The cells of a result, row after row. Rows are kept in blocks, so a large result grows without moving
+// the cells it already holds.
+class CellStore {
+public:
+    void SetWidth(std::size_t width);
+    std::size_t Width() const { return m_width; }
+    std::size_t RowCount() const { return m_width == 0 ? 0 : m_count / m_width; }
+
+    // Appends the next cell; a row is complete after Width() cells.
+    void Push(Variant value);
+    Variant& At(std::size_t row, std::size_t column) { return Cell(row * m_width + column); }
+    const Variant& At(std::size_t row, std::size_t column) const {
+        return const_cast<CellStore*>(this)->Cell(row * m_width + column);
+    }
+
+private:
+    static constexpr std::size_t kRowsPerBlock = 2048;
+    Variant& Cell(std::size_t index) { return m_blocks[index / m_blockCells][index % m_blockCells]; }
+
+    std::size_t m_width = 0;
+    std::size_t m_blockCells = 0;
+    std::size_t m_count = 0;
+    std::vector<std::vector<Variant>> m_blocks;
+};
+
+// Blob cells left in the database until they are asked for. SQLite finds a row again by its rowid
+// (ResultTable::rowIds), ODBC by the key values the row holds.
+struct DeferredBlobs {
+    std::uint64_t source = 0;            // the backend that holds them (Backend::Serial)
+    std::string table;                   // the table the rows come from
+    std::vector<bool> columns;           // one per result column: its blobs may stay behind
+    std::vector<std::size_t> keyColumns; // ODBC: the result columns that hold the table's key
+    std::vector<std::string> keyNames;   // and the key's column names in the table
+    std::vector<bool> pending;           // one per cell: still in the database
+    bool Any() const { return !columns.empty(); }
+};
+
+// The rows of one result, held in memory (blobs may stay behind, see DeferredBlobs).
 struct ResultTable {
     bool hasRows = false; // false: the statement yields no result set (an update, a DDL statement)
     std::vector<ColumnInfo> columns;
-    std::vector<Variant> cells;
-    std::size_t rowCount = 0;
+    CellStore cells;
+    DeferredBlobs deferred;
+    // Where the rows come from one table of an SQLite database, each row's rowid: its identity for
+    // updates and for its deferred blobs.
+    bool rowIdentity = false;
+    std::vector<std::int64_t> rowIds;
+
+    std::size_t RowCount() const { return cells.RowCount(); }
+    void SetColumns(std::vector<ColumnInfo> list) {
+        columns = std::move(list);
+        cells.SetWidth(columns.size());
+    }
 };
 
 class Backend {
 public:
+    Backend();
     virtual ~Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Tells this backend apart from every other one of the process, also from one made later at the
+    // same address.
+    std::uint64_t Serial() const { return m_serial; }
 
     virtual void Execute(const std::string& sql, long* recordsAffected) = 0;
     virtual ResultTable Query(const std::string& sql) = 0;
@@ -43,19 +99,32 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 
-    // One new row.
-    virtual void Insert(const std::string& table, const std::vector<ColumnValue>& values) = 0;
+    // One new row; its rowid where the database has one, else 0.
+    virtual std::int64_t Insert(const std::string& table, const std::vector<ColumnValue>& values) = 0;
     // Changes the rows whose where-columns hold the given values (null matches null); returns the count.
     virtual long Update(const std::string& table, const std::vector<ColumnValue>& values,
                         const std::vector<ColumnValue>& where) = 0;
+    // Changes the one row with the rowid; returns the count (SQLite only).
+    virtual long UpdateRow(const std::string& table, const std::vector<ColumnValue>& values, std::int64_t rowId);
+    // The number of rows whose where-columns hold the given values.
+    virtual long Count(const std::string& table, const std::vector<ColumnValue>& where) = 0;
     // The columns that identify a row of the table (its primary key, else a unique index); empty when none.
     virtual std::vector<std::string> KeyColumns(const std::string& table) = 0;
+
+    // The value of a blob cell that the query left in the database.
+    virtual Variant ReadDeferred(const ResultTable& table, std::size_t row, std::size_t column) = 0;
 
     // Schema rowsets with the OLE DB column names.
     virtual ResultTable Schema(long schema, const std::vector<Variant>& restrictions) = 0;
 
     // Refuses statements that reach outside the database (attaching files, pragmas, extensions).
     virtual void RestrictToOwnDatabase(bool on) = 0;
+
+    // Rewrites what earlier builds stored in a form other tools cannot read; rows are kept.
+    virtual void UpgradeFileFormat() {}
+
+private:
+    std::uint64_t m_serial;
 };
 
 } // namespace ado::detail

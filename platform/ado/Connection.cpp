@@ -139,4 +139,8 @@ bool Connection::RestrictToOwnDatabase(bool on) {
     return Guard([&] { RequireOpen()->RestrictToOwnDatabase(on); });
 }
 
+bool Connection::UpgradeFileFormat() {
+    return Guard([&] { RequireOpen()->UpgradeFileFormat(); });
+}
+
 } // namespace ado

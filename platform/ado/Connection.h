@@ -55,6 +55,11 @@ public:
     // service that runs statements of its clients turns it on. Only the Access kind needs it.
     bool RestrictToOwnDatabase(bool on);
 
+    // Brings a database file made by an earlier build to the current file format (an Access-kind file:
+    // tables whose columns named collations of ours are rebuilt with SQLite's own, rows kept); nothing
+    // to do for other databases.
+    bool UpgradeFileFormat();
+
     const Error& GetLastError() const { return m_lastError; }
 
 private:

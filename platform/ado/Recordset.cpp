@@ -10,6 +10,9 @@
 namespace ado {
 namespace {
 
+constexpr const char* kRowNotFoundText = "找不到要更新的行。一些值可能已在最后一次读取后被更改。";
+constexpr const char* kTooManyRowsText = "键列信息不足或不正确。更新影响到多行。";
+
 struct Criterion {
     long column = -1;
     std::string op;
@@ -61,7 +64,7 @@ void Recordset::RequireOpen() const {
 }
 
 std::size_t Recordset::VisibleCount() const {
-    return m_filtered ? m_visible.size() : m_data.rowCount;
+    return m_filtered ? m_visible.size() : m_data.RowCount();
 }
 
 std::size_t Recordset::RowAt(std::size_t position) const {
@@ -94,14 +97,88 @@ void Recordset::RequireIndex(long index) const {
     }
 }
 
-const Variant& Recordset::ValueAt(long index) const {
+const Variant& Recordset::ValueAt(long index) {
     RequireIndex(index);
     RequireCurrent();
-    if (m_editMode != adEditNone) {
-        return m_editValues[static_cast<std::size_t>(index)];
+    const auto column = static_cast<std::size_t>(index);
+    if (m_editMode == adEditAdd || (m_editMode == adEditInProgress && m_changed[column])) {
+        return m_editValues[column];
     }
-    return m_data
-        .cells[RowAt(static_cast<std::size_t>(m_position)) * m_data.columns.size() + static_cast<std::size_t>(index)];
+    return Cell(RowAt(static_cast<std::size_t>(m_position)), column);
+}
+
+bool Recordset::IsPending(std::size_t row, std::size_t column) const {
+    return m_data.deferred.Any() && m_data.deferred.pending[row * m_data.columns.size() + column];
+}
+
+bool Recordset::IsLocatable(std::size_t row) const {
+    const detail::DeferredBlobs& deferred = m_data.deferred;
+    if (!deferred.Any()) {
+        return false;
+    }
+    if (m_data.rowIdentity) {
+        return row < m_data.rowIds.size();
+    }
+    return !deferred.keyColumns.empty() &&
+           std::none_of(deferred.keyColumns.begin(), deferred.keyColumns.end(),
+                        [&](std::size_t k) { return m_data.cells.At(row, k).IsNull(); });
+}
+
+Variant Recordset::ReadDeferred(std::size_t row, std::size_t column) const {
+    // The blob stays in the database the rows came from; another database (or none) cannot give it.
+    if (!m_connection || !m_connection->m_backend || m_connection->m_backend->Serial() != m_data.deferred.source) {
+        RaiseCode(kErrInvalidConnection);
+    }
+    return m_connection->m_backend->ReadDeferred(m_data, row, column);
+}
+
+const Variant& Recordset::Cell(std::size_t row, std::size_t column) {
+    Variant& cell = m_data.cells.At(row, column);
+    if (IsPending(row, column)) {
+        cell = ReadDeferred(row, column);
+        m_data.deferred.pending[row * m_data.columns.size() + column] = false;
+        if (std::find(m_loadedRows.begin(), m_loadedRows.end(), row) == m_loadedRows.end()) {
+            m_loadedRows.push_back(row);
+        }
+    }
+    return cell;
+}
+
+void Recordset::DeferRow(std::size_t row) {
+    if (!IsLocatable(row)) {
+        return;
+    }
+    const std::size_t width = m_data.columns.size();
+    for (std::size_t column = 0; column < width; ++column) {
+        Variant& cell = m_data.cells.At(row, column);
+        if (m_data.deferred.columns[column] && cell.GetKind() == Variant::Kind::Bytes) {
+            cell = Variant();
+            m_data.deferred.pending[row * width + column] = true;
+        }
+    }
+}
+
+void Recordset::ReleaseLoaded() {
+    for (std::size_t row : m_loadedRows) {
+        if (row < m_data.RowCount()) {
+            DeferRow(row);
+        }
+    }
+    m_loadedRows.clear();
+}
+
+void Recordset::LoadAllDeferred() {
+    if (!m_data.deferred.Any()) {
+        return;
+    }
+    const std::size_t width = m_data.columns.size();
+    for (std::size_t row = 0; row < m_data.RowCount(); ++row) {
+        for (std::size_t column = 0; column < width; ++column) {
+            Cell(row, column);
+        }
+    }
+    m_loadedRows.clear();
+    m_data.deferred = detail::DeferredBlobs();
 }
 
 void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std::string baseTable, long cursorType,
@@ -118,6 +195,7 @@ void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std:
     m_visible.clear();
     m_editMode = adEditNone;
     m_position = 0;
+    m_loadedRows.clear();
     ResetChunks();
 }
 
@@ -167,6 +245,7 @@ bool Recordset::Close() {
         m_visible.clear();
         m_filtered = false;
         m_filter.clear();
+        m_loadedRows.clear();
     });
 }
 
@@ -196,6 +275,7 @@ void Recordset::MoveTo(long position) {
     }
     const long count = static_cast<long>(VisibleCount());
     m_position = std::clamp(position, -1L, count);
+    ReleaseLoaded();
     ResetChunks();
 }
 
@@ -296,10 +376,9 @@ void Recordset::StartEdit() {
     if (IsReadOnly()) {
         RaiseCode(kErrFeatureNotAvailable);
     }
+    // Unchanged columns are read from the row itself (ValueAt), so a blob left in the database stays there.
     const std::size_t width = m_data.columns.size();
-    const std::size_t row = RowAt(static_cast<std::size_t>(m_position));
-    m_editValues.assign(m_data.cells.begin() + static_cast<long>(row * width),
-                        m_data.cells.begin() + static_cast<long>((row + 1) * width));
+    m_editValues.assign(width, Variant());
     m_changed.assign(width, false);
     m_chunkStarted.assign(width, false);
     m_editMode = adEditInProgress;
@@ -368,43 +447,90 @@ void Recordset::FinishEdit() {
         }
     }
     const std::size_t width = m_data.columns.size();
+    std::size_t row = 0;
     if (m_editMode == adEditAdd) {
-        backend.Insert(m_baseTable, values);
-        m_data.cells.insert(m_data.cells.end(), m_editValues.begin(), m_editValues.end());
-        const std::size_t row = m_data.rowCount++;
+        const std::int64_t rowId = backend.Insert(m_baseTable, values);
+        for (std::size_t i = 0; i < width; ++i) {
+            m_data.cells.Push(m_editValues[i]);
+            if (m_data.deferred.Any()) {
+                m_data.deferred.pending.push_back(false);
+            }
+        }
+        row = m_data.RowCount() - 1;
+        if (m_data.rowIdentity) {
+            m_data.rowIds.push_back(rowId);
+        }
         if (m_filtered) {
             m_visible.push_back(row);
         }
         m_position = static_cast<long>(VisibleCount()) - 1;
     } else if (m_editMode == adEditInProgress) {
-        const std::size_t row = RowAt(static_cast<std::size_t>(m_position));
+        row = RowAt(static_cast<std::size_t>(m_position));
         if (!values.empty()) {
-            // The row is found again by its key, or by all its short values when the table has none.
-            std::vector<detail::ColumnValue> where;
-            for (const std::string& key : backend.KeyColumns(m_baseTable)) {
-                for (std::size_t i = 0; i < width; ++i) {
-                    if (belongs(i) && sql::EqualsNoCase(targetColumn(i), key)) {
-                        where.push_back({key, m_data.columns[i].type, m_data.cells[row * width + i]});
-                    }
+            UpdateRow(row, values);
+        }
+        for (std::size_t i = 0; i < width; ++i) {
+            if (m_changed[i]) {
+                m_data.cells.At(row, i) = m_editValues[i];
+                if (m_data.deferred.Any()) {
+                    m_data.deferred.pending[row * width + i] = false;
                 }
-            }
-            if (where.empty()) {
-                for (std::size_t i = 0; i < width; ++i) {
-                    const int type = m_data.columns[i].type;
-                    if (belongs(i) && !IsBinaryType(type) && type != adLongVarWChar && type != adLongVarChar) {
-                        where.push_back({targetColumn(i), type, m_data.cells[row * width + i]});
-                    }
-                }
-            }
-            if (backend.Update(m_baseTable, values, where) == 0) {
-                Raise(kErrFail, "找不到要更新的行。一些值可能已在最后一次读取后被更改。");
             }
         }
-        std::copy(m_editValues.begin(), m_editValues.end(), m_data.cells.begin() + static_cast<long>(row * width));
     }
     m_editMode = adEditNone;
     m_editValues.clear();
+    m_changed.clear();
+    // What was written stays in the database; the row reads it again when asked.
+    DeferRow(row);
     ResetChunks();
+}
+
+// Writes the changed values into exactly the one row the recordset holds: found by its rowid, by its
+// whole key, or by all its short values when the table has neither and those values single it out.
+void Recordset::UpdateRow(std::size_t row, const std::vector<detail::ColumnValue>& values) {
+    detail::Backend& backend = *m_connection->m_backend;
+    long changed = 0;
+    if (m_data.rowIdentity) {
+        changed = backend.UpdateRow(m_baseTable, values, m_data.rowIds[row]);
+    } else {
+        const std::size_t width = m_data.columns.size();
+        auto targetColumn = [&](std::size_t i) {
+            const detail::ColumnInfo& c = m_data.columns[i];
+            return c.baseColumn.empty() ? c.name : c.baseColumn;
+        };
+        auto belongs = [&](std::size_t i) {
+            const detail::ColumnInfo& c = m_data.columns[i];
+            return c.baseTable.empty() || sql::EqualsNoCase(c.baseTable, m_baseTable);
+        };
+        std::vector<detail::ColumnValue> where;
+        const std::vector<std::string> keys = backend.KeyColumns(m_baseTable);
+        for (const std::string& key : keys) {
+            for (std::size_t i = 0; i < width; ++i) {
+                if (belongs(i) && sql::EqualsNoCase(targetColumn(i), key)) {
+                    where.push_back({key, m_data.columns[i].type, m_data.cells.At(row, i)});
+                    break;
+                }
+            }
+        }
+        const bool wholeKey = !keys.empty() && where.size() == keys.size();
+        if (!wholeKey) {
+            where.clear();
+            for (std::size_t i = 0; i < width; ++i) {
+                const int type = m_data.columns[i].type;
+                if (belongs(i) && !IsBinaryType(type) && type != adLongVarWChar && type != adLongVarChar) {
+                    where.push_back({targetColumn(i), type, m_data.cells.At(row, i)});
+                }
+            }
+            if (backend.Count(m_baseTable, where) > 1) {
+                Raise(kErrFail, kTooManyRowsText);
+            }
+        }
+        changed = backend.Update(m_baseTable, values, where);
+    }
+    if (changed == 0) {
+        Raise(kErrFail, kRowNotFoundText);
+    }
 }
 
 bool Recordset::Update() {
@@ -467,7 +593,11 @@ bool Recordset::SetFilter(const std::string& criteria) {
                 }
                 c.value = Variant(unquoted);
             } else if (v.Is(sql::Token::Kind::Number)) {
-                c.value = Variant(*Variant(v.text).ToDouble());
+                const std::optional<double> number = Variant(v.text).ToDouble();
+                if (!number) {
+                    RaiseCode(kErrDataFormat); // "1.2.3" reads as one number token but is none
+                }
+                c.value = Variant(*number);
             } else if (v.IsWord("NULL")) {
                 c.value = Variant();
             } else {
@@ -483,11 +613,13 @@ bool Recordset::SetFilter(const std::string& criteria) {
             }
         }
         std::vector<std::size_t> visible;
-        const std::size_t width = m_data.columns.size();
-        for (std::size_t row = 0; row < m_data.rowCount; ++row) {
+        for (std::size_t row = 0; row < m_data.RowCount(); ++row) {
             bool keep = true;
             for (const Criterion& c : conditions) {
-                keep = keep && Compare(m_data.cells[row * width + static_cast<std::size_t>(c.column)], c.op, c.value);
+                const auto column = static_cast<std::size_t>(c.column);
+                keep =
+                    keep && Compare(IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.At(row, column),
+                                    c.op, c.value);
             }
             if (keep) {
                 visible.push_back(row);
@@ -497,6 +629,7 @@ bool Recordset::SetFilter(const std::string& criteria) {
         m_visible = std::move(visible);
         m_filtered = true;
         m_position = 0;
+        ReleaseLoaded();
         ResetChunks();
     });
 }
@@ -508,7 +641,9 @@ bool Recordset::Save(Bytes& out) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             rows[i] = RowAt(i);
         }
-        out = detail::SaveImage(m_data, rows);
+        out = detail::SaveImage(m_data.columns, rows, [&](std::size_t row, std::size_t column) {
+            return IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.At(row, column);
+        });
     });
 }
 
@@ -527,6 +662,10 @@ bool Recordset::SetActiveConnection(const ConnectionPtr& connection) {
     return Guard([&] {
         if (connection && !connection->m_backend) {
             RaiseCode(kErrInvalidConnection);
+        }
+        if (m_data.deferred.Any() && (!connection || connection->m_backend->Serial() != m_data.deferred.source)) {
+            // Away from the database that holds them, the rows need their blobs with them.
+            LoadAllDeferred();
         }
         m_connection = connection;
     });

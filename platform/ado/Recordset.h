@@ -91,12 +91,23 @@ private:
     void RequireCurrent() const;
     long IndexOf(std::string_view name) const;
     void RequireIndex(long index) const;
-    const Variant& ValueAt(long index) const;
+    const Variant& ValueAt(long index);
     void Put(long index, Variant value);
     void StartEdit();
     void FinishEdit();
+    void UpdateRow(std::size_t row, const std::vector<detail::ColumnValue>& values);
     void ResetChunks();
     void MoveTo(long position);
+
+    // Blobs left in the database until asked for: a cell read from there is kept while its row is the
+    // current one, so a whole-table copy holds one row's blobs at a time.
+    bool IsPending(std::size_t row, std::size_t column) const;
+    bool IsLocatable(std::size_t row) const;
+    Variant ReadDeferred(std::size_t row, std::size_t column) const;
+    const Variant& Cell(std::size_t row, std::size_t column);
+    void DeferRow(std::size_t row);
+    void ReleaseLoaded();
+    void LoadAllDeferred();
 
     bool m_open = false;
     detail::ResultTable m_data;
@@ -117,6 +128,7 @@ private:
     std::vector<bool> m_changed;
     std::vector<bool> m_chunkStarted;
     std::vector<std::size_t> m_chunkOffset;
+    std::vector<std::size_t> m_loadedRows;
 
     mutable Error m_lastError;
 

@@ -158,8 +158,8 @@ Variant ReadCell(Reader& r) {
 
 } // namespace
 
-Bytes SaveImage(const ResultTable& table, const std::vector<std::size_t>& rows) {
-    if (table.columns.size() > kMaxImageColumns || rows.size() > std::numeric_limits<std::uint32_t>::max()) {
+Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell) {
+    if (columns.size() > kMaxImageColumns || rows.size() > std::numeric_limits<std::uint32_t>::max()) {
         Raise(kErrDataFormat, "记录集太大，无法保存。");
     }
     Bytes out;
@@ -167,8 +167,8 @@ Bytes SaveImage(const ResultTable& table, const std::vector<std::size_t>& rows) 
     w.Raw(kImageMagic, sizeof kImageMagic);
     w.U16(kImageVersion);
     w.U16(0);
-    w.U32(static_cast<std::uint32_t>(table.columns.size()));
-    for (const ColumnInfo& c : table.columns) {
+    w.U32(static_cast<std::uint32_t>(columns.size()));
+    for (const ColumnInfo& c : columns) {
         const std::size_t n = std::min<std::size_t>(c.name.size(), kMaxImageNameBytes);
         w.U16(static_cast<std::uint16_t>(n));
         w.Raw(c.name.data(), n);
@@ -177,10 +177,10 @@ Bytes SaveImage(const ResultTable& table, const std::vector<std::size_t>& rows) 
         w.U8(c.nullable ? 1 : 0);
     }
     w.U32(static_cast<std::uint32_t>(rows.size()));
-    const std::size_t width = table.columns.size();
+    const std::size_t width = columns.size();
     for (std::size_t row : rows) {
         for (std::size_t col = 0; col < width; ++col) {
-            WriteCell(w, table.cells[row * width + col]);
+            WriteCell(w, cell(row, col));
         }
     }
     return out;
@@ -196,6 +196,7 @@ ResultTable LoadImage(const std::uint8_t* data, std::size_t size) {
     }
     ResultTable t;
     t.hasRows = true;
+    std::vector<ColumnInfo> list;
     const std::uint32_t columns = r.U32();
     if (columns > kMaxImageColumns) {
         Broken();
@@ -217,8 +218,9 @@ ResultTable LoadImage(const std::uint8_t* data, std::size_t size) {
             Broken();
         }
         c.nullable = nullable == 1;
-        t.columns.push_back(std::move(c));
+        list.push_back(std::move(c));
     }
+    t.SetColumns(std::move(list));
     const std::uint32_t rows = r.U32();
     // Every cell takes at least its tag byte: a count beyond the bytes left is a lie.
     if (columns > 0 && static_cast<std::uint64_t>(rows) * columns > r.Left()) {
@@ -227,13 +229,11 @@ ResultTable LoadImage(const std::uint8_t* data, std::size_t size) {
     if (columns == 0 && rows != 0) {
         Broken();
     }
-    t.cells.reserve(static_cast<std::size_t>(rows) * columns);
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t col = 0; col < columns; ++col) {
-            t.cells.push_back(ReadCell(r));
+            t.cells.Push(ReadCell(r));
         }
     }
-    t.rowCount = rows;
     if (r.Left() != 0) {
         Broken();
     }

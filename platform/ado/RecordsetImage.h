@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The recordset image: the bytes that Recordset::Save writes and Recordset::Load reads, and that the
 // data service sends as the answer to a query. Our own format, version 1; every number little-endian.
@@ -36,8 +37,9 @@ inline constexpr std::uint16_t kImageVersion = 1;
 inline constexpr std::uint32_t kMaxImageColumns = 4096;
 inline constexpr std::uint16_t kMaxImageNameBytes = 1024;
 
-// The image of the given rows (indexes into the table's rows, in order).
-Bytes SaveImage(const ResultTable& table, const std::vector<std::size_t>& rows);
+// The image of the given rows (indexes into the rows, in order), each cell's value given by cell.
+using CellReader = std::function<Variant(std::size_t row, std::size_t column)>;
+Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell);
 // Raises Error (kErrDataFormat) for a broken image.
 ResultTable LoadImage(const std::uint8_t* data, std::size_t size);
 

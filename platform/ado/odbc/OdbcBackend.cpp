@@ -205,14 +205,9 @@ Variant ReadCell(SQLHSTMT h, SQLUSMALLINT col, int type) {
     return Variant(std::move(data));
 }
 
-ResultTable FetchAll(const Stmt& s) {
-    ResultTable r;
-    SQLSMALLINT n = 0;
-    s.Check(SQLNumResultCols(s.Get(), &n));
-    if (n == 0) {
-        return r;
-    }
-    r.hasRows = true;
+// The columns of a result.
+std::vector<ColumnInfo> DescribeColumns(const Stmt& s, SQLSMALLINT n) {
+    std::vector<ColumnInfo> columns;
     for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(n); ++i) {
         SQLCHAR name[512] = {};
         SQLSMALLINT nameLen = 0;
@@ -238,8 +233,35 @@ ResultTable FetchAll(const Stmt& s) {
         if (Ok(SQLColAttribute(s.Get(), i, SQL_DESC_BASE_COLUMN_NAME, base, sizeof base, &baseLen, nullptr))) {
             c.baseColumn = reinterpret_cast<const char*>(base);
         }
-        r.columns.push_back(std::move(c));
+        columns.push_back(std::move(c));
     }
+    return columns;
+}
+
+// Whether the blob of the current row's column holds a value, without reading it.
+bool HasBlob(SQLHSTMT h, SQLUSMALLINT col) {
+    std::uint8_t probe = 0;
+    SQLLEN ind = 0;
+    const SQLRETURN rc = SQLGetData(h, col, SQL_C_BINARY, &probe, 0, &ind);
+    if (rc == SQL_NO_DATA) {
+        return false;
+    }
+    Check(rc, SQL_HANDLE_STMT, h);
+    return ind != SQL_NULL_DATA;
+}
+
+// All rows of a result; the blobs of the deferred columns stay with the database.
+ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {}) {
+    ResultTable r;
+    SQLSMALLINT n = 0;
+    s.Check(SQLNumResultCols(s.Get(), &n));
+    if (n == 0) {
+        return r;
+    }
+    r.hasRows = true;
+    r.SetColumns(DescribeColumns(s, n));
+    r.deferred = std::move(deferred);
+    const bool deferring = r.deferred.Any();
     for (;;) {
         const SQLRETURN rc = SQLFetch(s.Get());
         if (rc == SQL_NO_DATA) {
@@ -247,9 +269,16 @@ ResultTable FetchAll(const Stmt& s) {
         }
         s.Check(rc);
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(n); ++i) {
-            r.cells.push_back(ReadCell(s.Get(), i, r.columns[i - 1].type));
+            if (deferring && r.deferred.columns[i - 1]) {
+                r.deferred.pending.push_back(HasBlob(s.Get(), i));
+                r.cells.Push(Variant());
+                continue;
+            }
+            r.cells.Push(ReadCell(s.Get(), i, r.columns[i - 1].type));
+            if (deferring) {
+                r.deferred.pending.push_back(false);
+            }
         }
-        ++r.rowCount;
     }
     return r;
 }
@@ -354,17 +383,19 @@ ResultTable Project(const ResultTable& in, const std::vector<std::pair<int, std:
         }
         out.columns.push_back(c);
     }
+    out.cells.SetWidth(out.columns.size());
     const std::size_t n = in.columns.size();
-    for (std::size_t row = 0; row < in.rowCount; ++row) {
-        std::vector<Variant> source(in.cells.begin() + static_cast<long>(row * n),
-                                    in.cells.begin() + static_cast<long>((row + 1) * n));
+    for (std::size_t row = 0; row < in.RowCount(); ++row) {
+        std::vector<Variant> source;
+        for (std::size_t column = 0; column < n; ++column) {
+            source.push_back(in.cells.At(row, column));
+        }
         if (!keep(source)) {
             continue;
         }
         for (const auto& [index, name] : columns) {
-            out.cells.push_back(index >= 0 && static_cast<std::size_t>(index) < n ? source[index] : Variant());
+            out.cells.Push(index >= 0 && static_cast<std::size_t>(index) < n ? source[index] : Variant());
         }
-        ++out.rowCount;
     }
     return out;
 }
@@ -437,13 +468,89 @@ void OdbcBackend::Execute(const std::string& sql, long* recordsAffected) {
 ResultTable OdbcBackend::Query(const std::string& sql) {
     Stmt s(m_dbc);
     std::string text = sql;
-    const SQLRETURN rc =
-        SQLExecDirect(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+    const sql::Tokens sig = sql::Significant(sql::Lex(sql));
+    if (sig.empty() || !sig[0].IsWord("SELECT")) {
+        const SQLRETURN rc =
+            SQLExecDirect(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+        if (rc == SQL_NO_DATA) {
+            return {};
+        }
+        s.Check(rc);
+        return FetchAll(s);
+    }
+    // A query's columns are known before it runs: its blobs can be left behind when its rows carry the
+    // key that finds them again. The key is asked for now, while the connection has no pending result.
+    s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())));
+    detail::DeferredBlobs deferred;
+    SQLSMALLINT n = 0;
+    if (Ok(SQLNumResultCols(s.Get(), &n)) && n > 0) {
+        try {
+            deferred = PlanDeferral(DescribeColumns(s, n));
+        } catch (const Error&) {
+            deferred = {}; // the driver cannot tell before the query runs: the blobs come with the rows
+        }
+    }
+    const SQLRETURN rc = SQLExecute(s.Get());
     if (rc == SQL_NO_DATA) {
         return {};
     }
     s.Check(rc);
-    return FetchAll(s);
+    return FetchAll(s, std::move(deferred));
+}
+
+detail::DeferredBlobs OdbcBackend::PlanDeferral(const std::vector<ColumnInfo>& columns) {
+    auto isBlob = [](const ColumnInfo& c) {
+        return IsBinaryType(c.type) && !c.baseTable.empty() && !c.baseColumn.empty();
+    };
+    const auto first = std::find_if(columns.begin(), columns.end(), isBlob);
+    if (first == columns.end()) {
+        return {};
+    }
+    detail::DeferredBlobs deferred;
+    deferred.table = first->baseTable;
+    for (const std::string& key : KeyColumns(deferred.table)) {
+        const auto at = std::find_if(columns.begin(), columns.end(), [&](const ColumnInfo& c) {
+            return sql::EqualsNoCase(c.baseTable, deferred.table) &&
+                   sql::EqualsNoCase(c.baseColumn.empty() ? c.name : c.baseColumn, key);
+        });
+        if (at == columns.end()) {
+            return {};
+        }
+        deferred.keyColumns.push_back(static_cast<std::size_t>(at - columns.begin()));
+        deferred.keyNames.push_back(key);
+    }
+    if (deferred.keyColumns.empty()) {
+        return {};
+    }
+    for (const ColumnInfo& c : columns) {
+        deferred.columns.push_back(isBlob(c) && sql::EqualsNoCase(c.baseTable, deferred.table));
+    }
+    deferred.source = Serial();
+    return deferred;
+}
+
+Variant OdbcBackend::ReadDeferred(const ResultTable& table, std::size_t row, std::size_t column) {
+    const detail::DeferredBlobs& deferred = table.deferred;
+    std::string sql = "SELECT " + QuoteName(table.columns[column].baseColumn) + " FROM " + QuoteName(deferred.table);
+    std::vector<ColumnValue> keys;
+    for (std::size_t k = 0; k < deferred.keyColumns.size(); ++k) {
+        sql += (k == 0 ? " WHERE " : " AND ") + QuoteName(deferred.keyNames[k]) + "=?";
+        const std::size_t at = deferred.keyColumns[k];
+        keys.push_back({deferred.keyNames[k], table.columns[at].type, table.cells.At(row, at)});
+    }
+    Stmt s(m_dbc);
+    s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
+    std::vector<BoundValue> buffers(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        BindValue(s, static_cast<SQLUSMALLINT>(i + 1), keys[i], buffers[i]);
+    }
+    s.Check(SQLExecute(s.Get()));
+    const SQLRETURN rc = SQLFetch(s.Get());
+    if (rc == SQL_NO_DATA) {
+        Raise(kErrFail, "找不到要读取的行。它可能已在最后一次读取后被删除。");
+    }
+    s.Check(rc);
+    return ReadCell(s.Get(), 1, table.columns[column].type);
 }
 
 void OdbcBackend::Begin() {
@@ -482,7 +589,7 @@ long OdbcBackend::ExecuteBound(const std::string& sql, const std::vector<ColumnV
     return Ok(SQLRowCount(s.Get(), &count)) && count > 0 ? static_cast<long>(count) : 0;
 }
 
-void OdbcBackend::Insert(const std::string& table, const std::vector<ColumnValue>& values) {
+std::int64_t OdbcBackend::Insert(const std::string& table, const std::vector<ColumnValue>& values) {
     std::string names;
     std::string marks;
     for (const ColumnValue& v : values) {
@@ -490,6 +597,21 @@ void OdbcBackend::Insert(const std::string& table, const std::vector<ColumnValue
         marks += marks.empty() ? "?" : ",?";
     }
     ExecuteBound("INSERT INTO " + QuoteName(table) + " (" + names + ") VALUES (" + marks + ")", values);
+    return 0;
+}
+
+std::string OdbcBackend::WhereClause(const std::vector<ColumnValue>& where, std::vector<ColumnValue>& params) const {
+    std::string sql;
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        sql += (i == 0 ? " WHERE " : " AND ") + QuoteName(where[i].column);
+        if (where[i].value.IsNull()) {
+            sql += " IS NULL";
+        } else {
+            sql += "=?";
+            params.push_back(where[i]);
+        }
+    }
+    return sql;
 }
 
 long OdbcBackend::Update(const std::string& table, const std::vector<ColumnValue>& values,
@@ -500,16 +622,22 @@ long OdbcBackend::Update(const std::string& table, const std::vector<ColumnValue
         sql += (i == 0 ? "" : ",") + QuoteName(values[i].column) + "=?";
         params.push_back(values[i]);
     }
-    for (std::size_t i = 0; i < where.size(); ++i) {
-        sql += (i == 0 ? " WHERE " : " AND ") + QuoteName(where[i].column);
-        if (where[i].value.IsNull()) {
-            sql += " IS NULL";
-        } else {
-            sql += "=?";
-            params.push_back(where[i]);
-        }
-    }
+    sql += WhereClause(where, params);
     return ExecuteBound(sql, params);
+}
+
+long OdbcBackend::Count(const std::string& table, const std::vector<ColumnValue>& where) {
+    std::vector<ColumnValue> params;
+    std::string sql = "SELECT COUNT(*) FROM " + QuoteName(table) + WhereClause(where, params);
+    Stmt s(m_dbc);
+    s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
+    std::vector<BoundValue> buffers(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        BindValue(s, static_cast<SQLUSMALLINT>(i + 1), params[i], buffers[i]);
+    }
+    s.Check(SQLExecute(s.Get()));
+    s.Check(SQLFetch(s.Get()));
+    return static_cast<long>(ReadCell(s.Get(), 1, adInteger).ToInteger().value_or(0));
 }
 
 std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
@@ -520,9 +648,8 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
                                static_cast<SQLSMALLINT>(name.size())));
         const ResultTable keys = FetchAll(s);
         std::vector<std::pair<long long, std::string>> ordered;
-        for (std::size_t row = 0; row < keys.rowCount; ++row) {
-            const std::size_t n = keys.columns.size();
-            ordered.emplace_back(keys.cells[row * n + 4].ToInteger().value_or(0), Text(keys.cells[row * n + 3]));
+        for (std::size_t row = 0; row < keys.RowCount(); ++row) {
+            ordered.emplace_back(keys.cells.At(row, 4).ToInteger().value_or(0), Text(keys.cells.At(row, 3)));
         }
         std::sort(ordered.begin(), ordered.end());
         if (!ordered.empty()) {
@@ -540,8 +667,8 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
     std::string index;
     std::vector<std::string> cols;
     const std::size_t n = stats.columns.size();
-    for (std::size_t row = 0; row < stats.rowCount && n >= 9; ++row) {
-        const std::string rowIndex = Text(stats.cells[row * n + 5]);
+    for (std::size_t row = 0; row < stats.RowCount() && n >= 9; ++row) {
+        const std::string rowIndex = Text(stats.cells.At(row, 5));
         if (rowIndex.empty()) {
             continue;
         }
@@ -549,7 +676,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
             index = rowIndex;
         }
         if (rowIndex == index) {
-            cols.push_back(Text(stats.cells[row * n + 8]));
+            cols.push_back(Text(stats.cells.At(row, 8)));
         }
     }
     return cols;
@@ -575,8 +702,8 @@ ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restric
         s.Check(SQLColumns(s.Get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
         ResultTable raw = FetchAll(s);
         const std::size_t n = raw.columns.size();
-        for (std::size_t row = 0; row < raw.rowCount && n > 4; ++row) {
-            Variant& type = raw.cells[row * n + 4];
+        for (std::size_t row = 0; row < raw.RowCount() && n > 4; ++row) {
+            Variant& type = raw.cells.At(row, 4);
             type = Variant(FieldTypeOfSql(static_cast<SQLSMALLINT>(type.ToInteger().value_or(0))));
         }
         return Project(raw,

@@ -21,10 +21,12 @@ public:
     void Begin() override;
     void Commit() override;
     void Rollback() override;
-    void Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) override;
+    std::int64_t Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) override;
     long Update(const std::string& table, const std::vector<detail::ColumnValue>& values,
                 const std::vector<detail::ColumnValue>& where) override;
+    long Count(const std::string& table, const std::vector<detail::ColumnValue>& where) override;
     std::vector<std::string> KeyColumns(const std::string& table) override;
+    Variant ReadDeferred(const detail::ResultTable& table, std::size_t row, std::size_t column) override;
     detail::ResultTable Schema(long schema, const std::vector<Variant>& restrictions) override;
     void RestrictToOwnDatabase(bool) override {}
 
@@ -34,6 +36,11 @@ private:
     std::string QuoteName(const std::string& name) const;
     void EndTransaction(SQLSMALLINT completion);
     long ExecuteBound(const std::string& sql, const std::vector<detail::ColumnValue>& params);
+    std::string WhereClause(const std::vector<detail::ColumnValue>& where,
+                            std::vector<detail::ColumnValue>& params) const;
+    // The blob columns of a query that can stay in the database: those of one table whose whole key
+    // the query's rows carry.
+    detail::DeferredBlobs PlanDeferral(const std::vector<detail::ColumnInfo>& columns);
 
     SQLHDBC m_dbc;
     std::string m_quote = "\"";

@@ -2,6 +2,7 @@
 
 #include "platform/ado/sqlite/JetTypes.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ado::sqlite {
@@ -190,6 +191,156 @@ std::vector<std::string> NameList(const Tokens& t, std::size_t open) {
     return names;
 }
 
+bool IsComparison(const Token& t) {
+    return t.IsSymbol("=") || t.IsSymbol("==") || t.IsSymbol("<>") || t.IsSymbol("!=") || t.IsSymbol("<") ||
+           t.IsSymbol(">") || t.IsSymbol("<=") || t.IsSymbol(">=");
+}
+
+// A text literal that writes a date: "2013-9-1", "2013/09/01 08:00:00".
+bool IsDateLiteral(const Token& t) {
+    return t.Is(Kind::String) && t.text.size() > 2 &&
+           DateTime::Parse(std::string_view(t.text).substr(1, t.text.size() - 2)).has_value();
+}
+
+struct CollationMark {
+    std::size_t after; // index of the token the COLLATE clause follows
+    const char* collation;
+};
+
+// The ends of the ORDER BY terms of every level (sub-queries and window definitions included) that
+// name no collation of their own.
+void MarkOrderTerms(const Tokens& t, std::vector<CollationMark>& marks) {
+    struct Level {
+        bool ordering = false;
+        bool inTerm = false;
+        bool termEnded = false; // after ASC, DESC or NULLS FIRST/LAST
+        bool hasCollate = false;
+        std::size_t last = 0;
+    };
+    std::vector<Level> levels(1);
+    auto endTerm = [&](Level& level) {
+        if (level.inTerm && !level.hasCollate) {
+            marks.push_back({level.last, kTextCollation});
+        }
+        level.inTerm = false;
+        level.hasCollate = false;
+    };
+    auto extend = [](Level& level, std::size_t i) {
+        if (level.ordering && !level.termEnded) {
+            level.inTerm = true;
+            level.last = i;
+        }
+    };
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const Token& token = t[i];
+        if (token.Is(Kind::Blank)) {
+            continue;
+        }
+        if (token.IsSymbol("(")) {
+            extend(levels.back(), i);
+            levels.emplace_back();
+            continue;
+        }
+        if (token.IsSymbol(")")) {
+            if (levels.size() > 1) {
+                endTerm(levels.back());
+                levels.pop_back();
+            }
+            extend(levels.back(), i);
+            continue;
+        }
+        Level& level = levels.back();
+        if (level.ordering) {
+            if (token.IsSymbol(",")) {
+                endTerm(level);
+                level.termEnded = false;
+            } else if (token.IsWord("ASC") || token.IsWord("DESC") || token.IsWord("NULLS")) {
+                endTerm(level);
+                level.termEnded = true;
+            } else if (token.IsWord("LIMIT") || token.IsWord("OFFSET") || token.IsWord("ROWS") ||
+                       token.IsWord("RANGE") || token.IsWord("GROUPS") || token.IsSymbol(";")) {
+                endTerm(level);
+                level.ordering = false;
+            } else {
+                level.hasCollate = level.hasCollate || token.IsWord("COLLATE");
+                extend(level, i);
+            }
+            continue;
+        }
+        if (token.IsWord("ORDER")) {
+            const std::size_t by = NextSig(t, i + 1);
+            if (by < t.size() && t[by].IsWord("BY")) {
+                level = Level{};
+                level.ordering = true;
+                i = by;
+            }
+        }
+    }
+    for (Level& level : levels) {
+        endTerm(level);
+    }
+}
+
+// Text literals that write a date and stand next to a comparison (or as the bounds of BETWEEN).
+void MarkDateComparisons(const Tokens& t, std::vector<CollationMark>& marks) {
+    std::vector<std::size_t> sig;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (!t[i].Is(Kind::Blank)) {
+            sig.push_back(i);
+        }
+    }
+    for (std::size_t k = 0; k < sig.size(); ++k) {
+        const Token& literal = t[sig[k]];
+        if (!IsDateLiteral(literal)) {
+            continue;
+        }
+        const Token* before = k > 0 ? &t[sig[k - 1]] : nullptr;
+        const Token* after = k + 1 < sig.size() ? &t[sig[k + 1]] : nullptr;
+        if (after != nullptr && after->IsWord("COLLATE")) {
+            continue;
+        }
+        const bool upperBound = before != nullptr && before->IsWord("AND") && k >= 3 && IsDateLiteral(t[sig[k - 2]]) &&
+                                t[sig[k - 3]].IsWord("BETWEEN");
+        if ((before != nullptr && (IsComparison(*before) || before->IsWord("BETWEEN"))) ||
+            (after != nullptr && IsComparison(*after)) || upperBound) {
+            marks.push_back({sig[k], kDateCollation});
+        }
+    }
+}
+
+Tokens ApplyCollations(const Tokens& t) {
+    std::vector<CollationMark> marks;
+    MarkOrderTerms(t, marks);
+    MarkDateComparisons(t, marks);
+    if (marks.empty()) {
+        return t;
+    }
+    std::sort(marks.begin(), marks.end(),
+              [](const CollationMark& a, const CollationMark& b) { return a.after < b.after; });
+    Tokens out;
+    out.reserve(t.size() + 2 * marks.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        out.push_back(t[i]);
+        while (next < marks.size() && marks[next].after == i) {
+            out.push_back(Token{Kind::Blank, " "});
+            out.push_back(Token{Kind::Word, std::string("COLLATE ") + marks[next].collation});
+            ++next;
+        }
+    }
+    return out;
+}
+
+bool IsAggregateName(const Token& t) {
+    static constexpr std::string_view kNames[] = {"COUNT", "SUM", "MIN", "MAX", "AVG", "TOTAL", "GROUP_CONCAT"};
+    for (std::string_view name : kNames) {
+        if (t.IsWord(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 ColumnDefinition RewriteColumnDefinition(const Tokens& tokens) {
@@ -228,6 +379,9 @@ ColumnDefinition RewriteColumnDefinition(const Tokens& tokens) {
     // Constraints: kept as written but for Access's WITH COMPRESSION.
     const Tokens tail = Slice(tokens, rest, tokens.size());
     const Tokens sig = sql::Significant(tail);
+    def.wellFormed = (tokens[i].Is(Kind::Word) || tokens[i].Is(Kind::Quoted)) &&
+                     (sig.empty() || IsConstraintWord(sig[0])) &&
+                     std::none_of(sig.begin(), sig.end(), [](const Token& t) { return t.IsSymbol(","); });
     for (std::size_t k = 0; k < sig.size(); ++k) {
         if (sig[k].IsWord("NOT") && k + 1 < sig.size() && sig[k + 1].IsWord("NULL")) {
             def.notNull = true;
@@ -276,13 +430,21 @@ std::string TranslateStatement(std::string_view text) {
     if (sig[0].IsWord("DROP") && sig.size() >= 5 && sig[1].IsWord("INDEX") && sig[3].IsWord("ON")) {
         return "DROP INDEX " + sig[2].text;
     }
-    return sql::Join(RewriteTop(tokens));
+    if (sig[0].IsWord("DROP") || sig[0].IsWord("ALTER") || sig[0].IsWord("PRAGMA")) {
+        return sql::Join(tokens);
+    }
+    return sql::Join(ApplyCollations(RewriteTop(tokens)));
 }
 
 AlterTable ParseAlterTable(std::string_view text) {
     AlterTable alter;
     const Tokens tokens = ReplaceDateLiterals(sql::Lex(text));
-    const Tokens sig = sql::Significant(tokens);
+    Tokens sig = sql::Significant(tokens);
+    std::size_t sigEnd = sig.size();
+    while (sigEnd > 0 && sig[sigEnd - 1].IsSymbol(";")) {
+        --sigEnd;
+    }
+    sig.resize(sigEnd);
     if (sig.size() < 5 || !sig[0].IsWord("ALTER") || !sig[1].IsWord("TABLE")) {
         return alter;
     }
@@ -302,23 +464,45 @@ AlterTable ParseAlterTable(std::string_view text) {
         }
         return tokens.size();
     };
+    // The column definition up to the end of the statement (a closing ";" left out).
+    auto definitionFrom = [&](std::size_t sigIndex) {
+        const std::size_t end = sigEnd < sql::Significant(tokens).size() ? fullIndex(sigEnd) : tokens.size();
+        return RewriteColumnDefinition(Slice(tokens, fullIndex(sigIndex), end));
+    };
+    auto isName = [](const Token& t) { return t.Is(Kind::Word) || t.Is(Kind::Quoted); };
+    auto invalid = [&] {
+        alter.op = AlterTable::Op::Invalid;
+        return alter;
+    };
     if (verb.IsWord("ADD")) {
         if (sig[k].IsWord("CONSTRAINT")) {
-            if (sig.size() < k + 4) {
-                return alter;
+            if (sig.size() < k + 4 || !isName(sig[k + 1])) {
+                return invalid();
             }
             alter.constraintName = sig[k + 1].Name();
             k += 2;
-            if (sig[k].IsWord("PRIMARY") && sig[k + 1].IsWord("KEY")) {
+            if (sig[k].IsWord("PRIMARY") && k + 1 < sig.size() && sig[k + 1].IsWord("KEY")) {
                 alter.primaryKey = true;
                 k += 2;
             } else if (sig[k].IsWord("UNIQUE")) {
                 ++k;
             } else {
-                return alter;
+                return alter; // other constraints run as SQLite reads them
             }
             if (k >= sig.size() || !sig[k].IsSymbol("(")) {
-                return alter;
+                return invalid();
+            }
+            // ( name [, name ...] ) and nothing after it
+            std::size_t close = k + 1;
+            bool expectName = true;
+            for (; close < sig.size() && !sig[close].IsSymbol(")"); ++close) {
+                if (expectName ? !isName(sig[close]) : !sig[close].IsSymbol(",")) {
+                    return invalid();
+                }
+                expectName = !expectName;
+            }
+            if (close + 1 != sig.size() || expectName) {
+                return invalid();
             }
             alter.keyColumns = NameList(sig, k);
             alter.op = AlterTable::Op::AddConstraint;
@@ -328,10 +512,10 @@ AlterTable ParseAlterTable(std::string_view text) {
             ++k;
         }
         if (k >= sig.size()) {
-            return alter;
+            return invalid();
         }
-        alter.column = RewriteColumnDefinition(Slice(tokens, fullIndex(k), tokens.size()));
-        alter.op = AlterTable::Op::AddColumn;
+        alter.column = definitionFrom(k);
+        alter.op = alter.column.wellFormed ? AlterTable::Op::AddColumn : AlterTable::Op::Invalid;
         return alter;
     }
     if (verb.IsWord("ALTER")) {
@@ -339,16 +523,16 @@ AlterTable ParseAlterTable(std::string_view text) {
             ++k;
         }
         if (k >= sig.size()) {
-            return alter;
+            return invalid();
         }
-        alter.column = RewriteColumnDefinition(Slice(tokens, fullIndex(k), tokens.size()));
-        alter.op = AlterTable::Op::AlterColumn;
+        alter.column = definitionFrom(k);
+        alter.op = alter.column.wellFormed ? AlterTable::Op::AlterColumn : AlterTable::Op::Invalid;
         return alter;
     }
     if (verb.IsWord("DROP")) {
         if (sig[k].IsWord("CONSTRAINT")) {
-            if (k + 1 >= sig.size()) {
-                return alter;
+            if (k + 2 != sig.size() || !isName(sig[k + 1])) {
+                return invalid();
             }
             alter.constraintName = sig[k + 1].Name();
             alter.op = AlterTable::Op::DropConstraint;
@@ -357,13 +541,76 @@ AlterTable ParseAlterTable(std::string_view text) {
         if (sig[k].IsWord("COLUMN")) {
             ++k;
         }
-        if (k >= sig.size()) {
-            return alter;
+        // Exactly one column: a name followed by anything else would drop the wrong column.
+        if (k + 1 != sig.size() || !isName(sig[k])) {
+            return invalid();
         }
         alter.columnName = sig[k].Name();
         alter.op = AlterTable::Op::DropColumn;
     }
     return alter;
+}
+
+std::string WithRowIdColumn(std::string_view translated) {
+    Tokens tokens = sql::Lex(translated);
+    const Tokens sig = sql::Significant(tokens);
+    if (sig.size() < 4 || !sig[0].IsWord("SELECT") || sig[1].IsWord("DISTINCT") ||
+        sql::SingleSourceTable(sig).empty()) {
+        return {};
+    }
+    int depth = 0;
+    std::size_t from = tokens.size();
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        if (t.IsSymbol("(")) {
+            ++depth;
+        } else if (t.IsSymbol(")")) {
+            --depth;
+        } else if (depth == 0) {
+            if (t.IsWord("GROUP") || t.IsWord("HAVING") || t.IsWord("UNION") || t.IsWord("EXCEPT") ||
+                t.IsWord("INTERSECT") || t.IsWord("WINDOW")) {
+                return {};
+            }
+            if (from == tokens.size()) {
+                if (t.IsWord("FROM")) {
+                    from = i;
+                } else if (IsAggregateName(t)) {
+                    const std::size_t next = NextSig(tokens, i + 1);
+                    if (next < tokens.size() && tokens[next].IsSymbol("(")) {
+                        return {};
+                    }
+                }
+            }
+        }
+    }
+    if (from == tokens.size()) {
+        return {};
+    }
+    tokens.insert(tokens.begin() + static_cast<long>(from), Token{Kind::Word, ", _rowid_ "});
+    return sql::Join(tokens);
+}
+
+bool NamesOwnCollation(std::string_view definition) {
+    return WithBuiltInCollations(definition) != definition;
+}
+
+std::string WithBuiltInCollations(std::string_view definition) {
+    Tokens tokens = sql::Lex(definition);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (!tokens[i].IsWord("COLLATE")) {
+            continue;
+        }
+        const std::size_t name = NextSig(tokens, i + 1);
+        if (name >= tokens.size()) {
+            break;
+        }
+        if (sql::EqualsNoCase(tokens[name].Name(), kTextCollation)) {
+            tokens[name] = Token{Kind::Word, kColumnTextCollation};
+        } else if (sql::EqualsNoCase(tokens[name].Name(), kDateCollation)) {
+            tokens[name] = Token{Kind::Word, "BINARY"};
+        }
+    }
+    return sql::Join(tokens);
 }
 
 } // namespace ado::sqlite

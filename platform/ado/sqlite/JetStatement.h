@@ -19,10 +19,12 @@ struct ColumnDefinition {
     bool hasDefault = false;
     bool primaryKey = false;
     bool unique = false;
+    bool wellFormed = true; // a name, at most a type, then constraints only
 };
 
 struct AlterTable {
-    enum class Op { None, AddColumn, AddConstraint, AlterColumn, DropColumn, DropConstraint };
+    // Invalid: an ALTER TABLE of one of the forms below with more or other words than the form allows.
+    enum class Op { None, AddColumn, AddConstraint, AlterColumn, DropColumn, DropConstraint, Invalid };
     Op op = Op::None;
     std::string table;
     ColumnDefinition column;    // AddColumn, AlterColumn
@@ -32,12 +34,26 @@ struct AlterTable {
     std::vector<std::string> keyColumns;
 };
 
-// The SQLite form of a statement that is not an ALTER TABLE.
+// The SQLite form of a statement that is not an ALTER TABLE. Queries and changes sort text in pinyin
+// order (every ORDER BY term names the pinyin collation) and compare dates written in a text literal by
+// their value (such a literal next to a comparison names the date collation).
 std::string TranslateStatement(std::string_view sql);
+
+// The message of Access for an ALTER TABLE it cannot read.
+inline constexpr const char* kAlterSyntaxError = "ALTER TABLE 语句的语法错误。";
 
 // Reads an ALTER TABLE statement; op None when the statement is no ALTER TABLE of the forms above
 // (it then runs as SQLite reads it).
 AlterTable ParseAlterTable(std::string_view sql);
+
+// A translated SELECT that reads one table, with that table's rowid added as its last column; empty
+// when the statement is of a form whose rows have no single row behind them (DISTINCT, grouping,
+// aggregates, compound selects).
+std::string WithRowIdColumn(std::string_view translated);
+
+// Definitions written by earlier builds named our own collations; these texts name SQLite's instead.
+bool NamesOwnCollation(std::string_view definition);
+std::string WithBuiltInCollations(std::string_view definition);
 
 // Rewrites one column definition (name, type, constraints).
 ColumnDefinition RewriteColumnDefinition(const sql::Tokens& tokens);

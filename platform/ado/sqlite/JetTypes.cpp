@@ -43,7 +43,9 @@ long SizeArgument(std::string_view declared, long fallback) {
 std::string SqliteColumnType(std::string_view typeName, std::string_view sizeArgs) {
     const std::string upper = sql::UpperAscii(typeName);
     const std::string size = sizeArgs.empty() ? std::string() : "(" + std::string(sizeArgs) + ")";
-    const std::string textCollate = std::string(" COLLATE ") + kTextCollation;
+    // Columns carry SQLite's own collations only, so that any SQLite tool can check and change the file;
+    // the pinyin order is the statements' (TranslateStatement).
+    const std::string textCollate = std::string(" COLLATE ") + kColumnTextCollation;
     if (OneOf(upper, {"VARCHAR", "CHAR", "NVARCHAR", "NCHAR", "CHARACTER", "VARCHAR2", "STRING", "ALPHANUMERIC", "TEXT",
                       "NVARCHAR2"})) {
         return "VARCHAR" + (size.empty() ? "(" + std::to_string(kDefaultTextWidth) + ")" : size) + textCollate;
@@ -52,7 +54,7 @@ std::string SqliteColumnType(std::string_view typeName, std::string_view sizeArg
         return "MEMO TEXT" + textCollate;
     }
     if (OneOf(upper, {"DATE", "DATETIME", "TIME", "TIMESTAMP", "SMALLDATETIME"})) {
-        return std::string("DATE TEXT COLLATE ") + kDateCollation;
+        return "DATE TEXT";
     }
     if (OneOf(upper, {"IMAGE", "LONGBINARY", "OLEOBJECT", "GENERAL", "BINARY", "VARBINARY", "BLOB"})) {
         return "IMAGE BLOB";

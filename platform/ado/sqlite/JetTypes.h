@@ -4,10 +4,15 @@
 #include <string_view>
 
 // The Access column types on SQLite. A declared Access type is stored under a name that gives SQLite
-// the right affinity (so a MEMO column keeps "007" as text) and, for text and dates, the collation that
-// makes comparisons behave as in Access; reading the declared type back gives the field type code.
+// the right affinity (so a MEMO column keeps "007" as text) and, for text, SQLite's own NOCASE collation
+// (Access compares text without regard to ASCII case); reading the declared type back gives the field
+// type code. Dates are stored as "yyyy-MM-dd[ HH:mm:ss]", which sorts by value under SQLite's own order.
 namespace ado::sqlite {
 
+inline constexpr const char* kColumnTextCollation = "NOCASE";
+// The collations every connection registers: the pinyin order that statements ask for in their ORDER
+// BY, and dates compared by value whatever their text. Files of earlier builds named them in their
+// column definitions (see SqliteBackend::UpgradeFileFormat).
 inline constexpr const char* kTextCollation = "PINYIN";
 inline constexpr const char* kDateCollation = "JETDATE";
 

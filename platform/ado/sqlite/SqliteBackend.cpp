@@ -100,8 +100,8 @@ void TypeFromValues(ResultTable& r, std::size_t col) {
     ColumnInfo& info = r.columns[col];
     info.type = adVarWChar;
     info.definedSize = kExpressionTextWidth;
-    for (std::size_t row = 0; row < r.rowCount; ++row) {
-        const Variant& v = r.cells[row * r.columns.size() + col];
+    for (std::size_t row = 0; row < r.RowCount(); ++row) {
+        const Variant& v = r.cells.At(row, col);
         switch (v.GetKind()) {
         case Variant::Kind::Integer:
             info.type = adInteger;
@@ -123,24 +123,28 @@ void TypeFromValues(ResultTable& r, std::size_t col) {
     }
 }
 
-ResultTable MakeTable(const std::vector<std::string>& names) {
+ResultTable MakeTable(const std::vector<std::string>& names, const std::vector<std::size_t>& integerColumns = {}) {
     ResultTable r;
     r.hasRows = true;
+    std::vector<ColumnInfo> columns;
     for (const std::string& n : names) {
         ColumnInfo c;
         c.name = n;
         c.type = adVarWChar;
         c.definedSize = 128;
-        r.columns.push_back(c);
+        columns.push_back(c);
     }
+    for (std::size_t i : integerColumns) {
+        columns[i].type = adInteger;
+    }
+    r.SetColumns(std::move(columns));
     return r;
 }
 
 void AddRow(ResultTable& r, std::vector<Variant> row) {
     for (Variant& v : row) {
-        r.cells.push_back(std::move(v));
+        r.cells.Push(std::move(v));
     }
-    ++r.rowCount;
 }
 
 // A restriction of a schema rowset: empty or null means none.
@@ -364,6 +368,9 @@ void SqliteBackend::RestrictToOwnDatabase(bool on) {
 
 void SqliteBackend::Execute(const std::string& sql, long* recordsAffected) {
     const AlterTable alter = ParseAlterTable(sql);
+    if (alter.op == AlterTable::Op::Invalid) {
+        Raise(kErrInCommand, kAlterSyntaxError);
+    }
     if (alter.op != AlterTable::Op::None) {
         RunAlter(alter);
         if (recordsAffected != nullptr) {
@@ -389,19 +396,36 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         Execute(sql, nullptr);
         return r;
     }
-    Statement stmt = m_db.Prepare(TranslateStatement(sql));
-    sqlite3_stmt* s = stmt.get();
-    const int n = sqlite3_column_count(s);
+    const std::string translated = TranslateStatement(sql);
+    Statement stmt = m_db.Prepare(translated);
+    const int n = sqlite3_column_count(stmt.get());
     if (n == 0) {
         int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
         }
         if (rc != SQLITE_DONE) {
             m_db.RaiseLast(rc);
         }
         return r;
     }
+    // Rows of one table carry their rowid, hidden: it finds the row again for an update and for a blob
+    // that stays in the file until it is asked for.
+    bool identified = false;
+    const std::string withRowId = WithRowIdColumn(translated);
+    if (!withRowId.empty()) {
+        try {
+            Statement candidate = m_db.Prepare(withRowId);
+            if (sqlite3_column_count(candidate.get()) == n + 1) {
+                stmt = std::move(candidate);
+                identified = true;
+            }
+        } catch (const Error&) {
+            // a view or a form the rowid does not suit: the rows go without it
+        }
+    }
+    sqlite3_stmt* s = stmt.get();
     r.hasRows = true;
+    std::vector<ColumnInfo> columns;
     std::vector<bool> typeFromValues;
     for (int i = 0; i < n; ++i) {
         ColumnInfo c;
@@ -417,15 +441,44 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
             c.baseColumn = origin;
         }
         typeFromValues.push_back(c.type == 0);
-        r.columns.push_back(std::move(c));
+        columns.push_back(std::move(c));
     }
+    const char* rowIdTable = identified ? sqlite3_column_table_name(s, n) : nullptr;
+    if (rowIdTable != nullptr) {
+        std::vector<bool> deferrable(columns.size(), false);
+        bool any = false;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const ColumnInfo& c = columns[i];
+            deferrable[i] = IsBinaryType(c.type) && !c.baseColumn.empty() && c.baseTable == rowIdTable;
+            any = any || deferrable[i];
+        }
+        if (any) {
+            r.deferred.table = rowIdTable;
+            r.deferred.source = Serial();
+            r.deferred.columns = std::move(deferrable);
+        }
+    }
+    r.SetColumns(std::move(columns));
+    const bool deferring = r.deferred.Any();
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
-            r.cells.push_back(ReadCell(s, i, r.columns[static_cast<std::size_t>(i)].type));
+            const auto column = static_cast<std::size_t>(i);
+            if (deferring && r.deferred.columns[column] && sqlite3_column_type(s, i) == SQLITE_BLOB) {
+                r.cells.Push(Variant());
+                r.deferred.pending.push_back(true);
+                continue;
+            }
+            r.cells.Push(ReadCell(s, i, r.columns[column].type));
+            if (deferring) {
+                r.deferred.pending.push_back(false);
+            }
         }
-        ++r.rowCount;
+        if (identified) {
+            r.rowIds.push_back(sqlite3_column_int64(s, n));
+        }
     }
+    r.rowIdentity = identified;
     if (rc != SQLITE_DONE) {
         m_db.RaiseLast(rc);
     }
@@ -435,6 +488,38 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         }
     }
     return r;
+}
+
+Variant SqliteBackend::ReadDeferred(const ResultTable& table, std::size_t row, std::size_t column) {
+    InternalScope internal(*this);
+    if (row >= table.rowIds.size() || column >= table.columns.size()) {
+        RaiseCode(kErrItemNotFound);
+    }
+    const std::string& name = table.columns[column].baseColumn;
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(m_db.Handle(), "main", table.deferred.table.c_str(), name.c_str(), table.rowIds[row], 0,
+                          &blob) == SQLITE_OK) {
+        Bytes bytes(static_cast<std::size_t>(sqlite3_blob_bytes(blob)));
+        const int rc = sqlite3_blob_read(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
+        sqlite3_blob_close(blob);
+        if (rc != SQLITE_OK) {
+            m_db.RaiseLast(rc);
+        }
+        return Variant(std::move(bytes));
+    }
+    sqlite3_blob_close(blob);
+    // The value is no blob any more, or the row has gone: read what stands there now.
+    Statement stmt =
+        m_db.Prepare("SELECT " + QuoteName(name) + " FROM " + QuoteName(table.deferred.table) + " WHERE _rowid_=?");
+    sqlite3_bind_int64(stmt.get(), 1, table.rowIds[row]);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        return ReadCell(stmt.get(), 0, table.columns[column].type);
+    }
+    if (rc != SQLITE_DONE) {
+        m_db.RaiseLast(rc);
+    }
+    Raise(kErrFail, "找不到要读取的行。它可能已在最后一次读取后被删除。");
 }
 
 void SqliteBackend::Begin() {
@@ -479,7 +564,7 @@ void SqliteBackend::Bind(sqlite3_stmt* stmt, int index, const Variant& value) {
     }
 }
 
-void SqliteBackend::Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) {
+std::int64_t SqliteBackend::Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) {
     std::string sql = "INSERT INTO " + QuoteName(table);
     if (values.empty()) {
         sql += " DEFAULT VALUES";
@@ -500,30 +585,76 @@ void SqliteBackend::Insert(const std::string& table, const std::vector<detail::C
     if (rc != SQLITE_DONE) {
         m_db.RaiseLast(rc);
     }
+    return sqlite3_last_insert_rowid(m_db.Handle());
 }
 
-long SqliteBackend::Update(const std::string& table, const std::vector<detail::ColumnValue>& values,
-                           const std::vector<detail::ColumnValue>& where) {
-    std::string sql = "UPDATE " + QuoteName(table) + " SET ";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        sql += (i == 0 ? "" : ",") + QuoteName(values[i].column) + "=?";
-    }
+namespace {
+
+// " WHERE a IS ? AND b IS ?" for the where-columns (IS matches null with null).
+std::string WhereClause(const std::vector<detail::ColumnValue>& where) {
+    std::string sql;
     for (std::size_t i = 0; i < where.size(); ++i) {
         sql += (i == 0 ? " WHERE " : " AND ") + QuoteName(where[i].column) + " IS ?";
     }
+    return sql;
+}
+
+std::string SetClause(const std::vector<detail::ColumnValue>& values) {
+    std::string sql = " SET ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sql += (i == 0 ? "" : ",") + QuoteName(values[i].column) + "=?";
+    }
+    return sql;
+}
+
+} // namespace
+
+long SqliteBackend::RunChange(const std::string& sql, const std::vector<const Variant*>& parameters) {
     Statement stmt = m_db.Prepare(sql);
     int index = 1;
-    for (const detail::ColumnValue& v : values) {
-        Bind(stmt.get(), index++, v.value);
-    }
-    for (const detail::ColumnValue& v : where) {
-        Bind(stmt.get(), index++, v.value);
+    for (const Variant* v : parameters) {
+        Bind(stmt.get(), index++, *v);
     }
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_DONE) {
         m_db.RaiseLast(rc);
     }
     return sqlite3_changes(m_db.Handle());
+}
+
+long SqliteBackend::Update(const std::string& table, const std::vector<detail::ColumnValue>& values,
+                           const std::vector<detail::ColumnValue>& where) {
+    std::vector<const Variant*> parameters;
+    for (const detail::ColumnValue& v : values) {
+        parameters.push_back(&v.value);
+    }
+    for (const detail::ColumnValue& v : where) {
+        parameters.push_back(&v.value);
+    }
+    return RunChange("UPDATE " + QuoteName(table) + SetClause(values) + WhereClause(where), parameters);
+}
+
+long SqliteBackend::UpdateRow(const std::string& table, const std::vector<detail::ColumnValue>& values,
+                              std::int64_t rowId) {
+    std::vector<const Variant*> parameters;
+    for (const detail::ColumnValue& v : values) {
+        parameters.push_back(&v.value);
+    }
+    const Variant id(static_cast<long long>(rowId));
+    parameters.push_back(&id);
+    return RunChange("UPDATE " + QuoteName(table) + SetClause(values) + " WHERE _rowid_=?", parameters);
+}
+
+long SqliteBackend::Count(const std::string& table, const std::vector<detail::ColumnValue>& where) {
+    Statement stmt = m_db.Prepare("SELECT count(*) FROM " + QuoteName(table) + WhereClause(where));
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        Bind(stmt.get(), static_cast<int>(i + 1), where[i].value);
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) {
+        m_db.RaiseLast(rc);
+    }
+    return static_cast<long>(sqlite3_column_int64(stmt.get(), 0));
 }
 
 std::string SqliteBackend::StoredTableName(const std::string& table) {
@@ -626,8 +757,8 @@ ResultTable SqliteBackend::Schema(long schema, const std::vector<Variant>& restr
     }
     if (schema == adSchemaColumns) {
         r = MakeTable({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "ORDINAL_POSITION",
-                       "COLUMN_HASDEFAULT", "COLUMN_DEFAULT", "IS_NULLABLE", "DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH"});
-        r.columns[4].type = r.columns[8].type = r.columns[9].type = adInteger;
+                       "COLUMN_HASDEFAULT", "COLUMN_DEFAULT", "IS_NULLABLE", "DATA_TYPE", "CHARACTER_MAXIMUM_LENGTH"},
+                      {4, 8, 9});
         for (const auto& table : tables) {
             if (!Matches(restrictions, 2, table[0])) {
                 continue;
@@ -648,8 +779,7 @@ ResultTable SqliteBackend::Schema(long schema, const std::vector<Variant>& restr
         return r;
     }
     if (schema == adSchemaPrimaryKeys) {
-        r = MakeTable({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "ORDINAL", "PK_NAME"});
-        r.columns[4].type = adInteger;
+        r = MakeTable({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "ORDINAL", "PK_NAME"}, {4});
         for (const auto& table : tables) {
             if (table[1] != "table" || !Matches(restrictions, 2, table[0])) {
                 continue;
@@ -664,8 +794,8 @@ ResultTable SqliteBackend::Schema(long schema, const std::vector<Variant>& restr
     }
     if (schema == adSchemaIndexes) {
         r = MakeTable({"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "PRIMARY_KEY", "UNIQUE",
-                       "ORDINAL_POSITION", "COLUMN_NAME"});
-        r.columns[4].type = r.columns[5].type = r.columns[6].type = adInteger;
+                       "ORDINAL_POSITION", "COLUMN_NAME"},
+                      {4, 5, 6});
         for (const auto& table : tables) {
             if (table[1] != "table" || !Matches(restrictions, 4, table[0])) {
                 continue;
@@ -712,6 +842,7 @@ void SqliteBackend::RunAlter(const AlterTable& alter) {
             DropConstraint(alter);
             break;
         case AlterTable::Op::None:
+        case AlterTable::Op::Invalid:
             break;
         }
     } catch (...) {
@@ -864,6 +995,10 @@ void SqliteBackend::RebuildTable(const std::string& table, const std::function<v
     if (parts.elements == before) {
         return;
     }
+    // A rebuilt table leaves the collations of earlier builds behind.
+    for (std::string& e : parts.elements) {
+        e = WithBuiltInCollations(e);
+    }
     const auto indexSql = m_db.Rows(
         "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=" + QuoteText(table) + " AND sql IS NOT NULL");
     const std::string temp = "velm_rebuild_" + table;
@@ -884,8 +1019,50 @@ void SqliteBackend::RebuildTable(const std::string& table, const std::function<v
     m_db.Exec("DROP TABLE " + QuoteName(table));
     m_db.Exec("ALTER TABLE " + QuoteName(temp) + " RENAME TO " + QuoteName(table));
     for (const auto& row : indexSql) {
-        m_db.Exec(row[0]);
+        m_db.Exec(WithBuiltInCollations(row[0]));
     }
+}
+
+void SqliteBackend::UpgradeFileFormat() {
+    InternalScope internal(*this);
+    const auto tables = m_db.Rows("SELECT name, sql FROM sqlite_master WHERE type='table' AND sql IS NOT NULL");
+    const auto indexes =
+        m_db.Rows("SELECT name, sql, tbl_name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
+    std::vector<std::string> rebuilt;
+    for (const auto& table : tables) {
+        if (NamesOwnCollation(table[1])) {
+            rebuilt.push_back(table[0]);
+        }
+    }
+    std::vector<std::vector<std::string>> reindexed;
+    for (const auto& index : indexes) {
+        if (NamesOwnCollation(index[1]) && !ContainsNoCase(rebuilt, index[2])) {
+            reindexed.push_back(index);
+        }
+    }
+    if (rebuilt.empty() && reindexed.empty()) {
+        return;
+    }
+    // One unit: the file is either upgraded whole or left as it was.
+    m_db.Exec("SAVEPOINT velm_upgrade");
+    try {
+        for (const std::string& table : rebuilt) {
+            RebuildTable(table, [](std::vector<std::string>& elements) {
+                for (std::string& e : elements) {
+                    e = WithBuiltInCollations(e);
+                }
+            });
+        }
+        for (const auto& index : reindexed) {
+            m_db.Exec("DROP INDEX " + QuoteName(index[0]));
+            m_db.Exec(WithBuiltInCollations(index[1]));
+        }
+    } catch (...) {
+        m_db.Exec("ROLLBACK TO velm_upgrade");
+        m_db.Exec("RELEASE velm_upgrade");
+        throw;
+    }
+    m_db.Exec("RELEASE velm_upgrade");
 }
 
 } // namespace ado::sqlite

@@ -4,6 +4,7 @@
 #include "platform/ado/sqlite/JetStatement.h"
 #include "platform/ado/sqlite/SqliteDb.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,12 +26,19 @@ public:
     void Begin() override;
     void Commit() override;
     void Rollback() override;
-    void Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) override;
+    std::int64_t Insert(const std::string& table, const std::vector<detail::ColumnValue>& values) override;
     long Update(const std::string& table, const std::vector<detail::ColumnValue>& values,
                 const std::vector<detail::ColumnValue>& where) override;
+    long UpdateRow(const std::string& table, const std::vector<detail::ColumnValue>& values,
+                   std::int64_t rowId) override;
+    long Count(const std::string& table, const std::vector<detail::ColumnValue>& where) override;
     std::vector<std::string> KeyColumns(const std::string& table) override;
+    Variant ReadDeferred(const detail::ResultTable& table, std::size_t row, std::size_t column) override;
     detail::ResultTable Schema(long schema, const std::vector<Variant>& restrictions) override;
     void RestrictToOwnDatabase(bool on) override;
+    // Tables and indexes of earlier builds named collations of ours in their definitions; they are
+    // rebuilt with the built-in ones, so any SQLite tool can check and change the file.
+    void UpgradeFileFormat() override;
 
 private:
     explicit SqliteBackend(sqlite3* db);
@@ -57,6 +65,7 @@ private:
     PrimaryKey FindPrimaryKey(const std::string& table);
 
     void Bind(sqlite3_stmt* stmt, int index, const Variant& value);
+    long RunChange(const std::string& sql, const std::vector<const Variant*>& parameters);
 
     SqliteDb m_db;
     bool m_restricted = false;

@@ -6,18 +6,28 @@
 
 namespace {
 
-ado::detail::ResultTable SmallTable() {
+ado::detail::ResultTable Table(std::vector<ado::detail::ColumnInfo> columns, const std::vector<ado::Variant>& cells) {
     ado::detail::ResultTable t;
     t.hasRows = true;
-    t.columns.push_back({"ID", ado::adInteger, 4, false, "", ""});
-    t.columns.push_back({"MC", ado::adVarWChar, 10, true, "", ""});
-    t.cells = {ado::Variant(1), ado::Variant("中"), ado::Variant(2), ado::Variant()};
-    t.rowCount = 2;
+    t.SetColumns(std::move(columns));
+    for (const ado::Variant& v : cells) {
+        t.cells.Push(v);
+    }
     return t;
 }
 
+ado::Bytes Save(const ado::detail::ResultTable& t, const std::vector<std::size_t>& rows) {
+    return ado::detail::SaveImage(t.columns, rows,
+                                  [&](std::size_t row, std::size_t column) { return t.cells.At(row, column); });
+}
+
+ado::detail::ResultTable SmallTable() {
+    return Table({{"ID", ado::adInteger, 4, false, "", ""}, {"MC", ado::adVarWChar, 10, true, "", ""}},
+                 {ado::Variant(1), ado::Variant("中"), ado::Variant(2), ado::Variant()});
+}
+
 TEST(RecordsetImage, GoldenBytes) {
-    const ado::Bytes image = ado::detail::SaveImage(SmallTable(), {0, 1});
+    const ado::Bytes image = Save(SmallTable(), {0, 1});
     const ado::Bytes expected = {
         'V', 'E', 'L', 'M', 'R', 'S',  'E',  'T',  1, 0, 0, 0, // magic, version 1, flags
         2,   0,   0,   0,                                      // two columns
@@ -33,29 +43,24 @@ TEST(RecordsetImage, GoldenBytes) {
 }
 
 TEST(RecordsetImage, EveryValueKindRoundTrips) {
-    ado::detail::ResultTable t;
-    t.hasRows = true;
+    std::vector<ado::detail::ColumnInfo> columns;
     for (const char* n : {"n", "d", "t", "s", "b", "z"}) {
-        t.columns.push_back({n, ado::adVarWChar, 0, true, "", ""});
+        columns.push_back({n, ado::adVarWChar, 0, true, "", ""});
     }
-    t.cells = {ado::Variant(-5),
-               ado::Variant(2.75),
-               ado::Variant(ado::DateTime{2013, 9, 13, 1, 2, 3}),
-               ado::Variant("档案"),
-               ado::Variant(ado::Bytes{0, 1, 255}),
-               ado::Variant()};
-    t.rowCount = 1;
-    const ado::Bytes image = ado::detail::SaveImage(t, {0});
+    const ado::detail::ResultTable t =
+        Table(columns, {ado::Variant(-5), ado::Variant(2.75), ado::Variant(ado::DateTime{2013, 9, 13, 1, 2, 3}),
+                        ado::Variant("档案"), ado::Variant(ado::Bytes{0, 1, 255}), ado::Variant()});
+    const ado::Bytes image = Save(t, {0});
     const ado::detail::ResultTable back = ado::detail::LoadImage(image.data(), image.size());
-    ASSERT_EQ(back.rowCount, 1u);
-    ASSERT_EQ(back.cells.size(), t.cells.size());
-    for (std::size_t i = 0; i < t.cells.size(); ++i) {
-        EXPECT_TRUE(back.cells[i] == t.cells[i]) << i;
+    ASSERT_EQ(back.RowCount(), 1u);
+    ASSERT_EQ(back.columns.size(), columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_TRUE(back.cells.At(0, i) == t.cells.At(0, i)) << i;
     }
 }
 
 TEST(RecordsetImage, BrokenImagesAreRefusedCleanly) {
-    const ado::Bytes good = ado::detail::SaveImage(SmallTable(), {0, 1});
+    const ado::Bytes good = Save(SmallTable(), {0, 1});
     // Every cut short of the whole image, and one byte too many.
     for (std::size_t n = 0; n < good.size(); ++n) {
         ado::RecordsetPtr rs = ado::Recordset::Create();

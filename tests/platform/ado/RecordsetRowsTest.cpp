@@ -1,0 +1,129 @@
+// Which row a recordset writes, and blobs that stay in the database until they are asked for.
+#include "tests/platform/ado/AdoTestSupport.h"
+
+namespace {
+
+using adotest::Backend;
+using adotest::Text;
+
+class RecordsetRows : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        m_conn = adotest::OpenNew(GetParam(), m_dir.File("rows.db"));
+        m_blob = GetParam() == Backend::Sqlite ? "image" : "longvarbinary";
+    }
+    void Exec(const std::string& sql) {
+        ASSERT_TRUE(m_conn->Execute(sql)) << sql << ": " << m_conn->GetLastError().GetDescription();
+    }
+    std::vector<std::string> Column(const std::string& sql) {
+        std::vector<std::string> out;
+        for (ado::RecordsetPtr rs = adotest::Query(m_conn, sql); !rs->IsEOF(); rs->MoveNext()) {
+            out.push_back(Text(rs->GetCollect(0L)));
+        }
+        return out;
+    }
+
+    adotest::TempDir m_dir;
+    ado::ConnectionPtr m_conn;
+    std::string m_blob;
+};
+
+// Two rows that look alike through the select list: the change reaches the one row the recordset
+// stands on (SQLite knows each row's rowid), or is refused with nothing changed (ODBC, which cannot
+// tell the rows apart).
+TEST_P(RecordsetRows, UpdateChangesExactlyOneRow) {
+    const struct {
+        const char* name;
+        const char* table;
+        const char* select;
+    } cases[] = {
+        {"a table without a key", "create table t (mc varchar(20), bz varchar(20))", "select mc, bz from t"},
+        {"a key left out of the select list",
+         "create table t (id varchar(20) primary key, mc varchar(20), bz "
+         "varchar(20))",
+         "select mc, bz from t order by id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("drop table if exists t");
+        Exec(c.table);
+        const bool keyed = std::string(c.table).find("primary key") != std::string::npos;
+        Exec(keyed ? "insert into t values ('1', 'same', 'x')" : "insert into t values ('same', 'x')");
+        Exec(keyed ? "insert into t values ('2', 'same', 'x')" : "insert into t values ('same', 'x')");
+        ado::RecordsetPtr rs = adotest::Query(m_conn, c.select);
+        ASSERT_TRUE(rs->PutCollect("bz", "changed"));
+        const bool updated = rs->Update();
+        if (GetParam() == Backend::Sqlite) {
+            EXPECT_TRUE(updated) << rs->GetLastError().GetDescription();
+            EXPECT_EQ(Column("select bz from t order by bz"), (std::vector<std::string>{"changed", "x"}));
+        } else {
+            EXPECT_FALSE(updated);
+            EXPECT_EQ(rs->GetLastError().GetDescription(), "键列信息不足或不正确。更新影响到多行。");
+            EXPECT_EQ(Column("select bz from t"), (std::vector<std::string>{"x", "x"}));
+        }
+    }
+}
+
+TEST_P(RecordsetRows, RowChangedElsewhereIsNotFoundForUpdating) {
+    Exec("create table t (mc varchar(20), bz varchar(20))");
+    Exec("insert into t values ('a', 'x')");
+    ado::RecordsetPtr rs = adotest::Query(m_conn, "select mc, bz from t");
+    Exec("delete from t");
+    ASSERT_TRUE(rs->PutCollect("bz", "y"));
+    EXPECT_FALSE(rs->Update());
+    EXPECT_EQ(rs->GetLastError().GetDescription(), "找不到要更新的行。一些值可能已在最后一次读取后被更改。");
+}
+
+// A blob is read when it is asked for: what the row holds then, not what it held at Open.
+TEST_P(RecordsetRows, BlobIsReadWhenAskedFor) {
+    Exec("create table b (id varchar(10) primary key, sj " + m_blob + ")");
+    Exec("insert into b values ('1', x'0102')");
+    Exec("insert into b values ('2', null)");
+    ado::RecordsetPtr rs = adotest::Query(m_conn, "select id, sj from b order by id");
+    Exec("update b set sj = x'0A0B0C' where id='1'");
+    EXPECT_EQ(rs->GetField("sj").GetActualSize(), 3);
+    EXPECT_EQ(rs->GetCollect("sj").AsBytes(), (ado::Bytes{10, 11, 12}));
+    ASSERT_TRUE(rs->MoveNext());
+    EXPECT_TRUE(rs->GetCollect("sj").IsNull());
+    // Back on the first row: read again, and written through the recordset like any value.
+    ASSERT_TRUE(rs->MoveFirst());
+    ASSERT_TRUE(rs->GetField("sj").AppendChunk(ado::Variant(ado::Bytes{9})));
+    ASSERT_TRUE(rs->Update()) << rs->GetLastError().GetDescription();
+    EXPECT_EQ(rs->GetCollect("sj").AsBytes(), ado::Bytes{9});
+    EXPECT_EQ(adotest::Query(m_conn, "select sj from b where id='1'")->GetCollect(0L).AsBytes(), ado::Bytes{9});
+}
+
+// Copies of the rows carry their blobs: a saved image, and a recordset taken off its connection.
+TEST_P(RecordsetRows, DetachedRowsKeepTheirBlobs) {
+    Exec("create table b (id varchar(10) primary key, sj " + m_blob + ")");
+    Exec("insert into b values ('1', x'0102')");
+    ado::RecordsetPtr saved = adotest::Query(m_conn, "select id, sj from b");
+    ado::Bytes image;
+    ASSERT_TRUE(saved->Save(image));
+    ado::RecordsetPtr copy = ado::Recordset::Create();
+    ASSERT_TRUE(copy->Load(image));
+    EXPECT_EQ(copy->GetCollect("sj").AsBytes(), (ado::Bytes{1, 2}));
+
+    ado::RecordsetPtr detached = adotest::Query(m_conn, "select id, sj from b");
+    ASSERT_TRUE(detached->SetActiveConnection(nullptr));
+    ASSERT_TRUE(m_conn->Close());
+    EXPECT_EQ(detached->GetCollect("sj").AsBytes(), (ado::Bytes{1, 2}));
+}
+
+TEST_P(RecordsetRows, BlobOfAClosedConnectionIsAnError) {
+    Exec("create table b (id varchar(10) primary key, sj " + m_blob + ")");
+    Exec("insert into b values ('1', x'0102')");
+    ado::RecordsetPtr rs = adotest::Query(m_conn, "select id, sj from b");
+    ASSERT_TRUE(m_conn->Close());
+    const ado::Variant sj = rs->GetCollect("sj");
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_TRUE(sj.IsNull());
+        EXPECT_EQ(rs->GetLastError().GetCode(), ado::kErrInvalidConnection);
+    }
+    EXPECT_EQ(Text(rs->GetCollect("id")), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackends, RecordsetRows, ::testing::Values(Backend::Sqlite, Backend::Odbc),
+                         [](const auto& info) { return adotest::BackendName(info.param); });
+
+} // namespace
