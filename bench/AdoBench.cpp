@@ -1,17 +1,24 @@
 // The recordset against SQLite itself, in the same run: opening a recordset on 100,000 rows against a
 // bare sqlite3_step loop over the same query, and a 10 MB blob written and read through a recordset
-// against SQLite's incremental blob I/O. Prints the ratios (targets: at most 2x and 1.5x).
+// against SQLite's incremental blob I/O. Prints the ratios (targets: at most 2x and 1.5x). Then, in a
+// fresh process of its own, the peak memory of opening a static recordset on 50 rows of 10 MB blobs and
+// reading one of them (target: under about three blobs, as the blobs stay in the file until asked for).
 #include "platform/ado/Ado.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -165,9 +172,87 @@ double SecondsOf(Fn f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 5;
 }
 
+constexpr int kBlobRows = 50;
+constexpr const char* kBlobPeakArgument = "--blob-peak";
+
+// The process's peak resident size so far, in bytes.
+double PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atof(line.c_str() + 6) * 1024.0;
+        }
+    }
+    return 0;
+}
+
+// A file of kBlobRows rows of one 10 MB blob each, written piece by piece.
+void MakeBlobFile(const std::string& path) {
+    ado::Connection::CreateDatabaseFile(path);
+    {
+        ado::ConnectionPtr conn = ado::Connection::Create();
+        conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+        conn->Execute("create table ad02 (wid varchar(40) primary key, wjm varchar(50), sj image)");
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    std::string piece(1 << 20, 'x');
+    for (int row = 0; row < kBlobRows; ++row) {
+        const std::string insert = "insert into ad02 values ('" + std::to_string(row) + "', 'archive " +
+                                   std::to_string(row) + "', zeroblob(" + std::to_string(kBlobSize) + "))";
+        sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_blob* blob = nullptr;
+        sqlite3_blob_open(db, "main", "ad02", "sj", sqlite3_last_insert_rowid(db), 1, &blob);
+        for (std::size_t at = 0; at < kBlobSize; at += piece.size()) {
+            sqlite3_blob_write(blob, piece.data(), static_cast<int>(piece.size()), static_cast<int>(at));
+        }
+        sqlite3_blob_close(blob);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Runs in a process of its own: opens the rows, reads one blob, prints the growth of the peak.
+int MeasureBlobPeak(const std::string& path) {
+    const double before = PeakResidentBytes();
+    ado::ConnectionPtr conn = ado::Connection::Create();
+    conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    rs->Open("select * from ad02 order by wid", conn);
+    rs->MoveLast();
+    ado::Field f = rs->GetField("sj");
+    const ado::Variant blob = f.GetChunk(f.GetActualSize());
+    const double grown = PeakResidentBytes() - before;
+    const bool whole = rs->GetRecordCount() == kBlobRows && blob.GetKind() == ado::Variant::Kind::Bytes &&
+                       blob.AsBytes().size() == kBlobSize;
+    std::printf("Static recordset on %d rows of 10 MB blobs, one blob read%s: peak memory grew %.1f MB, %.2f blobs "
+                "(target under about 3)\n",
+                kBlobRows, whole ? "" : " (FAILED to read)", grown / (1 << 20), grown / static_cast<double>(kBlobSize));
+    return whole ? 0 : 1;
+}
+
+void RunBlobPeak() {
+    std::fflush(stdout);
+    const std::string path = F().dir + "/blobs.db";
+    MakeBlobFile(path);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string argument = kBlobPeakArgument;
+    char* args[] = {self.data(), argument.data(), const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], kBlobPeakArgument) == 0) {
+        return MeasureBlobPeak(argv[2]);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const double rs = SecondsOf(OpenRecordset);
@@ -179,6 +264,7 @@ int main(int argc, char** argv) {
     std::printf(
         "10 MB blob write and read: recordset %.1f ms, incremental blob I/O %.1f ms, ratio %.2fx (target 1.5x)\n",
         blob * 1e3, incremental * 1e3, blob / incremental);
+    RunBlobPeak();
     benchmark::Shutdown();
     return 0;
 }

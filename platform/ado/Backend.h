@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/CellStore.h"
 #include "platform/ado/Variant.h"
 
 #include <cstdint>
@@ -25,31 +26,6 @@ struct ColumnValue {
     std::string column;
     int type = 0;
     Variant value;
-};
-
-// The cells of a result, row after row. Rows are kept in blocks, so a large result grows without moving
-// the cells it already holds.
-class CellStore {
-public:
-    void SetWidth(std::size_t width);
-    std::size_t Width() const { return m_width; }
-    std::size_t RowCount() const { return m_width == 0 ? 0 : m_count / m_width; }
-
-    // Appends the next cell; a row is complete after Width() cells.
-    void Push(Variant value);
-    Variant& At(std::size_t row, std::size_t column) { return Cell(row * m_width + column); }
-    const Variant& At(std::size_t row, std::size_t column) const {
-        return const_cast<CellStore*>(this)->Cell(row * m_width + column);
-    }
-
-private:
-    static constexpr std::size_t kRowsPerBlock = 2048;
-    Variant& Cell(std::size_t index) { return m_blocks[index / m_blockCells][index % m_blockCells]; }
-
-    std::size_t m_width = 0;
-    std::size_t m_blockCells = 0;
-    std::size_t m_count = 0;
-    std::vector<std::vector<Variant>> m_blocks;
 };
 
 // Blob cells left in the database until they are asked for. SQLite finds a row again by its rowid

@@ -119,9 +119,8 @@ bool Recordset::IsLocatable(std::size_t row) const {
     if (m_data.rowIdentity) {
         return row < m_data.rowIds.size();
     }
-    return !deferred.keyColumns.empty() &&
-           std::none_of(deferred.keyColumns.begin(), deferred.keyColumns.end(),
-                        [&](std::size_t k) { return m_data.cells.At(row, k).IsNull(); });
+    return !deferred.keyColumns.empty() && std::none_of(deferred.keyColumns.begin(), deferred.keyColumns.end(),
+                                                        [&](std::size_t k) { return m_data.cells.IsNull(row, k); });
 }
 
 Variant Recordset::ReadDeferred(std::size_t row, std::size_t column) const {
@@ -133,15 +132,23 @@ Variant Recordset::ReadDeferred(std::size_t row, std::size_t column) const {
 }
 
 const Variant& Recordset::Cell(std::size_t row, std::size_t column) {
-    Variant& cell = m_data.cells.At(row, column);
-    if (IsPending(row, column)) {
-        cell = ReadDeferred(row, column);
-        m_data.deferred.pending[row * m_data.columns.size() + column] = false;
-        if (std::find(m_loadedRows.begin(), m_loadedRows.end(), row) == m_loadedRows.end()) {
-            m_loadedRows.push_back(row);
-        }
+    if (m_rowOf != row) {
+        // Values of the row before, blobs read for it included, are let go.
+        m_row.assign(m_data.columns.size(), Variant());
+        m_rowKnown.assign(m_data.columns.size(), false);
+        m_rowOf = row;
     }
-    return cell;
+    if (!m_rowKnown[column]) {
+        m_row[column] = IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.Get(row, column);
+        m_rowKnown[column] = true;
+    }
+    return m_row[column];
+}
+
+void Recordset::ForgetRow() {
+    m_rowOf = kNoRow;
+    m_row.clear();
+    m_rowKnown.clear();
 }
 
 void Recordset::DeferRow(std::size_t row) {
@@ -150,21 +157,11 @@ void Recordset::DeferRow(std::size_t row) {
     }
     const std::size_t width = m_data.columns.size();
     for (std::size_t column = 0; column < width; ++column) {
-        Variant& cell = m_data.cells.At(row, column);
-        if (m_data.deferred.columns[column] && cell.GetKind() == Variant::Kind::Bytes) {
-            cell = Variant();
+        if (m_data.deferred.columns[column] && m_data.cells.KindAt(row, column) == Variant::Kind::Bytes) {
+            m_data.cells.Set(row, column, Variant());
             m_data.deferred.pending[row * width + column] = true;
         }
     }
-}
-
-void Recordset::ReleaseLoaded() {
-    for (std::size_t row : m_loadedRows) {
-        if (row < m_data.RowCount()) {
-            DeferRow(row);
-        }
-    }
-    m_loadedRows.clear();
 }
 
 void Recordset::LoadAllDeferred() {
@@ -174,11 +171,13 @@ void Recordset::LoadAllDeferred() {
     const std::size_t width = m_data.columns.size();
     for (std::size_t row = 0; row < m_data.RowCount(); ++row) {
         for (std::size_t column = 0; column < width; ++column) {
-            Cell(row, column);
+            if (IsPending(row, column)) {
+                m_data.cells.Set(row, column, ReadDeferred(row, column));
+            }
         }
     }
-    m_loadedRows.clear();
     m_data.deferred = detail::DeferredBlobs();
+    ForgetRow();
 }
 
 void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std::string baseTable, long cursorType,
@@ -195,7 +194,7 @@ void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std:
     m_visible.clear();
     m_editMode = adEditNone;
     m_position = 0;
-    m_loadedRows.clear();
+    ForgetRow();
     ResetChunks();
 }
 
@@ -245,7 +244,7 @@ bool Recordset::Close() {
         m_visible.clear();
         m_filtered = false;
         m_filter.clear();
-        m_loadedRows.clear();
+        ForgetRow();
     });
 }
 
@@ -275,7 +274,7 @@ void Recordset::MoveTo(long position) {
     }
     const long count = static_cast<long>(VisibleCount());
     m_position = std::clamp(position, -1L, count);
-    ReleaseLoaded();
+    ForgetRow();
     ResetChunks();
 }
 
@@ -471,7 +470,7 @@ void Recordset::FinishEdit() {
         }
         for (std::size_t i = 0; i < width; ++i) {
             if (m_changed[i]) {
-                m_data.cells.At(row, i) = m_editValues[i];
+                m_data.cells.Set(row, i, m_editValues[i]);
                 if (m_data.deferred.Any()) {
                     m_data.deferred.pending[row * width + i] = false;
                 }
@@ -483,6 +482,7 @@ void Recordset::FinishEdit() {
     m_changed.clear();
     // What was written stays in the database; the row reads it again when asked.
     DeferRow(row);
+    ForgetRow();
     ResetChunks();
 }
 
@@ -508,7 +508,7 @@ void Recordset::UpdateRow(std::size_t row, const std::vector<detail::ColumnValue
         for (const std::string& key : keys) {
             for (std::size_t i = 0; i < width; ++i) {
                 if (belongs(i) && sql::EqualsNoCase(targetColumn(i), key)) {
-                    where.push_back({key, m_data.columns[i].type, m_data.cells.At(row, i)});
+                    where.push_back({key, m_data.columns[i].type, m_data.cells.Get(row, i)});
                     break;
                 }
             }
@@ -519,7 +519,7 @@ void Recordset::UpdateRow(std::size_t row, const std::vector<detail::ColumnValue
             for (std::size_t i = 0; i < width; ++i) {
                 const int type = m_data.columns[i].type;
                 if (belongs(i) && !IsBinaryType(type) && type != adLongVarWChar && type != adLongVarChar) {
-                    where.push_back({targetColumn(i), type, m_data.cells.At(row, i)});
+                    where.push_back({targetColumn(i), type, m_data.cells.Get(row, i)});
                 }
             }
             if (backend.Count(m_baseTable, where) > 1) {
@@ -618,7 +618,7 @@ bool Recordset::SetFilter(const std::string& criteria) {
             for (const Criterion& c : conditions) {
                 const auto column = static_cast<std::size_t>(c.column);
                 keep =
-                    keep && Compare(IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.At(row, column),
+                    keep && Compare(IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.Get(row, column),
                                     c.op, c.value);
             }
             if (keep) {
@@ -629,7 +629,7 @@ bool Recordset::SetFilter(const std::string& criteria) {
         m_visible = std::move(visible);
         m_filtered = true;
         m_position = 0;
-        ReleaseLoaded();
+        ForgetRow();
         ResetChunks();
     });
 }
@@ -642,7 +642,7 @@ bool Recordset::Save(Bytes& out) {
             rows[i] = RowAt(i);
         }
         out = detail::SaveImage(m_data.columns, rows, [&](std::size_t row, std::size_t column) {
-            return IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.At(row, column);
+            return IsPending(row, column) ? ReadDeferred(row, column) : m_data.cells.Get(row, column);
         });
     });
 }

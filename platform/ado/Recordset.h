@@ -99,14 +99,15 @@ private:
     void ResetChunks();
     void MoveTo(long position);
 
-    // Blobs left in the database until asked for: a cell read from there is kept while its row is the
-    // current one, so a whole-table copy holds one row's blobs at a time.
+    // The values of the current row are taken from the store as they are asked for and kept while the
+    // row is current; so are blobs left in the database, so a whole-table copy holds one row's blobs at
+    // a time.
+    const Variant& Cell(std::size_t row, std::size_t column);
+    void ForgetRow();
     bool IsPending(std::size_t row, std::size_t column) const;
     bool IsLocatable(std::size_t row) const;
     Variant ReadDeferred(std::size_t row, std::size_t column) const;
-    const Variant& Cell(std::size_t row, std::size_t column);
     void DeferRow(std::size_t row);
-    void ReleaseLoaded();
     void LoadAllDeferred();
 
     bool m_open = false;
@@ -128,7 +129,10 @@ private:
     std::vector<bool> m_changed;
     std::vector<bool> m_chunkStarted;
     std::vector<std::size_t> m_chunkOffset;
-    std::vector<std::size_t> m_loadedRows;
+    static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+    std::vector<Variant> m_row;
+    std::vector<bool> m_rowKnown;
+    std::size_t m_rowOf = kNoRow;
 
     mutable Error m_lastError;
 

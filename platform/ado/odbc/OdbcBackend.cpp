@@ -388,7 +388,7 @@ ResultTable Project(const ResultTable& in, const std::vector<std::pair<int, std:
     for (std::size_t row = 0; row < in.RowCount(); ++row) {
         std::vector<Variant> source;
         for (std::size_t column = 0; column < n; ++column) {
-            source.push_back(in.cells.At(row, column));
+            source.push_back(in.cells.Get(row, column));
         }
         if (!keep(source)) {
             continue;
@@ -536,7 +536,7 @@ Variant OdbcBackend::ReadDeferred(const ResultTable& table, std::size_t row, std
     for (std::size_t k = 0; k < deferred.keyColumns.size(); ++k) {
         sql += (k == 0 ? " WHERE " : " AND ") + QuoteName(deferred.keyNames[k]) + "=?";
         const std::size_t at = deferred.keyColumns[k];
-        keys.push_back({deferred.keyNames[k], table.columns[at].type, table.cells.At(row, at)});
+        keys.push_back({deferred.keyNames[k], table.columns[at].type, table.cells.Get(row, at)});
     }
     Stmt s(m_dbc);
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
@@ -649,7 +649,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
         const ResultTable keys = FetchAll(s);
         std::vector<std::pair<long long, std::string>> ordered;
         for (std::size_t row = 0; row < keys.RowCount(); ++row) {
-            ordered.emplace_back(keys.cells.At(row, 4).ToInteger().value_or(0), Text(keys.cells.At(row, 3)));
+            ordered.emplace_back(keys.cells.Get(row, 4).ToInteger().value_or(0), Text(keys.cells.Get(row, 3)));
         }
         std::sort(ordered.begin(), ordered.end());
         if (!ordered.empty()) {
@@ -668,7 +668,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
     std::vector<std::string> cols;
     const std::size_t n = stats.columns.size();
     for (std::size_t row = 0; row < stats.RowCount() && n >= 9; ++row) {
-        const std::string rowIndex = Text(stats.cells.At(row, 5));
+        const std::string rowIndex = Text(stats.cells.Get(row, 5));
         if (rowIndex.empty()) {
             continue;
         }
@@ -676,7 +676,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
             index = rowIndex;
         }
         if (rowIndex == index) {
-            cols.push_back(Text(stats.cells.At(row, 8)));
+            cols.push_back(Text(stats.cells.Get(row, 8)));
         }
     }
     return cols;
@@ -703,8 +703,8 @@ ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restric
         ResultTable raw = FetchAll(s);
         const std::size_t n = raw.columns.size();
         for (std::size_t row = 0; row < raw.RowCount() && n > 4; ++row) {
-            Variant& type = raw.cells.At(row, 4);
-            type = Variant(FieldTypeOfSql(static_cast<SQLSMALLINT>(type.ToInteger().value_or(0))));
+            const Variant type = raw.cells.Get(row, 4);
+            raw.cells.Set(row, 4, Variant(FieldTypeOfSql(static_cast<SQLSMALLINT>(type.ToInteger().value_or(0)))));
         }
         return Project(raw,
                        {{0, "TABLE_CATALOG"},

@@ -551,8 +551,8 @@ AlterTable ParseAlterTable(std::string_view text) {
     return alter;
 }
 
-std::string WithRowIdColumn(std::string_view translated) {
-    Tokens tokens = sql::Lex(translated);
+std::string FromClauseOfSingleRowSelect(std::string_view translated) {
+    const Tokens tokens = sql::Lex(translated);
     const Tokens sig = sql::Significant(tokens);
     if (sig.size() < 4 || !sig[0].IsWord("SELECT") || sig[1].IsWord("DISTINCT") ||
         sql::SingleSourceTable(sig).empty()) {
@@ -586,8 +586,15 @@ std::string WithRowIdColumn(std::string_view translated) {
     if (from == tokens.size()) {
         return {};
     }
-    tokens.insert(tokens.begin() + static_cast<long>(from), Token{Kind::Word, ", _rowid_ "});
-    return sql::Join(tokens);
+    return sql::Join(Slice(tokens, from, tokens.size()));
+}
+
+std::string WithRowIdColumn(std::string_view translated) {
+    const std::string from = FromClauseOfSingleRowSelect(translated);
+    if (from.empty()) {
+        return {};
+    }
+    return std::string(translated.substr(0, translated.size() - from.size())) + ", _rowid_ " + from;
 }
 
 bool NamesOwnCollation(std::string_view definition) {

@@ -50,6 +50,8 @@ AlterTable ParseAlterTable(std::string_view sql);
 // when the statement is of a form whose rows have no single row behind them (DISTINCT, grouping,
 // aggregates, compound selects).
 std::string WithRowIdColumn(std::string_view translated);
+// The text of such a SELECT from its FROM on; empty for any other statement.
+std::string FromClauseOfSingleRowSelect(std::string_view translated);
 
 // Definitions written by earlier builds named our own collations; these texts name SQLite's instead.
 bool NamesOwnCollation(std::string_view definition);

@@ -95,14 +95,41 @@ Variant ReadCell(sqlite3_stmt* stmt, int i, int type) {
     }
 }
 
+// ReadCell straight into the store, without a value in between.
+void PushCell(detail::CellStore& cells, sqlite3_stmt* stmt, int i, int type) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        cells.PushInteger(sqlite3_column_int64(stmt, i));
+        return;
+    case SQLITE_FLOAT:
+        cells.PushDouble(sqlite3_column_double(stmt, i));
+        return;
+    case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const std::string_view text(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+        if (IsDateType(type)) {
+            cells.PushDateText(text);
+        } else {
+            cells.PushText(text);
+        }
+        return;
+    }
+    case SQLITE_BLOB:
+        cells.Push(ReadCell(stmt, i, type));
+        return;
+    default:
+        cells.PushNull();
+        return;
+    }
+}
+
 // The type of a column without a declared type (an expression), from the values it holds.
 void TypeFromValues(ResultTable& r, std::size_t col) {
     ColumnInfo& info = r.columns[col];
     info.type = adVarWChar;
     info.definedSize = kExpressionTextWidth;
     for (std::size_t row = 0; row < r.RowCount(); ++row) {
-        const Variant& v = r.cells.At(row, col);
-        switch (v.GetKind()) {
+        switch (r.cells.KindAt(row, col)) {
         case Variant::Kind::Integer:
             info.type = adInteger;
             info.definedSize = 4;
@@ -290,7 +317,8 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         Raise(kErrFail, "不可识别的数据库格式 '" + path + "'。");
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection is used on the thread that made it (Ado.h): SQLite need not lock it on every call.
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<SqliteBackend> backend(new SqliteBackend(raw));
     if (rc != SQLITE_OK) {
         backend->m_db.RaiseLast(rc);
@@ -408,68 +436,98 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         }
         return r;
     }
-    // Rows of one table carry their rowid, hidden: it finds the row again for an update and for a blob
-    // that stays in the file until it is asked for.
-    bool identified = false;
-    const std::string withRowId = WithRowIdColumn(translated);
-    if (!withRowId.empty()) {
-        try {
-            Statement candidate = m_db.Prepare(withRowId);
-            if (sqlite3_column_count(candidate.get()) == n + 1) {
-                stmt = std::move(candidate);
-                identified = true;
-            }
-        } catch (const Error&) {
-            // a view or a form the rowid does not suit: the rows go without it
-        }
-    }
-    sqlite3_stmt* s = stmt.get();
     r.hasRows = true;
     std::vector<ColumnInfo> columns;
     std::vector<bool> typeFromValues;
     for (int i = 0; i < n; ++i) {
         ColumnInfo c;
-        c.name = sqlite3_column_name(s, i);
-        const char* declared = sqlite3_column_decltype(s, i);
+        c.name = sqlite3_column_name(stmt.get(), i);
+        const char* declared = sqlite3_column_decltype(stmt.get(), i);
         const FieldType ft = FieldTypeOfDeclared(declared != nullptr ? declared : "");
         c.type = ft.type;
         c.definedSize = ft.definedSize;
-        if (const char* table = sqlite3_column_table_name(s, i)) {
+        if (const char* table = sqlite3_column_table_name(stmt.get(), i)) {
             c.baseTable = table;
         }
-        if (const char* origin = sqlite3_column_origin_name(s, i)) {
+        if (const char* origin = sqlite3_column_origin_name(stmt.get(), i)) {
             c.baseColumn = origin;
         }
         typeFromValues.push_back(c.type == 0);
         columns.push_back(std::move(c));
     }
-    const char* rowIdTable = identified ? sqlite3_column_table_name(s, n) : nullptr;
-    if (rowIdTable != nullptr) {
+    // Rows of one table carry their rowid, hidden: it finds the row again for an update and for a blob
+    // that stays in the file until it is asked for.
+    std::string rowIdTable;
+    const std::string withRowId = WithRowIdColumn(translated);
+    if (!withRowId.empty()) {
+        try {
+            Statement candidate = m_db.Prepare(withRowId);
+            const char* table = sqlite3_column_table_name(candidate.get(), n);
+            if (sqlite3_column_count(candidate.get()) == n + 1 && table != nullptr) {
+                rowIdTable = table;
+                stmt = std::move(candidate);
+            }
+        } catch (const Error&) {
+            // a view or a form the rowid does not suit: the rows go without it
+        }
+    }
+    const bool identified = !rowIdTable.empty();
+    bool deferring = false;
+    bool blobsLeftOut = false;
+    if (identified) {
         std::vector<bool> deferrable(columns.size(), false);
-        bool any = false;
+        bool plainColumns = true; // every column is a column of the table itself
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const ColumnInfo& c = columns[i];
-            deferrable[i] = IsBinaryType(c.type) && !c.baseColumn.empty() && c.baseTable == rowIdTable;
-            any = any || deferrable[i];
+            const bool own = c.baseTable == rowIdTable && !c.baseColumn.empty();
+            deferrable[i] = own && IsBinaryType(c.type);
+            deferring = deferring || deferrable[i];
+            plainColumns = plainColumns && own;
         }
-        if (any) {
-            r.deferred.table = rowIdTable;
+        if (deferring) {
             r.deferred.source = Serial();
-            r.deferred.columns = std::move(deferrable);
+            r.deferred.table = rowIdTable;
+            r.deferred.columns = deferrable;
+            if (plainColumns) {
+                // The blobs stay out of the statement itself (only their kind is read): a sort would
+                // otherwise carry every one of them through memory at once.
+                std::string list;
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    const std::string source = QuoteName(columns[i].baseColumn);
+                    list += (i == 0 ? "" : ",") + (deferrable[i] ? "typeof(" + source + ")" : source) + " AS " +
+                            QuoteName(columns[i].name);
+                }
+                try {
+                    Statement light =
+                        m_db.Prepare("SELECT " + list + ", _rowid_ " + FromClauseOfSingleRowSelect(translated));
+                    if (sqlite3_column_count(light.get()) == n + 1) {
+                        stmt = std::move(light);
+                        blobsLeftOut = true;
+                    }
+                } catch (const Error&) {
+                    // the blobs then pass through the rows as they come
+                }
+            }
         }
     }
     r.SetColumns(std::move(columns));
-    const bool deferring = r.deferred.Any();
+    sqlite3_stmt* s = stmt.get();
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             const auto column = static_cast<std::size_t>(i);
-            if (deferring && r.deferred.columns[column] && sqlite3_column_type(s, i) == SQLITE_BLOB) {
-                r.cells.Push(Variant());
-                r.deferred.pending.push_back(true);
-                continue;
+            if (deferring && r.deferred.columns[column]) {
+                // Left in the file: any value but null (a blob, or whatever else the column holds).
+                const bool pending =
+                    blobsLeftOut ? std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(s, i))) != "null"
+                                 : sqlite3_column_type(s, i) == SQLITE_BLOB;
+                if (pending || blobsLeftOut) {
+                    r.cells.PushNull();
+                    r.deferred.pending.push_back(pending);
+                    continue;
+                }
             }
-            r.cells.Push(ReadCell(s, i, r.columns[column].type));
+            PushCell(r.cells, s, i, r.columns[column].type);
             if (deferring) {
                 r.deferred.pending.push_back(false);
             }

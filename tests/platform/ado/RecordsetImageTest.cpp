@@ -18,7 +18,7 @@ ado::detail::ResultTable Table(std::vector<ado::detail::ColumnInfo> columns, con
 
 ado::Bytes Save(const ado::detail::ResultTable& t, const std::vector<std::size_t>& rows) {
     return ado::detail::SaveImage(t.columns, rows,
-                                  [&](std::size_t row, std::size_t column) { return t.cells.At(row, column); });
+                                  [&](std::size_t row, std::size_t column) { return t.cells.Get(row, column); });
 }
 
 ado::detail::ResultTable SmallTable() {
@@ -55,7 +55,7 @@ TEST(RecordsetImage, EveryValueKindRoundTrips) {
     ASSERT_EQ(back.RowCount(), 1u);
     ASSERT_EQ(back.columns.size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_TRUE(back.cells.At(0, i) == t.cells.At(0, i)) << i;
+        EXPECT_TRUE(back.cells.Get(0, i) == t.cells.Get(0, i)) << i;
     }
 }
 
