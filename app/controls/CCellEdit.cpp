@@ -4,12 +4,16 @@
 #include "platform/text/Gbk.h"
 #include "platform/ui/ControlId.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextOption>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,7 +148,13 @@ bool CCellEdit::event(QEvent* event) {
 
 bool CCellEdit::FilterKey(QKeyEvent* event) const {
     if (event->matches(QKeySequence::Paste)) {
-        return !AcceptsChar(kPasteChar, GetText());
+        if (!AcceptsChar(kPasteChar, GetText())) {
+            return true;
+        }
+        // A pasted text is refused whole when it holds a character the form document cannot keep.
+        const QList<uint> pasted = QGuiApplication::clipboard()->text().toUcs4();
+        return std::any_of(pasted.begin(), pasted.end(),
+                           [](uint ch) { return ch >= 0x80 && !text::GbkCodeOf(static_cast<char32_t>(ch)); });
     }
     const QString typed = event->text();
     if (typed.isEmpty() || event->key() == Qt::Key_Backspace) {

@@ -36,6 +36,10 @@ bool CCellEditor::AcceptsChar(char32_t ch, std::string_view currentText) const {
     if (ch == kBackspace) {
         return true;
     }
+    // The form document holds its texts in GBK: a character it cannot hold never enters a cell.
+    if (ch >= 0x80 && !text::GbkCodeOf(ch)) {
+        return false;
+    }
     const bool full = m_nMaxLength > 0 && text::GbkLength(currentText) >= static_cast<std::size_t>(m_nMaxLength);
     if (m_bDigitsOnly) {
         return !full && (IsDigit(ch) || ch == U'-' || ch == U'.');

@@ -22,7 +22,8 @@ public:
     // Whether a typed character may go into an editor that holds the text: backspace always; with
     // digits only, "0" to "9", "-" and "." while the text is shorter than the maximum length; with date
     // characters only, digits, blank, "-", "." and ":"; otherwise anything while the text is shorter than
-    // the maximum length. Lengths count GBK bytes; a maximum of 0 sets no limit.
+    // the maximum length; never a character GBK cannot hold. Lengths count GBK bytes; a maximum of 0 sets
+    // no limit.
     bool AcceptsChar(char32_t ch, std::string_view currentText) const;
 
     int m_nMaxLength = 0;

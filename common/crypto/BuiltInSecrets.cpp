@@ -92,9 +92,15 @@ std::string_view SecretSettingName(Secret secret) {
     return index < kEntries.size() ? kEntries[index].settingName : std::string_view();
 }
 
+bool IsHeldByEncryptLibrary(Secret secret) {
+    return secret == Secret::LibraryMarkerText || secret == Secret::LibraryKey;
+}
+
 bool SetSecretOverride(Secret secret, std::string_view value) {
     const std::size_t index = IndexOf(secret);
-    if (index >= kEntries.size() || !Fits(secret, value)) {
+    // The encryption library links its own copy of these values; an override here would not reach it
+    // and would make this program's marker differ from the library's.
+    if (index >= kEntries.size() || IsHeldByEncryptLibrary(secret) || !Fits(secret, value)) {
         return false;
     }
     Overrides& overrides = TheOverrides();

@@ -29,8 +29,11 @@ std::string BuiltInSecret(Secret secret);
 std::string_view SecretSettingName(Secret secret);
 
 // Replaces the built-in value for this process. A value of the wrong shape (empty, wrong length,
-// characters the cipher cannot use) is refused and the value in force stays.
+// characters the cipher cannot use) is refused and the value in force stays. The encryption library's
+// own secrets (IsHeldByEncryptLibrary) are refused too: libBrelCrypt.so holds its own copy, which no
+// setting of a program reaches.
 bool SetSecretOverride(Secret secret, std::string_view value);
+bool IsHeldByEncryptLibrary(Secret secret);
 void ClearSecretOverride(Secret secret);
 
 } // namespace crypto

@@ -73,6 +73,10 @@ private:
 enum class Direction { Encrypt, Decrypt };
 
 std::optional<std::string> Run(Direction direction, std::string_view text, std::string_view key) {
+    // The library takes zero-terminated texts: one with a zero inside would be enciphered cut short.
+    if (text.find('\0') != std::string_view::npos || key.find('\0') != std::string_view::npos) {
+        return Fail("文本或密钥中含有空字符！");
+    }
     const std::optional<std::string> gbkText = text::Utf8ToGbk(text);
     const std::optional<std::string> gbkKey = text::Utf8ToGbk(key);
     if (!gbkText || !gbkKey) {

@@ -160,6 +160,21 @@ bool CAdoDatabase::Execute(std::string strSql) {
     return true;
 }
 
+bool CAdoDatabase::UpgradeFileFormat() {
+    if (m_iDbType != kDbJet && m_iDbType != kDbAccessOdbc) {
+        return true; // a server database has no file of ours
+    }
+    if (!m_pConnection) {
+        SetError(NoConnection());
+        return false;
+    }
+    if (!m_pConnection->UpgradeFileFormat()) {
+        SetError(m_pConnection->GetLastError());
+        return false;
+    }
+    return true;
+}
+
 bool CAdoDatabase::ExecuteBatch(const std::vector<std::string>& arrStatements) {
     if (!m_pConnection) {
         SetError(NoConnection());

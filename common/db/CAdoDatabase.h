@@ -35,6 +35,9 @@ public:
     bool Execute(std::string strSql) override;
     bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
     std::string QueryValue(std::string strSql) override;
+    // Brings a data file made by an earlier build to the current file format (see
+    // ado::Connection::UpgradeFileFormat); nothing to do for server databases.
+    bool UpgradeFileFormat();
     int GetRecordCount(std::string strSql);
 
     // The user tables named by the filter ("'AD01','AD02'"; all when empty) and their columns, all

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -35,16 +36,31 @@ private:
     int m_fd;
 };
 
-// The file that a write replaces: the target of a link, else the path itself.
+constexpr int kMaxLinkHops = 40;
+
+// The file that a write replaces: the target of a link (followed to its end, the file it names made when
+// it does not exist yet), else the path itself. Empty when a link leads nowhere a file can be made.
 std::string ResolveTarget(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) {
-            return resolved;
+    std::filesystem::path current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            if (hop == 0) {
+                return path;
+            }
+            // The end of the chain: an existing file, or the name of a file to make in a folder there is.
+            std::error_code error;
+            const std::filesystem::path folder = std::filesystem::canonical(current.parent_path(), error);
+            return error ? std::string() : (folder / current.filename()).string();
         }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) {
+            return {};
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
     }
-    return path;
+    return {}; // a loop of links
 }
 
 } // namespace
@@ -81,6 +97,9 @@ bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
         return false;
     }
     const std::string target = ResolveTarget(path);
+    if (target.empty()) {
+        return false;
+    }
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
         return false;

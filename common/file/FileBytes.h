@@ -11,5 +11,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
 
 // Replaces the file's content: the bytes go to a new file beside it, which then takes the file's
 // place in one rename, so a failure at any point leaves the old file whole. A symbolic link is kept
-// and its target replaced; an existing file keeps its permission bits. Creates the file when missing.
+// and its target replaced, or made when the link names a file not there yet (a link that leads nowhere
+// a file can be made fails the write); an existing file keeps its permission bits. Creates the file
+// when missing.
 bool ReplaceFileBytes(const std::string& path, const std::string& bytes);

@@ -377,6 +377,30 @@ FormArchive::ObjectTag FormArchive::ReadObjectTag() {
     return tag;
 }
 
+bool FormArchive::SpendGridPositions(std::int64_t positions) {
+    if (m_failed) {
+        return false;
+    }
+    if (positions < 0 || positions > kGridPositionBudget - m_gridPositions) {
+        Fail("文档中的表格过大");
+        return false;
+    }
+    m_gridPositions += positions;
+    return true;
+}
+
+bool FormArchive::SpendPicturePixels(std::int64_t pixels) {
+    if (m_failed) {
+        return false;
+    }
+    if (pixels < 0 || pixels > kPicturePixelBudget - m_picturePixels) {
+        Fail("文档中的图片过大");
+        return false;
+    }
+    m_picturePixels += pixels;
+    return true;
+}
+
 bool FormArchive::EnterNested() {
     if (m_depth >= kMaxNesting) {
         Fail("图层嵌套过深");

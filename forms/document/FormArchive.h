@@ -85,6 +85,15 @@ public:
     bool EnterNested();
     void LeaveNested() { --m_depth; }
 
+    // --- what one document may cost to read ---
+    // Grid positions of all layers, and pixels of all pictures decoded while reading: a few bytes of a
+    // damaged or hostile document must not cost gigabytes or seconds. Stored documents stay far below.
+    static constexpr std::int64_t kGridPositionBudget = std::int64_t{1} << 22;
+    static constexpr std::int64_t kPicturePixelBudget = std::int64_t{1} << 25;
+    // Fails the archive when the positions or pixels would exceed what is left of the document's budget.
+    bool SpendGridPositions(std::int64_t positions);
+    bool SpendPicturePixels(std::int64_t pixels);
+
     // --- state ---
     bool Failed() const { return m_failed; }
     const std::string& Error() const { return m_error; }
@@ -101,6 +110,8 @@ private:
     std::string_view m_input;
     std::size_t m_pos = 0;
     int m_depth = 0;
+    std::int64_t m_gridPositions = 0;
+    std::int64_t m_picturePixels = 0;
     bool m_failed = false;
     std::string m_error;
 

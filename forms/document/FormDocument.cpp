@@ -1,5 +1,7 @@
 #include "forms/document/FormDocument.h"
 
+#include "common/file/FileBytes.h"
+#include "forms/document/DocumentTexts.h"
 #include "forms/document/FormArchive.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
@@ -52,6 +54,11 @@ bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages) {
 }
 
 bool FormDocument::Write(PageList& pages, std::string& bytes, std::string& error) {
+    // Storing has effects beyond the bytes (attachments stored, values written back): a document that
+    // cannot be written must not have them.
+    if (!CheckDocumentTexts(pages, error)) {
+        return false;
+    }
     FormArchive ar;
     Session().SetDocumentStamp(FormArchive::kCurrentStamp);
     ar.WriteUInt32(static_cast<std::uint32_t>(FormArchive::kCurrentStamp));
@@ -88,8 +95,8 @@ bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::str
     if (!Write(pages, bytes, error)) {
         return false;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush()) {
+    // The new file takes the old one's place whole, or the old one stays: never a half-written document.
+    if (!ReplaceFileBytes(path, bytes)) {
         error = "无法写入文件 " + path;
         return false;
     }

@@ -25,12 +25,14 @@ public:
     // Appends the pages read to the list; false when the archive failed.
     static bool ReadPageList(FormArchive& ar, PageList& pages);
 
-    // Stamp and page list. Storing runs the items' store steps (attachments, full text, write-back).
+    // Stamp and page list. Storing runs the items' store steps (attachments, full text, write-back), but
+    // only once every text of the pages is known to fit the stream (CheckDocumentTexts).
     static bool Write(PageList& pages, std::string& bytes, std::string& error);
     // Appends the pages to the list; the stamp read is given back and handed to the session.
     static bool Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp = nullptr);
 
-    // Creates or truncates the file; nothing is written when the document cannot be made.
+    // Writes the file anew (a new file that replaces the old one whole); nothing is written when the
+    // document cannot be made, and a failure leaves an old file as it was.
     static bool SaveToFile(const std::string& path, PageList& pages, std::string& error);
     static bool LoadFromFile(const std::string& path, PageList& pages, std::string& error,
                              std::int32_t* stamp = nullptr);

@@ -65,10 +65,8 @@ std::string CLayerGrid::Build(std::int32_t rows, std::int32_t columns, const std
     m_columns = columns;
     m_widths = widths;
     m_heights = heights;
+    // The positions are marked only as cells are added (Occupy): a grid read with its cells needs none.
     FreeOccupancy();
-    if (rows > 0 && columns > 0) {
-        m_occupancy.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0);
-    }
     m_columnLines.clear();
     m_rowLines.clear();
     if (!message.empty()) {
@@ -78,8 +76,11 @@ std::string CLayerGrid::Build(std::int32_t rows, std::int32_t columns, const std
 }
 
 bool CLayerGrid::IsTaken(std::int32_t rowIndex, std::int32_t columnIndex) const {
-    if (rowIndex < 0 || columnIndex < 0 || rowIndex >= m_rows || columnIndex >= m_columns || m_occupancy.empty()) {
+    if (rowIndex < 0 || columnIndex < 0 || rowIndex >= m_rows || columnIndex >= m_columns) {
         return true;
+    }
+    if (m_occupancy.empty()) {
+        return false;
     }
     return m_occupancy[static_cast<std::size_t>(rowIndex) * static_cast<std::size_t>(m_columns) +
                        static_cast<std::size_t>(columnIndex)] != 0;
@@ -100,6 +101,9 @@ bool CLayerGrid::Occupy(std::int32_t row, std::int32_t column, std::int32_t rowS
                 return false;
             }
         }
+    }
+    if (m_occupancy.empty()) {
+        m_occupancy.assign(static_cast<std::size_t>(m_rows) * static_cast<std::size_t>(m_columns), 0);
     }
     for (std::int32_t r = row - 1; r < lastRow; ++r) {
         for (std::int32_t c = column - 1; c < lastColumn; ++c) {

@@ -12,8 +12,9 @@ namespace forms {
 // columns computed from the percent heights and widths. Not stored; rebuilt from the layer's fields.
 class CLayerGrid {
 public:
-    // Takes rows, columns and the percent lists and frees every position; shows what the checks found in
-    // one message box and builds the grid anyway. Returns an empty text.
+    // Takes rows, columns and the percent lists and frees every position (the positions are held only
+    // once a cell is added); shows what the checks found in one message box and builds the grid anyway.
+    // Returns an empty text.
     std::string Build(std::int32_t rows, std::int32_t columns, const std::vector<std::uint32_t>& widths,
                       const std::vector<std::uint32_t>& heights);
     // 0-based indexes; any index outside the grid counts as taken.

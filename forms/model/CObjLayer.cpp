@@ -130,6 +130,9 @@ void CObjLayer::ReadLayer(FormArchive& ar) {
         ar.Fail("图层的行列数无效");
         return;
     }
+    if (!m_cells.empty() && !ar.SpendGridPositions(std::int64_t{m_rows} * m_columns)) {
+        return;
+    }
     if (!m_cells.empty()) {
         m_grid.Build(m_rows, m_columns, m_columnWidths, m_rowHeights);
     }

@@ -115,7 +115,10 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
         std::string bytes(static_cast<std::size_t>(size), '\0');
         ar.ReadBytes(bytes.data(), bytes.size());
         m_photo = PackedDib(std::move(bytes));
-        if (ar.Stamp() < kStampPhotoUpright) {
+        // Older photos are decoded now to be turned: a header that cannot hold its picture is left as it
+        // is read, and what the decoding costs counts against the document's budget.
+        if (ar.Stamp() < kStampPhotoUpright && m_photo->HeaderFits() &&
+            ar.SpendPicturePixels(std::int64_t{m_photo->Width()} * m_photo->Height())) {
             // Older documents kept photos upside down and larger than the photo cell.
             if (auto turned = m_photo->Rotated180()) {
                 m_photo = std::move(turned);

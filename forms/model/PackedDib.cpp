@@ -13,6 +13,13 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;
+constexpr std::uint32_t kInfoHeaderSize = 40;
+// Compression codes of the bitmap header.
+constexpr std::uint32_t kRgb = 0;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kAlphaBitFields = 6;
 
 std::uint32_t U32(const std::string& b, std::size_t at) {
     if (at + 4 > b.size()) {
@@ -93,8 +100,34 @@ std::optional<PackedDib> PackedDib::FromImage(const QImage& image) {
     return PackedDib(std::move(dib));
 }
 
+bool PackedDib::HeaderFits() const {
+    const std::uint32_t headerSize = U32(m_bytes, 0);
+    if (m_bytes.size() < kCoreHeaderSize || (headerSize != kCoreHeaderSize && headerSize < kInfoHeaderSize)) {
+        return false;
+    }
+    const bool core = headerSize == kCoreHeaderSize;
+    const std::int64_t width = Width();
+    const std::int64_t height = Height();
+    const std::uint16_t bits = core ? U16(m_bytes, 10) : U16(m_bytes, 14);
+    const std::uint32_t compression = core ? 0 : U32(m_bytes, 16);
+    if (width <= 0 || height <= 0 || width > kMaxPhotoSide || height > kMaxPhotoSide ||
+        width * height > kMaxPhotoPixels) {
+        return false;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return false;
+    }
+    if (compression == kRgb || compression == kBitFields || compression == kAlphaBitFields) {
+        const std::int64_t stride = (width * bits + 31) / 32 * 4;
+        return static_cast<std::int64_t>(BitsOffset(m_bytes)) + stride * height <=
+               static_cast<std::int64_t>(m_bytes.size());
+    }
+    // Run-length bits may be far fewer than the pixels; the cap alone bounds them.
+    return compression == kRle8 || compression == kRle4;
+}
+
 QImage PackedDib::ToImage() const {
-    if (m_bytes.size() < kCoreHeaderSize) {
+    if (!HeaderFits()) {
         return {};
     }
     std::uint32_t offset = BitsOffset(m_bytes);

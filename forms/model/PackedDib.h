@@ -28,6 +28,13 @@ public:
     std::int32_t Width() const;
     std::int32_t Height() const;
 
+    // Whether the header describes a picture that may be decoded: a size within the photo cap, and for
+    // uncompressed bits as many bytes as that size needs. A damaged record claiming a huge picture is
+    // refused before any pixel is decoded (ToImage gives a null image for it).
+    bool HeaderFits() const;
+    static constexpr std::int64_t kMaxPhotoPixels = std::int64_t{1} << 24;
+    static constexpr std::int32_t kMaxPhotoSide = 8192;
+
     std::optional<PackedDib> Rotated180() const;
     std::optional<PackedDib> Zoomed(double factor) const;
 

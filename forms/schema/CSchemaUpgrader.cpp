@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kNoColumns = "没有获到得数据库的字段列表！";
 constexpr const char* kMigrationLogInsert = "insert into AL01 (ID,LX,XH,NR) values ('#ID#',#LX#,#XH#,'#NR#')";
 constexpr int kSchemaLogKind = 1;
+constexpr const char* kUnsafeColumnName = "字段名不是有效的标识符，无法删除：";
 
 struct FoundColumn {
     std::string table;
@@ -51,6 +52,10 @@ void CSchemaUpgrader::DefineTJBGL() {
 }
 
 std::string CSchemaUpgrader::Upgrade(CAdoDatabase& db) {
+    // A data file of an earlier build first becomes a file every SQLite tool can read (rows kept).
+    if (!db.UpgradeFileFormat()) {
+        return db.m_strError;
+    }
     std::string result = CheckTables(db);
     result += RunMigrations(db);
     return result;
@@ -109,11 +114,19 @@ std::string CSchemaUpgrader::CheckTables(CAdoDatabase& db) {
     if (!error.empty()) {
         return error;
     }
+    // Names read out of the file go into the drop statements only when they are plain identifiers: a
+    // column named "WID X" must not become "drop column WID X", which names another column.
     ColumnDefs drops;
+    std::string refused;
     for (const FoundColumn& c : extra) {
-        drops.push_back(ColumnDef{c.table, c.column, "C", 0, true, false});
+        if (IsSqlIdentifier(c.table) && IsSqlIdentifier(c.column)) {
+            drops.push_back(ColumnDef{c.table, c.column, "C", 0, true, false});
+        } else {
+            refused += std::string(refused.empty() ? "" : "\r\n") + kUnsafeColumnName + c.table + "." + c.column;
+        }
     }
-    return RunScript(db, drops, CSchemaBuilder::kDropColumns);
+    error = RunScript(db, drops, CSchemaBuilder::kDropColumns);
+    return error.empty() ? refused : error;
 }
 
 std::string CSchemaUpgrader::RunMigrations(CAdoDatabase& db) {

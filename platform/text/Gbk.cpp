@@ -9,6 +9,9 @@ namespace text {
 namespace {
 
 constexpr const char* kGbkName = "CP936";
+
+// Decodes one UTF-8 character at pos; on bad input advances one byte and returns false (below).
+bool DecodeOne(std::string_view s, std::size_t& pos, char32_t& cp);
 constexpr char32_t kEuroSign = 0x20AC;
 
 // iconv descriptors are costly to open and not thread-safe, so each thread keeps its own pair.
@@ -23,10 +26,11 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts the whole input; when lossy, every unconvertible sequence becomes "?" and the input
-    // is skipped by skipLength(). Returns nullopt on the first failure otherwise.
-    template <typename Skip>
-    std::optional<std::string> Run(std::string_view in, bool lossy, Skip skipLength) {
+    // Converts the whole input. A sequence iconv refuses is offered to the fallback, which gives its
+    // output and the bytes it takes, or nothing; when lossy, every sequence still left becomes "?" and
+    // the input is skipped by skipLength(). Returns nullopt on the first failure otherwise.
+    template <typename Skip, typename Fallback>
+    std::optional<std::string> Run(std::string_view in, bool lossy, Skip skipLength, Fallback fallback) {
         if (m_cd == reinterpret_cast<iconv_t>(-1)) {
             return std::nullopt;
         }
@@ -46,6 +50,15 @@ public:
             }
             if (errno == E2BIG) {
                 out.resize(out.size() * 2);
+                continue;
+            }
+            if (std::optional<std::pair<std::string, std::size_t>> mapped = fallback(std::string_view(src, srcLeft))) {
+                out.resize(std::max(out.size(), used + mapped->first.size()));
+                out.replace(used, mapped->first.size(), mapped->first);
+                used += mapped->first.size();
+                src += mapped->second;
+                srcLeft -= mapped->second;
+                iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
                 continue;
             }
             if (!lossy) {
@@ -87,25 +100,99 @@ std::size_t SkipGbk(std::string_view rest) {
     return (lead >= 0x81 && lead <= 0xFE && rest.size() >= 2) ? 2 : 1;
 }
 
+// The user-defined areas of code page 936, which iconv leaves out: each maps row by row onto the private
+// use area from U+E000, as the code page does, so a rare character a user made survives a round trip.
+struct UserArea {
+    unsigned firstLead, lastLead;
+    unsigned firstTrail, lastTrail; // 0x7F is never a trail byte
+    char32_t first;
+};
+constexpr UserArea kUserAreas[] = {
+    {0xAA, 0xAF, 0xA1, 0xFE, 0xE000},
+    {0xF8, 0xFE, 0xA1, 0xFE, 0xE234},
+    {0xA1, 0xA7, 0x40, 0xA0, 0xE4C6},
+};
+
+unsigned TrailsPerLead(const UserArea& area) {
+    const unsigned count = area.lastTrail - area.firstTrail + 1;
+    return area.firstTrail <= 0x7F && area.lastTrail >= 0x7F ? count - 1 : count;
+}
+
+std::optional<char32_t> UserAreaCharacter(unsigned lead, unsigned trail) {
+    for (const UserArea& area : kUserAreas) {
+        if (lead < area.firstLead || lead > area.lastLead || trail < area.firstTrail || trail > area.lastTrail ||
+            trail == 0x7F) {
+            continue;
+        }
+        const unsigned column = trail - area.firstTrail - (trail > 0x7F && area.firstTrail < 0x7F ? 1 : 0);
+        return area.first + (lead - area.firstLead) * TrailsPerLead(area) + column;
+    }
+    return std::nullopt;
+}
+
+std::optional<unsigned> UserAreaCode(char32_t cp) {
+    for (const UserArea& area : kUserAreas) {
+        const unsigned perLead = TrailsPerLead(area);
+        const unsigned size = (area.lastLead - area.firstLead + 1) * perLead;
+        if (cp < area.first || cp >= area.first + size) {
+            continue;
+        }
+        const unsigned index = static_cast<unsigned>(cp - area.first);
+        unsigned trail = area.firstTrail + index % perLead;
+        if (area.firstTrail < 0x7F && trail >= 0x7F) {
+            ++trail;
+        }
+        return (area.firstLead + index / perLead) * 256 + trail;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::size_t>> UserAreaToGbk(std::string_view rest) {
+    std::size_t pos = 0;
+    char32_t cp = 0;
+    if (!DecodeOne(rest, pos, cp)) {
+        return std::nullopt;
+    }
+    const std::optional<unsigned> code = UserAreaCode(cp);
+    if (!code) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::string{static_cast<char>(*code >> 8), static_cast<char>(*code & 0xFF)}, pos);
+}
+
+std::optional<std::pair<std::string, std::size_t>> UserAreaFromGbk(std::string_view rest) {
+    if (rest.size() < 2) {
+        return std::nullopt;
+    }
+    const std::optional<char32_t> cp =
+        UserAreaCharacter(static_cast<unsigned char>(rest[0]), static_cast<unsigned char>(rest[1]));
+    if (!cp) {
+        return std::nullopt;
+    }
+    std::string utf8;
+    AppendUtf8(utf8, *cp);
+    return std::make_pair(std::move(utf8), std::size_t{2});
+}
+
 } // namespace
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) {
     if (!IsValidUtf8(utf8)) {
         return std::nullopt;
     }
-    return ToGbk().Run(utf8, false, SkipUtf8);
+    return ToGbk().Run(utf8, false, SkipUtf8, UserAreaToGbk);
 }
 
 std::optional<std::string> GbkToUtf8(std::string_view gbk) {
-    return FromGbk().Run(gbk, false, SkipGbk);
+    return FromGbk().Run(gbk, false, SkipGbk, UserAreaFromGbk);
 }
 
 std::string Utf8ToGbkLossy(std::string_view utf8) {
-    return ToGbk().Run(utf8, true, SkipUtf8).value_or(std::string());
+    return ToGbk().Run(utf8, true, SkipUtf8, UserAreaToGbk).value_or(std::string());
 }
 
 std::string GbkToUtf8Lossy(std::string_view gbk) {
-    return FromGbk().Run(gbk, true, SkipGbk).value_or(std::string());
+    return FromGbk().Run(gbk, true, SkipGbk, UserAreaFromGbk).value_or(std::string());
 }
 
 namespace {

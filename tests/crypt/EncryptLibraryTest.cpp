@@ -45,4 +45,15 @@ TEST_F(EncryptLibrary, RefusalsAreFailuresNotEmptyCipherTexts) {
     EXPECT_EQ(Encrypt_TextEncrypt("password\U0001F600", "qaz"), std::nullopt);
 }
 
+// The library reads zero-terminated texts: a text or key with a zero inside is refused, not enciphered
+// up to the zero (which would make "pass\0word" and "pass" the same password).
+TEST_F(EncryptLibrary, TextsAndKeysWithAZeroInsideAreRefused) {
+    using namespace std::string_view_literals;
+    for (const auto& [text, key] : {std::pair{"pass\0word"sv, "qaz"sv}, std::pair{"password"sv, "q\0az"sv}}) {
+        EXPECT_EQ(Encrypt_TextEncrypt(text, key), std::nullopt);
+        EXPECT_EQ(crypto::EncryptLibraryError(), "文本或密钥中含有空字符！");
+        EXPECT_EQ(Encrypt_TextDecrypt(text, key), std::nullopt);
+    }
+}
+
 } // namespace

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,9 +82,47 @@ TEST_F(LibraryExports, TemplateLeftovers) {
     EXPECT_EQ(*n, 0);
 }
 
+// The names the library's dynamic symbol table defines, read from the file itself.
+std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> names;
+    if (bytes.size() < sizeof(Elf64_Ehdr)) {
+        return names;
+    }
+    const auto* elf = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+    if (elf->e_shoff + static_cast<std::uint64_t>(elf->e_shnum) * sizeof(Elf64_Shdr) > bytes.size()) {
+        return names;
+    }
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + elf->e_shoff);
+    for (int i = 0; i < elf->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM || sections[i].sh_link >= elf->e_shnum) {
+            continue;
+        }
+        const Elf64_Shdr& strings = sections[sections[i].sh_link];
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(bytes.data() + sections[i].sh_offset);
+        for (std::size_t k = 0; k < sections[i].sh_size / sizeof(Elf64_Sym); ++k) {
+            if (symbols[k].st_shndx != SHN_UNDEF && symbols[k].st_name != 0) {
+                names.emplace_back(bytes.data() + strings.sh_offset + symbols[k].st_name);
+            }
+        }
+    }
+    return names;
+}
+
 TEST_F(LibraryExports, OnlyTheLibrarysOwnNamesAreExported) {
-    // Our classes stay inside the library: nothing of them can clash with a program's own copy.
-    EXPECT_EQ(dlsym(m_handle, "_ZNK11CTextCipher7EncryptESt17basic_string_viewIcSt11char_traitsIcEES3_"), nullptr);
+    const std::vector<std::string> names = DefinedDynamicSymbols(VELM_PROGRAM_DIR "/libBrelCrypt.so");
+    for (const char* wanted : {"Text_Encrypt", "Text_Decrypt", "Text_IsEncrypted", "File_Encrypt", "File_Decrypt",
+                               "File_IsEncrypted", "fnBrelCrypt", "nBrelCrypt", "_ZN10CBrelCryptC1Ev"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), wanted), 1) << wanted;
+    }
+    // Our classes and secrets stay inside the library: nothing of them can clash with a program's own copy.
+    for (const std::string& name : names) {
+        for (const char* ours : {"CTextCipher", "CFileCipher", "CBlowfishCipher", "CRc4", "CTextCoder", "6crypto",
+                                 "4text", "PackTextBlock"}) {
+            EXPECT_EQ(name.find(ours), std::string::npos) << name;
+        }
+    }
 }
 
 } // namespace

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -302,6 +306,83 @@ TEST(FormDocumentDamage, WrongTagsAndHugeCountsAreRefused) {
     }
 }
 
+// One page whose root layer stacks the given layers, each of one cell on a grid of rows x columns.
+std::string LayeredDocumentBytes(int layers, std::int32_t rows, std::int32_t columns) {
+    ByteBuilder b;
+    b.I32(kCurrent).U16(1).U16(0xFFFF).U16(0).U16(12).Raw("CObjPageItem");
+    AppendBase(b, {5, "", "P", "P2"});
+    b.I32(55).I32(30).I32(55).I32(30);
+    AppendBase(b, {5, "", "R", "R2"});
+    b.I32(layers);
+    for (int i = 0; i < layers; ++i) {
+        AppendBase(b, {5, "", "L", "L2"});
+        b.I32(0).I32(1); // no children, one cell
+        b.I32(1).I32(1).I32(1).I32(1).I32(1).Str("").I32(0).U16(0);
+        AppendBase(b, {5, "", "C", "C2"});
+        b.I32(0);                                             // edge mask
+        b.I32(0).I32(0).I32(0).I32(1).I32(rows).I32(columns); // widths, heights, fixed, weight, grid
+        b.I32(1);                                             // edge flag
+    }
+    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1); // root: no cells, empty grid, edge flag
+    b.I32(1).Str("").I32(0).I32(1).Str("").I32(0).I32(0).Str("");
+    return b.Bytes();
+}
+
+// A document of a stamp before upright photos whose one cell holds the photo record given.
+std::string OldPhotoDocumentBytes(const std::string& photo) {
+    constexpr std::int32_t kBeforeUprightPhotos = 20130410;
+    ByteBuilder b;
+    b.I32(kBeforeUprightPhotos).U16(1).U16(0xFFFF).U16(0).U16(12).Raw("CObjPageItem");
+    AppendBase(b, {5, "", "P", "P2"});
+    b.I32(55).I32(30).I32(55).I32(30);
+    AppendBase(b, {5, "", "R", "R2"});
+    b.I32(1);
+    AppendBase(b, {5, "", "L", "L2"});
+    b.I32(0).I32(1);
+    b.I32(1).I32(1).I32(1).I32(1).I32(6).Str("").I32(1).I32(static_cast<std::int32_t>(photo.size())).Raw(photo);
+    b.U16(0);
+    AppendBase(b, {5, "", "JBQK0000-0000-0000-0000-00000000PHOTO", "C2"});
+    b.I32(0).I32(0).I32(0).I32(1).I32(1).I32(1);        // widths, heights, fixed, weight, grid
+    b.I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0); // root
+    b.I32(1).Str("");                                   // page kind, image id
+    return b.Bytes();
+}
+
+// Damaged documents that are small but claimed huge work: the reader refuses them, or reads them without
+// doing that work (figures of time and memory: bench_form_document).
+TEST(FormDocumentDamage, LayersOfHugeGridsAreRefused) {
+    const std::string bytes = LayeredDocumentBytes(1000, 1024, 1024);
+    ASSERT_LT(bytes.size(), 500u * 1024);
+    FormDocument::PageList pages;
+    std::string error;
+    EXPECT_FALSE(FormDocument::Read(bytes, pages, error));
+    EXPECT_NE(error.find("文档中的表格过大"), std::string::npos) << error;
+}
+
+TEST(FormDocumentDamage, GridsReadHoldNoOccupancy) {
+    FormDocument::PageList pages;
+    std::string error;
+    ASSERT_TRUE(FormDocument::Read(LayeredDocumentBytes(3, 1024, 1024), pages, error)) << error;
+    for (const auto& layer : pages[0]->m_rootLayer.m_childLayers) {
+        EXPECT_EQ(layer->m_rows, 1024);
+        EXPECT_TRUE(layer->m_grid.m_occupancy.empty());
+    }
+}
+
+TEST(FormDocumentDamage, OldPhotoClaimingMoreThanItsBytesIsNotDecoded) {
+    ByteBuilder header;
+    header.I32(40).I32(5000).I32(5000).U16(1).U16(24).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
+    const std::string photo = header.Bytes() + std::string(1160, '\x55');
+    FormDocument::PageList pages;
+    std::string error;
+    ASSERT_TRUE(FormDocument::Read(OldPhotoDocumentBytes(photo), pages, error)) << error;
+    const auto& cell = pages[0]->m_rootLayer.m_childLayers[0]->m_cells[0];
+    ASSERT_TRUE(cell->m_photo.has_value());
+    EXPECT_EQ(cell->m_photo->Bytes(), photo); // kept as read: neither turned nor shrunk
+    EXPECT_FALSE(cell->m_photo->HeaderFits());
+    EXPECT_TRUE(cell->m_photo->ToImage().isNull());
+}
+
 TEST(FormDocumentDamage, NullEntriesHoldNoPage) {
     std::string bytes = std::string("\x61\x2C\x33\x01\x02\x00\x00\x00", 8) + SmallDocumentBytes(kCurrent).substr(6);
     FormDocument::PageList pages;
@@ -324,6 +405,59 @@ TEST(FormDocumentFile, SavedFileLoadsIntoTheSamePagesAfterThoseThere) {
     std::remove(path.c_str());
     EXPECT_FALSE(FormDocument::LoadFromFile(path, pages, error));
     EXPECT_FALSE(FormDocument::SaveToFile("/nonexistent-folder/x.vrx", pages, error));
+}
+
+// A text the stream cannot hold stops the write before any store step: no attachment of the archive
+// reaches AD03 and no value goes back to the person; the error names the page, the cell and the character.
+TEST(FormDocumentFile, TextOutsideGbkStopsTheWriteBeforeAnyStoreStep) {
+    ui::MessageBoxSeam seam;
+    formstest::FakeSession session;
+    forms::ServicesScope scope(nullptr, &session);
+    auto pages = SmallDocument();
+    CObjLayer* table = pages[0]->m_rootLayer.m_childLayers[0].get();
+    table->SetGrid(3, 2, {40, 60}, {});
+    auto* files = table->AddCell(3, 1, "", CObjLayerCellItem::kAttachmentList, 1, 2, "F1");
+    files->m_attachments.push_back({{}, {}, "new.doc", "", "admin", "1B", "2024-01-02", "", "/tmp/new.doc"});
+    table->m_cells[1]->m_text = "张\xF0\x9F\x98\x80三"; // an emoji typed or pasted past the editor
+    std::string bytes;
+    std::string error;
+    EXPECT_FALSE(FormDocument::Write(pages, bytes, error));
+    EXPECT_EQ(error, "第1页第1行第2列的单元格含有GBK无法表示的字符“\xF0\x9F\x98\x80”，无法保存。");
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(session.stored.empty());
+    EXPECT_TRUE(session.fullText.empty());
+    // A rare-name character of the user-defined area is stored like any other.
+    table->m_cells[1]->m_text = "张\xEE\x80\x80三";
+    ASSERT_TRUE(FormDocument::Write(pages, bytes, error)) << error;
+    EXPECT_EQ(session.stored.size(), 1u);
+    FormDocument::PageList read;
+    ASSERT_TRUE(FormDocument::Read(bytes, read, error)) << error;
+    EXPECT_EQ(read[0]->m_rootLayer.m_childLayers[0]->m_cells[1]->m_text, "张\xEE\x80\x80三");
+}
+
+// Saving over a document replaces it whole: a save that cannot be written out (here: a file-size limit
+// the new bytes do not fit) leaves the old file as it was, where writing in place had cut it short.
+TEST(FormDocumentFile, FailedSaveLeavesTheOldFileWhole) {
+    const std::string path = testing::TempDir() + "/velm-save-" + std::to_string(::getpid()) + ".vrx";
+    auto pages = SmallDocument();
+    std::string error;
+    ASSERT_TRUE(FormDocument::SaveToFile(path, pages, error)) << error;
+    const std::string golden = SmallDocumentBytes(kCurrent);
+    pages[0]->m_footnote = std::string(4000, 'x');
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = before;
+    limited.rlim_cur = golden.size() + 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool saved = FormDocument::SaveToFile(path, pages, error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(saved);
+    std::ifstream file(path, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, golden);
+    std::remove(path.c_str());
 }
 
 TEST(FormDocumentFile, TemporaryNamesAreFreshGuidsInThePrivateWorkingFolder) {

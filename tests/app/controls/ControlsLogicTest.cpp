@@ -197,6 +197,10 @@ TEST(CellEditor, FiltersTypedCharacters) {
     EXPECT_FALSE(text.AcceptsChar(U'a', "abcde"));
     text.m_nMaxLength = 0;
     EXPECT_TRUE(text.AcceptsChar(U'a', std::string(1000, 'x'))) << "0 sets no limit";
+    // What the form document cannot hold in GBK never enters; a user-defined character does.
+    EXPECT_FALSE(text.AcceptsChar(U'\U0001F600', "")) << "an emoji";
+    EXPECT_FALSE(text.AcceptsChar(U'\u0E01', "")) << "a Thai letter";
+    EXPECT_TRUE(text.AcceptsChar(U'\uE000', "")) << "the first user-defined character";
 }
 
 TEST(CellEditor, BaseAnswersAsAnEditorWithoutText) {

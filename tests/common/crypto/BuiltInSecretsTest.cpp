@@ -27,8 +27,9 @@ TEST(BuiltInSecrets, BuiltInValuesHaveTheShapeTheCiphersNeed) {
     std::set<std::string_view> names;
     for (Secret secret : crypto::kAllSecrets) {
         EXPECT_TRUE(Printable(crypto::BuiltInSecret(secret))) << crypto::SecretSettingName(secret);
-        // Every value is accepted back as an override of itself.
-        EXPECT_TRUE(crypto::SetSecretOverride(secret, crypto::BuiltInSecret(secret)));
+        // Every value is accepted back as an override of itself, but for those of the library.
+        EXPECT_EQ(crypto::SetSecretOverride(secret, crypto::BuiltInSecret(secret)),
+                  !crypto::IsHeldByEncryptLibrary(secret));
         crypto::ClearSecretOverride(secret);
         names.insert(crypto::SecretSettingName(secret));
     }
@@ -41,6 +42,18 @@ TEST(BuiltInSecrets, OverrideReplacesTheValueUntilCleared) {
     EXPECT_EQ(crypto::BuiltInSecret(Secret::TextKey), "site key");
     crypto::ClearSecretOverride(Secret::TextKey);
     EXPECT_EQ(crypto::BuiltInSecret(Secret::TextKey), builtIn);
+}
+
+// libBrelCrypt.so links its own copy of its marker text and key: a setting of a program would change the
+// program's idea of them but never the library's, so such overrides are refused.
+TEST(BuiltInSecrets, OverridesOfTheLibrarysOwnSecretsAreRefused) {
+    for (const auto& [secret, value] :
+         {std::pair{Secret::LibraryMarkerText, "zzzz"}, std::pair{Secret::LibraryKey, "ABCDEFGH"}}) {
+        const std::string before = crypto::BuiltInSecret(secret);
+        EXPECT_FALSE(crypto::SetSecretOverride(secret, value));
+        EXPECT_EQ(crypto::BuiltInSecret(secret), before);
+    }
+    EXPECT_FALSE(crypto::IsHeldByEncryptLibrary(Secret::TextKey));
 }
 
 TEST(BuiltInSecrets, OverridesOfTheWrongShapeAreRefused) {

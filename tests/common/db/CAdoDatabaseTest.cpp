@@ -220,11 +220,12 @@ protected:
 };
 
 TEST_P(BatchTest, FailureInTheThirdStatementKeepsNone) {
-    const std::vector<std::string> batch = {"insert into t values ('a')", "insert into t values ('b')",
+    // Every statement reads differently, so the error can only name the third.
+    const std::vector<std::string> batch = {"insert into t (id) values ('a')", "insert into t values ('b')",
                                             "insert into t values ('a')", "insert into t values ('c')"};
     EXPECT_FALSE(m_db.ExecuteBatch(batch));
     EXPECT_EQ(m_db.m_strError.rfind("错误原因:", 0), 0u);
-    const std::string tail = "\nSQL:insert into t values ('a')";
+    const std::string tail = "\nSQL:" + batch[2];
     ASSERT_GT(m_db.m_strError.size(), tail.size());
     EXPECT_EQ(m_db.m_strError.substr(m_db.m_strError.size() - tail.size()), tail);
     EXPECT_EQ(m_db.QueryValue("select count(*) from t"), "0");

@@ -97,6 +97,33 @@ TEST_F(IniFile, WriteKeepsPermissionsAndLinks) {
     EXPECT_EQ(FileCount(), 2u);
 }
 
+// A write through a link that names a file not there yet makes that file and keeps the link, as it would
+// through a link to a file that is there; a link that leads nowhere a file can be made fails the write.
+// Before, the link itself was replaced by a plain file.
+TEST_F(IniFile, WriteThroughADanglingLinkKeepsTheLink) {
+    const struct {
+        const char* name;
+        std::string target;
+        bool written;
+    } cases[] = {
+        {"absolute.ini", PathOf("made-absolute.ini"), true},
+        {"relative.ini", "made-relative.ini", true},
+        {"chain.ini", "absolute.ini", true},
+        {"nowhere.ini", PathOf("no-such-folder/x.ini"), false},
+        {"loop.ini", "loop.ini", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::create_symlink(c.target, PathOf(c.name));
+        CIniReader reader(PathOf(c.name));
+        EXPECT_EQ(reader.WriteString("1", "K", "S"), c.written) << c.name;
+        EXPECT_TRUE(std::filesystem::is_symlink(PathOf(c.name))) << c.name;
+        if (c.written) {
+            EXPECT_EQ(Read(PathOf(c.name)), "[S]\r\nK=1\r\n") << c.name;
+        }
+    }
+    EXPECT_EQ(Read(PathOf("made-relative.ini")), Read(PathOf("relative.ini")));
+}
+
 TEST_F(IniFile, UnreadableFileIsNotOverwritten) {
     std::filesystem::create_directory(PathOf("folder.ini"));
     CIniReader reader(PathOf("folder.ini"));

@@ -5,8 +5,10 @@
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -132,6 +134,60 @@ TEST_F(SchemaUpgrade, RenamedColumnIsAddedUnderItsNameAndTheOtherDropped) {
     EXPECT_EQ(std::count(as01.begin(), as01.end(), "YHQM"), 1);
     EXPECT_EQ(std::count(as01.begin(), as01.end(), "FULLNAME"), 0);
     EXPECT_EQ(as01.size(), 5u);
+}
+
+// A column name read out of the file is no statement text: "WID X" would have dropped WID and its
+// values at every start while the upgrade reported success.
+TEST_F(SchemaUpgrade, ExtraColumnWithAnUnsafeNameIsReportedNotDropped) {
+    MakeOlderDatabase();
+    ASSERT_EQ(m_upgrader.Upgrade(m_db), "");
+    Exec("insert into AD02 (WID, WCRC, WJM) values ('w1', 'c1', '档案')");
+    Exec("alter table AD02 add [WID X] VARCHAR(5)");
+    Exec("alter table AD02 add EXTRA VARCHAR(5)");
+    EXPECT_EQ(m_upgrader.Upgrade(m_db), "字段名不是有效的标识符，无法删除：AD02.WID X");
+    EXPECT_EQ(m_db.QueryValue("select WJM from AD02 where WID='w1'"), "档案");
+    const auto ad02 = Columns("AD02");
+    EXPECT_EQ(std::count(ad02.begin(), ad02.end(), "WID"), 1);
+    EXPECT_EQ(std::count(ad02.begin(), ad02.end(), "WID X"), 1);
+    EXPECT_EQ(std::count(ad02.begin(), ad02.end(), "EXTRA"), 0);
+}
+
+// Files of earlier builds named our own collations in their columns; after the upgrade SQLite alone
+// checks and changes them.
+TEST_F(SchemaUpgrade, FileOfAnEarlierBuildBecomesAPlainSqliteFile) {
+    MakeOlderDatabase();
+    ASSERT_EQ(m_upgrader.Upgrade(m_db), "");
+    m_db.Close();
+    const std::string path = m_dir.File("old.db");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    auto run = [&](const char* sql) { return sqlite3_exec(raw, sql, nullptr, nullptr, nullptr); };
+    // What an earlier build declared: the table's columns with its own collation.
+    sqlite3_create_collation(raw, "PINYIN", SQLITE_UTF8, nullptr,
+                             [](void*, int na, const void* a, int nb, const void* b) {
+                                 return std::string_view(static_cast<const char*>(a), na)
+                                     .compare(std::string_view(static_cast<const char*>(b), nb));
+                             });
+    ASSERT_EQ(run("pragma writable_schema=on"), SQLITE_OK);
+    ASSERT_EQ(run("update sqlite_master set sql=replace(sql, 'COLLATE NOCASE', 'COLLATE PINYIN') where name='AD01'"),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    ASSERT_TRUE(m_db.Connect(3, path, "", "Admin", "pemvobla")) << m_db.m_strError;
+    EXPECT_EQ(m_upgrader.Upgrade(m_db), "");
+    EXPECT_EQ(m_db.QueryValue("select MC from AD01 where ID='p1'"), "张三");
+    m_db.Close();
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::string check;
+    sqlite3_exec(
+        raw, "pragma integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0];
+            return 0;
+        },
+        &check, nullptr);
+    EXPECT_EQ(check, "ok");
+    EXPECT_EQ(run("insert into AD01 (ID, MC) values ('p2', 'b')"), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
 }
 
 TEST_F(SchemaUpgrade, FailedMigrationIsReportedAndRunsAgainNextTime) {
