@@ -8,6 +8,7 @@
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -39,9 +40,45 @@ TEST_F(StagedDatabase, IsAtTheCurrentSchemaAndNeedsNoUpgrade) {
     CSchemaUpgrader upgrader;
     EXPECT_EQ(upgrader.Upgrade(m_db), "");
     EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "1");
-    for (const char* table : {"AD01", "AD02", "AD03", "AT01"}) {
+    for (const char* table : {"AD01", "AD02", "AD03"}) {
         EXPECT_EQ(m_db.QueryValue(std::string("select count(*) from ") + table), "0") << table;
     }
+}
+
+// The staged folder is an installed system: the built-in templates are in AT01 and in Templates/, so a
+// first login sees the whole catalogue.
+TEST_F(StagedDatabase, HoldsTheBuiltInTemplates) {
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AT01 where LX=0"), "16");
+    EXPECT_EQ(m_db.QueryValue("select TMC from AT01 where TID='TMP01000-0000-0000-0000-000000LZDAZJ'"),
+              "领导干部廉政档案正卷");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AT01 where SJ is null or TCRC is null or TCRC=''"), "0");
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VELM_PROGRAM_DIR) + "/Templates")) {
+        files += entry.path().extension() == ".tmp" ? 1 : 0;
+    }
+    EXPECT_EQ(files, 16u);
+}
+
+// Any SQLite tool, with no extension of ours, checks and changes the staged file.
+TEST_F(StagedDatabase, IsAPlainSqliteFile) {
+    m_db.Close();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_copy.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::string check;
+    sqlite3_exec(
+        raw, "pragma integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0];
+            return 0;
+        },
+        &check, nullptr);
+    EXPECT_EQ(check, "ok");
+    EXPECT_EQ(sqlite3_exec(raw, "insert into AD01 (ID, MC) values ('u1', '单位')", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    EXPECT_EQ(sqlite3_exec(raw, "select MC from AD01 order by MC", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
 }
 
 TEST_F(StagedDatabase, HoldsTheAdminWithTheEncryptedInitialPassword) {

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// A copy of the staged empty system database in a private folder, open through CAdoDatabase.
+// A copy of the staged system database without its templates, in a private folder, open through
+// CAdoDatabase.
 namespace templatetest {
 
 class TemplateDatabase : public ::testing::Test {
@@ -20,6 +21,8 @@ protected:
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", m_dir.File("db.db"), ec);
         ASSERT_FALSE(ec) << ec.message();
         ASSERT_TRUE(m_db.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", "")) << m_db.m_strError;
+        // The staged database comes with the built-in templates; these tests make them themselves.
+        ASSERT_TRUE(m_db.Execute("delete from at01")) << m_db.m_strError;
     }
 
     std::vector<std::string> Row(const std::string& sql) {
