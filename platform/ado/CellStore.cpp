@@ -19,11 +19,6 @@ constexpr std::size_t kKeptChunks = 16;
 
 class ChunkPool {
 public:
-    ~ChunkPool() {
-        for (char* chunk : m_free) {
-            std::free(chunk);
-        }
-    }
     char* Take() {
         {
             std::lock_guard lock(m_mutex);
@@ -56,9 +51,10 @@ private:
     std::vector<char*> m_free;
 };
 
+// Never destroyed: a result that outlives the other statics at exit still gives its chunks back.
 ChunkPool& Pool() {
-    static ChunkPool pool;
-    return pool;
+    static ChunkPool* pool = new ChunkPool();
+    return *pool;
 }
 
 // Slots up to this count stay on the heap; a larger result moves to pooled chunks.

@@ -123,6 +123,38 @@ TEST_P(RecordsetRows, BlobOfAClosedConnectionIsAnError) {
     EXPECT_EQ(Text(rs->GetCollect("id")), "1");
 }
 
+// A result large enough to leave the small store for pooled chunks keeps every value, and takes changes
+// and new rows after the switch.
+TEST_P(RecordsetRows, LargeResultKeepsEveryValue) {
+    Exec("create table t (id int primary key, mc varchar(100), je double, rq date)");
+    Exec("insert into t with recursive n(x) as (select 1 union all select x+1 from n where x<6000) "
+         "select x, '名称 ' || x || ' ' || substr('................................', 1, x % 32), x * 1.5, "
+         "'2013-09-13' from n");
+    ado::RecordsetPtr rs = adotest::Query(m_conn, "select id, mc, je, rq from t order by id");
+    ASSERT_EQ(rs->GetRecordCount(), 6000);
+    long row = 1;
+    for (; !rs->IsEOF(); rs->MoveNext(), ++row) {
+        ASSERT_EQ(rs->GetCollect("id").ToInteger(), row);
+        ASSERT_EQ(Text(rs->GetCollect("mc")),
+                  "名称 " + std::to_string(row) + " " + std::string(static_cast<std::size_t>(row % 32), '.'));
+        ASSERT_EQ(rs->GetCollect("je").ToDouble(), row * 1.5);
+        ASSERT_EQ(rs->GetCollect("rq").GetKind(), ado::Variant::Kind::Date);
+    }
+    ASSERT_TRUE(rs->MoveLast());
+    ASSERT_TRUE(rs->PutCollect("mc", "改过的名称"));
+    ASSERT_TRUE(rs->Update()) << rs->GetLastError().GetDescription();
+    ASSERT_TRUE(rs->AddNew());
+    ASSERT_TRUE(rs->PutCollect("id", 6001));
+    ASSERT_TRUE(rs->PutCollect("mc", "新的"));
+    ASSERT_TRUE(rs->Update()) << rs->GetLastError().GetDescription();
+    ASSERT_TRUE(rs->MovePrevious());
+    EXPECT_EQ(Text(rs->GetCollect("mc")), "改过的名称");
+    ASSERT_TRUE(rs->MoveLast());
+    EXPECT_EQ(Text(rs->GetCollect("mc")), "新的");
+    EXPECT_EQ(Column("select mc from t where id in (6000, 6001) order by id"),
+              (std::vector<std::string>{"改过的名称", "新的"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackends, RecordsetRows, ::testing::Values(Backend::Sqlite, Backend::Odbc),
                          [](const auto& info) { return adotest::BackendName(info.param); });
 
