@@ -2,6 +2,9 @@
 // header (marker, password field) and the encryption library's header (marker, password block). The
 // first byte picks the road: the bytes as they are, or the bytes encrypted by the cipher itself and then
 // damaged at places the input chooses. A file that was encrypted and left whole must decrypt to itself.
+// A plain file that carries the whole-file cipher's marker by chance is rightly refused as encrypted
+// already. The work file is removed after every input and when the run ends.
+#include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "crypt/CFileCipher.h"
 #include "platform/ui/core/MessageBox.h"
@@ -10,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,10 +23,34 @@ namespace {
 
 constexpr char kPassword[] = "fuzz";
 
+void RemoveFuzzFile();
+
 const std::string& FuzzFile() {
-    static const std::string path = (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) +
-                                    "/velm-fuzz-" + std::to_string(getpid()) + ".bin";
+    static const std::string path = [] {
+        std::atexit(RemoveFuzzFile);
+        return (access("/dev/shm", W_OK) == 0 ? std::string("/dev/shm") : std::string("/tmp")) + "/velm-fuzz-" +
+               std::to_string(getpid()) + ".bin";
+    }();
     return path;
+}
+
+void RemoveFuzzFile() {
+    unlink(FuzzFile().c_str());
+}
+
+struct RemoveAfterInput {
+    ~RemoveAfterInput() { RemoveFuzzFile(); }
+};
+
+// Whether the plain bytes hold the whole-file cipher's marker where an encrypted file keeps it.
+bool CarriesWholeFileMarker(const std::string& plain) {
+    std::string marker = crypto::BuiltInSecret(crypto::Secret::FileMarker);
+    const std::string material = crypto::BuiltInSecret(crypto::Secret::FileKeyMaterial);
+    for (std::size_t k = 0; k < marker.size(); ++k) {
+        marker[k] = static_cast<char>(marker[k] ^ material[k]);
+    }
+    return plain.size() >= CFileEncryptor::kHeaderLength &&
+           plain.compare(CFileEncryptor::kMarkerOffset, marker.size(), marker) == 0;
 }
 
 void WriteFile(const std::string& bytes) {
@@ -65,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     ui::MessageCollector quiet;
+    const RemoveAfterInput cleanup;
     const std::uint8_t road = data[0];
     std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -83,7 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (road & 2) {
         plain.resize(std::max<std::size_t>(plain.size(), 1025), 'p'); // long enough for the whole-file cipher
         WriteFile(plain);
-        if (!Encrypt_FileEncrypt(FuzzFile(), kPassword).empty()) {
+        const std::string refusal = Encrypt_FileEncrypt(FuzzFile(), kPassword);
+        if (!refusal.empty()) {
+            if (CarriesWholeFileMarker(plain) && ReadFile() == plain) {
+                return 0;
+            }
             __builtin_trap();
         }
         std::string encrypted = ReadFile();

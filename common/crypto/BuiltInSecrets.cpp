@@ -26,6 +26,7 @@ constexpr std::array<Entry, std::size(kAllSecrets)> kEntries = {{
     {"LibraryMarkerText", "a9ph"},
     {"LibraryKey", "rUM0INRE"},
     {"DesKey", "GqH8MOJSvGoZ"},
+    {"CachePassword", "vopt19865273"},
 }};
 
 struct Overrides {
@@ -68,6 +69,8 @@ bool Fits(Secret secret, std::string_view value) {
     case Secret::DesKey:
         return value.size() == 12 &&
                std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+    case Secret::CachePassword:
+        return !value.empty() && IsPrintableAscii(value, value.size());
     }
     return false;
 }

@@ -16,11 +16,12 @@ enum class Secret {
     LibraryMarkerText, // 4 printable characters whose encryption marks the encryption library's texts and files
     LibraryKey,        // 8 printable characters: the encryption library's own key
     DesKey,            // 12 letters and digits of the DES text cipher
+    CachePassword,     // password of the picture cache database
 };
 
 inline constexpr Secret kAllSecrets[] = {Secret::TextKey,    Secret::DatabasePassword,  Secret::FileKeyMaterial,
                                          Secret::FileMarker, Secret::LibraryMarkerText, Secret::LibraryKey,
-                                         Secret::DesKey};
+                                         Secret::DesKey,     Secret::CachePassword};
 
 // The value in force: the override when one was set, else the built-in value.
 std::string BuiltInSecret(Secret secret);

@@ -149,7 +149,9 @@ void CFileEncryptor::Scramble(std::uint8_t* bytes, std::size_t length, std::uint
 }
 
 bool CFileEncryptor::CopyBody(ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble) {
-    std::vector<std::uint8_t> chunk(kChunk);
+    // No larger than the bytes to copy: a small file does not pay for filling a whole chunk.
+    std::vector<std::uint8_t> chunk(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to > from ? to - from : 0)));
     for (std::uint64_t at = from; at < to;) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at));
         if (!ReadAt(at, chunk.data(), length)) {

@@ -1,0 +1,240 @@
+// The data connections of CFtpClient: upload, download with resume, listing.
+#include "common/net/CFtpClient.h"
+
+#include "common/system/CFuncSystem.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+// A listing shown in a message box is cut here.
+constexpr std::size_t kMaxListing = 1 << 20;
+constexpr mode_t kNewFileMode = 0600;
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The local file of a download: emptied when starting afresh, else the partial file or a new one.
+// Never through a symbolic link, and only a regular file.
+int OpenLocalFile(const std::string& path, bool startAfresh, bool& created) {
+    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    created = false;
+    int fd = -1;
+    if (startAfresh) {
+        fd = ::open(path.c_str(), kFlags | O_CREAT | O_TRUNC, kNewFileMode);
+        created = fd >= 0;
+    } else {
+        fd = ::open(path.c_str(), kFlags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
+            created = fd >= 0;
+        }
+    }
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int CFtpClient::EnterPassiveMode() {
+    std::string text;
+    return Exchange("PASV", "", "227", &text) ? ParsePasvPort(text) : 0;
+}
+
+bool CFtpClient::OpenDataConnection(TcpStream& data, int port) {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (port <= 0 || !m_pControl || !m_pControl->PeerAddress(address, length)) {
+        return false;
+    }
+    if (address.ss_family == AF_INET) {
+        reinterpret_cast<sockaddr_in&>(address).sin_port = htons(static_cast<std::uint16_t>(port));
+    } else if (address.ss_family == AF_INET6) {
+        reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(static_cast<std::uint16_t>(port));
+    } else {
+        return false;
+    }
+    data.SetPump([this] {
+        m_bWaiting = true;
+        CFuncSystem::PumpMessages();
+        m_bWaiting = false;
+    });
+    return data.Connect(reinterpret_cast<const sockaddr*>(&address), length, m_limits.connectMs);
+}
+
+void CFtpClient::PostProgress(int percent) const {
+    if (m_hProgressWnd != nullptr) {
+        ui::PostMessage(m_hProgressWnd, kProgressMessage, static_cast<ui::WPARAM>(percent), 0);
+    }
+}
+
+bool CFtpClient::Upload(const std::string& localPath) {
+    if (Refused()) {
+        return false;
+    }
+    // The file is opened first: a file that cannot be read must not leave an empty one on the server.
+    const int fd = ::open(localPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+    const int port = EnterPassiveMode();
+    if (port == 0 || !SendCommand("STOR", FileNameOf(localPath))) {
+        return false;
+    }
+    TcpStream data;
+    if (OpenDataConnection(data, port) && ReadReplyOf({"125", "150"})) {
+        std::vector<char> block(kBlockSize);
+        for (;;) {
+            const ssize_t got = ::read(fd, block.data(), block.size());
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0 ||
+                !data.SendAll(std::string_view(block.data(), static_cast<std::size_t>(got)), m_limits.stallMs)) {
+                break;
+            }
+        }
+        data.ShutdownWrite();
+    }
+    data.Close();
+    return ReadReply("226", nullptr);
+}
+
+bool CFtpClient::Download(const std::string& remoteName, const std::string& localPath, bool startAfresh) {
+    if (Refused()) {
+        return false;
+    }
+    const std::int64_t remoteSize = GetRemoteSize(remoteName);
+    if (remoteSize <= 0) {
+        return false;
+    }
+    bool created = false;
+    const int fd = OpenLocalFile(localPath, startAfresh, created);
+    if (fd < 0) {
+        return false;
+    }
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+    std::int64_t start = 0;
+    if (!created) {
+        struct stat info {};
+        start = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+    }
+    if (remoteSize <= start) {
+        return true; // the local copy is whole already
+    }
+    const int port = EnterPassiveMode();
+    if (port == 0) {
+        return false;
+    }
+    if (start > 0 && !Exchange("REST", std::to_string(start), "350")) {
+        start = 0;
+    }
+    if (start == 0 && ::ftruncate(fd, 0) != 0) {
+        return false;
+    }
+    if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0 || !SendCommand("RETR", remoteName)) {
+        return false;
+    }
+    m_bTransferOpened = false;
+    const bool received = ReceiveData(fd, port, remoteSize, start);
+    // The server closes the transfer with its own word; a failure it reports fails the download.
+    const bool completed = m_bTransferOpened && ReadReply("2", nullptr);
+    return received && completed;
+}
+
+bool CFtpClient::ReceiveData(int localFile, int dataPort, std::int64_t expectedSize, std::int64_t startPosition) {
+    if (Refused()) {
+        return false;
+    }
+    TcpStream data;
+    if (!OpenDataConnection(data, dataPort) || !ReadReplyOf({"125", "150"})) {
+        return false;
+    }
+    m_bTransferOpened = true;
+    std::vector<char> block(kBlockSize);
+    std::int64_t position = startPosition;
+    while (position < expectedSize) {
+        const long got = data.Receive(block.data(), block.size(), m_limits.stallMs);
+        if (got <= 0) {
+            break;
+        }
+        // Bytes beyond the announced size are not written.
+        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(got, expectedSize - position));
+        if (!WriteAll(localFile, block.data(), size)) {
+            break;
+        }
+        position += static_cast<std::int64_t>(size);
+        PostProgress(static_cast<int>(position * 100 / expectedSize));
+    }
+    data.Close();
+    return position >= expectedSize;
+}
+
+bool CFtpClient::ReceiveAll(TcpStream& data, std::string& text, std::size_t limit) {
+    char block[4096];
+    for (;;) {
+        const long got = data.Receive(block, sizeof block, m_limits.stallMs);
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        text.append(block, static_cast<std::size_t>(std::min<long>(got, static_cast<long>(limit - text.size()))));
+        if (text.size() >= limit) {
+            return true;
+        }
+    }
+}
+
+void CFtpClient::List(const std::string& directory) {
+    if (Refused()) {
+        return;
+    }
+    const int port = EnterPassiveMode();
+    if (port == 0 || !SendCommand("LIST", directory)) {
+        return;
+    }
+    TcpStream data;
+    if (!OpenDataConnection(data, port) || !ReadReplyOf({"125", "150"})) {
+        return;
+    }
+    std::string listing;
+    ReceiveAll(data, listing, kMaxListing);
+    data.Close();
+    ui::MessageBox(text::GbkToUtf8Lossy(listing), CFuncSystem::GetAppName(), ui::MB_OK);
+    ReadReply("226", nullptr);
+}
