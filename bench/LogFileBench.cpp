@@ -65,8 +65,8 @@ void BM_BareAppend(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-BENCHMARK(BM_WriteLogFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareAppend)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteLogFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareAppend)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double Seconds(void (*run)()) {
     const auto start = std::chrono::steady_clock::now();
