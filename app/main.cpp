@@ -1,3 +1,4 @@
+#include "app/admin/NetworkMode.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/DesktopStartupServices.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     }
 
     RegisterMainWindow();
+    admin::RegisterNetworkMode();
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

@@ -1,6 +1,7 @@
 #include "app/frame/CMainFrame.h"
 
 #include "app/about/AboutCaption.h"
+#include "app/admin/NetworkMode.h"
 #include "app/commands/CommandIds.h"
 #include "app/dialogs/AppTemplates.h"
 #include "app/frame/MainWindowExtensions.h"
@@ -208,12 +209,21 @@ void CMainFrame::UpdateOfferedCommands(const MenuItems& menu) {
     m_dispatcher.SetOfferedCommands(std::set<int>(ids.begin(), ids.end()));
 }
 
+void CMainFrame::RunStatusTimer(bool run) {
+    if (run) {
+        m_timers.Set(kTimerStatus, kStatusPeriod);
+    } else {
+        m_timers.Kill(kTimerStatus);
+    }
+}
+
 void CMainFrame::WireCommands() {
     m_pView->WireCommands(m_dispatcher);
     m_dispatcher.SetHandler(cmd::kUnfoldTree, [this] { ShowControlBarMode(kBarModeTree); });
     m_dispatcher.SetHandler(cmd::kSwitchUser, [this] { OnSwitchUser(); });
     m_dispatcher.SetHandler(cmd::kAppExit, [this] { close(); });
     m_dispatcher.SetHandler(cmd::kAppAbout, [this] { m_app.OnAppAbout(); });
+    m_dispatcher.SetHandler(cmd::kServerConfig, [this] { admin::OnServerConfig(m_app); });
     if (m_app.m_pDataAccess != nullptr) {
         m_dispatcher.SetHandler(cmd::kImportTableTemplates, [this] { OnImportTableTemplates(); });
     }
@@ -397,8 +407,14 @@ std::string CMainFrame::PaneText(int pane) const {
 
 void CMainFrame::SetStatusPaneText(int pane, const std::string& text) {
     if (pane >= 0 && pane < 3 && m_panes[static_cast<std::size_t>(pane)] != nullptr) {
-        m_panes[static_cast<std::size_t>(pane)]->setText(QString::fromStdString(text));
-        m_panes[static_cast<std::size_t>(pane)]->repaint();
+        QLabel* label = m_panes[static_cast<std::size_t>(pane)];
+        label->setText(QString::fromStdString(text));
+        // A pane of fixed width grows to show a longer text (the network mode's retry notes).
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 12;
+        if (label->minimumWidth() == label->maximumWidth() && needed > label->width()) {
+            label->setFixedWidth(needed);
+        }
+        label->repaint();
     }
 }
 

@@ -52,6 +52,8 @@ public:
     void OnDropFiles(const std::vector<std::string>& paths);
     // Status pane 2's note moves on (the status timer).
     void OnTimer(int id);
+    // Stops or restarts the status timer (network mode stops it while the connection is down).
+    void RunStatusTimer(bool run);
     // Everything that depends on the user: menu, dispatch, home panel, task links.
     void RebuildForUser();
 

@@ -28,6 +28,16 @@ QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
         }
     };
     app.m_hooks.removeFlatMenuHook = [] { RemoveFlatMenuHook(); };
+    app.m_hooks.statusPaneText = [&app](int pane, const std::string& text) {
+        if (app.m_pMainFrame != nullptr) {
+            app.m_pMainFrame->SetStatusPaneText(pane, text);
+        }
+    };
+    app.m_hooks.statusTimer = [&app](bool run) {
+        if (app.m_pMainFrame != nullptr) {
+            app.m_pMainFrame->RunStatusTimer(run);
+        }
+    };
     frame->showMaximized();
     return frame;
 }

@@ -47,6 +47,21 @@ ado::RecordsetPtr FindUserRow(CDataAccess& db, const char* statement, const std:
     return nullptr;
 }
 
+// The first unit row of the login name whose stored password is the typed text itself.
+ado::RecordsetPtr FindPlainPasswordRow(CDataAccess& db, const std::string& userName, const std::string& password) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset("select * from ad01 where yhm=" + SqlQuoteText(userName), rs)) {
+        return nullptr;
+    }
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        if (TextOf(rs, "yhmm") == password) {
+            return rs;
+        }
+    }
+    rs->Close();
+    return nullptr;
+}
+
 bool CheckSystemUser(CVELMApp& app, CDataAccess& db, const std::string& userName, const std::string& password) {
     const std::optional<std::string> cipher = Encipher(password);
     if (!cipher) {
@@ -74,8 +89,9 @@ bool CheckReportingUnit(CVELMApp& app, CDataAccess& db, const std::string& userN
     ado::RecordsetPtr row = FindUserRow(db, kStatement, userName, *cipher);
     if (!row) {
         // A unit password stored before passwords were enciphered is accepted once as typed and
-        // enciphered now.
-        row = FindUserRow(db, kStatement, userName, password);
+        // enciphered now. It is compared here: a typed password never goes into a statement, which in
+        // network mode would carry it over the wire.
+        row = FindPlainPasswordRow(db, userName, password);
         if (!row) {
             return false;
         }

@@ -52,9 +52,11 @@ struct OfflineArchive {
 
 // What the main window's parts give the application once they exist; empty until then.
 struct MainWindowHooks {
-    std::function<OrgNode*()> selectedNode;   // the tree panel's selected node, or null
-    std::function<void()> markHomePanelStale; // the main view's home panel needs a refresh
-    std::function<void()> removeFlatMenuHook; // undoes the flat popup-menu look at exit
+    std::function<OrgNode*()> selectedNode;                                // the tree panel's selected node, or null
+    std::function<void()> markHomePanelStale;                              // the main view's home panel needs a refresh
+    std::function<void()> removeFlatMenuHook;                              // undoes the flat popup-menu look at exit
+    std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
+    std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
 };
 
 // The one application object of VELM: the program's shared state, which every subsystem reads and

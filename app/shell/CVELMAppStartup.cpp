@@ -4,16 +4,13 @@
 #include "app/shell/ServiceAddress.h"
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupServices.h"
-#include "common/crypto/BlowfishText.h"
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/EncryptLibrary.h"
-#include "common/ini/CFuncIni.h"
+#include "common/ini/DeploymentSettings.h"
 #include "common/text/CFuncString.h"
 #include "platform/sys/PrivateFolder.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
-
-#include <algorithm>
 
 using namespace shell;
 
@@ -29,12 +26,8 @@ std::string FirstFileArgument(const std::vector<std::string>& arguments) {
     return {};
 }
 
-// A value of VELM.ini: the installer writes it with "_" as the 64th Base64 character, this program
-// reads "/".
 std::string ReadDeploymentValue(const std::string& path, const char* key) {
-    std::string value = CFuncIni::ReadIniValue(path, kSettings, key);
-    std::replace(value.begin(), value.end(), '_', '/');
-    return BlowfishDecryptText(value, crypto::BuiltInSecret(crypto::Secret::TextKey));
+    return deployment::ReadEncipheredValue(path, key);
 }
 
 void ApplySecretOverrides(const sys::SettingsStore& settings) {

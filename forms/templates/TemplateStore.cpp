@@ -2,6 +2,7 @@
 
 #include "common/checksum/CCrc32.h"
 #include "common/db/CAdoDatabase.h"
+#include "common/db/RequestFields.h"
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
 
@@ -16,28 +17,6 @@ constexpr const char* kEmptyRowQuery = "select * from at01 where 1=0";
 
 std::string DeleteStatement(const std::string& tid) {
     return "delete from at01 where tid='" + SqlEscapeText(tid) + "'";
-}
-
-// The data-service request joins its fields with "#" and "|"; each field is escaped so that a value can
-// never be taken for a separator.
-std::string EscapeRequestField(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '%':
-            out += "%25";
-            break;
-        case '|':
-            out += "%7C";
-            break;
-        case '#':
-            out += "%23";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 bool InsertWithoutFile(CDataAccess& db, int lx, int xh, const std::string& tid, const std::string& tmc,
@@ -107,12 +86,14 @@ bool StoreLocally(CAdoDatabase& db, int lx, int xh, const std::string& tid, cons
 
 bool StoreThroughChannel(CDataAccess& db, int lx, int xh, const std::string& tid, const std::string& tmc,
                          const std::string& crc, const std::string& bytes, std::string& error) {
-    const std::string request = EscapeRequestField(DeleteStatement(tid)) + "#" + EscapeRequestField(kEmptyRowQuery) +
-                                "#" + "XH|" + std::to_string(xh) + "|TID|" + EscapeRequestField(tid) + "|TMC|" +
-                                EscapeRequestField(tmc) + "|QX|0" + "|LX|" + std::to_string(lx) + "|TCRC|" + crc +
-                                "|SJ";
+    BlobRequest request;
+    request.strPreStatement = DeleteStatement(tid);
+    request.strRowQuery = kEmptyRowQuery;
+    request.arrValues = {{"XH", std::to_string(xh)}, {"TID", tid}, {"TMC", tmc}, {"QX", "0"},
+                         {"LX", std::to_string(lx)}, {"TCRC", crc}};
+    request.strBlobColumn = "SJ";
     const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    if (!db.WriteBlob(request, &data)) {
+    if (!db.WriteBlob(BuildBlobRequest(request), &data)) {
         error = db.m_strError;
         return false;
     }

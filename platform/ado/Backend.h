@@ -4,12 +4,25 @@
 #include "platform/ado/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a connection asks of the database behind it. Internal to the stand-in: every call raises Error
 // on failure.
+namespace ado {
+
+// The tables a restricted connection may use: the rows of some, the definition of others. A name is
+// asked as the statement writes it.
+struct TablePolicy {
+    std::function<bool(std::string_view table)> mayUseRows;
+    std::function<bool(std::string_view table)> mayChangeDefinition;
+};
+
+} // namespace ado
+
 namespace ado::detail {
 
 struct ColumnInfo {
@@ -98,6 +111,10 @@ public:
 
     // Rewrites what earlier builds stored in a form other tools cannot read; rows are kept.
     virtual void UpgradeFileFormat() {}
+
+    // While restricted, statements reach only the tables of the policy and make no triggers, views or
+    // temporary objects. A backend that cannot tell leaves it to its callers.
+    virtual void SetTablePolicy(TablePolicy /*policy*/) {}
 
 private:
     std::uint64_t m_serial;

@@ -143,4 +143,8 @@ bool Connection::UpgradeFileFormat() {
     return Guard([&] { RequireOpen()->UpgradeFileFormat(); });
 }
 
+bool Connection::RestrictTables(TablePolicy policy) {
+    return Guard([&] { RequireOpen()->SetTablePolicy(std::move(policy)); });
+}
+
 } // namespace ado

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/Backend.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Constants.h"
 #include "platform/ado/Error.h"
@@ -54,6 +55,9 @@ public:
     // Refuses statements that reach outside the database: attaching files, pragmas, extensions. A
     // service that runs statements of its clients turns it on. Only the Access kind needs it.
     bool RestrictToOwnDatabase(bool on);
+    // Narrows a restricted connection further to the tables of the policy (the Access kind; elsewhere
+    // the caller checks its statements itself).
+    bool RestrictTables(TablePolicy policy);
 
     // Brings a database file made by an earlier build to the current file format (an Access-kind file:
     // tables whose columns named collations of ours are rebuilt with SQLite's own, rows kept); nothing

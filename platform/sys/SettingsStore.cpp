@@ -47,6 +47,10 @@ std::string SettingsStore::GetProfileString(std::string_view section, std::strin
     if (!value.isValid()) {
         return std::string(defaultValue);
     }
+    // A value written by hand with commas in it is read back by QSettings as a list of its pieces.
+    if (value.typeId() == QMetaType::QStringList) {
+        return value.toStringList().join(QLatin1Char(',')).toStdString();
+    }
     return value.toString().toStdString();
 }
 

@@ -384,8 +384,52 @@ int SqliteBackend::Authorize(void* self, int action, const char* a, const char* 
     case SQLITE_FUNCTION:
         return b != nullptr && sql::EqualsNoCase(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
     default:
-        (void)a;
+        return backend->AuthorizeTables(action, a, b);
+    }
+}
+
+int SqliteBackend::AuthorizeTables(int action, const char* a, const char* b) const {
+    if (!m_policy.mayUseRows && !m_policy.mayChangeDefinition) {
         return SQLITE_OK;
+    }
+    auto rows = [&](const char* table) {
+        return table != nullptr && m_policy.mayUseRows && m_policy.mayUseRows(table) ? SQLITE_OK : SQLITE_DENY;
+    };
+    auto definition = [&](const char* table) {
+        if (table == nullptr || !m_policy.mayChangeDefinition || !m_policy.mayChangeDefinition(table)) {
+            return SQLITE_DENY;
+        }
+        m_changingDefinition = true;
+        return SQLITE_OK;
+    };
+    // The catalogue table is written by every change of a definition; reading it stays closed.
+    auto isCatalogue = [](const char* table) {
+        return table != nullptr &&
+               (sql::EqualsNoCase(table, "sqlite_master") || sql::EqualsNoCase(table, "sqlite_schema") ||
+                sql::EqualsNoCase(table, "sqlite_temp_master"));
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        return isCatalogue(a) && m_changingDefinition ? SQLITE_OK : rows(a);
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        return isCatalogue(a) ? SQLITE_OK : rows(a);
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+        return definition(a);
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+        return definition(b);
+    default:
+        // Triggers, views, temporary and virtual tables, analysis and the rest.
+        return SQLITE_DENY;
     }
 }
 
@@ -394,12 +438,24 @@ void SqliteBackend::RestrictToOwnDatabase(bool on) {
     sqlite3_set_authorizer(m_db.Handle(), on ? &SqliteBackend::Authorize : nullptr, this);
 }
 
+void SqliteBackend::SetTablePolicy(TablePolicy policy) {
+    m_policy = std::move(policy);
+}
+
+void SqliteBackend::CheckAlterAllowed(const AlterTable& alter) const {
+    if (m_restricted && m_internal == 0 && m_policy.mayChangeDefinition && !m_policy.mayChangeDefinition(alter.table)) {
+        Raise(kErrInCommand, "not authorized");
+    }
+}
+
 void SqliteBackend::Execute(const std::string& sql, long* recordsAffected) {
+    m_changingDefinition = false;
     const AlterTable alter = ParseAlterTable(sql);
     if (alter.op == AlterTable::Op::Invalid) {
         Raise(kErrInCommand, kAlterSyntaxError);
     }
     if (alter.op != AlterTable::Op::None) {
+        CheckAlterAllowed(alter);
         RunAlter(alter);
         if (recordsAffected != nullptr) {
             *recordsAffected = 0;
@@ -419,6 +475,7 @@ void SqliteBackend::Execute(const std::string& sql, long* recordsAffected) {
 }
 
 ResultTable SqliteBackend::Query(const std::string& sql) {
+    m_changingDefinition = false;
     ResultTable r;
     if (ParseAlterTable(sql).op != AlterTable::Op::None) {
         Execute(sql, nullptr);

@@ -39,6 +39,7 @@ public:
     // Tables and indexes of earlier builds named collations of ours in their definitions; they are
     // rebuilt with the built-in ones, so any SQLite tool can check and change the file.
     void UpgradeFileFormat() override;
+    void SetTablePolicy(TablePolicy policy) override;
 
 private:
     explicit SqliteBackend(sqlite3* db);
@@ -68,7 +69,16 @@ private:
     long RunChange(const std::string& sql, const std::vector<const Variant*>& parameters);
 
     SqliteDb m_db;
+    // What a client's statement may do under the policy.
+    int AuthorizeTables(int action, const char* a, const char* b) const;
+    // Refuses an ALTER TABLE that the policy does not allow (it runs as our own statements).
+    void CheckAlterAllowed(const AlterTable& alter) const;
+
     bool m_restricted = false;
+    TablePolicy m_policy;
+    // Set while a statement that changes a table's definition is prepared: SQLite reads its catalogue
+    // for it. Cleared at the start of every statement.
+    mutable bool m_changingDefinition = false;
     int m_internal = 0; // our own statements pass the restriction
     friend class InternalScope;
 };

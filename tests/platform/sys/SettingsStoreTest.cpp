@@ -57,3 +57,10 @@ TEST_F(SettingsStoreTest, AnUnwritableFileReportsFailure) {
     SettingsStore store(P("taken/VELM.conf"));
     EXPECT_FALSE(store.WriteProfileInt("Settings", "m_iBJ1Save", 1));
 }
+
+TEST_F(SettingsStoreTest, AValueWrittenByHandWithCommasReadsAsItStands) {
+    std::filesystem::create_directories(P("hand"));
+    std::ofstream(P("hand/VELMServer.conf")) << "[Settings]\nAllowedClients=10.0.0.0/8, 192.168.0.0/16\n";
+    const SettingsStore store(P("hand/VELMServer.conf"));
+    EXPECT_EQ(store.GetProfileString("Settings", "AllowedClients"), "10.0.0.0/8,192.168.0.0/16");
+}

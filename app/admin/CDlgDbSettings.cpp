@@ -1,0 +1,99 @@
+#include "app/admin/CDlgDbSettings.h"
+
+#include "app/admin/AdminTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/SettingNames.h"
+#include "app/shell/StartupServices.h"
+#include "common/crypto/BuiltInSecrets.h"
+#include "common/crypto/EncryptLibrary.h"
+#include "common/db/CAdoDatabase.h"
+
+#include <optional>
+
+CDlgDbSettings::CDlgDbSettings(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_DB_SETTINGS, parent), m_app(app) {
+    RegisterAdminTemplates();
+    m_strCaption = "数据库连接设置...";
+}
+
+CDlgDbSettings::~CDlgDbSettings() = default;
+
+bool CDlgDbSettings::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(ui::IDOK, &m_btnOK);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    SubclassDlgItem(IDC_DB_TEST, &m_btnTest);
+    OnCommandId(IDC_DB_TEST, [this] { OnTestConnection(); });
+    m_strServerName = m_app.m_strServerName;
+    m_strDBName = m_app.m_strDBName;
+    m_strDBUserName = m_app.m_strDBUserName;
+    m_strDBPassword = m_app.m_strDBPassword;
+    SetDlgItemText(IDC_DB_SERVER, m_strServerName);
+    SetDlgItemText(IDC_DB_NAME, m_strDBName);
+    SetDlgItemText(IDC_DB_USER, m_strDBUserName);
+    SetDlgItemText(IDC_DB_PASSWORD, m_strDBPassword);
+    return true;
+}
+
+void CDlgDbSettings::DoDataExchange() {
+    m_strServerName = GetDlgItemText(IDC_DB_SERVER);
+    m_strDBUserName = GetDlgItemText(IDC_DB_USER);
+    m_strDBPassword = GetDlgItemText(IDC_DB_PASSWORD);
+}
+
+bool CDlgDbSettings::TryConnection() {
+    CAdoDatabase trial;
+    const bool connected =
+        m_app.Services() != nullptr
+            ? m_app.Services()->ConnectDatabase(trial, kDbSqlServer, m_strServerName, m_strDBName, m_strDBUserName,
+                                                m_strDBPassword)
+            : trial.Connect(kDbSqlServer, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword);
+    trial.Close();
+    return connected;
+}
+
+void CDlgDbSettings::OnTestConnection() {
+    DoDataExchange();
+    if (TryConnection()) {
+        ui::MessageBox(kTestPassed, "提示", ui::MB_ICONINFORMATION);
+    } else {
+        ui::MessageBox(kConnectFailed, "提示", ui::MB_ICONERROR);
+    }
+}
+
+void CDlgDbSettings::OnOK() {
+    DoDataExchange();
+    if (!TryConnection()) {
+        ui::MessageBox(kConnectFailed, "提示", ui::MB_ICONERROR);
+        return;
+    }
+    std::string stored;
+    if (!m_strDBPassword.empty()) {
+        const std::optional<std::string> cipher =
+            Encrypt_TextEncrypt(m_strDBPassword, crypto::BuiltInSecret(crypto::Secret::TextKey));
+        // A password is never stored in the clear.
+        if (!cipher || *cipher == m_strDBPassword) {
+            ui::MessageBox(kNotEnciphered, "提示", ui::MB_ICONERROR);
+            return;
+        }
+        stored = *cipher;
+    }
+    m_app.m_strServerName = m_strServerName;
+    m_app.m_strDBName = m_strDBName;
+    m_app.m_strDBUserName = m_strDBUserName;
+    m_app.m_strDBPassword = m_strDBPassword;
+    m_app.WriteProfileString(shell::kSettings, shell::kServerName, m_strServerName);
+    m_app.WriteProfileString(shell::kSettings, shell::kDBUserName, m_strDBUserName);
+    m_app.WriteProfileString(shell::kSettings, shell::kDBPassword, stored);
+    if (!m_app.m_adoDatabase.IsOpen()) {
+        const bool opened = m_app.Services() != nullptr
+                                ? m_app.Services()->ConnectDatabase(m_app.m_adoDatabase, kDbSqlServer, m_strServerName,
+                                                                    m_strDBName, m_strDBUserName, m_strDBPassword)
+                                : m_app.m_adoDatabase.Connect(kDbSqlServer, m_strServerName, m_strDBName,
+                                                              m_strDBUserName, m_strDBPassword);
+        if (!opened) {
+            ui::MessageBox(kConnectFailed, "提示", ui::MB_ICONERROR);
+            return;
+        }
+    }
+    CSkinDialog::OnOK();
+}

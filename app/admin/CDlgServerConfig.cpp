@@ -1,0 +1,70 @@
+#include "app/admin/CDlgServerConfig.h"
+
+#include "app/admin/AdminTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/ServiceAddress.h"
+#include "app/shell/SettingNames.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+constexpr int kMaxPort = 65535;
+
+// The port of the text: a whole number from 1 to 65535, or 0 for anything else.
+int PortOf(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return 0;
+    }
+    const int port = std::stoi(text);
+    return port <= kMaxPort ? port : 0;
+}
+
+} // namespace
+
+CDlgServerConfig::CDlgServerConfig(QWidget* parent, CVELMApp& app)
+    : CSkinDialog(IDD_DLG_SERVER_CONFIG, parent), m_app(app) {
+    RegisterAdminTemplates();
+    m_strCaption = "网络服务器连接配置...";
+}
+
+CDlgServerConfig::~CDlgServerConfig() = default;
+
+bool CDlgServerConfig::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(ui::IDOK, &m_btnOK);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    m_strSocketIP = m_app.m_strSocketIP;
+    m_iSocketPort = m_app.m_iSocketPort;
+    SetDlgItemText(IDC_SERVICE_IP, m_strSocketIP);
+    SetDlgItemText(IDC_SERVICE_PORT, std::to_string(m_iSocketPort));
+    if (QWidget* ip = GetDlgItem(IDC_SERVICE_IP)) {
+        ip->setFocus();
+    }
+    return true;
+}
+
+void CDlgServerConfig::OnOK() {
+    const std::string ip = GetDlgItemText(IDC_SERVICE_IP);
+    const int port = PortOf(GetDlgItemText(IDC_SERVICE_PORT));
+    // A value that cannot be used is refused here, so that what is stored is always an address.
+    if (!shell::IsHostShape(ip)) {
+        ui::MessageBox(kBadAddress, "提示", ui::MB_ICONWARNING);
+        return;
+    }
+    if (port == 0) {
+        ui::MessageBox(kBadPort, "提示", ui::MB_ICONWARNING);
+        return;
+    }
+    m_strSocketIP = ip;
+    m_iSocketPort = port;
+    m_app.m_strSocketIP = ip;
+    m_app.m_iSocketPort = port;
+    m_app.WriteProfileString(shell::kSettings, shell::kSocketIP, ip);
+    m_app.WriteProfileInt(shell::kSettings, shell::kSocketPort, port);
+    CSkinDialog::OnOK();
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "common/db/CAdoDatabase.h"
+#include "common/db/CDataAccess.h"
+#include "net/server/ServiceHost.h"
+#include "net/server/StatementGuard.h"
+#include "net/wire/FrameParser.h"
+#include "net/wire/Message.h"
+#include "platform/net/Socket.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QObject;
+class QSocketNotifier;
+
+// What the data channel tells the window that owns it, on the thread that made the channel: a connect
+// attempt succeeded or failed, or the connection was closed.
+class ChannelOwner {
+public:
+    virtual ~ChannelOwner() = default;
+    virtual void OnServerConnected() = 0;
+    virtual void OnServerConnectFailed() = 0;
+    virtual void OnServerDisconnected() = 0;
+};
+
+// CDataAccess over the data-service wire protocol, in two roles. In VELM (client role) every operation
+// is one request to VELMServer, and the caller waits for its reply: the wait watches only its own socket
+// until the reply to this request arrives or the time-out ends, and takes nothing else from the event
+// loop. A time-out or a send failure sets the error text and makes a new connection, so a late reply can
+// never answer a later request. In VELMServer (server role) the channel opens the service's database,
+// listens and answers the requests of its clients.
+class CDataChannel : public CDataAccess {
+public:
+    static constexpr std::chrono::milliseconds kReplyTimeout{40000};
+    static constexpr std::chrono::milliseconds kUpdateTimeout{60000};
+    static constexpr std::chrono::milliseconds kConnectTimeout{2000};
+    static constexpr std::chrono::milliseconds kSendStall{3000};
+    static constexpr int kMaxSendStalls = 10;
+    static constexpr std::size_t kDefaultMaxRequest = 80u << 20;
+    static constexpr std::size_t kDefaultMaxReply = 512u << 20;
+
+    CDataChannel();
+    ~CDataChannel() override;
+
+    // ---- Client role.
+
+    // Stores the owner and the address and starts a connect attempt; its result reaches the owner later.
+    bool Connect(ChannelOwner* owner, std::string ip, int port);
+    // A connect attempt on a worker thread; nothing while connected or while an attempt runs.
+    void StartConnectThread(const std::string& ip, int port);
+    bool IsConnectThreadRunning() const;
+    void StopConnectThread();
+    // Closes the connection; nothing when not connected.
+    void Disconnect();
+    bool IsConnected() const { return m_bConnected.load(); }
+
+    bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
+    bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
+    bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
+    bool Execute(std::string strSql) override;
+    std::string QueryValue(std::string strSql) override;
+    // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
+    bool RequestUpdate(std::string strVersion) override;
+
+    void SetReplyTimeouts(std::chrono::milliseconds normal, std::chrono::milliseconds update);
+    void SetLimits(std::size_t maxRequestBinary, std::size_t maxReplyBinary);
+
+    // Where an offered program is staged and what it is checked against.
+    struct UpdateTarget {
+        std::string strStagedPath;       // program folder + "Temp/" + own file name
+        std::string strInstalledVersion; // own version stamp
+        std::string strPublicKey;        // hexadecimal Ed25519 key
+    };
+    void SetUpdateTarget(UpdateTarget target) { m_updateTarget = std::move(target); }
+    const std::string& UpdateTargetPath() const { return m_updateTarget.strStagedPath; }
+    // Why the last offered program was refused (shown to the user); "" when none was.
+    const std::string& UpdateRefusal() const { return m_strUpdateRefusal; }
+
+    std::string m_strStatus;
+    std::string m_strSocketIP;
+    int m_iSocketPort = 0;
+
+    // ---- Server role.
+
+    void SetDatabaseParams(int iDbKind, std::string strServerName, std::string strDBName, std::string strDBUserName,
+                           std::string strDBPassword, std::string strAccessDbName);
+    // The service's program folder (with "/"): its data/ and Component/ folders.
+    void SetServiceFolder(std::string folder) { m_strServiceFolder = std::move(folder); }
+    // The tables whose rows clients may use.
+    void SetServiceTables(std::vector<std::string> tables);
+    void SetServiceLimits(wire::HostLimits limits) { m_hostLimits = limits; }
+    void SetAllowedClients(std::vector<net::Cidr> ranges);
+    void SetServiceLog(wire::ServiceHost::Log log);
+
+    // Opens the database and listens; false with the reason in m_strStatus.
+    bool StartListen(const std::string& ip, int port);
+    // Closes every client, the listener and the database.
+    void StopListen();
+    bool IsListening() const { return m_bListening; }
+    int ListenPort() const;
+    std::size_t ClientCount() const;
+
+    static std::string GetLocalIp();
+    static std::string GetPeerIp(int fd);
+
+    CAdoDatabase m_db;
+    int m_iDbKind = kDbAccessOdbc;
+    std::string m_strServerName;
+    std::string m_strDBName;
+    std::string m_strDBUserName;
+    std::string m_strDBPassword;
+    std::string m_strAccessDbName;
+    std::string m_strListenIP;
+    int m_iListenPort = 0;
+    bool m_bListening = false;
+
+private:
+    enum class Outcome { Replied, Unsendable, SendFailed, TimedOut, Lost, Corrupted, NotGbk };
+
+    // Sends the request and waits for the reply of the next command number.
+    Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
+    bool SendAll(const wire::Bytes& frame);
+    // The reply of a request whose answer "1" means success; the failure text otherwise.
+    bool SimpleRequest(int command, const std::string& argument, wire::Bytes binary, wire::Message* reply = nullptr);
+    // After a time-out or a failed send: a new connection, so that nothing late is taken.
+    void AfterFailure(Outcome outcome, bool setsError);
+    void OnConnectResult(unsigned attempt, std::shared_ptr<net::Socket> socket);
+    void OnReadable();
+    void NotifyDisconnected();
+    bool OpenServiceDatabase();
+
+    ChannelOwner* m_pOwner = nullptr;
+    std::unique_ptr<QObject> m_context; // receives the worker's results on the owner's thread
+    std::thread m_connectThread;
+    std::atomic<bool> m_connectRunning{false};
+    std::shared_ptr<std::atomic<bool>> m_cancelConnect;
+    unsigned m_attempt = 0;
+    net::Socket m_hSocket;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::atomic<bool> m_bConnected{false};
+    std::unique_ptr<wire::FrameParser> m_parser;
+    std::chrono::milliseconds m_replyTimeout = kReplyTimeout;
+    std::chrono::milliseconds m_updateTimeout = kUpdateTimeout;
+    std::size_t m_maxRequest = kDefaultMaxRequest;
+    std::size_t m_maxReply = kDefaultMaxReply;
+    UpdateTarget m_updateTarget;
+    std::string m_strUpdateRefusal;
+    std::string m_strUnsendable; // why the last request could not be put into a frame
+
+    std::string m_strServiceFolder;
+    wire::StatementGuard m_guard;
+    wire::HostLimits m_hostLimits;
+    std::vector<net::Cidr> m_allowedClients;
+    bool m_allowedSet = false;
+    wire::ServiceHost::Log m_serviceLog;
+    std::unique_ptr<wire::ServiceHost> m_host;
+};

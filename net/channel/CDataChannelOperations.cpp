@@ -1,0 +1,116 @@
+// The six data operations of the client role.
+#include "net/channel/CDataChannel.h"
+
+#include "common/db/RequestFields.h"
+#include "common/file/ReplacementFile.h"
+#include "net/update/UpdateImage.h"
+#include "platform/ado/Recordset.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kSuccess = "1";
+constexpr const char* kImageUnreadable = "错误原因:记录集数据无法读取";
+constexpr const char* kStagingFailed = "升级文件保存失败！";
+
+bool Stage(const std::string& path, const wire::Bytes& bytes) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    ReplacementFile file(path);
+    return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+} // namespace
+
+void CDataChannel::SetReplyTimeouts(std::chrono::milliseconds normal, std::chrono::milliseconds update) {
+    m_replyTimeout = normal;
+    m_updateTimeout = update;
+}
+
+void CDataChannel::SetLimits(std::size_t maxRequestBinary, std::size_t maxReplyBinary) {
+    m_maxRequest = maxRequestBinary;
+    m_maxReply = maxReplyBinary;
+}
+
+bool CDataChannel::SimpleRequest(int command, const std::string& argument, wire::Bytes binary, wire::Message* reply) {
+    m_strError.clear();
+    wire::Message answer;
+    const Outcome outcome = Exchange(wire::Message{command, argument, std::move(binary)}, m_replyTimeout, answer);
+    if (outcome != Outcome::Replied) {
+        AfterFailure(outcome, true);
+        return false;
+    }
+    if (answer.argument != kSuccess) {
+        m_strError = answer.argument;
+        m_strStatus = answer.argument;
+        return false;
+    }
+    if (reply != nullptr) {
+        *reply = std::move(answer);
+    }
+    return true;
+}
+
+bool CDataChannel::Execute(std::string strSql) {
+    return SimpleRequest(wire::kExecute, strSql, {});
+}
+
+bool CDataChannel::ExecuteBatch(const std::vector<std::string>& arrStatements) {
+    return SimpleRequest(wire::kExecuteBatch, BuildBatchRequest(arrStatements), {});
+}
+
+bool CDataChannel::WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
+    return SimpleRequest(wire::kWriteBlob, strSpec, pBytes != nullptr ? *pBytes : wire::Bytes());
+}
+
+bool CDataChannel::OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
+    wire::Message reply;
+    if (!SimpleRequest(wire::kOpenRecordset, strSql, {}, &reply)) {
+        return false;
+    }
+    if (!pRecordset || reply.binary.empty() || !pRecordset->Load(reply.binary)) {
+        m_strError = kImageUnreadable;
+        m_strStatus = kImageUnreadable;
+        return false;
+    }
+    return true;
+}
+
+std::string CDataChannel::QueryValue(std::string strSql) {
+    m_strError.clear();
+    wire::Message reply;
+    const Outcome outcome = Exchange(wire::Message{wire::kQueryValue, strSql, {}}, m_replyTimeout, reply);
+    if (outcome != Outcome::Replied) {
+        AfterFailure(outcome, false);
+        return {};
+    }
+    return reply.argument;
+}
+
+bool CDataChannel::RequestUpdate(std::string strVersion) {
+    m_strError.clear();
+    m_strUpdateRefusal.clear();
+    wire::Message reply;
+    const Outcome outcome = Exchange(wire::Message{wire::kRequestUpdate, strVersion, {}}, m_updateTimeout, reply);
+    if (outcome != Outcome::Replied) {
+        AfterFailure(outcome, true);
+        return false;
+    }
+    if (reply.argument != kSuccess) {
+        return false;
+    }
+    // The offered program is checked in memory; nothing is written unless it passes.
+    const update::Verdict verdict =
+        update::CheckImage(reply.binary, m_updateTarget.strPublicKey, m_updateTarget.strInstalledVersion);
+    if (verdict != update::Verdict::Accepted) {
+        m_strUpdateRefusal = update::VerdictMessage(verdict);
+        return false;
+    }
+    if (m_updateTarget.strStagedPath.empty() || !Stage(m_updateTarget.strStagedPath, reply.binary)) {
+        m_strUpdateRefusal = kStagingFailed;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,189 @@
+#include "net/server/RequestExecutor.h"
+
+#include "common/db/CAdoDatabase.h"
+#include "common/db/RequestFields.h"
+#include "common/file/CFuncFile.h"
+#include "common/file/FileBytes.h"
+#include "common/system/CFuncSystem.h"
+#include "platform/ado/Recordset.h"
+#include "platform/ado/sql/SqlLexer.h"
+
+namespace wire {
+namespace {
+
+constexpr const char* kSuccess = "1";
+constexpr const char* kNoUpdate = "0";
+constexpr const char* kReplyTooLarge = "错误原因:查询结果超过允许的长度";
+constexpr const char* kImageFailed = "错误原因:查询结果无法保存";
+
+using ado::sql::Token;
+
+// The table T of "select * from T where 1=0", the only row query a blob store may name; "" otherwise.
+std::string EmptyRowTable(const std::string& query) {
+    ado::sql::Tokens s = ado::sql::Significant(ado::sql::Lex(query));
+    if (!s.empty() && s.back().IsSymbol(";")) {
+        s.pop_back();
+    }
+    if (s.size() != 8 || !s[0].IsWord("SELECT") || !s[1].IsSymbol("*") || !s[2].IsWord("FROM") ||
+        !(s[3].Is(Token::Kind::Word) || s[3].Is(Token::Kind::Quoted)) || !s[4].IsWord("WHERE") || s[5].text != "1" ||
+        !s[6].IsSymbol("=") || s[7].text != "0") {
+        return {};
+    }
+    return s[3].Name();
+}
+
+// True for "delete from T ..." of the same table.
+bool DeletesFrom(const std::string& statement, const std::string& table) {
+    const ado::sql::Tokens s = ado::sql::Significant(ado::sql::Lex(statement));
+    return s.size() >= 3 && s[0].IsWord("DELETE") && s[1].IsWord("FROM") &&
+           (s[2].Is(Token::Kind::Word) || s[2].Is(Token::Kind::Quoted)) && ado::sql::EqualsNoCase(s[2].Name(), table);
+}
+
+bool HasColumn(const ado::RecordsetPtr& rs, const std::string& name) {
+    for (long i = 0; i < rs->GetFieldCount(); ++i) {
+        if (ado::sql::EqualsNoCase(rs->GetField(i).GetName(), name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Message Reply(int request, std::string text, Bytes binary = {}) {
+    return Message{request + 1, std::move(text), std::move(binary)};
+}
+
+} // namespace
+
+RequestExecutor::RequestExecutor(CAdoDatabase& db, const StatementGuard& guard, std::string updateFile,
+                                 std::size_t maxReplyBinary)
+    : m_db(db), m_guard(guard), m_updateFile(std::move(updateFile)), m_maxReplyBinary(maxReplyBinary) {}
+
+std::optional<Message> RequestExecutor::Serve(const Message& request) {
+    switch (request.command) {
+    case kExecute:
+        return Reply(request.command, Execute(request.argument));
+    case kExecuteBatch:
+        return Reply(request.command, ExecuteBatch(request.argument));
+    case kOpenRecordset:
+        return OpenRecordset(request.argument);
+    case kQueryValue:
+        return Reply(request.command, QueryValue(request.argument));
+    case kWriteBlob:
+        return Reply(request.command, WriteBlob(request.argument, request.binary));
+    case kRequestUpdate:
+        return OfferUpdate(request.argument);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string RequestExecutor::Execute(const std::string& sql) {
+    if (!m_guard.IsAllowed(sql)) {
+        return kStatementRefused;
+    }
+    return m_db.Execute(sql) ? std::string(kSuccess) : m_db.m_strError;
+}
+
+std::string RequestExecutor::ExecuteBatch(const std::string& argument) {
+    const std::vector<std::string> statements = ParseBatchRequest(argument);
+    for (const std::string& statement : statements) {
+        if (!m_guard.IsAllowed(statement)) {
+            return kStatementRefused;
+        }
+    }
+    return m_db.ExecuteBatch(statements) ? std::string(kSuccess) : m_db.m_strError;
+}
+
+Message RequestExecutor::OpenRecordset(const std::string& sql) {
+    if (!m_guard.IsAllowed(sql)) {
+        return Reply(kOpenRecordset, kStatementRefused);
+    }
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    rs->SetCursorLocation(ado::adUseClient);
+    if (!m_db.OpenRecordset(sql, rs)) {
+        return Reply(kOpenRecordset, m_db.m_strError);
+    }
+    ado::Bytes image;
+    const bool saved = rs->Save(image);
+    rs->Close();
+    if (!saved) {
+        return Reply(kOpenRecordset, kImageFailed);
+    }
+    if (image.size() > m_maxReplyBinary) {
+        return Reply(kOpenRecordset, kReplyTooLarge);
+    }
+    return Reply(kOpenRecordset, kSuccess, Bytes(image.begin(), image.end()));
+}
+
+std::string RequestExecutor::QueryValue(const std::string& sql) {
+    return m_guard.IsAllowed(sql) ? m_db.QueryValue(sql) : std::string();
+}
+
+std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes& blob) {
+    const std::optional<BlobRequest> request = ParseBlobRequest(argument);
+    if (!request) {
+        return kBlobPartsWrong;
+    }
+    const std::string table = EmptyRowTable(request->strRowQuery);
+    if (table.empty() || !m_guard.MayUseRows(table) ||
+        (!request->strPreStatement.empty() &&
+         (!DeletesFrom(request->strPreStatement, table) || !m_guard.IsAllowed(request->strPreStatement)))) {
+        return kStatementRefused;
+    }
+    const ado::ConnectionPtr connection = m_db.m_pConnection;
+    if (!connection || !connection->BeginTrans()) {
+        return kCausePrefix +
+               (connection ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string("数据库没有打开"));
+    }
+    // The old row goes and the new one comes in one transaction: a failure leaves the old row.
+    std::string failure;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!request->strPreStatement.empty() && !m_db.Execute(request->strPreStatement)) {
+        failure = m_db.m_strError;
+    } else if (!m_db.OpenRecordset(request->strRowQuery, rs)) {
+        failure = m_db.m_strError;
+    } else {
+        bool stored =
+            HasColumn(rs, request->strBlobColumn) && rs->AddNew() &&
+            rs->GetField(request->strBlobColumn).AppendChunk(ado::Variant(ado::Bytes(blob.begin(), blob.end())));
+        for (const auto& [name, value] : request->arrValues) {
+            stored = stored && HasColumn(rs, name) && rs->PutCollect(name, ado::Variant(value));
+        }
+        stored = stored && rs->Update();
+        if (!stored) {
+            const ado::Error& error = rs->GetLastError();
+            failure = kCausePrefix + (error.IsSet() ? CAdoDatabase::ErrorCause(error) : std::string("列名不正确"));
+            rs->CancelUpdate();
+        }
+    }
+    if (rs->GetState() == ado::adStateOpen) {
+        rs->Close();
+    }
+    if (failure.empty() && connection->CommitTrans()) {
+        return kSuccess;
+    }
+    if (failure.empty()) {
+        failure = kCausePrefix + CAdoDatabase::ErrorCause(connection->GetLastError());
+    }
+    if (connection->InTransaction()) {
+        connection->RollbackTrans();
+    }
+    return failure;
+}
+
+Message RequestExecutor::OfferUpdate(const std::string& clientVersion) {
+    if (m_updateFile.empty() || !CFuncFile::PathExists(m_updateFile)) {
+        return Reply(kRequestUpdate, kNoUpdate);
+    }
+    const std::string offered = CFuncFile::GetFileVersionString(m_updateFile);
+    if (offered.empty() || CFuncSystem::CompareDottedVersions(clientVersion, offered) != 1) {
+        return Reply(kRequestUpdate, kNoUpdate);
+    }
+    const std::optional<std::string> bytes = ReadFileBytes(m_updateFile, m_maxReplyBinary);
+    if (!bytes || bytes->empty()) {
+        return Reply(kRequestUpdate, kNoUpdate);
+    }
+    return Reply(kRequestUpdate, kSuccess, Bytes(bytes->begin(), bytes->end()));
+}
+
+} // namespace wire

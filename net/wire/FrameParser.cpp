@@ -1,0 +1,94 @@
+#include "net/wire/FrameParser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wire {
+namespace {
+
+constexpr std::size_t kCompactAbove = 1 << 20;
+
+std::uint32_t ReadBigEndian(const std::uint8_t* at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) {
+        value = value << 8 | at[i];
+    }
+    return value;
+}
+
+std::string UpToZero(const std::uint8_t* bytes, std::size_t size) {
+    const auto* end = std::find(bytes, bytes + size, std::uint8_t{0});
+    return std::string(bytes, end);
+}
+
+} // namespace
+
+FrameParser::FrameParser(std::size_t maxBinarySize) : m_maxBinary(maxBinarySize) {}
+
+void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
+    if (m_broken || size == 0) {
+        return;
+    }
+    Compact();
+    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+}
+
+void FrameParser::Compact() {
+    if (m_offset == m_buffer.size()) {
+        m_buffer.clear();
+        m_offset = 0;
+    } else if (m_offset > kCompactAbove) {
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_offset));
+        m_offset = 0;
+    }
+}
+
+FrameParser::Event FrameParser::Failure(Event::Kind kind, std::size_t textSize) {
+    m_broken = true;
+    const std::uint8_t* text = m_buffer.data() + m_offset + kHeaderSize;
+    const std::size_t arrived = std::min(textSize, m_buffer.size() - m_offset - kHeaderSize);
+    Event event;
+    event.kind = kind;
+    event.text = UpToZero(text, arrived);
+    event.commandComplete = arrived == textSize || event.text.find('|', 1) != std::string::npos;
+    m_buffer.clear();
+    m_offset = 0;
+    return event;
+}
+
+std::optional<FrameParser::Event> FrameParser::Next() {
+    if (m_broken) {
+        return std::nullopt;
+    }
+    const std::size_t available = m_buffer.size() - m_offset;
+    if (available < kHeaderSize) {
+        return std::nullopt;
+    }
+    const std::uint8_t* head = m_buffer.data() + m_offset;
+    const std::size_t textSize = ReadBigEndian(head + 6, 2);
+    const std::size_t binarySize = ReadBigEndian(head + 8, 4);
+    if (std::memcmp(head, kMagic, sizeof kMagic) != 0) {
+        return Failure(Event::Kind::BadMagic, textSize);
+    }
+    if (binarySize > m_maxBinary) {
+        return Failure(Event::Kind::Oversized, textSize);
+    }
+    const std::size_t total = kHeaderSize + textSize + binarySize + kCrcSize;
+    if (available < total) {
+        m_buffer.reserve(m_offset + total);
+        return std::nullopt;
+    }
+    const std::uint8_t* text = head + kHeaderSize;
+    const std::uint8_t* binary = text + textSize;
+    const std::array<std::uint8_t, 2> crc =
+        FrameCrc(std::string_view(reinterpret_cast<const char*>(text), textSize), binary, binarySize);
+    Event event;
+    event.kind =
+        crc[0] == binary[binarySize] && crc[1] == binary[binarySize + 1] ? Event::Kind::Frame : Event::Kind::BadCrc;
+    event.text = UpToZero(text, textSize);
+    event.binary.assign(binary, binary + binarySize);
+    m_offset += total;
+    return event;
+}
+
+} // namespace wire

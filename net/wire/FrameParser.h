@@ -1,0 +1,50 @@
+#pragma once
+
+#include "net/wire/Frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace wire {
+
+// Frames out of the byte stream of one connection, however the bytes are cut into reads: the magic is
+// checked as soon as 12 bytes are there, a frame is taken once its T + B + 14 bytes are there, and the
+// bytes after it stay for the next. A wrong magic or a binary part over the cap ends the stream: nothing
+// after it is a frame.
+class FrameParser {
+public:
+    struct Event {
+        enum class Kind { Frame, BadCrc, BadMagic, Oversized };
+        Kind kind = Kind::Frame;
+        // The text part up to its first zero byte. For a broken stream, as much of it as has arrived.
+        std::string text;
+        Bytes binary;
+        // For a broken stream: true when the text shows its whole command (a "|" arrived, or all of the text).
+        bool commandComplete = true;
+    };
+
+    explicit FrameParser(std::size_t maxBinarySize);
+
+    void Feed(const std::uint8_t* bytes, std::size_t size);
+    // The next frame or failure, in stream order; nothing while a frame is incomplete or after a failure
+    // was told.
+    std::optional<Event> Next();
+
+    bool Broken() const { return m_broken; }
+    // True while bytes of an unfinished frame are held.
+    bool HasPartialFrame() const { return !m_broken && m_buffer.size() > m_offset; }
+    std::size_t MaxBinarySize() const { return m_maxBinary; }
+
+private:
+    Event Failure(Event::Kind kind, std::size_t textSize);
+    void Compact();
+
+    std::size_t m_maxBinary;
+    Bytes m_buffer;
+    std::size_t m_offset = 0; // start of the unread bytes
+    bool m_broken = false;
+};
+
+} // namespace wire

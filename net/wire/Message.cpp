@@ -1,0 +1,40 @@
+#include "net/wire/Message.h"
+
+#include "platform/text/Gbk.h"
+
+namespace wire {
+
+std::optional<Bytes> EncodeMessage(const Message& message, std::string& error) {
+    std::string text = std::to_string(message.command);
+    if (!message.argument.empty()) {
+        const std::optional<std::string> argument = text::Utf8ToGbk(message.argument);
+        if (!argument) {
+            error = kTextNotGbk;
+            return std::nullopt;
+        }
+        text += '|';
+        text += *argument;
+    }
+    std::optional<Bytes> frame = BuildFrame(text, message.binary.data(), message.binary.size());
+    if (!frame) {
+        error = kTextTooLong;
+    }
+    return frame;
+}
+
+DecodeResult DecodeMessage(std::string_view textGbk, Bytes binary, Message& message) {
+    const std::optional<std::string> text = text::GbkToUtf8(textGbk);
+    if (!text) {
+        return DecodeResult::NotGbk;
+    }
+    const std::optional<int> command = CommandOf(*text);
+    if (!command) {
+        return DecodeResult::NoCommand;
+    }
+    message.command = *command;
+    message.argument = std::string(ArgumentOf(*text));
+    message.binary = std::move(binary);
+    return DecodeResult::Ok;
+}
+
+} // namespace wire

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "net/wire/Frame.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Requests and replies as the two programs see them: a command number, a UTF-8 argument and the binary
+// part. Texts cross the wire in GBK; a receiver decodes the whole text before it splits anything.
+namespace wire {
+
+// Texts the protocol sends and shows.
+inline constexpr const char* kCrcStatus = "CRC校验错误";
+inline constexpr const char* kSendFailed = "内容发送失败";
+inline constexpr const char* kTimedOut = "等待超时...";
+inline constexpr const char* kEventsFailed = "套接字事件初始化失败！";
+inline constexpr const char* kCausePrefix = "错误原因:";
+inline constexpr const char* kCrcReply = "错误原因:CRC校验错误";
+inline constexpr const char* kNotGbkReply = "错误原因:文本不是有效的GBK编码";
+inline constexpr const char* kBadFrameReply = "错误原因:数据帧格式错误";
+inline constexpr const char* kOversizedReply = "错误原因:数据帧超过允许的长度";
+inline constexpr const char* kStatementRefused = "错误原因:语句不允许";
+inline constexpr const char* kBlobPartsWrong = "参数不正确，参数应该为3个参数！";
+inline constexpr const char* kTextTooLong = "错误原因:请求文本超过65535字节";
+inline constexpr const char* kTextNotGbk = "错误原因:文本含有GBK不能表示的字符";
+inline constexpr const char* kConnectionLost = "服务器连接已断开";
+
+struct Message {
+    int command = 0;
+    std::string argument; // UTF-8
+    Bytes binary;
+};
+
+// The frame of a message; nothing, with the reason, when its text cannot be GBK or is over 65535 bytes.
+std::optional<Bytes> EncodeMessage(const Message& message, std::string& error);
+
+enum class DecodeResult { Ok, NotGbk, NoCommand };
+
+// The message of a frame's GBK text and binary part: the whole text is decoded first, then split at its
+// first "|" that stands at position 1 or later.
+DecodeResult DecodeMessage(std::string_view textGbk, Bytes binary, Message& message);
+
+} // namespace wire

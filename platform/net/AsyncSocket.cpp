@@ -1,0 +1,168 @@
+#include "platform/net/AsyncSocket.h"
+
+#include <QSocketNotifier>
+
+namespace net {
+namespace {
+
+// A notifier may be the sender of the signal being served when its owner goes: it is switched off and
+// deleted by the event loop afterwards.
+void Retire(std::unique_ptr<QSocketNotifier>& notifier) {
+    if (notifier) {
+        notifier->setEnabled(false);
+        QObject::disconnect(notifier.get(), nullptr, nullptr, nullptr);
+        notifier.release()->deleteLater();
+    }
+}
+
+} // namespace
+
+Listener::Listener(Socket socket, std::function<void()> onAcceptable) : m_socket(std::move(socket)) {
+    if (m_socket.IsValid()) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [handler = std::move(onAcceptable)] { handler(); });
+    }
+}
+
+Listener::~Listener() {
+    Retire(m_notifier);
+}
+
+AsyncSocket::AsyncSocket(Socket socket) : m_socket(std::move(socket)) {
+    if (!m_socket.IsValid()) {
+        return;
+    }
+    SetNonBlocking(m_socket.Fd(), true);
+    m_reader = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
+    m_writer = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Write);
+    m_writer->setEnabled(false);
+    QObject::connect(m_reader.get(), &QSocketNotifier::activated, m_reader.get(), [this] { OnReadable(); });
+    QObject::connect(m_writer.get(), &QSocketNotifier::activated, m_writer.get(), [this] { OnWritable(); });
+}
+
+AsyncSocket::~AsyncSocket() {
+    *m_alive = false;
+    Close();
+}
+
+void AsyncSocket::SetReadHandler(std::function<void(const std::uint8_t*, std::size_t)> handler) {
+    m_onRead = std::move(handler);
+}
+
+void AsyncSocket::SetClosedHandler(std::function<void()> handler) {
+    m_onClosed = std::move(handler);
+}
+
+void AsyncSocket::SetDrainedHandler(std::function<void()> handler) {
+    m_onDrained = std::move(handler);
+}
+
+void AsyncSocket::Send(std::vector<std::uint8_t> bytes) {
+    if (!m_socket.IsValid() || bytes.empty()) {
+        return;
+    }
+    m_pendingBytes += bytes.size();
+    m_queue.push_back(std::move(bytes));
+    Flush(false);
+}
+
+void AsyncSocket::PauseReading(bool pause) {
+    m_paused = pause;
+    UpdateNotifiers();
+}
+
+void AsyncSocket::CloseAfterSending() {
+    m_closing = true;
+    m_paused = true;
+    if (m_queue.empty()) {
+        Finish();
+        return;
+    }
+    UpdateNotifiers();
+}
+
+void AsyncSocket::Close() {
+    Retire(m_reader);
+    Retire(m_writer);
+    m_socket.Close();
+    m_queue.clear();
+    m_pendingBytes = 0;
+}
+
+void AsyncSocket::Finish() {
+    Close();
+    if (m_onClosed) {
+        // The handler may destroy this object: it is the last thing done here.
+        auto handler = m_onClosed;
+        handler();
+    }
+}
+
+void AsyncSocket::UpdateNotifiers() {
+    if (m_reader) {
+        m_reader->setEnabled(!m_paused);
+    }
+    if (m_writer) {
+        m_writer->setEnabled(!m_queue.empty());
+    }
+}
+
+void AsyncSocket::OnReadable() {
+    if (!m_socket.IsValid() || m_paused) {
+        return;
+    }
+    std::uint8_t buffer[kReadChunk];
+    const long n = ReadSome(m_socket.Fd(), buffer, sizeof buffer);
+    if (n == kWouldBlock) {
+        return;
+    }
+    if (n <= 0) {
+        Finish();
+        return;
+    }
+    if (m_onRead) {
+        const std::weak_ptr<bool> alive = m_alive;
+        m_onRead(buffer, static_cast<std::size_t>(n));
+        if (alive.expired()) {
+            return;
+        }
+    }
+}
+
+void AsyncSocket::OnWritable() {
+    Flush(true);
+}
+
+void AsyncSocket::Flush(bool tellDrained) {
+    const bool hadBytes = !m_queue.empty();
+    while (!m_queue.empty()) {
+        const std::vector<std::uint8_t>& front = m_queue.front();
+        const long n = WriteSome(m_socket.Fd(), front.data() + m_offset, front.size() - m_offset);
+        if (n == kWouldBlock) {
+            break;
+        }
+        if (n < 0) {
+            Finish();
+            return;
+        }
+        m_offset += static_cast<std::size_t>(n);
+        m_pendingBytes -= static_cast<std::size_t>(n);
+        if (m_offset == front.size()) {
+            m_queue.pop_front();
+            m_offset = 0;
+        }
+    }
+    if (m_queue.empty() && m_closing) {
+        Finish();
+        return;
+    }
+    UpdateNotifiers();
+    if (tellDrained && hadBytes && m_queue.empty() && m_onDrained) {
+        // The handler may destroy this object: it is the last thing done here.
+        auto handler = m_onDrained;
+        handler();
+    }
+}
+
+} // namespace net

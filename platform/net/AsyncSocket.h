@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/net/Socket.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+// Sockets on the event loop of the thread that made them: what arrives is handed to a handler as it
+// comes, what is sent is written as the peer takes it, and the end of the connection is told once.
+namespace net {
+
+// A listening socket whose waiting connections are announced.
+class Listener {
+public:
+    Listener(Socket socket, std::function<void()> onAcceptable);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    const Socket& GetSocket() const { return m_socket; }
+
+private:
+    Socket m_socket;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// A connected socket. Handlers may destroy the object; nothing of it is touched after they return.
+class AsyncSocket {
+public:
+    static constexpr std::size_t kReadChunk = 64 * 1024;
+
+    explicit AsyncSocket(Socket socket);
+    ~AsyncSocket();
+    AsyncSocket(const AsyncSocket&) = delete;
+    AsyncSocket& operator=(const AsyncSocket&) = delete;
+
+    // Bytes as they arrive.
+    void SetReadHandler(std::function<void(const std::uint8_t* bytes, std::size_t size)> handler);
+    // The peer closed, the connection failed, or a close after the queued bytes finished.
+    void SetClosedHandler(std::function<void()> handler);
+    // Every queued byte has left (told from the event loop, never from inside Send).
+    void SetDrainedHandler(std::function<void()> handler);
+
+    // Queues the bytes; they leave in order.
+    void Send(std::vector<std::uint8_t> bytes);
+    std::size_t PendingBytes() const { return m_pendingBytes; }
+    // While paused nothing is read (the peer's bytes wait in the system).
+    void PauseReading(bool pause);
+    // Closes once the queued bytes are written (at once when none are queued), then tells the closed handler.
+    void CloseAfterSending();
+    // Closes at once without telling.
+    void Close();
+    bool IsOpen() const { return m_socket.IsValid(); }
+    int Fd() const { return m_socket.Fd(); }
+
+private:
+    void OnReadable();
+    void OnWritable();
+    // Writes what the socket takes; the drained handler runs only when asked (never inside Send).
+    void Flush(bool tellDrained);
+    void UpdateNotifiers();
+    // Closes and tells the handler; false when the object is gone.
+    void Finish();
+
+    Socket m_socket;
+    std::unique_ptr<QSocketNotifier> m_reader;
+    std::unique_ptr<QSocketNotifier> m_writer;
+    std::function<void(const std::uint8_t*, std::size_t)> m_onRead;
+    std::function<void()> m_onClosed;
+    std::function<void()> m_onDrained;
+    std::deque<std::vector<std::uint8_t>> m_queue;
+    std::size_t m_offset = 0; // written bytes of the queue's first buffer
+    std::size_t m_pendingBytes = 0;
+    bool m_paused = false;
+    bool m_closing = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace net

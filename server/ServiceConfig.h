@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/net/Addresses.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sys {
+class SettingsStore;
+}
+
+// The settings of the data service: its own (VELMServer.conf, section "Settings") and the two values of
+// the program folder's VELM.ini it reads (DbType and AccessDbName).
+namespace service {
+
+inline constexpr const char* kSettings = "Settings";
+inline constexpr const char* kServerIP = "ServerIP";
+inline constexpr const char* kServerPort = "ServerPort";
+inline constexpr const char* kServerName = "m_strServerName";
+inline constexpr const char* kDBName = "m_strDBName";
+inline constexpr const char* kDBUserName = "m_strDBUserName";
+inline constexpr const char* kDBPassword = "m_strDBPassword";
+inline constexpr const char* kAllowedClients = "AllowedClients";
+inline constexpr const char* kMaxRequestBytes = "MaxRequestBytes";
+inline constexpr const char* kMaxReplyBytes = "MaxReplyBytes";
+inline constexpr int kDefaultPort = 8001;
+
+struct ServiceConfig {
+    std::string strServerIP; // "" until chosen
+    int iServerPort = kDefaultPort;
+    int iDbKind = 3; // 1 SQL Server, 3 the Access file
+    std::string strServerName = ".";
+    std::string strDBName = "TORVANData";
+    std::string strDBUserName = "sa";
+    std::string strDBPassword; // plain
+    std::string strAccessDbName;
+    std::vector<net::Cidr> allowedClients;
+    std::size_t maxRequestBytes = 80u << 20;
+    std::size_t maxReplyBytes = 512u << 20;
+};
+
+// Reads both files; false, with the reason, when the allow-list cannot be read (the service then does
+// not start rather than let in more than meant).
+bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programFolder, ServiceConfig& config,
+                       std::string& error);
+
+// The listening address and port of a start.
+void StoreListenAddress(sys::SettingsStore& settings, const std::string& ip, int port);
+
+// The SQL Server settings; false, storing nothing, when the password cannot be enciphered.
+bool StoreDatabaseSettings(sys::SettingsStore& settings, const ServiceConfig& config);
+
+} // namespace service

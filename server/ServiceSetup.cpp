@@ -1,0 +1,52 @@
+#include "server/ServiceSetup.h"
+
+#include "forms/schema/SchemaTables.h"
+#include "net/channel/CDataChannel.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace service {
+namespace {
+
+// The schema log is the upgrade's own; clients have no business with it.
+constexpr const char* kSchemaLog = "AL01";
+
+} // namespace
+
+std::vector<std::string> ServiceTables() {
+    std::vector<std::string> tables;
+    for (const ColumnDef& def : schema::EmptyDatabaseDefinitions()) {
+        if (def.strTable != kSchemaLog && std::find(tables.begin(), tables.end(), def.strTable) == tables.end()) {
+            tables.push_back(def.strTable);
+        }
+    }
+    if (!schema::TableDefinitions("TJBGL").empty()) {
+        tables.push_back("TJBGL");
+    }
+    return tables;
+}
+
+void ConfigureChannel(CDataChannel& channel, const ServiceConfig& config, const std::string& programFolder) {
+    channel.SetServiceFolder(programFolder);
+    channel.SetServiceTables(ServiceTables());
+    channel.SetDatabaseParams(config.iDbKind, config.strServerName, config.strDBName, config.strDBUserName,
+                              config.strDBPassword, config.strAccessDbName);
+    channel.SetLimits(config.maxRequestBytes, config.maxReplyBytes);
+    wire::HostLimits limits;
+    limits.maxRequestBinary = config.maxRequestBytes;
+    channel.SetServiceLimits(limits);
+    channel.SetAllowedClients(config.allowedClients);
+    channel.SetServiceLog(Log);
+}
+
+void Log(const std::string& line) {
+    const std::string stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    std::fprintf(stderr, "%s VELMServer: %s\n", stamp.c_str(), line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace service

@@ -1,0 +1,45 @@
+// VELMServer: the data service of network mode.
+//   VELMServer [--headless] [--address <IPv4>] [--port <n>]
+// --headless runs without a window (as under the shipped unit velmserver.service), logs to standard error
+// and ends on SIGTERM; --port 0 listens on a free port. The address it listens on is printed.
+#include "common/codec/CBase64Codec.h"
+#include "common/file/VersionStamp.h"
+#include "platform/gdi/FontMap.h"
+#include "platform/ui/MessageBoxPresenter.h"
+#include "server/CVELMServerApp.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+VELM_VERSION_STAMP(3, 0, 0, 0);
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    ServerArguments parsed = ParseServerArguments(arguments);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s\nusage: VELMServer [--headless] [--address <IPv4>] [--port <n>]\n",
+                     parsed.error.c_str());
+        return 2;
+    }
+    // The data service writes "_" as the 64th Base64 character.
+    CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kUnderscoreEnd);
+    std::unique_ptr<QCoreApplication> application;
+    if (parsed.headless) {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        auto* gui = new QApplication(argc, argv);
+        application.reset(gui);
+        QApplication::setQuitOnLastWindowClosed(false);
+        gdi::FontMap::Install();
+        ui::InstallMessageBoxPresenter();
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("VELMServer"));
+    CVELMServerApp app(std::move(parsed));
+    if (app.InitInstance()) {
+        QCoreApplication::exec();
+    }
+    return app.ExitInstance();
+}

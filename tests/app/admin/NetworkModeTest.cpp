@@ -1,0 +1,200 @@
+// The main program in network mode against a real data service: the login once the service answers, the
+// tree, an archive stored and read back, the reconnection when the service goes away and comes back, and
+// an offered program that fails its check.
+#include "../mainwin/MainWindowTestSupport.h"
+
+#include "app/admin/NetworkMode.h"
+#include "common/db/RequestFields.h"
+#include "common/file/VersionStamp.h"
+#include "net/client/CDlgSocketClient.h"
+#include "net/update/UpdateImage.h"
+#include "org/panel/CDlgMenu.h"
+#include "tests/server/ServerProcess.h"
+
+#include <QElapsedTimer>
+
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool PumpUntil(const std::function<bool()>& condition, int ms = 15000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms) {
+            return false;
+        }
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+class NetworkServices : public MainWindowServices {
+public:
+    using MainWindowServices::MainWindowServices;
+
+    int RunLogin(CVELMApp& app) override {
+        ++logins;
+        ui::DialogSeam seam;
+        seam.QueueScript([this](ui::Dialog& dialog) {
+            auto& login = static_cast<CDlgLogin&>(dialog);
+            auto* user = login.GetDlgItemAs<QLineEdit>(IDC_LOGIN_USER);
+            inputsDisabledAtFirst = !user->isEnabled();
+            // The boxes open once the data service answers.
+            if (!PumpUntil([&] { return user->isEnabled(); })) {
+                return;
+            }
+            user->setText(QString::fromStdString(this->user));
+            login.GetDlgItemAs<QLineEdit>(IDC_LOGIN_PASSWORD)->setText(QString::fromStdString(password));
+            const gdi::Rect r = login.LoginAreaRect();
+            QTest::mouseClick(&login, Qt::LeftButton, Qt::NoModifier,
+                              QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        });
+        CDlgLogin login(nullptr, app);
+        app.m_pDlgLogin = &login;
+        const int result = login.DoModal();
+        app.m_pDlgLogin = nullptr;
+        return result;
+    }
+    CDataAccess* CreateSocketClient(CVELMApp& app) override {
+        ++socketClientRuns;
+        return admin::CreateSocketClient(app);
+    }
+    void DestroySocketClient(CVELMApp& app) override {
+        ++socketClientDestroys;
+        admin::DestroySocketClient(app);
+    }
+
+    bool inputsDisabledAtFirst = false;
+};
+
+class NetworkModeTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        m_app->SetServices(nullptr);
+        m_services = std::make_unique<NetworkServices>(P("program/"), P("settings/VELM.conf"), P("tmp/VELM/"));
+        m_app->SetServices(m_services.get());
+        WriteIni({{"AppType", "0"}, {"DbType", "Access"}, {"DbAccessType", "DbSocket"}, {"AppUser", "AdminUser"}});
+        m_server = std::make_unique<ServerProcess>(m_root / "service");
+        admin::NetworkModeOptions options;
+        options.retryPeriodMs = 100;
+        options.replyTimeout = 10000ms;
+        options.strProgramFileName = "VELM";
+        options.strOwnVersion = "4.7.1.0";
+        options.exitProcess = [this](int code) { m_exits.push_back(code); };
+        admin::SetNetworkModeOptions(options);
+    }
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        m_server.reset();
+        admin::SetNetworkModeOptions({});
+    }
+
+    void SeedService(const std::vector<std::string>& statements) {
+        CAdoDatabase db;
+        ASSERT_TRUE(Run(db, (m_server->Folder() / "data" / "TORVANData.db").string(), statements)) << db.m_strError;
+    }
+    void StartService() {
+        ASSERT_TRUE(m_server->Start()) << m_server->Log();
+        m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "127.0.0.1");
+        m_services->settings.WriteProfileInt("Settings", "m_iSocketPort", m_server->Port());
+    }
+
+    std::unique_ptr<ServerProcess> m_server;
+    std::vector<int> m_exits;
+};
+
+TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
+    SeedService({Unit("u1", "市纪委", "", 1), Unit("d1", "办公室", "u1", 1), Person("p1", "张三", "d1", 1)});
+    StartService();
+    ui::MessageBoxSeam boxes;
+    ASSERT_TRUE(m_app->InitInstance()) << (boxes.Shown().empty() ? "" : boxes.Last().text);
+    auto& services = static_cast<NetworkServices&>(*m_services);
+    EXPECT_TRUE(services.inputsDisabledAtFirst);
+    EXPECT_EQ(m_app->m_strLoginUser, "admin");
+    EXPECT_EQ(m_app->m_pDataAccess, &m_app->m_pSocketClient->Channel());
+    EXPECT_EQ(m_services->upgrades, 0); // no schema upgrade in network mode
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->windowTitle().toStdString().find("网络V4.7.1"), std::string::npos);
+    frame->showNormal();
+    frame->resize(1280, 800);
+    CDlgMenu* tree = m_app->m_pDlgMenu;
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->Tree()->topLevelItem(0)->text(0).toStdString(), "市纪委");
+    tree->ExpandAll(nullptr, 1);
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/network"));
+    frame->grab().save(QStringLiteral(VELM_SCREENS_DIR "/network/main_window_network.png"));
+
+    // An archive with its document goes in as one blob request and comes back byte for byte.
+    std::vector<std::uint8_t> document(300 * 1024);
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        document[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 7));
+    }
+    BlobRequest request;
+    request.strPreStatement = "delete from ad02 where wid='W1'";
+    request.strRowQuery = "select * from ad02 where 1=0";
+    request.arrValues = {{"WID", "W1"}, {"RID", "p1"}, {"WJM", "01.干部履历表|#%"}, {"LX", "0"}, {"ZT", "0"}};
+    request.strBlobColumn = "SJ";
+    CDataAccess& db = *m_app->m_pDataAccess;
+    ASSERT_TRUE(db.WriteBlob(BuildBlobRequest(request), &document)) << db.m_strError;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(db.OpenRecordset("select WJM, SJ from ad02 where wid='W1'", rs)) << db.m_strError;
+    ASSERT_EQ(rs->GetRecordCount(), 1);
+    EXPECT_EQ(rs->GetCollect("WJM").AsText(), "01.干部履历表|#%");
+    EXPECT_EQ(rs->GetCollect("SJ").AsBytes(), document);
+    // Statements beyond the system's tables are refused by the service.
+    EXPECT_FALSE(db.Execute("delete from al01"));
+    EXPECT_EQ(db.m_strError, "错误原因:语句不允许");
+}
+
+TEST_F(NetworkModeTest, AServiceThatGoesAwayIsRetriedUntilItIsBack) {
+    SeedService({Unit("u1", "市纪委", "", 1)});
+    StartService();
+    ASSERT_TRUE(m_app->InitInstance());
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    const int port = m_server->Port();
+
+    EXPECT_EQ(m_server->Stop(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return frame->PaneText(2) == " 服务器连接失败，正在第1次重试... "; }))
+        << frame->PaneText(2);
+    ASSERT_TRUE(PumpUntil([&] { return frame->PaneText(2) == " 服务器连接失败，正在第3次重试... "; }))
+        << frame->PaneText(2);
+    frame->grab().save(QStringLiteral(VELM_SCREENS_DIR "/network/main_window_retrying.png"));
+    EXPECT_FALSE(m_app->m_pDataAccess->Execute("update ad01 set xh=2"));
+
+    ASSERT_TRUE(m_server->Start(port)) << m_server->Log();
+    ASSERT_TRUE(PumpUntil([&] { return frame->PaneText(2) == " 服务器连接成功！ "; })) << frame->PaneText(2);
+    EXPECT_EQ(m_app->m_pDataAccess->QueryValue("select mc from ad01 where id='u1'"), "市纪委");
+    EXPECT_TRUE(m_exits.empty());
+}
+
+TEST_F(NetworkModeTest, AnOfferedProgramWithABadSignatureIsRefusedAndTheStartGoesOn) {
+    const update::KeyPair trusted = update::GenerateKeyPair().value();
+    const update::KeyPair other = update::GenerateKeyPair().value();
+    m_services->settings.WriteProfileString("Settings", "UpdatePublicKey", update::ToHex(trusted.publicKey));
+    const version_stamp::Record record = version_stamp::MakeRecord(4, 8, 0, 0);
+    update::Bytes program(16 + sizeof record, 0x90);
+    std::memcpy(program.data() + 16, &record, sizeof record);
+    const update::Bytes image = update::SignImage(program, other.privateKey).value();
+    std::ofstream(m_server->Folder() / "Component" / "VELM", std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    SeedService({Unit("u1", "市纪委", "", 1)});
+    StartService();
+    ui::MessageBoxSeam boxes;
+    ASSERT_TRUE(m_app->InitInstance());
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown().front().text, "升级文件签名无效，已拒绝升级！");
+    EXPECT_TRUE(m_exits.empty());
+    EXPECT_FALSE(std::filesystem::exists(P("program/Temp/VELM")));
+    EXPECT_NE(Frame(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// The data service's answers, on the system's database opened and restricted as the service does.
+#include "common/db/RequestFields.h"
+#include "common/file/VersionStamp.h"
+#include "net/server/RequestExecutor.h"
+#include "platform/ado/Recordset.h"
+#include "tests/net/NetTestSupport.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using wire::Message;
+
+const std::vector<std::string> kTables = {"AD01", "AD02", "AD03", "AS01", "AT01", "TJBGL"};
+
+std::string Stamped(int a, int b, int c, int d) {
+    const version_stamp::Record record = version_stamp::MakeRecord(a, b, c, d);
+    std::string bytes = "program bytes before ";
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    return bytes + " and after";
+}
+
+class RequestExecutorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nettest::OpenSystemDatabase(m_db, m_folder.File("data.db"));
+        ASSERT_TRUE(m_db.m_pConnection->RestrictToOwnDatabase(true));
+        ASSERT_TRUE(m_db.m_pConnection->RestrictTables(m_guard.Policy()));
+        std::filesystem::create_directories(m_folder.File("Component"));
+    }
+
+    Message Serve(int command, const std::string& argument, wire::Bytes binary = {}) {
+        std::optional<Message> reply = m_executor.Serve(Message{command, argument, std::move(binary)});
+        EXPECT_TRUE(reply);
+        return reply.value_or(Message{});
+    }
+
+    std::string Count(const std::string& table, const std::string& where = "1=1") {
+        return Serve(wire::kQueryValue, "select count(*) from " + table + " where " + where).argument;
+    }
+
+    nettest::Folder m_folder;
+    CAdoDatabase m_db;
+    wire::StatementGuard m_guard{kTables};
+    wire::RequestExecutor m_executor{m_db, m_guard, m_folder.File("Component/VELM"), 1u << 20};
+};
+
+TEST_F(RequestExecutorTest, StatementsQueriesAndBatchesAnswerOneOrTheError) {
+    EXPECT_EQ(Serve(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('u1','市纪委','',0,1)").command, 201);
+    EXPECT_EQ(Serve(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('u2','办公室','u1',0,2)").argument,
+              "1");
+    EXPECT_EQ(Count("ad01"), "2");
+    const Message failed = Serve(wire::kExecute, "insert into ad01 (NOSUCH) values (1)");
+    EXPECT_EQ(failed.argument.rfind("错误原因:", 0), 0u) << failed.argument;
+
+    // A failing second statement takes the first with it and is named.
+    const Message batch =
+        Serve(wire::kExecuteBatch,
+              BuildBatchRequest({"delete from ad01 where id='u2'", "update ad01 set NOSUCH=1", "delete from ad01"}));
+    EXPECT_EQ(batch.command, 203);
+    EXPECT_NE(batch.argument.find("SQL:update ad01 set NOSUCH=1"), std::string::npos) << batch.argument;
+    EXPECT_EQ(Count("ad01"), "2");
+    EXPECT_EQ(Serve(wire::kExecuteBatch, BuildBatchRequest({"update ad01 set mc='a|b' where id='u2'"})).argument, "1");
+    EXPECT_EQ(Serve(wire::kQueryValue, "select mc from ad01 where id='u2'").argument, "a|b");
+    EXPECT_EQ(Serve(wire::kQueryValue, "select mc from ad01 where id='none'").argument, "");
+
+    const Message rows = Serve(wire::kOpenRecordset, "select id, mc from ad01 order by xh");
+    EXPECT_EQ(rows.command, 205);
+    ASSERT_EQ(rows.argument, "1");
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(rs->Load(rows.binary));
+    EXPECT_EQ(rs->GetRecordCount(), 2);
+    EXPECT_EQ(rs->GetCollect("mc").AsText(), "市纪委");
+    EXPECT_TRUE(Serve(wire::kOpenRecordset, "select * from nosuch").binary.empty());
+}
+
+TEST_F(RequestExecutorTest, StatementsOutsideTheListsAreRefused) {
+    for (int command : {wire::kExecute, wire::kOpenRecordset}) {
+        for (const char* sql :
+             {"select * from al01", "select * from sqlite_master", "drop table ad01", "attach database 'x.db' as x"}) {
+            EXPECT_EQ(Serve(command, sql).argument, wire::kStatementRefused) << sql;
+        }
+    }
+    EXPECT_EQ(Serve(wire::kExecuteBatch, BuildBatchRequest({"delete from ad03", "delete from al01"})).argument,
+              wire::kStatementRefused);
+    EXPECT_EQ(Serve(wire::kQueryValue, "select count(*) from al01").argument, "");
+    // The database's own check holds even where a shape slips through.
+    EXPECT_EQ(Serve(wire::kExecute, "create table LSB_T (ID varchar(40))").argument, "1");
+    EXPECT_EQ(Serve(wire::kExecute, "drop table LSB_T").argument, "1");
+    // Replies and unknown commands are not answered.
+    EXPECT_FALSE(m_executor.Serve(Message{wire::kExecuteReply, "1", {}}));
+    EXPECT_FALSE(m_executor.Serve(Message{212, "", {}}));
+}
+
+TEST_F(RequestExecutorTest, BlobStoreReplacesTheRowInOneStepAndAFailureKeepsTheOldOne) {
+    BlobRequest request;
+    request.strPreStatement = "delete from at01 where tid='T1'";
+    request.strRowQuery = "select * from at01 where 1=0";
+    request.arrValues = {{"XH", "1"}, {"TID", "T1"}, {"TMC", "表#1"}, {"QX", "0"}, {"LX", "0"}, {"TCRC", "abc"}};
+    request.strBlobColumn = "SJ";
+    const wire::Bytes first = {1, 2, 3, 0, 255};
+    EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(request), first).argument, "1");
+
+    const Message rows = Serve(wire::kOpenRecordset, "select * from at01 where tid='T1'");
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(rs->Load(rows.binary));
+    ASSERT_EQ(rs->GetRecordCount(), 1);
+    EXPECT_EQ(rs->GetCollect("TMC").AsText(), "表#1");
+    EXPECT_EQ(rs->GetCollect("SJ").AsBytes(), first);
+
+    // A value the table cannot hold fails the insert after the delete: the old row stays.
+    BlobRequest broken = request;
+    broken.arrValues.push_back({"NOSUCH", "x"});
+    const Message failed = Serve(wire::kWriteBlob, BuildBlobRequest(broken), {9});
+    EXPECT_EQ(failed.command, 209);
+    EXPECT_EQ(failed.argument.rfind("错误原因:", 0), 0u) << failed.argument;
+    EXPECT_EQ(Count("at01", "tid='T1'"), "1");
+
+    // Only the blob column: a row with the blob alone.
+    BlobRequest bare;
+    bare.strRowQuery = "select * from ad03 where 1=0";
+    bare.strBlobColumn = "SJ";
+    EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(bare), {7, 7}).argument, "1");
+    EXPECT_EQ(Count("ad03"), "1");
+}
+
+TEST_F(RequestExecutorTest, BlobStoreRefusesMalformedOrForeignDescriptions) {
+    struct Case {
+        const char* description;
+        const char* reply; // nullptr: any "错误原因:" text
+    } cases[] = {
+        {"a#b", wire::kBlobPartsWrong},
+        {"a#b#c#d", wire::kBlobPartsWrong},
+        {"#select * from at01 where 1=0#", nullptr}, // empty field list: an empty blob column
+        {"#select * from al01 where 1=0#SJ", wire::kStatementRefused},
+        {"#select * from at01#SJ", wire::kStatementRefused},
+        {"delete from ad01#select * from at01 where 1=0#SJ", wire::kStatementRefused},
+        {"update at01 set qx=1#select * from at01 where 1=0#SJ", wire::kStatementRefused},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = Serve(wire::kWriteBlob, c.description, {1}).argument;
+        if (c.reply != nullptr) {
+            EXPECT_EQ(reply, c.reply) << c.description;
+        } else {
+            EXPECT_EQ(reply.rfind("错误原因:", 0), 0u) << c.description << ": " << reply;
+        }
+    }
+    EXPECT_EQ(Count("at01"), "0");
+}
+
+TEST_F(RequestExecutorTest, UpdateIsOfferedOnlyWhenNewerPartByPart) {
+    const std::string file = m_folder.File("Component/VELM");
+    EXPECT_EQ(Serve(wire::kRequestUpdate, "4.7.1.0").argument, "0"); // no file
+    nettest::WriteBytes(file, Stamped(4, 7, 0, 9));
+    struct Case {
+        const char* client;
+        const char* reply;
+    } older[] = {{"4.7.1.0", "0"}, {"4.7.0.9", "0"}, {"4.7.0.8", "1"}, {"", "1"}, {"3.9.9.9", "1"}};
+    for (const Case& c : older) {
+        const Message reply = Serve(wire::kRequestUpdate, c.client);
+        EXPECT_EQ(reply.command, 211);
+        EXPECT_EQ(reply.argument, c.reply) << c.client;
+        EXPECT_EQ(reply.binary.empty(), std::strcmp(c.reply, "0") == 0) << c.client;
+    }
+    const Message offered = Serve(wire::kRequestUpdate, "4.7.0.8");
+    EXPECT_EQ(std::string(offered.binary.begin(), offered.binary.end()), Stamped(4, 7, 0, 9));
+    nettest::WriteBytes(file, "a program without a stamp");
+    EXPECT_EQ(Serve(wire::kRequestUpdate, "").argument, "0");
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "net/wire/Frame.h"
+#include "net/wire/FrameParser.h"
+#include "net/wire/Message.h"
+#include "platform/text/Gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using wire::Bytes;
+using wire::FrameParser;
+using Kind = FrameParser::Event::Kind;
+
+Bytes Frame(const std::string& text, const Bytes& binary = {}) {
+    std::optional<Bytes> frame = wire::BuildFrame(text, binary.data(), binary.size());
+    EXPECT_TRUE(frame);
+    return frame.value_or(Bytes());
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts) {
+        all.insert(all.end(), p.begin(), p.end());
+    }
+    return all;
+}
+
+std::vector<FrameParser::Event> Drain(FrameParser& parser) {
+    std::vector<FrameParser::Event> events;
+    while (std::optional<FrameParser::Event> e = parser.Next()) {
+        events.push_back(std::move(*e));
+    }
+    return events;
+}
+
+TEST(WireFrame, SuccessReplyIsNineteenBytesWithItsChecksum) {
+    const Bytes frame = Frame("201|1");
+    const Bytes expected = {'M', 'E', 'R', 'Q', 'A', 'T', 0x00, 0x05, 0, 0, 0, 0, '2', '0', '1', '|', '1', 0xA2, 0x1F};
+    EXPECT_EQ(frame, expected);
+}
+
+TEST(WireFrame, ChecksumRuleCountsInSixteenBits) {
+    // The check value of the nine digits, low byte first.
+    const Bytes digits = Frame("123456789");
+    EXPECT_EQ(digits[digits.size() - 2], 0x37);
+    EXPECT_EQ(digits[digits.size() - 1], 0x4B);
+    // T + B of exactly 65536: the checksum of no bytes.
+    const Bytes binary(65536 - 3, 0x5A);
+    const Bytes big = Frame("205", binary);
+    EXPECT_EQ(big.size(), 12u + 65536u + 2u);
+    EXPECT_EQ(big[big.size() - 2], 0xFF);
+    EXPECT_EQ(big[big.size() - 1], 0xFF);
+    // Past 65536 only the leading (T + B) mod 65536 bytes count: a change after them goes unseen.
+    Bytes longer(65536 + 10, 0x11);
+    const Bytes a = Frame("205|1", longer);
+    longer.back() = 0x22;
+    const Bytes b = Frame("205|1", longer);
+    EXPECT_EQ(Bytes(a.end() - 2, a.end()), Bytes(b.end() - 2, b.end()));
+    FrameParser parser(1u << 20);
+    parser.Feed(b.data(), b.size());
+    const auto events = Drain(parser);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, Kind::Frame);
+}
+
+TEST(WireFrame, SenderRefusesTextsOverSixtyFiveThousandBytes) {
+    EXPECT_TRUE(wire::BuildFrame(std::string(65535, 'x')));
+    EXPECT_FALSE(wire::BuildFrame(std::string(65536, 'x')));
+    std::string error;
+    EXPECT_FALSE(wire::EncodeMessage({wire::kExecute, std::string(65536, 'x'), {}}, error));
+    EXPECT_EQ(error, wire::kTextTooLong);
+    EXPECT_FALSE(wire::EncodeMessage({wire::kExecute, "\xF0\x9F\x98\x80", {}}, error)); // no GBK form
+    EXPECT_EQ(error, wire::kTextNotGbk);
+}
+
+TEST(WireFrame, ParserTakesFramesHoweverTheBytesAreCut) {
+    const Bytes one = Frame("200|update ad01 set xh=1");
+    const Bytes two = Frame("204|select * from ad01", Bytes{1, 2, 3});
+    const Bytes three = Frame("206");
+    const Bytes stream = Join({one, two, three});
+
+    FrameParser byByte(1024);
+    std::vector<FrameParser::Event> events;
+    for (std::uint8_t b : stream) {
+        byByte.Feed(&b, 1);
+        for (auto& e : Drain(byByte)) {
+            events.push_back(std::move(e));
+        }
+    }
+    FrameParser atOnce(1024);
+    atOnce.Feed(stream.data(), stream.size());
+    const auto together = Drain(atOnce);
+
+    const std::vector<FrameParser::Event>* lists[] = {&events, &together};
+    for (const std::vector<FrameParser::Event>* list : lists) {
+        ASSERT_EQ(list->size(), 3u);
+        EXPECT_EQ((*list)[0].text, "200|update ad01 set xh=1");
+        EXPECT_EQ((*list)[1].binary, (Bytes{1, 2, 3}));
+        EXPECT_EQ((*list)[2].text, "206");
+        for (const auto& e : *list) {
+            EXPECT_EQ(e.kind, Kind::Frame);
+        }
+    }
+    EXPECT_FALSE(atOnce.HasPartialFrame());
+}
+
+TEST(WireFrame, MagicInsideABinaryPartIsJustBytes) {
+    Bytes binary(5000, 0);
+    const std::string magic = "MERQAT";
+    std::copy(magic.begin(), magic.end(), binary.begin() + 2048);
+    const Bytes frame = Frame("208|#select * from ad03 where 1=0#SJ", binary);
+    FrameParser parser(1u << 20);
+    for (std::size_t at = 0; at < frame.size(); at += 2048) {
+        parser.Feed(frame.data() + at, std::min<std::size_t>(2048, frame.size() - at));
+    }
+    const auto events = Drain(parser);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].binary, binary);
+}
+
+TEST(WireFrame, BadChecksumIsToldAndTheNextFrameStillComes) {
+    Bytes bad = Frame("200|delete from ad01");
+    bad[20] ^= 0x01;
+    const Bytes good = Frame("206|select count(*) from ad01");
+    FrameParser parser(1024);
+    const Bytes stream = Join({bad, good});
+    parser.Feed(stream.data(), stream.size());
+    const auto events = Drain(parser);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, Kind::BadCrc);
+    EXPECT_EQ(wire::CommandOf(events[0].text), 200);
+    EXPECT_EQ(events[1].kind, Kind::Frame);
+}
+
+TEST(WireFrame, WrongMagicOrOversizedEndsTheStreamTellingTheCommandWhenReadable) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Kind kind;
+        bool commandComplete;
+    };
+    Bytes badMagic = Frame("202|a|b");
+    badMagic[0] = 'X';
+    Bytes cutMagic(badMagic.begin(), badMagic.begin() + 14); // "20" of the text only
+    const Bytes oversized = Frame("208|x", Bytes(2000, 7));
+    const Case cases[] = {
+        {"bad magic", badMagic, Kind::BadMagic, true},
+        {"bad magic, text cut", cutMagic, Kind::BadMagic, false},
+        {"oversized", Bytes(oversized.begin(), oversized.begin() + 20), Kind::Oversized, true},
+    };
+    for (const Case& c : cases) {
+        FrameParser parser(1024);
+        parser.Feed(c.bytes.data(), c.bytes.size());
+        const auto events = Drain(parser);
+        ASSERT_EQ(events.size(), 1u) << c.name;
+        EXPECT_EQ(events[0].kind, c.kind) << c.name;
+        EXPECT_EQ(events[0].commandComplete, c.commandComplete) << c.name;
+        EXPECT_TRUE(parser.Broken()) << c.name;
+        const Bytes more = Frame("206");
+        parser.Feed(more.data(), more.size());
+        EXPECT_FALSE(parser.Next()) << c.name;
+    }
+}
+
+TEST(WireFrame, TextIsDecodedBeforeItIsSplit) {
+    // The GBK form of "亅" ends in 0x7C, the byte of "|".
+    const std::string gbk = *text::Utf8ToGbk("204|select * from ad01 where mc='亅'");
+    ASSERT_NE(gbk.find("\x81\x7C"), std::string::npos);
+    wire::Message message;
+    ASSERT_EQ(wire::DecodeMessage(gbk, {}, message), wire::DecodeResult::Ok);
+    EXPECT_EQ(message.command, 204);
+    EXPECT_EQ(message.argument, "select * from ad01 where mc='亅'");
+
+    EXPECT_EQ(wire::DecodeMessage("200|\x81\x20", {}, message), wire::DecodeResult::NotGbk);
+    EXPECT_EQ(wire::DecodeMessage("|200", {}, message), wire::DecodeResult::NoCommand);
+    // Splits at the first bar only; a command alone has an empty argument.
+    ASSERT_EQ(wire::DecodeMessage("202|a|b||c", {}, message), wire::DecodeResult::Ok);
+    EXPECT_EQ(message.argument, "a|b||c");
+    ASSERT_EQ(wire::DecodeMessage("201", {}, message), wire::DecodeResult::Ok);
+    EXPECT_EQ(message.command, 201);
+    EXPECT_EQ(message.argument, "");
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "net/wire/FrameParser.h"
+#include "platform/net/Socket.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+// The other end of a connection in tests: blocking frame writes and reads on a plain socket, and a way to
+// run such a peer on its own thread while this thread's event loop serves.
+namespace nettest {
+
+using namespace std::chrono_literals;
+
+inline net::Socket Dial(int port) {
+    net::Socket socket = net::ConnectTcp("127.0.0.1", port, 2000ms);
+    if (socket.IsValid()) {
+        net::SetNonBlocking(socket.Fd(), false);
+    }
+    return socket;
+}
+
+inline bool WriteAll(int fd, const wire::Bytes& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const long n = net::WriteSome(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+inline bool SendText(int fd, const std::string& text, const wire::Bytes& binary = {}) {
+    const std::optional<wire::Bytes> frame = wire::BuildFrame(text, binary.data(), binary.size());
+    return frame && WriteAll(fd, *frame);
+}
+
+// The next event of the stream, or nothing when the peer closed or the time ran out.
+inline std::optional<wire::FrameParser::Event> Receive(int fd, wire::FrameParser& parser,
+                                                       std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (std::optional<wire::FrameParser::Event> event = parser.Next()) {
+            return event;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !net::WaitReadable(fd, left)) {
+            return std::nullopt;
+        }
+        std::uint8_t buffer[65536];
+        const long n = net::ReadSome(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        parser.Feed(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// True once the peer has closed the connection (within the time).
+inline bool PeerCloses(int fd, std::chrono::milliseconds timeout = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::uint8_t buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!net::WaitReadable(fd, 100ms)) {
+            continue;
+        }
+        const long n = net::ReadSome(fd, buffer, sizeof buffer);
+        if (n == 0 || n == net::kIoError) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Runs the work on a thread of its own while this thread's event loop serves; false when it did not end in time.
+inline bool WhileServing(const std::function<void()>& work, std::chrono::milliseconds timeout = 20000ms) {
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        work();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    const bool finished = done.load();
+    peer.join();
+    return finished;
+}
+
+// Serves this thread's event loop until the condition holds; false when it did not in time.
+inline bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace nettest

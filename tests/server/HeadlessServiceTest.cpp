@@ -1,0 +1,213 @@
+// The real data service, headless on a free loopback port, asked over the wire.
+#include "common/db/RequestFields.h"
+#include "common/file/VersionStamp.h"
+#include "net/wire/Message.h"
+#include "tests/net/WirePeer.h"
+#include "tests/server/ServerProcess.h"
+#include "tests/server/ServerTestSupport.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using wire::Message;
+
+// One connection to the service that asks and waits like the client does.
+class Client {
+public:
+    explicit Client(int port) : m_socket(nettest::Dial(port)) {}
+    bool IsConnected() const { return m_socket.IsValid(); }
+
+    std::optional<Message> Ask(int command, const std::string& argument, wire::Bytes binary = {}) {
+        std::string error;
+        const std::optional<wire::Bytes> frame = wire::EncodeMessage({command, argument, std::move(binary)}, error);
+        if (!frame || !nettest::WriteAll(m_socket.Fd(), *frame)) {
+            return std::nullopt;
+        }
+        std::optional<wire::FrameParser::Event> event = nettest::Receive(m_socket.Fd(), m_parser, 10000ms);
+        Message reply;
+        if (!event || wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
+            return std::nullopt;
+        }
+        return reply;
+    }
+    std::string Text(int command, const std::string& argument, wire::Bytes binary = {}) {
+        const std::optional<Message> reply = Ask(command, argument, std::move(binary));
+        return reply ? reply->argument : std::string("<no reply>");
+    }
+    int Fd() const { return m_socket.Fd(); }
+
+private:
+    net::Socket m_socket;
+    wire::FrameParser m_parser{1u << 26};
+};
+
+class HeadlessServiceTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        m_server = std::make_unique<ServerProcess>(m_root / "service");
+    }
+    void TearDown() override {
+        m_server.reset();
+        ServerTest::TearDown();
+    }
+    void Start() { ASSERT_TRUE(m_server->Start()) << m_server->Log(); }
+
+    std::unique_ptr<ServerProcess> m_server;
+};
+
+TEST_F(HeadlessServiceTest, OnlyTheSystemsStatementsOnItsTablesRun) {
+    Start();
+    Client c(m_server->Port());
+    ASSERT_TRUE(c.IsConnected());
+    struct Case {
+        int command;
+        const char* sql;
+        const char* reply;
+    } cases[] = {
+        {wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('u1','市纪委','',0,1)", "1"},
+        {wire::kQueryValue, "select mc from ad01 where id='u1'", "市纪委"},
+        {wire::kExecute, "create table LSB_ZZCL (ID varchar(40), RID varchar(40))", "1"},
+        {wire::kExecute, "insert into LSB_ZZCL (ID,RID) values ('1','u1')", "1"},
+        {wire::kQueryValue, "select count(*) from LSB_ZZCL", "1"},
+        {wire::kExecute, "drop table LSB_ZZCL", "1"},
+        {wire::kOpenRecordset, "select * from al01", wire::kStatementRefused},
+        {wire::kExecute, "delete from al01", wire::kStatementRefused},
+        {wire::kQueryValue, "select sql from sqlite_master", ""},
+        {wire::kExecute, "attach database '/tmp/velm-attach.db' as x", wire::kStatementRefused},
+        {wire::kExecute, "pragma writable_schema=1", wire::kStatementRefused},
+        {wire::kExecute, "create table AD04 (a int)", wire::kStatementRefused},
+        {wire::kExecute, "drop table ad02", wire::kStatementRefused},
+        {wire::kExecute, "create trigger t after insert on ad01 begin delete from ad02; end", wire::kStatementRefused},
+        {wire::kExecute, "select 1; delete from ad01", wire::kStatementRefused},
+        {wire::kExecuteBatch, "delete from ad03|delete from al01", wire::kStatementRefused},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(c.Text(k.command, k.sql), k.reply) << k.sql;
+    }
+    EXPECT_EQ(c.Text(wire::kQueryValue, "select count(*) from ad01"), "1");
+    m_server->Stop();
+    // The log tells who came and went, never what they asked.
+    EXPECT_NE(m_server->Log().find("client 127.0.0.1 connected"), std::string::npos) << m_server->Log();
+    EXPECT_EQ(m_server->Log().find("ad01"), std::string::npos) << m_server->Log();
+    EXPECT_EQ(m_server->Log().find("市纪委"), std::string::npos) << m_server->Log();
+}
+
+TEST_F(HeadlessServiceTest, AFailingBlobStoreKeepsTheRow) {
+    Start();
+    Client c(m_server->Port());
+    BlobRequest request;
+    request.strPreStatement = "delete from at01 where tid='T1'";
+    request.strRowQuery = "select * from at01 where 1=0";
+    request.arrValues = {{"XH", "1"}, {"TID", "T1"}, {"TMC", "表一"}, {"QX", "0"}, {"LX", "0"}, {"TCRC", ""}};
+    request.strBlobColumn = "SJ";
+    ASSERT_EQ(c.Text(wire::kWriteBlob, BuildBlobRequest(request), {1, 2, 3}), "1");
+    request.arrValues.push_back({"NOSUCH", "1"});
+    const std::string failed = c.Text(wire::kWriteBlob, BuildBlobRequest(request), {4});
+    EXPECT_EQ(failed.rfind("错误原因:", 0), 0u) << failed;
+    EXPECT_EQ(c.Text(wire::kQueryValue, "select count(*) from at01 where tid='T1'"), "1");
+    EXPECT_EQ(c.Text(wire::kWriteBlob, "a#b"), wire::kBlobPartsWrong);
+    EXPECT_EQ(c.Text(wire::kWriteBlob, "a#b#c#d"), wire::kBlobPartsWrong);
+}
+
+TEST_F(HeadlessServiceTest, TheNewerProgramIsOfferedPartByPart) {
+    Start();
+    Client c(m_server->Port());
+    const std::filesystem::path file = m_server->Folder() / "Component" / "VELM";
+    EXPECT_EQ(c.Text(wire::kRequestUpdate, "4.7.1.0"), "0");
+    struct Case {
+        int file[4];
+        const char* client;
+        const char* reply;
+    } cases[] = {
+        {{4, 7, 0, 9}, "4.7.1.0", "0"},
+        {{4, 7, 1, 0}, "4.7.1.0", "0"},
+        {{4, 7, 1, 1}, "4.7.1.0", "1"},
+        {{5, 0, 0, 0}, "4.7.1.0", "1"},
+    };
+    for (const Case& k : cases) {
+        const version_stamp::Record record = version_stamp::MakeRecord(k.file[0], k.file[1], k.file[2], k.file[3]);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            << "ELF?" << std::string(reinterpret_cast<const char*>(&record), sizeof record);
+        const std::optional<Message> reply = c.Ask(wire::kRequestUpdate, k.client);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->command, wire::kRequestUpdateReply);
+        EXPECT_EQ(reply->argument, k.reply) << k.client;
+        EXPECT_EQ(reply->binary.size(), std::strcmp(k.reply, "1") == 0 ? 4 + sizeof record : 0u);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "no stamp";
+    EXPECT_EQ(c.Text(wire::kRequestUpdate, ""), "0");
+}
+
+TEST_F(HeadlessServiceTest, TwoClientsInterleavingTheirFramesEachGetTheirAnswer) {
+    Start();
+    Client a(m_server->Port());
+    Client b(m_server->Port());
+    ASSERT_EQ(a.Text(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('a','甲','',0,1)"), "1");
+    std::string error;
+    const wire::Bytes frame = *wire::EncodeMessage({wire::kQueryValue, "select mc from ad01 where id='a'", {}}, error);
+    nettest::WriteAll(a.Fd(), wire::Bytes(frame.begin(), frame.begin() + 20));
+    EXPECT_EQ(b.Text(wire::kQueryValue, "select count(*) from ad01"), "1");
+    nettest::WriteAll(a.Fd(), wire::Bytes(frame.begin() + 20, frame.end()));
+    wire::FrameParser parser(1024);
+    const std::optional<wire::FrameParser::Event> reply = nettest::Receive(a.Fd(), parser);
+    ASSERT_TRUE(reply);
+    Message message;
+    ASSERT_EQ(wire::DecodeMessage(reply->text, {}, message), wire::DecodeResult::Ok);
+    EXPECT_EQ(message.argument, "甲");
+}
+
+TEST_F(HeadlessServiceTest, PeersOutsideTheAllowListAreRefused) {
+    m_server->AddSetting("AllowedClients", "10.0.0.0/8, 192.168.0.0/16");
+    Start();
+    Client c(m_server->Port());
+    EXPECT_FALSE(c.Ask(wire::kQueryValue, "select 1"));
+    m_server->Stop();
+    EXPECT_NE(m_server->Log().find("refused 127.0.0.1"), std::string::npos) << m_server->Log();
+}
+
+TEST_F(HeadlessServiceTest, OneInstancePerUserAndTerminationEndsIt) {
+    Start();
+    ServerProcess second(m_root / "second", m_root / "service");
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.IsRunning());
+    EXPECT_NE(second.Log().find("another instance is running"), std::string::npos) << second.Log();
+    EXPECT_EQ(m_server->Stop(), 0);
+    EXPECT_NE(m_server->Log().find("ended"), std::string::npos) << m_server->Log();
+}
+
+TEST_F(HeadlessServiceTest, AListAddressThatIsNotARangeStopsTheStart) {
+    m_server->AddSetting("AllowedClients", "127.0.0.1/40");
+    EXPECT_FALSE(m_server->Start());
+    EXPECT_NE(m_server->Log().find("AllowedClients"), std::string::npos) << m_server->Log();
+}
+
+// A small load: every reply arrives, matched to its request (the bigger run is in bench/).
+TEST_F(HeadlessServiceTest, SeveralClientsAtOnceLoseNoReply) {
+    Start();
+    constexpr int kClients = 8;
+    constexpr int kRequests = 50;
+    std::atomic<int> matched{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            Client c(m_server->Port());
+            for (int r = 0; r < kRequests; ++r) {
+                const std::string value = std::to_string(i * 1000 + r);
+                if (c.Text(wire::kQueryValue, "select '" + value + "' from as01") == value) {
+                    ++matched;
+                }
+            }
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    EXPECT_EQ(matched.load(), kClients * kRequests);
+}
+
+} // namespace

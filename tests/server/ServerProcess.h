@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// A real VELMServer, headless, in a program folder of the test's own (staged from the build's: the
+// program, the encryption library, VELM.ini and the empty database), with its own settings and runtime
+// folders, listening on a free loopback port.
+class ServerProcess {
+public:
+    // The user's folders (settings, runtime) lie in userRoot, which another instance may share.
+    explicit ServerProcess(std::filesystem::path root, std::filesystem::path userRoot = {})
+        : m_root(std::move(root)), m_user(userRoot.empty() ? m_root : std::move(userRoot)) {
+        namespace fs = std::filesystem;
+        fs::create_directories(Folder() / "data");
+        fs::create_directories(Folder() / "Component");
+        fs::create_directories(m_user / "config" / "VELM");
+        fs::create_directories(m_user / "runtime");
+        ::chmod((m_user / "runtime").c_str(), 0700);
+        for (const char* file : {"VELMServer", "libBrelCrypt.so", "VELM.ini"}) {
+            fs::copy_file(fs::path(VELM_PROGRAM_DIR) / file, Folder() / file, fs::copy_options::overwrite_existing);
+        }
+        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", Folder() / "data" / "TORVANData.db",
+                      fs::copy_options::overwrite_existing);
+    }
+    ~ServerProcess() { Stop(); }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    std::filesystem::path Folder() const { return m_root / "server"; }
+    std::filesystem::path SettingsFile() const { return m_user / "config" / "VELM" / "VELMServer.conf"; }
+    int Port() const { return m_port; }
+    const std::string& Log() const { return m_log; }
+
+    void AddSetting(const std::string& key, const std::string& value) {
+        m_settings.emplace_back(key, value);
+        std::ofstream out(SettingsFile(), std::ios::trunc);
+        out << "[Settings]\n";
+        for (const auto& [k, v] : m_settings) {
+            out << k << "=" << v << "\n";
+        }
+    }
+
+    QProcessEnvironment Environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString((m_user / "home").string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_user / "config").string()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_user / "runtime").string()));
+        env.remove("DISPLAY");
+        return env;
+    }
+
+    // Starts the service and waits for the line that names its port; false when it ends or stays silent.
+    bool Start(int port = 0) {
+        m_process.setProcessEnvironment(Environment());
+        m_process.start(QString::fromStdString((Folder() / "VELMServer").string()),
+                        {"--headless", "--address", "127.0.0.1", "--port", QString::number(port)});
+        if (!m_process.waitForStarted(10000)) {
+            return false;
+        }
+        std::string out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            m_process.waitForReadyRead(100);
+            out += m_process.readAllStandardOutput().toStdString();
+            const std::size_t at = out.find("listening on 127.0.0.1:");
+            if (at != std::string::npos && out.find('\n', at) != std::string::npos) {
+                m_port = std::stoi(out.substr(at + 23));
+                return true;
+            }
+            if (m_process.state() == QProcess::NotRunning) {
+                m_process.waitForFinished(1000);
+                break;
+            }
+        }
+        m_log += m_process.readAllStandardError().toStdString();
+        return false;
+    }
+
+    // Ends the service as its unit does (SIGTERM); its exit code.
+    int Stop() {
+        if (m_process.state() == QProcess::NotRunning) {
+            return m_process.exitCode();
+        }
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        m_log += m_process.readAllStandardError().toStdString();
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+
+    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    std::filesystem::path m_root;
+    std::filesystem::path m_user;
+    QProcess m_process;
+    int m_port = 0;
+    std::string m_log;
+    std::vector<std::pair<std::string, std::string>> m_settings;
+};

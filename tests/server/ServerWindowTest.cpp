@@ -1,0 +1,172 @@
+// The data service's window offscreen: it starts at once, pauses, tells a port that is taken, and its
+// dialogs; shots in build/screens/network/.
+#include "platform/net/Socket.h"
+#include "platform/sys/SettingsStore.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/core/MessageBox.h"
+#include "server/ServiceConfig.h"
+#include "server/window/CDlgServerDbSettings.h"
+#include "server/window/CVELMServerDlg.h"
+#include "server/window/ServerTemplates.h"
+#include "tests/server/ServerTestSupport.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ServerWindowTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        fs::create_directories(m_root / "program" / "data");
+        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db",
+                      m_root / "program" / "data" / "TORVANData.db");
+        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "VELM.ini", m_root / "program" / "VELM.ini");
+        m_settings = std::make_unique<sys::SettingsStore>((m_root / "VELMServer.conf").string());
+    }
+    void TearDown() override {
+        m_window.reset();
+        CDlgServerDbSettings::SetConnector({});
+        ServerTest::TearDown();
+    }
+
+    CVELMServerDlg& Open(int port) {
+        CVELMServerDlg::Startup startup;
+        startup.settings = m_settings.get();
+        startup.strProgramFolder = (m_root / "program").string() + "/";
+        std::string error;
+        EXPECT_TRUE(service::ReadServiceConfig(*m_settings, startup.strProgramFolder, startup.config, error)) << error;
+        startup.address = "127.0.0.1";
+        startup.port = port;
+        startup.onEnd = [this] { ++m_ends; };
+        m_window = std::make_unique<CVELMServerDlg>(std::move(startup));
+        EXPECT_TRUE(m_window->Create());
+        m_window->show();
+        QApplication::processEvents();
+        return *m_window;
+    }
+
+    std::string ButtonText(int id) const {
+        auto* button = m_window->GetDlgItemAs<QAbstractButton>(id);
+        return button != nullptr ? button->text().toStdString() : std::string();
+    }
+
+    std::unique_ptr<sys::SettingsStore> m_settings;
+    std::unique_ptr<CVELMServerDlg> m_window;
+    int m_ends = 0;
+};
+
+TEST_F(ServerWindowTest, StartsListeningAtOnceAndPausesAndStartsAgain) {
+    CVELMServerDlg& w = Open(0);
+    EXPECT_EQ(w.windowTitle().toStdString(), "数据服务V3.0");
+    EXPECT_EQ(w.StatusText(), "监听成功！");
+    EXPECT_TRUE(w.Channel().IsListening());
+    EXPECT_GT(w.GetDlgItemInt(IDC_LISTEN_PORT), 0);
+    EXPECT_EQ(ButtonText(IDC_START_SERVICE), "暂停服务");
+    EXPECT_FALSE(w.GetDlgItem(IDC_LISTEN_IP)->isEnabled());
+    // An Access database needs no connection settings.
+    EXPECT_TRUE(w.GetDlgItem(IDC_CONNECTION_SETTINGS)->isHidden());
+    SaveNetworkScreen(w, "server_window_started");
+
+    w.PostCommand(IDC_START_SERVICE);
+    QApplication::processEvents();
+    EXPECT_EQ(w.StatusText(), "已经暂停服务！");
+    EXPECT_FALSE(w.Channel().IsListening());
+    EXPECT_EQ(ButtonText(IDC_START_SERVICE), "启动服务");
+    EXPECT_TRUE(w.GetDlgItem(IDC_LISTEN_PORT)->isEnabled());
+    SaveNetworkScreen(w, "server_window_paused");
+
+    w.OnStartService();
+    EXPECT_EQ(w.StatusText(), "监听成功！");
+    // Addresses given on the command line are not stored.
+    EXPECT_FALSE(m_settings->HasEntry("Settings", "ServerPort"));
+}
+
+TEST_F(ServerWindowTest, APortThatIsTakenIsToldAndTheNextClickPauses) {
+    net::ListenFailure failure{};
+    const net::Socket taken = net::ListenTcp("127.0.0.1", 0, 1, failure);
+    ASSERT_TRUE(taken.IsValid());
+    CVELMServerDlg& w = Open(net::LocalPort(taken.Fd()));
+    EXPECT_EQ(w.StatusText(), "监听失败！绑定端口失败！");
+    EXPECT_EQ(ButtonText(IDC_START_SERVICE), "暂停服务");
+    SaveNetworkScreen(w, "server_window_port_taken");
+    w.OnStartService();
+    EXPECT_EQ(w.StatusText(), "已经暂停服务！");
+}
+
+TEST_F(ServerWindowTest, ClosingHidesTheWindowAndOnlyAConfirmedExitEndsTheService) {
+    CVELMServerDlg& w = Open(0);
+    w.close();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.m_bVisible);
+    EXPECT_TRUE(w.HasTrayIcon() ? w.isHidden() : w.isMinimized());
+    EXPECT_TRUE(w.Channel().IsListening());
+    w.OnTrayActivated();
+    EXPECT_TRUE(w.m_bVisible);
+    ASSERT_NE(w.TrayMenu(), nullptr);
+    ASSERT_EQ(w.TrayMenu()->actions().size(), 1);
+    EXPECT_EQ(w.TrayMenu()->actions()[0]->text().toStdString(), "关于 VELMServer(&A)...");
+
+    ui::MessageBoxSeam boxes;
+    boxes.QueueAnswer(ui::IDNO);
+    w.OnExitService();
+    EXPECT_EQ(boxes.Last().text, "确认要退出服务吗？");
+    EXPECT_EQ(boxes.Last().DefaultButton(), ui::IDNO);
+    EXPECT_EQ(m_ends, 0);
+    // Enter ends the service as the window's default action.
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == &w ? focus : &w, Qt::Key_Return);
+    EXPECT_EQ(m_ends, 1);
+    EXPECT_FALSE(w.Channel().IsListening());
+}
+
+TEST_F(ServerWindowTest, TheDialogsOfTheWindow) {
+    CVELMServerDlg& w = Open(0);
+    ui::DialogSeam seam;
+    seam.QueueScript([](ui::Dialog& about) {
+        SaveNetworkScreen(about, "server_about");
+        EXPECT_EQ(about.GetDlgItemText(IDC_ABOUT_TEXT), "VELMServer 2.0 版");
+        about.EndDialog(ui::IDOK);
+    });
+    w.ShowAbout();
+    ASSERT_EQ(seam.Runs().size(), 1u);
+    EXPECT_EQ(seam.Runs()[0].caption, "关于 VELMServer");
+
+    bool reachable = false;
+    CDlgServerDbSettings::SetConnector([&](CAdoDatabase&, const std::string& server, const std::string&,
+                                           const std::string&,
+                                           const std::string&) { return reachable && server == "db1"; });
+    ui::MessageBoxSeam boxes;
+    seam.QueueScript([&](ui::Dialog& d) {
+        auto& dialog = static_cast<CDlgServerDbSettings&>(d);
+        dialog.SetDlgItemText(IDC_SERVER_NAME, "db1");
+        dialog.SetDlgItemText(IDC_SERVER_USER, "velm");
+        dialog.SetDlgItemText(IDC_SERVER_PASSWORD, "secret");
+        SaveNetworkScreen(dialog, "server_db_settings");
+        dialog.OnTestConnection();
+        EXPECT_EQ(boxes.Last().text, "连接数据库失败！请检查数据库连接设置是否正确！");
+        dialog.OnCommand(ui::IDOK);
+        EXPECT_TRUE(dialog.isVisible()); // refused: the dialog stays
+        reachable = true;
+        dialog.OnTestConnection();
+        EXPECT_EQ(boxes.Last().text, "测试连接数据库成功！");
+        // A test stores nothing.
+        EXPECT_FALSE(m_settings->HasEntry("Settings", "m_strServerName"));
+        dialog.OnCommand(ui::IDOK);
+    });
+    w.OnConnectionSettings();
+    EXPECT_EQ(w.m_strServerName, "db1");
+    EXPECT_EQ(w.m_strDBUserName, "velm");
+    EXPECT_EQ(m_settings->GetProfileString("Settings", "m_strServerName"), "db1");
+    const std::string stored = m_settings->GetProfileString("Settings", "m_strDBPassword");
+    EXPECT_FALSE(stored.empty());
+    EXPECT_NE(stored, "secret");
+}
+
+} // namespace

@@ -1,0 +1,197 @@
+#include "updater/UpdateInstaller.h"
+
+#include "common/file/CFuncFile.h"
+#include "net/update/UpdateImage.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace updater {
+namespace {
+
+constexpr std::chrono::milliseconds kPoll{100};
+constexpr mode_t kProgramMode = 0755;
+
+bool IsRunning(int pid) {
+    if (pid <= 0 || ::kill(pid, 0) != 0) {
+        return false;
+    }
+    // A process that has ended but was not yet collected by its parent counts as ended.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+bool WaitForExit(int pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (IsRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadStaged(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::vector<std::uint8_t> bytes;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= maxBytes;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = n > 0;
+            done += ok ? static_cast<std::size_t>(n) : 0;
+        }
+    }
+    ::close(fd);
+    return ok ? std::optional<std::vector<std::uint8_t>>(std::move(bytes)) : std::nullopt;
+}
+
+bool WriteFlushed(const std::string& path, const std::vector<std::uint8_t>& bytes, mode_t mode) {
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+    }
+    return ok;
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Keeps the installed program as "<name>.previous": a second name for the same file.
+bool KeepPrevious(const std::string& target, const std::string& previous) {
+    ::unlink(previous.c_str());
+    if (::access(target.c_str(), F_OK) != 0) {
+        return true;
+    }
+    if (::link(target.c_str(), previous.c_str()) == 0) {
+        return true;
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadStaged(target, std::size_t(-1));
+    struct stat info {};
+    return bytes && ::stat(target.c_str(), &info) == 0 && WriteFlushed(previous, *bytes, info.st_mode & 07777);
+}
+
+// Starts the program; 0 when it cannot be started or dies of a signal (or cannot run its file) at once.
+int StartAndWatch(const std::string& program, std::chrono::milliseconds watch) {
+    pid_t pid = 0;
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return 0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + watch;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            const bool failed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) >= 126);
+            return failed ? 0 : static_cast<int>(pid);
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return static_cast<int>(pid);
+}
+
+Outcome Fail(Result result, std::string message) {
+    return Outcome{result, std::move(message), 0};
+}
+
+} // namespace
+
+bool IsBareName(const std::string& name) {
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+Outcome Install(const InstallRequest& request) {
+    if (!IsBareName(request.strName)) {
+        return Fail(Result::BadName, kNotAlone);
+    }
+    const std::string staged = request.strFolder + "Temp/" + request.strName;
+    const std::string target = request.strFolder + request.strName;
+    const std::string fresh = request.strFolder + "." + request.strName + ".new";
+    const std::string previous = target + ".previous";
+    struct stat info {};
+    if (::lstat(staged.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return Fail(Result::NoStagedFile, kNotAlone);
+    }
+    if (!WaitForExit(request.pid, request.waitForExit)) {
+        return Fail(Result::StillRunning, kUpdateFailed);
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadStaged(staged, request.maxBytes);
+    if (!bytes) {
+        return Fail(Result::Failed, kUpdateFailed);
+    }
+    const update::Verdict verdict =
+        update::CheckImage(*bytes, request.strPublicKey, CFuncFile::GetFileVersionString(target));
+    if (verdict != update::Verdict::Accepted) {
+        ::unlink(staged.c_str());
+        return Fail(Result::Refused, update::VerdictMessage(verdict));
+    }
+    const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) | 0100 : kProgramMode;
+    if (!WriteFlushed(fresh, *bytes, mode)) {
+        return Fail(Result::Failed, kUpdateFailed);
+    }
+    if (!KeepPrevious(target, previous) || ::rename(fresh.c_str(), target.c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        return Fail(Result::Failed, kUpdateFailed);
+    }
+    SyncFolder(request.strFolder);
+    ::unlink(staged.c_str());
+    const int started = StartAndWatch(target, request.startWatch);
+    if (started == 0) {
+        if (::access(previous.c_str(), F_OK) == 0) {
+            ::rename(previous.c_str(), target.c_str());
+            SyncFolder(request.strFolder);
+        }
+        return Fail(Result::RolledBack, kUpdateFailed);
+    }
+    return Outcome{Result::Installed, {}, started};
+}
+
+} // namespace updater
