@@ -9,6 +9,7 @@
 #include "net/client/CDlgSocketClient.h"
 #include "net/update/UpdateImage.h"
 #include "org/panel/CDlgMenu.h"
+#include "platform/net/Socket.h"
 #include "tests/server/ServerProcess.h"
 
 #include <QElapsedTimer>
@@ -39,10 +40,13 @@ public:
     int RunLogin(CVELMApp& app) override {
         ++logins;
         ui::DialogSeam seam;
-        seam.QueueScript([this](ui::Dialog& dialog) {
+        seam.QueueScript([this, &app](ui::Dialog& dialog) {
             auto& login = static_cast<CDlgLogin&>(dialog);
             auto* user = login.GetDlgItemAs<QLineEdit>(IDC_LOGIN_USER);
             inputsDisabledAtFirst = !user->isEnabled();
+            if (whileLoginWaits) {
+                whileLoginWaits(app);
+            }
             // The boxes open once the data service answers.
             if (!PumpUntil([&] { return user->isEnabled(); })) {
                 return;
@@ -67,8 +71,14 @@ public:
         ++socketClientDestroys;
         admin::DestroySocketClient(app);
     }
+    int RunServerConfig(CVELMApp&) override {
+        ++serverConfigRuns;
+        return serverConfigAnswer;
+    }
 
     bool inputsDisabledAtFirst = false;
+    int serverConfigAnswer = ui::IDCANCEL;
+    std::function<void(CVELMApp&)> whileLoginWaits;
 };
 
 class NetworkModeTest : public MainWindowTest {
@@ -113,8 +123,6 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     StartService();
     ui::MessageBoxSeam boxes;
     ASSERT_TRUE(m_app->InitInstance()) << (boxes.Shown().empty() ? "" : boxes.Last().text);
-    auto& services = static_cast<NetworkServices&>(*m_services);
-    EXPECT_TRUE(services.inputsDisabledAtFirst);
     EXPECT_EQ(m_app->m_strLoginUser, "admin");
     EXPECT_EQ(m_app->m_pDataAccess, &m_app->m_pSocketClient->Channel());
     EXPECT_EQ(m_services->upgrades, 0); // no schema upgrade in network mode
@@ -152,6 +160,29 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     // Statements beyond the system's tables are refused by the service.
     EXPECT_FALSE(db.Execute("delete from al01"));
     EXPECT_EQ(db.m_strError, "错误原因:语句不允许");
+}
+
+TEST_F(NetworkModeTest, AnUnreachableServiceAtStartAsksForTheAddressOnceThenRetriesUntilItAnswers) {
+    SeedService({Unit("u1", "市纪委", "", 1)});
+    int port = 0;
+    {
+        net::ListenFailure failure{};
+        const net::Socket probe = net::ListenTcp("127.0.0.1", 0, 1, failure);
+        port = net::LocalPort(probe.Fd());
+    }
+    m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "127.0.0.1");
+    m_services->settings.WriteProfileInt("Settings", "m_iSocketPort", port);
+    auto& services = static_cast<NetworkServices&>(*m_services);
+    services.whileLoginWaits = [&](CVELMApp& app) {
+        // Cancel in the address dialog: the attempts go on by the timer without asking again.
+        ASSERT_TRUE(PumpUntil([&] { return app.m_pSocketClient->m_nRetry >= 3; }));
+        EXPECT_EQ(m_services->serverConfigRuns, 1);
+        ASSERT_TRUE(m_server->Start(port)) << m_server->Log();
+    };
+    ASSERT_TRUE(m_app->InitInstance());
+    EXPECT_TRUE(services.inputsDisabledAtFirst);
+    EXPECT_EQ(m_services->serverConfigRuns, 1);
+    EXPECT_EQ(m_app->m_strLoginUser, "admin");
 }
 
 TEST_F(NetworkModeTest, AServiceThatGoesAwayIsRetriedUntilItIsBack) {

@@ -121,6 +121,40 @@ TEST_F(LoginCheck, ALegacyPlainUnitPasswordIsAcceptedOnceAndEnciphered) {
     EXPECT_EQ(login::CheckLogin(*m_app, "unit2", "Plain2"), "");
 }
 
+// The active database as network mode has it: every statement is text that travels to the data service.
+class RecordingDatabase : public CDataAccess {
+public:
+    explicit RecordingDatabase(CAdoDatabase& db) : m_db(db) {}
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        statements.push_back(sql);
+        return m_db.OpenRecordset(sql, rs);
+    }
+    bool Execute(std::string sql) override {
+        statements.push_back(sql);
+        return m_db.Execute(sql);
+    }
+    std::vector<std::string> statements;
+
+private:
+    CAdoDatabase& m_db;
+};
+
+TEST_F(LoginCheck, ATypedPasswordNeverGoesIntoAStatement) {
+    RecordingDatabase recording(m_app->m_adoDatabase);
+    m_app->m_pDataAccess = &recording;
+    m_app->m_bReportClient = 1;
+    EXPECT_EQ(login::CheckLogin(*m_app, "unit2", "Plain2"), ""); // the legacy plain password, compared here
+    EXPECT_EQ(login::CheckLogin(*m_app, "unit1", "Typed-Wrong"), login::kWrongLogin);
+    m_app->m_bReportClient = 0;
+    EXPECT_EQ(login::CheckLogin(*m_app, "张三", "zs"), "");
+    ASSERT_FALSE(recording.statements.empty());
+    for (const std::string& sql : recording.statements) {
+        for (const char* typed : {"Plain2", "Typed-Wrong", "'zs'"}) {
+            EXPECT_EQ(sql.find(typed), std::string::npos) << sql;
+        }
+    }
+}
+
 TEST_F(LoginCheck, AdministratorAndOfflinePasswords) {
     EXPECT_TRUE(login::IsAdminPassword(m_app->m_adoDatabase, "1"));
     EXPECT_FALSE(login::IsAdminPassword(m_app->m_adoDatabase, "2"));

@@ -1,0 +1,302 @@
+// The data service against its anchors, in the same run: 1,000 small requests through a real VELMServer
+// (headless, loopback) against the same statements on bare sqlite3 plus the same frames through a bare
+// loopback echo; prints the ratio (target: at most 3x). Then the load: 50 clients with 1,000 requests
+// each, every reply counted and matched to its request; any loss fails the run.
+#include "net/wire/FrameParser.h"
+#include "net/wire/Message.h"
+#include "platform/net/Socket.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kRequests = 1000;
+constexpr int kLoadClients = 50;
+constexpr int kLoadRequests = 1000;
+
+std::string Statement(int i) {
+    return "select mc from ad01 where id='u" + std::to_string(i % 10) + "'";
+}
+
+// A VELMServer of its own: program folder, settings and runtime folders in a temporary folder.
+class Service {
+public:
+    Service() {
+        std::string pattern = (fs::temp_directory_path() / "velm-bench-net-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        m_root = pattern;
+        fs::create_directories(m_root / "server" / "data");
+        fs::create_directories(m_root / "runtime");
+        fs::permissions(m_root / "runtime", fs::perms::owner_all);
+        for (const char* file : {"VELMServer", "libBrelCrypt.so", "VELM.ini"}) {
+            fs::copy_file(fs::path(VELM_PROGRAM_DIR) / file, m_root / "server" / file);
+        }
+        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", DatabasePath());
+        Seed();
+        Start();
+    }
+    ~Service() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        fs::remove_all(m_root);
+    }
+
+    int Port() const { return m_port; }
+    std::string DatabasePath() const { return (m_root / "server" / "data" / "TORVANData.db").string(); }
+
+private:
+    void Seed() const {
+        sqlite3* db = nullptr;
+        sqlite3_open(DatabasePath().c_str(), &db);
+        for (int i = 0; i < 10; ++i) {
+            const std::string sql = "insert into AD01 (ID,MC,PID,LX,XH) values ('u" + std::to_string(i) + "','单位" +
+                                    std::to_string(i) + "','',0," + std::to_string(i) + ")";
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    }
+
+    void Start() {
+        int out[2];
+        if (pipe(out) != 0) {
+            std::abort();
+        }
+        const std::string home = "HOME=" + (m_root / "home").string();
+        const std::string config = "XDG_CONFIG_HOME=" + (m_root / "config").string();
+        const std::string runtime = "XDG_RUNTIME_DIR=" + (m_root / "runtime").string();
+        std::vector<std::string> env = {home, config, runtime, "PATH=/usr/bin:/bin"};
+        std::vector<std::string> args = {
+            (m_root / "server" / "VELMServer").string(), "--headless", "--address", "127.0.0.1", "--port", "0"};
+        std::vector<char*> argv;
+        std::vector<char*> envp;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            std::abort();
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        std::string line;
+        char c = 0;
+        while (read(out[0], &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        close(out[0]);
+        const std::size_t colon = line.rfind(':');
+        if (colon == std::string::npos) {
+            std::fprintf(stderr, "VELMServer did not start\n");
+            std::abort();
+        }
+        m_port = std::stoi(line.substr(colon + 1));
+    }
+
+    fs::path m_root;
+    pid_t m_pid = 0;
+    int m_port = 0;
+};
+
+Service& TheService() {
+    static Service service;
+    return service;
+}
+
+// One connection that asks and waits as the main program does.
+class Client {
+public:
+    explicit Client(int port) : m_socket(net::ConnectTcp("127.0.0.1", port, 2000ms)) {
+        net::SetNonBlocking(m_socket.Fd(), false);
+    }
+    std::string Ask(const std::string& sql) {
+        std::string error;
+        const std::optional<wire::Bytes> frame = wire::EncodeMessage({wire::kQueryValue, sql, {}}, error);
+        Write(*frame);
+        for (;;) {
+            if (std::optional<wire::FrameParser::Event> event = m_parser.Next()) {
+                wire::Message reply;
+                wire::DecodeMessage(event->text, std::move(event->binary), reply);
+                return reply.argument;
+            }
+            std::uint8_t buffer[65536];
+            const long n = net::ReadSome(m_socket.Fd(), buffer, sizeof buffer);
+            if (n <= 0) {
+                return "<lost>";
+            }
+            m_parser.Feed(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    void Write(const wire::Bytes& bytes) const {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const long n = net::WriteSome(m_socket.Fd(), bytes.data() + sent, bytes.size() - sent);
+            if (n <= 0) {
+                return;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    int Fd() const { return m_socket.Fd(); }
+
+private:
+    net::Socket m_socket;
+    wire::FrameParser m_parser{1u << 20};
+};
+
+double g_service = 0;
+double g_sqlite = 0;
+double g_echo = 0;
+
+void BM_ServiceRequests(benchmark::State& state) {
+    Client client(TheService().Port());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRequests; ++i) {
+            benchmark::DoNotOptimize(client.Ask(Statement(i)));
+        }
+        g_service = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+void BM_BareSqlite(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(TheService().DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRequests; ++i) {
+            sqlite3_stmt* stmt = nullptr;
+            const std::string sql = Statement(i);
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+            }
+            sqlite3_finalize(stmt);
+        }
+        g_sqlite = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    sqlite3_close(db);
+}
+
+void BM_LoopbackEcho(benchmark::State& state) {
+    net::ListenFailure failure{};
+    net::Socket listener = net::ListenTcp("127.0.0.1", 0, 4, failure);
+    const int port = net::LocalPort(listener.Fd());
+    std::thread echo([&] {
+        net::WaitReadable(listener.Fd(), 5000ms);
+        net::Socket peer = net::AcceptTcp(listener);
+        net::SetNonBlocking(peer.Fd(), false);
+        std::uint8_t buffer[65536];
+        for (;;) {
+            const long n = net::ReadSome(peer.Fd(), buffer, sizeof buffer);
+            if (n <= 0) {
+                return;
+            }
+            long sent = 0;
+            while (sent < n) {
+                const long w = net::WriteSome(peer.Fd(), buffer + sent, static_cast<std::size_t>(n - sent));
+                if (w <= 0) {
+                    return;
+                }
+                sent += w;
+            }
+        }
+    });
+    {
+        Client client(port);
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kRequests; ++i) {
+                std::string error;
+                const wire::Bytes frame = *wire::EncodeMessage({wire::kQueryValue, Statement(i), {}}, error);
+                client.Write(frame);
+                wire::FrameParser parser(1u << 20);
+                std::uint8_t buffer[65536];
+                while (!parser.Next()) {
+                    const long n = net::ReadSome(client.Fd(), buffer, sizeof buffer);
+                    if (n <= 0) {
+                        break;
+                    }
+                    parser.Feed(buffer, static_cast<std::size_t>(n));
+                }
+            }
+            g_echo = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    echo.join();
+}
+
+void BM_Load(benchmark::State& state) {
+    for (auto _ : state) {
+        std::atomic<int> matched{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kLoadClients; ++c) {
+            clients.emplace_back([&, c] {
+                Client client(TheService().Port());
+                for (int r = 0; r < kLoadRequests; ++r) {
+                    const std::string value = std::to_string(c) + "-" + std::to_string(r);
+                    if (client.Ask("select '" + value + "' from as01") == value) {
+                        ++matched;
+                    }
+                }
+            });
+        }
+        for (std::thread& t : clients) {
+            t.join();
+        }
+        state.counters["replies"] = matched.load();
+        if (matched.load() != kLoadClients * kLoadRequests) {
+            state.SkipWithError("replies were lost or mismatched");
+        }
+    }
+}
+
+BENCHMARK(BM_ServiceRequests)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqlite)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopbackEcho)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (g_service > 0 && g_sqlite + g_echo > 0) {
+        std::printf("service / (sqlite3 + loopback echo): %.2f (target at most 3)\n", g_service / (g_sqlite + g_echo));
+    }
+    benchmark::Shutdown();
+    return 0;
+}
