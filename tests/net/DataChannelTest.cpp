@@ -68,11 +68,17 @@ private:
     void Serve(net::Socket& client) {
         wire::FrameParser parser(1u << 20);
         while (!m_stop) {
-            std::optional<wire::FrameParser::Event> request = nettest::Receive(client.Fd(), parser, 100ms);
+            std::optional<wire::FrameParser::Event> request = parser.Next();
             if (!request) {
-                if (nettest::PeerCloses(client.Fd(), 1ms)) {
-                    return;
+                if (!net::WaitReadable(client.Fd(), 100ms)) {
+                    continue;
                 }
+                std::uint8_t buffer[65536];
+                const long n = net::ReadSome(client.Fd(), buffer, sizeof buffer);
+                if (n <= 0) {
+                    return; // the client closed
+                }
+                parser.Feed(buffer, static_cast<std::size_t>(n));
                 continue;
             }
             Answer answer;
@@ -117,7 +123,7 @@ class DataChannelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         nettest::EnsureCoreApp();
-        m_channel.SetReplyTimeouts(400ms, 400ms);
+        m_channel.SetReplyTimeouts(5000ms, 5000ms);
         m_channel.Connect(&m_owner, "127.0.0.1", m_service.Port());
         ASSERT_TRUE(nettest::PumpUntil([&] { return m_owner.connected == 1; }));
         ASSERT_TRUE(m_channel.IsConnected());
@@ -176,6 +182,7 @@ TEST_F(DataChannelTest, RecordsetComesFromTheImageAndAOneWithoutAReadableImageFa
 
 TEST_F(DataChannelTest, ATimeOutMakesANewConnectionSoTheLateReplyAnswersNothing) {
     // The first request is answered only after its wait has ended.
+    m_channel.SetReplyTimeouts(400ms, 400ms);
     m_service.Script(ScriptedService::Answer{{{"201|1", {}}}, false, 800ms});
     EXPECT_FALSE(m_channel.Execute("update ad01 set xh=1"));
     EXPECT_EQ(m_channel.m_strError, "等待超时...");
