@@ -1,0 +1,139 @@
+// Reading and writing the picture file formats, by type code.
+#include "common/image/CHImg.h"
+#include "common/image/ImageFileIo.h"
+#include "common/image/ImageFileType.h"
+#include "common/image/ImageServices.h"
+#include "common/image/codecs/CHImgBmp.h"
+#include "common/image/codecs/CHImgGif.h"
+#include "common/image/codecs/CHImgIco.h"
+#include "common/image/codecs/CHImgJpeg.h"
+#include "common/image/codecs/CHImgPcx.h"
+#include "common/image/codecs/CHImgPng.h"
+#include "common/image/codecs/CHImgTga.h"
+#include "common/image/codecs/CHImgTiff.h"
+
+DibHandle CHImg::LoadPng(std::string_view path, bool showProgress) {
+    return CHImgPng::Read(path, showProgress, m_strError);
+}
+
+DibHandle CHImg::LoadTiff(std::string_view path, int& pageCount, int pageIndex) {
+    return CHImgTiff::Read(path, pageCount, pageIndex, m_strError);
+}
+
+bool CHImg::LoadFile(std::string_view path, int type, bool showProgress) {
+    std::string reason;
+    DibHandle dib;
+    switch (type) {
+    case image::kTypeBmp:
+        dib = CHImgBmp::Read(path, reason);
+        break;
+    case image::kTypeJpeg:
+        dib = CHImgJpeg::Read(path, reason);
+        break;
+    case image::kTypePng:
+        dib = CHImgPng::Read(path, showProgress, reason);
+        break;
+    case image::kTypeTiff:
+        dib = CHImgTiff::Read(path, m_nPageCount, m_nPageIndex, reason);
+        break;
+    case image::kTypeGif:
+        dib = CHImgGif::Read(path, reason);
+        break;
+    case image::kTypeIco:
+        dib = CHImgIco::Read(path, m_nPageCount, m_nPageIndex, reason);
+        break;
+    case image::kTypePcx:
+        dib = CHImgPcx::Read(path, showProgress, reason);
+        break;
+    case image::kTypeTga:
+        dib = CHImgTga::Read(path, reason);
+        break;
+    default:
+        return false;
+    }
+    if (type == image::kTypeBmp && !dib.IsNull()) {
+        // Bit fields, run lengths and top-down rows become a plain bitmap.
+        const BITMAPINFOHEADER h = image::ReadInfoHeader(dib.Lock());
+        if (h.biCompression != image::BI_RGB || h.biHeight < 0) {
+            auto decoded = CHImgFromDIB(dib);
+            reason = decoded->GetLastError();
+            dib = decoded->Detach();
+        }
+    }
+    FreeDib();
+    if (dib.IsNull()) {
+        // A file that could not be read at all has no reason beyond the caller's message.
+        SetError(reason);
+        return false;
+    }
+    return Attach(std::move(dib));
+}
+
+bool CHImg::LoadFromMemory(const void* data, std::size_t size) {
+    std::string reason;
+    DibHandle dib = CHImgJpeg::ReadMemory(static_cast<const std::uint8_t*>(data), size, reason);
+    FreeDib();
+    if (dib.IsNull()) {
+        SetError(reason.empty() ? image::kReasonDamaged : std::string_view(reason));
+        return false;
+    }
+    return Attach(std::move(dib));
+}
+
+bool CHImg::SaveFile(std::string_view path, int type, bool showProgress) {
+    m_strError.clear();
+    if (m_hDib.IsNull()) {
+        return false;
+    }
+    if (image::IsReadOnlyFile(path)) {
+        image::ImageMessageBox("不能覆盖只读属性的图象文件，\n\n请更换名称或位置另存图象！", "提示", ui::MB_OK);
+        return false;
+    }
+    if (m_bih.biBitCount == 32 && type != image::kTypeBmp && type != image::kTypeJpeg) {
+        image::ImageMessageBox("32位图象不能以此格式保存！", "提示", ui::MB_OK);
+        return false;
+    }
+    if (type == image::kTypeGif && m_bih.biBitCount > 8) {
+        image::ImageMessageBox("请先转换成调色板图象！\n", "保存图象", ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    std::string reason;
+    bool written = false;
+    switch (type) {
+    case image::kTypeBmp:
+        written = CHImgBmp::Write(m_hDib, path, reason);
+        break;
+    case image::kTypeJpeg:
+        written = CHImgJpeg::Write(m_hDib, path, reason);
+        break;
+    case image::kTypePng:
+        written = CHImgPng::Write(m_hDib, path, showProgress, reason);
+        break;
+    case image::kTypeTiff:
+        written = CHImgTiff::Write(m_hDib, path, reason);
+        break;
+    case image::kTypeGif:
+        written = CHImgGif::Write(m_hDib, path, reason);
+        break;
+    case image::kTypeIco:
+        if (m_bih.biBitCount > 8 || m_bih.biWidth >= 256 || m_bih.biHeight >= 256) {
+            image::ImageMessageBox("当前图象不能保存为ICON文件！", "提示", ui::MB_OK);
+            return false;
+        }
+        written = CHImgIco::Write(m_hDib, path, reason);
+        break;
+    case image::kTypePcx:
+        written = CHImgPcx::Write(m_hDib, path, showProgress, reason);
+        break;
+    case image::kTypeTga:
+        written = CHImgTga::Write(m_hDib, path, reason);
+        break;
+    default:
+        image::ImageMessageBox("不支持该文件格式！\n", "保存图象", ui::MB_OK | ui::MB_ICONINFORMATION);
+        return false;
+    }
+    if (!written) {
+        SetError(reason);
+    }
+    return written;
+}

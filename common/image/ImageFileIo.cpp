@@ -1,0 +1,47 @@
+#include "common/image/ImageFileIo.h"
+
+#include "common/file/FileBytes.h"
+#include "common/file/ReplacementFile.h"
+#include "common/image/Dib.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace image {
+
+std::optional<std::string> ReadImageFile(std::string_view path, std::string& reason) {
+    const std::string p(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) > kMaxImageFileBytes) {
+        reason = std::string(kReasonTooLarge);
+        return std::nullopt;
+    }
+    return ReadFileBytes(p, kMaxImageFileBytes);
+}
+
+bool WriteImageFile(std::string_view path, const std::string& bytes, std::string& reason) {
+    const std::string p(path);
+    auto fail = [&] {
+        reason = std::string(kReasonCannotWrite) + "\n" + p;
+        return false;
+    };
+    struct stat st {};
+    if (p.empty() || (::stat(p.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(p.c_str(), W_OK) != 0))) {
+        return fail();
+    }
+    ReplacementFile file(p);
+    if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        file.Discard();
+        return fail();
+    }
+    return true;
+}
+
+bool IsReadOnlyFile(std::string_view path) {
+    struct stat st {};
+    return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace image

@@ -1,0 +1,231 @@
+#include "common/image/codecs/CHImgJpeg.h"
+
+#include "common/image/ImageFileIo.h"
+#include "common/image/codecs/TrueColour.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace {
+
+// Decoding needs the coefficients of a whole progressive picture at most; more is a hostile file.
+constexpr long kMaxDecoderMemory = 1024L << 20;
+// The largest side the format holds.
+constexpr int kMaxJpegSide = 65500;
+
+// libjpeg's errors come back here instead of ending the program; a warning that the data ended early
+// counts as an error, so a cut file is refused rather than shown half grey.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void OnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+std::string_view ReasonOf(const ErrorManager& err) {
+    return err.base.msg_code == JERR_IMAGE_TOO_BIG ? image::kReasonTooLarge : image::kReasonDamaged;
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    }
+}
+
+void Quiet(j_common_ptr) {}
+
+void SetUp(ErrorManager& err) {
+    jpeg_std_error(&err.base);
+    err.base.error_exit = OnError;
+    err.base.emit_message = OnMessage;
+    err.base.output_message = Quiet;
+}
+
+// The decoding state that must survive a jump back: kept outside the function that jumps.
+struct Decoder {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    DibHandle dib;
+    bool created = false;
+    ~Decoder() {
+        if (created) {
+            jpeg_destroy_decompress(&cinfo);
+        }
+    }
+};
+
+bool Decode(Decoder& d, const std::uint8_t* data, std::size_t size, std::string& reason) {
+    SetUp(d.err);
+    d.cinfo.err = &d.err.base;
+    if (setjmp(d.err.jump)) {
+        d.dib.Free();
+        reason = std::string(ReasonOf(d.err));
+        return false;
+    }
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK) {
+        reason = std::string(image::kReasonDamaged);
+        return false;
+    }
+    if (d.cinfo.num_components != 1 && d.cinfo.num_components != 3) {
+        reason = std::string(image::kReasonDamaged);
+        return false;
+    }
+    if (auto why = image::CheckImageSize(d.cinfo.image_width, d.cinfo.image_height, 24); !why.empty()) {
+        reason = std::string(why);
+        return false;
+    }
+    d.cinfo.out_color_space = JCS_EXT_BGR;
+    {
+        // Closed before libjpeg runs again: a jump back must not pass over an object to destroy.
+        CHImg img;
+        if (img.Create(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height), 24, nullptr)) {
+            d.dib = img.Detach();
+        }
+    }
+    if (d.dib.IsNull()) {
+        reason = std::string(image::kReasonTooLarge);
+        return false;
+    }
+    jpeg_start_decompress(&d.cinfo);
+    std::uint8_t* bits = FindDIBBits(d.dib.Lock());
+    const std::size_t stride = static_cast<std::size_t>(image::DibStride(d.cinfo.output_width, 24));
+    const JDIMENSION height = d.cinfo.output_height;
+    while (d.cinfo.output_scanline < height) {
+        JSAMPROW row = bits + static_cast<std::size_t>(height - 1 - d.cinfo.output_scanline) * stride;
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+struct Encoder {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    bool created = false;
+    ~Encoder() {
+        if (created) {
+            jpeg_destroy_compress(&cinfo);
+        }
+        std::free(buffer);
+    }
+};
+
+bool Compress(Encoder& e, const std::uint8_t* dib, const image::DibLayout& l, const JpegOptions& options) {
+    SetUp(e.err);
+    e.cinfo.err = &e.err.base;
+    if (setjmp(e.err.jump)) {
+        return false;
+    }
+    jpeg_create_compress(&e.cinfo);
+    e.created = true;
+    jpeg_mem_dest(&e.cinfo, &e.buffer, &e.length);
+    const bool grey = l.bits == 8;
+    e.cinfo.image_width = static_cast<JDIMENSION>(l.width);
+    e.cinfo.image_height = static_cast<JDIMENSION>(l.height);
+    e.cinfo.input_components = grey ? 1 : 3;
+    e.cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&e.cinfo);
+    jpeg_set_quality(&e.cinfo, options.quality, TRUE);
+    const BITMAPINFOHEADER h = image::ReadInfoHeader(dib);
+    e.cinfo.density_unit = 1;
+    e.cinfo.X_density = static_cast<UINT16>(static_cast<int>(h.biXPelsPerMeter * 0.0254000508 + 0.5));
+    e.cinfo.Y_density = static_cast<UINT16>(static_cast<int>(h.biYPelsPerMeter * 0.0254000508 + 0.5));
+    e.cinfo.smoothing_factor = options.smoothing;
+    if (!grey && options.sampling == JpegOptions::kSampling422) {
+        for (int c = 0; c < 3; ++c) {
+            jpeg_component_info& comp = e.cinfo.comp_info[c];
+            comp.component_id = c + 1;
+            comp.h_samp_factor = 1;
+            comp.v_samp_factor = 1;
+            comp.quant_tbl_no = c == 0 ? 0 : 1;
+            comp.dc_tbl_no = c == 0 ? 0 : 1;
+            comp.ac_tbl_no = c == 0 ? 0 : 1;
+        }
+    }
+    if (options.progressive) {
+        jpeg_simple_progression(&e.cinfo);
+    }
+    jpeg_start_compress(&e.cinfo, TRUE);
+    const std::uint8_t* bits = dib + l.bitsOffset;
+    while (e.cinfo.next_scanline < e.cinfo.image_height) {
+        // From the top of the picture, the bitmap's last row, down.
+        auto row = const_cast<JSAMPROW>(
+            bits + static_cast<std::size_t>(l.height - 1 - static_cast<int>(e.cinfo.next_scanline)) *
+                       static_cast<std::size_t>(l.stride));
+        jpeg_write_scanlines(&e.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&e.cinfo);
+    return true;
+}
+
+} // namespace
+
+DibHandle CHImgJpeg::Read(std::string_view path, std::string& reason) {
+    auto bytes = image::ReadImageFile(path, reason);
+    if (!bytes) {
+        return {};
+    }
+    return ReadMemory(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), reason);
+}
+
+DibHandle CHImgJpeg::ReadMemory(const std::uint8_t* data, std::size_t size, std::string& reason) {
+    reason.clear();
+    if (data == nullptr || size == 0) {
+        reason = std::string(image::kReasonDamaged);
+        return {};
+    }
+    Decoder d;
+    if (!Decode(d, data, size, reason)) {
+        return {};
+    }
+    return std::move(d.dib);
+}
+
+bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason) {
+    auto l = dib.IsNull() ? std::nullopt : image::ParseDib(dib.Lock(), dib.Size());
+    if (!l || l->compression != image::BI_RGB || l->height < 0 || (l->bits != 24 && l->bits != 8)) {
+        reason = std::string(image::kReasonDamaged);
+        return false;
+    }
+    if (l->width > kMaxJpegSide || l->height > kMaxJpegSide) {
+        reason = std::string(image::kReasonTooLarge);
+        return false;
+    }
+    Encoder e;
+    if (!Compress(e, dib.Lock(), *l, options)) {
+        reason = std::string(image::kReasonDamaged);
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(e.buffer), e.length);
+    return true;
+}
+
+bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& reason) {
+    DibHandle converted;
+    const int kind = DIBColorKind(dib);
+    const DibHandle* source = &dib;
+    if (kind != image::kKind24 && kind != image::kKindGrey8) {
+        converted = image::ToTwentyFourBits(dib);
+        if (converted.IsNull()) {
+            reason = std::string(image::kReasonDamaged);
+            return false;
+        }
+        source = &converted;
+    }
+    std::string bytes;
+    if (!Encode(*source, image::ApplicationJpegOptions(), bytes, reason)) {
+        return false;
+    }
+    return image::WriteImageFile(path, bytes, reason);
+}

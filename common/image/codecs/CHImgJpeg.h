@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/image/CHImg.h"
+
+#include <string>
+#include <string_view>
+
+// JPEG files through libjpeg-turbo: grey and colour files decode into 24-bit bottom-up rows in blue,
+// green, red order; four-channel files are refused. Writing takes a 24-bit or 8-bit grey bitmap and the
+// JPEG options.
+class CHImgJpeg : public CHImg {
+public:
+    static DibHandle Read(std::string_view path, std::string& reason);
+    static DibHandle ReadMemory(const std::uint8_t* data, std::size_t size, std::string& reason);
+    // The JPEG bytes of a 24-bit bitmap, or of an 8-bit one as one grey channel; false with the reason.
+    static bool Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason);
+    // Any bitmap, converted to 24 bits first where needed, with the application's options.
+    static bool Write(const DibHandle& dib, std::string_view path, std::string& reason);
+};
