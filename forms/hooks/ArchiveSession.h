@@ -44,8 +44,6 @@ public:
     // The edition number (AppType).
     virtual int Edition() const { return 0; }
     virtual PageMargins Margins() const { return {}; }
-    // JPEG quality of pictures the items write (photos, page pictures).
-    virtual int JpegQuality() const { return 85; }
     virtual std::string ApplicationTitle() const { return "VELM"; }
     // The document stamp that the application keeps for the document being read or written.
     virtual void SetDocumentStamp(std::int32_t stamp) { (void)stamp; }

@@ -81,10 +81,11 @@ void CObjLayerCellItem::Store(FormArchive& ar) {
     ar.WriteInt32(m_columnSpan);
     ar.WriteInt32(m_kind);
     ar.WriteString(m_group);
-    ar.WriteInt32(m_photo ? 1 : 0);
-    if (m_photo) {
-        ar.WriteInt32(static_cast<std::int32_t>(m_photo->Bytes().size()));
-        ar.WriteBytes(m_photo->Bytes().data(), m_photo->Bytes().size());
+    const bool hasPhoto = m_photo && !m_photo->IsEmpty();
+    ar.WriteInt32(hasPhoto ? 1 : 0);
+    if (hasPhoto) {
+        // The block as read: an unchanged photo is written back byte for byte.
+        m_photo->Serialize(ar);
     }
     bool hasFiles = m_kind == kAttachmentList || m_kind == kSingleFile;
     if (hasFiles) {
@@ -108,28 +109,29 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
     m_kind = ar.ReadInt32();
     m_group = ar.ReadString();
     if (ar.ReadInt32() != 0) {
-        std::int32_t size = ar.ReadInt32();
-        if (!ar.CheckCount(size, 1, "照片")) {
+        auto photo = std::make_unique<CHImg>();
+        photo->Serialize(ar);
+        if (ar.Failed()) {
             return;
         }
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        ar.ReadBytes(bytes.data(), bytes.size());
-        m_photo = PackedDib(std::move(bytes));
-        // Older photos are decoded now to be turned: a header that cannot hold its picture is left as it
-        // is read, and what the decoding costs counts against the document's budget.
-        if (ar.Stamp() < kStampPhotoUpright && m_photo->HeaderFits() &&
-            ar.SpendPicturePixels(std::int64_t{m_photo->Width()} * m_photo->Height())) {
+        // A stored block whose header does not fit it is no photo.
+        if (!photo->IsEmpty()) {
+            m_photo = std::move(photo);
+        }
+        // Older photos are turned and fitted now; what that costs counts against the document's budget.
+        if (m_photo && ar.Stamp() < kStampPhotoUpright &&
+            ar.SpendPicturePixels(std::int64_t{m_photo->GetDisplayWidth()} * m_photo->GetDisplayHeight())) {
             // Older documents kept photos upside down and larger than the photo cell.
-            if (auto turned = m_photo->Rotated180()) {
-                m_photo = std::move(turned);
+            if (DibHandle turned = m_photo->RotateQuarter(180); !turned.IsNull()) {
+                m_photo = CHImg::CHImgCopy(std::move(turned));
             }
-            std::int32_t width = m_photo->Width();
-            std::int32_t height = m_photo->Height();
+            const std::int32_t width = m_photo->GetDisplayWidth();
+            const std::int32_t height = m_photo->GetDisplayHeight();
             if (width > kOldPhotoWidth && height > kOldPhotoHeight) {
                 double factor = std::max(static_cast<double>(kOldPhotoWidth) / width,
                                          static_cast<double>(kOldPhotoHeight) / height);
-                if (auto zoomed = m_photo->Zoomed(factor)) {
-                    m_photo = std::move(zoomed);
+                if (DibHandle zoomed = m_photo->Zoom(factor); !zoomed.IsNull()) {
+                    m_photo = CHImg::CHImgCopy(std::move(zoomed));
                 }
             }
         }

@@ -2,7 +2,7 @@
 
 #include "forms/model/AttachmentRow.h"
 #include "forms/model/CObjBase.h"
-#include "forms/model/PackedDib.h"
+#include "common/image/CHImg.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,7 +84,7 @@ public:
     std::int32_t m_column = 0;
     std::int32_t m_rowSpan = 1;
     std::int32_t m_columnSpan = 1;
-    std::optional<PackedDib> m_photo;
+    std::unique_ptr<CHImg> m_photo;
     CObjLayer* m_parent = nullptr;
 
 private:

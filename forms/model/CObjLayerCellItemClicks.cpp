@@ -7,9 +7,10 @@
 #include "common/text/CFuncString.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <QImage>
-#include <QImageWriter>
+#include "common/image/ImageFileType.h"
+#include "common/image/ImageServices.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace forms {
@@ -87,26 +88,29 @@ void CObjLayerCellItem::ChoosePhoto(ItemView* view) {
     auto& session = Session();
     session.SetArchiveModified();
     m_photo.reset();
-    QImage chosen(QString::fromStdString(*path));
-    if (!chosen.isNull()) {
-        // The photo is kept at the cell's size, as a JPEG would give it back.
-        QImage fitted = chosen.scaled(std::max(1, m_rect.Width()), std::max(1, m_rect.Height()), Qt::IgnoreAspectRatio,
-                                      Qt::SmoothTransformation);
-        std::string jpeg = NewWorkingFilePath(".jpg");
-        QImageWriter writer(QString::fromStdString(jpeg), "jpg");
-        writer.setQuality(session.JpegQuality());
-        if (!jpeg.empty() && writer.write(fitted)) {
-            QImage reread(QString::fromStdString(jpeg));
-            if (auto photo = PackedDib::FromImage(reread)) {
+    CHImg chosen(*path, GetImageFileType(*path), false);
+    std::string reason = chosen.GetLastError();
+    if (!chosen.IsEmpty()) {
+        // The photo is kept at the cell's size, as the JPEG written from it gives it back.
+        DibHandle fitted = chosen.CreateCompatibleBitmap(std::max(1, m_rect.Width()), std::max(1, m_rect.Height()));
+        const std::string jpeg = NewWorkingFilePath(".jpg");
+        if (!fitted.IsNull() && !jpeg.empty() &&
+            chosen.SaveJpeg(fitted, jpeg, image::ApplicationJpegOptions(), false, false)) {
+            auto photo = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
+            reason = photo->GetLastError();
+            if (!photo->IsEmpty()) {
                 m_photo = std::move(photo);
             }
+        } else {
+            reason = chosen.GetLastError();
         }
         if (!jpeg.empty()) {
             std::remove(jpeg.c_str());
         }
     }
     if (!m_photo) {
-        ui::MessageBox("照片格式有问题，加载失败！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        ui::MessageBox(reason.empty() ? "照片格式有问题，加载失败！" : "照片格式有问题，加载失败！\n" + reason, "提示",
+                       ui::MB_OK | ui::MB_ICONWARNING);
     }
     view->InvalidateWindow();
 }

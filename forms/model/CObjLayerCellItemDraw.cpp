@@ -63,8 +63,9 @@ void CObjLayerCellItem::Draw(ItemView* view, gdi::Dc& dc) {
     SelectStyle(dc);
     DrawRectangle(dc, m_rect, gdi::kMagenta);
 
-    if (m_photo && !m_photo->Decoded().isNull()) {
-        dc.DrawImage(Rect(m_rect.left + 1, m_rect.top, m_rect.right, m_rect.bottom), m_photo->Decoded());
+    if (m_photo && !m_photo->IsEmpty()) {
+        m_photo->Draw(dc, Rect(m_rect.left + 1, m_rect.top, m_rect.right, m_rect.bottom),
+                      Rect(0, 0, m_photo->GetDisplayWidth(), m_photo->GetDisplayHeight()));
     } else if (m_id == kPhotoCellId) {
         Fitted(dc, "正面免冠（2寸）\n彩色照片", m_rect, gdi::DT_CENTER | gdi::DT_VCENTER);
     }

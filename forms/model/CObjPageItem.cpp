@@ -10,7 +10,8 @@
 #include "forms/util/Numbers.h"
 #include "platform/ui/core/MessageBox.h"
 
-#include <QImageWriter>
+#include "common/image/ImageFileType.h"
+#include "common/image/ImageServices.h"
 
 #include <algorithm>
 
@@ -114,36 +115,46 @@ void CObjPageItem::StorePendingImage() {
 }
 
 void CObjPageItem::ReadImage() {
-    m_image = QImage();
+    m_image.reset();
     if (m_imageId.empty()) {
         return;
     }
     auto blob = Session().ReadImageBlob(m_imageId);
-    if (!blob || blob->empty()) {
-        ui::MessageBox("读取图象失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+    auto picture = std::make_unique<CHImg>();
+    if (blob && !blob->empty() && picture->LoadFromMemory(blob->data(), blob->size())) {
+        m_image = std::move(picture);
         return;
     }
-    m_image.loadFromData(reinterpret_cast<const uchar*>(blob->data()), static_cast<int>(blob->size()), "JPG");
+    m_strImageError = blob && !blob->empty() ? picture->GetLastError() : std::string();
+    ui::MessageBox(m_strImageError.empty() ? "读取图象失败！" : "读取图象失败！\n" + m_strImageError, "提示",
+                   ui::MB_OK | ui::MB_ICONERROR);
 }
 
 // --- picture pages ---
 
 bool CObjPageItem::LoadBackgroundImage(const std::string& path) {
     m_pageKind = kPicturePage;
-    QImage picture(QString::fromStdString(path));
-    if (picture.isNull()) {
+    m_strImageError.clear();
+    CHImg picture(path, GetImageFileType(path), false);
+    if (picture.IsEmpty()) {
+        m_strImageError = picture.GetLastError();
         return false;
     }
-    QImage sheet = picture.scaled(kSheetWidth, kSheetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    std::string jpeg = NewWorkingFilePath(".jpg");
-    QImageWriter writer(QString::fromStdString(jpeg), "jpg");
-    writer.setQuality(Session().JpegQuality());
-    if (jpeg.empty() || !writer.write(sheet)) {
+    DibHandle sheet = picture.CreateCompatibleBitmap(kSheetWidth, kSheetHeight);
+    const std::string jpeg = NewWorkingFilePath(".jpg");
+    if (sheet.IsNull() || jpeg.empty() ||
+        !picture.SaveJpeg(sheet, jpeg, image::ApplicationJpegOptions(), false, false)) {
+        m_strImageError = picture.GetLastError();
         return false;
     }
-    m_image = QImage(QString::fromStdString(jpeg));
+    auto page = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
+    if (page->IsEmpty()) {
+        m_strImageError = page->GetLastError();
+        return false;
+    }
+    m_image = std::move(page);
     m_pendingImageFile = jpeg;
-    return !m_image.isNull();
+    return true;
 }
 
 // --- layout ---
@@ -208,7 +219,7 @@ CObjBase* CObjPageItem::HitTest(ItemView* view, unsigned flags, int x, int y) {
 }
 
 void CObjPageItem::ReleaseResources() {
-    m_image = QImage();
+    m_image.reset();
     m_rootLayer.ReleaseResources();
     m_titles.clear();
 }

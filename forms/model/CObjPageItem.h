@@ -3,8 +3,7 @@
 #include "forms/model/CObjBase.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjPageTitle.h"
-
-#include <QImage>
+#include "common/image/CHImg.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +41,8 @@ public:
     bool ContainsCell(const CObjLayerCellItem* cell) const override;
 
     CObjLayerCellItem* FindFirstCell() const { return m_rootLayer.FindFirstCell(); }
-    // Turns the page into a picture page from a picture file; false when the file holds no picture.
+    // Turns the page into a picture page from a picture file; false (with the reason in m_strImageError)
+    // when the file holds no picture or its page picture cannot be written.
     bool LoadBackgroundImage(const std::string& path);
     // The lines of the footnote (split at "\n").
     std::int32_t FootnoteLines() const;
@@ -64,7 +64,9 @@ public:
     // AD03 id of the page picture, and a local picture file still to be stored there.
     std::string m_imageId;
     std::string m_pendingImageFile;
-    QImage m_image;
+    std::unique_ptr<CHImg> m_image;
+    // Why the last picture could not be read or made.
+    std::string m_strImageError;
 
 private:
     void StorePendingImage();

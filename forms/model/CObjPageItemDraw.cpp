@@ -36,8 +36,9 @@ void CObjPageItem::Draw(ItemView* view, gdi::Dc& dc) {
         DrawSheet(dc);
     }
     if (m_pageKind != kFormPage) {
-        if (!m_image.isNull()) {
-            dc.DrawImage(Rect(m_rect.left + 1, m_rect.top, m_rect.right - 1, m_rect.bottom - 2), m_image);
+        if (m_image && !m_image->IsEmpty()) {
+            m_image->Draw(dc, Rect(m_rect.left + 1, m_rect.top, m_rect.right - 1, m_rect.bottom - 2),
+                          Rect(0, 0, m_image->GetDisplayWidth(), m_image->GetDisplayHeight()));
         }
         int centre = m_rect.left + m_rect.Width() / 2;
         Rect badge(centre - 35, m_rect.bottom - 30, centre + 35, m_rect.bottom - 10);

@@ -1,5 +1,7 @@
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"
+#include "common/image/DibPaint.h"
+#include "common/image/ImageFileType.h"
 
 #include "FakeServices.h"
 
@@ -175,16 +177,50 @@ TEST(CellClicks, PhotoIsChosenFittedToTheCellOrRefused) {
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
     f.dialogs.photo = path;
     EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
-    ASSERT_TRUE(f.cell->m_photo.has_value());
-    EXPECT_EQ(f.cell->m_photo->Width(), 400);
-    EXPECT_EQ(f.cell->m_photo->Height(), 200);
+    ASSERT_TRUE(f.cell->m_photo);
+    EXPECT_EQ(f.cell->m_photo->GetDisplayWidth(), 400);
+    EXPECT_EQ(f.cell->m_photo->GetDisplayHeight(), 200);
     EXPECT_EQ(f.session.modified, 1);
     f.dialogs.photo = "/nonexistent.jpg";
     f.cell->HitTest(&f.view, 0, 10, 10);
-    EXPECT_FALSE(f.cell->m_photo.has_value());
+    EXPECT_FALSE(f.cell->m_photo);
     EXPECT_EQ(f.seam.Last().text, "照片格式有问题，加载失败！");
     EXPECT_EQ(f.seam.Last().Icon(), ui::MB_ICONWARNING);
     std::remove(path.c_str());
+}
+
+TEST(CellClicks, PhotosOfEveryFormatLoadAndADamagedOneSaysWhy) {
+    Fixture f(6);
+    QImage picture(60, 80, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 10));
+    // The palette formats get an 8-bit picture whose one colour is the same.
+    auto indexed = CHImg::CHImgSized(60, 80, 8, nullptr);
+    std::uint8_t* entry0 = const_cast<std::uint8_t*>(indexed->GetDib().Lock()) + 40;
+    entry0[0] = 10;
+    entry0[1] = 30;
+    entry0[2] = 200;
+    const auto trueColour = CHImg::CHImgCopy(image::QImageToDib(picture));
+    const std::string folder = testing::TempDir();
+    for (const std::string name : {"p.bmp", "p.jpg", "p.png", "p.tif", "p.gif", "p.ico", "p.pcx", "p.tga"}) {
+        const std::string path = folder + "/" + name;
+        CHImg& source = name == "p.gif" || name == "p.ico" ? *indexed : *trueColour;
+        ASSERT_TRUE(source.SaveFile(path, GetImageFileType(path), false)) << name;
+        f.dialogs.photo = path;
+        f.cell->HitTest(&f.view, 0, 10, 10);
+        ASSERT_TRUE(f.cell->m_photo) << name;
+        const QImage shown = image::DibToQImage(f.cell->m_photo->GetDib());
+        EXPECT_NEAR(qRed(shown.pixel(200, 100)), 200, 8) << name;
+        std::remove(path.c_str());
+    }
+    const std::string damaged = folder + "/damaged.png";
+    std::FILE* file = std::fopen(damaged.c_str(), "wb");
+    std::fputs("\x89PNG\r\n\x1a\nnot really", file);
+    std::fclose(file);
+    f.dialogs.photo = damaged;
+    f.cell->HitTest(&f.view, 0, 10, 10);
+    EXPECT_FALSE(f.cell->m_photo);
+    EXPECT_EQ(f.seam.Last().text, "照片格式有问题，加载失败！\n图象文件已损坏！");
+    std::remove(damaged.c_str());
 }
 
 TEST(CellLayout, FontFollowsZoomAndSpecialCellsGetTheirBands) {

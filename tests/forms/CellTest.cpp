@@ -1,6 +1,7 @@
 #include "forms/document/FormArchive.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"
+#include "common/image/DibPaint.h"
 
 #include "FakeServices.h"
 
@@ -68,7 +69,7 @@ TEST(CellRecord, PhotoIsStoredAsItsBytesAndOldPhotosAreTurnedAndFitted) {
         bool turned;
     };
     const Case cases[] = {
-        {340, 400, 20130306, 169, 198, true}, // zoomed by 169/340
+        {340, 400, 20130306, 169, 199, true}, // zoomed by 169/340
         {150, 400, 20130306, 150, 400, true}, // only turned
         {340, 400, 20130420, 340, 400, false},
     };
@@ -81,16 +82,16 @@ TEST(CellRecord, PhotoIsStoredAsItsBytesAndOldPhotosAreTurnedAndFitted) {
             }
         }
         TestCell cell(6, "", std::string(CObjLayerCellItem::kPhotoCellId));
-        cell.m_photo = forms::PackedDib::FromImage(image);
+        cell.m_photo = CHImg::CHImgCopy(image::QImageToDib(image));
         std::string bytes = Store(cell);
         auto read = Load(bytes, c.stamp);
-        ASSERT_TRUE(read->m_photo.has_value());
-        EXPECT_EQ(read->m_photo->Width(), c.expectedWidth) << c.stamp;
-        EXPECT_EQ(read->m_photo->Height(), c.expectedHeight) << c.stamp;
+        ASSERT_TRUE(read->m_photo);
+        EXPECT_EQ(read->m_photo->GetDisplayWidth(), c.expectedWidth) << c.stamp;
+        EXPECT_EQ(read->m_photo->GetDisplayHeight(), c.expectedHeight) << c.stamp;
         if (!c.turned) {
-            EXPECT_EQ(read->m_photo->Bytes(), cell.m_photo->Bytes());
+            EXPECT_EQ(read->m_photo->GetDib().Bytes(), cell.m_photo->GetDib().Bytes());
         } else {
-            QImage back = read->m_photo->ToImage();
+            QImage back = image::DibToQImage(read->m_photo->GetDib());
             QRgb corner = back.pixel(back.width() - 1, back.height() - 1);
             EXPECT_GT(qRed(corner), 150);
             EXPECT_LT(qGreen(corner), 120);
@@ -100,13 +101,23 @@ TEST(CellRecord, PhotoIsStoredAsItsBytesAndOldPhotosAreTurnedAndFitted) {
 
 TEST(CellRecord, DamagedPhotoSizeIsRefused) {
     TestCell cell(6, "");
-    cell.m_photo = forms::PackedDib(std::string(40, '\0'));
-    std::string bytes = Store(cell);
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    cell.m_photo = CHImg::CHImgCopy(image::QImageToDib(dot));
+    const std::string good = Store(cell);
+    std::string bytes = good;
     bytes[28] = '\x7F'; // the photo's byte count (offset 25), now far past the end
     FormArchive ar(bytes);
     CObjLayerCellItem read;
     read.Serialize(ar);
     EXPECT_TRUE(ar.Failed());
+
+    // A header that names more rows than its block holds: no photo, and the record reads on.
+    std::string wide = good;
+    wide[29 + 4] = '\x20'; // the bitmap's width
+    auto loaded = Load(wide);
+    EXPECT_FALSE(loaded->m_photo);
+    EXPECT_EQ(loaded->m_kind, 6);
 }
 
 TEST(CellStore, FullTextTakesInputTextsAndFileRowsButNotCaptions) {

@@ -369,7 +369,7 @@ TEST(FormDocumentDamage, GridsReadHoldNoOccupancy) {
     }
 }
 
-TEST(FormDocumentDamage, OldPhotoClaimingMoreThanItsBytesIsNotDecoded) {
+TEST(FormDocumentDamage, OldPhotoClaimingMoreThanItsBytesIsRefusedUndecoded) {
     ByteBuilder header;
     header.I32(40).I32(5000).I32(5000).U16(1).U16(24).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0);
     const std::string photo = header.Bytes() + std::string(1160, '\x55');
@@ -377,10 +377,8 @@ TEST(FormDocumentDamage, OldPhotoClaimingMoreThanItsBytesIsNotDecoded) {
     std::string error;
     ASSERT_TRUE(FormDocument::Read(OldPhotoDocumentBytes(photo), pages, error)) << error;
     const auto& cell = pages[0]->m_rootLayer.m_childLayers[0]->m_cells[0];
-    ASSERT_TRUE(cell->m_photo.has_value());
-    EXPECT_EQ(cell->m_photo->Bytes(), photo); // kept as read: neither turned nor shrunk
-    EXPECT_FALSE(cell->m_photo->HeaderFits());
-    EXPECT_TRUE(cell->m_photo->ToImage().isNull());
+    // A header that does not fit its block is no photo: nothing is turned, shrunk or drawn.
+    EXPECT_FALSE(cell->m_photo);
 }
 
 TEST(FormDocumentDamage, NullEntriesHoldNoPage) {

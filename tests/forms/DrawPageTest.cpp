@@ -1,5 +1,6 @@
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/CObjPageItem.h"
+#include "common/image/DibPaint.h"
 
 #include "FakeServices.h"
 #include "GuiApp.h"
@@ -135,8 +136,9 @@ TEST(DrawPage, PicturePageShowsItsPictureAndBadge) {
     forms::ServicesScope scope(&view, nullptr);
     CObjPageItem page;
     page.m_pageKind = CObjPageItem::kPicturePage;
-    page.m_image = QImage(100, 100, QImage::Format_RGB32);
-    page.m_image.fill(QColor(0, 128, 0));
+    QImage green(100, 100, QImage::Format_RGB32);
+    green.fill(QColor(0, 128, 0));
+    page.m_image = CHImg::CHImgCopy(image::QImageToDib(green));
     QImage image = Render(page, view);
     Save(image, "picture-page.png");
     EXPECT_EQ(At(image, 400, 400), gdi::RGB(0, 128, 0));

@@ -118,7 +118,9 @@ TEST(PagePicture, PictureIsReadByItsIdAndAMissingOneIsReported) {
     FormArchive in(ar.Data());
     read.Serialize(in);
     EXPECT_FALSE(in.Failed());
-    EXPECT_EQ(read.m_image.size(), QSize(40, 60));
+    ASSERT_TRUE(read.m_image);
+    EXPECT_EQ(read.m_image->GetDisplayWidth(), 40);
+    EXPECT_EQ(read.m_image->GetDisplayHeight(), 60);
     EXPECT_TRUE(seam.Shown().empty());
 
     session.blobs.clear();
@@ -126,10 +128,18 @@ TEST(PagePicture, PictureIsReadByItsIdAndAMissingOneIsReported) {
     FormArchive in2(ar.Data());
     missing.Serialize(in2);
     EXPECT_FALSE(in2.Failed());
-    EXPECT_TRUE(missing.m_image.isNull());
+    EXPECT_FALSE(missing.m_image);
     ASSERT_EQ(seam.Shown().size(), 1u);
     EXPECT_EQ(seam.Last().text, "读取图象失败！");
     EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
+
+    // Bytes that are no JPEG: the message says why.
+    session.blobs["IMG1"] = "not a picture";
+    CObjPageItem damaged;
+    FormArchive in3(ar.Data());
+    damaged.Serialize(in3);
+    EXPECT_FALSE(damaged.m_image);
+    EXPECT_EQ(seam.Last().text, "读取图象失败！\n图象文件已损坏！");
 }
 
 TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsAPendingJpeg) {
@@ -140,7 +150,9 @@ TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsAPendingJpeg) {
     CObjPageItem page;
     ASSERT_TRUE(page.LoadBackgroundImage(path));
     EXPECT_EQ(page.m_pageKind, CObjPageItem::kPicturePage);
-    EXPECT_EQ(page.m_image.size(), QSize(827, 1169));
+    ASSERT_TRUE(page.m_image);
+    EXPECT_EQ(page.m_image->GetDisplayWidth(), 827);
+    EXPECT_EQ(page.m_image->GetDisplayHeight(), 1169);
     EXPECT_NE(page.m_pendingImageFile.find(".jpg"), std::string::npos);
     EXPECT_EQ(page.m_pendingImageFile.size() - page.m_pendingImageFile.rfind('/') - 1, 36u + 4u);
     std::remove(page.m_pendingImageFile.c_str());
