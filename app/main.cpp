@@ -1,4 +1,5 @@
 #include "app/admin/NetworkMode.h"
+#include "app/archive/images/ImageEntryPoints.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/DesktopStartupServices.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
 
     RegisterMainWindow();
     admin::RegisterNetworkMode();
+    InstallImageWindows();
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

@@ -8,6 +8,9 @@ namespace resources {
 
 enum class Module { Program, Drapnel };
 
+// Cursors are kept among the bitmaps under their resource number plus this base.
+inline constexpr int kCursorBase = 20000;
+
 struct ArtworkEntry {
     int id;
     int width;
@@ -16,7 +19,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 44> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 53> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -62,6 +65,15 @@ inline constexpr std::array<ArtworkEntry, 44> kArtwork = {{
     {199, 360, 20, Module::Drapnel, "footer line of the main view"},
     {202, 600, 100, Module::Drapnel, "banner of the main view"},
     {203, 330, 24, Module::Drapnel, "line under the login picture"},
+    {1095, 16, 16, Module::Program, "image preview: zoom in (magenta transparent)"},
+    {1097, 16, 16, Module::Program, "image preview: zoom out (magenta transparent)"},
+    {1105, 16, 16, Module::Program, "image preview: best fit (magenta transparent)"},
+    {1089, 16, 16, Module::Program, "image preview: one to one (magenta transparent)"},
+    {1098, 16, 16, Module::Program, "image preview: turn right (magenta transparent)"},
+    {1100, 16, 16, Module::Program, "image preview: turn left (magenta transparent)"},
+    {1103, 16, 16, Module::Program, "image preview: save as (magenta transparent)"},
+    {kCursorBase + 254, 24, 24, Module::Program, "cursor while a picture is dragged (magenta transparent)"},
+    {kCursorBase + 255, 24, 24, Module::Program, "cursor over a picture that can be dragged (magenta transparent)"},
 }};
 
 // Transparent colours the callers pass with these bitmaps.

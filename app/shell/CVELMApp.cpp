@@ -1,13 +1,22 @@
 #include "app/shell/CVELMApp.h"
 
+#include "common/image/ImageServices.h"
+
 #include "app/shell/StartupServices.h"
 #include "platform/sys/SettingsStore.h"
 
 CVELMApp theApp;
 
-CVELMApp::CVELMApp() = default;
+CVELMApp::CVELMApp() {
+    // Every JPEG the program writes takes this record.
+    image::SetApplicationJpegOptions(&m_tagJpegOptions);
+}
 
-CVELMApp::~CVELMApp() = default;
+CVELMApp::~CVELMApp() {
+    if (&image::ApplicationJpegOptions() == &m_tagJpegOptions) {
+        image::SetApplicationJpegOptions(nullptr);
+    }
+}
 
 bool CVELMApp::HasRight(int mask) const {
     // The administrator may edit and has none of the restrictions, whatever his rights column says.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
+#include "common/image/JpegOptions.h"
 #include "forms/catalogue/CTemplateCatalog.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "org/context/CArchiveContext.h"
@@ -36,6 +37,11 @@ struct PageInfo {
     int iTopMargin2 = 30;
     int iRightMargin2 = 55;
     int iBottomMargin2 = 30;
+};
+
+// The JPEG settings of the program: the options every JPEG writer takes, then four values kept as they are.
+struct AppJpegOptions : JpegOptions {
+    std::array<int, 4> reserved{0, 1, 1, 0};
 };
 
 struct SystemSettings {
@@ -152,7 +158,7 @@ public:
     int m_bEditable = 1;
     int m_bArchiveModified = 0;
     std::array<int, 7> m_tagImageDefaults{15, 15, 15, 15, 1, 200, -1};
-    std::array<int, 9> m_tagJpegOptions{90, 0, 1, 0, 0, 0, 1, 1, 0};
+    AppJpegOptions m_tagJpegOptions;
     int m_nDocVersion = 0;
     CDlgLogin* m_pDlgLogin = nullptr;
     MainWindowHooks m_hooks;

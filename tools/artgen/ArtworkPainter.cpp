@@ -1,6 +1,7 @@
 #include "ArtworkPainter.h"
 
 #include "MainWindowArtwork.h"
+#include "resources/ArtworkCatalogue.h"
 
 #include <QFile>
 #include <QFont>
@@ -472,6 +473,24 @@ QImage ArtworkPainter::Paint(int id, int w, int h, QString& error) const {
         return Banner(w, h);
     case 203:
         return TextLine(w, h, kEditionRed, QColor(255, 226, 200), QStringLiteral("领导干部廉政档案管理系统"), 14);
+    case 1095:
+        return Icon(QStringLiteral("16x16/actions/zoom-in.svg"), w, h, qRgb(255, 0, 255), error);
+    case 1097:
+        return Icon(QStringLiteral("16x16/actions/zoom-out.svg"), w, h, qRgb(255, 0, 255), error);
+    case 1105:
+        return Icon(QStringLiteral("16x16/actions/zoom-fit-best.svg"), w, h, qRgb(255, 0, 255), error);
+    case 1089:
+        return Icon(QStringLiteral("16x16/actions/zoom-original.svg"), w, h, qRgb(255, 0, 255), error);
+    case 1098:
+        return Icon(QStringLiteral("16x16/actions/object-rotate-right.svg"), w, h, qRgb(255, 0, 255), error);
+    case 1100:
+        return Icon(QStringLiteral("16x16/actions/object-rotate-left.svg"), w, h, qRgb(255, 0, 255), error);
+    case 1103:
+        return Icon(QStringLiteral("16x16/actions/document-save-as.svg"), w, h, qRgb(255, 0, 255), error);
+    case resources::kCursorBase + 254:
+        return Icon(QStringLiteral("24x24/actions/transform-move.svg"), w, h, qRgb(255, 0, 255), error);
+    case resources::kCursorBase + 255:
+        return Icon(QStringLiteral("24x24/actions/hand.svg"), w, h, qRgb(255, 0, 255), error);
     default:
         return PaintMainWindowArtwork(*this, id, w, h, error);
     }

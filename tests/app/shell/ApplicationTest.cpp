@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "common/image/ImageServices.h"
+
 TEST(Application, ConstructionValues) {
     const CVELMApp app;
     EXPECT_EQ(app.m_strLoginUser, "管理员");
@@ -16,7 +18,11 @@ TEST(Application, ConstructionValues) {
     EXPECT_EQ(app.m_pDataAccess, nullptr);
     EXPECT_FALSE(app.m_fontSmall.has_value());
     EXPECT_EQ(app.m_tagImageDefaults, (std::array<int, 7>{15, 15, 15, 15, 1, 200, -1}));
-    EXPECT_EQ(app.m_tagJpegOptions, (std::array<int, 9>{90, 0, 1, 0, 0, 0, 1, 1, 0}));
+    const AppJpegOptions& jpeg = app.m_tagJpegOptions;
+    EXPECT_EQ((std::array<int, 9>{jpeg.quality, jpeg.smoothing, jpeg.sampling, jpeg.progressive, jpeg.showDialog,
+                                  jpeg.reserved[0], jpeg.reserved[1], jpeg.reserved[2], jpeg.reserved[3]}),
+              (std::array<int, 9>{90, 0, 1, 0, 0, 0, 1, 1, 0}));
+    EXPECT_EQ(&image::ApplicationJpegOptions(), &app.m_tagJpegOptions) << "the one record every writer takes";
     EXPECT_EQ(app.m_curArchive.m_strYJID, "0");
 }
 

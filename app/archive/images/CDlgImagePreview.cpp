@@ -1,0 +1,113 @@
+#include "app/archive/images/CDlgImagePreview.h"
+
+#include "app/archive/images/ImageTemplates.h"
+#include "app/dialogs/CDlgWait.h"
+#include "app/dialogs/CSkinDialog.h"
+#include "app/shell/CVELMApp.h"
+#include "common/db/SqlText.h"
+#include "common/file/CFuncFile.h"
+#include "common/image/ImageFileIo.h"
+#include "forms/document/WorkingFolder.h"
+#include "forms/hooks/FormServices.h"
+#include "resources/ArtworkCatalogue.h"
+#include "resources/ProgramResources.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kCloseNormal = 145;
+constexpr int kCloseHover = 144;
+constexpr int kCornerTop = 8;
+constexpr int kCornerFromRight = 25;
+
+} // namespace
+
+CDlgImagePreview::CDlgImagePreview(QWidget* parent) : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent) {
+    RegisterImageTemplates();
+}
+
+CDlgImagePreview::~CDlgImagePreview() = default;
+
+bool CDlgImagePreview::OnInitDialog() {
+    ui::Dialog::OnInitDialog();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(screen->availableGeometry());
+    }
+    m_preview.Create(this);
+    m_preview.show();
+    SubclassDlgItem(IDC_SKIN_CLOSE, &m_btnClose);
+    SubclassDlgItem(IDC_CLOSE_CORNER, &m_btnCloseCorner);
+    m_btnCloseCorner.SetBitmapHandles(resources::ProgramResources().LoadBitmap(kCloseNormal),
+                                      resources::kCloseNormalKey, resources::ProgramResources().LoadBitmap(kCloseHover),
+                                      resources::kCloseHoverKey);
+    m_btnCloseCorner.resize(14, 14);
+    OnCommandId(IDC_SKIN_CLOSE, [this] { EndDialog(ui::IDOK); });
+    OnCommandId(IDC_CLOSE_CORNER, [this] { EndDialog(ui::IDOK); });
+    OnSize(ui::SIZE_RESTORED, width(), height());
+
+    CDlgWait wait;
+    wait.m_strMessage = "正在打开文件，请耐心等待...";
+    if (wait.Create()) {
+        wait.show();
+        wait.repaint();
+    }
+    m_strPicturePath = !m_strPendingFile.empty() ? m_strPendingFile : FetchStoredPicture();
+    m_preview.CloseImage();
+    m_preview.SetImagePath(m_strPicturePath);
+    m_preview.StartLoad();
+    wait.DestroyWindow();
+    return true;
+}
+
+std::string CDlgImagePreview::FetchStoredPicture() {
+    forms::ArchiveSession& session = forms::Session();
+    const std::optional<std::string> bytes = session.ReadImageBlob(m_strFileId);
+    if (!bytes) {
+        ui::MessageBox("读取图象失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+        return {};
+    }
+    // The file name of the row gives the picture's format.
+    std::string extension = ".jpg";
+    if (auto rows = session.QueryRows("select wjm from ad03 where id=" + SqlQuoteText(m_strFileId));
+        rows && !rows->empty() && !rows->front().empty()) {
+        const std::string stored = CFuncFile::GetFileExtension(rows->front().front());
+        if (!stored.empty()) {
+            extension = stored.front() == '.' ? stored : "." + stored;
+        }
+    }
+    const std::string path = forms::NewWorkingFilePath(extension);
+    std::string reason;
+    if (path.empty() || !image::WriteImageFile(path, *bytes, reason)) {
+        ui::MessageBox(reason.empty() ? std::string("读取图象失败！") : "读取图象失败！\n" + reason, "提示",
+                       ui::MB_OK | ui::MB_ICONERROR);
+        return {};
+    }
+    m_strWorkingFile = path;
+    return path;
+}
+
+void CDlgImagePreview::OnSize(int, int cx, int cy) {
+    if (m_btnCloseCorner.parentWidget() == this) {
+        m_btnCloseCorner.move(cx - kCornerFromRight, kCornerTop);
+    }
+    if (m_preview.IsWindowCreated()) {
+        m_preview.setGeometry(0, kBandBottom, cx, std::max(0, cy - kBandBottom));
+    }
+}
+
+void CDlgImagePreview::OnPaint(gdi::Dc& dc) {
+    dc.FillSolidRect(gdi::Rect(0, kBandTop, width(), kBandBottom), theApp.m_crTheme);
+}
+
+void CDlgImagePreview::OnDestroy() {
+    m_preview.CloseImage();
+    if (!m_strWorkingFile.empty()) {
+        std::remove(m_strWorkingFile.c_str());
+        m_strWorkingFile.clear();
+    }
+    ui::Dialog::OnDestroy();
+}

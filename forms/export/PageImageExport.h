@@ -1,0 +1,41 @@
+#pragma once
+
+#include "forms/document/FormDocument.h"
+#include "forms/hooks/PageExportSource.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gdi {
+class Dc;
+}
+
+// Chosen pages of a form as one picture: each page drawn on a white sheet of 847 x 1189 pixels, the
+// sheets stacked with the first page on top, written as one JPEG or bitmap file.
+namespace forms {
+
+inline constexpr int kExportSheetWidth = 847;
+inline constexpr int kExportSheetHeight = 1189;
+
+// Draws the page of the index on the white sheet's context.
+using DrawPageFunction = std::function<void(int index, gdi::Dc& dc)>;
+
+// Empty when written, otherwise the reason. The progress runs from 1 for the first page to n + 1.
+std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunction& drawPage, const std::string& path,
+                             PageImageFormat format, const PageExportProgress& progress);
+
+// The export of a document's pages as the form view draws them for export: zoom 1, each page at
+// (10, 10, 837, 1179) of its sheet, in export mode.
+class DocumentPageExport : public PageExportSource {
+public:
+    explicit DocumentPageExport(FormDocument::PageList& pages) : m_pages(pages) {}
+    int PageCount() const override { return static_cast<int>(m_pages.size()); }
+    std::string ExportPagesToImage(const PageExportProgress& progress, const std::string& path,
+                                   const std::vector<int>& indexes, PageImageFormat format) override;
+
+private:
+    FormDocument::PageList& m_pages;
+};
+
+} // namespace forms

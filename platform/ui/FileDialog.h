@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+// The open and save file dialogs of the system, with their filters written as the callers write them:
+// "JPEG File (*.jpg)|*.jpg;|Windows Bitmap (*.bmp)|*.bmp|" (a label and its patterns, pair after pair).
+// A test seam answers them instead of a user.
+namespace ui {
+
+struct FileChoice {
+    std::string path;
+    int filterIndex = 1; // 1 for the first filter, as the callers count
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::string filter;
+    std::string defaultExtension;
+    std::string fileName;
+};
+
+// The filter's pairs as Qt writes name filters: "JPEG File (*.jpg)".
+std::vector<QString> ParseFilter(std::string_view filter);
+
+// Runs the dialog; nothing when the user cancels.
+std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+
+// Test seam: while alive, queued answers are returned in order (a cancel when none is left) and every
+// request is recorded. Seams nest; the innermost wins.
+class FileDialogSeam {
+public:
+    FileDialogSeam();
+    ~FileDialogSeam();
+    FileDialogSeam(const FileDialogSeam&) = delete;
+    FileDialogSeam& operator=(const FileDialogSeam&) = delete;
+
+    void QueueAnswer(std::optional<FileChoice> answer);
+    const std::vector<FileDialogRequest>& Requests() const { return m_requests; }
+
+private:
+    friend std::optional<FileChoice> RunFileDialog(const FileDialogRequest&, QWidget*);
+    std::vector<std::optional<FileChoice>> m_answers;
+    std::vector<FileDialogRequest> m_requests;
+    FileDialogSeam* m_outer = nullptr;
+};
+
+} // namespace ui
