@@ -1,0 +1,255 @@
+// An A4 page at 300 dpi through our JPEG reader and writer against bare libjpeg-turbo with the same
+// settings, and our BMP and GIF readers against Qt's on the same files, in the same run; prints the ratios.
+#include "common/image/CHImg.h"
+#include "common/image/DibPaint.h"
+#include "common/image/codecs/CHImgBmp.h"
+#include "common/image/codecs/CHImgGif.h"
+#include "common/image/codecs/CHImgJpeg.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kA4Width = 2480;
+constexpr int kA4Height = 3508;
+
+// A scanned page: paper with noise, dark lines of text and a grey photo area.
+const DibHandle& Page() {
+    static const DibHandle page = [] {
+        QImage img(kA4Width, kA4Height, QImage::Format_RGB32);
+        std::uint32_t x = 2463534242u;
+        for (int y = 0; y < kA4Height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int i = 0; i < kA4Width; ++i) {
+                x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+                int v = 235 + static_cast<int>(x % 16);
+                if ((y / 40) % 2 == 0 && y % 40 < 18 && (i / 14) % 3 != 0) {
+                    v = 30 + static_cast<int>(x % 40);
+                }
+                if (y > 2200 && y < 3100 && i > 300 && i < 1400) {
+                    v = (i + y) % 256;
+                }
+                line[i] = qRgb(v, v - (v > 10 ? 5 : 0), v);
+            }
+        }
+        return image::QImageToDib(img);
+    }();
+    return page;
+}
+
+const std::string& PageJpeg() {
+    static const std::string bytes = [] {
+        std::string out;
+        std::string reason;
+        CHImgJpeg::Encode(Page(), JpegOptions{}, out, reason);
+        return out;
+    }();
+    return bytes;
+}
+
+// A palette picture for the GIF reader.
+const std::string& PageGif() {
+    static const std::string bytes = [] {
+        CHImg img;
+        img.Create(kA4Width, kA4Height / 2, 8, nullptr);
+        auto* p = const_cast<std::uint8_t*>(img.GetDib().Lock());
+        std::uint8_t* bits = FindDIBBits(p);
+        for (int y = 0; y < kA4Height / 2; ++y) {
+            for (int i = 0; i < kA4Width; ++i) {
+                bits[static_cast<std::size_t>(y) * img.GetStride() + i] =
+                    static_cast<std::uint8_t>((y / 40) % 2 == 0 && (i / 14) % 3 != 0 ? 20 : 240 + (i * y) % 7);
+            }
+        }
+        std::string out;
+        CHImgGif::Encode(img.GetDib(), out);
+        return out;
+    }();
+    return bytes;
+}
+
+const std::string& PageBmp() {
+    static const std::string bytes = [] {
+        std::string out;
+        CHImgBmp::Encode(Page(), out);
+        return out;
+    }();
+    return bytes;
+}
+
+// The bare decoder: the same colour order and rows bottom-up, as the image class wants them.
+std::vector<std::uint8_t> BareDecode(const std::string& jpeg) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = (cinfo.output_width * 3 + 3) & ~3u;
+    std::vector<std::uint8_t> rows(stride * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = rows.data() + (cinfo.output_height - 1 - cinfo.output_scanline) * stride;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return rows;
+}
+
+// The bare encoder with the writer's settings: quality 90, luminance sampled 2 x 2, 100 dots per inch.
+std::size_t BareEncode(const DibHandle& dib) {
+    const std::uint8_t* p = dib.Lock();
+    const BITMAPINFOHEADER h = image::ReadInfoHeader(p);
+    const std::uint8_t* bits = FindDIBBits(p);
+    const std::size_t stride = static_cast<std::size_t>(image::DibStride(h.biWidth, 24));
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &length);
+    cinfo.image_width = static_cast<JDIMENSION>(h.biWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(h.biHeight);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.density_unit = 1;
+    cinfo.X_density = cinfo.Y_density = 100;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto row =
+            const_cast<JSAMPROW>(bits + (static_cast<std::size_t>(h.biHeight) - 1 - cinfo.next_scanline) * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::free(buffer);
+    return length;
+}
+
+QImage QtRead(const std::string& bytes, const char* format) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).read();
+}
+
+DibHandle OurJpeg() {
+    std::string reason;
+    return CHImgJpeg::ReadMemory(reinterpret_cast<const std::uint8_t*>(PageJpeg().data()), PageJpeg().size(), reason);
+}
+
+std::size_t OurEncode() {
+    std::string out;
+    std::string reason;
+    CHImgJpeg::Encode(Page(), JpegOptions{}, out, reason);
+    return out.size();
+}
+
+DibHandle OurBmp() {
+    std::string reason;
+    return CHImgBmp::ReadBytes(reinterpret_cast<const std::uint8_t*>(PageBmp().data()), PageBmp().size(), reason);
+}
+
+DibHandle OurGif() {
+    std::string reason;
+    return CHImgGif::ReadBytes(reinterpret_cast<const std::uint8_t*>(PageGif().data()), PageGif().size(), reason);
+}
+
+void BM_OurJpegDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OurJpeg());
+    }
+}
+void BM_BareJpegDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BareDecode(PageJpeg()));
+    }
+}
+void BM_OurJpegEncode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OurEncode());
+    }
+}
+void BM_BareJpegEncode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(BareEncode(Page()));
+    }
+}
+void BM_OurBmpDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OurBmp());
+    }
+}
+void BM_QtBmpDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QtRead(PageBmp(), "bmp"));
+    }
+}
+void BM_OurGifDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OurGif());
+    }
+}
+void BM_QtGifDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QtRead(PageGif(), "gif"));
+    }
+}
+
+BENCHMARK(BM_OurJpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurJpegEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareJpegEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurBmpDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtBmpDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurGifDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtGifDecode)->Unit(benchmark::kMillisecond);
+
+template <typename F>
+double SecondsOf(F f) {
+    f(); // warm
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        f();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 5;
+}
+
+void Ratio(const char* what, double ours, double theirs, double limit) {
+    std::printf("%s: ours %.1f ms, anchor %.1f ms, ratio %.2fx (at most %.1fx)\n", what, ours * 1e3, theirs * 1e3,
+                ours / theirs, limit);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    // The files are made once, before any timing.
+    Page();
+    PageJpeg();
+    PageBmp();
+    PageGif();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    Ratio("JPEG decode, A4 at 300 dpi", SecondsOf([] { OurJpeg(); }), SecondsOf([] { BareDecode(PageJpeg()); }), 1.2);
+    Ratio("JPEG encode, A4 at 300 dpi", SecondsOf([] { OurEncode(); }), SecondsOf([] { BareEncode(Page()); }), 1.2);
+    Ratio("BMP decode vs QImageReader", SecondsOf([] { OurBmp(); }), SecondsOf([] { QtRead(PageBmp(), "bmp"); }), 1.5);
+    Ratio("GIF decode vs QImageReader", SecondsOf([] { OurGif(); }), SecondsOf([] { QtRead(PageGif(), "gif"); }), 1.5);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Arbitrary bytes as a GIF file: refused with a reason, or a picture every pixel of which can be read.
+#include "common/image/codecs/CHImgGif.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include "ImageFuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ui::MessageCollector messages;
+    std::string reason;
+    DibHandle dib = CHImgGif::ReadBytes(data, size, reason);
+    CheckDecoded(std::move(dib), reason);
+    return 0;
+}

@@ -1,0 +1,17 @@
+// Arbitrary bytes as a ICO file: refused with a reason, or a picture every pixel of which can be read.
+#include "common/image/codecs/CHImgIco.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include "ImageFuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    ui::MessageCollector messages;
+    std::string reason;
+    int count = 0;
+    DibHandle dib = CHImgIco::ReadBytes(data, size, count, 0, reason);
+    CheckDecoded(std::move(dib), reason);
+    return 0;
+}
