@@ -199,7 +199,7 @@ std::size_t CHImg::BitsOffset() const {
 
 int CHImg::GetPixelIndex(const std::uint8_t* dib, int x, int y) const {
     const std::uint32_t colours = ColourCount();
-    if (colours == 0 || x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
+    if (colours == 0 || !IsPlain() || x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
         return 0;
     }
     const std::uint8_t* row = dib + BitsOffset() + static_cast<std::size_t>(y) * m_nStride;
@@ -217,7 +217,7 @@ int CHImg::GetPixelIndex(const std::uint8_t* dib, int x, int y) const {
 
 void CHImg::SetPixelIndex(std::uint8_t* dib, int x, int y, int index) const {
     const std::uint32_t colours = ColourCount();
-    if (colours == 0 || x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
+    if (colours == 0 || !IsPlain() || x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
         return;
     }
     std::uint8_t* row = dib + BitsOffset() + static_cast<std::size_t>(y) * m_nStride;
@@ -254,7 +254,7 @@ std::uint32_t CHImg::GetPaletteColor(const std::uint8_t* dib, int index) const {
 }
 
 std::uint32_t CHImg::GetPixelColor(const std::uint8_t* dib, int x, int y) const {
-    if (x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
+    if (!IsPlain() || x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
         return 0;
     }
     if (ColourCount() != 0) {
@@ -271,7 +271,7 @@ std::uint32_t CHImg::GetPixelColor(const std::uint8_t* dib, int x, int y) const 
 }
 
 void CHImg::SetPixelColor(std::uint8_t* dib, int x, int y, std::uint32_t colour) const {
-    if (x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
+    if (!IsPlain() || x < 0 || y < 0 || x >= m_bih.biWidth || y >= m_bih.biHeight) {
         return;
     }
     if (ColourCount() != 0) {

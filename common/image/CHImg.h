@@ -49,6 +49,9 @@ public:
     static DibHandle CopyHandle(const DibHandle& dib);
     const DibHandle& GetDib() const { return m_hDib; }
     bool IsEmpty() const { return m_hDib.IsNull(); }
+    // Whether the pixel rows are stored plainly; the operations on pixels work only on such bitmaps
+    // (a compressed block is kept as it came and shown through a decoded copy).
+    bool IsPlain() const { return !m_hDib.IsNull() && m_bih.biCompression == image::BI_RGB; }
 
     int GetDisplayWidth() const { return m_bih.biWidth; }
     int GetDisplayHeight() const { return m_bih.biHeight; }

@@ -231,6 +231,10 @@ std::unique_ptr<CHImg> CHImg::Clone() const {
         image::ImageMessageBox("CHImg::Clone -- m_hDib=NULL!", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
         return nullptr;
     }
+    if (!IsPlain()) {
+        // A compressed block has no rows to copy one by one: the block itself is the duplicate.
+        return CHImgCopy(CopyHandle(m_hDib));
+    }
     auto copy = std::make_unique<CHImg>();
     if (!copy->Attach(MakeDib(m_bih.biWidth, m_bih.biHeight, m_bih.biBitCount, &m_hDib, true))) {
         image::ImageMessageBox("CHImg::Clone -- New CHImg Failed!", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
@@ -244,7 +248,7 @@ std::unique_ptr<CHImg> CHImg::Clone() const {
 }
 
 DibHandle CHImg::ToTrueColor() const {
-    if (DIBColorKind(m_hDib) != image::kKindColour8) {
+    if (!IsPlain() || DIBColorKind(m_hDib) != image::kKindColour8) {
         return {};
     }
     DibHandle out = MakeDib(m_bih.biWidth, m_bih.biHeight, 24, &m_hDib, false);

@@ -47,7 +47,7 @@ std::uint8_t InterpolateByte(int a, int b, int m, int k) {
 }
 
 DibHandle CHImg::Zoom(double factor) const {
-    if (m_hDib.IsNull() || factor == 1.0 || !(factor > 0)) {
+    if (!IsPlain() || factor == 1.0 || !(factor > 0)) {
         return {};
     }
     const int bits = m_bih.biBitCount;

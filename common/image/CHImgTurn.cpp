@@ -35,7 +35,7 @@ struct QuarterMap {
 
 DibHandle CHImg::RotateQuarter(int angle) const {
     const int bits = m_bih.biBitCount;
-    if (m_hDib.IsNull() || (angle != 90 && angle != 180 && angle != 270) || bits == 16) {
+    if (!IsPlain() || (angle != 90 && angle != 180 && angle != 270) || bits == 16) {
         return {};
     }
     const int w = m_bih.biWidth;
@@ -78,7 +78,7 @@ DibHandle CHImg::RotateQuarter(int angle) const {
 }
 
 std::unique_ptr<CHImg> CHImg::Rotate(double degrees, bool showProgress) const {
-    if (m_hDib.IsNull()) {
+    if (!IsPlain()) {
         return nullptr;
     }
     // Whole quarter turns move every pixel exactly; the sampling below would lose one edge row.

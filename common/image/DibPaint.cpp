@@ -20,8 +20,16 @@ QImage DibToQImage(const DibHandle& dib, const gdi::Rect* part) {
         return {};
     }
     auto layout = ParseDib(dib.Lock(), dib.Size());
-    if (!layout || layout->compression != BI_RGB) {
+    if (!layout) {
         return {};
+    }
+    if (layout->compression != BI_RGB || layout->headerSize != kInfoHeaderSize) {
+        // Bit fields, run lengths or a core header: shown through a plain copy.
+        auto plain = CHImg::CHImgFromDIB(dib);
+        return plain->IsPlain() && plain->Header().biCompression == BI_RGB &&
+                       image::ReadLe32(plain->GetDib().Lock()) == kInfoHeaderSize
+                   ? DibToQImage(plain->GetDib(), part)
+                   : QImage();
     }
     const int w = layout->width;
     const int h = layout->height < 0 ? -layout->height : layout->height;

@@ -478,6 +478,12 @@ DibHandle CHImgGif::ReadBytes(const std::uint8_t* data, std::size_t size, std::s
         reason = std::string(why);
         return {};
     }
+    // No code gives more than a whole table's string, and every code takes at least two bits: a picture
+    // larger than the bytes left can give is a damaged file, refused before its rows are allocated.
+    const std::uint64_t codes = static_cast<std::uint64_t>(size - at) * 8 / 2;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > codes * kMaxCodes) {
+        return {};
+    }
     const std::int64_t stride = image::DibStride(width, bits);
     const int colours = 1 << bits;
     DibHandle dib =

@@ -65,7 +65,10 @@ DibHandle CHImgPcx::ReadBytes(const std::uint8_t* data, std::size_t size, bool s
         reason = std::string(why);
         return {};
     }
-    if (bytesPerLine < static_cast<std::size_t>(width)) {
+    // Two bytes give at most a run of 63: more lines than the bytes can fill is a damaged file.
+    const std::uint64_t needed = static_cast<std::uint64_t>(bytesPerLine) * 3 * static_cast<std::uint64_t>(height);
+    if (bytesPerLine < static_cast<std::size_t>(width) ||
+        needed > static_cast<std::uint64_t>(size - kHeaderSize) * 32) {
         return {};
     }
     CHImg img;

@@ -17,6 +17,7 @@ namespace {
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 // Pixels per metre when the file names none (72 dots per inch).
 constexpr std::int32_t kDefaultPngPelsPerMeter = 2835;
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 // Each call keeps its own error state: the jump target lives in the libpng structure of the call.
 void OnPngError(png_structp png, png_const_charp message) {
@@ -70,8 +71,18 @@ bool ReadInto(PngReader& r, Input& input, image::Progress& progress, std::string
     png_set_sig_bytes(r.png, 8);
     input.at = 8;
     png_read_info(r.png, r.info);
-    if (!image::CheckImageSize(png_get_image_width(r.png, r.info), png_get_image_height(r.png, r.info), 24).empty()) {
+    const png_uint_32 fileWidth = png_get_image_width(r.png, r.info);
+    const png_uint_32 fileHeight = png_get_image_height(r.png, r.info);
+    if (!image::CheckImageSize(fileWidth, fileHeight, 24).empty()) {
         reason = std::string(image::kReasonTooLarge);
+        return false;
+    }
+    // Deflate packs at most 1032 bytes into one: rows that the file's bytes cannot hold make it damaged.
+    const std::uint64_t packedRowBytes =
+        (static_cast<std::uint64_t>(fileWidth) * png_get_channels(r.png, r.info) * png_get_bit_depth(r.png, r.info) +
+         7) /
+        8;
+    if ((packedRowBytes + 1) * fileHeight > static_cast<std::uint64_t>(input.size) * kMaxDeflateRatio) {
         return false;
     }
     const int depth = png_get_bit_depth(r.png, r.info);

@@ -55,6 +55,14 @@ DibHandle CHImgTga::ReadBytes(const std::uint8_t* data, std::size_t size, std::s
     if (at > size) {
         return {};
     }
+    // The pixels must fit the bytes left: plainly stored, or as packets of at most 128 pixels.
+    const std::uint64_t pixelCount = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>((depth + 7) / 8);
+    const std::uint64_t left = size - at;
+    if ((type == kTrueColour && pixelCount * pixelBytes > left) ||
+        (type == kTrueColourRle && pixelCount > left / (1 + pixelBytes) * 128 + 128)) {
+        return {};
+    }
     CHImg img;
     if (!img.Create(width, height, bits, nullptr)) {
         reason = img.GetLastError();

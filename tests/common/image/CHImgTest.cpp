@@ -379,3 +379,27 @@ TEST(ImageClass, DrawingStretchesThePartAskedFor) {
     CHImg empty;
     EXPECT_EQ(empty.Draw(dc, {0, 0, 20, 10}, {0, 0, 1, 1}), 0);
 }
+
+TEST(ImageClass, ACompressedBlockIsKeptAndShownButNotWorkedOn) {
+    // A stored 8-bit run-length bitmap: one run of 4 pixels of index 1, end of bitmap.
+    std::string block;
+    BITMAPINFOHEADER h;
+    h.biWidth = 4;
+    h.biHeight = 1;
+    h.biBitCount = 8;
+    h.biCompression = image::BI_RLE8;
+    h.biSizeImage = 4;
+    h.biClrUsed = 2;
+    block.resize(40);
+    image::WriteInfoHeader(reinterpret_cast<std::uint8_t*>(block.data()), h);
+    block += std::string{0, 0, 0, 0, '\xFF', 0, 0, 0} + std::string{4, 1, 0, 1};
+    CHImg img;
+    ASSERT_TRUE(img.Attach(DibHandle::FromBytes(block.data(), block.size())));
+    EXPECT_FALSE(img.IsPlain());
+    EXPECT_TRUE(img.RotateQuarter(90).IsNull());
+    EXPECT_EQ(img.Rotate(90, false), nullptr);
+    EXPECT_TRUE(img.Zoom(0.5).IsNull());
+    EXPECT_EQ(img.GetPixelIndex(img.GetDib().Lock(), 0, 0), 0);
+    EXPECT_EQ(img.Clone()->GetDib().Bytes(), block) << "duplicated as the block it is";
+    EXPECT_EQ(Pixels(img.GetDib()), std::vector<std::uint32_t>(4, 0x0000FFu)) << "shown decoded";
+}

@@ -188,3 +188,13 @@ TEST(CodecHostile, RunsAndCodesStayInsideTheirLine) {
     ASSERT_FALSE(stopped.IsNull()) << reason;
     EXPECT_EQ(Pixels(stopped).size(), 2u);
 }
+
+TEST(CodecHostile, ColourMapOfATrueColourTgaIsSkipped) {
+    // Type 2 with a map of three 24-bit entries before its one row of two pixels.
+    const Bytes tga =
+        Bytes{0, 1, 2, 0, 0, 3, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20} + Bytes(9, '\x77') + Bytes{1, 2, 3, 4, 5, 6};
+    std::string reason;
+    DibHandle dib = CHImgTga::ReadBytes(U8(tga), tga.size(), reason);
+    ASSERT_FALSE(dib.IsNull()) << reason;
+    EXPECT_EQ(Pixels(dib), (std::vector<std::uint32_t>{0x030201u, 0x060504u}));
+}
