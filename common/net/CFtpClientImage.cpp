@@ -11,7 +11,7 @@
 #include "common/net/HttpTransfer.h"
 #include "common/net/ImageAddress.h"
 #include "common/net/NewLocalFile.h"
-#include "common/net/ThumbnailMaker.h"
+#include "common/draw/CFuncImage.h"
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Connection.h"
@@ -203,8 +203,8 @@ void CFtpClient::StoreThumbnail(const std::string& path, const std::string& pict
     if (makeThumbnail) {
         CFuncFile::CreateFolderPath(PictureFolder());
         cachedFile = NewPictureFile();
-        if (!MakeCacheThumbnail(pictureFile, cachedFile, CFuncString::StringToInt(width),
-                                CFuncString::StringToInt(height))) {
+        if (CFuncImage::MakeThumbnailImage(pictureFile.c_str(), cachedFile.c_str(), CFuncString::StringToInt(width),
+                                           CFuncString::StringToInt(height)) != 1) {
             WriteLogFile("生成缩略图失败", false, kLogCode);
         }
     }
