@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -247,6 +248,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     Ratio("JPEG decode, A4 at 300 dpi", SecondsOf([] { OurJpeg(); }), SecondsOf([] { BareDecode(PageJpeg()); }), 1.2);
+    const DibHandle ours = OurJpeg();
+    const std::vector<std::uint8_t> bare = BareDecode(PageJpeg());
+    const bool same = bare.size() == ours.Size() - 40 && std::equal(bare.begin(), bare.end(), FindDIBBits(ours.Lock()));
+    std::printf("JPEG decode gives the same pixels as the bare decoder: %s\n", same ? "yes" : "NO");
     Ratio("JPEG encode, A4 at 300 dpi", SecondsOf([] { OurEncode(); }), SecondsOf([] { BareEncode(Page()); }), 1.2);
     Ratio("BMP decode vs QImageReader", SecondsOf([] { OurBmp(); }), SecondsOf([] { QtRead(PageBmp(), "bmp"); }), 1.5);
     Ratio("GIF decode vs QImageReader", SecondsOf([] { OurGif(); }), SecondsOf([] { QtRead(PageGif(), "gif"); }), 1.5);
