@@ -83,9 +83,9 @@ std::string CFuncSystem::GetStartMenuFolder() {
     return sys::ApplicationsFolder();
 }
 
-bool CFuncSystem::CreateShortcut(const std::string& shortcutPath, std::string_view target,
-                                 std::string_view description) {
-    return sys::WriteDesktopShortcut(shortcutPath, target, description);
+bool CFuncSystem::CreateShortcut(const std::string& shortcutPath, std::string_view target, std::string_view description,
+                                 std::string_view iconPath) {
+    return sys::WriteDesktopShortcut(shortcutPath, target, description, iconPath);
 }
 
 bool CFuncSystem::IsProcessRunning(std::string_view exeName) {

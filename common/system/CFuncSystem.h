@@ -35,8 +35,9 @@ public:
     static std::string GetProgramsFolder();
     static std::string GetStartupFolder();
     static std::string GetStartMenuFolder();
-    // A desktop entry file at the shortcut path for the target.
-    static bool CreateShortcut(const std::string& shortcutPath, std::string_view target, std::string_view description);
+    // A desktop entry file at the shortcut path for the target, with the icon file when given.
+    static bool CreateShortcut(const std::string& shortcutPath, std::string_view target, std::string_view description,
+                               std::string_view iconPath = {});
 
     // Processes by their program file name: exact and case-sensitive, but FindProcessIdByName, which
     // ignores case.

@@ -33,7 +33,12 @@ QString ExecArgument(std::string_view text) {
 
 } // namespace
 
-bool WriteDesktopShortcut(const std::string& entryPath, std::string_view target, std::string_view description) {
+std::string DesktopExecArgument(std::string_view path) {
+    return ExecArgument(path).toStdString();
+}
+
+bool WriteDesktopShortcut(const std::string& entryPath, std::string_view target, std::string_view description,
+                          std::string_view iconPath) {
     if (entryPath.empty() || target.empty()) {
         return false;
     }
@@ -47,11 +52,13 @@ bool WriteDesktopShortcut(const std::string& entryPath, std::string_view target,
         text += QStringLiteral("Type=Link\nURL=") + QUrl::fromLocalFile(targetPath).toString(QUrl::FullyEncoded) +
                 QLatin1Char('\n');
     }
-    text += QStringLiteral("Name=") +
-            EntryValue(QFileInfo(QString::fromStdString(entryPath)).completeBaseName().toStdString()) +
-            QLatin1Char('\n');
-    if (!description.empty()) {
+    const std::string name = QFileInfo(QString::fromStdString(entryPath)).completeBaseName().toStdString();
+    text += QStringLiteral("Name=") + EntryValue(name) + QLatin1Char('\n');
+    if (!description.empty() && description != name) {
         text += QStringLiteral("Comment=") + EntryValue(description) + QLatin1Char('\n');
+    }
+    if (!iconPath.empty()) {
+        text += QStringLiteral("Icon=") + EntryValue(iconPath) + QLatin1Char('\n');
     }
     QSaveFile file(QString::fromStdString(entryPath));
     if (!file.open(QIODevice::WriteOnly)) {

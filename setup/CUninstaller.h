@@ -1,0 +1,31 @@
+#pragma once
+
+#include "setup/InstallUi.h"
+
+#include <string>
+
+namespace setup {
+
+// Removes an installation: exactly what its uninstall.list names, after the user agrees. The folder
+// data/ with the database stays, and so does anything the list names outside the installation that is
+// not one of the installation's own desktop entries.
+class CUninstaller {
+public:
+    CUninstaller(std::string folder, InstallUi& ui);
+
+    // True when the installation was removed; false when there was none, it still runs, or the user said No.
+    bool Run();
+
+    // Whether the uninstaller may remove the file at the path (files inside the folder but data/, and
+    // the installation's desktop entries wherever they lie).
+    bool MayRemoveFile(const std::string& path) const;
+    bool MayRemoveFolder(const std::string& path) const;
+
+private:
+    bool IsInsideFolder(const std::string& path) const;
+
+    std::string m_folder;
+    InstallUi& m_ui;
+};
+
+} // namespace setup
