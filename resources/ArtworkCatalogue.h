@@ -6,7 +6,7 @@
 // own resources or the edition's resource module Drapnel. The artwork tool draws exactly these.
 namespace resources {
 
-enum class Module { Program, Drapnel };
+enum class Module { Program, Drapnel, Setup };
 
 // Cursors are kept among the bitmaps under their resource number plus this base.
 inline constexpr int kCursorBase = 20000;
@@ -19,7 +19,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 53> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 57> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -74,6 +74,10 @@ inline constexpr std::array<ArtworkEntry, 53> kArtwork = {{
     {1103, 16, 16, Module::Program, "image preview: save as (magenta transparent)"},
     {kCursorBase + 254, 24, 24, Module::Program, "cursor while a picture is dragged (magenta transparent)"},
     {kCursorBase + 255, 24, 24, Module::Program, "cursor over a picture that can be dragged (magenta transparent)"},
+    {128, 128, 128, Module::Setup, "program icon of the installer and of the installed entries"},
+    {129, 500, 60, Module::Setup, "banner of the installer wizard"},
+    {134, 150, 180, Module::Setup, "picture of the installer's finish page"},
+    {178, 60, 48, Module::Setup, "emblem on the installer's banner"},
 }};
 
 // Transparent colours the callers pass with these bitmaps.

@@ -1,5 +1,6 @@
 #include "resources/ArtworkCatalogue.h"
 #include "resources/ProgramResources.h"
+#include "resources/SetupResources.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -28,7 +29,9 @@ TEST_F(Artwork, EveryIdExistsAtItsSizeInItsModule) {
     ASSERT_NE(drapnel, nullptr) << error;
     const gdi::ResourceModule& program = resources::ProgramResources();
     for (const resources::ArtworkEntry& e : resources::kArtwork) {
-        const gdi::ResourceModule& module = e.module == resources::Module::Program ? program : *drapnel;
+        const gdi::ResourceModule& module = e.module == resources::Module::Program ? program
+                                            : e.module == resources::Module::Setup ? resources::SetupResources()
+                                                                                   : *drapnel;
         const gdi::Bitmap bitmap = module.LoadBitmap(e.id);
         ASSERT_FALSE(bitmap.IsNull()) << "bitmap " << e.id << " (" << e.what << ")";
         EXPECT_EQ(bitmap.Width(), e.width) << e.id;

@@ -1,6 +1,7 @@
 // Draws the artwork of one module and writes it as a C++ table of PNG images:
-//   velm_artgen --module program|drapnel --symbol NAME --out FILE.cpp [--png-dir DIR] --icons THEME_DIR
+//   velm_artgen --module program|drapnel|setup --symbol NAME --out FILE.cpp [--png-dir DIR] --icons THEME_DIR
 #include "ArtworkPainter.h"
+#include "SetupArtwork.h"
 
 #include "resources/ArtworkCatalogue.h"
 
@@ -29,13 +30,16 @@ int main(int argc, char** argv) {
     const QString out = Arg(args, QStringLiteral("--out"));
     const QString pngDir = Arg(args, QStringLiteral("--png-dir"));
     const QString icons = Arg(args, QStringLiteral("--icons"));
-    if ((module != QLatin1String("program") && module != QLatin1String("drapnel")) || symbol.isEmpty() ||
-        out.isEmpty()) {
-        std::fprintf(stderr, "usage: velm_artgen --module program|drapnel --symbol NAME --out FILE.cpp "
+    if ((module != QLatin1String("program") && module != QLatin1String("drapnel") &&
+         module != QLatin1String("setup")) ||
+        symbol.isEmpty() || out.isEmpty()) {
+        std::fprintf(stderr, "usage: velm_artgen --module program|drapnel|setup --symbol NAME --out FILE.cpp "
                              "[--png-dir DIR] --icons THEME_DIR\n");
         return 2;
     }
-    const auto wanted = module == QLatin1String("program") ? resources::Module::Program : resources::Module::Drapnel;
+    const auto wanted = module == QLatin1String("program")   ? resources::Module::Program
+                        : module == QLatin1String("drapnel") ? resources::Module::Drapnel
+                                                             : resources::Module::Setup;
     if (!pngDir.isEmpty()) {
         QDir().mkpath(pngDir);
     }
@@ -50,7 +54,8 @@ int main(int argc, char** argv) {
             continue;
         }
         QString error;
-        const QImage image = painter.Paint(e.id, e.width, e.height, error);
+        const QImage image = wanted == resources::Module::Setup ? PaintSetupArtwork(e.id, e.width, e.height, error)
+                                                                : painter.Paint(e.id, e.width, e.height, error);
         if (image.isNull() || image.width() != e.width || image.height() != e.height) {
             std::fprintf(stderr, "velm_artgen: bitmap %d: %s\n", e.id,
                          error.isEmpty() ? "wrong size" : error.toLocal8Bit().constData());

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/gdi/ResourceModule.h"
+
+namespace resources {
+
+// The installer's own bitmaps, compiled into Setup.
+const gdi::ResourceModule& SetupResources();
+
+} // namespace resources
