@@ -4,6 +4,7 @@
 #include "setup/EditionTable.h"
 #include "setup/wizard/WizardTemplates.h"
 
+#include <QAbstractItemView>
 #include <QMouseEvent>
 
 namespace {
@@ -31,6 +32,7 @@ CDlgEdition::~CDlgEdition() = default;
 bool CDlgEdition::OnInitDialog() {
     SubclassDlgItem(IDC_EDITION_LIST, &m_list);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_GRIDLINES);
+    m_list.setSelectionMode(QAbstractItemView::SingleSelection);
     m_list.setFont(gdi::Font("宋体", kFontHeight).QtFont());
     m_list.SetRowHeight(kRowHeight);
     m_list.InsertColumn(0, "", ui::LVCFMT_CENTER, 0);

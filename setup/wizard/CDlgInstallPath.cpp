@@ -15,6 +15,7 @@ CDlgInstallPath::CDlgInstallPath(std::string lastFolder, std::string proposedFol
 CDlgInstallPath::~CDlgInstallPath() = default;
 
 bool CDlgInstallPath::OnInitDialog() {
+    MakeHeading(IDC_PATH_TITLE);
     SubclassDlgItem(IDC_BROWSE, &m_btnBrowse);
     m_bVELMServer = false;
     if (QWidget* server = GetDlgItem(IDC_VELM_SERVER)) {

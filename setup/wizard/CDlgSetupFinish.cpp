@@ -9,6 +9,11 @@ CDlgSetupFinish::CDlgSetupFinish(QWidget* parent) : CWizardPage(IDD_DLG_SETUP_FI
 
 CDlgSetupFinish::~CDlgSetupFinish() = default;
 
+bool CDlgSetupFinish::OnInitDialog() {
+    MakeHeading(IDC_FINISH_TITLE);
+    return true;
+}
+
 void CDlgSetupFinish::OnPaint(gdi::Dc& dc) {
     if (const QWidget* place = GetDlgItem(IDC_FINISH_PICTURE)) {
         const gdi::Rect r = GetControlRect(place);

@@ -9,5 +9,6 @@ public:
     ~CDlgSetupFinish() override;
 
 protected:
+    bool OnInitDialog() override;
     void OnPaint(gdi::Dc& dc) override;
 };

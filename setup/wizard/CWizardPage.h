@@ -7,7 +7,10 @@
 class CWizardPage : public ui::Dialog {
 public:
     using ui::Dialog::Dialog;
+    ~CWizardPage() override;
 
 protected:
+    // Sets the label of the id in the page's heading font.
+    void MakeHeading(int id);
     int OnNcHitTest(gdi::Point /*point*/) override { return ui::HTCAPTION; }
 };

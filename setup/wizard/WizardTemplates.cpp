@@ -12,10 +12,10 @@ using ui::ControlKind;
 using ui::DialogTemplate;
 
 std::string FinishText() {
-    return std::string("VELM 已成功安装！\n\n首次登录请使用用户名“") + schema::kAdminUser + "”，初始密码为“" +
-           schema::kAdminInitialPassword + "”。\n登录后请立即在“修改密码”中设置您自己的密码。\n\n" +
-           "桌面和应用程序菜单中的“VELM”可以启动本系统；需要卸载时，运行安装文件夹中的 Uninstall，数据文件夹 data "
-           "将保留。";
+    return std::string("首次登录请使用用户名“") + schema::kAdminUser + "”，初始密码“" + schema::kAdminInitialPassword +
+           "”。\n登录后请立即修改密码。\n\n从桌面或应用程序菜单中的“VELM”启动本系统。\n\n需要卸载时，运行安装文件夹中的"
+           " "
+           "Uninstall；数据文件夹 data 将保留。";
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void RegisterSetupTemplates() {
         ui::DialogTemplates::Add(DialogTemplate::Make(
             IDD_DLG_INSTALL_PATH, 333, 160, ui::kChild,
             {
-                {ControlKind::Static, 0, "选择安装位置", 14, 10, 200, 10},
+                {ControlKind::Static, IDC_PATH_TITLE, "选择安装位置", 14, 10, 200, 12},
                 {ControlKind::Static, 0, "目标文件夹", 14, 32, 200, 9},
                 {ControlKind::Edit, IDC_FILE_PATH, "", 14, 44, 246, 13},
                 {ControlKind::Button, IDC_BROWSE, "浏览...", 266, 43, 54, 15},
@@ -61,8 +61,9 @@ void RegisterSetupTemplates() {
         ui::DialogTemplates::Add(
             DialogTemplate::Make(IDD_DLG_SETUP_FINISH, 333, 160, ui::kChild,
                                  {
-                                     {ControlKind::Picture, IDC_FINISH_PICTURE, "", 14, 10, 100, 120},
-                                     {ControlKind::Static, IDC_FINISH_TEXT, FinishText(), 130, 24, 190, 110},
+                                     {ControlKind::Picture, IDC_FINISH_PICTURE, "", 14, 10, 100, 120, ui::kHidden},
+                                     {ControlKind::Static, IDC_FINISH_TITLE, "VELM 已成功安装！", 124, 14, 200, 14},
+                                     {ControlKind::Static, IDC_FINISH_TEXT, FinishText(), 124, 36, 200, 100},
                                  }));
 
         DialogTemplate about =

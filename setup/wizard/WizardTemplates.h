@@ -21,9 +21,11 @@ inline constexpr int IDC_BROWSE = 1007;
 inline constexpr int IDC_FILE_PATH = 1008;
 inline constexpr int IDC_OUTLINE_WJ = 1011;
 inline constexpr int IDC_VELM_SERVER = 1012;
+inline constexpr int IDC_PATH_TITLE = 1013;
 // The finish page.
 inline constexpr int IDC_FINISH_PICTURE = 1020;
 inline constexpr int IDC_FINISH_TEXT = 1021;
+inline constexpr int IDC_FINISH_TITLE = 1022;
 
 // Bitmaps.
 inline constexpr int IDR_SETUP_ICON = 128;
