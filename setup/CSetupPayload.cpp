@@ -7,6 +7,15 @@
 
 namespace {
 
+// Takes an entry's content and keeps nothing: the reader checks its length and CRC-32 on the way.
+class DiscardingSink : public pakra::EntrySink {
+public:
+    bool Begin(const std::vector<std::string>&, std::string&) override { return true; }
+    bool Write(const char*, std::size_t, std::string&) override { return true; }
+    bool Commit(std::string&) override { return true; }
+    void Abort() override {}
+};
+
 // An entry named by a resource number, -1 for any other name.
 int ResourceNumber(const pakra::Entry& entry) {
     if (entry.parts.size() != 1) {
@@ -65,6 +74,16 @@ CSetupPayload::OpenResult CSetupPayload::Open(const std::string& programPath) {
             m_entries[number] = entry;
         }
     }
+    // Every entry's content is checked once, so that a damaged payload installs nothing at all.
+    for (const auto& [number, checked] : m_entries) {
+        DiscardingSink sink;
+        if (!reader->Extract(checked, sink)) {
+            m_error = reader->Error();
+            m_entries.clear();
+            return OpenResult::Damaged;
+        }
+    }
+    reader->Reset();
     m_reader = std::move(reader);
     return OpenResult::Opened;
 }

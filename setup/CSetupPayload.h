@@ -12,8 +12,8 @@
 #include <vector>
 
 // The installer's payload: the archive appended to its program file, whose entries are named by their
-// resource number ("171" the main program, "143" the encryption library, ...). Opening reads every
-// entry's header, so that a damaged payload is known before anything is installed.
+// resource number ("171" the main program, "143" the encryption library, ...). Opening reads and checks
+// every entry, so that a damaged payload is known before anything is installed.
 class CSetupPayload {
 public:
     enum class OpenResult { Opened, NoPayload, Damaged };
