@@ -137,7 +137,7 @@ std::string CInstaller::GetTemplateIdForFile(const std::string& name) {
 std::string CInstaller::WriteResourceFile(int resource, const std::vector<std::string>& parts, mode_t mode,
                                           bool listed) {
     std::vector<std::string> written;
-    if (!m_payload.WriteResource(resource, m_folder, parts, mode, written, m_madeFolders)) {
+    if (!m_payload.WriteResource(resource, m_folder, parts, mode, written, m_madeFolders, false)) {
         return m_payload.Error();
     }
     if (listed) {
@@ -255,7 +255,9 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
         CFileTypeRegistrar registrar(m_where, m_list);
         registrar.RegisterFileType(kVdqExtension, program, icon);
     }
-    FinishFolder();
+    if (!FinishFolder()) {
+        return End(pakra::WriteFailedMessage(m_folder, "无法把文件写入磁盘"));
+    }
 
     m_settings.SetString(kFilePath, request.folder);
     m_settings.SetInt(kOutlineWJ, request.outlineWJ ? 1 : 0);
@@ -273,7 +275,7 @@ bool CInstaller::Unpack(InstallOutcome& outcome) {
         outcome = Stop();
         return false;
     }
-    archive.RaSetRoot(m_folder + "/");
+    archive.RaSetRoot(m_folder + "/", false);
     archive.RaGetFilesCount();
     if (!archive.RaResetPointer()) {
         ui::MessageBox("RaResetPointer Fail.", kNoticeTitle, ui::MB_OK);
@@ -404,7 +406,7 @@ void CInstaller::ImportTemplates() {
     }
 }
 
-void CInstaller::FinishFolder() {
+bool CInstaller::FinishFolder() {
     for (const char* folder : {kTempFolder, kTemplatesFolder, kTemplateFolder}) {
         const std::string path = Path(folder);
         if (!CFuncFile::IsDirectory(path) && ::mkdir(path.c_str(), 0755) == 0) {
@@ -427,6 +429,13 @@ void CInstaller::FinishFolder() {
     std::erase_if(m_list.files, [](const std::string& file) { return !Exists(file); });
     m_list.AddFile(Path(kUninstallListName));
     m_list.Write(Path(kUninstallListName));
+    // One flush of the file system for every file written beside and renamed into the folder.
+    const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool flushed = folder >= 0 && ::syncfs(folder) == 0;
+    if (folder >= 0) {
+        ::close(folder);
+    }
+    return flushed;
 }
 
 bool CInstaller::WriteUninstaller() {
@@ -438,6 +447,7 @@ bool CInstaller::WriteUninstaller() {
     }
     pakra::FolderSink sink(m_folder);
     sink.SetFileMode(kProgramMode);
+    sink.SetFlushEachFile(false);
     if (!sink.Begin({kUninstallerFile}, why)) {
         return false;
     }

@@ -43,6 +43,8 @@ public:
     InstallOutcome Run(const InstallRequest& request);
 
     // Writes a payload resource to the path below the installation folder; the message ("" on success).
+    // The files the installation leaves are flushed once at its end; a file it removes again (listed
+    // false) is never flushed.
     std::string WriteResourceFile(int resource, const std::vector<std::string>& parts, mode_t mode, bool listed = true);
     // Stores one template file into AT01 as the template of the id; a failure is reported by its name.
     void ImportTemplateFile(int kind, const std::string& path, int order, const std::string& id,
@@ -68,7 +70,7 @@ private:
     bool PrepareDatabase(const InstallRequest& request, InstallOutcome& outcome);
     void UpgradeDatabase(const InstallRequest& request);
     void ImportTemplates();
-    void FinishFolder();
+    bool FinishFolder();
     bool WriteUninstaller();
     bool GiveToOwner(const std::string& path) const;
 

@@ -90,7 +90,7 @@ CSetupPayload::OpenResult CSetupPayload::Open(const std::string& programPath) {
 
 bool CSetupPayload::WriteResource(int resource, const std::string& root, const std::vector<std::string>& parts,
                                   mode_t mode, std::vector<std::string>& writtenFiles,
-                                  std::vector<std::string>& madeFolders) {
+                                  std::vector<std::string>& madeFolders, bool flush) {
     const auto found = m_entries.find(resource);
     if (!m_reader || found == m_entries.end()) {
         m_error = "安装包中缺少资源" + std::to_string(resource) + "，安装失败！";
@@ -98,6 +98,7 @@ bool CSetupPayload::WriteResource(int resource, const std::string& root, const s
     }
     pakra::FolderSink sink(root);
     sink.SetFileMode(mode);
+    sink.SetFlushEachFile(flush);
     pakra::Entry target = found->second;
     target.parts = parts;
     const bool written = m_reader->Extract(target, sink);

@@ -36,7 +36,8 @@ public:
     // beside and renamed over). Written files and made folders are appended to the lists. False with the
     // message when the resource is missing, damaged or cannot be written.
     bool WriteResource(int resource, const std::string& root, const std::vector<std::string>& parts, mode_t mode,
-                       std::vector<std::string>& writtenFiles, std::vector<std::string>& madeFolders);
+                       std::vector<std::string>& writtenFiles, std::vector<std::string>& madeFolders,
+                       bool flush = true);
 
 private:
     std::string m_programPath;

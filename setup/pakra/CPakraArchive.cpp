@@ -13,9 +13,10 @@ bool CPakraArchive::RaOpen(const std::string& path) {
     return true;
 }
 
-void CPakraArchive::RaSetRoot(const std::string& root) {
+void CPakraArchive::RaSetRoot(const std::string& root, bool flushEachFile) {
     m_root = root;
     m_sink = std::make_unique<pakra::FolderSink>(root);
+    m_sink->SetFlushEachFile(flushEachFile);
 }
 
 int CPakraArchive::RaGetFilesCount() {

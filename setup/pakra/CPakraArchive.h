@@ -24,8 +24,9 @@ public:
 
     // True when the archive file is open.
     bool RaOpen(const std::string& path);
-    // The folder the entries go below (a trailing "/" is allowed).
-    void RaSetRoot(const std::string& root);
+    // The folder the entries go below (a trailing "/" is allowed); with flushEachFile false the caller
+    // flushes the file system itself when its work is done.
+    void RaSetRoot(const std::string& root, bool flushEachFile = true);
     // The entries before the first damaged one.
     int RaGetFilesCount();
     // True when positioned at the first entry.

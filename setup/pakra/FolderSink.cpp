@@ -138,7 +138,7 @@ bool FolderSink::Commit(std::string& why) {
         why = "没有打开的文件";
         return false;
     }
-    if (::fsync(m_file) != 0 || ::close(m_file) != 0) {
+    if ((m_flushEachFile && ::fsync(m_file) != 0) || ::close(m_file) != 0) {
         why = "无法写入：" + SystemError(errno);
         m_file = -1;
         return false;
