@@ -159,8 +159,13 @@ bool PakraReader::Inflate(const Entry& entry, EntrySink& sink, std::string& why)
     }
     const std::uint64_t deflateStart = entry.memberOffset + kMemberHeader.size();
     const std::uint64_t deflateLength = entry.memberLength - kMemberHeader.size() - kMemberTrailerBytes;
-    std::unique_ptr<unsigned char[]> in(new unsigned char[kChunk]);
-    std::unique_ptr<unsigned char[]> out(new unsigned char[kChunk]);
+    // The reader's buffers serve every entry: a pair per entry would have the heap grow and shrink.
+    if (m_in.empty()) {
+        m_in.resize(kChunk);
+        m_out.resize(kChunk);
+    }
+    unsigned char* in = m_in.data();
+    unsigned char* out = m_out.data();
     std::uint64_t fed = 0;
     std::uint64_t produced = 0;
     std::uint32_t crc = static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0));
@@ -169,15 +174,15 @@ bool PakraReader::Inflate(const Entry& entry, EntrySink& sink, std::string& why)
     while (result != Z_STREAM_END) {
         if (z.avail_in == 0 && fed < deflateLength) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, deflateLength - fed));
-            if (!m_source.Read(deflateStart + fed, in.get(), n)) {
+            if (!m_source.Read(deflateStart + fed, in, n)) {
                 why = "无法读取";
                 return false;
             }
             fed += n;
-            z.next_in = in.get();
+            z.next_in = in;
             z.avail_in = static_cast<uInt>(n);
         }
-        z.next_out = out.get();
+        z.next_out = out;
         z.avail_out = static_cast<uInt>(kChunk);
         result = inflate(&z, Z_NO_FLUSH);
         if (result == Z_BUF_ERROR) {
@@ -199,8 +204,8 @@ bool PakraReader::Inflate(const Entry& entry, EntrySink& sink, std::string& why)
             why = "解压后超过安装包的总上限";
             return false;
         }
-        crc = static_cast<std::uint32_t>(crc32(crc, out.get(), static_cast<uInt>(got)));
-        if (got > 0 && !sink.Write(reinterpret_cast<const char*>(out.get()), got, why)) {
+        crc = static_cast<std::uint32_t>(crc32(crc, out, static_cast<uInt>(got)));
+        if (got > 0 && !sink.Write(reinterpret_cast<const char*>(out), got, why)) {
             m_sinkFailed = true;
             return false;
         }

@@ -59,6 +59,8 @@ private:
     std::string m_why;
     bool m_writeFailed = false;
     bool m_sinkFailed = false;
+    std::vector<unsigned char> m_in;
+    std::vector<unsigned char> m_out;
 };
 
 // The damaged-archive message for an entry and a reason.
