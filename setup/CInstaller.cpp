@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -391,8 +392,15 @@ void CInstaller::UpgradeDatabase(const InstallRequest& request) {
 }
 
 void CInstaller::ImportTemplates() {
+    struct Template {
+        std::string file;
+        int order;
+        std::string id;
+        std::string name;
+    };
     std::vector<std::string> files;
     CFuncFile::ListFiles(Path(kTemplateFolder), files, kTemplateSuffix);
+    std::vector<Template> known;
     int order = 0;
     for (const std::string& file : files) {
         const int position = order++;
@@ -402,7 +410,25 @@ void CInstaller::ImportTemplates() {
             m_ui.Inform(name + "读取ID失败！", kNoticeTitle, ui::MB_ICONWARNING);
             continue;
         }
-        ImportTemplateFile(kFormTemplate, file, position, id, name);
+        known.push_back({file, position, id, name});
+    }
+    // All templates in one transaction; should one fail, each is stored on its own, so that only the
+    // failing ones keep their old rows and are reported.
+    const ado::ConnectionPtr connection = m_database.m_pConnection;
+    if (connection && connection->BeginTrans()) {
+        std::string error;
+        const bool stored = std::all_of(known.begin(), known.end(), [&](const Template& t) {
+            return forms::StoreTemplateFile(m_database, kFormTemplate, t.file, t.order, t.id, t.name, error);
+        });
+        if (stored && connection->CommitTrans()) {
+            return;
+        }
+        if (connection->InTransaction()) {
+            connection->RollbackTrans();
+        }
+    }
+    for (const Template& t : known) {
+        ImportTemplateFile(kFormTemplate, t.file, t.order, t.id, t.name);
     }
 }
 

@@ -55,7 +55,10 @@ bool FillRow(const ado::RecordsetPtr& rs, int lx, int xh, const std::string& tid
 bool StoreLocally(CAdoDatabase& db, int lx, int xh, const std::string& tid, const std::string& tmc,
                   const std::string& crc, const std::string& bytes, std::string& error) {
     const ado::ConnectionPtr connection = db.m_pConnection;
-    if (!connection || !connection->BeginTrans()) {
+    // Inside the caller's transaction (several templates stored as one unit) the caller commits or
+    // rolls back.
+    const bool own = connection && !connection->InTransaction();
+    if (!connection || (own && !connection->BeginTrans())) {
         error = "错误原因:" +
                 (connection ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string("数据库没有打开"));
         return false;
@@ -72,13 +75,13 @@ bool StoreLocally(CAdoDatabase& db, int lx, int xh, const std::string& tid, cons
     if (rs->GetState() == ado::adStateOpen) {
         rs->Close();
     }
-    if (stored && connection->CommitTrans()) {
+    if (stored && (!own || connection->CommitTrans())) {
         return true;
     }
     if (stored) {
         error = "错误原因:" + CAdoDatabase::ErrorCause(connection->GetLastError());
     }
-    if (connection->InTransaction()) {
+    if (own && connection->InTransaction()) {
         connection->RollbackTrans();
     }
     return false;

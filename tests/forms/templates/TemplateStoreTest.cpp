@@ -79,6 +79,24 @@ TEST_F(TemplateStore, AFailedStoreLeavesTheOldRow) {
     EXPECT_EQ(Value("select count(*) from at01"), "2");
 }
 
+// Several templates stored as one unit: the caller's transaction decides what stays.
+TEST_F(TemplateStore, InsideTheCallersTransactionTheCallerCommitsOrRollsBack) {
+    OldRow("T1", "旧");
+    const std::string path = WriteFile("a.tmp", "bytes");
+    ASSERT_TRUE(m_db.m_pConnection->BeginTrans());
+    ASSERT_TRUE(StoreTemplateFile(m_db, 0, path, 0, "T1", "新", m_error)) << m_error;
+    ASSERT_TRUE(StoreTemplateFile(m_db, 0, path, 1, "T2", "另一个", m_error)) << m_error;
+    EXPECT_TRUE(m_db.m_pConnection->InTransaction());
+    ASSERT_TRUE(m_db.m_pConnection->RollbackTrans());
+    EXPECT_EQ(Value("select tmc from at01 where tid='T1'"), "旧");
+    EXPECT_EQ(Value("select count(*) from at01"), "1");
+
+    ASSERT_TRUE(m_db.m_pConnection->BeginTrans());
+    ASSERT_TRUE(StoreTemplateFile(m_db, 0, path, 0, "T1", "新", m_error)) << m_error;
+    ASSERT_TRUE(m_db.m_pConnection->CommitTrans());
+    EXPECT_EQ(Value("select tmc from at01 where tid='T1'"), "新");
+}
+
 // The data channel: records the blob request instead of sending it.
 class RecordingChannel : public CDataAccess {
 public:
