@@ -283,3 +283,25 @@ TEST_F(InstallerTest, EditionsSetTheirSettings) {
     request.folder = "relative/VELM";
     EXPECT_EQ(Install(request), InstallOutcome::Stopped);
 }
+
+TEST_F(InstallerTest, AsRootTheFoldersTheProgramWritesBelongToTheUserWhoRanSudo) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    where.asRoot = true;
+    where.ownerUid = 4321;
+    where.ownerGid = 4322;
+    ASSERT_EQ(Install(), InstallOutcome::Finished);
+    const auto owner = [](const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return std::make_pair(info.st_uid, info.st_gid);
+    };
+    const std::pair<uid_t, gid_t> user{4321, 4322};
+    for (const char* path : {"data", "data/TORVANData.db", "Temp", "Templates"}) {
+        EXPECT_EQ(owner(Folder() + "/" + path), user) << path;
+    }
+    for (const char* path : {"VELM", "VELM.ini", "."}) {
+        EXPECT_EQ(owner(Folder() + "/" + path).first, 0u) << path;
+    }
+}
