@@ -191,6 +191,10 @@ struct StopCase {
     const char* message; // the last message shown, "" for none but the question
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 } // namespace
 
 class InstallerStops : public InstallerTest, public testing::WithParamInterface<StopCase> {};

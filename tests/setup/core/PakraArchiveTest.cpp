@@ -117,6 +117,10 @@ struct HostileCase {
     const char* why;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string Patch(std::string bytes, std::size_t fromEnd, unsigned char xorWith) {
     bytes[bytes.size() - fromEnd] = static_cast<char>(bytes[bytes.size() - fromEnd] ^ xorWith);
     return bytes;
