@@ -3,7 +3,7 @@
 #include "common/crypto/BlowfishText.h"
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/file/FileBytes.h"
-#include "common/ini/CFuncIni.h"
+#include "common/ini/IniDocument.h"
 
 #include <algorithm>
 
@@ -20,10 +20,6 @@ std::string Encipher(const std::string& value) {
 } // namespace
 
 bool WriteInstalledSettings(const std::string& iniPath, int edition, std::string& error) {
-    if (!ReplaceFileBytes(iniPath, kSettingsStub)) {
-        error = "无法写入" + iniPath;
-        return false;
-    }
     const struct {
         const char* name;
         std::string value;
@@ -33,12 +29,19 @@ bool WriteInstalledSettings(const std::string& iniPath, int edition, std::string
         {"AccessDbName", "TORVANData.db", false},   {"ExeFileName", "VELM", false},
         {"DbAccessType", "DbConnector", true},      {"AppUser", "AdminUser", true},
     };
+    // The values go into the stub as the value writer would write them one by one; the file is then
+    // written once.
+    IniDocument document{std::string(kSettingsStub)};
     for (const auto& v : values) {
         const std::string text = v.enciphered ? Encipher(v.value) : v.value;
-        if (text.empty() || !CFuncIni::WriteIniValue(iniPath, "Settings", v.name, text)) {
+        if (text.empty() || !document.SetValue("Settings", v.name, text)) {
             error = std::string("无法写入") + v.name;
             return false;
         }
+    }
+    if (!ReplaceFileBytes(iniPath, document.Bytes())) {
+        error = "无法写入" + iniPath;
+        return false;
     }
     return true;
 }
