@@ -35,9 +35,6 @@ constexpr int kFormTemplate = 0;
 // The Windows-only payloads (JPEG library, viewer, properties and scanner controls with their imaging
 // libraries) have no counterpart here; their steps keep their points of progress.
 constexpr int kPlatformOnlyPoints = 4 + 8;
-// The data service and the updater are not part of this build yet: a payload built without them
-// installs without them. Every other payload entry is required.
-constexpr bool kDataServiceAndUpdaterRequired = false;
 
 constexpr const char* kFailedTitle = "安装失败";
 constexpr const char* kNoticeTitle = "提示";
@@ -309,22 +306,18 @@ bool CInstaller::WriteProgramFiles(const InstallRequest& request, InstallOutcome
         std::vector<std::string> parts;
         mode_t mode;
         bool pointBefore; // the step's point of progress comes before the file
-        bool required;    // see kDataServiceAndUpdaterRequired
     } files[] = {
-        {kResMainProgram, {kMainProgramFile}, kProgramMode, true, true},
-        {kResProgramIcon, {kIconFile}, kDataMode, false, true},
+        {kResMainProgram, {kMainProgramFile}, kProgramMode, true},
+        {kResProgramIcon, {kIconFile}, kDataMode, false},
         // The data service and the updater (which the program's update hand-over runs) take the two
         // points that stand together.
-        {kResDataService, {kDataServiceFile}, kProgramMode, true, kDataServiceAndUpdaterRequired},
-        {kResUpdater, {kUpdaterFile}, kProgramMode, true, kDataServiceAndUpdaterRequired},
-        {kResEncryptLibrary, {kEncryptLibraryFile}, kProgramMode, true, true},
+        {kResDataService, {kDataServiceFile}, kProgramMode, true},
+        {kResUpdater, {kUpdaterFile}, kProgramMode, true},
+        {kResEncryptLibrary, {kEncryptLibraryFile}, kProgramMode, true},
     };
     for (const auto& file : files) {
         if (file.pointBefore) {
             m_ui.StepProgress();
-        }
-        if (!file.required && !m_payload.Has(file.resource)) {
-            continue;
         }
         if (std::string error = WriteResourceFile(file.resource, file.parts, file.mode); !error.empty()) {
             outcome = End(error);

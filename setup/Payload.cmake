@@ -1,6 +1,6 @@
 # build/Setup: the installer program with its payload, made from the staged program folder's files;
 # build/Uninstall: the program without a payload. Included by the top level after every subdirectory,
-# so that the payload carries the data service and the updater whenever their targets exist.
+# once every program the payload carries has its target.
 set(payload_dir "${CMAKE_BINARY_DIR}/setup/payload")
 file(MAKE_DIRECTORY "${payload_dir}")
 file(WRITE "${payload_dir}/VELM.ini.stub" "[Settings]\r\nAppType=0\r\nDbType=0\r\n")
@@ -46,13 +46,9 @@ foreach(carried IN ITEMS "171:VELM" "143:BrelCrypt" "169:VELMServer" "173:ZELKSo
     string(REPLACE ":" ";" carried "${carried}")
     list(GET carried 0 resource)
     list(GET carried 1 program)
-    if(TARGET ${program})
-        velm_payload_program(${program} "${payload_dir}/${resource}.bin")
-        list(APPEND payload_entries "${resource}=${payload_dir}/${resource}.bin")
-        list(APPEND payload_depends "${payload_dir}/${resource}.bin")
-    else()
-        message(STATUS "Setup's payload goes without ${program}: no such target in this build")
-    endif()
+    velm_payload_program(${program} "${payload_dir}/${resource}.bin")
+    list(APPEND payload_entries "${resource}=${payload_dir}/${resource}.bin")
+    list(APPEND payload_depends "${payload_dir}/${resource}.bin")
 endforeach()
 
 add_custom_command(OUTPUT "${payload_dir}/payload.pakra"

@@ -11,7 +11,8 @@ inline constexpr const char* kSettingsFileName = "VELM.ini";
 // already holds keys.
 inline constexpr const char* kSettingsStub = "[Settings]\r\nAppType=0\r\nDbType=0\r\n";
 
-// Writes the file anew with the edition's settings; false with the reason.
+// Writes the file anew with the edition's settings, through the one writer of the file; false with the
+// reason.
 bool WriteInstalledSettings(const std::string& iniPath, int edition, std::string& error);
 
 } // namespace setup

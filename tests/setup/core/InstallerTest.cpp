@@ -242,6 +242,7 @@ TEST_F(InstallerTest, FailuresEndTheInstallationWithTheirMessage) {
         const char* message;
     } cases[] = {
         {"missing entry", [this] { entries.erase(setup::kResEncryptLibrary); }, {}, "安装包中缺少资源143，安装失败！"},
+        {"missing updater", [this] { entries.erase(setup::kResUpdater); }, {}, "安装包中缺少资源174，安装失败！"},
         {"damaged edition archive",
          [this] {
              std::string& archive = entries[setup::kResStandardEdition];

@@ -57,6 +57,8 @@ protected:
         const std::vector<std::pair<std::string, std::string>> entries = {
             {"171", "#!/bin/sh\n"},
             {"143", "library"},
+            {"169", "data service"},
+            {"174", "updater"},
             {"128", "png"},
             {"151", setup::kSettingsStub},
             {"172", ReadAll(*m_temp / "empty.db")},
