@@ -1,11 +1,11 @@
 // The unit and person tree with 10,000 persons under 200 units: building it in the tree panel against
 // filling a bare QTreeWidget with the same 10,200 items in the same run (target: at most 3 times), and
 // evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms).
+#include "app/org/CDlgMenu.h"
+#include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/schema/EmptyDatabase.h"
-#include "org/panel/CDlgMenu.h"
-#include "org/panel/TreePanelHost.h"
 #include "org/warnings/WarningEvaluator.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"

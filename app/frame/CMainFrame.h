@@ -5,8 +5,8 @@
 #include "app/dialogs/CTreeBar.h"
 #include "app/menu/CMenuEx.h"
 #include "app/menu/MenuImageList.h"
+#include "app/org/TreePanelHost.h"
 #include "app/view/CVELMDoc.h"
-#include "org/panel/TreePanelHost.h"
 #include "platform/ui/Timers.h"
 
 #include <QMainWindow>

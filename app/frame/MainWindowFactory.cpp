@@ -4,10 +4,10 @@
 #include "app/frame/CMainFrame.h"
 #include "app/home/CDlgHome.h"
 #include "app/menu/FlatMenuHook.h"
+#include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupExtensions.h"
 #include "app/view/CVELMView.h"
-#include "org/panel/CDlgMenu.h"
 
 QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
     CEditSearch::SetActiveDatabase([&app] { return app.m_pDataAccess; });

@@ -3,11 +3,11 @@
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
 #include "app/frame/MainWindowExtensions.h"
+#include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
 #include "app/view/CVELMView.h"
 #include "forms/templates/TemplateGenerator.h"
-#include "org/panel/CDlgMenu.h"
 #include "platform/ui/core/MessageBox.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include "../mainwin/MainWindowTestSupport.h"
 
 #include "app/admin/NetworkMode.h"
+#include "app/org/CDlgMenu.h"
 #include "common/db/RequestFields.h"
 #include "common/file/VersionStamp.h"
 #include "net/client/CDlgSocketClient.h"
 #include "net/update/UpdateImage.h"
-#include "org/panel/CDlgMenu.h"
 #include "platform/net/Socket.h"
 #include "tests/server/ServerProcess.h"
 

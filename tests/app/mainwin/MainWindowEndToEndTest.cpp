@@ -3,9 +3,9 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/home/CDlgHome.h"
+#include "app/org/CDlgMenu.h"
 #include "app/view/CArchivePanelStandIn.h"
 #include "app/view/CVELMView.h"
-#include "org/panel/CDlgMenu.h"
 
 #include <QMenuBar>
 

@@ -7,11 +7,11 @@
 #include "app/home/CDlgHome.h"
 #include "app/home/HomeTemplates.h"
 #include "app/home/HomeWarnings.h"
+#include "app/org/CDlgMenu.h"
 #include "app/tasks/CDlgMenuView.h"
 #include "app/view/CVELMView.h"
 #include "forms/templates/TemplateFileId.h"
 #include "forms/templates/TemplateGenerator.h"
-#include "org/panel/CDlgMenu.h"
 #include "platform/ui/Messages.h"
 
 #include <QMenuBar>

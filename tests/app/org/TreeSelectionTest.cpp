@@ -1,5 +1,5 @@
 // The tree panel towards the user: selection, the context menu, finding, collecting and moving nodes.
-#include "tests/org/panel/TreePanelSupport.h"
+#include "tests/app/org/TreePanelSupport.h"
 
 #include "app/commands/CommandIds.h"
 #include "app/office/MenuTrimming.h"

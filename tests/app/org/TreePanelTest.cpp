@@ -1,5 +1,5 @@
 // The tree panel on a real database: building, garbage rows, reporting clients, warnings.
-#include "tests/org/panel/TreePanelSupport.h"
+#include "tests/app/org/TreePanelSupport.h"
 
 #include "platform/ui/core/MessageBox.h"
 

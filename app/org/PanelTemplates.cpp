@@ -1,4 +1,4 @@
-#include "org/panel/PanelTemplates.h"
+#include "app/org/PanelTemplates.h"
 
 #include "platform/ui/DialogTemplate.h"
 

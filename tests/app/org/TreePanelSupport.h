@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/org/CDlgMenu.h"
+#include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/CDlgMenuView.h"
-#include "org/panel/CDlgMenu.h"
-#include "org/panel/TreePanelHost.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
 #include "resources/ProgramResources.h"

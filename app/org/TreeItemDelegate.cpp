@@ -1,4 +1,4 @@
-#include "org/panel/TreeItemDelegate.h"
+#include "app/org/TreeItemDelegate.h"
 
 #include <QApplication>
 #include <QPainter>

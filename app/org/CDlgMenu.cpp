@@ -1,15 +1,15 @@
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 
 #include "app/commands/CommandIds.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
+#include "app/org/PanelTemplates.h"
+#include "app/org/TreeItemDelegate.h"
+#include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/CDlgMenuView.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "common/draw/CFuncImage.h"
-#include "org/panel/PanelTemplates.h"
-#include "org/panel/TreeItemDelegate.h"
-#include "org/panel/TreePanelHost.h"
 #include "platform/gdi/ResourceModule.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 // The records of the tree panel: loading, building, garbage rows, single nodes and the warnings.
+#include "app/org/CDlgMenu.h"
+#include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
-#include "org/panel/CDlgMenu.h"
-#include "org/panel/TreePanelHost.h"
 #include "org/tree/GarbageRows.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "org/tree/OrgTreeArranger.h"

@@ -4,11 +4,11 @@
 #include "app/controls/TreeHelpers.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
+#include "app/org/CDlgMenu.h"
+#include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "common/db/SqlText.h"
-#include "org/panel/CDlgMenu.h"
-#include "org/panel/TreePanelHost.h"
 #include "platform/sys/Clipboard.h"
 #include "platform/ui/core/MessageBox.h"
 
