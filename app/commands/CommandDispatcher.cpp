@@ -1,7 +1,6 @@
 #include "app/commands/CommandDispatcher.h"
 
 #include "app/commands/CommandIds.h"
-#include "app/menu/MenuResources.h"
 #include "platform/ui/core/MessageBox.h"
 
 void CommandDispatcher::SetHandler(int id, Handler handler) {
@@ -19,7 +18,7 @@ bool CommandDispatcher::IsOffered(int id) const {
         return true;
     }
     // Commands outside the main menu (the archive list's sort menu, the fold buttons) are not pruned.
-    return !MenuHasCommand(*FindMenuResource(IDR_MAINFRAME), id);
+    return m_mainMenu.count(id) == 0;
 }
 
 bool CommandDispatcher::ConditionHolds(const CommandInfo& info, const CommandState& s) {

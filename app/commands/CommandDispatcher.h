@@ -29,9 +29,12 @@ public:
 
     // The user's rights test.
     void SetRights(std::function<bool(int)> hasRight) { m_hasRight = std::move(hasRight); }
-    // The commands the user's pruned main menu shows; commands of the table that the main menu never
-    // holds are not restricted by it.
-    void SetOfferedCommands(std::set<int> offered) { m_offered = std::move(offered); }
+    // The commands the user's pruned main menu shows, and those the whole main menu holds before pruning:
+    // a command of the table that the main menu never holds is not restricted by it.
+    void SetOfferedCommands(std::set<int> offered, std::set<int> mainMenu) {
+        m_offered = std::move(offered);
+        m_mainMenu = std::move(mainMenu);
+    }
     void SetStateSource(std::function<CommandState()> source) { m_state = std::move(source); }
 
     bool IsOffered(int id) const;
@@ -51,5 +54,6 @@ private:
     std::map<int, Handler> m_handlers;
     std::function<bool(int)> m_hasRight;
     std::set<int> m_offered;
+    std::set<int> m_mainMenu;
     std::function<CommandState()> m_state;
 };

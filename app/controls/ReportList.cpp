@@ -1,6 +1,6 @@
 #include "app/controls/ReportList.h"
 
-#include "app/CAppFonts.h"
+#include "app/controls/CAppFonts.h"
 #include "app/controls/CGridListCtrl.h"
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"

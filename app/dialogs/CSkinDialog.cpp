@@ -1,6 +1,6 @@
 #include "app/dialogs/CSkinDialog.h"
 
-#include "app/CAppFonts.h"
+#include "app/controls/CAppFonts.h"
 #include "app/controls/CBufferDC.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/controls/ISearchDropDown.h"

@@ -205,8 +205,10 @@ QMenuBar* CMainFrame::BuildMainMenu() {
 }
 
 void CMainFrame::UpdateOfferedCommands(const MenuItems& menu) {
-    const std::vector<int> ids = MenuCommandIds(menu);
-    m_dispatcher.SetOfferedCommands(std::set<int>(ids.begin(), ids.end()));
+    const std::vector<int> offered = MenuCommandIds(menu);
+    const std::vector<int> whole = MenuCommandIds(*FindMenuResource(IDR_MAINFRAME));
+    m_dispatcher.SetOfferedCommands(std::set<int>(offered.begin(), offered.end()),
+                                    std::set<int>(whole.begin(), whole.end()));
 }
 
 void CMainFrame::RunStatusTimer(bool run) {

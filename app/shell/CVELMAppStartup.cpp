@@ -1,6 +1,6 @@
 #include "app/shell/CVELMApp.h"
 
-#include "app/CAppFonts.h"
+#include "app/controls/CAppFonts.h"
 #include "app/shell/ServiceAddress.h"
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupServices.h"

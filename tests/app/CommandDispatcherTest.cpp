@@ -2,6 +2,7 @@
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
 #include "app/menu/MainMenuPruning.h"
+#include "app/menu/MenuResources.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,8 @@ struct Fixture {
         dispatcher.SetRights(hasRight);
         const MenuItems menu = BuildPrunedMainMenu({1, false, false, false, user, hasRight});
         const std::vector<int> ids = MenuCommandIds(menu);
-        dispatcher.SetOfferedCommands(std::set<int>(ids.begin(), ids.end()));
+        const std::vector<int> whole = MenuCommandIds(*FindMenuResource(IDR_MAINFRAME));
+        dispatcher.SetOfferedCommands(std::set<int>(ids.begin(), ids.end()), std::set<int>(whole.begin(), whole.end()));
         dispatcher.SetStateSource([this] { return state; });
         for (const CommandInfo& c : CommandTable::All()) {
             dispatcher.SetHandler(c.id, [this, id = c.id] { ran.push_back(id); });

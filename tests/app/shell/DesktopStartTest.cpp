@@ -1,8 +1,8 @@
 #include "ShellTestSupport.h"
 
+#include "app/DesktopStartupServices.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"
-#include "app/shell/DesktopStartupServices.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "app/shell/DesktopStartupServices.h"
+#include "app/DesktopStartupServices.h"
 
 #include "app/login/CDlgLogin.h"
 #include "app/login/CDlgOfflinePwd.h"

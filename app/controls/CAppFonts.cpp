@@ -1,4 +1,4 @@
-#include "app/CAppFonts.h"
+#include "app/controls/CAppFonts.h"
 
 #include "platform/gdi/Constants.h"
 
