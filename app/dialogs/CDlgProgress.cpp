@@ -6,7 +6,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int kMessage = 1123;
 constexpr int kBar = 1022;
 constexpr int kPercent = 1024;
 } // namespace
@@ -32,7 +31,7 @@ bool CDlgProgress::Open() {
 bool CDlgProgress::OnInitDialog() {
     ui::Dialog::OnInitDialog();
     if (!m_strMessage.empty()) {
-        SetDlgItemText(kMessage, m_strMessage);
+        SetDlgItemText(kMessageId, m_strMessage);
     }
     return true;
 }

@@ -9,6 +9,8 @@ class QProgressBar;
 // The modeless progress window: a text, a bar from 0 to 100 and the percentage beside it.
 class CDlgProgress : public ui::Dialog {
 public:
+    static constexpr int kMessageId = 1123;
+
     explicit CDlgProgress(QWidget* parent = nullptr);
     ~CDlgProgress() override;
 

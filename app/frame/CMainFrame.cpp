@@ -13,6 +13,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
 #include "app/view/CVELMView.h"
+#include "app/work/LongWork.h"
 #include "common/file/CFuncFile.h"
 #include "forms/templates/TemplateImport.h"
 #include "platform/gdi/ResourceModule.h"
@@ -353,10 +354,20 @@ void CMainFrame::OnImportTableTemplates() {
         return;
     }
     std::string error;
-    for (const std::string& path : paths) {
-        if (m_app.m_pDataAccess == nullptr || !forms::ImportTemplateFile(*m_app.m_pDataAccess, path, 0, error)) {
-            break;
-        }
+    if (m_app.m_pDataAccess == nullptr) {
+        // Nothing can be stored: that is a failed import, never a success.
+        error = kTemplateImportFailed;
+    } else {
+        // The templates go into the program's own database, which only the UI thread's connection holds.
+        LongWork work(kTemplateImportWait);
+        work.InSlices([&](ui::WorkMonitor& monitor) {
+            for (const std::string& path : paths) {
+                monitor.Tick();
+                if (!forms::ImportTemplateFile(*m_app.m_pDataAccess, path, 0, error)) {
+                    break;
+                }
+            }
+        });
     }
     if (!error.empty()) {
         ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);

@@ -33,6 +33,8 @@ public:
     static constexpr int kBarModeTree = 5;
     static constexpr int kPaneZeroShortfall = 463;
     static constexpr const char* kExitQuestion = "确定要退出吗？";
+    static constexpr const char* kTemplateImportFailed = "导入廉政电子表格模板文件失败！";
+    static constexpr const char* kTemplateImportWait = "正在导入廉政电子表格，请稍候...";
 
     explicit CMainFrame(CVELMApp& app, QWidget* parent = nullptr);
     ~CMainFrame() override;

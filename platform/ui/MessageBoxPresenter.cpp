@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <vector>
 
 namespace ui {
@@ -56,8 +57,17 @@ QMessageBox::Icon IconOf(unsigned icon) {
 } // namespace
 
 int PresentMessageBox(const ShownMessage& message) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (qobject_cast<QApplication*>(app) == nullptr) {
         return message.DefaultButton();
+    }
+    // Work on a worker thread shows its messages through the UI thread, which waits in its event loop for
+    // the work meanwhile.
+    if (QThread::currentThread() != app->thread()) {
+        int answer = message.DefaultButton();
+        QMetaObject::invokeMethod(
+            app, [&answer, &message] { answer = PresentMessageBox(message); }, Qt::BlockingQueuedConnection);
+        return answer;
     }
     QMessageBox box(IconOf(message.Icon()), QString::fromStdString(message.title), QString::fromStdString(message.text),
                     QMessageBox::NoButton, QApplication::activeWindow());

@@ -1,0 +1,252 @@
+#include "app/work/LongWork.h"
+
+#include "app/dialogs/CDlgProgress.h"
+#include "app/dialogs/CDlgWait.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QWidget>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+namespace {
+
+std::atomic<int> g_running{0};
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasWidgets() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+bool OnUiThread() {
+    return QCoreApplication::instance() != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+// Drops the user's input to the windows that were open when the work began; windows opened later (a
+// message box of the work) are left alone.
+class LongWork::InputGuard : public QObject {
+public:
+    InputGuard() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            m_windows.emplace_back(window);
+        }
+        qApp->installEventFilter(this);
+    }
+    ~InputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        const bool closing = event->type() == QEvent::Close && widget->isWindow();
+        if (!closing && !IsUserInput(event->type())) {
+            return false;
+        }
+        QWidget* window = widget->window();
+        for (const QPointer<QWidget>& guarded : m_windows) {
+            if (guarded == window) {
+                event->ignore();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> m_windows;
+};
+
+// What the work reports: straight to the window on the UI thread, posted to it from the worker.
+class LongWork::Monitor : public ui::WorkMonitor {
+public:
+    Monitor(LongWork& work, QObject* context) : m_work(work), m_context(context) {}
+
+    void Tick() override {
+        if (OnUiThread()) {
+            m_work.Pump();
+        }
+    }
+    void SetPos(int percent) override {
+        Post([this, percent] { m_work.ShowPos(percent); });
+    }
+    void SetText(const std::string& text) override {
+        Post([this, text] { m_work.ShowText(text); });
+    }
+
+private:
+    void Post(std::function<void()> show) {
+        if (m_context == nullptr) {
+            return;
+        }
+        if (OnUiThread()) {
+            show();
+            m_work.Pump();
+        } else {
+            QMetaObject::invokeMethod(m_context, std::move(show), Qt::QueuedConnection);
+        }
+    }
+
+    LongWork& m_work;
+    QObject* m_context;
+};
+
+LongWork::LongWork(std::string text, Window window) : m_text(std::move(text)), m_window(window) {}
+
+LongWork::~LongWork() {
+    End();
+}
+
+LongWork& LongWork::Disable(QWidget* control) {
+    if (control != nullptr) {
+        m_disabled.emplace_back(control, true);
+    }
+    return *this;
+}
+
+bool LongWork::IsRunning() {
+    return g_running.load() > 0;
+}
+
+void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)>& body) {
+    if (!HasWidgets()) {
+        ui::NoWorkMonitor quiet;
+        body(quiet);
+        return;
+    }
+    Begin();
+    QObject* context = m_wait ? static_cast<QObject*>(m_wait.get()) : static_cast<QObject*>(m_progress.get());
+    Monitor monitor(*this, context);
+    std::exception_ptr error;
+    if (onWorker) {
+        QEventLoop loop;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            try {
+                body(monitor);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        if (!done.load()) {
+            loop.exec();
+        }
+        worker.join();
+    } else {
+        try {
+            body(monitor);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    End();
+    if (error) {
+        std::rethrow_exception(error);
+    }
+}
+
+void LongWork::Begin() {
+    ++g_running;
+    for (auto& [control, wasEnabled] : m_disabled) {
+        if (control) {
+            wasEnabled = control->isEnabled();
+            control->setEnabled(false);
+        }
+    }
+    if (m_window == Window::Wait) {
+        m_wait = std::make_unique<CDlgWait>();
+        m_wait->m_strMessage = m_text;
+        if (m_wait->Create()) {
+            m_wait->show();
+            m_wait->raise();
+        }
+    } else {
+        m_progress = std::make_unique<CDlgProgress>();
+        m_progress->m_strMessage = m_text;
+        if (m_progress->Open()) {
+            m_progress->SetPos(0);
+            m_progress->raise();
+        }
+    }
+    // The window is open before the guard takes the list: it takes no input either.
+    m_guard = std::make_unique<InputGuard>();
+    m_lastPump = {};
+    Pump();
+}
+
+void LongWork::End() {
+    if (!m_guard) {
+        return;
+    }
+    m_guard.reset();
+    if (m_wait) {
+        m_wait->DestroyWindow();
+        m_wait.reset();
+    }
+    if (m_progress) {
+        m_progress->Close();
+        m_progress.reset();
+    }
+    for (auto& [control, wasEnabled] : m_disabled) {
+        if (control && wasEnabled) {
+            control->setEnabled(true);
+        }
+    }
+    --g_running;
+}
+
+void LongWork::Pump() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump < kPumpInterval) {
+        return;
+    }
+    m_lastPump = now;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void LongWork::ShowPos(int percent) {
+    if (m_progress) {
+        m_progress->SetPos(percent);
+    }
+}
+
+void LongWork::ShowText(const std::string& text) {
+    if (m_wait) {
+        m_wait->SetText(text);
+    } else if (m_progress) {
+        m_progress->SetDlgItemText(CDlgProgress::kMessageId, text);
+    }
+}

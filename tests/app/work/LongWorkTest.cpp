@@ -1,0 +1,173 @@
+// Long work keeps its window alive, returns its result or its error on the UI thread, and cannot be
+// started twice while it runs.
+#include "app/dialogs/CDlgProgress.h"
+#include "app/dialogs/CDlgWait.h"
+#include "app/work/LongWork.h"
+#include "platform/ui/MessageBoxPresenter.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include "tests/app/AppTestSupport.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr auto kWorkTime = 600ms;
+
+// Counts the paints of the busy bar of whatever wait window shows up.
+class PaintCounter : public QObject {
+public:
+    void Watch(CDlgWait* wait) {
+        if (wait != nullptr && watched != &wait->m_busyBar) {
+            watched = &wait->m_busyBar;
+            watched->installEventFilter(this);
+            firstBand = wait->m_busyBar.BandPosition();
+        }
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            lastBand = static_cast<CBusyBar*>(watched)->BandPosition();
+        }
+        return false;
+    }
+    QWidget* watched = nullptr;
+    int paints = 0;
+    int firstBand = 0;
+    int lastBand = 0;
+};
+
+class LongWorkTest : public ::testing::Test {
+protected:
+    void SetUp() override { EnsureApp(); }
+};
+
+TEST_F(LongWorkTest, SlicesOnTheUiThreadKeepTheBusyBarMoving) {
+    PaintCounter counter;
+    LongWork work("正在导入，请稍候...");
+    const int result = work.InSlices([&](ui::WorkMonitor& monitor) {
+        counter.Watch(work.WaitWindow());
+        EXPECT_TRUE(LongWork::IsRunning());
+        const auto end = std::chrono::steady_clock::now() + kWorkTime;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(2ms); // a slice of blocking work
+            monitor.Tick();
+        }
+        return 42;
+    });
+    EXPECT_EQ(result, 42);
+    EXPECT_GE(counter.paints, 5);
+    EXPECT_NE(counter.lastBand, counter.firstBand) << "the band moved between the paints";
+    EXPECT_EQ(work.WaitWindow(), nullptr) << "the window is gone";
+    EXPECT_FALSE(LongWork::IsRunning());
+}
+
+TEST_F(LongWorkTest, AWorkerThreadGivesItsResultAndProgressBackOnTheUiThread) {
+    const QThread* ui = QThread::currentThread();
+    const QThread* ranOn = nullptr;
+    int shownPercent = -1;
+    std::string shownText;
+    LongWork work("正在备份...", LongWork::Window::Progress);
+    // The UI thread looks at the progress window while the worker sleeps after its report.
+    QTimer::singleShot(400, [&] {
+        if (CDlgProgress* progress = work.ProgressWindow()) {
+            shownPercent = progress->ProgressBar()->value();
+            shownText = progress->GetDlgItemText(CDlgProgress::kMessageId);
+        }
+    });
+    const std::string result = work.OnWorker([&](ui::WorkMonitor& monitor) {
+        ranOn = QThread::currentThread();
+        monitor.SetPos(40);
+        monitor.SetText("正在写入备份文件...");
+        monitor.Tick();
+        std::this_thread::sleep_for(kWorkTime);
+        return std::string("备份完成");
+    });
+    EXPECT_EQ(result, "备份完成");
+    EXPECT_NE(ranOn, ui);
+    EXPECT_EQ(shownPercent, 40);
+    EXPECT_EQ(shownText, "正在写入备份文件...");
+}
+
+TEST_F(LongWorkTest, TheWaitWindowAnimatesWhileAWorkerRuns) {
+    PaintCounter counter;
+    LongWork work("正在生成模板，请稍候...");
+    QTimer::singleShot(0, [&] { counter.Watch(work.WaitWindow()); });
+    work.OnWorker([](ui::WorkMonitor&) { std::this_thread::sleep_for(kWorkTime); });
+    EXPECT_GE(counter.paints, 5);
+    EXPECT_NE(counter.lastBand, counter.firstBand);
+}
+
+TEST_F(LongWorkTest, NothingStartsTheWorkAgainWhileItRuns) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* start = new QPushButton(QStringLiteral("备份"), &window);
+    auto* other = new QPushButton(QStringLiteral("恢复"), &window);
+    other->move(0, 40);
+    int clicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    bool disabledWhileRunning = false;
+    LongWork work("正在备份...");
+    work.Disable(start).InSlices([&](ui::WorkMonitor& monitor) {
+        disabledWhileRunning = !start->isEnabled();
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTest::keyClick(other, Qt::Key_Space);
+        EXPECT_FALSE(window.close()) << "the window cannot be closed under the work";
+        monitor.Tick();
+    });
+    EXPECT_TRUE(disabledWhileRunning);
+    EXPECT_TRUE(start->isEnabled()) << "enabled again afterwards";
+    EXPECT_EQ(clicks, 0) << "the input was dropped, not kept for later";
+    QApplication::processEvents();
+    EXPECT_EQ(clicks, 0);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1) << "input reaches the window again";
+}
+
+TEST_F(LongWorkTest, AnErrorOfTheWorkComesBackOnTheUiThreadAfterTheWindow) {
+    QPushButton start(QStringLiteral("导入"));
+    LongWork work("正在导入...");
+    work.Disable(&start);
+    EXPECT_THROW(work.OnWorker([](ui::WorkMonitor&) -> int { throw std::runtime_error("磁盘已满"); }),
+                 std::runtime_error);
+    EXPECT_EQ(work.WaitWindow(), nullptr);
+    EXPECT_TRUE(start.isEnabled());
+    EXPECT_FALSE(LongWork::IsRunning());
+}
+
+TEST_F(LongWorkTest, AMessageOfTheWorkerIsShownAndAnsweredOnTheUiThread) {
+    ui::InstallMessageBoxPresenter();
+    const QThread* shownOn = nullptr;
+    // The user answers the box that the work shows: the runner lets input reach it.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownOn = box->thread();
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        }
+    });
+    answer.start(20);
+    LongWork work("正在恢复...");
+    const int answered =
+        work.OnWorker([](ui::WorkMonitor&) { return ui::MessageBox("备份文件已损坏！", "提示", ui::MB_OK); });
+    answer.stop();
+    ui::SetPresenter({});
+    EXPECT_EQ(answered, ui::IDOK);
+    EXPECT_EQ(shownOn, QApplication::instance()->thread());
+}
+
+} // namespace
