@@ -12,7 +12,7 @@ PACKAGES=(
     libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libssl-dev qt6-image-formats-plugins
     shared-mime-info desktop-file-utils
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3 locales
 )
 
 BUILD_DIR=${VELM_BUILD_DIR:-build}

@@ -100,7 +100,7 @@ void CCellEdit::SelectAll() {
     }
 }
 
-gdi::COLORREF CCellEdit::GetBackColour() const {
+gdi::COLORREF CCellEdit::GetBackColor() const {
     return IsReadOnly() ? kReadOnlyBack : 0xFFFFFF;
 }
 

@@ -27,7 +27,7 @@ public:
     bool SetText(const std::string& text) override;
     std::string GetText() const override;
     void SelectAll() override;
-    gdi::COLORREF GetBackColour() const override;
+    gdi::COLORREF GetBackColor() const override;
     bool IsReadOnly() const override;
     void SetReadOnly(bool readOnly) override;
 

@@ -22,7 +22,7 @@ std::string CCellEditor::GetText() const {
 
 void CCellEditor::SelectAll() {}
 
-gdi::COLORREF CCellEditor::GetBackColour() const {
+gdi::COLORREF CCellEditor::GetBackColor() const {
     return 0xFFFFFF;
 }
 
@@ -41,10 +41,10 @@ bool CCellEditor::AcceptsChar(char32_t ch, std::string_view currentText) const {
         return false;
     }
     const bool full = m_nMaxLength > 0 && text::GbkLength(currentText) >= static_cast<std::size_t>(m_nMaxLength);
-    if (m_bDigitsOnly) {
+    if (m_bNumeric) {
         return !full && (IsDigit(ch) || ch == U'-' || ch == U'.');
     }
-    if (m_bDateOnly) {
+    if (m_bDateTime) {
         return IsDigit(ch) || ch == U' ' || ch == U'-' || ch == U'.' || ch == U':';
     }
     return !full;

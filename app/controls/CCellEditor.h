@@ -15,7 +15,7 @@ public:
     virtual bool SetText(const std::string& text);
     virtual std::string GetText() const;
     virtual void SelectAll();
-    virtual gdi::COLORREF GetBackColour() const;
+    virtual gdi::COLORREF GetBackColor() const;
     virtual bool IsReadOnly() const;
     virtual void SetReadOnly(bool readOnly);
 
@@ -27,6 +27,6 @@ public:
     bool AcceptsChar(char32_t ch, std::string_view currentText) const;
 
     int m_nMaxLength = 0;
-    bool m_bDigitsOnly = false;
-    bool m_bDateOnly = false;
+    bool m_bNumeric = false;
+    bool m_bDateTime = false;
 };

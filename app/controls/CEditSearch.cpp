@@ -154,9 +154,13 @@ void CEditSearch::DoSearch() {
         return;
     }
     if (m_nCurrentRow >= 0) {
+        // The chosen text is no typing: it must not filter the list again and move the current row
+        // before the chosen row's value is posted.
+        const std::string result = m_rows.Cell(m_nCurrentRow, m_nResultColumn);
+        m_bTyping = false;
         setText(QString::fromStdString(m_rows.Cell(m_nCurrentRow, m_nDisplayColumn)));
         end(false);
-        PostChoice(m_rows.Cell(m_nCurrentRow, m_nResultColumn));
+        PostChoice(result);
     }
     // The focus moves on only from the box itself: a box that lost it to another control leaves it there.
     const bool hadFocus = hasFocus();

@@ -73,8 +73,11 @@ void CGridListCtrl::CopyTableToClipboard() {
         rows.push_back(std::move(cells));
     }
     const std::string table = BuildListTableText(headings, widths, rows);
-    sys::SetClipboardText(table);
-    ui::MessageBox("表格数据已经成功复制到了剪贴板！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    if (!sys::SetClipboardText(table)) {
+        ui::MessageBox(kCopyFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    }
+    ui::MessageBox(kCopied, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
 }
 
 void CGridListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

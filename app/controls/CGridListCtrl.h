@@ -15,6 +15,8 @@ public:
     static constexpr gdi::COLORREF kEvenBack = 0xFFFFFF;
     // The longest cell text the list hands out, in GBK bytes.
     static constexpr std::size_t kMaxCellText = 254;
+    static constexpr const char* kCopied = "表格数据已经成功复制到了剪贴板！";
+    static constexpr const char* kCopyFailed = "表格数据复制到剪贴板失败！";
 
     explicit CGridListCtrl(QWidget* parent = nullptr);
     ~CGridListCtrl() override;
@@ -25,7 +27,8 @@ public:
     void SelectRow(int row);
     int GetFirstSelectedRow() const;
     std::string GetCellText(int row, int column) const;
-    // Puts the columns wider than 0 with all rows on the clipboard as tab-separated text and says so.
+    // Puts the columns wider than 0 with all rows on the clipboard as tab-separated text and says so, or
+    // says that the clipboard refused it.
     void CopyTableToClipboard();
 
     int m_nRowHeight = 18;

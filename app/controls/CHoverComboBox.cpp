@@ -171,9 +171,10 @@ void CHoverComboBox::paintEvent(QPaintEvent*) {
     }
     DrawThemedFrame({flags, strip}, dc);
 
+    // The outlines run through the last pixel column and row of their rectangles, not past them.
     const bool lit = IsHot() || m_bDropped;
-    DrawRectEdges(dc, 0, 0, w, h, lit ? gdi::GetSysColor(gdi::COLOR_HIGHLIGHT) : m_crFrame, 1, kEdgeAll);
-    DrawRectEdges(dc, 1, 1, strip.left, h - 1, field, 1, kEdgeAll);
+    DrawRectEdges(dc, 0, 0, w - 1, h - 1, lit ? gdi::GetSysColor(gdi::COLOR_HIGHLIGHT) : m_crFrame, 1, kEdgeAll);
+    DrawRectEdges(dc, 1, 1, strip.left - 1, h - 2, field, 1, kEdgeAll);
     DrawLine(dc, strip.left, 1, strip.left, h - 1, field, 1);
 }
 

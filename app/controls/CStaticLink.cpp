@@ -31,6 +31,8 @@ bool CStaticLink::Target::Navigate() const {
 CStaticLink::CStaticLink(const std::string& target, bool autoDelete, QWidget* parent)
     : QWidget(parent), m_bDeleteOnDestroy(autoDelete), m_timers(this, [this](int id) { OnTimer(id); }) {
     m_link.text = target;
+    // A link of its own window goes when that window is closed; a child goes with its parent anyway.
+    setAttribute(Qt::WA_DeleteOnClose, autoDelete);
     setCursor(Qt::PointingHandCursor);
     setMouseTracking(true);
 }

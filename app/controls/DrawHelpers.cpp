@@ -4,6 +4,7 @@
 #include "app/controls/CPenSelector.h"
 #include "platform/gdi/MemoryDc.h"
 #include "platform/gdi/SysColour.h"
+#include "platform/text/Gbk.h"
 
 #include <QPainterPath>
 #include <algorithm>
@@ -85,7 +86,8 @@ void DrawSmoothRoundRect(gdi::Dc& dc, int left, int top, int right, int bottom, 
 }
 
 void DrawRoundLabel(gdi::Dc& dc, int x, int y, std::string_view text, COLORREF fill) {
-    const int len = static_cast<int>(text.size());
+    // Widths count GBK bytes: a Chinese character is two, as wide as two digits.
+    const int len = static_cast<int>(text::GbkLength(text));
     const gdi::Rect r{x - 5 * len - 5, y - 10, x + 5 * len + 5, y + 10};
     gdi::MemoryDc big(8 * r.Width(), 8 * r.Height());
     if (!big.StretchBlt(0, 0, 8 * r.Width(), 8 * r.Height(), dc, r.left, r.top, r.Width(), r.Height())) {

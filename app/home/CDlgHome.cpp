@@ -252,8 +252,9 @@ void CDlgHome::mouseMoveEvent(QMouseEvent* event) {
     for (const gdi::Rect& r : m_arrLinkAreas) {
         hand = hand || r.PtInRect(p);
     }
+    // A warning box is a link only while the warning list it opens is part of the program.
     for (const gdi::Rect& r : m_arrWarningBoxes) {
-        hand = hand || r.PtInRect(p);
+        hand = hand || (MainWindowExt().runRunWarning && r.PtInRect(p));
     }
     setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
     ui::Dialog::mouseMoveEvent(event);
@@ -286,6 +287,10 @@ void CDlgHome::ClickAt(gdi::Point p) {
         }
         break;
     }
+    // The click acknowledges the warnings that the list shows; without the list nothing was shown.
+    if (!MainWindowExt().runRunWarning) {
+        return;
+    }
     for (std::size_t i = 0; i < m_arrWarningBoxes.size(); ++i) {
         if (!m_arrWarningBoxes[i].PtInRect(p)) {
             continue;
@@ -294,9 +299,7 @@ void CDlgHome::ClickAt(gdi::Point p) {
         SavedField(w.level) = CurrentCount(w.level);
         m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));
         update();
-        if (MainWindowExt().runRunWarning) {
-            MainWindowExt().runRunWarning(w.level);
-        }
+        MainWindowExt().runRunWarning(w.level);
     }
 }
 

@@ -80,7 +80,8 @@ bool CheckSystemUser(CVELMApp& app, CDataAccess& db, const std::string& userName
     return true;
 }
 
-bool CheckReportingUnit(CVELMApp& app, CDataAccess& db, const std::string& userName, const std::string& password) {
+bool CheckReportingUnit(CVELMApp& app, CDataAccess& db, const std::string& userName, const std::string& password,
+                        std::string& message) {
     static constexpr const char* kStatement = "select * from ad01 where yhm='#yhm#' and yhmm='#yhmm#'";
     const std::optional<std::string> cipher = Encipher(password);
     if (!cipher) {
@@ -90,13 +91,19 @@ bool CheckReportingUnit(CVELMApp& app, CDataAccess& db, const std::string& userN
     if (!row) {
         // A unit password stored before passwords were enciphered is accepted once as typed and
         // enciphered now. It is compared here: a typed password never goes into a statement, which in
-        // network mode would carry it over the wire.
+        // network mode would carry it over the wire. When it cannot be stored enciphered, the plain one
+        // would stay valid for good: the login fails with the database's reason.
         row = FindPlainPasswordRow(db, userName, password);
         if (!row) {
             return false;
         }
-        db.Execute(FillSqlTemplate("update ad01 set yhmm='#yhmm#' where id='#id#'",
-                                   {{"yhmm", SqlEscapeText(*cipher)}, {"id", SqlEscapeText(TextOf(row, "id"))}}));
+        if (!db.Execute(
+                FillSqlTemplate("update ad01 set yhmm='#yhmm#' where id='#id#'",
+                                {{"yhmm", SqlEscapeText(*cipher)}, {"id", SqlEscapeText(TextOf(row, "id"))}}))) {
+            message = db.m_strError.empty() ? std::string(kWrongLogin) : db.m_strError;
+            row->Close();
+            return false;
+        }
     }
     app.m_strLoginUser = userName;
     app.m_strLoginPassword = password;
@@ -113,9 +120,10 @@ std::string CheckLogin(CVELMApp& app, const std::string& userName, const std::st
     if (app.m_pDataAccess == nullptr) {
         return kWrongLogin;
     }
+    std::string message = kWrongLogin;
     const bool ok = app.m_bReportClient == 0 ? CheckSystemUser(app, *app.m_pDataAccess, userName, password)
-                                             : CheckReportingUnit(app, *app.m_pDataAccess, userName, password);
-    return ok ? std::string() : std::string(kWrongLogin);
+                                             : CheckReportingUnit(app, *app.m_pDataAccess, userName, password, message);
+    return ok ? std::string() : message;
 }
 
 bool IsAdminPassword(CDataAccess& db, const std::string& password) {

@@ -143,12 +143,17 @@ void CDlgMenu::OnRightClick(QPoint viewportPoint) {
         return;
     }
     QTreeWidgetItem* item = m_tree->itemAt(viewportPoint);
+    const bool moved = item != m_hSelectedItem;
     m_bHandleSelChange = 0;
     m_hSelectedItem = item;
     SelectInControl(item);
     m_bHandleSelChange = 1;
     RedrawTaskLinks();
     WriteSelectionText();
+    // The menu acts on the item under the cursor: the archive panel shows the same node first.
+    if (moved) {
+        ShowSelectedNode();
+    }
 
     std::vector<int> leaveOut;
     const OrgNode* node = NodeOf(item);
@@ -182,8 +187,9 @@ void CDlgMenu::SelectNodeById(const std::string& id) {
     m_bHandleSelChange = 0;
     m_hSelectedItem = item;
     ExpandAncestors(item);
-    m_bHandleSelChange = 1;
+    // The archive list is loaded once, below, not also by the selection handler.
     SelectInControl(item);
+    m_bHandleSelChange = 1;
     RedrawTaskLinks();
     m_tree->scrollToItem(item);
     const OrgNode* node = NodeOf(item);

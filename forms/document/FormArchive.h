@@ -27,6 +27,8 @@ public:
     FormArchive();
     // A loading archive over bytes that must outlive it.
     explicit FormArchive(std::string_view bytes);
+    // The archive reads through a view: a temporary text would be gone before the first read.
+    explicit FormArchive(std::string&&) = delete;
 
     bool IsStoring() const { return m_storing; }
     bool IsLoading() const { return !m_storing; }

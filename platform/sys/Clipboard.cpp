@@ -5,8 +5,23 @@
 #include <QString>
 
 namespace sys {
+namespace {
+
+ClipboardWriter& Writer() {
+    static ClipboardWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void SetClipboardWriter(ClipboardWriter writer) {
+    Writer() = std::move(writer);
+}
 
 bool SetClipboardText(std::string_view text) {
+    if (Writer()) {
+        return Writer()(text);
+    }
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return false;
     }

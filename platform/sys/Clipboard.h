@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,10 @@ namespace sys {
 bool SetClipboardText(std::string_view text);
 // "" when the clipboard holds no text.
 std::string ClipboardText();
+
+// What writes the text in place of the desktop's clipboard (tests: a clipboard that refuses); an empty
+// writer restores the desktop's.
+using ClipboardWriter = std::function<bool(std::string_view text)>;
+void SetClipboardWriter(ClipboardWriter writer);
 
 } // namespace sys

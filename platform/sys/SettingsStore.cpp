@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sys {
 namespace {
 
@@ -76,7 +79,15 @@ bool SettingsStore::Flush() {
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
+    // The file itself may carry secrets too: made the user's alone before anything is written to it
+    // (a replacing write keeps the mode of the file it replaces), and narrowed where it was wider.
+    const QString file = QString::fromStdString(m_filePath);
+    const int fd = ::open(m_filePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    }
     m_settings->sync();
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return m_settings->status() == QSettings::NoError;
 }
 

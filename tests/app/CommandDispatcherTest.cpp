@@ -45,6 +45,23 @@ TEST(CommandDispatcher, RefusesWithoutTheEditRightAndSaysSo) {
     EXPECT_TRUE(f.ran.empty());
 }
 
+TEST(CommandDispatcher, ThePersonAndTransferCommandsNeedTheEditRight) {
+    // Commands whose handlers test the edit right although no menu rule does.
+    for (int id : {cmd::kAddPerson, cmd::kBatchAddPersons, cmd::kTransferIn, cmd::kSortOrder}) {
+        ui::MessageBoxSeam seam;
+        Fixture clerk("clerk", 0);
+        clerk.state.selection = Sel::Unit;
+        clerk.state.clipboardHasTransfer = true;
+        EXPECT_FALSE(clerk.dispatcher.Execute(id)) << id;
+        ASSERT_EQ(seam.Shown().size(), 1u) << id;
+        EXPECT_EQ(seam.Last().text, "该用户没有编辑档案权限！") << id;
+        EXPECT_TRUE(clerk.ran.empty()) << id;
+        Fixture editor("clerk", 1);
+        editor.state = clerk.state;
+        EXPECT_TRUE(editor.dispatcher.Execute(id)) << id;
+    }
+}
+
 TEST(CommandDispatcher, RightTwoRefusesAddingAUnitAfterTheEditTest) {
     ui::MessageBoxSeam seam;
     Fixture f("clerk", 1 | 2);

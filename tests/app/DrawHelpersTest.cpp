@@ -80,6 +80,17 @@ TEST_F(DrawHelpers, EmptyRoundLabelIsATenByTwentyPill) {
     EXPECT_EQ(dc->GetPixel(15, 10), kWhite) << "the corners are round";
 }
 
+TEST_F(DrawHelpers, RoundLabelIsAsWideAsItsGbkBytes) {
+    // "新" is two GBK bytes (three in UTF-8): a pill of 2 x 10 + 10 = 30 pixels.
+    gdi::MemoryDc dc(60, 40);
+    dc.FillSolidRect({0, 0, 60, 40}, kWhite);
+    DrawRoundLabel(dc, 30, 20, "新", RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(17, 20), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(43, 20), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(12, 20), kWhite);
+    EXPECT_EQ(dc.GetPixel(48, 20), kWhite);
+}
+
 TEST_F(DrawHelpers, ArrowWidensAwayFromItsTip) {
     auto dc = Canvas();
     dc->SelectObject(gdi::Pen::Solid(kInk));

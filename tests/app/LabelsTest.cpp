@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -157,6 +158,19 @@ TEST_F(Labels, DisabledLabelUsesTheInactiveCaptionColour) {
     EXPECT_TRUE(inactive);
     EXPECT_FALSE(red);
     SaveScreen(label, "label_disabled");
+}
+
+TEST_F(Labels, AnAutoDeleteLinkOfItsOwnGoesWhenItsWindowCloses) {
+    QPointer<CStaticLink> kept = new CStaticLink("https://example.org", false);
+    QPointer<CStaticLink> gone = new CStaticLink("https://example.org", true);
+    for (CStaticLink* link : {kept.data(), gone.data()}) {
+        link->show();
+        link->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    ASSERT_FALSE(kept.isNull());
+    delete kept.data();
 }
 
 TEST_F(Labels, LinkVisitsAndBeepsWhenTheOpenFails) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace {
 
 using forms::FormArchive;
@@ -84,12 +86,19 @@ TEST(FormArchiveText, InvalidGbkAndOverlongLengthsAreRefused) {
 TEST(FormArchiveCount, WordBelowFfffElseLongForm) {
     EXPECT_EQ(Written([](FormArchive& ar) { ar.WriteCount(0xFFFE); }), "\xFE\xFF");
     EXPECT_EQ(Written([](FormArchive& ar) { ar.WriteCount(0xFFFF); }), std::string("\xFF\xFF\xFF\xFF\x00\x00", 6));
-    FormArchive in(std::string("\xFF\xFF\x00\x00\x01\x00", 6));
+    const std::string bytes("\xFF\xFF\x00\x00\x01\x00", 6);
+    FormArchive in(bytes);
     EXPECT_EQ(in.ReadCount(), 0x10000u);
 }
 
+// A loading archive keeps a view of its bytes: a temporary text does not compile.
+static_assert(!std::is_constructible_v<FormArchive, std::string>);
+static_assert(std::is_constructible_v<FormArchive, const std::string&>);
+static_assert(std::is_constructible_v<FormArchive, std::string_view>);
+
 TEST(FormArchiveRead, ShortStreamFailsOnceAndReadsOnAsZero) {
-    FormArchive in(std::string("\x01\x02", 2));
+    const std::string bytes("\x01\x02", 2);
+    FormArchive in(bytes);
     EXPECT_EQ(in.ReadInt32(), 0);
     EXPECT_TRUE(in.Failed());
     std::string first = in.Error();
@@ -105,7 +114,8 @@ TEST(FormArchiveRead, CountsLargerThanTheRestAreRefusedBeforeAllocating) {
     auto strings = in.ReadStringArray();
     EXPECT_TRUE(strings.empty());
     EXPECT_TRUE(in.Failed());
-    FormArchive negative(std::string(8, '\0'));
+    const std::string zeros(8, '\0');
+    FormArchive negative(zeros);
     EXPECT_FALSE(negative.CheckCount(-1, 1, "x"));
 }
 

@@ -1,5 +1,5 @@
-#include "app/controls/CBtnList.h"
 #include "ControlsTestSupport.h"
+#include "app/controls/CBtnList.h"
 
 #include <QTest>
 #include <cstdlib>
@@ -50,6 +50,18 @@ TEST_F(BtnList, NotifiesTheParentBeforeChangingTheSelection) {
     EXPECT_EQ(host.received[3].detail, "-2:1010:3:3");
     EXPECT_EQ(host.received[0].wParam, static_cast<ui::WPARAM>(kListId));
     EXPECT_EQ(list.GetCurSel(), 3);
+}
+
+TEST_F(BtnList, AmpersandsInCaptionsShowAsThemselves) {
+    ASSERT_TRUE(list.Create({0, 0, 200, 160}, &host, kListId));
+    list.AddItem("1.JPG格式档案"); // the selected row, in red
+    list.AddItem("&&&&&&&&");
+    list.AddItem("&&&&");
+    host.show();
+    const QImage img = Grab(list);
+    const int h = CBtnList::kRowHeight;
+    // Eight ampersands take twice the ink of four, not the same as under mnemonic rules.
+    EXPECT_GT(InkColumns(img, QRect(0, h + 4, 200, h - 8)) * 2, InkColumns(img, QRect(0, 2 * h + 4, 200, h - 8)) * 3);
 }
 
 TEST_F(BtnList, PaintsRowsSelectionBarAndHover) {

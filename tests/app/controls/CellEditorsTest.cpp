@@ -1,7 +1,7 @@
+#include "ControlsTestSupport.h"
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellDate.h"
 #include "app/controls/CCellEdit.h"
-#include "ControlsTestSupport.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/ui/ControlId.h"
 
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(CellEditors, DigitsOnlyWithAMaximumLength) {
     CCellEdit edit(&host);
-    edit.m_bDigitsOnly = true;
+    edit.m_bNumeric = true;
     edit.m_nMaxLength = 4;
     QTest::keyClicks(edit.Editor(), "1a2-.3");
     EXPECT_EQ(edit.GetText(), "12-.");
@@ -59,7 +59,7 @@ TEST_F(CellEditors, DigitsOnlyWithAMaximumLength) {
 
 TEST_F(CellEditors, DateCharactersOnly) {
     CCellEdit edit(&host);
-    edit.m_bDateOnly = true;
+    edit.m_bDateTime = true;
     edit.m_nMaxLength = 4;
     QTest::keyClicks(edit.Editor(), "2013/09-01 12:30x");
     EXPECT_EQ(edit.GetText(), "201309-01 12:30") << "no length test for dates";
@@ -111,10 +111,10 @@ TEST_F(CellEditors, LosingTheFocusTellsTheParent) {
 TEST_F(CellEditors, ReadOnlyColoursAndMultiLine) {
     CCellEdit edit(&host);
     EXPECT_FALSE(edit.IsReadOnly());
-    EXPECT_EQ(edit.GetBackColour(), 0xFFFFFFu);
+    EXPECT_EQ(edit.GetBackColor(), 0xFFFFFFu);
     edit.SetReadOnly(true);
     EXPECT_TRUE(edit.IsReadOnly());
-    EXPECT_EQ(edit.GetBackColour(), CCellEdit::kReadOnlyBack);
+    EXPECT_EQ(edit.GetBackColor(), CCellEdit::kReadOnlyBack);
     edit.resize(120, 24);
     EXPECT_EQ(PixelAt(Grab(edit), 60, 12), CCellEdit::kReadOnlyBack);
     edit.SetReadOnly(false);
@@ -143,7 +143,7 @@ TEST_F(CellEditors, ComboKeepsValuesOutsideItsChoices) {
     EXPECT_FALSE(combo.SetText(""));
     EXPECT_EQ(combo.GetText(), "警示卡") << "an empty text keeps the selection";
     EXPECT_TRUE(combo.IsReadOnly());
-    EXPECT_EQ(combo.GetBackColour(), 0xFFFFFFu);
+    EXPECT_EQ(combo.GetBackColor(), 0xFFFFFFu);
 
     combo.setFocus();
     QTest::keyClick(&combo, Qt::Key_Up);

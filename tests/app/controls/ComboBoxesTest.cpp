@@ -1,6 +1,6 @@
+#include "ControlsTestSupport.h"
 #include "app/controls/CFlatComboBox.h"
 #include "app/controls/CHoverComboBox.h"
-#include "ControlsTestSupport.h"
 #include "platform/gdi/SysColour.h"
 #include "platform/ui/ControlId.h"
 
@@ -40,10 +40,14 @@ TEST_F(ComboBoxes, HoverComboStaysHotFromFrameIntoEdit) {
     combo.addItems({QStringLiteral("100%"), QStringLiteral("75%")});
     host.show();
     const int right = combo.width() - 1;
+    const int bottom = combo.height() - 1;
     EXPECT_EQ(PixelAt(Grab(combo), right, 12), combo.m_crFrame) << "the frame at rest";
+    EXPECT_EQ(PixelAt(Grab(combo), 40, bottom), combo.m_crFrame) << "the bottom line lies inside the combo";
     QTest::mouseMove(&combo, QPoint(right - 3, 12));
     EXPECT_TRUE(combo.IsHot());
     EXPECT_EQ(PixelAt(Grab(combo), right, 12), gdi::GetSysColor(gdi::COLOR_HIGHLIGHT));
+    EXPECT_EQ(PixelAt(Grab(combo), 40, bottom), gdi::GetSysColor(gdi::COLOR_HIGHLIGHT));
+    EXPECT_EQ(PixelAt(Grab(combo), 40, bottom - 1), gdi::GetSysColor(gdi::COLOR_WINDOW)) << "the field inside it";
     QTest::mouseMove(combo.GetEdit(), QPoint(5, 5));
     EXPECT_TRUE(combo.IsHot()) << "moving into the edit keeps it hot";
     SaveScreen(host, "hover_combo");

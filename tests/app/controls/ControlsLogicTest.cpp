@@ -1,9 +1,11 @@
 #include "app/controls/CCellEditor.h"
+#include "app/controls/CImageViewCallback.h"
 #include "app/controls/DropListPlacement.h"
 #include "app/controls/ItemArrayElementAt.h"
 #include "app/controls/ListTableText.h"
 #include "app/controls/SearchRowSet.h"
 #include "app/controls/SplitterLayout.h"
+#include "platform/gdi/Dc.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,19 @@ TEST(SplitterLayout, VerticalBarFromPosition) {
     EXPECT_EQ(layout.m_rcBar, gdi::Rect(201, 0, 208, 600)) << "a second toggle restores the layout";
 }
 
+TEST(SplitterLayout, ACollapsedBarGoesToTheLeftEdgeOfItsBounds) {
+    // Bounds that do not start at the parent's left edge: the first pane collapses to nothing at their
+    // edge, it does not reach out of them.
+    SplitterLayout layout;
+    layout.m_rcBounds = {150, 20, 1157, 620};
+    layout.m_dPosition = 20;
+    layout.m_bCollapsed = true;
+    layout.CalcRects();
+    EXPECT_EQ(layout.m_rcBar, gdi::Rect(150, 20, 157, 620));
+    EXPECT_EQ(layout.m_rcFirst, gdi::Rect(150, 20, 150, 620));
+    EXPECT_EQ(layout.m_rcSecond, gdi::Rect(157, 20, 1157, 620));
+}
+
 TEST(SplitterLayout, HorizontalBarStraddlesTheDivision) {
     SplitterLayout layout;
     layout.m_bVertical = false;
@@ -167,7 +182,7 @@ TEST(SplitterLayout, DragOutlineStaysInsideAndSetsThePosition) {
 
 TEST(CellEditor, FiltersTypedCharacters) {
     CCellEditor editor;
-    editor.m_bDigitsOnly = true;
+    editor.m_bNumeric = true;
     editor.m_nMaxLength = 4;
     EXPECT_TRUE(editor.AcceptsChar(U'7', "123"));
     EXPECT_FALSE(editor.AcceptsChar(U'7', "1234")) << "a fifth digit";
@@ -180,7 +195,7 @@ TEST(CellEditor, FiltersTypedCharacters) {
     }
 
     CCellEditor date;
-    date.m_bDateOnly = true;
+    date.m_bDateTime = true;
     date.m_nMaxLength = 2;
     EXPECT_TRUE(date.AcceptsChar(U':', "2013-09-01 12")) << "date characters know no length";
     for (char32_t ch : {U'1', U' ', U'-', U'.', U':'}) {
@@ -207,8 +222,30 @@ TEST(CellEditor, BaseAnswersAsAnEditorWithoutText) {
     CCellEditor editor;
     EXPECT_FALSE(editor.SetText("x"));
     EXPECT_EQ(editor.GetText(), "");
-    EXPECT_EQ(editor.GetBackColour(), 0xFFFFFFu);
+    EXPECT_EQ(editor.GetBackColor(), 0xFFFFFFu);
     EXPECT_TRUE(editor.IsReadOnly());
+}
+
+TEST(ImageViewCallback, BaseAnswersAsAViewWithoutAnImageAndAViewOverridesIt) {
+    CImageViewCallback base;
+    gdi::Point p{3, 4};
+    base.DeviceToLogical(p);
+    EXPECT_EQ(p.x, 3);
+    EXPECT_EQ(base.GetDC(), nullptr);
+    EXPECT_EQ(base.GetImage(), nullptr);
+
+    // A zoomed view of its own: the tracker sees its coordinates through the callback.
+    struct DoubleZoom : CImageViewCallback {
+        void DeviceToLogical(gdi::Point& point) override { point = {point.x / 2, point.y / 2}; }
+        void Invalidate(bool erase) override { invalidated += erase ? 2 : 1; }
+        int invalidated = 0;
+    } view;
+    CImageViewCallback& tracker = view;
+    tracker.DeviceToLogical(p);
+    tracker.Invalidate(true);
+    EXPECT_EQ(p.x, 1);
+    EXPECT_EQ(p.y, 2);
+    EXPECT_EQ(view.invalidated, 2);
 }
 
 TEST(ListTableText, LeavesOutHiddenColumnsAndKeepsEmptyCells) {

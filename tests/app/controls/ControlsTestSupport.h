@@ -1,11 +1,12 @@
 #pragma once
 
-#include "tests/app/AppTestSupport.h"
 #include "platform/ui/Messages.h"
+#include "tests/app/AppTestSupport.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,20 @@ inline void PumpEvents() {
 // Pixels of a widget as it shows on the screen, children included.
 inline QImage Grab(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixel columns of the band hold dark ink: the width a text takes on a light background.
+inline int InkColumns(const QImage& image, const QRect& band) {
+    int columns = 0;
+    for (int x = std::max(0, band.left()); x <= std::min(image.width() - 1, band.right()); ++x) {
+        bool ink = false;
+        for (int y = std::max(0, band.top()); y <= std::min(image.height() - 1, band.bottom()) && !ink; ++y) {
+            const QRgb p = image.pixel(x, y);
+            ink = qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110;
+        }
+        columns += ink ? 1 : 0;
+    }
+    return columns;
 }
 
 // A fixture base that makes the application before the fixture's widget members exist.

@@ -1,10 +1,11 @@
+#include "ControlsTestSupport.h"
 #include "app/controls/CCheckHeaderCtrl.h"
 #include "app/controls/CCheckListCtrl.h"
 #include "app/controls/CGridListCtrl.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/controls/ReportList.h"
-#include "ControlsTestSupport.h"
 #include "common/db/CAdoDatabase.h"
+#include "platform/sys/Clipboard.h"
 #include "platform/ui/core/MessageBox.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
@@ -62,6 +63,18 @@ TEST_F(ListControls, RightClickCopiesTheTableAndSaysSo) {
     EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONINFORMATION);
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(30, 10));
     EXPECT_EQ(seam.Shown().size(), 1u) << "a left click copies nothing";
+}
+
+TEST_F(ListControls, ACopyTheClipboardRefusesIsReportedAsAFailure) {
+    ui::MessageBoxSeam seam;
+    sys::SetClipboardWriter([](std::string_view) { return false; });
+    CGridListCtrl list;
+    FillUnits(list);
+    list.CopyTableToClipboard();
+    sys::SetClipboardWriter({});
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text, "表格数据复制到剪贴板失败！");
+    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
 }
 
 TEST_F(ListControls, StripedRowsAndSelection) {
@@ -150,6 +163,29 @@ TEST_F(ListControls, FillFromAStatementThatFailsStaysEmptyAndSilent) {
     EXPECT_EQ(list.GetCellText(1, 0), "2");
     EXPECT_EQ(list.GetCellText(1, 1), "U2");
     EXPECT_EQ(list.GetCellText(1, 2), "财政局");
+}
+
+// Eight ampersands show as eight, not as four under mnemonic rules: twice the ink of four.
+TEST_F(ListControls, AmpersandsInRowsShowAsThemselves) {
+    CGridListCtrl list;
+    PrepareReportList(list);
+    list.InsertColumn(0, "名称", ui::LVCFMT_LEFT, 200);
+    list.InsertItem(0, "&&&&&&&&");
+    list.InsertItem(1, "&&&&");
+    list.resize(240, 120);
+    list.show();
+    const QImage grid = Grab(*list.viewport());
+    const int h = list.m_nRowHeight;
+    EXPECT_GT(InkColumns(grid, QRect(0, 0, 200, h)) * 2, InkColumns(grid, QRect(0, h, 200, h)) * 3);
+
+    CStripedListBox box;
+    box.AddString("&&&&&&&&");
+    box.AddString("&&&&");
+    box.resize(200, 100);
+    box.show();
+    const QImage striped = Grab(*box.viewport());
+    const int ih = box.m_nItemHeight;
+    EXPECT_GT(InkColumns(striped, QRect(0, 0, 200, ih)) * 2, InkColumns(striped, QRect(0, ih, 200, ih)) * 3);
 }
 
 TEST_F(ListControls, StripedListBoxColoursItsRows) {

@@ -205,6 +205,28 @@ TEST_F(SearchBox, ClickOnARowChoosesIt) {
     EXPECT_EQ(dlg.box.GetText(), "宣传部");
 }
 
+TEST_F(SearchBox, AMouseChoiceAfterAKeyThatLeavesTheTextPostsTheChosenRow) {
+    ASSERT_TRUE(db.Execute("insert into ad01 values ('C1','市财政局',0,100)"));
+    ASSERT_TRUE(db.Execute("insert into ad01 values ('C2','财政局',0,101)"));
+    dlg.box.LoadItems("select id,mc from ad01 where id like 'C%' order by xh", kUnitSpec, 1, 0);
+    // The chosen name, put into the box, matches both rows: it must not filter the list again first.
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Shift, Qt::Key_Home}) {
+        dlg.box.clear();
+        dlg.chosen.clear();
+        dlg.box.setFocus();
+        QTest::keyClicks(&dlg.box, "czj");
+        ASSERT_EQ(VisibleNames(), (std::vector<std::string>{"市财政局", "财政局"})) << key;
+        QTest::keyClick(&dlg.box, key);
+        QWidget* viewport = View()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, CPopupView::kRowHeight + 5));
+        QTest::qWait(CPopupView::kChoiceDelayMs + 50);
+        EXPECT_EQ(dlg.box.GetText(), "财政局") << key;
+        PumpEvents();
+        EXPECT_EQ(dlg.chosen, (std::vector<std::string>{"1040:C2"})) << key;
+        EXPECT_FALSE(dlg.box.IsDropListOpen()) << key;
+    }
+}
+
 TEST_F(SearchBox, ListGoesAboveABoxNearTheBottom) {
     dlg.lowBox.LoadItems(kUnitSql, kUnitSpec, 1, 0);
     dlg.lowBox.SetDropSize(0, 150);

@@ -155,6 +155,33 @@ TEST_F(LoginCheck, ATypedPasswordNeverGoesIntoAStatement) {
     }
 }
 
+// The program's database, with every change refused.
+class RefusingChanges : public CDataAccess {
+public:
+    explicit RefusingChanges(CDataAccess& db) : m_db(db) {}
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_db.OpenRecordset(sql, rs); }
+    bool Execute(std::string) override {
+        m_strError = "错误原因:磁盘已满";
+        return false;
+    }
+
+private:
+    CDataAccess& m_db;
+};
+
+TEST_F(LoginCheck, ALegacyPlainUnitPasswordThatCannotBeEncipheredRefusesTheLogin) {
+    m_app->m_bReportClient = 1;
+    const std::string user = m_app->m_strLoginUser;
+    RefusingChanges refusing(m_app->m_adoDatabase);
+    m_app->m_pDataAccess = &refusing;
+    EXPECT_EQ(login::CheckLogin(*m_app, "unit2", "Plain2"), "错误原因:磁盘已满");
+    EXPECT_EQ(m_app->m_strLoginUser, user) << "nobody logged in";
+    EXPECT_EQ(m_app->m_strReportUnitId, "");
+    EXPECT_EQ(login::CheckLogin(*m_app, "unit1", "u1pw"), "") << "an enciphered password needs no change";
+    m_app->m_pDataAccess = &m_app->m_adoDatabase;
+    EXPECT_EQ(m_app->m_adoDatabase.QueryValue("select yhmm from ad01 where id='U2'"), "Plain2");
+}
+
 TEST_F(LoginCheck, AdministratorAndOfflinePasswords) {
     EXPECT_TRUE(login::IsAdminPassword(m_app->m_adoDatabase, "1"));
     EXPECT_FALSE(login::IsAdminPassword(m_app->m_adoDatabase, "2"));

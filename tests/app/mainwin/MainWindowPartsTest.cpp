@@ -14,7 +14,9 @@
 #include "forms/templates/TemplateGenerator.h"
 #include "platform/ui/Messages.h"
 
+#include <QDir>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
 
@@ -137,6 +139,21 @@ TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
     Home().render(&image);
     EXPECT_NE(PixelAt(image, yellow.right - 2, yellow.top + 2 - 8), gdi::RGB(255, 0, 0));
     SaveScreen(Home(), "home_panel");
+}
+
+TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing) {
+    Seed({Warning("w1", "p1", 1, 0)});
+    m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3);
+    MainWindowExt().runRunWarning = {};
+    Start();
+    const gdi::Rect yellow = Home().m_arrWarningBoxes[0];
+    const QPoint centre((yellow.left + yellow.right) / 2, (yellow.top + yellow.bottom) / 2);
+    QTest::mouseMove(&Home(), centre);
+    EXPECT_NE(Home().cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(&Home(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(m_app->m_iBJ3Save, 3);
+    EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_iBJ3Save", -1), 3);
+    EXPECT_EQ(WarningBadgeText(Home().CurrentCount(1), Home().SavedCount(1)), "-2") << "the badge stays";
 }
 
 TEST_F(MainWindowParts, FullTextSearchNeedsAKeywordAndOpensTheResults) {
@@ -262,6 +279,23 @@ TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
         "0");
 }
 
+TEST_F(MainWindowParts, TemplateImportWithoutADatabaseIsAFailure) {
+    Start();
+    std::string error;
+    std::ofstream(P("first.tmp")) << "form";
+    ASSERT_TRUE(forms::WriteTemplateFileId(P("first.tmp"), "TMP09000-0000-0000-0000-0000000TEST1", error)) << error;
+    CMainFrame::SetTemplateFileChooser([this] { return std::vector<std::string>{P("first.tmp")}; });
+    CDataAccess* database = m_app->m_pDataAccess;
+    m_app->m_pDataAccess = nullptr;
+    ui::MessageBoxSeam seam;
+    Frame()->OnImportTableTemplates();
+    m_app->m_pDataAccess = database;
+    CMainFrame::SetTemplateFileChooser({});
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text, "导入廉政电子表格模板文件失败！");
+    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
+}
+
 TEST_F(MainWindowParts, TheHiddenGenerateCommandWritesEveryTemplateFileAndStoresIt) {
     Start();
     ui::MessageBoxSeam seam;
@@ -277,7 +311,8 @@ TEST_F(MainWindowParts, TheHiddenGenerateCommandWritesEveryTemplateFileAndStores
 TEST_F(MainWindowParts, SwitchingUserRebuildsMenuHomeLinksAndTaskLinks) {
     AddUser("clerk", "pw", 1 | 2);
     Start();
-    EXPECT_NE(std::find(BarTexts().begin(), BarTexts().end(), "数据管理(&M)"), BarTexts().end());
+    const std::vector<std::string> adminBar = BarTexts();
+    EXPECT_NE(std::find(adminBar.begin(), adminBar.end(), "数据管理(&M)"), adminBar.end());
     EXPECT_EQ(m_app->m_pDlgMenu->MenuView()->ItemCount(), 7);
     Services().user = "clerk";
     Services().password = "pw";
@@ -289,6 +324,46 @@ TEST_F(MainWindowParts, SwitchingUserRebuildsMenuHomeLinksAndTaskLinks) {
     EXPECT_FALSE(Frame()->Dispatcher().IsOffered(cmd::kDataBackup));
     ASSERT_NE(View().Home(), nullptr);
     EXPECT_TRUE(Frame()->isVisible());
+}
+
+// What the administrator sees: the persons pull-down of the pruned main menu and the tree's context menu
+// of a person, as the program shows them.
+TEST_F(MainWindowParts, ScreensOfTheMainMenuAndTheTreesContextMenu) {
+    Start();
+    QMenuBar* bar = Frame()->menuBar();
+    QAction* first = bar->actions().front();
+    QMenu* persons = first->menu();
+    ASSERT_NE(persons, nullptr);
+    persons->popup(bar->mapToGlobal(bar->actionGeometry(first).bottomLeft()));
+    QApplication::processEvents();
+    std::vector<std::string> items;
+    for (QAction* a : persons->actions()) {
+        if (!a->isSeparator()) {
+            items.push_back(a->text().toStdString());
+        }
+    }
+    EXPECT_EQ(items.front(), "新增单位");
+    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR));
+    persons->grab().save(QStringLiteral(VELM_SCREENS_DIR "/main_menu_persons.png"));
+    persons->hide();
+
+    // The context menu runs its own loop: it is looked at and closed from a timer.
+    std::vector<std::string> context;
+    QTimer::singleShot(200, [&context] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) {
+                context.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+            }
+            menu->grab().save(QStringLiteral(VELM_SCREENS_DIR "/tree_context_menu.png"));
+            menu->close();
+        }
+    });
+    QTreeWidget* tree = m_app->m_pDlgMenu->Tree();
+    QTreeWidgetItem* person = m_app->m_pDlgMenu->FindItemById("p1");
+    tree->scrollToItem(person);
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(person).center());
+    EXPECT_EQ(context, (std::vector<std::string>{"修改...", "-", "删除...", "-", "新建廉政电子档案...", "-", "调出",
+                                                 "-", "排序"}));
 }
 
 TEST_F(MainWindowParts, CancellingTheUserSwitchClosesWithoutAsking) {

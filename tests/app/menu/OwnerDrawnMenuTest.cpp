@@ -154,8 +154,6 @@ TEST(FlatMenu, TheHookCatchesMenusOnlyAndLetsThemGo) {
     popup->popup(QPoint(10, 10));
     QApplication::processEvents();
     const QImage shot = popup->grab().toImage();
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR));
-    shot.save(QStringLiteral(VELM_SCREENS_DIR "/menu_persons.png"));
     EXPECT_EQ(PixelAt(shot, shot.width() / 2, 0), kBorder);
     popup->hide();
     // A plain menu of someone else's gets the same look.
@@ -168,7 +166,6 @@ TEST(FlatMenu, TheHookCatchesMenusOnlyAndLetsThemGo) {
     QApplication::processEvents();
     EXPECT_TRUE(IsFlatMenuWindow(&plain));
     const QImage plainShot = plain.grab().toImage();
-    plainShot.save(QStringLiteral(VELM_SCREENS_DIR "/menu_context.png"));
     EXPECT_EQ(PixelAt(plainShot, 10, plainShot.height() / 2), kGutter);
     plain.hide();
     RemoveFlatMenuHook();

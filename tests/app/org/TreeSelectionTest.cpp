@@ -100,6 +100,27 @@ TEST_F(TreeSelection, ContextMenuFitsTheNodeUnderTheCursor) {
     EXPECT_EQ(m_host.commands, (std::vector<int>{cmd::kSortOrder}));
 }
 
+TEST_F(TreeSelection, RightClickMovesTheArchivePanelToTheNodeTheMenuActsOn) {
+    Click(Item("p1"));
+    ASSERT_EQ(m_host.archiveShows, 1);
+    Click(Item("p2"), Qt::RightButton);
+    EXPECT_EQ(Panel().GetSelectedNode()->ID, "p2");
+    EXPECT_EQ(m_host.archiveReloads, 1) << "the panel shows the person the status bar and the menu name";
+    Click(Item("p2"), Qt::RightButton);
+    EXPECT_EQ(m_host.archiveReloads, 1) << "the same person again is not loaded again";
+    Click(Item("d1"), Qt::RightButton);
+    EXPECT_FALSE(m_host.archiveShown) << "a unit shows the home panel";
+}
+
+TEST_F(TreeSelection, SelectingAPersonByIdLoadsItsArchivesOnce) {
+    Panel().SelectNodeById("p3");
+    EXPECT_EQ(m_host.archiveShows + m_host.archiveReloads, 1);
+    Panel().SelectNodeById("p4");
+    EXPECT_EQ(m_host.archiveShows + m_host.archiveReloads, 2);
+    EXPECT_EQ(Panel().GetSelectedNode()->ID, "p4");
+    EXPECT_EQ(Panel().Tree()->currentItem(), Item("p4"));
+}
+
 TEST_F(TreeSelection, ContextMenuNeedsTheEditRightAndRespectsRightTwo) {
     m_app.m_strLoginUser = "clerk";
     m_app.m_iRights = 0;

@@ -90,4 +90,15 @@ TEST_F(CFuncFileTests, SizesOfFilesAndFolders) {
     EXPECT_EQ(CFuncFile::GetFolderSize(P("missing")), 0u);
 }
 
+TEST_F(CFuncFileTests, SizesBeyondFourGigabytes) {
+    // A sparse file: its size is set, no disk space is taken.
+    constexpr std::uint64_t kSize = (5ULL << 30) + 7;
+    Touch("big/backup.db");
+    std::filesystem::resize_file(P("big/backup.db"), kSize);
+    Touch("big/note.txt", "abc");
+    EXPECT_EQ(CFuncFile::GetFileSizeByPath(P("big/backup.db")), kSize);
+    EXPECT_EQ(CFuncFile::GetFolderSize(P("big")), kSize + 3);
+    EXPECT_EQ(CFuncFile::FormatFileSize(static_cast<std::int64_t>(kSize)), "5.00GB");
+}
+
 } // namespace

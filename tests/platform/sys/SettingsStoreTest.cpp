@@ -39,6 +39,22 @@ TEST_F(SettingsStoreTest, FolderOfANewFileIsPrivate) {
     EXPECT_EQ(info.st_mode & 0077, 0u);
 }
 
+TEST_F(SettingsStoreTest, TheFileIsTheUsersAloneWhateverTheUmask) {
+    const mode_t mask = umask(022);
+    Write("cfg/old.conf", "[Settings]\nm_iBJ1Save=1\n");
+    chmod(P("cfg/old.conf").c_str(), 0644);
+    for (const char* name : {"cfg/new.conf", "cfg/old.conf"}) {
+        SettingsStore store(P(name));
+        ASSERT_TRUE(store.WriteProfileString("Settings", "m_strPassword", "secret")) << name;
+        ASSERT_TRUE(store.WriteProfileInt("Settings", "m_iBJ1Save", 2)) << name;
+        struct stat info {};
+        ASSERT_EQ(stat(P(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+    umask(mask);
+    EXPECT_EQ(SettingsStore(P("cfg/old.conf")).GetProfileInt("Settings", "m_iBJ1Save", 0), 2);
+}
+
 TEST_F(SettingsStoreTest, ANonNumberReadsAsTheDefault) {
     Write("s.conf", "[Settings]\nm_iSocketPort=abc\nm_iBJ2Save= 12 \n");
     const SettingsStore store(P("s.conf"));
