@@ -128,17 +128,19 @@ void CEditSearch::FetchRows(bool force) {
 
 void CEditSearch::ShowDropList() {
     FetchRows(false);
-    QWidget* parent = parentWidget();
-    if (!m_rows.IsEmpty() && !m_pPopup && parent != nullptr) {
+    // The list belongs to the box's window, not to the panel the box sits on: a box near the edge of a
+    // small panel (the home panel's picker) would otherwise show its list cut off by that panel.
+    QWidget* host = parentWidget() != nullptr ? window() : nullptr;
+    if (!m_rows.IsEmpty() && !m_pPopup && host != nullptr) {
         m_nCurrentRow = -1;
         if (m_nListWidth == 0) {
             m_nListWidth = width();
         }
-        const QRect g = geometry();
-        const gdi::Rect box(g.left(), g.top(), g.right() + 1, g.bottom() + 1);
+        const QPoint at = mapTo(host, QPoint(0, 0));
+        const gdi::Rect box(at.x(), at.y(), at.x() + width(), at.y() + height());
         const gdi::Rect list =
-            PlaceDropList(box, m_nListWidth, m_nListHeight, gdi::Rect(0, 0, parent->width(), parent->height()));
-        m_pPopup = new CPopupFrame(parent, this);
+            PlaceDropList(box, m_nListWidth, m_nListHeight, gdi::Rect(0, 0, host->width(), host->height()));
+        m_pPopup = new CPopupFrame(host, this);
         m_pPopup->setGeometry(list.left, list.top, list.Width(), list.Height());
         m_pPopup->show();
         SetSiblingsClipStyle(this, true);

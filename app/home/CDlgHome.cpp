@@ -328,7 +328,9 @@ void CDlgHome::OnPickerChoice(const std::string& id) {
 }
 
 bool CDlgHome::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == GetDlgItem(IDC_HOME_KEYWORD) && event->type() == QEvent::KeyPress) {
+    // The filter sees every event of the program: only key presses look for the keyword box, so that no
+    // search through the panel's children runs while a child of it is being destroyed.
+    if (event->type() == QEvent::KeyPress && watched == GetDlgItem(IDC_HOME_KEYWORD)) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             OnFullTextSearch();

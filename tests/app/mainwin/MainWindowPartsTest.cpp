@@ -3,6 +3,9 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
+#include "app/controls/CEditSearch.h"
+#include "app/controls/CPopupFrame.h"
+#include "app/controls/CPopupView.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/home/HomeTemplates.h"
@@ -200,6 +203,43 @@ TEST_F(MainWindowParts, ChoosingAPersonInThePickerSelectsItInTheTree) {
     ui::SendMessage(&Home(), CEditSearch::kChoiceMessage, IDC_HOME_PICKER, reinterpret_cast<ui::LPARAM>("p2"));
     EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode()->ID, "p2");
     EXPECT_TRUE(View().IsArchivePanelShown());
+}
+
+TEST_F(MainWindowParts, ThePickersListShowsWholeBelowItsBoxAndChoosesAPerson) {
+    Start();
+    auto* picker = Home().GetDlgItemAs<CEditSearch>(IDC_HOME_PICKER);
+    ASSERT_NE(picker, nullptr);
+    picker->setFocus();
+    QTest::keyClicks(picker, "ls");
+    ASSERT_TRUE(picker->IsDropListOpen());
+    // The home panel is only 230 pixels high: the list belongs to the window, below the box.
+    CPopupFrame* list = picker->GetDropList();
+    EXPECT_EQ(list->window(), Frame());
+    const QRect shown(list->mapTo(Frame(), QPoint(0, 0)), list->size());
+    EXPECT_EQ(shown.top(), picker->mapTo(Frame(), QPoint(0, picker->height())).y());
+    EXPECT_EQ(shown.height(), 220 - picker->height());
+    EXPECT_TRUE(Frame()->rect().contains(shown));
+    QTest::mouseClick(list->GetView()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    QTest::qWait(CPopupView::kChoiceDelayMs + 50);
+    QApplication::processEvents();
+    ASSERT_NE(m_app->m_pDlgMenu->GetSelectedNode(), nullptr);
+    EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode()->ID, "p2");
+    EXPECT_TRUE(View().IsArchivePanelShown());
+}
+
+TEST_F(MainWindowParts, AClickBesideThePickersOpenListClosesItWithoutAChoice) {
+    Start();
+    auto* picker = Home().GetDlgItemAs<CEditSearch>(IDC_HOME_PICKER);
+    picker->setFocus();
+    QTest::keyClicks(picker, "*");
+    ASSERT_TRUE(picker->IsDropListOpen());
+    QTest::mouseClick(&View(), Qt::LeftButton, {}, QPoint(20, View().height() - 20));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(picker->IsDropListOpen());
+    EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode(), nullptr);
 }
 
 TEST_F(MainWindowParts, StatusNotesRotateAndTheExitQuestionGuardsTheWindow) {

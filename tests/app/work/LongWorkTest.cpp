@@ -64,6 +64,7 @@ TEST_F(LongWorkTest, SlicesOnTheUiThreadKeepTheBusyBarMoving) {
             std::this_thread::sleep_for(2ms); // a slice of blocking work
             monitor.Tick();
         }
+        SaveScreen(*work.WaitWindow(), "long_work_wait");
         return 42;
     });
     EXPECT_EQ(result, 42);
