@@ -54,6 +54,13 @@ function(velm_add_test target)
         VELM_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
         VELM_SCREENS_DIR="${VELM_SCREENS_DIR}"
         VELM_PROGRAM_DIR="${VELM_PROGRAM_DIR}")
+    if(VELM_SANITIZE)
+        # Leaks inside system libraries are theirs: the tests read the suppressions that name those
+        # libraries only, so a leak of ours still fails its test.
+        target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sanitizer/LeakSuppressions.cpp")
+        target_compile_definitions(${target} PRIVATE
+            VELM_LEAK_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp")
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

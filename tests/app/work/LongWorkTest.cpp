@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -79,22 +80,30 @@ TEST_F(LongWorkTest, AWorkerThreadGivesItsResultAndProgressBackOnTheUiThread) {
     const QThread* ranOn = nullptr;
     int shownPercent = -1;
     std::string shownText;
+    std::atomic<bool> seen{false};
     LongWork work("正在备份...", LongWork::Window::Progress);
-    // The UI thread looks at the progress window while the worker sleeps after its report.
-    QTimer::singleShot(400, [&] {
+    // The UI thread looks at the progress window while the worker waits after its report.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
         if (CDlgProgress* progress = work.ProgressWindow()) {
             shownPercent = progress->ProgressBar()->value();
             shownText = progress->GetDlgItemText(CDlgProgress::kMessageId);
+            seen = shownPercent == 40 && shownText == "正在写入备份文件...";
         }
     });
+    look.start(10);
     const std::string result = work.OnWorker([&](ui::WorkMonitor& monitor) {
         ranOn = QThread::currentThread();
         monitor.SetPos(40);
         monitor.SetText("正在写入备份文件...");
         monitor.Tick();
-        std::this_thread::sleep_for(kWorkTime);
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!seen && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(5ms);
+        }
         return std::string("备份完成");
     });
+    look.stop();
     EXPECT_EQ(result, "备份完成");
     EXPECT_NE(ranOn, ui);
     EXPECT_EQ(shownPercent, 40);
