@@ -1,0 +1,82 @@
+#pragma once
+
+#include "org/tree/OrgNode.h"
+#include "platform/office/Workbook.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CDataAccess;
+
+// The batch import of departments and persons from the rows of the import sheet. Row 1 holds the titles;
+// every later row is a department (column A filled) or a person of the department above it. Blank rows
+// are skipped. Each row is stored on its own; a refused row never stops the others. Person rows pass the
+// person dialog's rules first (the name, edition 8's fields, a free login user name); the persons of a
+// refused department are refused with it. Added rows become nodes of the tree through the target.
+namespace persons {
+
+// The sheet's name and its 22 column titles.
+inline constexpr const char* kImportSheetName = "基本情况表";
+const std::vector<std::string>& ImportColumnTitles();
+inline constexpr const char* kFailedReasonTitle = "未导入原因";
+inline constexpr const char* kDepartmentRefused = "部门未导入";
+
+// The tree the import adds to: the tree panel in the program, a plain model in tests and benchmarks.
+class ImportTarget {
+public:
+    using Handle = void*;
+    virtual ~ImportTarget() = default;
+    // Items directly below the handle; the top-level items for none.
+    virtual int CountChildren(Handle parent) = 0;
+    // Adds the node below the handle (at the top for none) and answers its handle.
+    virtual Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) = 0;
+};
+
+struct FailedImportRow {
+    int sheetRow = 0; // 1-based row of the sheet
+    office::Row cells;
+    std::string reason;
+};
+
+struct ImportOutcome {
+    int stored = 0;
+    std::vector<FailedImportRow> failed;
+
+    // "成功导入 n 行，m 行未导入".
+    std::string Summary() const;
+    // The titles with "未导入原因", then each failed row with its reason: what "保存..." writes.
+    office::Rows FailedSheet() const;
+    // The titles, then each failed row: what the sheet keeps for another try.
+    office::Rows RetrySheet() const;
+};
+
+// The stored password of a typed one; nullopt when it cannot be made.
+using PasswordCipher = std::function<std::optional<std::string>(const std::string&)>;
+
+// The node an import row makes: a department (kind 0, name column A) or a person (kind 1, name column B),
+// every other text from its column.
+std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string& id, const std::string& parentId);
+
+class PersonImport {
+public:
+    PersonImport(CDataAccess& db, ImportTarget& target, int edition, PasswordCipher cipher);
+
+    // Imports the rows below the base (its id and tree handle; both empty for the top level). The ids
+    // come from newId (a fresh GUID text each call in the program).
+    ImportOutcome Run(const office::Rows& rows, const std::string& baseId, ImportTarget::Handle baseItem);
+
+    std::function<std::string()> newId;
+
+private:
+    std::optional<std::string> RefusePerson(const OrgNode& node);
+
+    CDataAccess& m_db;
+    ImportTarget& m_target;
+    int m_edition;
+    PasswordCipher m_cipher;
+};
+
+} // namespace persons

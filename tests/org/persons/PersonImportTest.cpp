@@ -1,0 +1,149 @@
+#include "org/persons/ListImportTarget.h"
+#include "org/persons/PersonImport.h"
+#include "org/tree/OrgNodeLoader.h"
+#include "platform/office/XlsxReader.h"
+#include "platform/office/XlsxWriter.h"
+#include "tests/org/OrgTestSupport.h"
+
+#include <filesystem>
+
+namespace {
+
+office::Rows FixtureRows(const std::string& name) {
+    office::Workbook book;
+    const auto result = office::ReadXlsxFile(std::string(VELM_FIXTURES_DIR) + "/import/" + name, book);
+    EXPECT_TRUE(result.ok) << result.error;
+    const office::Sheet* sheet = book.Find(persons::kImportSheetName);
+    if (sheet == nullptr) {
+        sheet = book.At(1);
+    }
+    return sheet->Block(sheet->UsedRange());
+}
+
+std::optional<std::string> Cipher(const std::string& typed) {
+    return "enc:" + typed;
+}
+
+struct ImportRun {
+    persons::ImportOutcome outcome;
+    std::map<std::string, std::unique_ptr<OrgNode>> stored; // by name
+};
+
+ImportRun Import(orgtest::TestDatabase& db, const office::Rows& rows, const std::string& baseId, int baseChildren,
+                 int edition = 1) {
+    persons::ListImportTarget target;
+    int base = 0;
+    persons::ImportTarget::Handle baseItem = baseId.empty() ? nullptr : &base;
+    target.SetChildCount(baseItem, baseChildren);
+    persons::PersonImport import(db.Db(), target, edition, Cipher);
+    int next = 0;
+    import.newId = [&next] { return "id" + std::to_string(++next);
+};
+ImportRun run;
+run.outcome = import.Run(rows, baseId, baseItem);
+for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+    run.stored[node->MC] = std::move(node);
+}
+EXPECT_EQ(target.Nodes().size(), static_cast<std::size_t>(run.outcome.stored));
+return run;
+} // namespace
+
+} // namespace
+
+TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
+    for (const char* fixture : {"persons_libxlsxwriter.xlsx", "persons_calc.xlsx"}) {
+        SCOPED_TRACE(fixture);
+        orgtest::TestDatabase db;
+        db.AddUnit("u", "市纪委", "", 1);
+        db.AddPerson("old1", "甲", "u", 1);
+        db.AddPerson("old2", "乙", "u", 2);
+        const ImportRun run = Import(db, FixtureRows(fixture), "u", 2);
+
+        EXPECT_EQ(run.outcome.stored, 4);
+        EXPECT_EQ(run.outcome.Summary(), "成功导入 4 行，2 行未导入");
+        ASSERT_EQ(run.outcome.failed.size(), 2u);
+        EXPECT_EQ(run.outcome.failed[0].sheetRow, 5);
+        EXPECT_EQ(run.outcome.failed[0].reason, "姓名不能为空！");
+        EXPECT_EQ(run.outcome.failed[1].sheetRow, 6);
+        EXPECT_EQ(run.outcome.failed[1].reason, "zhangsan 登录用户名已经存在！");
+
+        const OrgNode& a = *run.stored.at("纪检一室");
+        const OrgNode& b = *run.stored.at("纪检二室");
+        const OrgNode& p1 = *run.stored.at("张三");
+        const OrgNode& p4 = *run.stored.at("赵六");
+        EXPECT_EQ(a.PID, "u");
+        EXPECT_EQ(a.XH, 3);
+        EXPECT_EQ(a.ZT, "在职");
+        EXPECT_EQ(a.LX, 0);
+        EXPECT_EQ(b.PID, "u");
+        EXPECT_EQ(b.XH, 4);
+        EXPECT_EQ(p1.PID, a.ID);
+        EXPECT_EQ(p1.XH, 1);
+        EXPECT_EQ(p1.SFZ, "110101196304121234");
+        EXPECT_EQ(p1.YHMM, "enc:123");
+        EXPECT_EQ(p1.SJ, "13800138000");
+        EXPECT_EQ(p4.PID, b.ID);
+        EXPECT_EQ(p4.XH, 1);
+        EXPECT_EQ(p4.BZ, "O'Brien #BZ#");
+        EXPECT_EQ(p4.ZT, "退休");
+        EXPECT_EQ(run.stored.count("王五"), 0u);
+        EXPECT_EQ(run.stored.size(), 7u);
+
+        const office::Rows retry = run.outcome.RetrySheet();
+        ASSERT_EQ(retry.size(), 3u);
+        EXPECT_EQ(retry[0], persons::ImportColumnTitles());
+        EXPECT_EQ(retry[2][1], "王五");
+    }
+}
+
+TEST(PersonImport, SavedFailedRowsReadBackEqual) {
+    orgtest::TestDatabase db;
+    const ImportRun run = Import(db, FixtureRows("persons_libxlsxwriter.xlsx"), "", 0);
+    const office::Rows failed = run.outcome.FailedSheet();
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed[0].back(), "未导入原因");
+    EXPECT_EQ(failed[2].back(), "zhangsan 登录用户名已经存在！");
+
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::string error;
+    ASSERT_TRUE(office::WriteXlsx(folder + "/failed.xlsx", persons::kImportSheetName, failed, error)) << error;
+    office::Workbook book;
+    ASSERT_TRUE(office::ReadXlsxFile(folder + "/failed.xlsx", book).ok);
+    EXPECT_EQ(book.At(1)->Block({1, 1, 3, 23}), failed);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PersonImport, RowsWithoutDepartmentsAndRefusedDepartments) {
+    orgtest::TestDatabase db;
+    office::Rows rows = {persons::ImportColumnTitles(), {"", "顶层人"}, {"部门甲"}, {"", "甲一"}};
+    ImportRun run = Import(db, rows, "", 3);
+    EXPECT_EQ(run.stored.at("顶层人")->PID, "");
+    EXPECT_EQ(run.stored.at("顶层人")->XH, 4);
+    EXPECT_EQ(run.stored.at("部门甲")->XH, 5);
+    EXPECT_EQ(run.stored.at("甲一")->XH, 1);
+
+    // A department that cannot be stored takes its persons with it; the next department goes on.
+    orgtest::TestDatabase broken;
+    broken.Exec(
+        "create trigger no_dept before insert on AD01 when new.MC='坏部门' begin select raise(abort,'refused'); end");
+    rows = {persons::ImportColumnTitles(), {"坏部门"}, {"", "p1"}, {""}, {"", "p2"}, {"好部门"}, {"", "p3"}};
+    run = Import(broken, rows, "", 0);
+    EXPECT_EQ(run.outcome.stored, 2);
+    ASSERT_EQ(run.outcome.failed.size(), 3u);
+    EXPECT_NE(run.outcome.failed[0].reason.find("refused"), std::string::npos);
+    EXPECT_EQ(run.outcome.failed[1].reason, "部门未导入");
+    EXPECT_EQ(run.outcome.failed[2].sheetRow, 5);
+    EXPECT_EQ(run.stored.at("p3")->PID, run.stored.at("好部门")->ID);
+}
+
+TEST(PersonImport, EditionEightRulesAndTitlesAlone) {
+    orgtest::TestDatabase db;
+    ImportRun run = Import(db, {persons::ImportColumnTitles(), {"", "只有姓名"}}, "", 0, 8);
+    ASSERT_EQ(run.outcome.failed.size(), 1u);
+    EXPECT_EQ(run.outcome.failed[0].reason, "身份证不能为空！");
+
+    run = Import(db, {persons::ImportColumnTitles()}, "", 0);
+    EXPECT_EQ(run.outcome.stored, 0);
+    EXPECT_TRUE(run.outcome.failed.empty());
+}

@@ -1,0 +1,48 @@
+#include "org/persons/IdCardBirthDate.h"
+#include "org/persons/PersonRules.h"
+
+#include <gtest/gtest.h>
+
+TEST(IdCardBirthDate, OnlyWellFormedNumbersGiveADate) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"110101196304121234", "1963.04"},    {"11010119630412123X", "1963.04"},
+        {"11010119630412123x", "1963.04"},    {"110101630412123", "1963.04"},
+        {"11010119631212123X", "1963.12"},    {"11010119630012123X", std::nullopt}, // month 00
+        {"11010119631312123X", std::nullopt},                                       // month 13
+        {"110101631312123", std::nullopt},    {"11010119630412123", std::nullopt},  // 17 characters
+        {"1101011963041212", std::nullopt},                                         // 16
+        {"11010119630", std::nullopt},                                              // 11
+        {"1101011963041212Y4", std::nullopt},                                       // a letter inside
+        {"11010119630412123Y", std::nullopt},                                       // a check character other than X
+        {"11010A630412123", std::nullopt},    {"", std::nullopt},
+    };
+    for (const auto& [card, date] : cases) {
+        EXPECT_EQ(BirthDateFromIdCard(card), date) << card;
+    }
+}
+
+TEST(PersonRules, NameAlwaysAndEditionEightsFieldsInOrder) {
+    OrgNode person;
+    person.LX = 1;
+    EXPECT_EQ(CheckPersonRules(person, 1)->message, "姓名不能为空！");
+    person.MC = "张三";
+    EXPECT_FALSE(CheckPersonRules(person, 1));
+    EXPECT_FALSE(CheckPersonRules(person, 0));
+
+    const std::pair<std::string OrgNode::*, const char*> order[] = {
+        {&OrgNode::SFZ, "身份证不能为空！"}, {&OrgNode::XB, "性别不能为空！"},       {&OrgNode::ZT, "状态不能为空！"},
+        {&OrgNode::XL, "学历不能为空！"},    {&OrgNode::ZZMM, "政治面貌不能为空！"}, {&OrgNode::MZ, "民族不能为空！"},
+        {&OrgNode::ZJ, "职级不能为空！"},    {&OrgNode::DW, "单位不能为空！"},       {&OrgNode::ZW, "职务不能为空！"},
+        {&OrgNode::ZZ, "住址不能为空！"},
+    };
+    for (const auto& [member, message] : order) {
+        const auto failure = CheckPersonRules(person, 8);
+        ASSERT_TRUE(failure) << message;
+        EXPECT_EQ(failure->message, message);
+        person.*member = "x";
+    }
+    EXPECT_FALSE(CheckPersonRules(person, 8));
+
+    OrgNode unit; // units are never tested
+    EXPECT_FALSE(CheckPersonRules(unit, 8));
+}

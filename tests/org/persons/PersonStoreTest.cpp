@@ -1,0 +1,91 @@
+#include "org/persons/PersonStore.h"
+#include "org/persons/PersonColumns.h"
+#include "org/tree/OrgNodeLoader.h"
+#include "tests/org/OrgTestSupport.h"
+
+namespace {
+
+OrgNode Person(const std::string& id, const std::string& name) {
+    OrgNode node;
+    node.ID = id;
+    node.PID = "u1";
+    node.MC = name;
+    node.LX = 1;
+    node.XH = 3;
+    return node;
+}
+
+std::unique_ptr<OrgNode> Stored(orgtest::TestDatabase& db, const std::string& id) {
+    for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+        if (node->ID == id) {
+            return std::move(node);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(PersonStore, QuotesAndPlaceholdersAreStoredAsTyped) {
+    orgtest::TestDatabase db;
+    OrgNode node = Person("p1", "O'Brien");
+    // Every text column gets its own name as typed, quotes and "#...#" included.
+    for (const PersonColumn& column : PersonTextColumns()) {
+        if (std::string(column.name) != "MC") {
+            node.*column.member = "'#" + std::string(column.name) + "#";
+        }
+    }
+    node.BZ = "#BZ# '#ID#' #MC#";
+    ASSERT_TRUE(db.Db().Execute(persons::InsertStatement(node))) << db.Db().m_strError;
+    auto stored = Stored(db, "p1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->MC, "O'Brien");
+    EXPECT_EQ(stored->PID, "u1");
+    EXPECT_EQ(stored->XH, 3);
+    EXPECT_EQ(stored->LX, 1);
+    for (const PersonColumn& column : PersonTextColumns()) {
+        EXPECT_EQ((*stored).*column.member, node.*column.member) << column.name;
+    }
+
+    node.MC = "Ann '#MC#'";
+    node.YHMM = "new";
+    node.XH = 9; // order, parent and kind never change by an update
+    node.PID = "elsewhere";
+    ASSERT_TRUE(db.Db().Execute(persons::UpdateStatement(node, true))) << db.Db().m_strError;
+    stored = Stored(db, "p1");
+    EXPECT_EQ(stored->MC, "Ann '#MC#'");
+    EXPECT_EQ(stored->YHMM, "'#YHMM#"); // kept
+    EXPECT_EQ(stored->XH, 3);
+    EXPECT_EQ(stored->PID, "u1");
+    ASSERT_TRUE(db.Db().Execute(persons::UpdateStatement(node, false)));
+    EXPECT_EQ(Stored(db, "p1")->YHMM, "new");
+}
+
+TEST(PersonStore, LookupsOfNamesAndUserNames) {
+    orgtest::TestDatabase db;
+    OrgNode a = Person("p1", "张三");
+    a.YHM = "zs'";
+    ASSERT_TRUE(db.Db().Execute(persons::InsertStatement(a)));
+    std::string error;
+    EXPECT_EQ(persons::UserNameTaken(db.Db(), "zs'", "", error), persons::Lookup::Yes);
+    EXPECT_EQ(persons::UserNameTaken(db.Db(), "zs'", "p1", error), persons::Lookup::No); // one's own
+    EXPECT_EQ(persons::UserNameTaken(db.Db(), "other", "", error), persons::Lookup::No);
+    EXPECT_EQ(persons::NameExists(db.Db(), "张三", error), persons::Lookup::Yes);
+    EXPECT_EQ(persons::NameExists(db.Db(), "李四", error), persons::Lookup::No);
+
+    db.Exec("drop table AD01");
+    EXPECT_EQ(persons::NameExists(db.Db(), "张三", error), persons::Lookup::Failed);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(PersonStore, DepartmentRowIsAUnitInService) {
+    orgtest::TestDatabase db;
+    ASSERT_TRUE(db.Db().Execute(persons::InsertDepartmentStatement("u1", "d1", "O'室", 4)));
+    auto stored = Stored(db, "d1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->MC, "O'室");
+    EXPECT_EQ(stored->LX, 0);
+    EXPECT_EQ(stored->ZT, "在职");
+    EXPECT_EQ(stored->XH, 4);
+    EXPECT_EQ(stored->PID, "u1");
+}
