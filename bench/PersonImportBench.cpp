@@ -1,0 +1,149 @@
+// The batch import of 1,000 persons in 10 departments, without widgets, against a bare sqlite3 loop of
+// the same 1,000 prepared inserts into AD01, each committed on its own as the import commits each row
+// (target: at most 3 times).
+#include "common/db/CAdoDatabase.h"
+#include "forms/schema/EmptyDatabase.h"
+#include "org/persons/ListImportTarget.h"
+#include "org/persons/PersonImport.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kDepartments = 10;
+constexpr int kPersons = 1000;
+constexpr double kTargetRatio = 3.0;
+
+office::Rows SheetRows() {
+    office::Rows rows = {persons::ImportColumnTitles()};
+    for (int d = 0; d < kDepartments; ++d) {
+        rows.push_back({"部门" + std::to_string(d)});
+        for (int p = 0; p < kPersons / kDepartments; ++p) {
+            office::Row row(persons::ImportColumnTitles().size());
+            row[1] = "人员" + std::to_string(d * 1000 + p);
+            row[2] = "11010119630412" + std::to_string(1000 + p);
+            row[3] = p % 2 == 0 ? "男" : "女";
+            row[4] = "在职";
+            row[11] = "市纪委";
+            row[12] = "科员";
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+// A new empty system database in a folder of its own, removed afterwards.
+struct Folder {
+    Folder() {
+        path = std::filesystem::temp_directory_path() / ("velm_import_bench_" + std::to_string(getpid()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+        std::string error;
+        schema::CreateEmptyDatabase(Database(), "x", error);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+    std::string Database() const { return (path / "TORVANData.db").string(); }
+    std::filesystem::path path;
+};
+
+double ImportMs() {
+    Folder folder;
+    CAdoDatabase db;
+    db.Connect(3, folder.Database(), "", "Admin", "pemvobla");
+    const office::Rows rows = SheetRows();
+    persons::ListImportTarget target;
+    persons::PersonImport import(db, target, 1, [](const std::string& s) { return std::optional<std::string>(s); });
+    const auto start = std::chrono::steady_clock::now();
+    const persons::ImportOutcome outcome = import.Run(rows, "", nullptr);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (outcome.stored != kPersons + kDepartments) {
+        std::fprintf(stderr, "import stored %d rows\n", outcome.stored);
+    }
+    db.Close();
+    return ms;
+}
+
+double BareLoopMs() {
+    Folder folder;
+    sqlite3* db = nullptr;
+    sqlite3_open(folder.Database().c_str(), &db);
+    // The index of the names sorts in pinyin order; the anchor gives it a plain byte order.
+    sqlite3_create_collation(db, "PINYIN", SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 const int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(an, bn)));
+                                 return c != 0 ? c : an - bn;
+                             });
+    sqlite3_stmt* insert = nullptr;
+    const int prepared = sqlite3_prepare_v2(
+        db, "insert into AD01 (PID,ID,MC,LX,XB,ZT,DW,ZW,SFZ,XH) values (?,?,?,1,?,'在职','市纪委','科员',?,?)", -1,
+        &insert, nullptr);
+    if (prepared != SQLITE_OK) {
+        std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < kPersons; ++p) {
+        const std::string id = "P" + std::to_string(p);
+        const std::string name = "人员" + std::to_string(p);
+        const std::string card = "11010119630412" + std::to_string(1000 + p % 100);
+        sqlite3_bind_text(insert, 1, "D", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, p % 2 == 0 ? "男" : "女", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, card.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 6, p % 100 + 1);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(db));
+        }
+        sqlite3_reset(insert);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return ms;
+}
+
+void BM_Import(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(ImportMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareLoop(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(BareLoopMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_BareLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double Best(double (*measure)(), int rounds) {
+    double best = measure();
+    for (int i = 1; i < rounds; ++i) {
+        best = std::min(best, measure());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double import = Best(ImportMs, 3);
+    const double bare = Best(BareLoopMs, 3);
+    const double ratio = import / bare;
+    std::printf("Import of %d persons in %d departments: %.1f ms, bare sqlite3 loop %.1f ms, ratio %.2f (target at "
+                "most %.0f): %s\n",
+                kPersons, kDepartments, import, bare, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+    return 0;
+}
