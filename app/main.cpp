@@ -2,6 +2,7 @@
 #include "app/admin/NetworkMode.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/frame/MainWindowFactory.h"
+#include "app/org/PersonCommands.h"
 #include "app/shell/CVELMApp.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     RegisterMainWindow();
     admin::RegisterNetworkMode();
     InstallImageWindows();
+    RegisterPersonDialogs(theApp);
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

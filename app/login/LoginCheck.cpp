@@ -2,10 +2,9 @@
 
 #include "app/shell/CVELMApp.h"
 #include "app/shell/SettingNames.h"
-#include "common/crypto/BuiltInSecrets.h"
-#include "common/crypto/EncryptLibrary.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
+#include "org/persons/PersonPassword.h"
 
 #include <optional>
 
@@ -14,14 +13,8 @@ namespace {
 
 constexpr int kReportClientRights = 63;
 
-// The stored form of a typed password. The encryption library gives a cipher text back unchanged, so a
-// stored password typed as it stands would match itself: such a text is no password.
 std::optional<std::string> Encipher(const std::string& password) {
-    std::optional<std::string> cipher = Encrypt_TextEncrypt(password, crypto::BuiltInSecret(crypto::Secret::TextKey));
-    if (!cipher || *cipher == password) {
-        return std::nullopt;
-    }
-    return cipher;
+    return StoredPasswordOf(password);
 }
 
 std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {

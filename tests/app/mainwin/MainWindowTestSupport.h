@@ -6,6 +6,7 @@
 #include "app/frame/MainWindowFactory.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"
+#include "app/org/PersonCommands.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QLineEdit>
@@ -57,6 +58,7 @@ protected:
         m_app->SetServices(m_services.get());
         WriteLocalAccessIni();
         MakeProgramDatabase();
+        RegisterPersonDialogs(*m_app);
     }
 
     void TearDown() override {

@@ -1,0 +1,88 @@
+#include "app/org/CDlgAutoWarning.h"
+
+#include "app/org/PersonTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "org/warnings/AutoWarningRules.h"
+
+#include <QCheckBox>
+
+namespace {
+
+constexpr int kSave = 1031;
+constexpr int kYears = 1148;
+constexpr int kCount = 1150;
+// Check boxes and the rule bits they stand for.
+constexpr std::pair<int, int> kRuleBoxes[] = {
+    {1147, warnings::kKindSamePost},
+    {1149, warnings::kKindPetitions},
+    {1152, warnings::kKindAccountability},
+    {1151, warnings::kKindSanction},
+};
+
+} // namespace
+
+CDlgAutoWarning::CDlgAutoWarning(QWidget* parent, CVELMApp& app)
+    : CSkinDialog(IDD_DLG_AUTO_WARNING, parent), m_app(app) {
+    RegisterPersonTemplates();
+    m_strCaption = "自动预警设置...";
+}
+
+CDlgAutoWarning::~CDlgAutoWarning() = default;
+
+bool CDlgAutoWarning::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(kSave, &m_btnSave);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
+    m_opened = m_app.m_tagYJCS;
+    for (const auto& [id, bit] : kRuleBoxes) {
+        if (auto* box = GetDlgItemAs<QCheckBox>(id)) {
+            box->setChecked(m_app.IsWarningKindOn(bit));
+        }
+    }
+    SetDlgItemInt(kYears, m_opened.iGZLX);
+    SetDlgItemInt(kCount, m_opened.iQBCS);
+    OnCommandId(kSave, [this] { OnSave(); });
+    return true;
+}
+
+bool CDlgAutoWarning::ReadNumber(int id, int opened, int& value) {
+    const std::optional<int> number = warnings::ParseWholeNumber(GetDlgItemText(id));
+    if (!number) {
+        ui::MessageBox(kNotAWholeNumber, CVELMApp::kAppTitle, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        SetDlgItemInt(id, opened);
+        if (QWidget* w = GetDlgItem(id)) {
+            w->setFocus();
+        }
+        return false;
+    }
+    value = *number;
+    return true;
+}
+
+void CDlgAutoWarning::OnSave() {
+    WarningSettings wanted;
+    if (!ReadNumber(kYears, m_opened.iGZLX, wanted.iGZLX) || !ReadNumber(kCount, m_opened.iQBCS, wanted.iQBCS)) {
+        return;
+    }
+    wanted.YJCS = 0;
+    for (const auto& [id, bit] : kRuleBoxes) {
+        const auto* box = GetDlgItemAs<QCheckBox>(id);
+        if (box != nullptr && box->isChecked()) {
+            wanted.YJCS |= bit;
+        }
+    }
+    if (warnings::SettingsDiffer(wanted, m_app.m_tagYJCS)) {
+        if (m_app.m_pDataAccess == nullptr ||
+            !m_app.m_pDataAccess->ExecuteBatch(warnings::AutoWarningStatements(wanted))) {
+            // The levels could not follow the rules: the rules stay as they were.
+            ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
+                           ui::MB_OK | ui::MB_ICONERROR);
+            return;
+        }
+    }
+    m_app.m_tagYJCS = wanted;
+    m_app.WriteProfileInt("Settings", "m_tagYJCS.YJCS", wanted.YJCS);
+    m_app.WriteProfileInt("Settings", "m_tagYJCS.iGZLX", wanted.iGZLX);
+    m_app.WriteProfileInt("Settings", "m_tagYJCS.iQBCS", wanted.iQBCS);
+    EndDialog(ui::IDOK);
+}

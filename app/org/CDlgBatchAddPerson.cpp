@@ -1,0 +1,148 @@
+#include "app/org/CDlgBatchAddPerson.h"
+
+#include "app/controls/TreeHelpers.h"
+#include "app/org/CDlgImportResult.h"
+#include "app/org/PersonTemplates.h"
+#include "app/org/SheetFiles.h"
+#include "app/shell/CVELMApp.h"
+#include "org/panel/CDlgMenu.h"
+#include "org/persons/PersonImport.h"
+#include "org/persons/PersonPassword.h"
+#include "platform/office/XlsxReader.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kSheetPlace = 1135;
+constexpr int kOpen = 1004;
+constexpr double kRowHeight = 20;
+
+// The tree panel as the import's target.
+class PanelTarget : public persons::ImportTarget {
+public:
+    explicit PanelTarget(CDlgMenu* tree) : m_tree(tree) {}
+    int CountChildren(Handle parent) override {
+        return m_tree != nullptr ? CountTreeChildren(m_tree->Tree(), static_cast<QTreeWidgetItem*>(parent)) : 0;
+    }
+    Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) override {
+        return m_tree != nullptr ? m_tree->AddNode(static_cast<QTreeWidgetItem*>(parent), std::move(node)) : nullptr;
+    }
+
+private:
+    CDlgMenu* m_tree;
+};
+
+} // namespace
+
+CDlgBatchAddPerson::CDlgBatchAddPerson(QWidget* parent, CVELMApp& app)
+    : CSkinDialog(IDD_DLG_BATCH_ADD, parent), m_app(app) {
+    RegisterPersonTemplates();
+    m_strCaption = "批量新增人员...";
+}
+
+CDlgBatchAddPerson::~CDlgBatchAddPerson() = default;
+
+bool CDlgBatchAddPerson::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(ui::IDOK, &m_btnOK);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
+    SubclassDlgItem(kOpen, &m_btnOpen);
+    SubclassDlgItem(kSheetPlace, &m_grid);
+    OnCommandId(kOpen, [this] { OnOpen(); });
+    m_excel.Attach(std::make_shared<office::Workbook>());
+    if (!PrepareSheet()) {
+        ui::MessageBox(kCreateFailed, CVELMApp::kAppTitle, ui::MB_OK);
+        EnableDlgItem(ui::IDOK, false);
+        return false;
+    }
+    m_grid.Show(m_excel.Workbook(), persons::kImportSheetName);
+    return true;
+}
+
+bool CDlgBatchAddPerson::PrepareSheet() {
+    const std::string sheet = persons::kImportSheetName;
+    return m_excel.EnsureSheets({sheet}) && m_excel.SetTextFormat(sheet) && m_excel.SetRowHeight(sheet, kRowHeight) &&
+           m_excel.WriteRange(sheet, 1, 1, {persons::ImportColumnTitles()});
+}
+
+bool CDlgBatchAddPerson::LoadWorkbook(const std::string& path) {
+    office::Workbook read;
+    if (!office::ReadXlsxFile(path, read).ok) {
+        ui::MessageBox(kUnreadable, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    const office::Sheet* source = read.Find(persons::kImportSheetName);
+    if (source == nullptr) {
+        source = read.At(1);
+    }
+    office::Rows rows = source->Block(source->UsedRange());
+    const std::string sheet = persons::kImportSheetName;
+    office::Sheet* target = m_excel.Workbook()->Find(sheet);
+    if (target == nullptr) {
+        return false;
+    }
+    // The file's rows below its own title row; the titles are the sheet's.
+    target->Clear();
+    m_excel.WriteRange(sheet, 1, 1, {persons::ImportColumnTitles()});
+    if (rows.size() > 1) {
+        rows.erase(rows.begin());
+        m_excel.WriteRange(sheet, 2, 1, rows);
+    }
+    m_grid.Reload();
+    return true;
+}
+
+void CDlgBatchAddPerson::OnOpen() {
+    const std::string path = sheetfiles::ChooseWorkbookToOpen(this);
+    if (!path.empty()) {
+        LoadWorkbook(path);
+    }
+}
+
+void CDlgBatchAddPerson::OnOK() {
+    if (ui::MessageBox(kConfirm, "确认", ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) {
+        return;
+    }
+    if (m_app.m_pDataAccess == nullptr) {
+        return;
+    }
+    EnableDlgItem(ui::IDOK, false);
+    EnableDlgItem(ui::IDCANCEL, false);
+    office::Rows rows;
+    m_excel.ReadCells(persons::kImportSheetName, rows);
+
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    QTreeWidgetItem* baseItem = tree != nullptr ? tree->m_hSelectedItem : nullptr;
+    const OrgNode* base = CDlgMenu::NodeOf(baseItem);
+    // Below a person further down nothing may hang: the rows go to the person's unit.
+    if (base != nullptr && base->IsPerson() && baseItem->parent() != nullptr) {
+        baseItem = baseItem->parent();
+        base = CDlgMenu::NodeOf(baseItem);
+    }
+    PanelTarget target(tree);
+    persons::PersonImport import(*m_app.m_pDataAccess, target, m_app.m_iAppType, StoredPasswordOf);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const persons::ImportOutcome outcome = import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem);
+    QApplication::restoreOverrideCursor();
+    EnableDlgItem(ui::IDOK, true);
+    EnableDlgItem(ui::IDCANCEL, true);
+    if (tree != nullptr && outcome.stored > 0) {
+        tree->EvaluateWarnings();
+        m_app.MarkHomePanelStale();
+    }
+    if (outcome.failed.empty()) {
+        CSkinDialog::OnOK();
+        return;
+    }
+    CDlgImportResult result(outcome, this);
+    result.DoModal();
+    // The sheet keeps the refused rows only, for another try.
+    const office::Rows retry = outcome.RetrySheet();
+    if (office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName)) {
+        sheet->Clear();
+    }
+    m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
+    m_grid.Reload();
+}

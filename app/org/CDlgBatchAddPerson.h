@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+#include "app/org/CSheetGrid.h"
+#include "platform/office/CExcelBook.h"
+
+#include <memory>
+
+class CVELMApp;
+extern CVELMApp theApp;
+
+// "批量新增人员...": departments and persons typed, pasted or loaded from a workbook into the import sheet
+// and stored below the selected node. Rows that cannot be stored stay in the sheet for another try and
+// can be saved with their reasons.
+class CDlgBatchAddPerson : public CSkinDialog {
+public:
+    explicit CDlgBatchAddPerson(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgBatchAddPerson() override;
+
+    static constexpr const char* kCreateFailed = "Excel创建表格失败！";
+    static constexpr const char* kUnreadable = "工作簿无法读取！";
+    static constexpr const char* kConfirm = "确实要将保存吗？";
+
+    CSheetGrid m_grid;
+    CExcelBook m_excel;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnClose;
+    CSkinButton m_btnOpen;
+
+    // Loads the workbook at the path into the sheet; false (and the sheet unchanged) when it cannot.
+    bool LoadWorkbook(const std::string& path);
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    bool PrepareSheet();
+    void OnOpen();
+
+    CVELMApp& m_app;
+};

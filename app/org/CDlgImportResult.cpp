@@ -1,0 +1,56 @@
+#include "app/org/CDlgImportResult.h"
+
+#include "app/org/PersonTemplates.h"
+#include "app/org/SheetFiles.h"
+#include "platform/office/XlsxWriter.h"
+
+namespace {
+constexpr int kSummary = 1142;
+constexpr int kSave = 1004;
+} // namespace
+
+CDlgImportResult::CDlgImportResult(const persons::ImportOutcome& outcome, QWidget* parent)
+    : CSkinDialog(IDD_DLG_IMPORT_RESULT, parent), m_outcome(outcome) {
+    RegisterPersonTemplates();
+    m_strCaption = "批量新增人员";
+}
+
+CDlgImportResult::~CDlgImportResult() = default;
+
+bool CDlgImportResult::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(IDC_LIST, &m_list);
+    SubclassDlgItem(kSave, &m_btnSave);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
+    SetDlgItemText(kSummary, m_outcome.Summary());
+    m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    m_list.SetRowHeight(22);
+    m_list.InsertColumn(0, "行号", ui::LVCFMT_CENTER, 40);
+    m_list.InsertColumn(1, "部门/姓名", ui::LVCFMT_LEFT, 100);
+    m_list.InsertColumn(2, "未导入原因", ui::LVCFMT_LEFT, 320);
+    int row = 0;
+    for (const persons::FailedImportRow& failed : m_outcome.failed) {
+        const std::string name = !failed.cells.empty() && !failed.cells[0].empty() ? failed.cells[0]
+                                 : failed.cells.size() > 1                         ? failed.cells[1]
+                                                                                   : std::string();
+        m_list.InsertItem(row, std::to_string(failed.sheetRow));
+        m_list.SetItemText(row, 1, name);
+        m_list.SetItemText(row, 2, failed.reason);
+        ++row;
+    }
+    OnCommandId(kSave, [this] { OnSave(); });
+    return true;
+}
+
+void CDlgImportResult::OnSave() {
+    const std::string path = sheetfiles::ChooseWorkbookToSave(this);
+    if (path.empty()) {
+        return;
+    }
+    std::string error;
+    if (!office::WriteXlsx(path, persons::kImportSheetName, m_outcome.FailedSheet(), error)) {
+        ui::MessageBox("保存失败：" + path, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    }
+    ui::MessageBox("未导入的行已保存到 " + path, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+}

@@ -1,0 +1,124 @@
+#include "app/org/CDlgLeave.h"
+
+#include "app/org/PersonTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "org/panel/CDlgMenu.h"
+#include "org/persons/NodeStatements.h"
+
+#include <QLineEdit>
+
+namespace {
+
+constexpr int kFilter = 1040;
+constexpr int kRetireList = 1068;
+constexpr int kRight = 1236;
+constexpr int kLeft = 1237;
+constexpr int kIdColumn = 4;
+
+// Moves the first selected row of one list to the end of the other and numbers the first list again.
+void MoveRow(CGridListCtrl& from, CGridListCtrl& to) {
+    const int row = from.GetFirstSelectedRow();
+    if (row < 0 || from.GetItemText(row, kIdColumn).empty()) {
+        return;
+    }
+    const int at = to.GetItemCount();
+    to.InsertItem(at, std::to_string(at + 1));
+    for (int c = 1; c <= kIdColumn; ++c) {
+        to.SetItemText(at, c, from.GetItemText(row, c));
+    }
+    from.DeleteItem(row);
+    for (int r = 0; r < from.GetItemCount(); ++r) {
+        from.SetItemText(r, 0, std::to_string(r + 1));
+    }
+}
+
+} // namespace
+
+CDlgLeave::CDlgLeave(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_LEAVE, parent), m_app(app) {
+    RegisterPersonTemplates();
+    m_strCaption = "干部离职";
+}
+
+CDlgLeave::~CDlgLeave() = default;
+
+void CDlgLeave::SetUpList(CGridListCtrl& list) {
+    list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    list.SetRowHeight(22);
+    if (m_app.m_fontDialog) {
+        list.setFont(m_app.m_fontDialog->QtFont());
+    }
+    list.InsertColumn(0, "序号", ui::LVCFMT_LEFT, 40);
+    list.InsertColumn(1, "姓名", ui::LVCFMT_LEFT, 60);
+    list.InsertColumn(2, "单位", ui::LVCFMT_LEFT, 140);
+    list.InsertColumn(3, "职务", ui::LVCFMT_LEFT, 100);
+    list.InsertColumn(kIdColumn, "ID", ui::LVCFMT_LEFT, 0);
+}
+
+bool CDlgLeave::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(IDC_LIST, &m_listServing);
+    SubclassDlgItem(kRetireList, &m_listRetire);
+    SubclassDlgItem(ui::IDOK, &m_btnOK);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
+    SubclassDlgItem(kRight, &m_btnRight);
+    SubclassDlgItem(kLeft, &m_btnLeft);
+    SetUpList(m_listServing);
+    SetUpList(m_listRetire);
+    OnCommandId(kRight, [this] { MoveToRetire(); });
+    OnCommandId(kLeft, [this] { MoveBack(); });
+    connect(&m_listServing, &QTreeWidget::itemDoubleClicked, this, [this] { MoveToRetire(); });
+    connect(&m_listRetire, &QTreeWidget::itemDoubleClicked, this, [this] { MoveBack(); });
+    if (auto* filter = GetDlgItemAs<QLineEdit>(kFilter)) {
+        connect(filter, &QLineEdit::textChanged, this, [this] { FillServing(); });
+    }
+    FillServing();
+    return true;
+}
+
+void CDlgLeave::FillServing() {
+    const std::string filter = GetDlgItemText(kFilter);
+    m_listServing.DeleteAllItems();
+    const CDlgMenu* tree = m_app.m_pDlgMenu;
+    if (tree == nullptr) {
+        return;
+    }
+    for (const auto& node : tree->m_arrNodes) {
+        if (!node->IsPerson() || node->ZT != kStateInService || node->MC.find(filter) == std::string::npos) {
+            continue;
+        }
+        bool waiting = false;
+        for (int r = 0; r < m_listRetire.GetItemCount() && !waiting; ++r) {
+            waiting = m_listRetire.GetItemText(r, kIdColumn) == node->ID;
+        }
+        if (waiting) {
+            continue;
+        }
+        const int row = m_listServing.GetItemCount();
+        m_listServing.InsertItem(row, std::to_string(row + 1));
+        m_listServing.SetItemText(row, 1, node->MC);
+        m_listServing.SetItemText(row, 2, node->DW);
+        m_listServing.SetItemText(row, 3, node->ZW);
+        m_listServing.SetItemText(row, kIdColumn, node->ID);
+    }
+}
+
+void CDlgLeave::MoveToRetire() {
+    MoveRow(m_listServing, m_listRetire);
+}
+
+void CDlgLeave::MoveBack() {
+    MoveRow(m_listRetire, m_listServing);
+}
+
+void CDlgLeave::OnOK() {
+    std::vector<std::string> ids;
+    for (int r = 0; r < m_listRetire.GetItemCount(); ++r) {
+        ids.push_back(m_listRetire.GetItemText(r, kIdColumn));
+    }
+    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->ExecuteBatch(persons::RetireStatements(ids))) {
+        ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    CSkinDialog::OnOK();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/controls/CGridListCtrl.h"
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+
+class CVELMApp;
+extern CVELMApp theApp;
+
+// Leaving and retirement: serving persons of the tree are picked into a second list; "离职" gives every
+// person of that list the status "退休" in one batch.
+class CDlgLeave : public CSkinDialog {
+public:
+    explicit CDlgLeave(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgLeave() override;
+
+    CGridListCtrl m_listServing;
+    CGridListCtrl m_listRetire;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnClose;
+    CSkinButton m_btnRight;
+    CSkinButton m_btnLeft;
+
+    void FillServing();
+    void MoveToRetire();
+    void MoveBack();
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void SetUpList(CGridListCtrl& list);
+
+    CVELMApp& m_app;
+};

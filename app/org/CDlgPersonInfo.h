@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/controls/CCellCombo.h"
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+#include "org/tree/OrgNode.h"
+
+#include <memory>
+#include <string>
+
+class CVELMApp;
+class QTreeWidgetItem;
+extern CVELMApp theApp;
+
+// The unit and person form: adds units, sub-units and persons to AD01 and the tree (staying open for the
+// next entry), or changes the selected one. Template 138 is the person form, 296 the unit form; the
+// caller sets the record (id empty to add), the parent's id in it and the parent's name.
+class CDlgPersonInfo : public CSkinDialog {
+public:
+    explicit CDlgPersonInfo(int templateId, QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgPersonInfo() override;
+
+    // The values of the form: id (empty: add), parent id, kind and the texts. The stored password is
+    // never shown; an empty password field keeps it on modify.
+    OrgNode m_record;
+    std::string m_strParentName;
+    // The parent tree item, taken from the tree's selection when the dialog opens.
+    QTreeWidgetItem* m_hParentItem = nullptr;
+
+    static constexpr const char* kUserNameTaken = " 登录用户名已经存在！";
+    static constexpr const char* kSamePersonName = "在库里有重名！\r\n确认是否新建 ？";
+    static constexpr const char* kPasswordNotStored = "密码无法加密保存！";
+
+    // The node of the form's values (no tree item, level 0), with the age from the birth date.
+    std::unique_ptr<OrgNode> BuildNode(const std::string& name) const;
+    void OnClear();
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+    bool PreTranslateMessage(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool IsPersonForm() const { return TemplateId() != 296; }
+    void FillChoices();
+    void ReadControls();
+    void WriteControls();
+    void OnIdCardKillFocus();
+    void OnChoiceChanged(int id);
+    void Warn(const std::string& text, int focusId);
+    bool Add();
+    bool Modify();
+    bool StoredPassword(std::string& stored);
+    int FocusIdOfColumn(const std::string& column) const;
+
+    CVELMApp& m_app;
+    CCellCombo m_cmbSex;
+    CCellCombo m_cmbState;
+    CCellCombo m_cmbEducation;
+    CCellCombo m_cmbPolitical;
+    CCellCombo m_cmbNation;
+    CCellCombo m_cmbRank;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnClear;
+    CSkinButton m_btnCancel;
+};

@@ -1,0 +1,192 @@
+#include "app/org/CSheetGrid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+constexpr int kSpareRows = 100;
+constexpr int kMinColumns = 22;
+
+std::string ColumnLetters(int column) {
+    std::string letters;
+    for (int c = column; c > 0; c = (c - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    }
+    return letters;
+}
+
+} // namespace
+
+// The sheet's cells for the view, 1-based rows and columns mapped onto the model's 0-based ones.
+class SheetModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    std::shared_ptr<office::Workbook> workbook;
+    std::string sheetName;
+
+    office::Sheet* Sheet() const { return workbook ? workbook->Find(sheetName) : nullptr; }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        const office::Sheet* sheet = Sheet();
+        return parent.isValid() || sheet == nullptr ? 0 : std::max(sheet->LastUsedRow(), 1) + kSpareRows;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        const office::Sheet* sheet = Sheet();
+        return parent.isValid() || sheet == nullptr ? 0 : std::max(sheet->UsedRange().LastColumn(), kMinColumns);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const office::Sheet* sheet = Sheet();
+        if (sheet == nullptr || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+            if (role == Qt::BackgroundRole && index.row() == 0) {
+                return QColor(0xEE, 0xEE, 0xEE);
+            }
+            return {};
+        }
+        return QString::fromStdString(sheet->Cell(index.row() + 1, index.column() + 1));
+    }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        office::Sheet* sheet = Sheet();
+        if (sheet == nullptr || role != Qt::EditRole || index.row() == 0) {
+            return false;
+        }
+        const int rowsBefore = rowCount();
+        sheet->SetCell(index.row() + 1, index.column() + 1, value.toString().toStdString());
+        workbook->Touch();
+        if (rowCount() != rowsBefore) {
+            Reset();
+        } else {
+            emit dataChanged(index, index);
+        }
+        return true;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+        return index.row() == 0 ? f : f | Qt::ItemIsEditable;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole) {
+            return {};
+        }
+        return orientation == Qt::Horizontal ? QString::fromStdString(ColumnLetters(section + 1))
+                                             : QString::number(section + 1);
+    }
+};
+
+CSheetGrid::CSheetGrid(QWidget* parent) : QTableView(parent), m_model(new SheetModel(this)) {
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    horizontalHeader()->setDefaultSectionSize(72);
+    verticalHeader()->setDefaultSectionSize(20);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+CSheetGrid::~CSheetGrid() = default;
+
+void CSheetGrid::Show(std::shared_ptr<office::Workbook> workbook, const std::string& sheetName) {
+    m_model->workbook = std::move(workbook);
+    m_model->sheetName = sheetName;
+    Reload();
+}
+
+void CSheetGrid::Reload() {
+    m_model->Reset();
+    if (const office::Sheet* sheet = Sheet()) {
+        verticalHeader()->setDefaultSectionSize(static_cast<int>(sheet->RowHeight() * 4 / 3));
+    }
+}
+
+office::Sheet* CSheetGrid::Sheet() const {
+    return m_model->Sheet();
+}
+
+void CSheetGrid::PasteText(const std::string& text, int row, int column) {
+    office::Sheet* sheet = Sheet();
+    if (sheet == nullptr || row < 1 || column < 1) {
+        return;
+    }
+    QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast(); // the line break after the last copied row
+    }
+    int r = row;
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        if (r >= 2) {
+            const QStringList cells = line.split(QLatin1Char('\t'));
+            for (int c = 0; c < cells.size(); ++c) {
+                sheet->SetCell(r, column + c, cells[c].toStdString());
+            }
+        }
+        ++r;
+    }
+    m_model->workbook->Touch();
+    Reload();
+}
+
+void CSheetGrid::InsertRowAt(int row) {
+    if (office::Sheet* sheet = Sheet(); sheet != nullptr && row >= 2) {
+        sheet->InsertRows(row, 1);
+        m_model->workbook->Touch();
+        Reload();
+    }
+}
+
+void CSheetGrid::DeleteRowAt(int row) {
+    if (office::Sheet* sheet = Sheet(); sheet != nullptr && row >= 2) {
+        sheet->DeleteRows(row, 1);
+        m_model->workbook->Touch();
+        Reload();
+    }
+}
+
+void CSheetGrid::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex at = currentIndex();
+    if (event->matches(QKeySequence::Paste) && at.isValid()) {
+        PasteText(QApplication::clipboard()->text().toStdString(), at.row() + 1, at.column() + 1);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
+        for (const QModelIndex& index : selectedIndexes()) {
+            m_model->setData(index, QString(), Qt::EditRole);
+        }
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void CSheetGrid::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex at = indexAt(event->pos());
+    if (!at.isValid()) {
+        return;
+    }
+    const int row = at.row() + 1;
+    QMenu menu(this);
+    QAction* paste = menu.addAction(QStringLiteral("粘贴"));
+    QAction* insert = menu.addAction(QStringLiteral("插入行"));
+    QAction* remove = menu.addAction(QStringLiteral("删除行"));
+    insert->setEnabled(row >= 2);
+    remove->setEnabled(row >= 2);
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == paste) {
+        PasteText(QApplication::clipboard()->text().toStdString(), row, at.column() + 1);
+    } else if (chosen == insert) {
+        InsertRowAt(row);
+    } else if (chosen == remove) {
+        DeleteRowAt(row);
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/office/Workbook.h"
+
+#include <QTableView>
+#include <memory>
+#include <string>
+
+class SheetModel;
+
+// The import sheet inside its dialog: one worksheet of a workbook shown as a grid of text cells with the
+// column letters and row numbers. Row 1 holds the titles and cannot be changed. Cells are typed in,
+// blocks copied from a spreadsheet program are pasted as tab-separated text from the current cell on,
+// and rows are inserted and deleted from the context menu.
+class CSheetGrid : public QTableView {
+public:
+    explicit CSheetGrid(QWidget* parent = nullptr);
+    ~CSheetGrid() override;
+
+    // Shows the sheet of the name in the workbook (shared with the workbook calls of the dialog).
+    void Show(std::shared_ptr<office::Workbook> workbook, const std::string& sheetName);
+    // Shows the workbook's cells again after a change made through the workbook calls.
+    void Reload();
+    // Pastes tab-separated text from the cell on; rows of the text become sheet rows. Row 1 is skipped.
+    void PasteText(const std::string& text, int row, int column);
+    void InsertRowAt(int row);
+    void DeleteRowAt(int row);
+    office::Sheet* Sheet() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    SheetModel* m_model = nullptr;
+};

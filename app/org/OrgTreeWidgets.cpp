@@ -1,0 +1,96 @@
+#include "app/org/OrgTreeWidgets.h"
+
+#include "common/db/CDataAccess.h"
+#include "common/text/CFuncString.h"
+#include "org/tree/OrgTreeArranger.h"
+#include "platform/gdi/Colour.h"
+#include "platform/gdi/ResourceModule.h"
+#include "platform/ui/ControlId.h"
+
+#include <QTreeWidget>
+
+namespace orgwidgets {
+namespace {
+constexpr int kTreeImages = 130;
+constexpr int kImageCount = 11;
+} // namespace
+
+QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId) {
+    auto* tree = new QTreeWidget(dialog);
+    ui::SetControlId(tree, controlId);
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    tree->setIconSize(QSize(16, 16));
+    tree->setStyleSheet(QStringLiteral("QTreeView { background: white; }"
+                                       "QTreeView::item:selected { color: blue; background: white;"
+                                       " border: 1px solid blue; }"));
+    if (frame != nullptr) {
+        const QRect r = frame->geometry();
+        tree->setGeometry(r.adjusted(1, 4, -1, -1));
+        tree->setFont(frame->font());
+    }
+    tree->show();
+    return tree;
+}
+
+std::vector<QIcon> TreeIcons() {
+    std::vector<QIcon> icons;
+    const gdi::Bitmap strip = gdi::LoadBitmap(kTreeImages);
+    const QImage keyed = strip.IsNull() ? QImage() : strip.WithTransparentColour(gdi::kMagenta);
+    for (int i = 0; i < kImageCount; ++i) {
+        icons.emplace_back(keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed.copy(i * 16, 0, 16, 16)));
+    }
+    return icons;
+}
+
+std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::string& sql) {
+    std::vector<std::unique_ptr<OrgNode>> records;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (db == nullptr || !db->OpenRecordset(sql, rs)) {
+        return records;
+    }
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        auto node = std::make_unique<OrgNode>();
+        node->ID = CFuncString::VariantToString(rs->GetCollect("ID"));
+        node->MC = CFuncString::VariantToString(rs->GetCollect("MC"));
+        node->PID = CFuncString::VariantToString(rs->GetCollect("PID"));
+        node->LX = CFuncString::StringToInt(CFuncString::VariantToString(rs->GetCollect("LX")));
+        records.push_back(std::move(node));
+    }
+    rs->Close();
+    return records;
+}
+
+OrgNode* NodeOf(const QTreeWidgetItem* item) {
+    return item == nullptr ? nullptr : reinterpret_cast<OrgNode*>(item->data(0, Qt::UserRole).value<quintptr>());
+}
+
+std::vector<std::unique_ptr<OrgNode>> FillTree(QTreeWidget* tree, std::vector<std::unique_ptr<OrgNode>>& records,
+                                               bool reportClient, const std::string& reportUnitId,
+                                               const std::vector<QIcon>& icons, int (*image)(const OrgNode&, bool)) {
+    std::vector<std::unique_ptr<OrgNode>> placed;
+    const std::vector<OrgTreePlacement> placements =
+        OrgTreeArranger::Arrange(records, placed, OrgTreeRoots{reportClient, reportUnitId});
+    for (const OrgTreePlacement& p : placements) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, QString::fromStdString(p.node->MC));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p.node)));
+        const int index = image(*p.node, p.parent == nullptr);
+        if (index >= 0 && index < static_cast<int>(icons.size())) {
+            item->setIcon(0, icons[static_cast<std::size_t>(index)]);
+        }
+        p.node->item = item;
+        if (p.parent == nullptr) {
+            tree->addTopLevelItem(item);
+        } else {
+            p.parent->item->addChild(item);
+        }
+    }
+    std::vector<std::unique_ptr<OrgNode>> left = std::move(records);
+    records = std::move(placed);
+    return left;
+}
+
+} // namespace orgwidgets

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "org/tree/OrgNode.h"
+
+#include <QIcon>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDataAccess;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// What the ordering dialog and the unit picker share: their own tree control in the place of a hidden
+// frame, the tree images, and filling the tree from records of AD01 read by themselves.
+namespace orgwidgets {
+
+// A tree control over the frame's rectangle made smaller by 1 pixel left, 4 top, 1 right and 1 bottom,
+// marking the selected item in blue also without the focus.
+QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId);
+// The eleven 16-pixel images of the tree strip.
+std::vector<QIcon> TreeIcons();
+// The records of the statement (ID, MC, PID, LX), in its order; empty when it cannot be read.
+std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::string& sql);
+// Fills the tree: the roots (the reporting client's own unit, else the records without a parent) with
+// their subtrees, depth first. Records whose parent chain reaches no root stay out and are returned.
+// Each item carries its record; the image is chosen by the callback (record, top level).
+std::vector<std::unique_ptr<OrgNode>> FillTree(QTreeWidget* tree, std::vector<std::unique_ptr<OrgNode>>& records,
+                                               bool reportClient, const std::string& reportUnitId,
+                                               const std::vector<QIcon>& icons, int (*image)(const OrgNode&, bool));
+OrgNode* NodeOf(const QTreeWidgetItem* item);
+
+} // namespace orgwidgets

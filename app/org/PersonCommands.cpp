@@ -1,0 +1,394 @@
+#include "app/org/PersonCommands.h"
+
+#include "app/commands/CommandDispatcher.h"
+#include "app/commands/CommandIds.h"
+#include "app/frame/CMainFrame.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/login/CDlgAdminPwd.h"
+#include "app/org/CDlgAutoWarning.h"
+#include "app/org/CDlgBatchAddPerson.h"
+#include "app/org/CDlgBatchDelete.h"
+#include "app/org/CDlgLeave.h"
+#include "app/org/CDlgPersonInfo.h"
+#include "app/org/CDlgRunWarning.h"
+#include "app/org/CDlgSortOrder.h"
+#include "app/org/PersonTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/StartupExtensions.h"
+#include "app/tasks/RedrawViewNow.h"
+#include "common/db/SqlText.h"
+#include "common/text/CFuncString.h"
+#include "common/text/Identifiers.h"
+#include "org/panel/CDlgMenu.h"
+#include "org/persons/NodeStatements.h"
+#include "org/persons/TransferDocument.h"
+
+#include <QDate>
+#include <QTreeWidget>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr const char* kUnitRecordForm = "单位基本情况记载一览表";
+
+// The twelve template rows of the scanned, Excel and Word kinds.
+constexpr const char* kOtherKindForms[] = {
+    "领导干部任前党风廉政教育谈话记录",
+    "党风廉政建设责任书",
+    "领导干部个人有关事项报告表",
+    "领导干部执行《廉政准则》情况自查表",
+};
+
+} // namespace
+
+void PersonCommands::Wire(CommandDispatcher& d) {
+    d.SetHandler(cmd::kAddUnit, [this] { OnAddUnit(); });
+    d.SetHandler(cmd::kAddSubUnit, [this] { OnAddSubUnit(); });
+    d.SetHandler(cmd::kAddPerson, [this] { OnAddPerson(); });
+    d.SetHandler(cmd::kModify, [this] { OnModify(); });
+    d.SetHandler(cmd::kBatchAddPersons, [this] { OnBatchAddPersons(); });
+    d.SetHandler(cmd::kRetire, [this] { OnRetire(); });
+    d.SetHandler(cmd::kToggleBatchDeleteMode, [this] { OnToggleBatchDeleteMode(); });
+    d.SetHandler(cmd::kDelete, [this] { OnDelete(); });
+    d.SetHandler(cmd::kTransferOut, [this] { OnTransferOut(); });
+    d.SetHandler(cmd::kTransferIn, [this] { OnTransferIn(); });
+    d.SetHandler(cmd::kGenerateJpgTemplates, [this] { OnGenerateJpgTemplates(); });
+    d.SetHandler(cmd::kClearAllData, [this] { OnClearAllData(); });
+    d.SetHandler(cmd::kBatchDeleteJunior, [this] { OnBatchDeleteJunior(); });
+    // The record form opens in the archive window.
+    if (MainWindowExt().runArchiveWindow) {
+        d.SetHandler(cmd::kUnitBasicRecord, [this] { OnUnitBasicRecord(); });
+    }
+    // The connection settings need the dialog of the mode the program runs in; Access has none.
+    const shell::StartupExtensions& start = shell::Extensions();
+    const bool settingsDialog = m_app.m_bSocketMode == 1   ? static_cast<bool>(start.runServerConfig)
+                                : m_app.m_bSQLServer == 1 ? static_cast<bool>(start.runDbSettings)
+                                                          : true;
+    if (settingsDialog) {
+        d.SetHandler(cmd::kServerConfig, [this] { OnServerConfig(); });
+    }
+}
+
+void PersonCommands::RebuildTree() {
+    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+        tree->ClearTree();
+        tree->LoadNodes();
+        tree->BuildTree();
+    }
+}
+
+void PersonCommands::FocusMainFrame() {
+    if (QWidget* frame = reinterpret_cast<QWidget*>(m_app.m_pMainFrame)) {
+        frame->setFocus();
+    }
+}
+
+void PersonCommands::RunPersonDialog(int templateId, int kind, bool withParent) {
+    CDlgPersonInfo dialog(templateId, nullptr, m_app);
+    dialog.m_record.LX = kind;
+    const OrgNode* selected = m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    if (withParent && selected != nullptr) {
+        dialog.m_record.PID = selected->ID;
+        dialog.m_strParentName = selected->MC;
+    }
+    dialog.DoModal();
+}
+
+void PersonCommands::OnAddUnit() {
+    RunPersonDialog(IDD_DLG_UNIT, 0, false);
+}
+
+void PersonCommands::OnAddSubUnit() {
+    RunPersonDialog(IDD_DLG_UNIT, 0, true);
+}
+
+void PersonCommands::OnAddPerson() {
+    RunPersonDialog(IDD_DLG_PERSON, 1, true);
+}
+
+void PersonCommands::OnModify() {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    OrgNode* node = tree != nullptr ? tree->GetSelectedNode() : nullptr;
+    if (node == nullptr) {
+        return;
+    }
+    CDlgPersonInfo dialog(node->IsPerson() ? IDD_DLG_PERSON : IDD_DLG_UNIT, nullptr, m_app);
+    dialog.m_record = *node;
+    dialog.m_record.item = nullptr;
+    dialog.m_record.PID.clear();
+    if (const OrgNode* parent = CDlgMenu::NodeOf(tree->m_hSelectedItem->parent())) {
+        dialog.m_record.PID = parent->ID;
+        dialog.m_strParentName = parent->MC;
+    }
+    if (dialog.DoModal() != ui::IDOK) {
+        return;
+    }
+    // The dialog has updated the record; the selection may have moved meanwhile, the node has not.
+    node->MC = dialog.m_record.MC;
+    m_app.MarkHomePanelStale();
+    if (node->item != nullptr) {
+        node->item->setText(0, QString::fromStdString(node->MC));
+    }
+}
+
+void PersonCommands::OnBatchAddPersons() {
+    CDlgBatchAddPerson dialog(nullptr, m_app);
+    dialog.DoModal();
+    FocusMainFrame();
+}
+
+void PersonCommands::OnRetire() {
+    CDlgLeave dialog(nullptr, m_app);
+    if (dialog.DoModal() == ui::IDOK) {
+        RebuildTree();
+    }
+}
+
+void PersonCommands::OnToggleBatchDeleteMode() {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    if (tree == nullptr) {
+        return;
+    }
+    if (tree->HasCheckBoxes()) {
+        tree->SetCheckBoxes(false);
+        RebuildTree();
+    } else {
+        tree->SetCheckBoxes(true);
+    }
+}
+
+void PersonCommands::RemoveNodes(const std::vector<std::string>& ids) {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    const std::set<std::string> gone(ids.begin(), ids.end());
+    tree->m_bHandleSelChange = 0;
+    // An item goes with everything below it: only the highest items of the set are deleted.
+    std::vector<QTreeWidgetItem*> tops;
+    for (const auto& node : tree->m_arrNodes) {
+        if (node->item == nullptr || gone.count(node->ID) == 0) {
+            continue;
+        }
+        bool below = false;
+        for (QTreeWidgetItem* p = node->item->parent(); p != nullptr && !below; p = p->parent()) {
+            const OrgNode* n = CDlgMenu::NodeOf(p);
+            below = n != nullptr && gone.count(n->ID) != 0;
+        }
+        if (!below) {
+            tops.push_back(node->item);
+        }
+    }
+    for (QTreeWidgetItem* item : tops) {
+        delete item;
+    }
+    std::erase_if(tree->m_arrNodes, [&gone](const std::unique_ptr<OrgNode>& n) { return gone.count(n->ID) != 0; });
+    tree->m_bHandleSelChange = 1;
+    tree->ClearSelection();
+    m_app.MarkHomePanelStale();
+    tree->EvaluateWarnings();
+    tree->RedrawTaskLinks();
+}
+
+void PersonCommands::OnDelete() {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    if (tree == nullptr || m_app.m_pDataAccess == nullptr) {
+        return;
+    }
+    tree->m_arrSubtreeIds.clear();
+    std::vector<std::string> ids;
+    if (tree->HasCheckBoxes()) {
+        // Every ticked node goes with everything below it, so that nothing is left without its parent.
+        std::vector<std::string> ticked;
+        tree->CollectCheckedIds(nullptr, ticked);
+        for (const std::string& id : ticked) {
+            tree->CollectIdsUnder(id, ids);
+        }
+        ids = persons::UniqueInOrder(ids);
+        const std::string question = "确认是否批量删除 " + std::to_string(ids.size()) + " 人吗？";
+        if (ui::MessageBox(question, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
+            return;
+        }
+    } else {
+        const OrgNode* node = tree->GetSelectedNode();
+        if (node == nullptr) {
+            return;
+        }
+        const std::string question = "确认是否删除 " + node->MC + " 吗？";
+        if (ui::MessageBox(question, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
+            return;
+        }
+        ids.push_back(node->ID);
+        tree->CollectSubtreeIds(tree->m_hSelectedItem);
+        ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
+    }
+    if (!m_app.m_pDataAccess->ExecuteBatch(persons::DeleteNodeStatements(ids))) {
+        ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    }
+    RemoveNodes(ids);
+    tree->m_arrSubtreeIds.clear();
+}
+
+void PersonCommands::OnTransferOut() {
+    const OrgNode* node = m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    if (node == nullptr) {
+        return;
+    }
+    if (!transfer::PutTransferOnClipboard(node->ID)) {
+        ui::MessageBox("无法将调出的单位/人员放到剪贴板！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+    }
+}
+
+void PersonCommands::OnTransferIn() {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    if (tree == nullptr) {
+        return;
+    }
+    const std::string id = transfer::TransferIdFromClipboard();
+    if (id.empty()) {
+        ui::MessageBox(kReadFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    }
+    const std::string answer = tree->TransferIn(id);
+    if (!answer.empty()) {
+        ui::MessageBox(answer, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    }
+}
+
+void PersonCommands::OnUnitBasicRecord() {
+    CDlgMenu* tree = m_app.m_pDlgMenu;
+    OrgNode* unit = tree != nullptr ? tree->GetSelectedNode() : nullptr;
+    if (unit == nullptr || unit->IsPerson()) {
+        ui::MessageBox(kSelectUnit, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    if (m_app.m_pDataAccess == nullptr) {
+        return;
+    }
+    const std::string templateId = CVELMApp::GetTemplateIdByName(kUnitRecordForm);
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    const std::string sql = "select wid from ad02 where rid='" + SqlEscapeText(unit->ID) + "' and tid='" +
+                            SqlEscapeText(templateId) + "'";
+    if (!m_app.m_pDataAccess->OpenRecordset(sql, rs)) {
+        ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    }
+    const std::string wid = rs->IsEOF() ? std::string() : CFuncString::VariantToString(rs->GetCollect(0L));
+    rs->Close();
+    m_app.m_curArchive.Clear();
+    m_app.m_curArchive.m_nKind = 0;
+    if (!wid.empty()) {
+        m_app.m_bNewArchive = 0;
+        m_app.m_curArchive.m_strWID = wid;
+    } else {
+        m_app.m_bNewArchive = 1;
+        m_app.m_curArchive.m_strWJM = kUnitRecordForm;
+        m_app.m_curArchive.m_strRID = unit->ID;
+        m_app.m_curArchive.m_pOwnerNode = unit;
+        m_app.m_curArchive.m_strQSRQ = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    }
+    MainWindowExt().runArchiveWindow();
+    FocusMainFrame();
+}
+
+void PersonCommands::OnGenerateJpgTemplates() {
+    if (m_app.m_pDataAccess == nullptr) {
+        return;
+    }
+    // The old rows go and the twelve new ones come in one transaction: a failure keeps the old rows.
+    std::vector<std::string> statements = {"delete from at01 where lx=1", "delete from at01 where lx=2",
+                                           "delete from at01 where lx=3"};
+    for (int kind = 1; kind <= 3; ++kind) {
+        int order = 0;
+        for (const char* form : kOtherKindForms) {
+            statements.push_back(FillSqlTemplate(
+                "insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (#xh#,'#tid#','#tmc#',0,#lx#,'')",
+                {{"xh", std::to_string(++order)},
+                 {"tid", SqlEscapeText(NewGuidString())},
+                 {"tmc", SqlEscapeText(form)},
+                 {"lx", std::to_string(kind)}}));
+        }
+    }
+    if (!m_app.m_pDataAccess->ExecuteBatch(statements)) {
+        ui::MessageBox("保存失败", CVELMApp::kAppTitle, ui::MB_OK);
+    }
+}
+
+void PersonCommands::OnServerConfig() {
+    int answer = ui::IDCANCEL;
+    const shell::StartupExtensions& start = shell::Extensions();
+    if (m_app.m_bSocketMode == 1) {
+        answer = start.runServerConfig ? start.runServerConfig(m_app) : ui::IDCANCEL;
+    } else if (m_app.m_bSQLServer == 1) {
+        answer = start.runDbSettings ? start.runDbSettings(m_app) : ui::IDCANCEL;
+    } else {
+        return;
+    }
+    if (answer == ui::IDOK) {
+        ui::MessageBox("服务器连接配置已经变化，请退出程序后重新打开！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
+}
+
+void PersonCommands::OnClearAllData() {
+    CDlgAdminPwd password(nullptr, m_app);
+    if (password.DoModal() != ui::IDOK) {
+        return;
+    }
+    if (ui::MessageBox(kClearQuestion, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
+        return;
+    }
+    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->ExecuteBatch(persons::ClearAllDataStatements())) {
+        ui::MessageBox("清空所有数据失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+        return;
+    }
+    ui::MessageBox("成功清空所有数据！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    RebuildTree();
+    m_app.MarkHomePanelStale();
+}
+
+void PersonCommands::OnBatchDeleteJunior() {
+    CDlgAdminPwd password(nullptr, m_app);
+    if (password.DoModal() != ui::IDOK) {
+        return;
+    }
+    CDlgBatchDelete dialog(nullptr, m_app);
+    dialog.DoModal();
+    if (dialog.m_bChanged != 0) {
+        RebuildTree();
+    }
+}
+
+namespace {
+
+CVELMApp* g_app = nullptr;
+std::unique_ptr<PersonCommands> g_commands;
+// Each registration wires through its own entry; entries of earlier registrations stand aside.
+int g_registration = 0;
+
+} // namespace
+
+void RegisterPersonDialogs(CVELMApp& app) {
+    g_app = &app;
+    g_commands = std::make_unique<PersonCommands>(app);
+    MainWindowExtensions& ext = MainWindowExt();
+    ext.runRunWarning = [](int level) {
+        CDlgRunWarning dialog(nullptr, *g_app);
+        dialog.m_nLevel = level;
+        return dialog.DoModal();
+    };
+    ext.runAutoWarning = [] {
+        CDlgAutoWarning dialog(nullptr, *g_app);
+        return dialog.DoModal();
+    };
+    ext.runSortOrder = [] {
+        CDlgSortOrder dialog(nullptr, *g_app);
+        dialog.DoModal();
+        return dialog.m_bChanged != 0;
+    };
+    ext.clipboardHasTransfer = [] { return transfer::ClipboardHasTransfer(); };
+    const int registration = ++g_registration;
+    ext.wireCommands.push_back([registration](CommandDispatcher& dispatcher) {
+        if (g_commands && registration == g_registration) {
+            g_commands->Wire(dispatcher);
+        }
+    });
+}

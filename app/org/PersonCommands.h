@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CVELMApp;
+class CommandDispatcher;
+
+// The persons pull-down's commands that change or move units and persons, and the data-maintenance
+// commands: each runs its dialog and brings the tree in line afterwards. Rights and enable conditions
+// are the dispatch's; the handlers assume they hold.
+class PersonCommands {
+public:
+    explicit PersonCommands(CVELMApp& app) : m_app(app) {}
+
+    // Wires every command whose dialog or hook is there.
+    void Wire(CommandDispatcher& dispatcher);
+
+    void OnAddUnit();
+    void OnAddSubUnit();
+    void OnAddPerson();
+    void OnModify();
+    void OnBatchAddPersons();
+    void OnRetire();
+    void OnToggleBatchDeleteMode();
+    void OnDelete();
+    void OnTransferOut();
+    void OnTransferIn();
+    void OnUnitBasicRecord();
+    void OnGenerateJpgTemplates();
+    void OnServerConfig();
+    void OnClearAllData();
+    void OnBatchDeleteJunior();
+
+    static constexpr const char* kReadFailed = "读取数据出错！";
+    static constexpr const char* kSelectUnit = "必须要选中一个单位才能进行此操作！";
+    static constexpr const char* kClearQuestion =
+        "确认是否清空所有数据（清空后会导致录入的数据全据丢失，请谨慎操作！！！）";
+
+private:
+    void RunPersonDialog(int templateId, int kind, bool withParent);
+    void RebuildTree();
+    // Takes the records of the ids out of the tree and the panel's lists after they were deleted.
+    void RemoveNodes(const std::vector<std::string>& ids);
+    void FocusMainFrame();
+
+    CVELMApp& m_app;
+};
+
+// Fills the main window's hooks with the dialogs of the organisation subsystem for the application object
+// and wires their commands into each new main window. Called before the main window is made; a later call
+// takes the place of the earlier one.
+void RegisterPersonDialogs(CVELMApp& app);

@@ -1,0 +1,40 @@
+#include "app/org/SheetFiles.h"
+
+#include <QFileDialog>
+
+namespace sheetfiles {
+namespace {
+
+Chooser& Override() {
+    static Chooser chooser;
+    return chooser;
+}
+
+const QString kFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+
+} // namespace
+
+void SetChooser(Chooser chooser) {
+    Override() = std::move(chooser);
+}
+
+std::string ChooseWorkbookToOpen(QWidget* parent) {
+    if (Override()) {
+        return Override()(parent, false);
+    }
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), QString(), kFilter).toStdString();
+}
+
+std::string ChooseWorkbookToSave(QWidget* parent) {
+    if (Override()) {
+        return Override()(parent, true);
+    }
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("保存未导入的行"),
+                                                QStringLiteral("未导入的行.xlsx"), kFilter);
+    if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        path += QStringLiteral(".xlsx");
+    }
+    return path.toStdString();
+}
+
+} // namespace sheetfiles

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+// The file dialogs of the import sheet: a workbook to open, a place to save the refused rows. Tests put
+// their own chooser in place of the dialogs.
+namespace sheetfiles {
+
+// Answers the chosen path, "" when the user cancels.
+using Chooser = std::function<std::string(QWidget* parent, bool save)>;
+void SetChooser(Chooser chooser);
+
+std::string ChooseWorkbookToOpen(QWidget* parent);
+std::string ChooseWorkbookToSave(QWidget* parent);
+
+} // namespace sheetfiles

@@ -1,0 +1,182 @@
+// The unit and person form through its commands: adding, modifying, the rules and look-ups, the password.
+#include "tests/app/org/OrgDialogsSupport.h"
+
+#include "app/dialogs/CDlgInputBox.h"
+#include "app/login/LoginCheck.h"
+#include "app/org/CDlgPersonInfo.h"
+#include "org/persons/PersonPassword.h"
+
+namespace {
+
+constexpr int kName = 1004;
+constexpr int kIdCard = 1005;
+constexpr int kBirth = 1062;
+constexpr int kRemark = 1000;
+constexpr int kUserName = 1069;
+constexpr int kPassword = 1118;
+
+} // namespace
+
+TEST_F(OrgDialogs, PersonsAreAddedInARowWithTheirOrderAndTypedTextsAsTheyStand) {
+    StartWithTree();
+    Select("d1");
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetWindowText(), "新增人员");
+                EXPECT_EQ(d.GetDlgItemText(1011), "办公室");
+                EXPECT_TRUE(d.GetDlgItem(kUserName)->isHidden()); // local Access: no login rows
+                Type(d, kName, "O'Neil");
+                Type(d, kRemark, "#BZ# '#ID#'");
+                Choose(d, 1001, "男");
+                SaveScreen(d, "person_dialog_add");
+                Press(d, ui::IDOK);
+                EXPECT_EQ(d.GetDlgItemText(kName), ""); // cleared for the next entry
+                EXPECT_EQ(d.GetDlgItemAs<CCellCombo>(1008)->GetText(), "汉族");
+                Type(d, kName, "周八");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    EXPECT_EQ(Value("select xh from ad01 where mc='O''Neil'"), "3");
+    EXPECT_EQ(Value("select bz from ad01 where mc='O''Neil'"), "#BZ# '#ID#'");
+    EXPECT_EQ(Value("select pid from ad01 where mc='O''Neil'"), "d1");
+    EXPECT_EQ(Value("select xh from ad01 where mc='周八'"), "4");
+    EXPECT_EQ(ChildNames("d1"), (std::vector<std::string>{"张三", "李四", "O'Neil", "周八"}));
+    EXPECT_EQ(Tree()->GetSelectedNode()->MC, "周八");
+
+    // Edition 8 wants the identity card and the other starred fields.
+    m_app->m_iAppType = 8;
+    Select("d1");
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                Type(d, kName, "吴九");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_EQ(m_messages.Last().text, "身份证不能为空！");
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='吴九'"), 0);
+}
+
+TEST_F(OrgDialogs, ATopLevelUnitGoesToTheTopWhateverIsSelected) {
+    StartWithTree();
+    Select("p1");
+    Command(cmd::kAddUnit, {[&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetWindowText(), "新增单位");
+                EXPECT_TRUE(d.GetDlgItem(1011)->isHidden());
+                EXPECT_EQ(d.GetDlgItemText(1029), "单位 *");
+                Type(d, kName, "市审计局");
+                Type(d, kIdCard, "钱联系");
+                SaveScreen(d, "unit_dialog_add");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Value("select pid from ad01 where mc='市审计局'"), "");
+    EXPECT_EQ(Value("select xh from ad01 where mc='市审计局'"), "3");
+    EXPECT_EQ(Value("select lx from ad01 where mc='市审计局'"), "0");
+    EXPECT_EQ(Value("select mz from ad01 where mc='市审计局'"), "汉族");
+    EXPECT_EQ(Value("select sfz from ad01 where mc='市审计局'"), "钱联系");
+    EXPECT_EQ(ChildNames(""), (std::vector<std::string>{"市纪委", "市监委", "市审计局"}));
+
+    // A sub-unit of the selected unit.
+    Select("u2");
+    Command(cmd::kAddSubUnit, {[&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetWindowText(), "新增下属单位");
+                EXPECT_EQ(d.GetDlgItemText(1059), "上级单位");
+                Type(d, kName, "二室");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Value("select pid from ad01 where mc='二室'"), "u2");
+    EXPECT_EQ(Value("select xh from ad01 where mc='二室'"), "2");
+}
+
+TEST_F(OrgDialogs, ASameNameAsksAndNoKeepsTheInput) {
+    StartWithTree();
+    Select("d2");
+    m_messages.QueueAnswer(ui::IDNO);
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                Type(d, kName, "张三");
+                Press(d, ui::IDOK);
+                EXPECT_EQ(d.GetDlgItemText(kName), "张三");
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(m_messages.Last().text, "张三在库里有重名！\r\n确认是否新建 ？");
+    EXPECT_EQ(m_messages.Last().title, "请确认");
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='张三'"), 1);
+}
+
+TEST_F(OrgDialogs, IdCardGivesTheBirthDateAndCustomRankIsAdded) {
+    StartWithTree();
+    Select("d2");
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                QWidget* card = d.GetDlgItem(kIdCard);
+                auto leave = [card] {
+                    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                    QApplication::sendEvent(card, &out);
+                };
+                Type(d, kIdCard, "11010119630412123X");
+                leave();
+                EXPECT_EQ(d.GetDlgItemText(kBirth), "1963.04");
+                Type(d, kIdCard, "11010119630");
+                leave();
+                EXPECT_EQ(d.GetDlgItemText(kBirth), "1963.04");
+
+                m_dialogs.QueueScript([](ui::Dialog& input) {
+                    input.SetDlgItemText(1040, "调研员");
+                    input.OnCommand(ui::IDOK);
+                });
+                auto* rank = d.GetDlgItemAs<CCellCombo>(1009);
+                rank->setCurrentIndex(rank->count() - 1);
+                emit rank->activated(rank->count() - 1);
+                EXPECT_EQ(rank->GetText(), "调研员");
+                EXPECT_EQ(rank->itemText(rank->count() - 1).toStdString(), "自定义...");
+                EXPECT_EQ(rank->itemText(rank->count() - 2).toStdString(), "调研员");
+                Press(d, ui::IDCANCEL);
+            }});
+}
+
+TEST_F(OrgDialogs, ModifyRenamesAndStoresThePasswordEncipheredNeverShowingIt) {
+    Seed({"insert into AD01 (ID,MC,PID,LX,XH,YHM) values ('p9','孙七','d2',1,2,'taken')"});
+    StartWithTree();
+    m_app->m_bSQLServer = 1; // the login rows are shown
+    Select("p1");
+    Command(cmd::kModify, {[&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetWindowText(), "修改...");
+                EXPECT_TRUE(d.GetDlgItem(1003)->isHidden());
+                EXPECT_EQ(d.GetDlgItemText(ui::IDOK), "修改");
+                EXPECT_EQ(d.GetDlgItemText(1011), "办公室");
+                Type(d, kName, "张三丰");
+                Type(d, kUserName, "taken");
+                Press(d, ui::IDOK); // another row holds it
+                EXPECT_TRUE(d.isVisible());
+                Type(d, kUserName, "zs");
+                Type(d, kPassword, "pw");
+                SaveScreen(d, "person_dialog_modify");
+                Press(d, ui::IDOK);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text, "taken 登录用户名已经存在！");
+    EXPECT_EQ(Value("select mc from ad01 where id='p1'"), "张三丰");
+    EXPECT_EQ(Tree()->FindItemById("p1")->text(0).toStdString(), "张三丰");
+    const std::string stored = Value("select yhmm from ad01 where id='p1'");
+    EXPECT_EQ(stored, StoredPasswordOf("pw").value());
+    EXPECT_NE(stored, "pw");
+
+    // Shown empty; left empty it keeps the stored one; one's own user name is fine.
+    Command(cmd::kModify, {[&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetDlgItemText(kPassword), "");
+                EXPECT_EQ(d.GetDlgItemText(kUserName), "zs");
+                Type(d, kRemark, "备注");
+                Press(d, ui::IDOK);
+            }});
+    EXPECT_EQ(Value("select yhmm from ad01 where id='p1'"), stored);
+    EXPECT_EQ(Value("select bz from ad01 where id='p1'"), "备注");
+
+    // The stored password is the one a reporting unit logs in with.
+    CVELMApp client;
+    client.m_pDataAccess = m_app->m_pDataAccess;
+    client.m_bReportClient = 1;
+    client.SetServices(m_services.get());
+    EXPECT_EQ(login::CheckLogin(client, "zs", "pw"), "");
+    EXPECT_NE(login::CheckLogin(client, "zs", stored), "");
+    client.m_pDataAccess = nullptr;
+    client.SetServices(nullptr);
+}
