@@ -11,6 +11,30 @@
 
 #include <QTreeWidget>
 
+// The program's database with every batch recorded on its way through.
+class RecordingDb : public CDataAccess {
+public:
+    explicit RecordingDb(CDataAccess& inner) : m_inner(inner) {}
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return Pass(m_inner.OpenRecordset(sql, rs)); }
+    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+        batches.push_back(statements);
+        return Pass(m_inner.ExecuteBatch(statements));
+    }
+    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
+
+    std::vector<std::vector<std::string>> batches;
+
+private:
+    bool Pass(bool ok) {
+        if (!ok) {
+            m_strError = m_inner.m_strError;
+        }
+        return ok;
+    }
+    CDataAccess& m_inner;
+};
+
 // The program started on a database of units and persons, with the organisation dialogs registered,
 // driven through its commands.
 class OrgDialogs : public MainWindowTest {
