@@ -1,0 +1,239 @@
+// The warning dialogs, the import sheet and the data-maintenance commands.
+#include "tests/app/org/OrgDialogsSupport.h"
+
+#include "app/login/LoginCheck.h"
+#include "app/login/LoginTemplates.h"
+#include "app/org/CDlgAutoWarning.h"
+#include "app/org/CDlgBatchAddPerson.h"
+#include "app/org/CDlgImportResult.h"
+#include "app/org/CDlgManualWarning.h"
+#include "app/org/CDlgRunWarning.h"
+#include "app/org/CDlgSelectUnit.h"
+#include "app/org/PersonTemplates.h"
+#include "app/org/SheetFiles.h"
+#include "org/warnings/AutoWarningRules.h"
+#include "platform/office/XlsxReader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return std::string(VELM_FIXTURES_DIR) + "/import/" + name;
+}
+
+// Answers the file dialogs of the import sheet with the paths given, in order.
+struct Chooser {
+    explicit Chooser(std::vector<std::string> paths) : m_paths(std::move(paths)) {
+        sheetfiles::SetChooser([this](QWidget*, bool) {
+            if (m_paths.empty()) {
+                return std::string();
+            }
+            std::string path = m_paths.front();
+            m_paths.erase(m_paths.begin());
+            return path;
+        });
+    }
+    ~Chooser() { sheetfiles::SetChooser({}); }
+    std::vector<std::string> m_paths;
+};
+
+} // namespace
+
+TEST_F(OrgDialogs, AutoWarningSettingsRewriteTheLevelsAndAreKept) {
+    const std::string petition = warnings::kPetitionTemplate;
+    Start({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1),
+           "insert into AD02 (WID,WCRC,RID,TID,ZT,FS,LX) values ('w1','','p1','" + petition + "',0,4,0)"});
+    Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
+                EXPECT_EQ(d.GetDlgItemText(1148), "5");
+                d.GetDlgItemAs<QCheckBox>(1149)->setChecked(true);
+                d.SetDlgItemText(1150, "x3");
+                Press(d, 1031); // not a whole number
+                EXPECT_EQ(d.GetDlgItemText(1150), "2");
+                d.SetDlgItemText(1150, "3");
+                SaveScreen(d, "auto_warning_dialog");
+                Press(d, 1031);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text, "请输入一个整数。");
+    EXPECT_EQ(Value("select zt from ad02 where wid='w1'"), "2");
+    EXPECT_EQ(m_app->m_tagYJCS.YJCS, 256);
+    EXPECT_EQ(m_app->m_tagYJCS.iQBCS, 3);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.iQBCS", 0), 3);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.YJCS", 0), 256);
+    EXPECT_EQ(Tree()->m_nOrangeCount, 1); // evaluated again
+
+    // A batch that fails stores no setting and keeps the dialog open.
+    m_app->m_pDataAccess->Execute("create trigger stop before update on AD02 begin select raise(abort,'no'); end");
+    Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
+                d.GetDlgItemAs<QCheckBox>(1151)->setChecked(true);
+                Press(d, 1031);
+                EXPECT_TRUE(d.isVisible());
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_NE(m_messages.Last().text.find("no"), std::string::npos);
+    EXPECT_EQ(m_app->m_tagYJCS.YJCS, 256);
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.YJCS", 0), 256);
+}
+
+TEST_F(OrgDialogs, RunWarningListsALevelAndLeadsToThePerson) {
+    Start({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1), Person("p2", "李四", "u1", 2),
+           Person("p3", "王五", "u1", 3), Warning("w1", "p2", 2, 0), Warning("w2", "p3", 3, 0)});
+    Command(cmd::kRunWarning, {[&](ui::Dialog& d) {
+                auto& run = static_cast<CDlgRunWarning&>(d);
+                EXPECT_EQ(d.GetDlgItemAs<QComboBox>(1054)->currentIndex(), 0);
+                EXPECT_EQ(run.m_list.GetItemCount(), 2);
+                d.GetDlgItemAs<QComboBox>(1054)->setCurrentIndex(2);
+                ASSERT_EQ(run.m_list.GetItemCount(), 1);
+                EXPECT_EQ(run.m_list.GetItemText(0, 1), "李四");
+                EXPECT_EQ(run.m_list.GetItemImage(0), 9);
+                SaveScreen(d, "run_warning_dialog");
+                run.m_list.SelectRow(0);
+                emit run.m_list.itemClicked(run.m_list.RowItem(0), 0);
+                Press(d, ui::IDOK);
+            }});
+    EXPECT_EQ(Tree()->GetSelectedNode()->ID, "p2");
+
+    // The manual warning's stock reasons.
+    ui::DialogSeam seam;
+    seam.QueueScript([](ui::Dialog& d) {
+        auto& manual = static_cast<CDlgManualWarning&>(d);
+        EXPECT_EQ(d.GetDlgItemText(1040), "旧原因");
+        manual.m_list.SelectRow(3);
+        emit manual.m_list.itemClicked(manual.m_list.RowItem(3), 2);
+        EXPECT_EQ(d.GetDlgItemText(1040), "出现违纪违规问题，被通报批评");
+        d.SetDlgItemText(1040, "出现违纪违规问题，被通报批评（已整改）");
+        SaveScreen(d, "manual_warning_dialog");
+        d.OnCommand(ui::IDOK);
+    });
+    EXPECT_EQ(RunManualWarning("旧原因"), "出现违纪违规问题，被通报批评（已整改）");
+    seam.QueueAnswer(ui::IDCANCEL);
+    EXPECT_FALSE(RunManualWarning("x"));
+}
+
+TEST_F(OrgDialogs, ImportSheetStoresRowsKeepsRefusedOnesAndSavesThem) {
+    Start({Unit("u1", "市纪委", "", 1), Person("old", "甲", "u1", 1)});
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    Chooser chooser({Fixture("persons_calc.xlsx"), folder + "/failed.xlsx"});
+    Select("old"); // a person below the top: the rows go to its unit
+    m_messages.QueueAnswer(ui::IDYES);
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(1, 2), "姓名");
+                Press(d, 1004);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "张三");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 6), "1963-04-12");
+                sheet.m_grid.PasteText("\t孙七\t\t女\r\n", 10, 1); // a pasted row after the file's
+                SaveScreen(d, "import_sheet");
+                m_dialogs.QueueScript([&](ui::Dialog& result) {
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 5 行，2 行未导入");
+                    auto& list = static_cast<CDlgImportResult&>(result).m_list;
+                    EXPECT_EQ(list.GetItemText(0, 0), "5");
+                    EXPECT_EQ(list.GetItemText(1, 2), "zhangsan 登录用户名已经存在！");
+                    SaveScreen(result, "import_result");
+                    Press(result, 1004);
+                    Press(result, ui::IDCANCEL);
+                });
+                Press(d, ui::IDOK);
+                EXPECT_TRUE(d.isVisible());
+                EXPECT_EQ(sheet.m_grid.Sheet()->LastUsedRow(), 3);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "王五");
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text, "确实要将保存吗？");
+    EXPECT_EQ(Value("select pid from ad01 where mc='纪检一室'"), "u1");
+    EXPECT_EQ(Value("select xh from ad01 where mc='纪检一室'"), "2");
+    EXPECT_EQ(Value("select pid from ad01 where mc='孙七'"), Value("select id from ad01 where mc='纪检二室'"));
+    EXPECT_EQ(ChildNames("u1"), (std::vector<std::string>{"甲", "纪检一室", "纪检二室"}));
+    office::Workbook saved;
+    ASSERT_TRUE(office::ReadXlsxFile(folder + "/failed.xlsx", saved).ok);
+    EXPECT_EQ(saved.At(1)->Cell(1, 23), "未导入原因");
+    EXPECT_EQ(saved.At(1)->Cell(2, 23), "姓名不能为空！");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStored) {
+    Start({Unit("u1", "市纪委", "", 1)});
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    {
+        std::ofstream bad(folder + "/bad.xlsx");
+        bad << "not a workbook";
+    }
+    Chooser chooser({folder + "/bad.xlsx"});
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDOK);
+    m_messages.QueueAnswer(ui::IDYES);
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                sheet.m_grid.PasteText("\t钱八\n", 2, 1);
+                Press(d, 1004);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 2), "钱八"); // unchanged
+                Press(d, ui::IDOK);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text, "工作簿无法读取！");
+    EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK);
+    EXPECT_EQ(Value("select pid from ad01 where mc='钱八'"), "u1");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OrgDialogs, ClearAllDataKeepsUsersAndTemplates) {
+    StartWithTree();
+    const int templates = Count("select count(*) from at01");
+    auto password = [](ui::Dialog& d) {
+        d.SetDlgItemText(IDC_ADMIN_PASSWORD, "1");
+        d.OnCommand(ui::IDOK);
+    };
+    m_messages.QueueAnswer(ui::IDNO);
+    Command(cmd::kClearAllData, {password});
+    EXPECT_EQ(Count("select count(*) from ad01"), 8);
+    m_messages.QueueAnswer(ui::IDYES);
+    Command(cmd::kClearAllData, {password});
+    EXPECT_EQ(m_messages.Last().text, "成功清空所有数据！");
+    EXPECT_EQ(Count("select count(*) from ad01"), 0);
+    EXPECT_EQ(Count("select count(*) from at01"), templates);
+    EXPECT_EQ(Tree()->Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(login::CheckLogin(*m_app, "admin", "1"), "");
+}
+
+TEST_F(OrgDialogs, OtherKindTemplateRowsAreTwelveNewOnesEachRun) {
+    StartWithTree();
+    Command(cmd::kGenerateJpgTemplates);
+    const std::string first = Value("select tid from at01 where lx=2 and xh=3");
+    EXPECT_EQ(Count("select count(*) from at01 where lx between 1 and 3"), 12);
+    Command(cmd::kGenerateJpgTemplates);
+    EXPECT_EQ(Count("select count(*) from at01 where lx between 1 and 3"), 12);
+    EXPECT_EQ(Value("select tmc from at01 where lx=2 and xh=3"), "领导干部个人有关事项报告表");
+    EXPECT_NE(Value("select tid from at01 where lx=2 and xh=3"), first);
+
+    // The local Access mode has no connection settings: nothing happens.
+    m_messages.Clear();
+    Command(cmd::kServerConfig);
+    EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(OrgDialogs, UnitPickerReturnsTheClickedUnit) {
+    StartWithTree();
+    ui::DialogSeam seam;
+    seam.QueueScript([](ui::Dialog& d) {
+        auto& picker = static_cast<CDlgSelectUnit&>(d);
+        ASSERT_EQ(picker.m_tree->topLevelItemCount(), 2);
+        QTreeWidgetItem* top = picker.m_tree->topLevelItem(0);
+        EXPECT_TRUE(top->isExpanded());
+        EXPECT_EQ(top->childCount(), 2); // units only
+        picker.OnSelect();
+        picker.ClickAt(top->child(1));
+        EXPECT_EQ(d.GetDlgItemText(IDC_PATH_LABEL), "/市纪委/一室");
+        SaveScreen(d, "select_unit_dialog");
+        picker.OnSelect();
+    });
+    ui::MessageBoxSeam messages;
+    CDlgSelectUnit picker(nullptr, *m_app);
+    EXPECT_EQ(picker.DoModal(), ui::IDOK);
+    EXPECT_EQ(picker.m_strUnitId, "d2");
+    EXPECT_EQ(picker.m_strUnitName, "一室");
+    EXPECT_EQ(messages.Shown().at(0).text, "必须要选中一个单位才能进行此操作！");
+}
