@@ -16,7 +16,8 @@ constexpr int kIdColumn = 9;
 
 } // namespace
 
-CDlgBatchDelete::CDlgBatchDelete(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_BATCH_DELETE, parent), m_app(app) {
+CDlgBatchDelete::CDlgBatchDelete(QWidget* parent, CVELMApp& app)
+    : CSkinDialog(IDD_DLG_BATCH_DELETE, parent), m_app(app) {
     RegisterPersonTemplates();
     m_strCaption = "批量删除数据(副科以下)...";
 }
@@ -33,12 +34,13 @@ bool CDlgBatchDelete::OnInitDialog() {
     SubclassDlgItem(kRange, &m_btnRange);
     m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_CHECKBOXES | ui::LVS_EX_GRIDLINES);
     m_list.InitCheckHeader();
-    const std::pair<const char*, int> columns[] = {{"", 22},     {"序号", 40},     {"单位", 240},     {"姓名", 75},
-                                                   {"职级", 90}, {"年龄", 40},     {"学历", 85},      {"政治面貌", 80},
+    const std::pair<const char*, int> columns[] = {{"", 22},         {"序号", 40}, {"单位", 240}, {"姓名", 75},
+                                                   {"职级", 90},     {"年龄", 40}, {"学历", 85},  {"政治面貌", 80},
                                                    {"在职情况", 70}, {"", 0}};
     int c = 0;
     for (const auto& [heading, width] : columns) {
-        m_list.InsertColumn(c, heading, c == 0 || c == 2 || c == kIdColumn ? ui::LVCFMT_LEFT : ui::LVCFMT_CENTER, width);
+        m_list.InsertColumn(c, heading, c == 0 || c == 2 || c == kIdColumn ? ui::LVCFMT_LEFT : ui::LVCFMT_CENTER,
+                            width);
         ++c;
     }
     if (const CDlgMenu* tree = m_app.m_pDlgMenu) {
@@ -98,7 +100,8 @@ void CDlgBatchDelete::SetChecks(const std::vector<bool>& checks) {
 
 void CDlgBatchDelete::UpdateDeleteCaption() {
     const std::vector<bool> checks = Checks();
-    SetDlgItemText(kDelete, persons::DeleteButtonCaption(static_cast<int>(std::count(checks.begin(), checks.end(), true))));
+    SetDlgItemText(kDelete,
+                   persons::DeleteButtonCaption(static_cast<int>(std::count(checks.begin(), checks.end(), true))));
 }
 
 void CDlgBatchDelete::OnListClick() {

@@ -33,10 +33,10 @@ constexpr int kAccessShrink = 30;
 
 // Edit fields and the record's texts they show.
 const std::pair<int, std::string OrgNode::*> kEdits[] = {
-    {kName, &OrgNode::MC},      {kIdCard, &OrgNode::SFZ},   {kBirth, &OrgNode::CSRQ}, {kStartWork, &OrgNode::CJGZSJ},
-    {1012, &OrgNode::DW},       {1013, &OrgNode::ZW},       {kPostDate, &OrgNode::ZWRQ}, {1014, &OrgNode::JG},
-    {1015, &OrgNode::ZZ},       {1030, &OrgNode::DABH},     {1000, &OrgNode::BZ},     {1064, &OrgNode::LXDH},
-    {1067, &OrgNode::SJ},       {1069, &OrgNode::YHM},
+    {kName, &OrgNode::MC}, {kIdCard, &OrgNode::SFZ}, {kBirth, &OrgNode::CSRQ},    {kStartWork, &OrgNode::CJGZSJ},
+    {1012, &OrgNode::DW},  {1013, &OrgNode::ZW},     {kPostDate, &OrgNode::ZWRQ}, {1014, &OrgNode::JG},
+    {1015, &OrgNode::ZZ},  {1030, &OrgNode::DABH},   {1000, &OrgNode::BZ},        {1064, &OrgNode::LXDH},
+    {1067, &OrgNode::SJ},  {1069, &OrgNode::YHM},
 };
 
 const std::pair<const char*, int> kColumnFocus[] = {
@@ -255,8 +255,8 @@ void CDlgPersonInfo::OnChoiceChanged(int id) {
 void CDlgPersonInfo::OnClear() {
     for (std::string OrgNode::*member :
          {&OrgNode::MC, &OrgNode::SFZ, &OrgNode::BZ, &OrgNode::DW, &OrgNode::JG, &OrgNode::ZW, &OrgNode::ZZ,
-          &OrgNode::DABH, &OrgNode::LXDH, &OrgNode::SJ, &OrgNode::YHM, &OrgNode::YHMM, &OrgNode::CSRQ,
-          &OrgNode::CJGZSJ, &OrgNode::ZWRQ}) {
+          &OrgNode::DABH, &OrgNode::LXDH, &OrgNode::SJ, &OrgNode::YHM, &OrgNode::YHMM, &OrgNode::CSRQ, &OrgNode::CJGZSJ,
+          &OrgNode::ZWRQ}) {
         m_record.*member = std::string();
     }
     m_cmbNation.SetText(persons::kDefaultNation);
@@ -328,8 +328,8 @@ bool CDlgPersonInfo::Add() {
         return false;
     }
     if (same == persons::Lookup::Yes &&
-        ui::MessageBox(m_record.MC + kSamePersonName, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) !=
-            ui::IDYES) {
+        ui::MessageBox(m_record.MC + kSamePersonName, "请确认",
+                       ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
         return false;
     }
     std::string password;

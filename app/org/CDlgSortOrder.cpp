@@ -59,7 +59,7 @@ bool CDlgSortOrder::OnInitDialog() {
         }
         return b;
     }();
-    const char* tips[] = {"向上移", "向下移", "排第1位", "排第2位", "排第3位", "排第4位",
+    const char* tips[] = {"向上移",  "向下移",  "排第1位", "排第2位", "排第3位", "排第4位",
                           "排第5位", "排第6位", "排第7位", "排第8位", "排第9位", "排第10位"};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         CSkinButton& button = m_moveButtons[i];

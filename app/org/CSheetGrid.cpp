@@ -103,6 +103,7 @@ void CSheetGrid::Show(std::shared_ptr<office::Workbook> workbook, const std::str
 
 void CSheetGrid::Reload() {
     m_model->Reset();
+    setColumnWidth(2, 140); // the identity-card number
     if (const office::Sheet* sheet = Sheet()) {
         verticalHeader()->setDefaultSectionSize(static_cast<int>(sheet->RowHeight() * 4 / 3));
     }

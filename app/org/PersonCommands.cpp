@@ -63,7 +63,7 @@ void PersonCommands::Wire(CommandDispatcher& d) {
     }
     // The connection settings need the dialog of the mode the program runs in; Access has none.
     const shell::StartupExtensions& start = shell::Extensions();
-    const bool settingsDialog = m_app.m_bSocketMode == 1   ? static_cast<bool>(start.runServerConfig)
+    const bool settingsDialog = m_app.m_bSocketMode == 1  ? static_cast<bool>(start.runServerConfig)
                                 : m_app.m_bSQLServer == 1 ? static_cast<bool>(start.runDbSettings)
                                                           : true;
     if (settingsDialog) {
@@ -266,8 +266,8 @@ void PersonCommands::OnUnitBasicRecord() {
     }
     const std::string templateId = CVELMApp::GetTemplateIdByName(kUnitRecordForm);
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    const std::string sql = "select wid from ad02 where rid='" + SqlEscapeText(unit->ID) + "' and tid='" +
-                            SqlEscapeText(templateId) + "'";
+    const std::string sql =
+        "select wid from ad02 where rid='" + SqlEscapeText(unit->ID) + "' and tid='" + SqlEscapeText(templateId) + "'";
     if (!m_app.m_pDataAccess->OpenRecordset(sql, rs)) {
         ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return;
@@ -300,12 +300,12 @@ void PersonCommands::OnGenerateJpgTemplates() {
     for (int kind = 1; kind <= 3; ++kind) {
         int order = 0;
         for (const char* form : kOtherKindForms) {
-            statements.push_back(FillSqlTemplate(
-                "insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (#xh#,'#tid#','#tmc#',0,#lx#,'')",
-                {{"xh", std::to_string(++order)},
-                 {"tid", SqlEscapeText(NewGuidString())},
-                 {"tmc", SqlEscapeText(form)},
-                 {"lx", std::to_string(kind)}}));
+            statements.push_back(
+                FillSqlTemplate("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (#xh#,'#tid#','#tmc#',0,#lx#,'')",
+                                {{"xh", std::to_string(++order)},
+                                 {"tid", SqlEscapeText(NewGuidString())},
+                                 {"tmc", SqlEscapeText(form)},
+                                 {"lx", std::to_string(kind)}}));
         }
     }
     if (!m_app.m_pDataAccess->ExecuteBatch(statements)) {

@@ -19,8 +19,8 @@ ControlTemplate Close(int cx) {
 }
 
 // A label and its field on one row of the person form.
-void Pair(std::vector<ControlTemplate>& c, int labelId, const char* label, ControlKind kind, int fieldId, int x,
-          int y, int fieldWidth, unsigned style = 0) {
+void Pair(std::vector<ControlTemplate>& c, int labelId, const char* label, ControlKind kind, int fieldId, int x, int y,
+          int fieldWidth, unsigned style = 0) {
     c.push_back({K::Static, labelId, label, x, y + 2, 48, 9, ui::kRight});
     c.push_back({kind, fieldId, "", x + 52, y, fieldWidth, 13, style});
 }
@@ -32,13 +32,13 @@ std::vector<ControlTemplate> PersonControls(bool unit) {
     const int half = 88;
     const unsigned personOnly = unit ? ui::kHidden : 0u;
     if (unit) {
-        Pair(c, 1059, "上级单位", K::Edit, 1011, left, 30, 210, ui::kReadOnly | ui::kDisabled);
-        Pair(c, 1029, "单位 *", K::Edit, 1004, left, 48, 210);
-        Pair(c, 1133, "联系人", K::Edit, 1005, left, 66, 210);
-        Pair(c, 1134, "联系电话", K::Edit, 1064, left, 84, 80);
-        Pair(c, 1135, "手机", K::Edit, 1067, right, 84, 80);
-        Pair(c, 1136, "用户名", K::Edit, 1069, left, 102, 80);
-        Pair(c, 1137, "密码", K::Edit, 1118, right, 102, 80, ui::kPassword);
+        Pair(c, 1059, "上级单位", K::Edit, 1011, left, 34, 80, ui::kReadOnly | ui::kDisabled);
+        Pair(c, 1029, "单位 *", K::Edit, 1004, right, 34, 80);
+        Pair(c, 1133, "联系人", K::Edit, 1005, left, 52, 222);
+        Pair(c, 1134, "联系电话", K::Edit, 1064, left, 70, 80);
+        Pair(c, 1135, "手机", K::Edit, 1067, right, 70, 80);
+        Pair(c, 1136, "用户名", K::Edit, 1069, left, 88, 80);
+        Pair(c, 1137, "密码", K::Edit, 1118, right, 88, 80, ui::kPassword);
     } else {
         Pair(c, 1059, "单位", K::Edit, 1011, left, 30, half, ui::kReadOnly | ui::kDisabled);
         Pair(c, 1029, "姓名 *", K::Edit, 1004, right, 30, half);
@@ -95,15 +95,16 @@ void AddPersonForms() {
 }
 
 void AddLists() {
-    ui::DialogTemplates::Add(DialogTemplate::Make(IDD_DLG_BATCH_ADD, 688, 352, kPopup,
-                                                  {
-                                                      {K::Static, 0, "双击单元格输入，或粘贴从表格程序复制的行；右键可插入、删除行。", 10, 30, 400, 9},
-                                                      {K::Custom, 1135, "", 8, 42, 672, 284},
-                                                      {K::Button, 1004, "打开文件...", 8, 332, 60, 14},
-                                                      {K::Button, ui::IDOK, "添加", 582, 332, 44, 14},
-                                                      {K::Button, ui::IDCANCEL, "关闭", 632, 332, 44, 14},
-                                                      Close(688),
-                                                  }));
+    ui::DialogTemplates::Add(DialogTemplate::Make(
+        IDD_DLG_BATCH_ADD, 688, 352, kPopup,
+        {
+            {K::Static, 0, "双击单元格输入，或粘贴从表格程序复制的行；右键可插入、删除行。", 10, 30, 400, 9},
+            {K::Custom, 1135, "", 8, 42, 672, 284},
+            {K::Button, 1004, "打开文件...", 8, 332, 60, 14},
+            {K::Button, ui::IDOK, "添加", 582, 332, 44, 14},
+            {K::Button, ui::IDCANCEL, "关闭", 632, 332, 44, 14},
+            Close(688),
+        }));
     ui::DialogTemplates::Add(DialogTemplate::Make(IDD_DLG_IMPORT_RESULT, 330, 200, kPopup,
                                                   {
                                                       {K::Static, 1142, "", 10, 30, 310, 9},

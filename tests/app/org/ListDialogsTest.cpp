@@ -10,7 +10,8 @@
 #include <QLineEdit>
 
 TEST_F(OrgDialogs, OrderingWritesTheSiblingsAtEveryMove) {
-    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1), Unit("u2", "市监委", "", 2), Unit("u3", "市审计局", "", 3),
+    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1), Unit("u2", "市监委", "", 2),
+                                     Unit("u3", "市审计局", "", 3),
                                      "insert into AD01 (ID,MC,PID,LX,XH) values ('g','无主','nobody',1,7)"};
     for (int i = 1; i <= 6; ++i) {
         rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
@@ -56,7 +57,8 @@ TEST_F(OrgDialogs, OrderingWritesTheSiblingsAtEveryMove) {
 
 TEST_F(OrgDialogs, RetirementMovesPickedPersonsToRetired) {
     Start({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1), Person("p2", "张四", "u1", 2),
-           Person("p3", "李五", "u1", 3), Person("p4", "张六", "u1", 4, "调离"), Person("p5", "张七", "u1", 5, "退休")});
+           Person("p3", "李五", "u1", 3), Person("p4", "张六", "u1", 4, "调离"),
+           Person("p5", "张七", "u1", 5, "退休")});
     Command(cmd::kRetire, {[&](ui::Dialog& d) {
                 auto& leave = static_cast<CDlgLeave&>(d);
                 EXPECT_EQ(leave.m_listServing.GetItemCount(), 3);

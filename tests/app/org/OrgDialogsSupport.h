@@ -73,7 +73,9 @@ protected:
     std::string Value(const std::string& sql) { return m_app->m_pDataAccess->QueryValue(sql); }
     int Count(const std::string& sql) { return std::stoi("0" + Value(sql)); }
     static void Type(ui::Dialog& d, int id, const std::string& text) { d.SetDlgItemText(id, text); }
-    static void Choose(ui::Dialog& d, int id, const std::string& text) { d.GetDlgItemAs<CCellCombo>(id)->SetText(text); }
+    static void Choose(ui::Dialog& d, int id, const std::string& text) {
+        d.GetDlgItemAs<CCellCombo>(id)->SetText(text);
+    }
     static void Press(ui::Dialog& d, int id) { QTest::mouseClick(d.GetDlgItem(id), Qt::LeftButton); }
     std::vector<std::string> ChildNames(const std::string& id) {
         std::vector<std::string> names;

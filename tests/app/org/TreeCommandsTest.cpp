@@ -20,8 +20,8 @@ std::vector<std::string> ThreeEach(const std::vector<std::string>& ids) {
 
 TEST_F(OrgDialogs, DeletingAUnitTakesItsWholeSubtreeInOneBatch) {
     Start({Unit("U", "总局", "", 1), Unit("S1", "一处", "U", 1), Unit("S2", "二处", "U", 2), Person("e", "戊", "U", 3),
-           Person("a", "甲", "S1", 1), Person("b", "乙", "S1", 2), Person("c", "丙", "S2", 1), Person("d", "丁", "S2", 2),
-           Unit("V", "别局", "", 2), Warning("w1", "a", 1, 0),
+           Person("a", "甲", "S1", 1), Person("b", "乙", "S1", 2), Person("c", "丙", "S2", 1),
+           Person("d", "丁", "S2", 2), Unit("V", "别局", "", 2), Warning("w1", "a", 1, 0),
            "insert into AD03 (ID,RID,WID,LX) values ('f1','a','w1',0)"});
     RecordingDb recording(*m_app->m_pDataAccess);
     CDataAccess* real = m_app->m_pDataAccess;
