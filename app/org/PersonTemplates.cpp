@@ -140,7 +140,7 @@ void AddLists() {
     ui::DialogTemplates::Add(DialogTemplate::Make(IDD_DLG_RUN_WARNING, 560, 300, kPopup,
                                                   {
                                                       {K::Static, 0, "预警类别", 10, 32, 36, 9},
-                                                      {K::ComboBox, 1054, "", 50, 30, 90, 60},
+                                                      {K::ComboBox, 1054, "", 50, 30, 90, 13},
                                                       {K::ListView, IDC_LIST, "", 10, 48, 540, 224},
                                                       {K::Button, ui::IDOK, "查阅档案", 456, 280, 44, 14},
                                                       {K::Button, ui::IDCANCEL, "关闭", 506, 280, 44, 14},
