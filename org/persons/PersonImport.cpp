@@ -149,7 +149,11 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         outcome.failed.push_back({sheetRow, row, std::move(reason)});
     };
 
+    const int total = rows.empty() ? 0 : static_cast<int>(rows.size()) - 1;
     for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (i > 1 && afterRow) {
+            afterRow(static_cast<int>(i) - 1, total);
+        }
         const office::Row& row = rows[i];
         const int sheetRow = static_cast<int>(i) + 1;
         if (IsBlank(row)) {
@@ -201,6 +205,9 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         node->age = OrgNode::AgeFromBirthDate(node->CSRQ, OrgNodeLoader::CurrentYear());
         m_target.AddNode(parentItem, std::move(node));
         ++outcome.stored;
+    }
+    if (total > 0 && afterRow) {
+        afterRow(total, total);
     }
     return outcome;
 }

@@ -69,6 +69,9 @@ public:
     ImportOutcome Run(const office::Rows& rows, const std::string& baseId, ImportTarget::Handle baseItem);
 
     std::function<std::string()> newId;
+    // Told after every sheet row (its 1-based place among the rows below the titles, and their number),
+    // so that the caller can keep its window alive and show how far the import is.
+    std::function<void(int done, int total)> afterRow;
 
 private:
     std::optional<std::string> RefusePerson(const OrgNode& node);

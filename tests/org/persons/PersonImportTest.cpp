@@ -137,6 +137,17 @@ TEST(PersonImport, RowsWithoutDepartmentsAndRefusedDepartments) {
     EXPECT_EQ(run.stored.at("p3")->PID, run.stored.at("好部门")->ID);
 }
 
+TEST(PersonImport, EveryRowIsReportedAsDone) {
+    orgtest::TestDatabase db;
+    persons::ListImportTarget target;
+    persons::PersonImport import(db.Db(), target, 1, Cipher);
+    std::vector<std::pair<int, int>> reports;
+    import.afterRow = [&reports](int done, int total) { reports.emplace_back(done, total);
+};
+import.Run({persons::ImportColumnTitles(), {"部门"}, {""}, { "", "甲" }}, "", nullptr);
+EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+}
+
 TEST(PersonImport, EditionEightRulesAndTitlesAlone) {
     orgtest::TestDatabase db;
     ImportRun run = Import(db, {persons::ImportColumnTitles(), {"", "只有姓名"}}, "", 0, 8);
