@@ -24,6 +24,10 @@ TEST_F(OrgDialogs, PersonsAreAddedInARowWithTheirOrderAndTypedTextsAsTheyStand) 
                 EXPECT_EQ(d.GetWindowText(), "新增人员");
                 EXPECT_EQ(d.GetDlgItemText(1011), "办公室");
                 EXPECT_TRUE(d.GetDlgItem(kUserName)->isHidden()); // local Access: no login rows
+                // Enter moves on to the next field and never submits the form.
+                d.GetDlgItem(kName)->setFocus();
+                QTest::keyClick(d.GetDlgItem(kName), Qt::Key_Return);
+                EXPECT_TRUE(d.isVisible());
                 Type(d, kName, "O'Neil");
                 Type(d, kRemark, "#BZ# '#ID#'");
                 Choose(d, 1001, "男");

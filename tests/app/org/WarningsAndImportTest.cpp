@@ -65,6 +65,16 @@ TEST_F(OrgDialogs, AutoWarningSettingsRewriteTheLevelsAndAreKept) {
     EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.YJCS", 0), 256);
     EXPECT_EQ(Tree()->m_nOrangeCount, 1); // evaluated again
 
+    // Saving without a change runs no statement but keeps the settings all the same.
+    RecordingDb recording(*m_app->m_pDataAccess);
+    CDataAccess* real = m_app->m_pDataAccess;
+    m_app->m_pDataAccess = &recording;
+    m_app->WriteProfileInt("Settings", "m_tagYJCS.iGZLX", 99);
+    Command(cmd::kWarningSettings, {[&](ui::Dialog& d) { Press(d, 1031); }});
+    m_app->m_pDataAccess = real;
+    EXPECT_TRUE(recording.batches.empty());
+    EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.iGZLX", 0), 5);
+
     // A batch that fails stores no setting and keeps the dialog open.
     m_app->m_pDataAccess->Execute("create trigger stop before update on AD02 begin select raise(abort,'no'); end");
     Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
