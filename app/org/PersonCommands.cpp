@@ -80,7 +80,7 @@ void PersonCommands::RebuildTree() {
 }
 
 void PersonCommands::FocusMainFrame() {
-    if (QWidget* frame = reinterpret_cast<QWidget*>(m_app.m_pMainFrame)) {
+    if (QWidget* frame = static_cast<QWidget*>(m_app.m_pMainFrame)) {
         frame->setFocus();
     }
 }
