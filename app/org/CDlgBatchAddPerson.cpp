@@ -2,15 +2,15 @@
 
 #include "app/controls/TreeHelpers.h"
 #include "app/org/CDlgImportResult.h"
+#include "app/work/LongWork.h"
 #include "app/org/PersonTemplates.h"
 #include "app/org/SheetFiles.h"
 #include "app/shell/CVELMApp.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "org/persons/PersonImport.h"
 #include "org/persons/PersonPassword.h"
 #include "platform/office/XlsxReader.h"
 
-#include <QApplication>
 #include <QTreeWidget>
 
 namespace {
@@ -123,26 +123,36 @@ void CDlgBatchAddPerson::OnOK() {
     }
     PanelTarget target(tree);
     persons::PersonImport import(*m_app.m_pDataAccess, target, m_app.m_iAppType, StoredPasswordOf);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const persons::ImportOutcome outcome = import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem);
-    QApplication::restoreOverrideCursor();
-    EnableDlgItem(ui::IDOK, true);
-    EnableDlgItem(ui::IDCANCEL, true);
-    if (tree != nullptr && outcome.stored > 0) {
-        tree->EvaluateWarnings();
-        m_app.MarkHomePanelStale();
-    }
-    if (outcome.failed.empty()) {
-        CSkinDialog::OnOK();
-        return;
-    }
-    CDlgImportResult result(outcome, this);
-    result.DoModal();
-    // The sheet keeps the refused rows only, for another try.
-    const office::Rows retry = outcome.RetrySheet();
-    if (office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName)) {
-        sheet->Clear();
-    }
-    m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
-    m_grid.Reload();
+    // The rows go through the program's own connection and into the tree, so the import runs on the UI
+    // thread in slices, with the progress window kept alive between rows.
+    LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
+    const std::string baseId = base != nullptr ? base->ID : std::string();
+    const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
+        import.afterRow = [&monitor](int done, int total) {
+            if (total > 0) {
+                monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
+            }
+            monitor.Tick();
+};
+return import.Run(rows, baseId, baseItem);
+});
+EnableDlgItem(ui::IDOK, true);
+EnableDlgItem(ui::IDCANCEL, true);
+if (tree != nullptr && outcome.stored > 0) {
+    tree->EvaluateWarnings();
+    m_app.MarkHomePanelStale();
+}
+if (outcome.failed.empty()) {
+    CSkinDialog::OnOK();
+    return;
+}
+CDlgImportResult result(outcome, this);
+result.DoModal();
+// The sheet keeps the refused rows only, for another try.
+const office::Rows retry = outcome.RetrySheet();
+if (office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName)) {
+    sheet->Clear();
+}
+m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
+m_grid.Reload();
 }

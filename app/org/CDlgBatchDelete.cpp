@@ -2,7 +2,7 @@
 
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "org/persons/JuniorGrades.h"
 #include "org/persons/NodeStatements.h"
 

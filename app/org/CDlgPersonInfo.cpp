@@ -6,7 +6,7 @@
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "common/text/Identifiers.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "org/persons/IdCardBirthDate.h"
 #include "org/persons/PersonPassword.h"
 #include "org/persons/PersonRules.h"

@@ -14,12 +14,11 @@
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "app/shell/StartupExtensions.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "org/persons/NodeStatements.h"
 #include "org/persons/TransferDocument.h"
 
@@ -60,14 +59,6 @@ void PersonCommands::Wire(CommandDispatcher& d) {
     // The record form opens in the archive window.
     if (MainWindowExt().runArchiveWindow) {
         d.SetHandler(cmd::kUnitBasicRecord, [this] { OnUnitBasicRecord(); });
-    }
-    // The connection settings need the dialog of the mode the program runs in; Access has none.
-    const shell::StartupExtensions& start = shell::Extensions();
-    const bool settingsDialog = m_app.m_bSocketMode == 1  ? static_cast<bool>(start.runServerConfig)
-                                : m_app.m_bSQLServer == 1 ? static_cast<bool>(start.runDbSettings)
-                                                          : true;
-    if (settingsDialog) {
-        d.SetHandler(cmd::kServerConfig, [this] { OnServerConfig(); });
     }
 }
 
@@ -310,21 +301,6 @@ void PersonCommands::OnGenerateJpgTemplates() {
     }
     if (!m_app.m_pDataAccess->ExecuteBatch(statements)) {
         ui::MessageBox("保存失败", CVELMApp::kAppTitle, ui::MB_OK);
-    }
-}
-
-void PersonCommands::OnServerConfig() {
-    int answer = ui::IDCANCEL;
-    const shell::StartupExtensions& start = shell::Extensions();
-    if (m_app.m_bSocketMode == 1) {
-        answer = start.runServerConfig ? start.runServerConfig(m_app) : ui::IDCANCEL;
-    } else if (m_app.m_bSQLServer == 1) {
-        answer = start.runDbSettings ? start.runDbSettings(m_app) : ui::IDCANCEL;
-    } else {
-        return;
-    }
-    if (answer == ui::IDOK) {
-        ui::MessageBox("服务器连接配置已经变化，请退出程序后重新打开！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
 }
 

@@ -28,7 +28,6 @@ public:
     void OnTransferIn();
     void OnUnitBasicRecord();
     void OnGenerateJpgTemplates();
-    void OnServerConfig();
     void OnClearAllData();
     void OnBatchDeleteJunior();
 

@@ -6,7 +6,7 @@
 #include "app/commands/CommandIds.h"
 #include "app/controls/CCellCombo.h"
 #include "app/frame/MainWindowExtensions.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QTreeWidget>
