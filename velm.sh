@@ -13,7 +13,7 @@ PACKAGES=(
     shared-mime-info desktop-file-utils
     libxlsxwriter-dev libzip-dev libpugixml-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3 locales
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3 locales libpoppler-qt6-dev
 )
 
 BUILD_DIR=${VELM_BUILD_DIR:-build}

@@ -22,6 +22,18 @@ QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
     app.m_hooks.selectedNode = [&app]() -> OrgNode* {
         return app.m_pDlgMenu != nullptr ? app.m_pDlgMenu->GetSelectedNode() : nullptr;
     };
+    app.m_hooks.personById = [&app](const std::string& id) -> OrgNode* {
+        if (app.m_pDlgMenu == nullptr) {
+            return nullptr;
+        }
+        auto* item = app.m_pDlgMenu->FindItemById(id);
+        return item != nullptr ? app.m_pDlgMenu->NodeOf(item) : nullptr;
+    };
+    app.m_hooks.evaluateWarnings = [&app] {
+        if (app.m_pDlgMenu != nullptr) {
+            app.m_pDlgMenu->EvaluateWarnings();
+        }
+    };
     app.m_hooks.markHomePanelStale = [&app] {
         if (app.m_pMainView != nullptr && app.m_pMainView->Home() != nullptr) {
             app.m_pMainView->Home()->MarkStale();

@@ -3,6 +3,7 @@
 #include "common/image/ImageServices.h"
 
 #include "app/shell/StartupServices.h"
+#include "forms/hooks/FormServices.h"
 #include "platform/sys/SettingsStore.h"
 
 CVELMApp theApp;
@@ -15,6 +16,9 @@ CVELMApp::CVELMApp() {
 CVELMApp::~CVELMApp() {
     if (&image::ApplicationJpegOptions() == &m_tagJpegOptions) {
         image::SetApplicationJpegOptions(nullptr);
+    }
+    if (&forms::Session() == &m_archiveSession) {
+        forms::SetSession(nullptr);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/shell/ArchiveSession.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/image/JpegOptions.h"
 #include "forms/catalogue/CTemplateCatalog.h"
 #include "forms/schema/CSchemaUpgrader.h"
+#include "forms/store/StatisticsTables.h"
 #include "org/context/CArchiveContext.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningSettings.h"
@@ -59,7 +61,9 @@ struct OfflineArchive {
 // What the main window's parts give the application once they exist; empty until then.
 struct MainWindowHooks {
     std::function<OrgNode*()> selectedNode;                                // the tree panel's selected node, or null
+    std::function<OrgNode*(const std::string&)> personById;                // the tree panel's node of the id, or null
     std::function<void()> markHomePanelStale;                              // the main view's home panel needs a refresh
+    std::function<void()> evaluateWarnings;                                // the tree panel evaluates all warnings again
     std::function<void()> removeFlatMenuHook;                              // undoes the flat popup-menu look at exit
     std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
     std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
@@ -94,6 +98,15 @@ public:
     std::string GetCurrentPersonId() const;
     std::string GetCurrentPersonName() const;
     void MarkHomePanelStale();
+    // The person a form is opened for: the offline person in offline mode, else the tree's node of the id.
+    OrgNode* GetCurrentPersonRecord(const std::string& id) const;
+
+    // The statistics list: the table blocks of the form being read for the batch refresh, written into
+    // the statistics tables for the current archive (RID, WID of the context) through the active database.
+    void AddStatTable(const std::string& name, const forms::BlockRows& rows);
+    std::string CollectStatistics();
+    void ClearStatisticsTables();
+    std::string DropStatisticsTables();
     void OnAppAbout();
     // Asked by a later start of the program: the running window comes to the front, maximised.
     void ActivateRunningInstance();
@@ -162,6 +175,9 @@ public:
     int m_nDocVersion = 0;
     CDlgLogin* m_pDlgLogin = nullptr;
     MainWindowHooks m_hooks;
+    forms::StatisticsList m_arrStatTables;
+    // What the drawn items of forms use of the application; installed while the program runs.
+    shell::ArchiveSession m_archiveSession{*this};
 
 private:
     // The steps of the start-up; false ends it.

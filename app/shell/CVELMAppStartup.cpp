@@ -8,6 +8,7 @@
 #include "common/crypto/EncryptLibrary.h"
 #include "common/ini/DeploymentSettings.h"
 #include "common/text/CFuncString.h"
+#include "forms/hooks/FormServices.h"
 #include "platform/sys/PrivateFolder.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
@@ -51,6 +52,7 @@ bool CVELMApp::InitInstance() {
         return false;
     }
     m_bOwnsInstance = true;
+    forms::SetSession(&m_archiveSession);
     PrepareTempFolder();
     ApplySecretOverrides(services.Settings());
     m_iBJ1Save = GetProfileInt(kSettings, kBJ1Save, 0);

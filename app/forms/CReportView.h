@@ -1,0 +1,261 @@
+#pragma once
+
+#include "forms/document/FormDocument.h"
+#include "forms/hooks/ItemView.h"
+#include "forms/hooks/PageExportSource.h"
+#include "forms/view/CellEditing.h"
+#include "platform/gdi/Font.h"
+#include "platform/ui/Timers.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CCellCombo;
+class CCellEdit;
+class CVELMApp;
+class QScrollBar;
+class ReportViewOwner;
+
+namespace gdi {
+class Dc;
+}
+
+// The electronic-form view: the pages of one archive record one below the other on a grey background
+// at a zoom, with an in-place editor over the current cell while the record may be edited. It opens
+// and stores the record (AD02), prints pages and writes them as one JPEG picture. The archive window
+// hosts it; off-screen instances store scanned archives and serve batch jobs. The host calls
+// OnInitialUpdate once the view exists: from then on the drawn items consult this view.
+class CReportView : public QWidget, public forms::ItemView, public forms::PageExportSource {
+public:
+    // In-place editors.
+    static constexpr int kOneLineEditorId = 2000;
+    static constexpr int kMultiLineEditorId = 2001;
+    static constexpr int kChoiceEditorId = 2002;
+    // The archive window's auto-scroll timer and its step.
+    static constexpr int kAutoScrollTimer = 1001;
+    static constexpr int kAutoScrollStep = 10;
+    // Commands the view handles.
+    static constexpr int ID_SAVE_ARCHIVE = 32775;
+    static constexpr int ID_ADD_ROW_BELOW = 32796;
+    static constexpr int ID_DELETE_ROW = 32797;
+    static constexpr int ID_EDIT_REMARK = 32814;
+    static constexpr int ID_INSERT_ROW_ABOVE = 32837;
+    static constexpr int ID_TABLE_HEIGHT = 32838;
+    // Screen resolution the pages are drawn for.
+    static constexpr int kScreenDpi = 96;
+
+    // The archive remark dialog; it puts the edited remark into the current-archive context and marks
+    // the archive modified itself. Until one is registered the remark command is disabled.
+    using RemarkDialog = std::function<int(QWidget* parent)>;
+    static void SetRemarkDialog(RemarkDialog dialog);
+
+    explicit CReportView(QWidget* parent = nullptr);
+    CReportView(CVELMApp& app, QWidget* parent);
+    ~CReportView() override;
+
+    // Makes the view the one the drawn items and the application consult.
+    void OnInitialUpdate();
+    void SetOwner(ReportViewOwner* owner) { m_pOwner = owner; }
+    ReportViewOwner* Owner() const { return m_pOwner; }
+
+    // --- pages, layout and drawing ---
+    void RecalcLayout();
+    void PaintPages(gdi::Dc& dc, const forms::Rect& client, const forms::Rect& clip);
+    double CalcFitHeightZoom() const;
+    void RestoreScrollPos();
+    void ResetView();
+    void DeleteAllPages();
+    void ClearCarriedValues();
+    gdi::Point ClientToDoc(gdi::Point point) const;
+    gdi::Point DocToClient(gdi::Point point) const;
+    forms::Rect ClientToDoc(const forms::Rect& rect) const;
+    forms::Rect DocToClient(const forms::Rect& rect) const;
+    void InvalidateDocRect(const forms::Rect& rect);
+    void FlushPendingRects();
+    bool HasPages() const { return !m_pages.empty(); }
+    int PageCount() const override { return static_cast<int>(m_pages.size()); }
+    forms::FormDocument::PageList& Pages() { return m_pages; }
+    // The client area without the scroll bars, and the scroll position and its limit.
+    forms::Rect GetClientRect() const;
+    gdi::Point GetScrollPosition() const;
+    int GetScrollLimit() const;
+    void ScrollToPosition(int y);
+    gdi::Size GetTotalSize() const { return m_totalSize; }
+    bool SetTimer(int id, int milliseconds) { return m_timers.Set(id, milliseconds); }
+    bool KillTimer(int id) { return m_timers.Kill(id); }
+    void OnTimer(int id);
+
+    // --- editing and navigation ---
+    void CreateCellEditors();
+    void PlaceCellEditor() override;
+    bool UpdateCellData(bool save);
+    bool AcceptNavKey(int request, bool shift) const;
+    bool FindNextEditableCell();
+    bool GotoNextEditableCell();
+    void EnsureCellVisible();
+    // Tab, Enter, the arrow keys and Escape as the archive window forwards them; true when consumed.
+    bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
+    bool OnCommand(int id);
+    bool IsCommandEnabled(int id) const;
+    void SetCurrentCell(forms::CObjLayerCellItem* cell) { m_pCurrentCell = cell; }
+    CCellEdit* OneLineEditor() const { return m_pOneLineEditor; }
+    CCellEdit* MultiLineEditor() const { return m_pMultiLineEditor; }
+    CCellCombo* ChoiceEditor() const { return m_pChoiceEditor; }
+
+    // --- opening and storing archives ---
+    // Opens the record the current-archive context names: a new one from its template (new true) or the
+    // stored AD02 row by WID. False, with the view empty, when the database fails, the stored document
+    // is damaged or an Office or PDF record has no viewer; the window then closes.
+    bool OpenArchive(bool isNew);
+    bool OpenDocument(std::string& path, bool isNew);
+    // Saves the open record; true when its row was stored.
+    bool OnSaveArchive();
+    // Writes the AD02 row of the context with the document file; a failure's cause is shown unless the
+    // caller shows it with its own message.
+    bool StoreArchiveRecord(const std::string& path, bool showCause = true);
+    bool StoreScannedArchive();
+    void BuildScannedPages();
+    bool BuildTemplateByTitle(const std::string& name);
+    bool SaveToFile(const std::string& path);
+    // Reads a stored document only to let its cells hand their statistics blocks over, then lets it go.
+    bool LoadFromFile(const std::string& path);
+    // The cause of the last failed store or open.
+    const std::string& LastError() const { return m_strError; }
+
+    // --- printing and page images ---
+    // Empty when printed or cancelled, else the error to show.
+    std::string PrintPages(int mode, bool duplex, const std::vector<int>& indices);
+    // Writes the chosen pages one below the other as one picture (a JPEG holds at most 55 pages);
+    // empty on success, else why not.
+    std::string ExportPagesToImage(const forms::PageExportProgress& progress, const std::string& path,
+                                   const std::vector<int>& indices,
+                                   forms::PageImageFormat format = forms::PageImageFormat::Jpeg) override;
+
+    // --- what the drawn items ask of the view ---
+    double Zoom() const override { return m_dZoom; }
+    bool IsPrinting() const override { return m_bPrinting; }
+    bool IsExporting() const override { return m_bExporting; }
+    int ClickMode() const override { return m_nClickMode; }
+    int NavigationRequest() const override { return m_nNavRequest; }
+    forms::CObjLayerCellItem* CurrentCell() const override { return m_pCurrentCell; }
+    bool IsRectVisible(const forms::Rect& rect) const override;
+    void QueueRepaint(const forms::Rect& rect) override { m_arrPendingRects.push_back(rect); }
+    void InvalidateWindow() override { update(); }
+    void TakeFocus() override { setFocus(); }
+    void MoveCurrentCellUp() override;
+    void RememberCellValue(const std::string& id, const std::string& text) override;
+    void AddIdValue(forms::CObjBase* item, const std::string& id) override;
+    std::string TakeCellValue(const std::string& id) override;
+    bool ApplyCellValue(forms::CObjBase* target, const std::string& id) override;
+    forms::CObjBase* FindCellById(const std::string& id) override;
+    int WarningLevel() const override { return m_nWarningLevel; }
+    void SetWarningLevel(int level) override { m_nWarningLevel = level; }
+    void SetWarningText(const std::string& text) override { m_strWarningText = text; }
+    const std::string& WarningText() const { return m_strWarningText; }
+
+    void SetZoom(double zoom) { m_dZoom = zoom > 0 ? zoom : 1.0; }
+    void SetPanMode(bool on) { m_bPanMode = on; }
+    bool IsPanMode() const { return m_bPanMode; }
+    void SetAutoScroll(bool on) { m_bAutoScroll = on; }
+    bool IsAutoScroll() const { return m_bAutoScroll; }
+    void SetNavigationRequest(int request) { m_nNavRequest = request; }
+    int SavedScrollPos() const { return m_nSavedScrollPos; }
+    const forms::Rect& VisibleRect() const { return m_rcVisible; }
+    const gdi::Font& ViewFont() const { return m_font; }
+
+    // The page rectangle of print mode.
+    int m_nPrintPageWidth;
+    int m_nPrintPageHeight;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct CarriedObject {
+        forms::CObjBase* item;
+        std::string id;
+    };
+
+    static RemarkDialog& RemarkDialogSlot();
+    bool IsEditable() const;
+    void MakeActive();
+    void SetScrollSizes(int width, int height);
+    void UpdateScrollBars();
+    void OnVerticalScroll();
+    void ScrollBy(int dy);
+    void RedrawNow();
+    void HideEditors();
+    void LoadEditor();
+    void CommitEditor();
+    CCellEdit* MakeEditor(int id, bool multiLine);
+    void EndPanning();
+    void OnClick(gdi::Point point, unsigned flags);
+    void OnLabelEdit(gdi::Point point, unsigned flags);
+    // Row commands.
+    bool RunRowCommand(int id);
+    void OnAdjustTableHeight();
+    void OnEditRemark();
+    // Opening and storing.
+    bool ReadSourceRecord();
+    bool FetchNewRecord(std::string& path);
+    bool FetchStoredRecord(std::string& path);
+    bool ReadPages(const std::string& bytes);
+    bool OpenInViewer(const std::string& path);
+    bool FailOpen(const std::string& message);
+    std::string WriteTempFile(const std::string& bytes, const char* extension);
+
+    CVELMApp& m_app;
+    ReportViewOwner* m_pOwner = nullptr;
+    int m_nNavRequest = kMoveRight;
+    CCellEdit* m_pOneLineEditor = nullptr;
+    CCellEdit* m_pMultiLineEditor = nullptr;
+    CCellCombo* m_pChoiceEditor = nullptr;
+    forms::CObjLayerCellItem* m_pCurrentCell = nullptr;
+    double m_dZoom = 1.0;
+    bool m_bPanMode = false;
+    bool m_bAutoScroll = false;
+    bool m_bPrinting = false;
+    bool m_bExporting = false;
+    forms::Rect m_rcVisible;
+    std::vector<forms::Rect> m_arrPendingRects;
+    forms::FormDocument::PageList m_pages;
+    forms::FormDocument::PageList m_sourcePages;
+    std::vector<std::pair<std::string, std::string>> m_arrCarriedValues;
+    std::vector<CarriedObject> m_arrCarriedObjects;
+    int m_nClickMode = kClickEdit;
+    gdi::Font m_font;
+    int m_nWarningLevel = 0;
+    std::string m_strWarningText;
+    int m_nSavedScrollPos = 0;
+
+    QScrollBar* m_pVScroll = nullptr;
+    QScrollBar* m_pHScroll = nullptr;
+    gdi::Size m_totalSize{100, 100};
+    ui::Timers m_timers;
+    bool m_bPanning = false;
+    int m_nPanLastY = 0;
+    // Set while the editor of a new current cell is loaded: the old editor losing the focus then must not
+    // write its text into the new cell.
+    bool m_bLoadingEditor = false;
+    // When the row of the current cell is deleted and no cell above it was found: the page whose first
+    // input cell becomes current after the deletion.
+    forms::CObjPageItem* m_pPageAfterDeletion = nullptr;
+    // The document of a form record on its way from the database into the pages.
+    bool m_bDocumentFound = false;
+    std::string m_strDocumentBytes;
+    std::string m_strError;
+};

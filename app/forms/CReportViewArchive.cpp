@@ -1,0 +1,523 @@
+// The road between the database and the form view: opening a new or a stored archive record, taking
+// over an earlier record's values, saving and storing the record's AD02 row.
+#include "app/dialogs/CDlgWait.h"
+#include "app/forms/CReportView.h"
+#include "app/forms/ReportViewOwner.h"
+#include "app/shell/CVELMApp.h"
+#include "common/checksum/CCrc32.h"
+#include "common/db/SqlText.h"
+#include "common/file/CFuncFile.h"
+#include "common/text/CFuncString.h"
+#include "common/text/Identifiers.h"
+#include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/document/WorkingFolder.h"
+#include "forms/model/CObjLayerCellItem.h"
+#include "forms/store/ArchiveStore.h"
+#include "forms/store/WarningLinkage.h"
+#include "forms/templates/CTemplateBuilder.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+constexpr const char* kNoTemplate = "没有找到对应的模板文件";
+constexpr const char* kDamaged = "档案文件已损坏，不能打开！";
+constexpr const char* kNoViewer = "为空了";
+constexpr const char* kOpening = "正在打开文件，请耐心等待...";
+constexpr const char* kPromptTitle = "提示";
+
+bool NeedsViewer(int kind) {
+    return kind == kArchiveExcel || kind == kArchiveWord || kind == kArchivePdf;
+}
+
+bool IsFormKind(int kind) {
+    return kind == kArchiveForm || kind == kArchiveScan;
+}
+
+const char* ExtensionOf(int kind) {
+    switch (kind) {
+    case kArchiveExcel:
+        return ".xls";
+    case kArchiveWord:
+        return ".doc";
+    case kArchivePdf:
+        return ".pdf";
+    default:
+        return ".vrx";
+    }
+}
+
+std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
+    return CFuncString::VariantToString(rs->GetCollect(column));
+}
+
+std::string BytesOf(const ado::RecordsetPtr& rs, std::string_view column) {
+    const ado::Variant value = rs->GetCollect(column);
+    if (value.GetKind() != ado::Variant::Kind::Bytes) {
+        return {};
+    }
+    const ado::Bytes& bytes = value.AsBytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void ShowPlain(const std::string& text) {
+    ui::MessageBox(text, CVELMApp::kAppTitle, ui::MB_OK);
+}
+
+bool IsInWorkingFolder(const std::string& path) {
+    const std::string folder = forms::WorkingFolder();
+    return !folder.empty() && path.compare(0, folder.size(), folder) == 0;
+}
+
+} // namespace
+
+// --- opening ---
+
+bool CReportView::OpenArchive(bool isNew) {
+    MakeActive();
+    ResetView();
+    m_strError.clear();
+    CArchiveContext& context = m_app.m_curArchive;
+    if (!context.m_strSourceWid.empty() && !ReadSourceRecord()) {
+        return FailOpen(m_strError);
+    }
+    const bool hasViewer = m_pOwner != nullptr && m_pOwner->CreateViewerControl(context.m_nKind);
+    if (NeedsViewer(context.m_nKind) && !hasViewer) {
+        ShowPlain(kNoViewer);
+        return FailOpen({});
+    }
+    std::string path;
+    if (!OpenDocument(path, isNew)) {
+        return FailOpen(m_strError);
+    }
+    if (IsFormKind(context.m_nKind)) {
+        if (m_bDocumentFound && !ReadPages(m_strDocumentBytes)) {
+            return FailOpen(std::string(kDamaged) + "\r\n" + m_strError);
+        }
+    } else if (!path.empty()) {
+        // The viewer keeps showing its file, and a save without editing stores it as it is.
+        m_app.m_strDocFile = path;
+        OpenInViewer(path);
+    }
+    m_strDocumentBytes.clear();
+    context.m_bFreshTemplate = 0;
+    if (!context.m_strSourceWid.empty()) {
+        ClearCarriedValues();
+        context.m_strSourceWid.clear();
+    }
+    RecalcLayout();
+    CreateCellEditors();
+    update();
+    m_app.m_bArchiveModified = 0;
+    return true;
+}
+
+bool CReportView::FailOpen(const std::string& message) {
+    CArchiveContext& context = m_app.m_curArchive;
+    context.m_bReadingSource = 0;
+    context.m_bFreshTemplate = 0;
+    context.m_strSourceWid.clear();
+    m_strDocumentBytes.clear();
+    ResetView();
+    ClearCarriedValues();
+    RecalcLayout();
+    update();
+    if (!message.empty()) {
+        m_strError = message;
+        ui::MessageBox(message, kPromptTitle, ui::MB_OK | ui::MB_ICONERROR);
+    }
+    return false;
+}
+
+bool CReportView::ReadSourceRecord() {
+    CArchiveContext& context = m_app.m_curArchive;
+    CDataAccess* db = m_app.m_pDataAccess;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (db == nullptr ||
+        !db->OpenRecordset("select sj from ad02 where wid='" + SqlEscapeText(context.m_strSourceWid) + "'", rs)) {
+        m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
+        return false;
+    }
+    if (rs->IsEOF()) {
+        rs->Close();
+        ShowPlain(kNoTemplate);
+        return true;
+    }
+    const std::string bytes = BytesOf(rs, "sj");
+    rs->Close();
+    context.m_bFreshTemplate = 1;
+    context.m_bReadingSource = 1;
+    std::string error;
+    const bool read = forms::FormDocument::Read(bytes, m_sourcePages, error);
+    context.m_bReadingSource = 0;
+    if (!read) {
+        // The new record starts from its template alone.
+        ClearCarriedValues();
+        ui::MessageBox(std::string(kDamaged) + "\r\n" + error, kPromptTitle, ui::MB_OK | ui::MB_ICONERROR);
+    }
+    return true;
+}
+
+bool CReportView::OpenDocument(std::string& path, bool isNew) {
+    std::unique_ptr<CDlgWait> wait;
+    if (isVisible()) {
+        wait = std::make_unique<CDlgWait>();
+        wait->m_strMessage = kOpening;
+        wait->Create();
+        wait->show();
+    }
+    m_bDocumentFound = false;
+    m_strDocumentBytes.clear();
+    const bool fetched = isNew ? FetchNewRecord(path) : FetchStoredRecord(path);
+    if (fetched && m_pOwner != nullptr) {
+        m_pOwner->RefreshWarningMark();
+    }
+    m_nSavedScrollPos = 0;
+    if (wait) {
+        wait->DestroyWindow();
+    }
+    return fetched;
+}
+
+bool CReportView::FetchNewRecord(std::string& path) {
+    (void)path;
+    CArchiveContext& context = m_app.m_curArchive;
+    context.m_strWID = NewGuidString();
+    switch (context.m_nKind) {
+    case kArchiveScan:
+        BuildScannedPages();
+        break;
+    case kArchiveExcel:
+    case kArchiveWord:
+        if (m_pOwner != nullptr) {
+            m_pOwner->InvokeViewer("Open", {m_app.m_strDocFile, "false"});
+        }
+        break;
+    case kArchivePdf:
+        if (m_pOwner != nullptr) {
+            m_pOwner->InvokeViewer("OpenFile", {m_app.m_strDocFile});
+        }
+        break;
+    default: {
+        CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
+        const std::string tid = m_app.m_templateCatalog.GetTemplateIdByReportName(context.m_strWJM);
+        CDataAccess* db = m_app.m_pDataAccess;
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        if (db == nullptr ||
+            !db->OpenRecordset("select tid,tcrc,sj from at01 where tid='" + SqlEscapeText(tid) + "'", rs)) {
+            m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
+            return false;
+        }
+        if (rs->IsEOF()) {
+            ShowPlain(kNoTemplate);
+        } else {
+            context.m_strTID = TextOf(rs, "tid");
+            context.m_strTCRC = TextOf(rs, "tcrc");
+            m_strDocumentBytes = BytesOf(rs, "sj");
+            context.m_bFreshTemplate = 1;
+            m_bDocumentFound = true;
+        }
+        rs->Close();
+        break;
+    }
+    }
+    m_nWarningLevel = 0;
+    m_strWarningText.clear();
+    return true;
+}
+
+bool CReportView::FetchStoredRecord(std::string& path) {
+    CArchiveContext& context = m_app.m_curArchive;
+    CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
+    CDataAccess* db = m_app.m_pDataAccess;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (db == nullptr ||
+        !db->OpenRecordset("select RID,WJM,SJ,QSRQ,ZZRQ,ZT,BJXX,BZ,LX,TID,TCRC,NF from ad02 where wid='" +
+                               SqlEscapeText(context.m_strWID) + "'",
+                           rs)) {
+        m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
+        return false;
+    }
+    if (rs->IsEOF()) {
+        rs->Close();
+        return true;
+    }
+    context.m_strRID = TextOf(rs, "RID");
+    context.m_pOwnerNode = m_app.GetCurrentPersonRecord(context.m_strRID);
+    context.m_strWJM = TextOf(rs, "WJM");
+    context.m_strQSRQ = TextOf(rs, "QSRQ");
+    context.m_strBZ = TextOf(rs, "BZ");
+    context.m_strTID = TextOf(rs, "TID");
+    context.m_strTCRC = TextOf(rs, "TCRC");
+    context.m_strNF = TextOf(rs, "NF");
+    m_nWarningLevel = CFuncString::StringToInt(TextOf(rs, "ZT"));
+    m_strWarningText = TextOf(rs, "BJXX");
+    std::string bytes = BytesOf(rs, "SJ");
+    rs->Close();
+    m_bDocumentFound = true;
+    if (IsFormKind(context.m_nKind)) {
+        m_strDocumentBytes = std::move(bytes);
+        return true;
+    }
+    path = WriteTempFile(bytes, ExtensionOf(context.m_nKind));
+    if (path.empty()) {
+        m_strError = "文件写入失败";
+        return false;
+    }
+    return true;
+}
+
+bool CReportView::ReadPages(const std::string& bytes) {
+    std::string error;
+    if (!forms::FormDocument::Read(bytes, m_pages, error)) {
+        DeleteAllPages();
+        m_strError = error;
+        return false;
+    }
+    return true;
+}
+
+bool CReportView::OpenInViewer(const std::string& path) {
+    if (m_pOwner == nullptr) {
+        return false;
+    }
+    if (m_app.m_curArchive.m_nKind == kArchivePdf) {
+        return m_pOwner->InvokeViewer("OpenFile", {path});
+    }
+    return m_pOwner->InvokeViewer("Open", {path, "true"});
+}
+
+std::string CReportView::WriteTempFile(const std::string& bytes, const char* extension) {
+    const std::string path = forms::NewWorkingFilePath(extension);
+    if (path.empty()) {
+        return {};
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush()) {
+        std::remove(path.c_str());
+        return {};
+    }
+    return path;
+}
+
+void CReportView::BuildScannedPages() {
+    for (const std::string& file : m_app.m_arrNewPageImages) {
+        auto page = std::make_unique<forms::CObjPageItem>();
+        if (page->LoadBackgroundImage(file)) {
+            m_pages.push_back(std::move(page));
+        }
+    }
+    m_app.m_arrNewPageImages.clear();
+}
+
+bool CReportView::BuildTemplateByTitle(const std::string& name) {
+    MakeActive();
+    return forms::CTemplateBuilder::BuildTemplateByTitle(name, m_pages, m_app.m_iAppType, &m_strError);
+}
+
+bool CReportView::SaveToFile(const std::string& path) {
+    MakeActive();
+    return forms::FormDocument::SaveToFile(path, m_pages, m_strError);
+}
+
+bool CReportView::LoadFromFile(const std::string& path) {
+    MakeActive();
+    const bool read = forms::FormDocument::LoadFromFile(path, m_pages, m_strError);
+    for (auto& page : m_pages) {
+        page->Refresh();
+    }
+    DeleteAllPages();
+    return read;
+}
+
+// --- carried values ---
+
+void CReportView::RememberCellValue(const std::string& id, const std::string& text) {
+    m_arrCarriedValues.emplace_back(id, text);
+}
+
+std::string CReportView::TakeCellValue(const std::string& id) {
+    std::string key = id;
+    key.erase(key.find_last_not_of(" \t\r\n") + 1);
+    for (auto it = m_arrCarriedValues.begin(); it != m_arrCarriedValues.end(); ++it) {
+        if (it->first == key) {
+            std::string text = std::move(it->second);
+            m_arrCarriedValues.erase(it);
+            return text;
+        }
+    }
+    return {};
+}
+
+void CReportView::AddIdValue(forms::CObjBase* item, const std::string& id) {
+    m_arrCarriedObjects.push_back({item, id});
+}
+
+bool CReportView::ApplyCellValue(forms::CObjBase* target, const std::string& id) {
+    for (auto it = m_arrCarriedObjects.begin(); it != m_arrCarriedObjects.end(); ++it) {
+        if (it->id != id) {
+            continue;
+        }
+        if (id == forms::CObjLayerCellItem::kPhotoCellId) {
+            auto* source = dynamic_cast<forms::CObjLayerCellItem*>(it->item);
+            auto* cell = dynamic_cast<forms::CObjLayerCellItem*>(target);
+            if (source != nullptr && cell != nullptr && source->m_photo) {
+                cell->m_photo = source->m_photo->Clone();
+            }
+        } else if (it->item != nullptr && target != nullptr) {
+            it->item->CopyTo(*target);
+        }
+        m_arrCarriedObjects.erase(it);
+        return true;
+    }
+    return false;
+}
+
+forms::CObjBase* CReportView::FindCellById(const std::string& id) {
+    for (auto& page : m_pages) {
+        if (forms::CObjBase* found = page->FindById(id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void CReportView::ClearCarriedValues() {
+    for (auto& page : m_sourcePages) {
+        page->ReleaseResources();
+    }
+    m_sourcePages.clear();
+    m_arrCarriedValues.clear();
+    m_arrCarriedObjects.clear();
+}
+
+void CReportView::DeleteAllPages() {
+    for (auto& page : m_pages) {
+        page->ReleaseResources();
+    }
+    m_pages.clear();
+}
+
+// --- saving and storing ---
+
+bool CReportView::OnSaveArchive() {
+    MakeActive();
+    UpdateCellData(true);
+    CArchiveContext& context = m_app.m_curArchive;
+    context.m_strNR.clear();
+    std::string file;
+    std::string ownFile; // a file made for this save, removed afterwards
+    switch (context.m_nKind) {
+    case kArchiveExcel:
+    case kArchiveWord:
+        if (m_pOwner != nullptr) {
+            context.m_strNR += m_pOwner->ViewerText();
+        }
+        if (IsEditable()) {
+            file = ownFile = forms::NewWorkingFilePath(ExtensionOf(context.m_nKind));
+            if (m_pOwner != nullptr) {
+                m_pOwner->InvokeViewer("Save", {file, "true"});
+            }
+        } else {
+            file = m_app.m_strDocFile;
+        }
+        break;
+    case kArchivePdf:
+        file = m_app.m_strDocFile;
+        break;
+    default:
+        file = ownFile = forms::NewWorkingFilePath(".vrx");
+        if (file.empty() || !forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
+            ui::MessageBox("'" + context.m_strWJM + "' 档案保存失败！\r\n" + m_strError, kPromptTitle,
+                           ui::MB_OK | ui::MB_ICONERROR);
+            if (!file.empty()) {
+                std::remove(file.c_str());
+            }
+            return false;
+        }
+        if (IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr &&
+            m_app.m_pDataAccess != nullptr) {
+            context.SavePersonRow(*m_app.m_pDataAccess);
+        }
+        break;
+    }
+    const bool stored = StoreArchiveRecord(file, false);
+    if (stored) {
+        ui::MessageBox("'" + context.m_strWJM + "' 档案保存成功！", kPromptTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
+        m_app.m_bArchiveModified = 0;
+    } else {
+        ui::MessageBox("'" + context.m_strWJM + "' 档案保存失败！\r\n" + m_strError, kPromptTitle,
+                       ui::MB_OK | ui::MB_ICONERROR);
+    }
+    if (!ownFile.empty() && IsInWorkingFolder(ownFile)) {
+        std::remove(ownFile.c_str());
+    }
+    return stored;
+}
+
+bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
+    CArchiveContext& context = m_app.m_curArchive;
+    CDataAccess* db = m_app.m_pDataAccess;
+    if (db == nullptr) {
+        m_strError = "数据库没有打开";
+        return false;
+    }
+    const std::string today = CFuncString::GetCurrentTimeString(false);
+    forms::ArchiveRecord record;
+    record.rid = context.m_strRID;
+    record.wjm = context.m_strWJM;
+    record.nr = context.m_strNR;
+    record.lrr = m_app.m_strLoginUser;
+    record.qsrq = context.m_strQSRQ;
+    record.zzrq = today;
+    record.bjxx = m_strWarningText;
+    record.bz = context.m_strBZ;
+    record.lx = std::to_string(context.m_nKind);
+    record.wid = context.m_strWID;
+    record.tid = context.m_strTID;
+    record.tcrc = context.m_strTCRC;
+    record.nf = today.substr(0, 4);
+    record.yjid = context.m_strYJID;
+    record.fs = context.m_strFS;
+    record.zdjh = context.m_strZDJH;
+    const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
+    if (forms::ApplyStoreWarnings(*db, rules, record, m_nWarningLevel) && m_pOwner != nullptr) {
+        m_pOwner->RefreshWarningMark();
+    }
+    context.m_strYJID = record.yjid;
+    context.m_strFS = record.fs;
+    record.zt = std::to_string(m_nWarningLevel);
+    record.wcrc = GetFileCrc32String(path);
+    const forms::StoreOutcome outcome = forms::StoreArchiveRow(*db, record, path);
+    if (!outcome.Stored()) {
+        m_strError = outcome.error;
+        if (showCause) {
+            ShowPlain(outcome.error);
+        }
+    }
+    if (m_app.m_hooks.evaluateWarnings) {
+        m_app.m_hooks.evaluateWarnings();
+    }
+    return outcome.Stored();
+}
+
+bool CReportView::StoreScannedArchive() {
+    MakeActive();
+    BuildScannedPages();
+    m_app.m_curArchive.m_strWID = NewGuidString();
+    const std::string file = forms::NewWorkingFilePath(".vrx");
+    bool stored = false;
+    if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
+        stored = StoreArchiveRecord(file);
+    } else {
+        ShowPlain(m_strError.empty() ? std::string("文件写入失败") : m_strError);
+    }
+    if (!file.empty()) {
+        std::remove(file.c_str());
+    }
+    DeleteAllPages();
+    return stored;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+class QPrinter;
+
+// The print dialog of a print run: it sets up the printer and answers false when the user cancels. The
+// printer chosen is remembered for the rest of the program's run. Tests put in a chooser of their own.
+using PrinterChooser = std::function<bool(QPrinter& printer)>;
+
+bool ChoosePrinter(QPrinter& printer);
+// An empty chooser brings the print dialog back.
+void SetPrinterChooser(PrinterChooser chooser);

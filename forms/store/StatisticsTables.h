@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CDataAccess;
+
+// The statistics tables: the repeating table blocks of stored forms (awards, petitions, talks, measures,
+// sanctions, ...) copied into one LSB_ table per kind of block, with TJBGL describing each table and its
+// columns. A form read for the batch refresh hands its blocks over (AddStatTable); CollectStatistics
+// writes them for the archive; DropStatisticsTables removes every statistics table before a refresh.
+// Everything goes through the active database, network mode included. Values are quoted; table and
+// column names are made only of "A"-"Z", "0"-"9" and "_".
+namespace forms {
+
+using BlockRows = std::vector<std::vector<std::string>>;
+
+// One block handed over by a form: its rows (widths, text formats, headings, then the data rows) and
+// its caption.
+struct StatTableRef {
+    BlockRows rows;
+    std::string name;
+};
+
+using StatisticsList = std::vector<StatTableRef>;
+
+// Appends the block when it holds at least one data row.
+void AddStatTable(StatisticsList& list, const std::string& name, const BlockRows& rows);
+
+// "LSB_" and the initials of the block's caption.
+std::string StatisticsTableName(std::string_view blockName);
+// True for "LSB_" followed by at least one of "A"-"Z", "0"-"9", "_": the only names that are dropped.
+bool IsStatisticsTableName(std::string_view name);
+// The column of each heading: its initials, kept to "A"-"Z", "0"-"9" and "_"; "C" and the 1-based
+// position when that leaves nothing or starts with a digit; "_2", "_3", ... after a name already taken
+// (LSID, RID and WID are taken).
+std::vector<std::string> StatisticsColumnNames(const std::vector<std::string>& headings);
+
+// Writes the blocks of one archive (person rid, archive wid), creating a block's table and its TJBGL
+// rows when TJBGL does not know the block yet. Empty on success, else the error; blocks written before
+// the failing one stay written. dbKind chooses the dialect of the create statements.
+std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
+                              const std::string& wid);
+
+// Drops every statistics table that TJBGL names, then TJBGL, and creates TJBGL again empty. Empty on
+// success, else the error; when the drop fails TJBGL is not made again.
+std::string DropStatisticsTables(CDataAccess& db, int dbKind);
+
+} // namespace forms

@@ -1,0 +1,151 @@
+#include "FormViewTestSupport.h"
+
+#include "../shell/ShellTestSupport.h"
+#include "app/forms/CDlgPageMargin.h"
+#include "app/forms/CDlgPrintSelect.h"
+#include "app/forms/FormDialogTemplates.h"
+#include "app/forms/PrinterChoice.h"
+
+#include <QAbstractButton>
+#include <QPrinter>
+
+namespace {
+
+using namespace formviewtest;
+
+class PrintDialogs : public FormViewTest {
+protected:
+    void SetUp() override {
+        FormViewTest::SetUp();
+        m_services = std::make_unique<FakeStartupServices>(m_dir.File("program"), m_dir.File("settings.ini"),
+                                                           m_dir.File("temp"));
+        m_app.SetServices(m_services.get());
+        for (int i = 0; i < 6; ++i) {
+            m_view->Pages().push_back(TablePage({{1}}, "p" + std::to_string(i)));
+        }
+        m_view->RecalcLayout();
+    }
+    void TearDown() override {
+        m_app.SetServices(nullptr);
+        FormViewTest::TearDown();
+    }
+    static void Check(ui::Dialog& dialog, int id, bool on) { dialog.GetDlgItemAs<QAbstractButton>(id)->setChecked(on); }
+    static bool Checked(ui::Dialog& dialog, int id) { return dialog.GetDlgItemAs<QAbstractButton>(id)->isChecked(); }
+    // Prints through a chooser that prints into a PDF file, counting the runs.
+    void PrintIntoFile() {
+        SetPrinterChooser([this](QPrinter& printer) {
+            ++m_printRuns;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(m_dir.File("print.pdf")));
+            return true;
+        });
+    }
+
+    std::unique_ptr<FakeStartupServices> m_services;
+    int m_printRuns = 0;
+};
+
+TEST_F(PrintDialogs, ThePrintSelectionChoosesPagesAndRefusesAnEmptyChoice) {
+    PrintIntoFile();
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        auto& select = dynamic_cast<CDlgPrintSelect&>(dialog);
+        ui::ListCtrl& list = select.m_listPages;
+        EXPECT_EQ(dialog.GetWindowText(), "");
+        ASSERT_EQ(list.GetItemCount(), 6);
+        EXPECT_EQ(list.GetItemText(1, 0), "2");
+        EXPECT_EQ(list.GetItemText(1, 1), "第 2 页");
+        EXPECT_EQ(list.GetColumnHeading(2), "档案表");
+        // All pages at first: the duplex box on, the page list off.
+        EXPECT_TRUE(Checked(dialog, IDC_PRINT_ALL));
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_PRINT_DUPLEX)->isEnabled());
+        EXPECT_FALSE(list.isEnabled());
+        dialog.GetDlgItemAs<QAbstractButton>(IDC_PRINT_CHOSEN)->click();
+        EXPECT_FALSE(dialog.GetDlgItem(IDC_PRINT_DUPLEX)->isEnabled());
+        EXPECT_TRUE(list.isEnabled());
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_PRINT_RANGE)->isEnabled());
+
+        // Rows 2 and 5 checked: "连续选中" checks 2 to 5.
+        list.SetCheck(1, true);
+        list.SetCheck(4, true);
+        dialog.OnCommand(IDC_PRINT_RANGE);
+        EXPECT_EQ(select.CheckedRows(), (std::vector<int>{1, 2, 3, 4}));
+        dialog.OnCommand(IDC_PRINT_INVERT);
+        EXPECT_EQ(select.CheckedRows(), (std::vector<int>{0, 5}));
+        dialog.OnCommand(IDC_PRINT_CHECK_ALL);
+        EXPECT_EQ(select.CheckedRows().size(), 6u);
+        dialog.OnCommand(IDC_PRINT_CHECK_ALL);
+        EXPECT_TRUE(select.CheckedRows().empty());
+        SaveScreen(dialog, "forms/print-select");
+
+        dialog.OnCommand(IDC_PRINT);
+        EXPECT_EQ(m_messages.Last().text, "至少要选中一页才能进行此操作！");
+        EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
+        EXPECT_EQ(m_printRuns, 0);
+
+        list.SetCheck(2, true);
+        list.SetCheck(0, true);
+        dialog.OnCommand(IDC_PRINT);
+    });
+    CDlgPrintSelect dialog(m_app, nullptr);
+    EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+    EXPECT_EQ(dialog.m_strCaption, "打印...");
+    EXPECT_EQ(m_printRuns, 1);
+    EXPECT_EQ(dialog.m_nPrintMode, 1);
+
+    // A failing print is shown and the dialog stays.
+    SetPrinterChooser([this](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(m_dir.File("none/print.pdf")));
+        return true;
+    });
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        dialog.OnCommand(IDC_PRINT);
+        EXPECT_EQ(m_messages.Last().text, "打印机初始化失败！");
+        EXPECT_EQ(m_messages.Last().title, "打印出错");
+        EXPECT_TRUE(dialog.IsRunningModal());
+        EXPECT_TRUE(dialog.GetDlgItem(IDC_PRINT)->isEnabled());
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgPrintSelect failing(m_app, nullptr);
+    EXPECT_EQ(failing.DoModal(), ui::IDCANCEL);
+    SetPrinterChooser({});
+}
+
+TEST_F(PrintDialogs, MarginsAreCheckedStoredAndTheirDefaultsShown) {
+    m_app.m_tagPageInfo = {25, 14, 15, 16};
+    m_dialogs.QueueScript([](ui::Dialog& dialog) {
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_MARGIN_LEFT), "25");
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_MARGIN_TOP), "14");
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_MARGIN_RIGHT), "15");
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_MARGIN_BOTTOM), "16");
+        SaveScreen(dialog, "forms/page-margin");
+        dialog.OnCommand(IDC_MARGIN_DEFAULTS);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_MARGIN_LEFT), "20");
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_MARGIN_TOP), "13");
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_EQ(CDlgPageMargin(m_app, nullptr).DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(m_app.m_tagPageInfo.iLeftMargin2, 25);
+    EXPECT_FALSE(m_services->settings.HasEntry("Settings", "m_tagPageInfo.iLeftMargin2"));
+
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        for (const char* typed : {"abc", "101", "-1", ""}) {
+            dialog.SetDlgItemText(IDC_MARGIN_RIGHT, typed);
+            dialog.OnCommand(ui::IDOK);
+            EXPECT_EQ(m_messages.Last().text, "请输入0到100之间的整数！") << typed;
+            EXPECT_TRUE(dialog.IsRunningModal()) << typed;
+        }
+        dialog.SetDlgItemText(IDC_MARGIN_RIGHT, "0");
+        dialog.SetDlgItemText(IDC_MARGIN_LEFT, "100");
+        dialog.OnCommand(ui::IDOK);
+    });
+    EXPECT_EQ(CDlgPageMargin(m_app, nullptr).DoModal(), ui::IDOK);
+    EXPECT_EQ(m_app.m_tagPageInfo.iLeftMargin2, 100);
+    EXPECT_EQ(m_app.m_tagPageInfo.iRightMargin2, 0);
+    EXPECT_EQ(m_app.m_tagPageInfo.iTopMargin2, 14);
+    EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_tagPageInfo.iLeftMargin2", -1), 100);
+    EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_tagPageInfo.iRightMargin2", -1), 0);
+    EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_tagPageInfo.iBottomMargin2", -1), 16);
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "FormViewTestSupport.h"
+
+#include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/document/WorkingFolder.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+
+namespace {
+
+using namespace formviewtest;
+
+// The application's session with an archive blob store that keeps what it is given.
+class StoringSession : public shell::ArchiveSession {
+public:
+    using shell::ArchiveSession::ArchiveSession;
+    bool StoreAttachmentFile(const forms::AttachmentFile& file) override {
+        stored.push_back(file.fileName);
+        return true;
+    }
+    std::vector<std::string> stored;
+};
+
+class FormViewRecords : public FormViewTest {
+protected:
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        const std::string path = m_dir.File(name);
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    void StoreOfficeRecord(const std::string& wid, int kind, const std::string& bytes) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs));
+        ASSERT_TRUE(rs->AddNew());
+        ASSERT_TRUE(rs->GetField("sj").AppendChunk(ado::Variant(ado::Bytes(bytes.begin(), bytes.end()))));
+        for (const auto& [column, value] : std::vector<std::pair<const char*, std::string>>{
+                 {"rid", "P1"}, {"wjm", "表"}, {"wid", wid}, {"lx", std::to_string(kind)}, {"zt", "3"}}) {
+            ASSERT_TRUE(rs->PutCollect(column, ado::Variant(value)));
+        }
+        ASSERT_TRUE(rs->Update());
+        rs->Close();
+    }
+    std::string StoredBytes(const std::string& wid) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        EXPECT_TRUE(m_app.m_adoDatabase.OpenRecordset("select sj from ad02 where wid='" + wid + "'", rs));
+        const ado::Bytes& b = rs->GetCollect("sj").AsBytes();
+        return std::string(b.begin(), b.end());
+    }
+};
+
+TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
+    m_owner.viewer = true;
+    m_owner.text = "工作表内容";
+    StoreOfficeRecord("XLS", kArchiveExcel, "excel bytes");
+    m_app.m_curArchive.Clear();
+    m_app.m_curArchive.m_nKind = kArchiveExcel;
+    m_app.m_curArchive.m_strWID = "XLS";
+    m_app.m_bEditable = 0;
+    ASSERT_TRUE(m_view->OpenArchive(false));
+    const std::string shown = m_app.m_strDocFile;
+    EXPECT_EQ(shown.rfind(forms::WorkingFolder(), 0), 0u);
+    EXPECT_EQ(shown.substr(shown.size() - 4), ".xls");
+    EXPECT_EQ(m_owner.calls,
+              (std::vector<std::string>{"CreateViewerControl 2", "RefreshWarningMark", "Open " + shown + " true"}));
+    EXPECT_EQ(m_view->WarningLevel(), 3);
+    EXPECT_FALSE(m_view->HasPages());
+
+    // Viewing only, the shown file is stored as it is with the sheet texts, as often as asked.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(StoredBytes("XLS"), "excel bytes");
+        EXPECT_EQ(Value("select nr from ad02 where wid='XLS'"), "工作表内容");
+        EXPECT_TRUE(std::filesystem::exists(shown));
+    }
+
+    // A PDF record keeps an empty full text.
+    StoreOfficeRecord("PDF", kArchivePdf, "%PDF-1.4");
+    m_owner.calls.clear();
+    m_app.m_curArchive.m_nKind = kArchivePdf;
+    m_app.m_curArchive.m_strWID = "PDF";
+    ASSERT_TRUE(m_view->OpenArchive(false));
+    EXPECT_EQ(m_owner.calls.back(), "OpenFile " + m_app.m_strDocFile);
+    ASSERT_TRUE(m_view->OnSaveArchive());
+    EXPECT_EQ(Value("select nr from ad02 where wid='PDF'"), "");
+    EXPECT_EQ(StoredBytes("PDF"), "%PDF-1.4");
+}
+
+TEST_F(FormViewRecords, AScannedArchiveIsStoredFromItsPagePictures) {
+    StoringSession session(m_app);
+    forms::ServicesScope scope(nullptr, &session);
+    for (const char* name : {"a.png", "b.png"}) {
+        QImage picture(200, 280, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        ASSERT_TRUE(picture.save(QString::fromStdString(m_dir.File(name))));
+        m_app.m_arrNewPageImages.push_back(m_dir.File(name));
+    }
+    m_app.m_arrNewPageImages.push_back(WriteFile("broken.png", "no picture"));
+    m_app.m_curArchive.Clear();
+    m_app.m_curArchive.m_nKind = kArchiveScan;
+    m_app.m_curArchive.m_strRID = "P1";
+    m_app.m_curArchive.m_strWJM = "扫描件";
+    CReportView offscreen(m_app, nullptr);
+    offscreen.OnInitialUpdate();
+    ASSERT_TRUE(offscreen.StoreScannedArchive());
+    const std::string wid = m_app.m_curArchive.m_strWID;
+    EXPECT_EQ(Row("select rid,wjm,lx from ad02 where wid='" + wid + "'"),
+              (std::vector<std::string>{"P1", "扫描件", "1"}));
+    EXPECT_EQ(session.stored.size(), 2u);
+    EXPECT_TRUE(m_app.m_arrNewPageImages.empty());
+    EXPECT_FALSE(offscreen.HasPages());
+
+    forms::FormDocument::PageList pages;
+    std::string error;
+    ASSERT_TRUE(forms::FormDocument::Read(StoredBytes(wid), pages, error)) << error;
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0]->m_pageKind, CObjPageItem::kPicturePage);
+}
+
+TEST_F(FormViewRecords, AStoredFormHandsItsStatisticsBlocksToTheStatisticsTables) {
+    ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
+    CObjLayerCellItem* awards = nullptr;
+    std::function<void(CObjLayer&)> find = [&](CObjLayer& layer) {
+        for (auto& child : layer.m_childLayers) {
+            find(*child);
+        }
+        for (auto& cell : layer.m_cells) {
+            if (cell->m_text == "获奖情况") {
+                awards = cell.get();
+            }
+        }
+    };
+    for (auto& page : m_view->Pages()) {
+        find(page->m_rootLayer);
+    }
+    ASSERT_NE(awards, nullptr);
+    CObjLayerCellItem* date = awards->m_parent->CellAt(awards->m_row + 1, awards->m_column + 1);
+    ASSERT_NE(date, nullptr);
+    date->m_text = "2020";
+    const std::string file = m_dir.File("form.vrx");
+    ASSERT_TRUE(m_view->SaveToFile(file));
+
+    ASSERT_EQ(m_app.DropStatisticsTables(), "");
+    m_app.m_curArchive.Clear();
+    m_app.m_curArchive.m_strRID = "P1";
+    m_app.m_curArchive.m_strWID = "W1";
+    {
+        CReportView reader(m_app, nullptr);
+        reader.OnInitialUpdate();
+        ASSERT_TRUE(reader.LoadFromFile(file));
+        EXPECT_FALSE(reader.HasPages());
+    }
+    ASSERT_EQ(m_app.m_arrStatTables.size(), 1u);
+    EXPECT_EQ(m_app.m_arrStatTables[0].name, "获奖情况");
+    ASSERT_EQ(m_app.CollectStatistics(), "");
+    m_app.ClearStatisticsTables();
+    EXPECT_TRUE(m_app.m_arrStatTables.empty());
+    EXPECT_EQ(Row("select rid,wid,sj from LSB_HJQK"), (std::vector<std::string>{"P1", "W1", "2020"}));
+}
+
+TEST_F(FormViewRecords, TheSessionAnswersFromTheApplicationAndItsContext) {
+    shell::ArchiveSession& session = m_app.m_archiveSession;
+    m_app.m_tagPageInfo = {21, 22, 23, 24};
+    m_app.m_strSearchKeyword = "廉政";
+    m_app.m_iAppType = 12;
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_pOwnerNode = &m_node;
+    c.m_strTID = "T";
+    c.m_strQSRQ = "2024-01-02";
+    c.m_strBZ = "备注";
+    c.m_strYJID = "256";
+    c.m_strFS = "3";
+    m_app.m_bArchiveModified = 0;
+
+    EXPECT_TRUE(session.IsEditMode());
+    EXPECT_EQ(session.UserName(), "admin");
+    EXPECT_EQ(session.HighlightText(), "廉政");
+    EXPECT_EQ(session.Edition(), 12);
+    const forms::PageMargins margins = session.Margins();
+    EXPECT_EQ((std::vector<int>{margins.left, margins.top, margins.right, margins.bottom}),
+              (std::vector<int>{21, 22, 23, 24}));
+    EXPECT_EQ(session.TemplateId(), "T");
+    EXPECT_EQ(session.FillingDate(), "2024-01-02");
+    EXPECT_EQ(session.Remark(), "备注");
+    session.SetArchiveModified();
+    EXPECT_EQ(m_app.m_bArchiveModified, 1);
+    session.AppendFullText("甲");
+    session.AppendFullText("乙");
+    EXPECT_EQ(c.m_strNR, "甲乙");
+    session.ClearWarningKind();
+    EXPECT_EQ(c.m_strYJID + c.m_strFS, "00");
+    session.SetDocumentStamp(20130227);
+    EXPECT_EQ(m_app.m_nDocVersion, 20130227);
+
+    // The owner person's fields by their column names.
+    EXPECT_TRUE(session.HasOwner());
+    EXPECT_EQ(session.OwnerField("MC"), "张三");
+    EXPECT_EQ(session.OwnerField("DW"), "财政局");
+    EXPECT_EQ(session.OwnerField("NOSUCH"), "");
+    session.SetOwnerField("JG", "北京");
+    session.SetOwnerField("NOSUCH", "x");
+    EXPECT_EQ(m_node.JG, "北京");
+
+    const auto rows = session.QueryRows("select id,mc from ad01 where id='P1'");
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(*rows, (std::vector<std::vector<std::string>>{{"P1", "张三"}}));
+    EXPECT_FALSE(session.QueryRows("select * from nosuch").has_value());
+    EXPECT_TRUE(session.ExecuteStatement("update ad01 set bz='x' where id='P1'"));
+    EXPECT_EQ(Value("select bz from ad01 where id='P1'"), "x");
+    // The blob store is not the session's yet.
+    EXPECT_FALSE(session.StoreAttachmentFile({}));
+    EXPECT_FALSE(session.ReadImageBlob("X").has_value());
+}
+
+} // namespace

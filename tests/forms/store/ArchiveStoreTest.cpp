@@ -1,0 +1,190 @@
+#include "../templates/TemplateDatabase.h"
+
+#include "common/checksum/CCrc32.h"
+#include "common/db/RequestFields.h"
+#include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/store/ArchiveStore.h"
+#include "forms/store/WarningLinkage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using forms::ArchiveRecord;
+
+ArchiveRecord Record(const std::string& wid, const std::string& tid = templates::kMainVolumeId) {
+    ArchiveRecord r;
+    r.rid = "P1";
+    r.wjm = "01.领导干部廉政档案正卷";
+    r.nr = "全文";
+    r.lrr = "admin";
+    r.qsrq = "2023-04-05";
+    r.zzrq = "2024-05-06";
+    r.zt = "1";
+    r.bjxx = "黄色";
+    r.bz = "备注";
+    r.lx = "0";
+    r.wid = wid;
+    r.tid = tid;
+    r.tcrc = "ABC";
+    r.wcrc = "DEF";
+    r.nf = "2024";
+    r.yjid = "0";
+    r.fs = "0";
+    r.zdjh = "a|b";
+    return r;
+}
+
+class ArchiveStore : public templatetest::TemplateDatabase {
+protected:
+    forms::StoreOutcome Store(const ArchiveRecord& record, const std::string& bytes = "document bytes") {
+        return forms::StoreArchiveRow(m_db, record, WriteFile("doc.vrx", bytes));
+    }
+    std::string StoredBytes(const std::string& wid) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        EXPECT_TRUE(m_db.OpenRecordset("select sj from ad02 where wid='" + wid + "'", rs));
+        if (rs->IsEOF()) {
+            return "<no row>";
+        }
+        const ado::Bytes& b = rs->GetCollect("sj").AsBytes();
+        return std::string(b.begin(), b.end());
+    }
+};
+
+TEST_F(ArchiveStore, TheRowHoldsTheDocumentAndEveryColumnAndReplacesTheOldOne) {
+    ASSERT_TRUE(Store(Record("W1")).Stored());
+    EXPECT_EQ(Row("select rid,wjm,nr,lrr,qsrq,zzrq,zt,bjxx,bz,lx,sbzt,wid,tid,tcrc,wcrc,nf,yjid,fs,zdjh from ad02 "
+                  "where wid='W1'"),
+              (std::vector<std::string>{"P1", "01.领导干部廉政档案正卷", "全文", "admin", "2023-04-05", "2024-05-06",
+                                        "1", "黄色", "备注", "0", "0", "W1", templates::kMainVolumeId, "ABC", "DEF",
+                                        "2024", "0", "0", "a|b"}));
+    EXPECT_EQ(StoredBytes("W1"), "document bytes");
+
+    ArchiveRecord again = Record("W1");
+    again.wjm = "O'Brien's";
+    ASSERT_TRUE(Store(again, "second").Stored());
+    EXPECT_EQ(Value("select count(*) from ad02 where wid='W1'"), "1");
+    EXPECT_EQ(Value("select wjm from ad02 where wid='W1'"), "O'Brien's");
+    EXPECT_EQ(StoredBytes("W1"), "second");
+}
+
+TEST_F(ArchiveStore, EmptyDatesAndNumbersAreStoredAsNoValue) {
+    ArchiveRecord record = Record("W1");
+    record.qsrq.clear();
+    record.nf.clear();
+    record.bz.clear();
+    ASSERT_TRUE(Store(record).Stored());
+    EXPECT_EQ(Value("select count(*) from ad02 where wid='W1' and qsrq is null and nf is null and bz=''"), "1");
+}
+
+TEST_F(ArchiveStore, AFailingInsertKeepsTheOldRow) {
+    ASSERT_TRUE(Store(Record("W1"), "old").Stored());
+    ASSERT_TRUE(m_db.Execute("create trigger refuse_ad02 before insert on ad02 when new.bz='refuse' "
+                             "begin select raise(abort, 'refused by trigger'); end"));
+    ArchiveRecord refused = Record("W1");
+    refused.bz = "refuse";
+    const forms::StoreOutcome outcome = Store(refused, "new");
+    EXPECT_EQ(outcome.failure, forms::StoreFailure::Database);
+    EXPECT_EQ(outcome.error.rfind("错误原因：", 0), 0u) << outcome.error;
+    EXPECT_EQ(StoredBytes("W1"), "old");
+    EXPECT_EQ(Value("select bz from ad02 where wid='W1'"), "备注");
+}
+
+TEST_F(ArchiveStore, AnUnreadableDocumentWritesNothing) {
+    ASSERT_TRUE(Store(Record("W1"), "old").Stored());
+    for (const std::string& path : {m_dir.File("missing.vrx"), WriteFile("empty.vrx", "")}) {
+        const forms::StoreOutcome outcome = forms::StoreArchiveRow(m_db, Record("W1"), path);
+        EXPECT_EQ(outcome.failure, forms::StoreFailure::FileUnreadable);
+        EXPECT_EQ(outcome.error, "文件打开失败");
+        EXPECT_EQ(StoredBytes("W1"), "old");
+    }
+}
+
+// The data channel as the store sees it: one blob request per record.
+class RecordingChannel : public CDataAccess {
+public:
+    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
+        requests.push_back(spec);
+        data.assign(bytes->begin(), bytes->end());
+        if (!answer) {
+            m_strError = "连接失败!";
+        }
+        return answer;
+    }
+    std::vector<std::string> requests;
+    std::string data;
+    bool answer = true;
+};
+
+TEST_F(ArchiveStore, InNetworkModeOneEscapedBlobRequestCarriesTheRecord) {
+    RecordingChannel channel;
+    ArchiveRecord record = Record("W'1");
+    record.wjm = "名|称#1%";
+    const std::string path = WriteFile("doc.vrx", "bytes");
+    ASSERT_TRUE(forms::StoreArchiveRow(channel, record, path).Stored());
+    ASSERT_EQ(channel.requests.size(), 1u);
+    const std::string& request = channel.requests[0];
+    EXPECT_EQ(
+        request.rfind("delete from ad02 where wid='W''1'#select * from ad02 where 1=0#rid|P1|wjm|名%7C称%231%25|", 0),
+        0u)
+        << request;
+    EXPECT_NE(request.find("|zdjh|a%7Cb|sj"), std::string::npos) << request;
+    EXPECT_EQ(UnescapeRequestField("名%7C称%231%25"), "名|称#1%");
+    EXPECT_EQ(channel.data, "bytes");
+
+    channel.answer = false;
+    EXPECT_EQ(forms::StoreArchiveRow(channel, record, path).error, "连接失败!");
+    EXPECT_EQ(forms::StoreArchiveRow(channel, record, m_dir.File("missing.vrx")).failure,
+              forms::StoreFailure::FileUnreadable);
+    EXPECT_EQ(channel.requests.size(), 2u);
+}
+
+class StoreWarnings : public ArchiveStore {
+protected:
+    int Apply(ArchiveRecord& record, int mask, int level = 0) {
+        forms::ApplyStoreWarnings(m_db, {mask, 2}, record, level);
+        return level;
+    }
+};
+
+TEST_F(StoreWarnings, TheSecondPetitionOfAYearMarksBothRecordsOrange) {
+    const int all = forms::kWarnPetitions | forms::kWarnAccountability | forms::kWarnSanction;
+    ArchiveRecord first = Record("W1", templates::kPetitionsId);
+    first.nf = "2023";
+    EXPECT_EQ(Apply(first, all), 0);
+    EXPECT_EQ(first.yjid, "0");
+    ASSERT_TRUE(Store(first).Stored());
+
+    ArchiveRecord second = Record("W2", templates::kPetitionsId);
+    second.nf = "2023";
+    const int level = Apply(second, all);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(second.yjid, "256");
+    EXPECT_EQ(second.fs, "2");
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W1'"), (std::vector<std::string>{"256", "2", "2"}));
+
+    // A year that is not four digits links nothing.
+    ArchiveRecord undated = Record("W3", templates::kPetitionsId);
+    undated.qsrq = "23-4-5";
+    EXPECT_EQ(Apply(undated, all), 0);
+    EXPECT_EQ(undated.yjid, "0");
+}
+
+TEST_F(StoreWarnings, AccountabilityAndSanctionFollowTheirRules) {
+    ArchiveRecord accountability = Record("W1", templates::kAccountabilityId);
+    EXPECT_EQ(Apply(accountability, forms::kWarnAccountability), 2);
+    EXPECT_EQ(accountability.yjid, "512");
+
+    ArchiveRecord ruleOff = Record("W2", templates::kAccountabilityId);
+    ruleOff.yjid = "0";
+    ruleOff.fs = "0";
+    EXPECT_EQ(Apply(ruleOff, forms::kWarnPetitions | forms::kWarnSanction, 1), 1);
+    EXPECT_EQ(ruleOff.yjid, "0");
+    EXPECT_EQ(ruleOff.fs, "0");
+
+    ArchiveRecord sanction = Record("W3", templates::kPenaltyRecordId);
+    EXPECT_EQ(Apply(sanction, forms::kWarnSanction), 3);
+    EXPECT_EQ(sanction.yjid, "65536");
+}
+
+} // namespace
