@@ -1,6 +1,7 @@
 #include "app/DesktopStartupServices.h"
 #include "app/admin/NetworkMode.h"
 #include "app/archive/images/ImageEntryPoints.h"
+#include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/org/PersonCommands.h"
 #include "app/shell/CVELMApp.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     RegisterMainWindow();
     admin::RegisterNetworkMode();
     InstallImageWindows();
+    RegisterArchiveWindows(theApp);
     RegisterPersonDialogs(theApp);
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);

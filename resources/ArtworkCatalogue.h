@@ -19,7 +19,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 57> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 65> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -74,6 +74,14 @@ inline constexpr std::array<ArtworkEntry, 57> kArtwork = {{
     {1103, 16, 16, Module::Program, "image preview: save as (magenta transparent)"},
     {kCursorBase + 254, 24, 24, Module::Program, "cursor while a picture is dragged (magenta transparent)"},
     {kCursorBase + 255, 24, 24, Module::Program, "cursor over a picture that can be dragged (magenta transparent)"},
+    {255, 16, 16, Module::Program, "archive window: automatic scrolling (magenta transparent)"},
+    {256, 16, 16, Module::Program, "archive window: pan with the mouse (magenta transparent)"},
+    {280, 162, 23, Module::Program, "archive page title links: new, sort, modify, each plain and hovered (magenta transparent)"},
+    {283, 80, 16, Module::Program, "archive kinds: form, scanned, Excel, Word, PDF (magenta transparent)"},
+    {312, 240, 60, Module::Program, "archive page bottom corner picture"},
+    {313, 2, 60, Module::Program, "archive page bottom band, tiled"},
+    {316, 16, 16, Module::Program, "archive window: keyboard help"},
+    {317, 16, 16, Module::Program, "archive window: keyboard help under the pointer"},
     {128, 128, 128, Module::Setup, "program icon of the installer and of the installed entries"},
     {129, 500, 60, Module::Setup, "banner of the installer wizard"},
     {134, 150, 180, Module::Setup, "picture of the installer's finish page"},

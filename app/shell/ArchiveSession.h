@@ -9,8 +9,7 @@ namespace shell {
 
 // What the drawn items of electronic forms use of the application: its flags and settings, the
 // current-archive context with its owner person, the statistics list and the active database. The
-// application installs it while it runs. The blob calls (attachments, page pictures) keep the base
-// answers until the archive blob store is built.
+// application installs it while it runs.
 class ArchiveSession : public forms::ArchiveSession {
 public:
     explicit ArchiveSession(CVELMApp& app) : m_app(app) {}
@@ -37,6 +36,8 @@ public:
     std::string FillingDate() const override;
     std::string Remark() const override;
 
+    bool StoreAttachmentFile(const forms::AttachmentFile& file) override;
+    std::optional<std::string> ReadImageBlob(const std::string& fileId) override;
     bool ExecuteStatement(const std::string& sql) override;
     std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) override;
 

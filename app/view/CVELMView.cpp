@@ -5,7 +5,6 @@
 #include "app/home/CDlgHome.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
-#include "app/view/CArchivePanelStandIn.h"
 #include "common/draw/CFuncImage.h"
 #include "platform/gdi/MemoryDc.h"
 #include "platform/gdi/ResourceModule.h"
@@ -163,19 +162,15 @@ void CVELMView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVELMView::ShowArchivePanel() {
+    if (m_pArchiveHost == nullptr && MainWindowExt().createArchiveHost) {
+        m_pArchiveHost = MainWindowExt().createArchiveHost(this);
+    }
+    // Without the archive subsystem the home panel stays.
+    if (m_pArchiveHost == nullptr) {
+        return;
+    }
     if (m_pHome != nullptr) {
         m_pHome->hide();
-    }
-    if (m_pArchiveHost == nullptr) {
-        if (MainWindowExt().createArchiveHost) {
-            m_pArchiveHost = MainWindowExt().createArchiveHost(this);
-        }
-        if (m_pArchiveHost == nullptr) {
-            auto standIn =
-                std::make_unique<CArchivePanelStandIn>([this] { return m_app.GetCurrentPersonName(); }, this);
-            standIn->ReloadForSelection();
-            m_pArchiveHost = std::move(standIn);
-        }
     }
     QWidget* panel = m_pArchiveHost->Widget();
     panel->setGeometry(rect());

@@ -172,7 +172,7 @@ void CObjLayerCellItem::StoreAttachments() {
                 row.fileId = file.fileId;
                 row.pendingFile.clear();
             } else {
-                ui::MessageBox(row.fileName + "保存失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+                ui::MessageBox(row.pendingFile + "保存失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
             }
         }
         if (!idList.empty()) {

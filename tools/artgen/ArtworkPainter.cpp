@@ -1,5 +1,6 @@
 #include "ArtworkPainter.h"
 
+#include "ArchiveArtwork.h"
 #include "MainWindowArtwork.h"
 #include "resources/ArtworkCatalogue.h"
 
@@ -491,6 +492,15 @@ QImage ArtworkPainter::Paint(int id, int w, int h, QString& error) const {
         return Icon(QStringLiteral("24x24/actions/transform-move.svg"), w, h, qRgb(255, 0, 255), error);
     case resources::kCursorBase + 255:
         return Icon(QStringLiteral("24x24/actions/hand.svg"), w, h, qRgb(255, 0, 255), error);
+    case 255:
+    case 256:
+    case 280:
+    case 283:
+    case 312:
+    case 313:
+    case 316:
+    case 317:
+        return PaintArchiveArtwork(*this, id, w, h, error);
     default:
         return PaintMainWindowArtwork(*this, id, w, h, error);
     }

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "app/archive/page/StripImages.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
+#include "app/controls/CFlatComboBox.h"
+#include "app/controls/CSkinButton.h"
+#include "app/controls/CSplitterBar.h"
+#include "app/forms/ReportViewOwner.h"
+#include "platform/ui/Dialog.h"
+
+#include <array>
+#include <memory>
+
+class CReportView;
+class CReportViewZHJS;
+class CVELMApp;
+
+// The archive window: over the whole work area, the list of the person's archives (or of the search hits,
+// or of the blank forms) on the left and the open archive on the right, under a toolbar of save, print,
+// zoom, pan, automatic scrolling, the row and remark menus and the manual warning mark.
+class CDlgArchive : public ui::Dialog, public ReportViewOwner {
+public:
+    static constexpr const char* kSplitterSetting = "m_BrelSplitter2.m_fPosPercent";
+    static constexpr int kDefaultSplitter = 20;
+    static constexpr int kToolbarHeight = 34;
+    static constexpr int kListHeaderHeight = 30;
+    // How far the toolbar moves left in view mode, where saving and the menus are gone.
+    static constexpr int kViewModeShift = 276;
+    static constexpr const char* kSaveQuestion = "该档案已经修改，确认是否保存 ？";
+    // Commands of the warning mark's menu.
+    static constexpr int ID_WARNING_YELLOW = 32787;
+    static constexpr int ID_WARNING_ORANGE = 32788;
+    static constexpr int ID_WARNING_RED = 32789;
+    static constexpr int ID_WARNING_CANCEL = 32790;
+
+    explicit CDlgArchive(QWidget* parent = nullptr);
+    CDlgArchive(CVELMApp& app, QWidget* parent);
+    ~CDlgArchive() override;
+
+    // --- what the form view asks of its window ---
+    bool CreateViewerControl(int kind) override;
+    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override;
+    std::string ViewerText() override;
+    void RefreshWarningMark() override;
+    void ClearAutoScrollCheck() override;
+    virtual void CloseViewer();
+
+    CReportView* FormView() const { return m_pReportView; }
+    CReportViewZHJS* ListView() const { return m_pListView; }
+    CSplitterBar& Splitter() { return m_splitter; }
+    CFlatComboBox& ZoomBox() { return m_zoom; }
+    const gdi::Rect& HeaderRect() const { return m_rcHeader; }
+    int DisplayedKind() const { return m_nDisplayedKind; }
+    ArchiveViewer* Viewer() const { return m_pViewer.get(); }
+    // The right pane: valid from the first moment, before the splitter bar exists.
+    gdi::Rect RightPane() const { return m_splitter.m_rcSecond; }
+
+    // The handlers, as the buttons and menus reach them.
+    bool OnCommand(int id) override;
+    // Asks whether to save a modified archive in edit mode; false when the user said yes and the save
+    // failed, so the archive and its edits must stay.
+    bool SaveIfModified();
+    void OnSave();
+    void OnCloseWindow();
+    void OnComboSelChange();
+    void ApplyZoomText(const std::string& text);
+    void OnPanToggle();
+    void OnAutoScrollToggle();
+    void SetManualWarning(int level);
+    void OnCancelWarning();
+    void OnWarningMarkClick(gdi::Point point);
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+    void OnPaint(gdi::Dc& dc) override;
+    void OnSize(int type, int cx, int cy) override;
+    void OnDestroy() override;
+    bool PreTranslateMessage(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void CreateViews();
+    void BindButtons();
+    void ApplyModeLayout();
+    void OpenInView(bool isNew);
+    void CloseSoon();
+    void RelayoutForm();
+    void ShowMenu(int menuId, int buttonId, QWidget* owner);
+    bool IsInsideFormView(QObject* object) const;
+
+    CVELMApp& m_app;
+    int m_nDisplayedKind = 0;
+    CReportView* m_pReportView = nullptr;
+    CReportViewZHJS* m_pListView = nullptr;
+    CSplitterBar m_splitter;
+    gdi::Rect m_rcHeader;
+    CFlatComboBox m_zoom;
+    CSkinButton m_btnArchiveMenu;
+    CSkinButton m_btnTableMenu;
+    CSkinButton m_btnSave;
+    CSkinButton m_btnClose;
+    CSkinButton m_btnPrint;
+    CSkinButton m_btnPrintSetup;
+    CSkinButton m_btnIconClose;
+    CSkinButton m_btnKeyHelp;
+    CSkinButton m_btnPan;
+    CSkinButton m_btnAutoScroll;
+    CSkinButton m_btnMakeImages;
+    CSkinButton m_btnMakeOffline;
+    CSkinButton m_btnAbout;
+    StripImages m_markImages;
+    std::unique_ptr<ArchiveViewer> m_pViewer;
+    bool m_bClosing = false;
+};

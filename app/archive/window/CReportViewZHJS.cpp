@@ -1,0 +1,241 @@
+#include "app/archive/window/CReportViewZHJS.h"
+
+#include "app/controls/CAppFonts.h"
+#include "app/controls/DrawHelpers.h"
+#include "app/shell/CVELMApp.h"
+#include "forms/text/DrawTaggedText.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+using archive::ListMode;
+using archive::SearchResult;
+using gdi::Rect;
+
+namespace {
+
+constexpr gdi::COLORREF kRowLine = 0xEBE5E1;
+constexpr gdi::COLORREF kEvenRowFill = 0xF0F0F0;
+constexpr gdi::COLORREF kSelectedFrame = 0x2C9EF2;
+constexpr int kLevelIconBase = 7;
+
+} // namespace
+
+CReportViewZHJS::CReportViewZHJS(CVELMApp& app, QWidget* parent) : QWidget(parent), m_app(app) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_pVScroll = new QScrollBar(Qt::Vertical, this);
+    m_pVScroll->hide();
+    QObject::connect(m_pVScroll, &QScrollBar::valueChanged, this, [this] { update(); });
+}
+
+CReportViewZHJS::~CReportViewZHJS() = default;
+
+ListMode CReportViewZHJS::Mode() const {
+    if (!m_app.m_strSearchKeyword.empty()) {
+        return ListMode::Search;
+    }
+    return m_app.m_bBlankFormPrint != 0 ? ListMode::BlankForm : ListMode::Person;
+}
+
+void CReportViewZHJS::OnInitialUpdate() {
+    m_stateImages.Load(130, 16, gdi::RGB(255, 0, 255));
+    m_kindImages.Load(283, 16, gdi::RGB(255, 0, 255));
+    DoSearch();
+    RecalcLayout();
+}
+
+void CReportViewZHJS::DoSearch() {
+    QElapsedTimer clock;
+    clock.start();
+    m_arrResults.clear();
+    m_nSelected = -1;
+    const ListMode mode = Mode();
+    CArchiveContext& context = m_app.m_curArchive;
+    if (mode == ListMode::BlankForm) {
+        for (const auto* list : {&m_app.m_templateCatalog.m_arrMainVolume, &m_app.m_templateCatalog.m_arrForms}) {
+            for (const auto& entry : *list) {
+                SearchResult r;
+                r.strWJM = entry.strName;
+                r.strTID = entry.strId;
+                m_arrResults.push_back(std::move(r));
+            }
+        }
+        for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
+            if (m_arrResults[i].strWJM == context.m_strWJM) {
+                m_nSelected = static_cast<int>(i);
+                break;
+            }
+        }
+    } else if (m_app.m_pDataAccess != nullptr) {
+        archive::LoadResults(*m_app.m_pDataAccess, mode, m_app.m_strSearchKeyword, m_app.GetCurrentPersonId(),
+                             m_app.m_bSQLServer != 0, m_arrResults);
+        if (!m_arrResults.empty() && mode == ListMode::Person) {
+            for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
+                if (m_arrResults[i].strWID == context.m_strWID) {
+                    m_nSelected = static_cast<int>(i);
+                    break;
+                }
+            }
+        } else if (!m_arrResults.empty()) {
+            m_nSelected = 0;
+            context.Clear();
+            context.m_nKind = m_arrResults[0].nKind;
+            context.m_strWID = m_arrResults[0].strWID;
+            if (m_owner.openArchive) {
+                m_owner.openArchive(false);
+            }
+        }
+    }
+    m_strElapsed = archive::ElapsedText(clock.elapsed());
+}
+
+int CReportViewZHJS::ScrollPos() const {
+    return m_pVScroll->value();
+}
+
+void CReportViewZHJS::RecalcLayout() {
+    m_nRowHeight = Mode() == ListMode::BlankForm ? kBlankFormRowHeight : kRowHeight;
+    const int total = static_cast<int>(m_arrResults.size()) * m_nRowHeight;
+    const bool scrolls = total > height();
+    const int bar = scrolls ? m_pVScroll->sizeHint().width() : 0;
+    const int w = width() - bar;
+    for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
+        const int top = static_cast<int>(i) * m_nRowHeight;
+        m_arrResults[i].rcRow = Rect(0, top, w, top + m_nRowHeight);
+        m_arrResults[i].rcText = Rect(12, top, w - 15, top + m_nRowHeight);
+    }
+    m_pVScroll->setVisible(scrolls);
+    m_pVScroll->setGeometry(width() - bar, 0, bar, height());
+    m_pVScroll->setRange(0, std::max(0, total - height()));
+    m_pVScroll->setPageStep(std::max(1, height()));
+    m_pVScroll->setSingleStep(m_nRowHeight);
+    const Rect visible(0, ScrollPos(), w, ScrollPos() + height());
+    if (m_nSelected >= 0 && m_nSelected < static_cast<int>(m_arrResults.size()) &&
+        m_arrResults[static_cast<std::size_t>(m_nSelected)].rcRow.Intersected(visible).IsRectEmpty()) {
+        m_pVScroll->setValue(m_arrResults[static_cast<std::size_t>(m_nSelected)].rcRow.top);
+    }
+}
+
+std::string CReportViewZHJS::FormatSummary() const {
+    if (Mode() == ListMode::Search) {
+        return archive::FormatSearchSummary(m_strElapsed, m_arrResults.size());
+    }
+    return archive::FormatPersonSummary(m_app.GetCurrentPersonName(), m_arrResults.size());
+}
+
+void CReportViewZHJS::RedrawNow() {
+    if (isVisible()) {
+        repaint();
+    }
+}
+
+void CReportViewZHJS::paintEvent(QPaintEvent*) {
+    const int w = std::max(1, width());
+    const int h = std::max(1, height());
+    const int scroll = ScrollPos();
+    m_rcVisible = Rect(0, scroll, w, scroll + h);
+    QImage buffer(w, h, QImage::Format_RGB32);
+    {
+        gdi::Dc dc(&buffer);
+        dc.SetViewportOrg(0, -scroll);
+        dc.FillSolidRect(m_rcVisible, 0xFFFFFF);
+        dc.SetBkMode(gdi::TRANSPARENT);
+        const ListMode mode = Mode();
+        const gdi::Font& bold = m_app.m_fontSmallBold ? *m_app.m_fontSmallBold : CAppFonts::SmallBold();
+        const gdi::Font& plain = m_app.m_fontSmall ? *m_app.m_fontSmall : CAppFonts::Small();
+        bool drawn = false;
+        for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
+            const SearchResult& r = m_arrResults[i];
+            if (r.rcRow.Intersected(m_rcVisible).IsRectEmpty()) {
+                if (drawn) {
+                    break;
+                }
+                continue;
+            }
+            drawn = true;
+            dc.SelectObject(bold);
+            if (i % 2 == 1) {
+                dc.FillSolidRect(r.rcRow, kEvenRowFill);
+            }
+            forms::DrawTaggedText(dc, r.rcRow.left + 2, r.rcRow.top, r.rcRow.right, r.rcRow.bottom,
+                                  std::to_string(i + 1), 4, 0);
+            if (mode != ListMode::BlankForm) {
+                m_stateImages.Draw(dc, r.nLevel + kLevelIconBase, r.rcRow.right - 19, r.rcRow.top + 3);
+                m_kindImages.Draw(dc, r.nKind, r.rcRow.right - 19, r.rcRow.top + 22);
+            }
+            dc.SelectObject(plain);
+            Rect text = r.rcText;
+            text.OffsetRect(4, 11);
+            forms::DrawTaggedText(dc, text.left, text.top, text.right, text.bottom, archive::FormatRowText(r, mode), 4,
+                                  0);
+            DrawLine(dc, r.rcRow.left, r.rcRow.bottom - 1, r.rcRow.right, r.rcRow.bottom - 1, kRowLine, 1);
+            if (static_cast<int>(i) == m_nSelected) {
+                DrawRectEdges(dc, r.rcRow.left + 1, r.rcRow.top + 1, r.rcRow.right - 1, r.rcRow.bottom - 1,
+                              kSelectedFrame, 2, kEdgeAll);
+            }
+        }
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, buffer);
+}
+
+void CReportViewZHJS::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    RecalcLayout();
+    update();
+}
+
+void CReportViewZHJS::wheelEvent(QWheelEvent* event) {
+    // The archive window sends every wheel turn to the form view.
+    event->ignore();
+}
+
+void CReportViewZHJS::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        OnLButtonDown({p.x(), p.y() + ScrollPos()});
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CReportViewZHJS::OnLButtonDown(gdi::Point point) {
+    int hit = -1;
+    for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
+        if (m_arrResults[i].rcRow.PtInRect(point)) {
+            hit = static_cast<int>(i);
+            break;
+        }
+    }
+    if (hit < 0) {
+        return;
+    }
+    // A save that failed after the question keeps the open archive and its edits.
+    if (m_owner.saveIfModified && !m_owner.saveIfModified()) {
+        RedrawNow();
+        return;
+    }
+    m_nSelected = hit;
+    RedrawNow();
+    OpenSelected();
+}
+
+void CReportViewZHJS::OpenSelected() {
+    const SearchResult& r = m_arrResults[static_cast<std::size_t>(m_nSelected)];
+    CArchiveContext& context = m_app.m_curArchive;
+    context.Clear();
+    context.m_nKind = r.nKind;
+    if (Mode() == ListMode::BlankForm) {
+        context.m_strWJM = r.strWJM;
+        if (m_owner.openArchive) {
+            m_owner.openArchive(true);
+        }
+        return;
+    }
+    context.m_strWID = r.strWID;
+    if (m_owner.openArchive) {
+        m_owner.openArchive(false);
+    }
+}

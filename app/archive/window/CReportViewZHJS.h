@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/archive/page/StripImages.h"
+#include "archive/search/SearchList.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CVELMApp;
+class QScrollBar;
+
+// The list in the archive window's left pane: the person's archives, the hits of the full-text search
+// or the form templates of blank forms. A click opens the row's archive in the window's form view.
+class CReportViewZHJS : public QWidget {
+public:
+    static constexpr int kViewId = 1003;
+    static constexpr int kRowHeight = 70;
+    static constexpr int kBlankFormRowHeight = 50;
+
+    // What the list asks of the window around it: the save question of a modified archive (false when
+    // a save failed and the archive must stay), and opening an archive in the form view.
+    struct Owner {
+        std::function<bool()> saveIfModified;
+        std::function<void(bool isNew)> openArchive;
+    };
+
+    CReportViewZHJS(CVELMApp& app, QWidget* parent);
+    ~CReportViewZHJS() override;
+
+    void SetOwner(Owner owner) { m_owner = std::move(owner); }
+    void OnInitialUpdate();
+    void DoSearch();
+    void RecalcLayout();
+    std::string FormatSummary() const;
+
+    archive::ListMode Mode() const;
+    std::vector<archive::SearchResult>& Results() { return m_arrResults; }
+    int SelectedRow() const { return m_nSelected; }
+    const std::string& ElapsedText() const { return m_strElapsed; }
+    int RowHeight() const { return m_nRowHeight; }
+    int ScrollPos() const;
+    void RedrawNow();
+    // A click at a point of the list (list coordinates).
+    void OnLButtonDown(gdi::Point point);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void OpenSelected();
+
+    CVELMApp& m_app;
+    Owner m_owner;
+    std::vector<archive::SearchResult> m_arrResults;
+    std::string m_strElapsed;
+    gdi::Rect m_rcVisible;
+    StripImages m_stateImages;
+    StripImages m_kindImages;
+    int m_nSelected = -1;
+    int m_nRowHeight = kRowHeight;
+    QScrollBar* m_pVScroll = nullptr;
+};
