@@ -81,8 +81,8 @@ MenuItems MakeArchiveMenu(int id) {
     case IDR_ARCHIVE_MENU:
         return {MenuItem::SubMenu("", {P(32814, "修改档案备注")})};
     case IDR_ARCHIVE_SORT_MENU:
-        return {MenuItem::SubMenu("", {P(32817, "按年份"), P(32818, "按档案名称"), P(32819, "按建档日期"),
-                                       P(32820, "按最后修改日期")})};
+        return {MenuItem::SubMenu(
+            "", {P(32817, "按年份"), P(32818, "按档案名称"), P(32819, "按建档日期"), P(32820, "按最后修改日期")})};
     case IDR_NEW_ARCHIVE_MENU:
         return {MenuItem::SubMenu("", {P(32774, "新建廉政电子档案..."), S(), P(32822, "新建扫描档案(JPG格式)..."), S(),
                                        P(32824, "新建Word档案(DOC格式)..."), P(32823, "新建Excel档案(XLS格式)..."), S(),

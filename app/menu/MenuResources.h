@@ -3,13 +3,13 @@
 #include "app/menu/MenuModel.h"
 
 // Menu resources of the main program by id.
-inline constexpr int IDR_MAINFRAME = 128; // the main menu
-inline constexpr int IDR_TREE_MENU = 130; // the tree panel's context menu
-inline constexpr int IDR_WARNING_MARK_MENU = 168;  // the archive window's manual warning mark
-inline constexpr int IDR_TABLE_MENU = 186;         // the archive window's "表格操作"
-inline constexpr int IDR_ARCHIVE_MENU = 253;       // the archive window's "档案操作"
-inline constexpr int IDR_ARCHIVE_SORT_MENU = 273;  // the archive page's sort link
-inline constexpr int IDR_NEW_ARCHIVE_MENU = 281;   // the archive page's new-archive link
+inline constexpr int IDR_MAINFRAME = 128;         // the main menu
+inline constexpr int IDR_TREE_MENU = 130;         // the tree panel's context menu
+inline constexpr int IDR_WARNING_MARK_MENU = 168; // the archive window's manual warning mark
+inline constexpr int IDR_TABLE_MENU = 186;        // the archive window's "表格操作"
+inline constexpr int IDR_ARCHIVE_MENU = 253;      // the archive window's "档案操作"
+inline constexpr int IDR_ARCHIVE_SORT_MENU = 273; // the archive page's sort link
+inline constexpr int IDR_NEW_ARCHIVE_MENU = 281;  // the archive page's new-archive link
 
 // Loaded positions of the pull-downs of the main menu.
 inline constexpr int kPullDownPersons = 0;

@@ -59,8 +59,8 @@ std::string ArchiveListStatement(const std::string& personId, bool sqlServer, in
 }
 
 std::string PenaltyListStatement(const std::string& personId) {
-    return "select wid,zdjh,lx from ad02 where rid='" + SqlEscapeText(personId) + "' and tid='" +
-           kPenaltyTemplateId + "' order by qsrq";
+    return "select wid,zdjh,lx from ad02 where rid='" + SqlEscapeText(personId) + "' and tid='" + kPenaltyTemplateId +
+           "' order by qsrq";
 }
 
 void AddArchiveRow(std::vector<ArchiveRow>& rows, ArchiveRow row, int sortOrder) {

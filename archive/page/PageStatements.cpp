@@ -18,7 +18,8 @@ bool IsFourDigitYear(const std::string& year) {
 std::vector<std::string> DeleteArchiveBatch(const ArchiveRow& row, const std::string& personId,
                                             const PetitionRule& rule) {
     const std::string wid = SqlEscapeText(row.strWID);
-    std::vector<std::string> batch{"delete from ad02 where wid='" + wid + "'", "delete from ad03 where wid='" + wid + "'"};
+    std::vector<std::string> batch{"delete from ad02 where wid='" + wid + "'",
+                                   "delete from ad03 where wid='" + wid + "'"};
     // The year goes into the statement unquoted, so only a plain year does.
     if (row.strTID == kPetitionTemplateId && IsFourDigitYear(row.strNF)) {
         const std::string scope =

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kEmptyRowQuery = "select * from ad03 where 1=0";
 
 std::vector<std::pair<std::string, std::string>> ColumnValues(const AttachmentRow& row) {
-    return {{"RID", row.strRid}, {"WID", row.strWid}, {"PID", row.strPid}, {"ID", row.strId},  {"WJM", row.strWjm},
+    return {{"RID", row.strRid}, {"WID", row.strWid}, {"PID", row.strPid},   {"ID", row.strId}, {"WJM", row.strWjm},
             {"BZ", row.strBz},   {"LRR", row.strLrr}, {"WJDX", row.strWjdx}, {"RQ", row.strRq}};
 }
 

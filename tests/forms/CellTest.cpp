@@ -184,7 +184,7 @@ TEST(CellStore, FailuresAreShownAndTheStoreGoesOn) {
     cell.m_attachmentsDeleted = 1;
     Store(cell);
     ASSERT_EQ(seam.Shown().size(), 2u);
-    EXPECT_EQ(seam.Shown()[0].text, "x.pdf保存失败！");
+    EXPECT_EQ(seam.Shown()[0].text, "/tmp/x.pdf保存失败！"); // the pending file, kept for the next store
     EXPECT_EQ(seam.Shown()[0].Icon(), ui::MB_ICONERROR);
     EXPECT_EQ(seam.Shown()[1].text, "删除临时文件出错！");
     EXPECT_EQ(session.statements[0], "delete from ad03 where pid='" + cell.m_secondId + "' and id not in ('')");

@@ -53,11 +53,10 @@ QImage LinkButtons(const ArtworkPainter& painter, int w, int h, QString& error) 
 QImage KindIcons(const ArtworkPainter& painter, int w, int h, QString& error) {
     QImage strip(w, h, QImage::Format_RGB32);
     strip.fill(kMagenta);
-    const QString icons[] = {QStringLiteral("16x16/mimetypes/text-html.svg"),
-                             QStringLiteral("16x16/mimetypes/image-jpeg.svg"),
-                             QStringLiteral("16x16/mimetypes/x-office-spreadsheet.svg"),
-                             QStringLiteral("16x16/mimetypes/x-office-document.svg"),
-                             QStringLiteral("16x16/mimetypes/application-pdf.svg")};
+    const QString icons[] = {
+        QStringLiteral("16x16/mimetypes/text-html.svg"), QStringLiteral("16x16/mimetypes/image-jpeg.svg"),
+        QStringLiteral("16x16/mimetypes/x-office-spreadsheet.svg"),
+        QStringLiteral("16x16/mimetypes/x-office-document.svg"), QStringLiteral("16x16/mimetypes/application-pdf.svg")};
     for (int i = 0; i < 5; ++i) {
         PutIcon(painter, strip, i, 16, icons[i], error);
         if (!error.isEmpty()) {

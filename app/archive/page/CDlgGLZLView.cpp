@@ -287,8 +287,8 @@ bool CDlgGLZLView::DrawTitle(DrawState& s, const std::string& text, Rect& link, 
         }
         const gdi::Font& bold = m_app.m_fontSmallBold ? *m_app.m_fontSmallBold : CAppFonts::SmallBold();
         const gdi::Font old = s.dc.SelectObject(bold);
-        const int right = forms::DrawTaggedText(s.dc, t.left, t.top, t.right, t.bottom,
-                                                std::to_string(s.section) + text, 0, 0);
+        const int right =
+            forms::DrawTaggedText(s.dc, t.left, t.top, t.right, t.bottom, std::to_string(s.section) + text, 0, 0);
         s.dc.SelectObject(old);
         s.dc.FillSolidRect(Rect(t.left - 5, t.bottom - 4, std::max(t.left, right), t.bottom), m_app.m_crTheme);
         DrawLine(s.dc, s.band.left, t.bottom, s.band.right, t.bottom, kGrid, 1);
@@ -321,14 +321,20 @@ void CDlgGLZLView::DrawHeader(DrawState& s, const int* bounds, const std::vector
 void CDlgGLZLView::DrawBasicSection(DrawState& s) {
     DrawTitle(s, ".基本情况", m_rcModifyLink, kPictureModify, IsModifyAvailable());
     const int* b = m_columns.basic.data();
-    DrawHeader(s,
-               b,
-               {{"状态", 1}, {"档案编号", 1}, {"出生日期", 1}, {"学历", 1}, {"政治面貌", 1}, {"职级", 1},
-                {"职务", 1}, {"单位", 1}},
+    DrawHeader(s, b,
+               {{"状态", 1},
+                {"档案编号", 1},
+                {"出生日期", 1},
+                {"学历", 1},
+                {"政治面貌", 1},
+                {"职级", 1},
+                {"职务", 1},
+                {"单位", 1}},
                kCentred);
     const OrgNode* node = SelectedNode();
     if (node != nullptr && Meets(s.band, s.visible)) {
-        const std::string values[] = {node->ZT, node->DABH, node->CSRQ, node->XL, node->ZZMM, node->ZJ, node->ZW, node->DW};
+        const std::string values[] = {node->ZT,   node->DABH, node->CSRQ, node->XL,
+                                      node->ZZMM, node->ZJ,   node->ZW,   node->DW};
         for (int i = 0; i < 8; ++i) {
             const Rect cell(b[i], s.band.top, b[i + 1], s.band.bottom);
             AlphaFillRect(s.dc, cell.left, cell.top, cell.right, cell.bottom, kWhite, kFillOpacity);
@@ -376,10 +382,15 @@ void CDlgGLZLView::DrawArchiveSection(DrawState& s) {
                            m_rcSortLink.top);
     }
     const int* b = m_columns.archive.data();
-    DrawHeader(s,
-               b,
-               {{"类型", 1}, {"档案名称", 1}, {"备注", 1}, {"填表人", 1}, {"建档日期", 1}, {"最后修改日期", 1},
-                {"上报日期", 1}, {"操作", 4}},
+    DrawHeader(s, b,
+               {{"类型", 1},
+                {"档案名称", 1},
+                {"备注", 1},
+                {"填表人", 1},
+                {"建档日期", 1},
+                {"最后修改日期", 1},
+                {"上报日期", 1},
+                {"操作", 4}},
                kVCentred);
     const archive::LinkContext rule = LinkRuleContext();
     std::string current;
@@ -397,8 +408,8 @@ void CDlgGLZLView::DrawArchiveSection(DrawState& s) {
                 groupTop = s.band.top;
             }
             const gdi::COLORREF fill = static_cast<int>(i) == m_nSelectedArchive ? kSelectedFill
-                                       : (i % 2 == 1)                           ? kOddFill
-                                                                                : kWhite;
+                                       : (i % 2 == 1)                            ? kOddFill
+                                                                                 : kWhite;
             for (int c = 1; c <= 10; ++c) {
                 AlphaFillRect(s.dc, b[c], s.band.top, b[c + 1], s.band.bottom, fill, kFillOpacity);
                 DrawRectEdges(s.dc, b[c], s.band.top, b[c + 1], s.band.bottom, kGrid, 1, kEdgeAll);
@@ -436,8 +447,7 @@ void CDlgGLZLView::DrawPenaltySection(DrawState& s) {
     DrawTitle(s, ".受处分情况 (" + std::string(kHoverOpen) + count + kFontClose + ")", m_rcNewPenaltyLink, kPictureNew,
               dialog);
     const int* b = m_columns.penalty.data();
-    DrawHeader(s, b,
-               {{"时间", 1}, {"所受处分", 1}, {"受处分原因", 1}, {"处分机关", 1}, {"文号", 1}, {"操作", 2}},
+    DrawHeader(s, b, {{"时间", 1}, {"所受处分", 1}, {"受处分原因", 1}, {"处分机关", 1}, {"文号", 1}, {"操作", 2}},
                kCentred);
     const bool sanctionWarning = m_app.IsWarningKindOn(kSanctionWarning);
     const bool canEdit = static_cast<bool>(PenaltyDialogHooks().runEdit);
@@ -449,8 +459,8 @@ void CDlgGLZLView::DrawPenaltySection(DrawState& s) {
             const int top = s.band.top;
             const int bottom = s.band.bottom;
             const gdi::COLORREF fill = static_cast<int>(i) == m_nSelectedPenalty ? kSelectedFill
-                                       : (i % 2 == 1)                           ? kOddFill
-                                                                                : kWhite;
+                                       : (i % 2 == 1)                            ? kOddFill
+                                                                                 : kWhite;
             for (int c = 0; c <= 6; ++c) {
                 AlphaFillRect(s.dc, b[c], top, b[c + 1], bottom, fill, kFillOpacity);
                 DrawRectEdges(s.dc, b[c], top, b[c + 1], bottom, kGrid, 1, kEdgeAll);

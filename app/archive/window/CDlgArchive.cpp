@@ -32,7 +32,7 @@ constexpr const char* kZoomEntries[] = {"整页", "120%", "100%", "90%", "80%", 
 constexpr int kHundredPercentEntry = 2;
 constexpr int kAutoScrollMs = 100;
 // The controls that view mode moves left, and those it hides.
-constexpr int kShiftedInViewMode[] = {IDC_SEPARATOR_CLOSE, IDC_ARCHIVE_PRINT, IDC_PRINT_SETUP, IDC_MAKE_IMAGES,
+constexpr int kShiftedInViewMode[] = {IDC_SEPARATOR_CLOSE, IDC_ARCHIVE_PRINT, IDC_PRINT_SETUP,  IDC_MAKE_IMAGES,
                                       IDC_MAKE_OFFLINE,    IDC_SEPARATOR_END, IDC_ARCHIVE_CLOSE};
 constexpr int kHiddenInViewMode[] = {IDC_ARCHIVE_SAVE, IDC_ARCHIVE_MENU, IDC_TABLE_MENU, IDC_SEPARATOR_SAVE};
 
@@ -69,8 +69,7 @@ bool CDlgArchive::OnInitDialog() {
     m_splitter.m_bVertical = true;
     m_splitter.CalcRects();
     CreateViews();
-    m_splitter.Create(this, IDC_ARCHIVE_SPLITTER,
-                      gdi::Rect(0, kToolbarHeight, work.width(), work.height()),
+    m_splitter.Create(this, IDC_ARCHIVE_SPLITTER, gdi::Rect(0, kToolbarHeight, work.width(), work.height()),
                       static_cast<int>(m_splitter.m_dPosition), true);
     OnSize(ui::SIZE_RESTORED, width(), height());
     BindButtons();
@@ -104,10 +103,18 @@ void CDlgArchive::CreateViews() {
 
 void CDlgArchive::BindButtons() {
     const std::pair<int, CSkinButton*> buttons[] = {
-        {IDC_ARCHIVE_MENU, &m_btnArchiveMenu}, {IDC_TABLE_MENU, &m_btnTableMenu},   {IDC_ARCHIVE_SAVE, &m_btnSave},
-        {IDC_ARCHIVE_CLOSE, &m_btnClose},      {IDC_ARCHIVE_PRINT, &m_btnPrint},    {IDC_PRINT_SETUP, &m_btnPrintSetup},
-        {IDC_ICON_CLOSE, &m_btnIconClose},     {IDC_KEY_HELP, &m_btnKeyHelp},       {IDC_PAN, &m_btnPan},
-        {IDC_AUTO_SCROLL, &m_btnAutoScroll},   {IDC_MAKE_IMAGES, &m_btnMakeImages}, {IDC_MAKE_OFFLINE, &m_btnMakeOffline},
+        {IDC_ARCHIVE_MENU, &m_btnArchiveMenu},
+        {IDC_TABLE_MENU, &m_btnTableMenu},
+        {IDC_ARCHIVE_SAVE, &m_btnSave},
+        {IDC_ARCHIVE_CLOSE, &m_btnClose},
+        {IDC_ARCHIVE_PRINT, &m_btnPrint},
+        {IDC_PRINT_SETUP, &m_btnPrintSetup},
+        {IDC_ICON_CLOSE, &m_btnIconClose},
+        {IDC_KEY_HELP, &m_btnKeyHelp},
+        {IDC_PAN, &m_btnPan},
+        {IDC_AUTO_SCROLL, &m_btnAutoScroll},
+        {IDC_MAKE_IMAGES, &m_btnMakeImages},
+        {IDC_MAKE_OFFLINE, &m_btnMakeOffline},
         {IDC_ABOUT, &m_btnAbout},
     };
     for (const auto& [id, button] : buttons) {
@@ -126,6 +133,7 @@ void CDlgArchive::BindButtons() {
 
     SubclassDlgItem(IDC_ZOOM, &m_zoom);
     m_zoom.setEditable(true);
+    m_zoom.setInsertPolicy(QComboBox::NoInsert);
     m_zoom.clear();
     for (const char* entry : kZoomEntries) {
         m_zoom.addItem(QString::fromUtf8(entry));
@@ -576,10 +584,9 @@ bool CDlgArchive::eventFilter(QObject* watched, QEvent* event) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         // The wheel always scrolls the form, wherever the pointer is.
         const QPointF local = m_pReportView->mapFromGlobal(wheel->globalPosition());
-        QCoreApplication::postEvent(m_pReportView,
-                                    new QWheelEvent(local, wheel->globalPosition(), wheel->pixelDelta(),
-                                                    wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
-                                                    wheel->phase(), wheel->inverted()));
+        QCoreApplication::postEvent(
+            m_pReportView, new QWheelEvent(local, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
+                                           wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted()));
         return true;
     }
     return ui::Dialog::eventFilter(watched, event);

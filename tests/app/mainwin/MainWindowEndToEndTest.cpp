@@ -4,7 +4,8 @@
 
 #include "app/home/CDlgHome.h"
 #include "app/org/CDlgMenu.h"
-#include "app/view/CArchivePanelStandIn.h"
+#include "app/archive/page/CDlgArchiveHost.h"
+#include "app/frame/MainWindowExtensions.h"
 #include "app/view/CVELMView.h"
 
 #include <QMenuBar>
@@ -15,6 +16,14 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
           Person("p3", "王五", "d2", 1, "退休"), Unit("u2", "市监委", "", 2), Person("p4", "赵六", "u2", 1),
           Warning("w1", "p2", 2, 256), Warning("w2", "p4", 3, 65536)});
     m_services->settings.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 1);
+    const auto savedHost = MainWindowExt().createArchiveHost;
+    MainWindowExt().createArchiveHost = [this](QWidget* view) -> std::unique_ptr<ArchiveHost> {
+        return std::make_unique<CDlgArchiveHost>(*m_app, view);
+    };
+    struct Restore {
+        std::function<std::unique_ptr<ArchiveHost>(QWidget*)> host;
+        ~Restore() { MainWindowExt().createArchiveHost = host; }
+    } restore{savedHost};
     ASSERT_TRUE(m_app->InitInstance());
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);
@@ -49,9 +58,9 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
     EXPECT_EQ(frame->PaneText(0), "当前选中:/市纪委/办公室/张三");
     ASSERT_TRUE(m_app->m_pMainView->IsArchivePanelShown());
     EXPECT_FALSE(m_app->m_pMainView->Home()->isVisible());
-    auto* standIn = dynamic_cast<CArchivePanelStandIn*>(m_app->m_pMainView->ArchivePanel());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->Title(), "张三的档案列表");
+    auto* host = dynamic_cast<CDlgArchiveHost*>(m_app->m_pMainView->ArchivePanel());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->Title(), "张三的档案列表");
     SaveScreen(*frame, "main_window_person");
 
     // A unit brings the home panel back.

@@ -1,0 +1,198 @@
+// The archive window over a stored main volume: toolbar by mode, saving and closing, warning mark,
+// splitter, wheel, zoom and the search list.
+#include "ArchiveWindowTestSupport.h"
+
+#include "app/archive/window/ArchiveWindowTemplates.h"
+#include "platform/gdi/ResourceModule.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+using archivewindowtest::ArchiveWindowTest;
+
+class ArchiveWindow : public ArchiveWindowTest {
+protected:
+    void OpenStored(bool edit) {
+        m_wid = StoreMainVolume();
+        m_app.m_curArchive.Clear();
+        m_app.m_curArchive.m_strWID = m_wid;
+        m_app.m_bEditable = edit ? 1 : 0;
+        m_app.m_bNewArchive = 0;
+        m_app.m_bArchiveModified = 0;
+    }
+    std::string m_wid;
+};
+
+TEST_F(ArchiveWindow, ViewModeDropsSavingAndMovesTheToolbarLeft) {
+    OpenStored(true);
+    auto edit = OpenWindow();
+    ASSERT_TRUE(edit->FormView()->HasPages());
+    const int printX = edit->GetDlgItem(IDC_ARCHIVE_PRINT)->x();
+    EXPECT_TRUE(edit->GetDlgItem(IDC_ARCHIVE_SAVE)->isVisible());
+    SaveScreen(*edit, "archive/window-edit");
+    edit->DestroyWindow();
+
+    m_app.m_bEditable = 0;
+    auto view = OpenWindow();
+    EXPECT_FALSE(view->GetDlgItem(IDC_ARCHIVE_SAVE)->isVisible());
+    EXPECT_FALSE(view->GetDlgItem(IDC_TABLE_MENU)->isVisible());
+    EXPECT_EQ(view->GetDlgItem(IDC_ARCHIVE_PRINT)->x(), printX - CDlgArchive::kViewModeShift);
+    // No offline dialog yet: its button is there but disabled.
+    EXPECT_TRUE(view->GetDlgItem(IDC_MAKE_OFFLINE)->isVisible());
+    EXPECT_FALSE(view->GetDlgItem(IDC_MAKE_OFFLINE)->isEnabled());
+    EXPECT_EQ(view->ListView()->SelectedRow(), 0);
+    SaveScreen(*view, "archive/window-view");
+    // Reading: the mark refuses a warning.
+    const QRect mark = view->GetDlgItem(1053)->geometry();
+    view->OnWarningMarkClick({mark.center().x(), mark.center().y()});
+    EXPECT_EQ(m_messages.Last().text, "档案目前为查阅状态，需要在修改状态下才能进行人工预警操作！");
+    view->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, NoClosesWithoutSavingAndAFailedSaveKeepsTheEdits) {
+    OpenStored(true);
+    const std::string stored = Value("select zzrq||wcrc from ad02 where wid='" + m_wid + "'");
+    auto window = OpenWindow();
+    m_app.m_bArchiveModified = 1;
+    m_messages.QueueAnswer(ui::IDNO);
+    window->OnCommand(IDC_ARCHIVE_CLOSE);
+    EXPECT_EQ(m_messages.Last().text, CDlgArchive::kSaveQuestion);
+    EXPECT_FALSE(window->isVisible());
+    window->DestroyWindow();
+
+    auto second = OpenWindow();
+    ASSERT_TRUE(second->FormView()->CurrentCell() != nullptr);
+    second->FormView()->CurrentCell()->m_text = "改了";
+    m_app.m_bArchiveModified = 1;
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse before insert on ad02 "
+                                            "begin select raise(abort, 'refused'); end"));
+    m_messages.QueueAnswer(ui::IDYES);
+    m_messages.QueueAnswer(ui::IDOK);
+    second->OnCommand(IDC_ICON_CLOSE);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(m_app.m_bArchiveModified, 1);
+    EXPECT_EQ(second->FormView()->CurrentCell()->m_text, "改了");
+    EXPECT_EQ(Value("select zzrq||wcrc from ad02 where wid='" + m_wid + "'"), stored);
+    second->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, ARedWarningSavedShowsMarkTenAndTheListRowLevelThree) {
+    OpenStored(true);
+    ArchiveWindowExt().runManualWarning = [](const std::string&) { return std::optional<std::string>("违纪"); };
+    auto window = OpenWindow();
+    window->OnCommand(CDlgArchive::ID_WARNING_RED);
+    EXPECT_EQ(m_app.m_bArchiveModified, 1);
+    window->OnSave();
+    EXPECT_EQ(Value("select zt||bjxx||yjid from ad02 where wid='" + m_wid + "'"), "3违纪0");
+    const int row = window->ListView()->SelectedRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(window->ListView()->Results()[static_cast<std::size_t>(row)].nLevel, 3);
+
+    // The mark is image 10 of the tree's strip.
+    const QImage shot = window->grab().toImage();
+    const QRect mark = window->GetDlgItem(1053)->geometry();
+    const QImage strip = gdi::LoadBitmap(130).Image();
+    int same = 0;
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const QRgb want = strip.pixel(10 * 16 + x, y);
+            if ((want & 0xFFFFFF) == 0xFF00FF) {
+                continue;
+            }
+            ++opaque;
+            same += (shot.pixel(mark.x() + x, mark.y() + y) & 0xFFFFFF) == (want & 0xFFFFFF);
+        }
+    }
+    EXPECT_GT(opaque, 20);
+    EXPECT_GT(same, opaque * 9 / 10);
+    window->OnCommand(CDlgArchive::ID_WARNING_CANCEL);
+    EXPECT_EQ(window->FormView()->WarningLevel(), 0);
+    window->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, TheSplitterKeepsItsPlaceAndTheWheelAlwaysScrollsTheForm) {
+    OpenStored(false);
+    auto window = OpenWindow();
+    EXPECT_EQ(static_cast<int>(window->Splitter().m_dPosition), CDlgArchive::kDefaultSplitter);
+    window->Splitter().m_dPosition = 35;
+    window->DestroyWindow();
+    auto again = OpenWindow();
+    EXPECT_EQ(static_cast<int>(again->Splitter().m_dPosition), 35);
+    EXPECT_NEAR(again->ListView()->width(), again->width() * 35 / 100, 8);
+
+    CReportView* form = again->FormView();
+    ASSERT_GT(form->GetScrollLimit(), 0);
+    const int before = form->GetScrollPosition().y;
+    CReportViewZHJS* list = again->ListView();
+    const QPointF at(list->width() / 2.0, list->height() / 2.0);
+    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    QApplication::processEvents();
+    EXPECT_GT(form->GetScrollPosition().y, before);
+    again->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, TheZoomBoxTakesChoicesAndTypedPercentages) {
+    OpenStored(false);
+    auto window = OpenWindow();
+    CFlatComboBox& zoom = window->ZoomBox();
+    EXPECT_EQ(zoom.currentText().toStdString(), "100%");
+    zoom.setCurrentIndex(0);
+    window->OnComboSelChange();
+    const double fit = window->FormView()->CalcFitHeightZoom();
+    EXPECT_DOUBLE_EQ(window->FormView()->Zoom(), fit);
+    EXPECT_EQ(zoom.currentText().toStdString(), std::to_string(static_cast<int>(fit * 100)) + "%");
+    zoom.lineEdit()->setFocus();
+    zoom.setEditText("150");
+    QTest::keyClick(zoom.lineEdit(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(window->FormView()->Zoom(), 1.5);
+    zoom.setEditText("abc");
+    QTest::keyClick(zoom.lineEdit(), Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(window->FormView()->Zoom(), 1.0);
+    EXPECT_TRUE(window->isVisible()); // Enter never reaches a default button
+    window->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, ASearchListsItsHitsAndOpensTheFirst) {
+    StoreMainVolume("廉政建设与廉政教育");
+    const std::string second = StoreMainVolume("其他内容");
+    m_app.m_strSearchKeyword = "廉政";
+    m_app.m_curArchive.Clear();
+    auto window = OpenWindow();
+    auto& hits = window->ListView()->Results();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].strHits, "2");
+    EXPECT_EQ(hits[0].strMC, "张三");
+    EXPECT_EQ(window->ListView()->SelectedRow(), 0);
+    EXPECT_TRUE(window->FormView()->HasPages());
+    EXPECT_EQ(m_app.m_curArchive.m_strWID, hits[0].strWID);
+    EXPECT_NE(window->ListView()->FormatSummary().find("个档案"), std::string::npos);
+    SaveScreen(*window, "archive/search");
+    window->DestroyWindow();
+    m_app.m_strSearchKeyword.clear();
+    (void)second;
+}
+
+TEST_F(ArchiveWindow, OfflineTheWindowReadsAndOffersTheAboutBox) {
+    OpenStored(false);
+    m_app.m_tagOffline.strFile = m_dir.File("张三.vdq");
+    m_app.m_tagOffline.strPersonId = "P1";
+    m_app.m_tagOffline.strPersonName = "张三";
+    auto window = OpenWindow();
+    EXPECT_FALSE(window->GetDlgItem(IDC_MAKE_OFFLINE)->isVisible());
+    EXPECT_TRUE(window->GetDlgItem(IDC_ABOUT)->isVisible());
+    EXPECT_EQ(window->GetDlgItem(IDC_ABOUT)->pos(), window->GetDlgItem(IDC_MAKE_OFFLINE)->pos());
+    EXPECT_FALSE(window->GetDlgItem(IDC_ARCHIVE_SAVE)->isVisible());
+    EXPECT_TRUE(window->FormView()->HasPages());
+    SaveScreen(*window, "archive/offline");
+    window->DestroyWindow();
+}
+
+} // namespace

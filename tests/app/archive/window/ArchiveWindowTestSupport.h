@@ -1,0 +1,142 @@
+#pragma once
+
+#include "../../AppTestSupport.h"
+#include "../../shell/ShellTestSupport.h"
+#include "app/archive/page/CDlgArchiveHost.h"
+#include "app/archive/page/CDlgGLZLView.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
+#include "app/archive/window/CDlgArchive.h"
+#include "app/archive/window/CReportViewZHJS.h"
+#include "app/forms/CReportView.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/shell/CVELMApp.h"
+#include "common/db/CAdoDatabase.h"
+#include "forms/hooks/FormServices.h"
+#include "forms/model/CObjLayerCellItem.h"
+#include "platform/ui/DialogSeam.h"
+#include "platform/ui/core/MessageBox.h"
+#include "tests/platform/ado/AdoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace archivewindowtest {
+
+// An application of its own on a private copy of the staged database with one person selected in a
+// stand-in tree, its settings in a private file, and the program's own bitmaps.
+class ArchiveWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        const std::string runtime = m_dir.File("runtime");
+        std::filesystem::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        m_oldRuntime = old != nullptr ? old : "";
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+        std::error_code ec;
+        std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", m_dir.File("db.db"), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        ASSERT_TRUE(m_app.m_adoDatabase.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
+        ASSERT_TRUE(
+            m_app.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XB,DW,ZW,CSRQ,ZT,XL) values "
+                                        "('P1','张三','U1',1,'男','财政局','局长','1970-01-01','在职','本科')"));
+        m_app.SetServices(&m_services);
+        m_app.m_pDataAccess = &m_app.m_adoDatabase;
+        m_app.m_strLoginUser = "admin";
+        m_app.m_bEditable = 1;
+        m_app.m_tagXTSZ.iJMXS = 7;
+        m_app.LoadTemplateCatalog(true);
+        m_node.ID = "P1";
+        m_node.PID = "U1";
+        m_node.MC = "张三";
+        m_node.LX = 1;
+        m_node.DW = "财政局";
+        m_node.ZW = "局长";
+        m_node.ZT = "在职";
+        m_app.m_hooks.selectedNode = [this] { return &m_node; };
+        m_app.m_hooks.personById = [this](const std::string& id) { return id == "P1" ? &m_node : nullptr; };
+        m_app.m_hooks.evaluateWarnings = [this] { ++m_evaluations; };
+        m_savedExt = MainWindowExt();
+        m_savedHooks = ArchiveWindowExt();
+    }
+
+    void TearDown() override {
+        MainWindowExt() = m_savedExt;
+        ArchiveWindowExt() = m_savedHooks;
+        m_app.SetServices(nullptr);
+        if (m_oldRuntime.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
+        }
+    }
+
+    // A stored main volume of the person, made through an off-screen form view; its WID.
+    std::string StoreMainVolume(const std::string& text = "") {
+        CReportView view(m_app, nullptr);
+        view.resize(900, 700);
+        view.OnInitialUpdate();
+        CArchiveContext& c = m_app.m_curArchive;
+        c.Clear();
+        c.m_nKind = kArchiveForm;
+        c.m_strRID = "P1";
+        c.m_pOwnerNode = &m_node;
+        c.m_strWJM = m_app.m_templateCatalog.m_arrMainVolume.at(0).strName;
+        c.m_strQSRQ = "2024-03-01";
+        EXPECT_TRUE(view.OpenArchive(true)) << view.LastError();
+        if (!text.empty() && view.CurrentCell() != nullptr) {
+            view.CurrentCell()->m_text = text;
+        }
+        EXPECT_TRUE(view.OnSaveArchive()) << view.LastError();
+        if (!text.empty()) {
+            EXPECT_TRUE(
+                m_app.m_adoDatabase.Execute("update ad02 set nr='" + text + "' where wid='" + c.m_strWID + "'"));
+        }
+        view.ResetView();
+        return c.m_strWID;
+    }
+
+    void Record(const std::string& wid, const std::string& wjm, const std::string& more = "",
+                const std::string& values = "") {
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into ad02 (wid,rid,wjm" + more + ") values ('" + wid +
+                                                "','P1','" + wjm + "'" + values + ")"))
+            << m_app.m_adoDatabase.m_strError;
+    }
+    std::string Value(const std::string& sql) { return m_app.m_adoDatabase.QueryValue(sql); }
+
+    // Opens the archive window modeless on what the application names.
+    std::unique_ptr<CDlgArchive> OpenWindow() {
+        auto window = std::make_unique<CDlgArchive>(m_app, nullptr);
+        EXPECT_TRUE(window->Create(nullptr));
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QApplication::processEvents();
+        return window;
+    }
+
+    struct QtFirst {
+        QtFirst() { EnsureApp(); }
+    } m_qtFirst;
+    adotest::TempDir m_dir;
+    std::string m_oldRuntime;
+    FakeStartupServices m_services{VELM_PROGRAM_DIR, m_dir.File("settings.ini"), m_dir.File("temp")};
+    CVELMApp m_app;
+    OrgNode m_node;
+    forms::ServicesScope m_formServices{nullptr, &m_app.m_archiveSession};
+    ui::MessageBoxSeam m_messages;
+    ui::DialogSeam m_dialogs;
+    MainWindowExtensions m_savedExt;
+    ArchiveWindowHooks m_savedHooks;
+    int m_evaluations = 0;
+};
+
+} // namespace archivewindowtest
