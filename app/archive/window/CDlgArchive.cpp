@@ -558,10 +558,6 @@ bool CDlgArchive::PreTranslateMessage(QKeyEvent* event) {
         return true;
     }
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (enter && focus != nullptr && m_zoom.lineEdit() != nullptr && focus == m_zoom.lineEdit()) {
-        ApplyZoomText(m_zoom.currentText().toStdString());
-        return true;
-    }
     const bool navigation = enter || key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Left ||
                             key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (!navigation || m_pReportView == nullptr) {
@@ -579,6 +575,14 @@ bool CDlgArchive::PreTranslateMessage(QKeyEvent* event) {
 }
 
 bool CDlgArchive::eventFilter(QObject* watched, QEvent* event) {
+    // Enter typed into the zoom box sets the zoom and never reaches a default button.
+    if (event->type() == QEvent::KeyPress && watched == m_zoom.lineEdit() && m_pReportView != nullptr) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ApplyZoomText(m_zoom.currentText().toStdString());
+            return true;
+        }
+    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType() && m_pReportView != nullptr &&
         static_cast<QWidget*>(watched)->window() == this && !IsInsideFormView(watched)) {
         auto* wheel = static_cast<QWheelEvent*>(event);

@@ -9,11 +9,14 @@
 #include "app/archive/window/ArchiveWindowTemplates.h"
 #include "app/archive/window/CDlgArchive.h"
 #include "app/archive/window/CReportViewZHJS.h"
+#include "app/controls/CCellEdit.h"
 #include "app/forms/CReportView.h"
+#include "archive/search/SearchList.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/home/HomeTemplates.h"
 #include "app/org/CDlgMenu.h"
+#include "app/shell/StartupExtensions.h"
 #include "app/view/CVELMView.h"
 #include "forms/model/CObjLayerCellItem.h"
 
@@ -56,6 +59,7 @@ protected:
 
     MainWindowExtensions m_saved;
     shell::StartupExtensions m_savedStartup;
+    int m_tabs = 0;
 };
 
 gdi::Point Centre(const gdi::Rect& r) {
@@ -96,7 +100,18 @@ TEST_F(ArchiveRoad, APersonsRecordIsReadEditedSavedAndReadAgain) {
     seam.QueueScript([&](ui::Dialog& d) {
         auto& window = static_cast<CDlgArchive&>(d);
         ASSERT_NE(window.FormView()->CurrentCell(), nullptr);
-        window.FormView()->CurrentCell()->m_text = "张三的新文字";
+        // The cell after the name, which the person's record does not fill.
+        CReportView& form = *window.FormView();
+        do {
+            form.HandleKey(Qt::Key_Tab, Qt::NoModifier);
+            ++m_tabs;
+        } while (m_tabs < 20 && !form.OneLineEditor()->isVisible() && !form.MultiLineEditor()->isVisible());
+        form.CurrentCell()->m_text = "廉政建设与廉政教育";
+        for (CCellEdit* editor : {form.OneLineEditor(), form.MultiLineEditor()}) {
+            if (editor->isVisible()) {
+                editor->SetText("廉政建设与廉政教育");
+            }
+        }
         m_app->m_bArchiveModified = 1;
         window.OnCommand(IDC_ARCHIVE_SAVE);
         window.OnCommand(IDC_ARCHIVE_CLOSE);
@@ -107,12 +122,15 @@ TEST_F(ArchiveRoad, APersonsRecordIsReadEditedSavedAndReadAgain) {
     std::string reread;
     seam.QueueScript([&](ui::Dialog& d) {
         auto& window = static_cast<CDlgArchive&>(d);
+        for (int i = 0; i < m_tabs; ++i) {
+            window.FormView()->HandleKey(Qt::Key_Tab, Qt::NoModifier);
+        }
         reread = window.FormView()->CurrentCell() != nullptr ? window.FormView()->CurrentCell()->m_text : "";
         window.OnCommand(IDC_ARCHIVE_CLOSE);
     });
     m_app->m_bEditable = 1;
     page->OnLButtonDown(Centre(page->Rows().archives[0].rcEdit));
-    EXPECT_EQ(reread, "张三的新文字");
+    EXPECT_EQ(reread, "廉政建设与廉政教育");
     EXPECT_EQ(m_app->m_curArchive.m_strWID, wid);
 
     // The home panel's search opens the window on its hits.
@@ -129,8 +147,10 @@ TEST_F(ArchiveRoad, APersonsRecordIsReadEditedSavedAndReadAgain) {
     });
     home->SetDlgItemText(IDC_HOME_KEYWORD, "廉政");
     home->OnFullTextSearch();
+    const long expected = archive::CountHits(m_app->m_adoDatabase.QueryValue("select nr from ad02"), "廉政");
+    EXPECT_GE(expected, 2);
     EXPECT_EQ(hits, 1u);
-    EXPECT_EQ(first, "2");
+    EXPECT_EQ(first, std::to_string(expected));
     EXPECT_TRUE(m_app->m_strSearchKeyword.empty());
 }
 

@@ -7,6 +7,7 @@
 #include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/archive/window/CDlgArchive.h"
 #include "app/archive/window/CReportViewZHJS.h"
+#include "app/controls/CCellEdit.h"
 #include "app/forms/CReportView.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
@@ -28,6 +29,16 @@
 #include <string>
 
 namespace archivewindowtest {
+
+// Puts the text into the current cell as typing would: into its editor too, which the save reads.
+inline void TypeIntoCurrentCell(CReportView& view, const std::string& text) {
+    view.CurrentCell()->m_text = text;
+    for (CCellEdit* editor : {view.OneLineEditor(), view.MultiLineEditor()}) {
+        if (editor != nullptr && editor->isVisible()) {
+            editor->SetText(text);
+        }
+    }
+}
 
 // An application of its own on a private copy of the staged database with one person selected in a
 // stand-in tree, its settings in a private file, and the program's own bitmaps.
@@ -94,7 +105,7 @@ protected:
         c.m_strQSRQ = "2024-03-01";
         EXPECT_TRUE(view.OpenArchive(true)) << view.LastError();
         if (!text.empty() && view.CurrentCell() != nullptr) {
-            view.CurrentCell()->m_text = text;
+            TypeIntoCurrentCell(view, text);
         }
         EXPECT_TRUE(view.OnSaveArchive()) << view.LastError();
         if (!text.empty()) {
