@@ -134,6 +134,8 @@ void CDlgArchive::BindButtons() {
     SubclassDlgItem(IDC_ZOOM, &m_zoom);
     m_zoom.setEditable(true);
     m_zoom.setInsertPolicy(QComboBox::NoInsert);
+    // The template's height is that of the dropped list; the box itself is one line high.
+    m_zoom.resize(m_zoom.width(), std::min(m_zoom.height(), m_zoom.sizeHint().height()));
     m_zoom.clear();
     for (const char* entry : kZoomEntries) {
         m_zoom.addItem(QString::fromUtf8(entry));

@@ -5,7 +5,6 @@
 #include "app/home/CDlgHome.h"
 #include "app/org/CDlgMenu.h"
 #include "app/archive/page/CDlgArchiveHost.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/view/CVELMView.h"
 
 #include <QMenuBar>
@@ -16,14 +15,6 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
           Person("p3", "王五", "d2", 1, "退休"), Unit("u2", "市监委", "", 2), Person("p4", "赵六", "u2", 1),
           Warning("w1", "p2", 2, 256), Warning("w2", "p4", 3, 65536)});
     m_services->settings.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 1);
-    const auto savedHost = MainWindowExt().createArchiveHost;
-    MainWindowExt().createArchiveHost = [this](QWidget* view) -> std::unique_ptr<ArchiveHost> {
-        return std::make_unique<CDlgArchiveHost>(*m_app, view);
-    };
-    struct Restore {
-        std::function<std::unique_ptr<ArchiveHost>(QWidget*)> host;
-        ~Restore() { MainWindowExt().createArchiveHost = host; }
-    } restore{savedHost};
     ASSERT_TRUE(m_app->InitInstance());
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);

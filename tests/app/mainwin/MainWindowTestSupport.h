@@ -2,7 +2,9 @@
 
 #include "../shell/ShellTestSupport.h"
 
+#include "app/archive/page/CDlgArchiveHost.h"
 #include "app/frame/CMainFrame.h"
+#include "app/frame/MainWindowExtensions.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"
@@ -59,12 +61,20 @@ protected:
         WriteLocalAccessIni();
         MakeProgramDatabase();
         RegisterPersonDialogs(*m_app);
+        // A selected person shows the archive page.
+        m_savedArchiveHost = MainWindowExt().createArchiveHost;
+        MainWindowExt().createArchiveHost = [this](QWidget* view) -> std::unique_ptr<ArchiveHost> {
+            return std::make_unique<CDlgArchiveHost>(*m_app, view);
+        };
     }
 
     void TearDown() override {
         delete Frame();
+        MainWindowExt().createArchiveHost = m_savedArchiveHost;
         ShellTest::TearDown();
     }
+
+    std::function<std::unique_ptr<ArchiveHost>(QWidget*)> m_savedArchiveHost;
 
     MainWindowServices& Services() { return static_cast<MainWindowServices&>(*m_services); }
     CMainFrame* Frame() const { return m_app ? m_app->m_pMainFrame : nullptr; }
