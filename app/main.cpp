@@ -1,5 +1,6 @@
 #include "app/DesktopStartupServices.h"
 #include "app/admin/NetworkMode.h"
+#include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/frame/MainWindowFactory.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     InstallImageWindows();
     RegisterArchiveWindows(theApp);
     RegisterPersonDialogs(theApp);
+    RegisterArchiveDialogs(theApp);
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

@@ -19,7 +19,7 @@ struct ArtworkEntry {
     const char* what;
 };
 
-inline constexpr std::array<ArtworkEntry, 65> kArtwork = {{
+inline constexpr std::array<ArtworkEntry, 69> kArtwork = {{
     {142, 2, 37, Module::Program, "bottom band of skinned dialogs"},
     {143, 2, 37, Module::Program, "title band of skinned dialogs and panels"},
     {144, 14, 14, Module::Program, "close button under the pointer (black transparent)"},
@@ -56,6 +56,10 @@ inline constexpr std::array<ArtworkEntry, 65> kArtwork = {{
     {210, 16, 16, Module::Program, "task link: order (magenta transparent)"},
     {212, 16, 16, Module::Program, "task link: delete (magenta transparent)"},
     {321, 16, 16, Module::Program, "task link: new electronic archive (magenta transparent)"},
+    {324, 32, 32, Module::Program, "file type box: Word (magenta transparent)"},
+    {325, 32, 32, Module::Program, "file type box: Excel (magenta transparent)"},
+    {326, 32, 32, Module::Program, "file type box: JPG (magenta transparent)"},
+    {327, 32, 32, Module::Program, "file type box: PDF (magenta transparent)"},
     {216, 600, 230, Module::Program, "home panel background"},
     {221, 48, 48, Module::Program, "home quick link: data backup"},
     {222, 48, 48, Module::Program, "home quick link: report data"},

@@ -34,6 +34,11 @@ QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
             app.m_pDlgMenu->EvaluateWarnings();
         }
     };
+    app.m_hooks.reloadArchiveList = [&app] {
+        if (app.m_pMainView != nullptr) {
+            app.m_pMainView->ReloadAfterArchive();
+        }
+    };
     app.m_hooks.markHomePanelStale = [&app] {
         if (app.m_pMainView != nullptr && app.m_pMainView->Home() != nullptr) {
             app.m_pMainView->Home()->MarkStale();

@@ -18,6 +18,8 @@ class CommandDispatcher;
 // panel of the selected person, which fills the view. Most commands of the main menu are the view's.
 class CVELMView : public QWidget {
 public:
+    // The archive panel reloads the selected person's archive list.
+    void ReloadAfterArchive();
     static constexpr int kHomeWidth = 600;
     static constexpr int kHomeHeight = 230;
 
@@ -72,7 +74,6 @@ protected:
 
 private:
     void LayOut();
-    void ReloadAfterArchive();
     void RebuildTree();
 
     CVELMApp& m_app;

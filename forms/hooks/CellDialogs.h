@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,12 @@ public:
     virtual std::optional<std::string> ChoosePhotoFile() { return std::nullopt; }
     // The upload dialog "上传附件".
     virtual std::optional<UploadChoice> UploadAttachment() { return std::nullopt; }
-    // The dialog "添加附件...".
-    virtual std::optional<AddAttachmentChoice> AddAttachment() { return std::nullopt; }
+    // The dialog "添加附件..."; its button "删除原有文件" calls removeOldFiles at once, whatever the
+    // dialog's answer.
+    virtual std::optional<AddAttachmentChoice> AddAttachment(const std::function<void()>& removeOldFiles) {
+        (void)removeOldFiles;
+        return std::nullopt;
+    }
 
     // Viewers of one attachment: its AD03 id and the local path of a file not yet stored.
     virtual void OpenImagePreview(const std::string& fileId, const std::string& pendingFile) {

@@ -166,7 +166,15 @@ CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
     auto& session = Session();
     bool inButton = x >= m_rect.right - kFileButtonWidth && RectContains(m_rect, x, y);
     if (session.IsEditMode() && inButton) {
-        if (auto choice = Dialogs().AddAttachment()) {
+        const auto removeOldFiles = [this, &session] {
+            while (m_attachments.size() > 1) {
+                m_attachments.pop_back();
+            }
+            m_attachmentsDeleted = 1;
+            m_text.clear();
+            session.SetArchiveModified();
+        };
+        if (auto choice = Dialogs().AddAttachment(removeOldFiles)) {
             m_text = choice->documentNumber;
             if (!choice->path.empty()) {
                 while (m_attachments.size() > 1) {

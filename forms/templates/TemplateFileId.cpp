@@ -1,36 +1,31 @@
 #include "forms/templates/TemplateFileId.h"
 
-#include <sys/xattr.h>
+#include "platform/office/DocumentProperties.h"
 
-#include <cerrno>
-#include <cstring>
+#include <vector>
 
 namespace forms {
 
 namespace {
 
-// Template ids are short; a longer attribute is not one of ours.
-constexpr std::size_t kMaxIdBytes = 256;
+constexpr const char* kCommentsProperty = "备注";
+constexpr std::size_t kCommentsIndex = 3;
 
 } // namespace
 
 bool WriteTemplateFileId(const std::string& path, const std::string& id, std::string& error) {
-    if (::setxattr(path.c_str(), kTemplateIdAttribute, id.data(), id.size(), 0) != 0) {
-        const int code = errno;
-        error = "模板文件ID写入失败：" + path + "：" +
-                (code == ENOTSUP ? std::string("文件系统不支持扩展属性") : std::string(std::strerror(code)));
+    std::string why;
+    if (!office::SetDocumentProperties(path, kCommentsProperty, id, &why)) {
+        error = "模板文件ID写入失败：" + path + "：" + why;
         return false;
     }
     return true;
 }
 
 std::string ReadTemplateFileId(const std::string& path) {
-    char buffer[kMaxIdBytes];
-    const ssize_t size = ::getxattr(path.c_str(), kTemplateIdAttribute, buffer, sizeof buffer);
-    if (size <= 0) {
-        return {};
-    }
-    return std::string(buffer, static_cast<std::size_t>(size));
+    std::vector<std::string> values;
+    office::GetDocumentProperties(path, values);
+    return values.size() > kCommentsIndex ? values[kCommentsIndex] : std::string();
 }
 
 } // namespace forms

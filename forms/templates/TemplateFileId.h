@@ -2,9 +2,10 @@
 
 #include <string>
 
-// The template id that a template file carries in its document property "备注" (Comments). Our template
-// files are plain form documents, not compound documents, so the id lives in the file's extended
-// attribute user.Comments, which copies and archives that keep attributes carry along.
+// The template id that a template file carries in its document property "备注" (Comments), through the
+// document properties of platform/office. Our template files are plain form documents, not compound
+// documents, so the id lives in the file's extended attribute user.Comments, which copies and archives
+// that keep attributes carry along.
 namespace forms {
 
 inline constexpr const char* kTemplateIdAttribute = "user.Comments";

@@ -30,7 +30,13 @@ public:
 
     std::optional<std::string> ChoosePhotoFile() override { return photo; }
     std::optional<forms::UploadChoice> UploadAttachment() override { return upload; }
-    std::optional<forms::AddAttachmentChoice> AddAttachment() override { return add; }
+    bool pressRemoveOldFiles = false;
+    std::optional<forms::AddAttachmentChoice> AddAttachment(const std::function<void()>& removeOldFiles) override {
+        if (pressRemoveOldFiles) {
+            removeOldFiles();
+        }
+        return add;
+    }
     void OpenImagePreview(const std::string& id, const std::string&) override { opened.push_back("image:" + id); }
     void OpenPdfViewer(const std::string& id, const std::string&) override { opened.push_back("pdf:" + id); }
     void OpenOfficeViewer(const std::string& id, const std::string&) override { opened.push_back("office:" + id); }
@@ -167,6 +173,19 @@ TEST(CellClicks, SingleFileButtonReplacesTheFileAndTakesTheDocumentNumber) {
     f.cell->HitTest(&f.view, 0, 100, 100);
     ASSERT_EQ(f.dialogs.opened.size(), 1u);
     EXPECT_EQ(f.dialogs.opened[0], "pdf:");
+}
+
+TEST(CellClicks, RemovingOldFilesHoldsEvenWhenTheDialogIsCancelled) {
+    Fixture f(8);
+    f.cell->m_text = "文号0";
+    f.cell->m_attachments.push_back(f.File("old.pdf", "OLD"));
+    f.dialogs.pressRemoveOldFiles = true;
+    f.dialogs.add.reset();
+    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 395, 100), f.cell);
+    EXPECT_EQ(f.cell->m_attachments.size(), 1u);
+    EXPECT_EQ(f.cell->m_attachmentsDeleted, 1);
+    EXPECT_EQ(f.cell->m_text, "");
+    EXPECT_EQ(f.session.modified, 1);
 }
 
 TEST(CellClicks, PhotoIsChosenFittedToTheCellOrRefused) {

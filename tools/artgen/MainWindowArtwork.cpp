@@ -296,6 +296,14 @@ QImage PaintMainWindowArtwork(const ArtworkPainter& painter, int id, int w, int 
         return icon("16x16/actions/edit-delete.svg");
     case 321:
         return icon("16x16/actions/document-new.svg");
+    case 324:
+        return icon("32x32/mimetypes/x-office-document.svg");
+    case 325:
+        return icon("32x32/mimetypes/x-office-spreadsheet.svg");
+    case 326:
+        return icon("32x32/mimetypes/image-jpeg.svg");
+    case 327:
+        return icon("32x32/mimetypes/application-pdf.svg");
     case 216:
         return HomePanel(painter, w, h, error);
     case 221:

@@ -1,0 +1,92 @@
+#include "app/archive/create/ArchiveDialogs.h"
+
+#include "app/archive/create/CDlgArchiveFormat.h"
+#include "app/archive/create/CDlgCFQK.h"
+#include "app/archive/create/CDlgLRDR2.h"
+#include "app/archive/create/CDlgNewArchive.h"
+#include "app/archive/create/CDlgNewFileArchive.h"
+#include "app/archive/viewers/ArchiveCellDialogs.h"
+#include "app/commands/CommandDispatcher.h"
+#include "app/commands/CommandIds.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/shell/CVELMApp.h"
+#include "archive/newarchive/PenaltyRecord.h"
+#include "forms/hooks/FormServices.h"
+#include "platform/ui/core/MessageBox.h"
+
+namespace {
+
+bool IsAdmin(const CVELMApp& app) {
+    return app.m_strLoginUser == "admin";
+}
+
+} // namespace
+
+int RunNewArchiveDialog(int kind, CVELMApp& app, QWidget* parent) {
+    switch (kind) {
+    case kArchiveForm: {
+        CDlgNewArchive dialog(parent, app);
+        return dialog.DoModal();
+    }
+    case kArchiveScan: {
+        CDlgLRDR2 dialog(parent, app);
+        return dialog.DoModal();
+    }
+    case kArchiveExcel: {
+        CDlgNewXlsArchive dialog(parent, app);
+        return dialog.DoModal();
+    }
+    case kArchiveWord: {
+        CDlgNewDocArchive dialog(parent, app);
+        return dialog.DoModal();
+    }
+    case kArchivePdf: {
+        CDlgNewPdfArchive dialog(parent, app);
+        return dialog.DoModal();
+    }
+    default:
+        return ui::IDCANCEL;
+    }
+}
+
+int RunNewPenaltyRecord(CVELMApp& app, QWidget* parent) {
+    if (!IsAdmin(app)) {
+        ui::MessageBox("该用户没有新建处分权限！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return ui::IDCANCEL;
+    }
+    CDlgCFQK dialog({}, parent, app);
+    const int answer = dialog.DoModal();
+    if (answer == ui::IDOK && MainWindowExt().runArchiveWindow) {
+        MainWindowExt().runArchiveWindow();
+    }
+    return answer;
+}
+
+int RunEditPenaltyRecord(const std::string& wid, const std::string& recordText, const std::string& date, CVELMApp& app,
+                         QWidget* parent) {
+    if (!IsAdmin(app)) {
+        ui::MessageBox("该用户没有修改处分权限！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return ui::IDCANCEL;
+    }
+    const newarchive::PenaltyRecord record = newarchive::ParseRecordText(recordText);
+    CDlgCFQK dialog(wid, parent, app);
+    dialog.m_strDate = date.empty() ? record.date : date;
+    dialog.m_strSanction = record.sanction;
+    dialog.m_strReason = record.reason;
+    dialog.m_strAuthority = record.authority;
+    dialog.m_strNumber = record.number;
+    return dialog.DoModal();
+}
+
+void RegisterArchiveDialogs(CVELMApp& app) {
+    MainWindowExtensions& ext = MainWindowExt();
+    ext.runNewArchiveDialog = [&app](int kind) { return RunNewArchiveDialog(kind, app); };
+    ext.wireCommands.push_back([&app](CommandDispatcher& d) {
+        d.SetHandler(cmd::kTableNames, [&app] {
+            CDlgArchiveFormat dialog(nullptr, app);
+            dialog.DoModal();
+        });
+    });
+    static ArchiveCellDialogs cellDialogs;
+    forms::SetDialogs(&cellDialogs);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/archive/create/CImgScan.h"
+#include "app/controls/CCellDate.h"
+#include "app/controls/CCheckListCtrl.h"
+#include "app/controls/CSkinButton.h"
+#include "app/controls/CStripedListBox.h"
+#include "app/dialogs/CSkinDialog.h"
+
+#include <string>
+
+class CVELMApp;
+extern CVELMApp theApp;
+
+// A new scanned archive for the selected person: a form name of kind 1, page pictures from a JPEG
+// folder or scanned page after page, ordered and ticked; "打开..." opens the new archive in the archive
+// window, "直接保存" stores it at once and moves on to the next form, then to the next person.
+class CDlgLRDR2 : public CSkinDialog {
+public:
+    static constexpr const char* kFolderSetting = "CDlgLRDR2_strFilePath";
+
+    explicit CDlgLRDR2(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgLRDR2() override;
+
+    CStripedListBox m_listForms;
+    CCellDate m_date;
+    CCheckListCtrl m_listPages;
+    CImgScan m_scan;
+    CSkinButton m_btnUp;
+    CSkinButton m_btnDown;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnClose;
+    CSkinButton m_btnBrowse;
+    CSkinButton m_btnDirectSave;
+    CSkinButton m_btnStartScan;
+    CSkinButton m_btnSelectScanner;
+    std::string m_strRemark;
+    std::string m_strFolder;
+
+    void OnBrowse();
+    void OnStartScan();
+    void OnDirectSave();
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    void FillForms();
+    void SetPersonCaption();
+    // The checks and the queue that OK and the direct save share; false when the dialog stays.
+    bool QueuePages();
+
+    CVELMApp& m_app;
+};

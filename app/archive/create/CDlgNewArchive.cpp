@@ -1,0 +1,134 @@
+#include "app/archive/create/CDlgNewArchive.h"
+
+#include "app/archive/create/NewArchiveTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "archive/newarchive/FormList.h"
+#include "common/text/CFuncString.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QListWidget>
+
+namespace {
+
+constexpr int kYearCombo = 1169;
+constexpr const char* kNoChoice = "必须要选中一个档案才能进行此操作！";
+
+} // namespace
+
+CDlgNewArchive::CDlgNewArchive(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_NEW_ARCHIVE, parent), m_app(app) {
+    RegisterNewArchiveTemplates();
+}
+
+CDlgNewArchive::~CDlgNewArchive() = default;
+
+bool CDlgNewArchive::IsBlankForm() const {
+    return m_app.m_bBlankFormPrint != 0;
+}
+
+bool CDlgNewArchive::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    if (IsBlankForm()) {
+        m_strCaption = "打印空白表格";
+    } else {
+        m_strCaption = (node != nullptr ? node->MC : std::string()) + " － 新建廉政电子档案...";
+    }
+    SetWindowText(m_strCaption);
+    SubclassDlgItem(ui::IDOK, &m_btnOK);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
+    SubclassDlgItem(IDC_MAIN_LIST, &m_listMain);
+    SubclassDlgItem(IDC_FORM_LIST, &m_listForms);
+    SubclassDlgItem(kYearCombo, &m_comboYear);
+    SubclassDlgItem(IDC_CREATE_DATE, &m_date);
+    m_date.SetText(CFuncString::GetCurrentTimeString(false));
+
+    m_app.LoadTemplateCatalog(false);
+    const auto listed = [this](const TemplateEntry& entry) {
+        return m_app.m_bReportClient ? entry.strReportFlag == "0" : m_app.IsTemplateAllowed(entry.strId);
+    };
+    for (const TemplateEntry& entry : m_app.m_templateCatalog.m_arrMainVolume) {
+        if (listed(entry)) {
+            m_listMain.AddString(entry.strName);
+        }
+    }
+    for (const TemplateEntry& entry : m_app.m_templateCatalog.m_arrForms) {
+        if (listed(entry)) {
+            m_listForms.AddString(entry.strName);
+        }
+    }
+    connect(&m_listMain, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) {
+            m_listForms.SetCurSel(-1);
+        }
+    });
+    connect(&m_listForms, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) {
+            m_listMain.SetCurSel(-1);
+        }
+    });
+
+    if (IsBlankForm()) {
+        for (int id : {1154, IDC_CREATE_DATE, 1155, IDC_REMARK, 1156, kYearCombo, 1171}) {
+            if (QWidget* control = GetDlgItem(id)) {
+                control->hide();
+            }
+        }
+        if (QWidget* remark = GetDlgItem(IDC_REMARK)) {
+            QRect r = m_listForms.geometry();
+            r.setBottom(remark->geometry().bottom());
+            m_listForms.setGeometry(r);
+        }
+    } else {
+        m_comboYear.addItem(QString());
+        if (m_app.m_pDataAccess != nullptr && node != nullptr) {
+            ado::RecordsetPtr rs = ado::Recordset::Create();
+            if (m_app.m_pDataAccess->OpenRecordset(newarchive::StoredYearsStatement(node->ID), rs)) {
+                for (; !rs->IsEOF(); rs->MoveNext()) {
+                    m_comboYear.addItem(QString::fromStdString(CFuncString::VariantToString(rs->GetCollect("nf"))));
+                }
+                rs->Close();
+            }
+        }
+    }
+    if (m_app.m_fontDialog) {
+        m_listMain.setFont(m_app.m_fontDialog->QtFont());
+        m_listForms.setFont(m_app.m_fontDialog->QtFont());
+    }
+    return true;
+}
+
+void CDlgNewArchive::OnOK() {
+    m_strRemark = GetDlgItemText(IDC_REMARK);
+    std::string formName;
+    if (m_listMain.GetCurSel() >= 0) {
+        formName = m_listMain.GetText(m_listMain.GetCurSel());
+    }
+    if (m_listForms.GetCurSel() >= 0) {
+        formName = m_listForms.GetText(m_listForms.GetCurSel());
+    }
+    if (formName.empty()) {
+        ui::MessageBox(kNoChoice, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return;
+    }
+    const bool blank = IsBlankForm();
+    OrgNode* node = blank || !m_app.m_hooks.selectedNode ? nullptr : m_app.m_hooks.selectedNode();
+    m_app.m_bNewArchive = 1;
+    m_app.m_bEditable = blank ? 0 : 1;
+    CArchiveContext& context = m_app.m_curArchive;
+    context.Clear();
+    context.m_nKind = kArchiveForm;
+    context.m_pOwnerNode = node;
+    context.m_strRID = node != nullptr ? node->ID : std::string();
+    context.m_strBZ = blank ? std::string() : m_strRemark;
+    context.m_strQSRQ = blank ? std::string() : m_date.GetText();
+    context.m_strWJM = formName;
+    const std::string year = blank ? std::string() : m_comboYear.currentText().toStdString();
+    if (!year.empty() && m_app.m_pDataAccess != nullptr) {
+        const std::string tid = m_app.m_templateCatalog.GetTemplateIdByReportName(formName);
+        const std::string statement = newarchive::CopySourceStatement(tid, year, context.m_strRID);
+        if (!statement.empty()) {
+            context.m_strSourceWid = m_app.m_pDataAccess->QueryValue(statement);
+        }
+    }
+    CSkinDialog::OnOK();
+}

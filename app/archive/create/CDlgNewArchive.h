@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/controls/CCellCombo.h"
+#include "app/controls/CCellDate.h"
+#include "app/controls/CSkinButton.h"
+#include "app/controls/CStripedListBox.h"
+#include "app/dialogs/CSkinDialog.h"
+
+#include <string>
+
+class CVELMApp;
+extern CVELMApp theApp;
+
+// The choice of a new electronic-form archive for the selected person: the form (main volume or
+// supplementary list), the creation date, the remark and a year whose archive of the same form seeds the
+// new one. With the application's blank-form flag set it only picks the form whose empty table is shown
+// for printing.
+class CDlgNewArchive : public CSkinDialog {
+public:
+    explicit CDlgNewArchive(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgNewArchive() override;
+
+    CCellCombo m_comboYear;
+    CStripedListBox m_listMain;
+    CStripedListBox m_listForms;
+    CCellDate m_date;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnClose;
+    std::string m_strRemark;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    bool IsBlankForm() const;
+
+    CVELMApp& m_app;
+};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "app/controls/CCellDate.h"
+#include "app/controls/CSkinButton.h"
+#include "app/controls/CStripedListBox.h"
+#include "app/dialogs/CSkinDialog.h"
+
+#include <string>
+
+class CVELMApp;
+extern CVELMApp theApp;
+
+// A new archive made of an existing document for the selected person: a form name of the dialog's kind
+// (Excel 2, Word 3, PDF 4), the file, the creation date and a remark. OK hands the file to the archive
+// window, which shows it in its viewer and stores it. The three dialogs differ only in what Kind gives.
+class CDlgNewFileArchive : public CSkinDialog {
+public:
+    struct Kind {
+        int templateId;
+        int archiveKind;
+        const char* caption;
+        const char* captionSuffix;
+        const char* fileDialogTitle;
+        const char* filter;
+        bool officeCheck; // Excel and Word need the office program; our PDF viewer needs none
+    };
+    static const Kind kExcel;
+    static const Kind kWord;
+    static const Kind kPdf;
+
+    CDlgNewFileArchive(const Kind& kind, QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgNewFileArchive() override;
+
+    CStripedListBox m_listForms;
+    CCellDate m_date;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnClose;
+    CSkinButton m_btnBrowse;
+    std::string m_strRemark;
+    std::string m_strFilePath;
+
+    void OnBrowse();
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override;
+
+private:
+    const Kind& m_kind;
+    CVELMApp& m_app;
+};
+
+class CDlgNewXlsArchive : public CDlgNewFileArchive {
+public:
+    explicit CDlgNewXlsArchive(QWidget* parent = nullptr, CVELMApp& app = theApp)
+        : CDlgNewFileArchive(kExcel, parent, app) {}
+};
+
+class CDlgNewDocArchive : public CDlgNewFileArchive {
+public:
+    explicit CDlgNewDocArchive(QWidget* parent = nullptr, CVELMApp& app = theApp)
+        : CDlgNewFileArchive(kWord, parent, app) {}
+};
+
+class CDlgNewPdfArchive : public CDlgNewFileArchive {
+public:
+    explicit CDlgNewPdfArchive(QWidget* parent = nullptr, CVELMApp& app = theApp)
+        : CDlgNewFileArchive(kPdf, parent, app) {}
+};

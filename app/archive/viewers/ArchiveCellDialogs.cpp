@@ -1,0 +1,47 @@
+#include "app/archive/viewers/ArchiveCellDialogs.h"
+
+#include "app/archive/viewers/CDlgAddAttachment.h"
+#include "app/archive/viewers/CDlgOfficeViewer.h"
+#include "app/archive/viewers/CDlgPdfViewer.h"
+#include "app/archive/viewers/CDlgUploadAttachment.h"
+#include "app/office/OfficeCheck.h"
+
+std::optional<forms::UploadChoice> ArchiveCellDialogs::UploadAttachment() {
+    CDlgUploadAttachment dialog;
+    if (dialog.DoModal() != ui::IDOK) {
+        return std::nullopt;
+    }
+    return forms::UploadChoice{dialog.m_strFilePath, dialog.m_strRemark, dialog.m_strDate};
+}
+
+std::optional<forms::AddAttachmentChoice>
+ArchiveCellDialogs::AddAttachment(const std::function<void()>& removeOldFiles) {
+    CDlgAddAttachment dialog;
+    dialog.m_removeOldFiles = removeOldFiles;
+    if (dialog.DoModal() != ui::IDOK) {
+        return std::nullopt;
+    }
+    return forms::AddAttachmentChoice{dialog.m_strNumber, dialog.m_strFilePath};
+}
+
+void ArchiveCellDialogs::OpenPdfViewer(const std::string& fileId, const std::string& pendingFile) {
+    CDlgPdfViewer dialog;
+    dialog.m_strFileId = fileId;
+    dialog.m_strFilePath = pendingFile;
+    dialog.DoModal();
+}
+
+void ArchiveCellDialogs::OpenOfficeViewer(const std::string& fileId, const std::string& pendingFile) {
+    CDlgOfficeViewer dialog;
+    dialog.m_strFileId = fileId;
+    dialog.m_strFilePath = pendingFile;
+    dialog.DoModal();
+}
+
+std::string ArchiveCellDialogs::CheckExcelInstalled() {
+    return ::CheckExcelInstalled();
+}
+
+std::string ArchiveCellDialogs::CheckWordInstalled() {
+    return ::CheckWordInstalled();
+}

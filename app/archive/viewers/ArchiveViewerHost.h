@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QRect;
+class QWidget;
+
+namespace office {
+class OfficeViewer;
+}
+namespace pdf {
+class PdfViewer;
+}
+
+// The viewer of the archive window's right pane, owned by the window: the Office viewer for Excel and
+// Word records, the PDF viewer for PDF records, none for forms. The window forwards the form view's
+// calls (CreateViewerControl, InvokeViewer, ViewerText) here and calls CloseViewer when it closes.
+class ArchiveViewerHost {
+public:
+    // The two names the window creates its viewers by.
+    static constexpr const char* kOfficeProgId = "DSOFramer.FramerControl";
+    static constexpr const char* kPdfProgId = "Foxit.FoxitReaderSDKCtrl.2";
+
+    explicit ArchiveViewerHost(QWidget* pane);
+    ~ArchiveViewerHost();
+    ArchiveViewerHost(const ArchiveViewerHost&) = delete;
+    ArchiveViewerHost& operator=(const ArchiveViewerHost&) = delete;
+
+    // Sets up the pane for the kind: forms and scanned records close the viewer (false: no viewer);
+    // Excel and Word get a new Office viewer, PDF a new PDF viewer with its status line, outline and
+    // title hidden (true). The previous viewer is closed first.
+    bool CreateViewerControl(int kind);
+    // Calls the viewer by name with text arguments; false without a viewer, for an unknown name or a
+    // failing call.
+    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments);
+    // The text of the Office document shown; empty otherwise.
+    std::string ViewerText();
+    // Closes the document ("Close" or "CloseFile") and removes the viewer.
+    void CloseViewer();
+
+    // The viewer widget (null while the form view is shown), the kind it shows, and its place.
+    QWidget* Viewer() const;
+    int DisplayedKind() const { return m_nKind; }
+    void SetGeometry(const QRect& rect);
+    // Creates a viewer by one of the two names; null for another name.
+    QWidget* CreateByProgId(const std::string& progId);
+
+    office::OfficeViewer* OfficeViewer() const { return m_pOffice; }
+    pdf::PdfViewer* PdfViewer() const { return m_pPdf; }
+
+private:
+    QWidget* m_pPane;
+    office::OfficeViewer* m_pOffice = nullptr;
+    pdf::PdfViewer* m_pPdf = nullptr;
+    int m_nKind = 0;
+};

@@ -1,0 +1,134 @@
+#include "app/archive/viewers/CDlgAttachmentViewer.h"
+
+#include "app/archive/create/NewArchiveTemplates.h"
+#include "app/dialogs/CDlgWait.h"
+#include "app/shell/CVELMApp.h"
+#include "common/db/SqlText.h"
+#include "common/file/CFuncFile.h"
+#include "common/text/CFuncString.h"
+#include "common/text/Identifiers.h"
+#include "platform/sys/PrivateFolder.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+constexpr int kSmallCloseTop = 8;
+constexpr int kSmallCloseFromRight = 25;
+constexpr gdi::COLORREF kCloseNormalKey = gdi::RGB(145, 0, 0);
+constexpr gdi::COLORREF kCloseHoverKey = gdi::RGB(0, 0, 0);
+
+} // namespace
+
+CDlgAttachmentViewer::CDlgAttachmentViewer(int templateId, QWidget* parent, CVELMApp& app)
+    : ui::Dialog(templateId, parent), m_app(app) {
+    RegisterNewArchiveTemplates();
+}
+
+CDlgAttachmentViewer::~CDlgAttachmentViewer() {
+    if (!m_strTemporary.empty()) {
+        std::remove(m_strTemporary.c_str());
+    }
+}
+
+bool CDlgAttachmentViewer::FetchAttachment() {
+    CDataAccess* db = m_app.m_pDataAccess;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (db == nullptr ||
+        !db->OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(m_strFileId) + "'", rs) ||
+        rs->IsEOF()) {
+        return false;
+    }
+    const ado::Variant value = rs->GetCollect("sj");
+    const std::string name = CFuncString::VariantToString(rs->GetCollect("wjm"));
+    rs->Close();
+    if (value.GetKind() != ado::Variant::Kind::Bytes) {
+        return false;
+    }
+    const std::string folder = sys::TempFolderPath("VELM");
+    if (!sys::MakePrivateFolder(folder)) {
+        return false;
+    }
+    std::string extension = CFuncFile::GetFileExtension(name);
+    if (!extension.empty() && extension.front() != '.') {
+        extension.insert(0, ".");
+    }
+    const std::string path = folder + NewGuidString() + extension;
+    const ado::Bytes& bytes = value.AsBytes();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
+        !file.flush()) {
+        std::remove(path.c_str());
+        return false;
+    }
+    file.close();
+    ::chmod(path.c_str(), S_IRUSR);
+    m_strTemporary = path;
+    m_strShownFile = path;
+    return true;
+}
+
+bool CDlgAttachmentViewer::OnInitDialog() {
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        setGeometry(screen->availableGeometry());
+    }
+    SubclassDlgItem(IDC_VIEWER_CLOSE, &m_btnClose);
+    SubclassDlgItem(IDC_VIEWER_SMALL_CLOSE, &m_btnSmallClose);
+    m_btnSmallClose.SetBitmaps(145, kCloseNormalKey, 144, kCloseHoverKey);
+    // Both buttons close the viewer.
+    OnCommandId(IDC_VIEWER_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
+    OnCommandId(IDC_VIEWER_SMALL_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
+
+    CDlgWait wait;
+    wait.m_strMessage = "正在打开文件，请耐心等待...";
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        wait.Create();
+        wait.show();
+        wait.repaint();
+    }
+    bool readable = true;
+    if (!m_strFilePath.empty()) {
+        m_strShownFile = m_strFilePath;
+    } else {
+        readable = FetchAttachment();
+    }
+    m_pViewer = CreateViewer();
+    m_pViewer->setGeometry(0, kBand, width(), std::max(0, height() - kBand));
+    m_pViewer->show();
+    if (wait.IsWindowCreated()) {
+        wait.DestroyWindow();
+    }
+    if (!readable) {
+        ui::MessageBox(kReadFailed, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        PostCommand(IDC_VIEWER_CLOSE);
+        return true;
+    }
+    OpenFile(m_strShownFile);
+    OnSize(0, width(), height());
+    return true;
+}
+
+void CDlgAttachmentViewer::OnSize(int type, int cx, int cy) {
+    ui::Dialog::OnSize(type, cx, cy);
+    m_btnSmallClose.move(cx - kSmallCloseFromRight, kSmallCloseTop);
+}
+
+void CDlgAttachmentViewer::OnDestroy() {
+    ReleaseViewer();
+    if (m_pViewer != nullptr) {
+        m_pViewer->deleteLater();
+        m_pViewer = nullptr;
+    }
+    if (!m_strTemporary.empty()) {
+        std::remove(m_strTemporary.c_str());
+        m_strTemporary.clear();
+    }
+}

@@ -1,0 +1,48 @@
+#include "archive/newarchive/ArchiveFormats.h"
+
+#include "common/db/SqlText.h"
+
+namespace newarchive {
+
+int KindOfFormatButton(int row) {
+    constexpr int kinds[] = {1, 3, 2, 4};
+    return row >= 0 && row < 4 ? kinds[row] : 1;
+}
+
+const std::vector<std::string>& FormatButtonCaptions() {
+    static const std::vector<std::string> captions = {"1.JPG格式档案", "2.DOC格式档案", "3.XLS格式档案",
+                                                      "4.PDF格式档案"};
+    return captions;
+}
+
+std::string HighestOrderStatement(int kind) {
+    return "select max(xh) from at01 where lx=" + std::to_string(kind);
+}
+
+std::string InsertFormatStatement(int order, const std::string& tid, const std::string& name, int kind) {
+    return FillSqlTemplate("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (#xh#,'#tid#','#tmc#',#qx#,#lx#,'#tcrc#')",
+                           {{"xh", std::to_string(order)},
+                            {"tid", SqlEscapeText(tid)},
+                            {"tmc", SqlEscapeText(name)},
+                            {"qx", "0"},
+                            {"lx", std::to_string(kind)},
+                            {"tcrc", ""}});
+}
+
+std::string RenameFormatStatement(const std::string& tid, const std::string& name) {
+    return "update at01 set tmc='" + SqlEscapeText(name) + "' where tid='" + SqlEscapeText(tid) + "'";
+}
+
+std::vector<std::string> DeleteFormatStatements(const std::string& tid) {
+    const std::string id = SqlEscapeText(tid);
+    return {"delete from at01 where tid='" + id + "'", "update ad02 set tid=''  where tid='" + id + "'"};
+}
+
+std::vector<std::string> MoveFormatStatements(const std::string& tid, const std::string& neighbourTid, bool up) {
+    const char* own = up ? "xh-1" : "xh+1";
+    const char* other = up ? "xh+1" : "xh-1";
+    return {std::string("update at01 set xh=") + own + " where tid='" + SqlEscapeText(tid) + "'",
+            std::string("update at01 set xh=") + other + " where tid='" + SqlEscapeText(neighbourTid) + "'"};
+}
+
+} // namespace newarchive

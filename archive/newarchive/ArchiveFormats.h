@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The statements of the form-name management of the file-based kinds (AT01 rows with LX 1 to 4, no
+// template document). Names go through the quoting helper.
+namespace newarchive {
+
+// The kind that a row of the kind buttons selects: "1.JPG" 1, "2.DOC" 3, "3.XLS" 2, "4.PDF" 4.
+int KindOfFormatButton(int row);
+const std::vector<std::string>& FormatButtonCaptions();
+
+std::string HighestOrderStatement(int kind);
+std::string InsertFormatStatement(int order, const std::string& tid, const std::string& name, int kind);
+std::string RenameFormatStatement(const std::string& tid, const std::string& name);
+// Deletes the name; its archives keep their own names and lose the template id.
+std::vector<std::string> DeleteFormatStatements(const std::string& tid);
+// Swaps the places of the row and its neighbour (the row above for up, below for down).
+std::vector<std::string> MoveFormatStatements(const std::string& tid, const std::string& neighbourTid, bool up);
+
+} // namespace newarchive

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+struct JpegOptions;
+
+namespace scan {
+struct Page;
+class Scanner;
+} // namespace scan
+
+// A scanned page as a JPEG file: written through the image class with the program's JPEG options under a
+// temporary name beside the target, then renamed to it, so that a page file is either whole or absent.
+namespace archivescan {
+
+// Writes the page to the path; false with the reason, leaving no file behind.
+bool WritePageJpeg(const scan::Page& page, const std::string& path, JpegOptions& options, std::string& error);
+
+// Scans one page with the open scanner and writes it to the path; on any failure the scan is cancelled
+// and nothing is left at the path.
+bool ScanPageToJpeg(scan::Scanner& scanner, const std::string& path, JpegOptions& options, std::string& error);
+
+} // namespace archivescan

@@ -1,0 +1,233 @@
+#include "platform/office/DocumentConverter.h"
+
+#include "platform/sys/PrivateFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace office {
+
+namespace {
+
+std::mutex g_conversion;
+std::string g_program;
+std::string g_profile;
+std::chrono::milliseconds g_limit{0};
+
+constexpr const char* kTextFilter = "txt:Text (encoded):UTF8";
+// Comma, double quote, UTF-8, from line 1, standard cells, cells as shown, every sheet to its own file.
+constexpr const char* kCsvFilter = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1";
+
+constexpr const char* kProfileSettings =
+    R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="MacroSecurityLevel" oor:op="fuse"><value>3</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Security/Scripting"><prop oor:name="DisableMacrosExecution" oor:op="fuse"><value>true</value></prop></item>
+<item oor:path="/org.openoffice.Office.Writer/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>2</value></prop></item>
+<item oor:path="/org.openoffice.Office.Calc/Content/Update"><prop oor:name="Link" oor:op="fuse"><value>1</value></prop></item>
+</oor:items>
+)";
+
+std::string Program() {
+    return g_program.empty() ? std::string("soffice") : g_program;
+}
+
+std::chrono::milliseconds Limit() {
+    return g_limit.count() > 0 ? g_limit : std::chrono::duration_cast<std::chrono::milliseconds>(kConversionLimit);
+}
+
+// The private profile of the conversions, made with its settings the first time.
+bool PrepareProfile(std::string& profile, std::string& error) {
+    if (!g_profile.empty()) {
+        profile = g_profile;
+    } else {
+        const std::string root = sys::TempFolderPath("VELM");
+        if (!sys::MakePrivateFolder(root)) {
+            error = "临时文件夹无法建立";
+            return false;
+        }
+        profile = root + "office-profile";
+    }
+    const std::string user = profile + "/user";
+    std::error_code ec;
+    std::filesystem::create_directories(user, ec);
+    const std::string settings = user + "/registrymodifications.xcu";
+    if (!std::filesystem::exists(settings, ec)) {
+        std::ofstream file(settings, std::ios::binary);
+        file << kProfileSettings;
+    }
+    return true;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::string StripBom(std::string text) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.erase(0, 3);
+    }
+    return text;
+}
+
+} // namespace
+
+void SetConverterProgram(const std::string& program) {
+    g_program = program;
+}
+
+void SetConversionLimit(std::chrono::milliseconds limit) {
+    g_limit = limit;
+}
+
+void SetProfileFolder(const std::string& folder) {
+    g_profile = folder;
+}
+
+namespace {
+
+// Holds the profile's lock file while a conversion runs: the office program serves one conversion per
+// profile at a time, and a second start would hand its work to the first one's process.
+class ProfileLock {
+public:
+    explicit ProfileLock(const std::string& profile) {
+        m_fd = ::open((profile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_EX);
+        }
+    }
+    ~ProfileLock() {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    ProfileLock(const ProfileLock&) = delete;
+    ProfileLock& operator=(const ProfileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+bool ConvertDocument(const std::string& input, const std::string& outputFolder, const std::string& format,
+                     std::vector<std::string>& outputs, std::string& error) {
+    outputs.clear();
+    std::lock_guard<std::mutex> lock(g_conversion);
+    std::string profile;
+    if (!PrepareProfile(profile, error)) {
+        return false;
+    }
+    ProfileLock profileLock(profile);
+    const QString absolute = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
+    QDir().mkpath(QString::fromStdString(outputFolder));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setProgram(QString::fromStdString(Program()));
+    process.setArguments({
+        "--headless",
+        "--invisible",
+        "--nologo",
+        "--norestore",
+        "--nodefault",
+        "--nolockcheck",
+        "-env:UserInstallation=" + QUrl::fromLocalFile(QString::fromStdString(profile)).toString(QUrl::FullyEncoded),
+        "--convert-to",
+        QString::fromStdString(format),
+        "--outdir",
+        QString::fromStdString(outputFolder),
+        absolute,
+    });
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        error = "无法启动办公软件：" + Program();
+        return false;
+    }
+    if (!process.waitForFinished(static_cast<int>(Limit().count()))) {
+        process.kill();
+        process.waitForFinished(5000);
+        error = "文档转换超时";
+        return false;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        error = "文档转换失败：" + process.readAll().trimmed().toStdString();
+        return false;
+    }
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> made;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(outputFolder, ec)) {
+        if (entry.is_regular_file(ec)) {
+            made.emplace_back(entry.last_write_time(ec), entry.path().string());
+        }
+    }
+    std::sort(made.begin(), made.end());
+    for (auto& [time, path] : made) {
+        outputs.push_back(std::move(path));
+    }
+    if (outputs.empty()) {
+        error = "文档转换失败";
+        return false;
+    }
+    return true;
+}
+
+std::string JoinCsvCells(const std::string& csv) {
+    std::string joined;
+    std::string cell;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',' || c == '\n' || c == '\r') {
+            joined += cell;
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    return joined + cell;
+}
+
+bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error) {
+    text.clear();
+    const std::string root = sys::TempFolderPath("VELM");
+    std::error_code ec;
+    const std::string folder =
+        root + "text-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::vector<std::string> outputs;
+    const bool converted = ConvertDocument(input, folder, spreadsheet ? kCsvFilter : kTextFilter, outputs, error);
+    for (const std::string& output : outputs) {
+        const std::string bytes = StripBom(ReadWhole(output));
+        text += spreadsheet ? JoinCsvCells(bytes) : bytes;
+    }
+    std::filesystem::remove_all(folder, ec);
+    return converted;
+}
+
+} // namespace office

@@ -1,0 +1,293 @@
+#include "platform/office/viewer/OfficeViewer.h"
+
+#include "platform/office/DocumentConverter.h"
+#include "platform/pdf/PdfViewer.h"
+#include "platform/sys/DesktopOpen.h"
+#include "platform/sys/PrivateFolder.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace office {
+
+namespace {
+
+// A save in the office program writes several times; the document is shown again once it settles.
+constexpr int kSettleMilliseconds = 800;
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool IsSpreadsheet(const std::string& path) {
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension == "xls" || extension == "xlsx" || extension == "ods" || extension == "csv" ||
+           extension == "et";
+}
+
+long long ModificationStamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return 0;
+    }
+    return static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec + info.st_size;
+}
+
+// Copies the file to the target through a temporary name beside it, so that the target is either the old
+// file or the whole new one.
+bool CopyAtomically(const std::string& from, const std::string& to) {
+    std::string temporary = to + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    std::error_code ec;
+    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+    bool done = !ec;
+    if (done) {
+        std::FILE* file = std::fopen(temporary.c_str(), "rb+");
+        done = file != nullptr && ::fsync(::fileno(file)) == 0;
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+    if (!done || std::rename(temporary.c_str(), to.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool Flag(const std::string& text) {
+    return text != "0" && text != "false" && text != "FALSE";
+}
+
+} // namespace
+
+OfficeViewer::OfficeViewer(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bar = new QWidget(this);
+    auto* bar = new QHBoxLayout(m_bar);
+    bar->setContentsMargins(6, 3, 6, 3);
+    m_title = new QLabel(m_bar);
+    m_edit = new QPushButton(QString::fromUtf8(kEditCaption), m_bar);
+    m_edit->setVisible(false);
+    bar->addWidget(m_title, 1);
+    bar->addWidget(m_edit);
+    layout->addWidget(m_bar);
+    m_pages = new pdf::PdfViewer(this);
+    m_pages->ShowTitleBar(false);
+    m_pages->ShowBookmark(false);
+    layout->addWidget(m_pages, 1);
+    m_watcher = new QFileSystemWatcher(this);
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(kSettleMilliseconds);
+    connect(m_edit, &QPushButton::clicked, this, [this] { EditInOfficeProgram(); });
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    connect(m_settle, &QTimer::timeout, this, [this] { OnWorkingCopyChanged(); });
+}
+
+OfficeViewer::~OfficeViewer() {
+    Close();
+}
+
+bool OfficeViewer::Open(const std::string& path, bool readOnly) {
+    Close();
+    const std::string root = sys::TempFolderPath("VELM");
+    if (!sys::MakePrivateFolder(root)) {
+        return false;
+    }
+    m_strFolder = root + "office-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    std::error_code ec;
+    std::filesystem::create_directories(m_strFolder + "/pdf", ec);
+    const std::string copy = m_strFolder + "/" + FileNameOf(path);
+    std::filesystem::copy_file(path, copy, ec);
+    if (ec) {
+        std::filesystem::remove_all(m_strFolder, ec);
+        m_strFolder.clear();
+        ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path), "提示",
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    ::chmod(copy.c_str(), S_IRUSR | S_IWUSR);
+    m_strWorkingCopy = copy;
+    m_bReadOnly = readOnly;
+    m_title->setText(QString::fromStdString(FileNameOf(path)));
+    m_edit->setVisible(!readOnly);
+    if (!readOnly) {
+        WatchWorkingCopy();
+    }
+    if (!Refresh()) {
+        ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path), "提示",
+                       ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+bool OfficeViewer::Refresh() {
+    if (m_strWorkingCopy.empty()) {
+        return false;
+    }
+    const std::string output = m_strFolder + "/pdf";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(output, ec)) {
+        std::filesystem::remove(entry.path(), ec);
+    }
+    m_shownStamp = ModificationStamp(m_strWorkingCopy);
+    std::vector<std::string> made;
+    std::string error;
+    if (!ConvertDocument(m_strWorkingCopy, output, "pdf", made, error)) {
+        m_pages->CloseFile();
+        return false;
+    }
+    m_strShownPdf = made.front();
+    return m_pages->Load(m_strShownPdf, {}, error);
+}
+
+void OfficeViewer::WatchWorkingCopy() {
+    if (!m_watcher->files().isEmpty()) {
+        m_watcher->removePaths(m_watcher->files());
+    }
+    if (!m_watcher->directories().isEmpty()) {
+        m_watcher->removePaths(m_watcher->directories());
+    }
+    m_watcher->addPath(QString::fromStdString(m_strFolder));
+    m_watcher->addPath(QString::fromStdString(m_strWorkingCopy));
+}
+
+void OfficeViewer::OnWorkingCopyChanged() {
+    if (m_strWorkingCopy.empty()) {
+        return;
+    }
+    // The office program saves by writing a new file and renaming it: watch the new one.
+    if (!m_watcher->files().contains(QString::fromStdString(m_strWorkingCopy))) {
+        m_watcher->addPath(QString::fromStdString(m_strWorkingCopy));
+    }
+    if (ModificationStamp(m_strWorkingCopy) != m_shownStamp && std::filesystem::exists(m_strWorkingCopy)) {
+        Refresh();
+    }
+}
+
+bool OfficeViewer::IsHeldByOfficeProgram() const {
+    if (m_strWorkingCopy.empty()) {
+        return false;
+    }
+    const std::string folder = FolderOf(m_strWorkingCopy);
+    const std::string name = FileNameOf(m_strWorkingCopy);
+    std::error_code ec;
+    return std::filesystem::exists(folder + "/.~lock." + name + "#", ec) ||
+           std::filesystem::exists(folder + "/~$" + name, ec);
+}
+
+bool OfficeViewer::Save(const std::string& path, bool overwrite) {
+    if (m_strWorkingCopy.empty() || path.empty()) {
+        return false;
+    }
+    if (IsHeldByOfficeProgram()) {
+        ui::MessageBox(kStillOpen, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    std::error_code ec;
+    if (!overwrite && std::filesystem::exists(path, ec)) {
+        return false;
+    }
+    return CopyAtomically(m_strWorkingCopy, path);
+}
+
+void OfficeViewer::Close() {
+    m_settle->stop();
+    if (!m_watcher->files().isEmpty()) {
+        m_watcher->removePaths(m_watcher->files());
+    }
+    if (!m_watcher->directories().isEmpty()) {
+        m_watcher->removePaths(m_watcher->directories());
+    }
+    m_pages->CloseFile();
+    if (!m_strFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_strFolder, ec);
+    }
+    m_strFolder.clear();
+    m_strWorkingCopy.clear();
+    m_strShownPdf.clear();
+    m_title->clear();
+    m_edit->setVisible(false);
+}
+
+std::string OfficeViewer::ActiveDocumentText() {
+    if (m_strWorkingCopy.empty()) {
+        return {};
+    }
+    std::string text;
+    std::string error;
+    ExtractDocumentText(m_strWorkingCopy, IsSpreadsheet(m_strWorkingCopy), text, error);
+    return text;
+}
+
+bool OfficeViewer::EditInOfficeProgram() {
+    return !m_strWorkingCopy.empty() && !m_bReadOnly && sys::OpenWithDesktop(m_strWorkingCopy);
+}
+
+void OfficeViewer::SetTitlebar(bool show) {
+    m_bTitlebar = show;
+    m_title->setVisible(show);
+}
+
+bool OfficeViewer::Invoke(const std::string& method, const std::vector<std::string>& arguments) {
+    const auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
+    if (method == "Open") {
+        return !arguments.empty() && Open(arguments[0], Flag(argument(1)));
+    }
+    if (method == "Save") {
+        return !arguments.empty() && Save(arguments[0], Flag(argument(1)));
+    }
+    if (method == "Close") {
+        Close();
+        return true;
+    }
+    if (method == "Titlebar" && !arguments.empty()) {
+        SetTitlebar(Flag(arguments[0]));
+        return true;
+    }
+    if (method == "Menubar" && !arguments.empty()) {
+        SetMenubar(Flag(arguments[0]));
+        return true;
+    }
+    // Accepted for the hosts that set them; the viewer has one look.
+    if ((method == "ActivationPolicy" || method == "BorderStyle") && !arguments.empty()) {
+        return true;
+    }
+    return false;
+}
+
+} // namespace office

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+class QFileSystemWatcher;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace pdf {
+class PdfViewer;
+}
+
+// The Word and Excel viewer. Open takes a working copy of the file in the private temporary folder and
+// shows the PDF that the office program makes of it; opened for editing, the button "编辑" hands the
+// working copy to the desktop's office program, and every save there shows the document again. Save
+// writes the working copy to a path, refusing while the office program still holds it. Hosts call it by
+// name with text arguments (see Invoke).
+namespace office {
+
+class OfficeViewer : public QWidget {
+public:
+    static constexpr const char* kConversionFailed = "文档转换失败，无法显示该文件！";
+    static constexpr const char* kStillOpen = "请先在办公软件中保存并关闭该文档，然后再保存档案！";
+    static constexpr const char* kEditCaption = "编辑";
+
+    explicit OfficeViewer(QWidget* parent = nullptr);
+    ~OfficeViewer() override;
+
+    // Takes the working copy and shows it; a file that cannot be converted shows kConversionFailed and
+    // its name, and stays open (Save still writes it). False when no working copy could be taken or the
+    // file could not be shown.
+    bool Open(const std::string& path, bool readOnly);
+    // Writes the working copy to the path (atomically); false while the office program holds the copy
+    // (with kStillOpen), without an open document, or when the path exists and overwrite is false.
+    bool Save(const std::string& path, bool overwrite);
+    // Closes the document and removes the working copy.
+    void Close();
+    bool IsOpen() const { return !m_strWorkingCopy.empty(); }
+    const std::string& WorkingCopy() const { return m_strWorkingCopy; }
+    bool IsReadOnly() const { return m_bReadOnly; }
+    // Whether the office program holds the working copy now (its lock file exists).
+    bool IsHeldByOfficeProgram() const;
+
+    // The document's text: a workbook's cells sheet by sheet, as displayed, or a document's text.
+    std::string ActiveDocumentText();
+
+    // Hands the working copy to the desktop's office program ("编辑").
+    bool EditInOfficeProgram();
+    // Converts and shows the working copy again; true when it is shown.
+    bool Refresh();
+
+    void SetTitlebar(bool show);
+    void SetMenubar(bool show) { m_bMenubar = show; }
+
+    // Calls a method by name, every argument as text: "Open" (path, read-only "true"/"false"), "Save"
+    // (path, overwrite), "Close", and the properties "ActivationPolicy", "Menubar", "Titlebar",
+    // "BorderStyle". False for an unknown name, missing arguments or a failing call.
+    bool Invoke(const std::string& method, const std::vector<std::string>& arguments);
+
+    pdf::PdfViewer& Pages() { return *m_pages; }
+    QPushButton* EditButton() const { return m_edit; }
+
+private:
+    void WatchWorkingCopy();
+    void OnWorkingCopyChanged();
+
+    pdf::PdfViewer* m_pages = nullptr;
+    QWidget* m_bar = nullptr;
+    QLabel* m_title = nullptr;
+    QPushButton* m_edit = nullptr;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_settle = nullptr;
+    std::string m_strFolder;
+    std::string m_strWorkingCopy;
+    std::string m_strShownPdf;
+    long long m_shownStamp = 0;
+    bool m_bReadOnly = true;
+    bool m_bTitlebar = true;
+    bool m_bMenubar = true;
+};
+
+} // namespace office

@@ -1,0 +1,376 @@
+#include "platform/scan/Scanner.h"
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+namespace scan {
+
+namespace {
+
+// A page larger than this is refused rather than filling the memory (A3 at 1200 dpi in colour is less).
+constexpr std::size_t kMaxPageBytes = 1024u * 1024u * 1024u;
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+std::mutex g_mutex;
+bool g_started = false;
+SANE_Status g_startStatus = SANE_STATUS_GOOD;
+bool g_listed = false;
+std::vector<Device> g_devices;
+std::string g_chosen;
+std::vector<std::pair<std::string, std::string>> g_extraOptions;
+
+std::string Text(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+SANE_Handle HandleOf(void* handle) {
+    return static_cast<SANE_Handle>(handle);
+}
+
+// The descriptor of the option with the name, and its number; null when the device lacks it or it is
+// inactive or read-only.
+const SANE_Option_Descriptor* FindOption(SANE_Handle handle, const std::string& name, SANE_Int& number) {
+    SANE_Int count = 0;
+    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
+        return nullptr;
+    }
+    for (SANE_Int i = 1; i < count; ++i) {
+        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, i);
+        if (option != nullptr && option->name != nullptr && name == option->name && SANE_OPTION_IS_ACTIVE(option->cap) &&
+            SANE_OPTION_IS_SETTABLE(option->cap)) {
+            number = i;
+            return option;
+        }
+    }
+    return nullptr;
+}
+
+// The value nearest to the wanted one that the option's constraint allows.
+double NearestAllowed(const SANE_Option_Descriptor& option, double wanted) {
+    const auto value = [&](SANE_Word word) {
+        return option.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
+    };
+    if (option.constraint_type == SANE_CONSTRAINT_RANGE && option.constraint.range != nullptr) {
+        const double low = value(option.constraint.range->min);
+        const double high = value(option.constraint.range->max);
+        return std::min(std::max(wanted, low), high);
+    }
+    if (option.constraint_type == SANE_CONSTRAINT_WORD_LIST && option.constraint.word_list != nullptr) {
+        const SANE_Word* list = option.constraint.word_list;
+        double best = wanted;
+        double distance = std::numeric_limits<double>::max();
+        for (SANE_Word i = 1; i <= list[0]; ++i) {
+            const double candidate = value(list[i]);
+            if (std::fabs(candidate - wanted) < distance) {
+                distance = std::fabs(candidate - wanted);
+                best = candidate;
+            }
+        }
+        return best;
+    }
+    return wanted;
+}
+
+// The colour mode the device names: "Color" by SANE's convention, else a name that says colour.
+std::string ColourModeOf(const SANE_Option_Descriptor& option, bool colour) {
+    if (option.constraint_type != SANE_CONSTRAINT_STRING_LIST || option.constraint.string_list == nullptr) {
+        return colour ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
+    }
+    const char* wanted = colour ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
+    for (const SANE_String_Const* mode = option.constraint.string_list; *mode != nullptr; ++mode) {
+        if (strcasecmp(*mode, wanted) == 0) {
+            return *mode;
+        }
+    }
+    const char* hint = colour ? "col" : "gr";
+    for (const SANE_String_Const* mode = option.constraint.string_list; *mode != nullptr; ++mode) {
+        if (strncasecmp(*mode, hint, std::strlen(hint)) == 0) {
+            return *mode;
+        }
+    }
+    return {};
+}
+
+// One frame's samples as 8-bit values.
+std::vector<std::uint8_t> ToEightBit(const std::vector<std::uint8_t>& raw, const SANE_Parameters& p, int lines) {
+    const int samplesPerPixel = p.format == SANE_FRAME_RGB ? 3 : 1;
+    const std::size_t samples = static_cast<std::size_t>(p.pixels_per_line) * samplesPerPixel;
+    std::vector<std::uint8_t> out(samples * static_cast<std::size_t>(lines));
+    for (int y = 0; y < lines; ++y) {
+        const std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.bytes_per_line);
+        std::uint8_t* target = out.data() + static_cast<std::size_t>(y) * samples;
+        for (std::size_t s = 0; s < samples; ++s) {
+            if (p.depth == 1) {
+                // Line art: a set bit is black.
+                target[s] = (row[s / 8] & (0x80 >> (s % 8))) != 0 ? 0 : 255;
+            } else if (p.depth == 16) {
+                std::uint16_t word;
+                std::memcpy(&word, row + 2 * s, 2);
+                target[s] = static_cast<std::uint8_t>(word >> 8);
+            } else {
+                target[s] = row[s];
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool Initialise(std::string& error) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_started) {
+        SANE_Int version = 0;
+        g_startStatus = sane_init(&version, nullptr);
+        g_started = true;
+    }
+    if (g_startStatus != SANE_STATUS_GOOD) {
+        error = "SANE：" + StatusText(g_startStatus);
+        return false;
+    }
+    return true;
+}
+
+const std::vector<Device>& Devices(bool refresh) {
+    std::string error;
+    if (!Initialise(error)) {
+        g_devices.clear();
+        return g_devices;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_listed || refresh) {
+        g_devices.clear();
+        const SANE_Device** list = nullptr;
+        if (sane_get_devices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list != nullptr) {
+            for (; *list != nullptr; ++list) {
+                g_devices.push_back({Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
+            }
+        }
+        g_listed = true;
+    }
+    return g_devices;
+}
+
+std::string ChosenDevice() {
+    const std::vector<Device>& devices = Devices(false);
+    for (const Device& device : devices) {
+        if (device.name == g_chosen) {
+            return g_chosen;
+        }
+    }
+    return devices.empty() ? std::string() : devices.front().name;
+}
+
+void ChooseDevice(const std::string& name) {
+    g_chosen = name;
+}
+
+std::string StatusText(int status) {
+    return Text(sane_strstatus(static_cast<SANE_Status>(status)));
+}
+
+void SetExtraOptions(std::vector<std::pair<std::string, std::string>> options) {
+    g_extraOptions = std::move(options);
+}
+
+Scanner::~Scanner() {
+    Close();
+}
+
+bool Scanner::Fail(int status, const std::string& what, std::string& error) {
+    m_status = status;
+    error = what + "：" + StatusText(status);
+    return false;
+}
+
+bool Scanner::Open(const std::string& deviceName, std::string& error) {
+    Close();
+    if (!Initialise(error)) {
+        return false;
+    }
+    SANE_Handle handle = nullptr;
+    const SANE_Status status = sane_open(deviceName.c_str(), &handle);
+    if (status != SANE_STATUS_GOOD) {
+        return Fail(status, deviceName, error);
+    }
+    m_handle = handle;
+    m_status = SANE_STATUS_GOOD;
+    return true;
+}
+
+bool Scanner::SetOption(const std::string& name, const std::string& value, std::string& error) {
+    SANE_Int number = 0;
+    const SANE_Option_Descriptor* option = FindOption(HandleOf(m_handle), name, number);
+    if (option == nullptr) {
+        return true;
+    }
+    SANE_Status status = SANE_STATUS_GOOD;
+    SANE_Int info = 0;
+    switch (option->type) {
+    case SANE_TYPE_STRING: {
+        std::vector<char> text(std::max<std::size_t>(static_cast<std::size_t>(option->size), value.size() + 1), '\0');
+        std::memcpy(text.data(), value.data(), value.size());
+        status = sane_control_option(HandleOf(m_handle), number, SANE_ACTION_SET_VALUE, text.data(), &info);
+        break;
+    }
+    case SANE_TYPE_INT:
+    case SANE_TYPE_BOOL: {
+        SANE_Word word = value == "true" ? 1 : value == "false" ? 0 : static_cast<SANE_Word>(std::atoi(value.c_str()));
+        status = sane_control_option(HandleOf(m_handle), number, SANE_ACTION_SET_VALUE, &word, &info);
+        break;
+    }
+    case SANE_TYPE_FIXED: {
+        SANE_Word word = SANE_FIX(std::atof(value.c_str()));
+        status = sane_control_option(HandleOf(m_handle), number, SANE_ACTION_SET_VALUE, &word, &info);
+        break;
+    }
+    default:
+        return true;
+    }
+    if (status != SANE_STATUS_GOOD) {
+        return Fail(status, name, error);
+    }
+    return true;
+}
+
+bool Scanner::Configure(const Settings& settings, std::string& error) {
+    if (m_handle == nullptr) {
+        return Fail(SANE_STATUS_INVAL, "设备没有打开", error);
+    }
+    SANE_Int number = 0;
+    if (const SANE_Option_Descriptor* mode = FindOption(HandleOf(m_handle), SANE_NAME_SCAN_MODE, number)) {
+        const std::string name = ColourModeOf(*mode, settings.colour);
+        if (!name.empty() && !SetOption(SANE_NAME_SCAN_MODE, name, error)) {
+            return false;
+        }
+    }
+    if (const SANE_Option_Descriptor* resolution = FindOption(HandleOf(m_handle), SANE_NAME_SCAN_RESOLUTION, number)) {
+        const double dpi = NearestAllowed(*resolution, settings.dotsPerInch);
+        const std::string text = resolution->type == SANE_TYPE_FIXED ? std::to_string(dpi)
+                                                                      : std::to_string(static_cast<int>(std::lround(dpi)));
+        if (!SetOption(SANE_NAME_SCAN_RESOLUTION, text, error)) {
+            return false;
+        }
+    }
+    for (const auto& [name, value] : g_extraOptions) {
+        if (!SetOption(name, value, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Scanner::ScanPage(Page& page, std::string& error) {
+    page = Page{};
+    if (m_handle == nullptr) {
+        return Fail(SANE_STATUS_INVAL, "设备没有打开", error);
+    }
+    SANE_Handle handle = HandleOf(m_handle);
+    std::vector<std::uint8_t> rgb;
+    bool grey = false;
+    for (;;) {
+        SANE_Status status = sane_start(handle);
+        if (status != SANE_STATUS_GOOD) {
+            return Fail(status, "开始扫描", error);
+        }
+        SANE_Parameters p{};
+        status = sane_get_parameters(handle, &p);
+        if (status != SANE_STATUS_GOOD) {
+            return Fail(status, "扫描参数", error);
+        }
+        if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
+            return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
+        }
+        std::vector<std::uint8_t> raw;
+        if (p.lines > 0) {
+            raw.reserve(static_cast<std::size_t>(p.lines) * static_cast<std::size_t>(p.bytes_per_line));
+        }
+        std::vector<SANE_Byte> chunk(kReadChunk);
+        for (;;) {
+            SANE_Int length = 0;
+            status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
+            if (status == SANE_STATUS_EOF) {
+                break;
+            }
+            if (status != SANE_STATUS_GOOD) {
+                return Fail(status, "读取扫描数据", error);
+            }
+            if (raw.size() + static_cast<std::size_t>(length) > kMaxPageBytes) {
+                return Fail(SANE_STATUS_NO_MEM, "读取扫描数据", error);
+            }
+            raw.insert(raw.end(), chunk.begin(), chunk.begin() + length);
+        }
+        const int lines = static_cast<int>(raw.size() / static_cast<std::size_t>(p.bytes_per_line));
+        if (lines <= 0) {
+            return Fail(SANE_STATUS_IO_ERROR, "读取扫描数据", error);
+        }
+        std::vector<std::uint8_t> samples = ToEightBit(raw, p, lines);
+        const std::size_t pixels = static_cast<std::size_t>(p.pixels_per_line) * static_cast<std::size_t>(lines);
+        if (page.width == 0) {
+            page.width = p.pixels_per_line;
+            page.height = lines;
+            rgb.assign(pixels * 3, 0);
+        } else if (page.width != p.pixels_per_line || page.height != lines) {
+            return Fail(SANE_STATUS_IO_ERROR, "扫描帧大小不一致", error);
+        }
+        switch (p.format) {
+        case SANE_FRAME_GRAY:
+            grey = true;
+            for (std::size_t i = 0; i < pixels; ++i) {
+                rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = samples[i];
+            }
+            break;
+        case SANE_FRAME_RGB:
+            rgb = std::move(samples);
+            break;
+        case SANE_FRAME_RED:
+        case SANE_FRAME_GREEN:
+        case SANE_FRAME_BLUE: {
+            const std::size_t channel = p.format == SANE_FRAME_RED ? 0 : p.format == SANE_FRAME_GREEN ? 1 : 2;
+            for (std::size_t i = 0; i < pixels; ++i) {
+                rgb[3 * i + channel] = samples[i];
+            }
+            break;
+        }
+        default:
+            return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
+        }
+        if (p.last_frame) {
+            break;
+        }
+    }
+    if (grey) {
+        page.channels = 1;
+        page.pixels.resize(rgb.size() / 3);
+        for (std::size_t i = 0; i < page.pixels.size(); ++i) {
+            page.pixels[i] = rgb[3 * i];
+        }
+    } else {
+        page.channels = 3;
+        page.pixels = std::move(rgb);
+    }
+    m_status = SANE_STATUS_GOOD;
+    return true;
+}
+
+void Scanner::Cancel() {
+    if (m_handle != nullptr) {
+        sane_cancel(HandleOf(m_handle));
+    }
+}
+
+void Scanner::Close() {
+    if (m_handle != nullptr) {
+        sane_cancel(HandleOf(m_handle));
+        sane_close(HandleOf(m_handle));
+        m_handle = nullptr;
+    }
+}
+
+} // namespace scan

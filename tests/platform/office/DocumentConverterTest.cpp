@@ -1,0 +1,72 @@
+#include "platform/office/DocumentConverter.h"
+#include "tests/platform/ado/AdoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+bool HasOfficeProgram() {
+    return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+TEST(DocumentConverter, CsvCellsAreJoinedAsShownWithoutSeparators) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"a,b\nc,d\n", "abcd"},
+        {"\"x,y\",\"say \"\"hi\"\"\"\r\n,,z", "x,ysay \"hi\"z"},
+        {"", ""},
+        {"\"多行\n文本\",1", "多行\n文本1"},
+    };
+    for (const auto& [csv, joined] : rows) {
+        EXPECT_EQ(office::JoinCsvCells(csv), joined) << csv;
+    }
+}
+
+TEST(DocumentConverter, AProgramThatHangsIsStoppedAtTheLimit) {
+    adotest::TempDir dir;
+    const std::string program = dir.File("hang.sh");
+    std::ofstream(program) << "#!/bin/sh\nsleep 30\n";
+    ::chmod(program.c_str(), 0700);
+    office::SetConverterProgram(program);
+    office::SetConversionLimit(std::chrono::milliseconds(300));
+    office::SetProfileFolder(dir.File("profile"));
+    std::vector<std::string> outputs;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(office::ConvertDocument(dir.File("in.doc"), dir.File("out"), "pdf", outputs, error));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(error, "文档转换超时");
+    EXPECT_TRUE(outputs.empty());
+    office::SetConverterProgram({});
+    office::SetConversionLimit({});
+    office::SetProfileFolder({});
+}
+
+TEST(DocumentConverter, TheOfficeProgramMakesPdfAndTextOfWordAndExcelFiles) {
+    if (!HasOfficeProgram()) {
+        GTEST_SKIP() << "no office program";
+    }
+    adotest::TempDir dir;
+    office::SetProfileFolder(VELM_OFFICE_TEST_PROFILE);
+    std::vector<std::string> outputs;
+    std::string error;
+    ASSERT_TRUE(office::ConvertDocument(VELM_FIXTURES_DIR "/archives/word.doc", dir.File("pdf"), "pdf", outputs, error))
+        << error;
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0], dir.File("pdf") + "/word.pdf");
+    std::string text;
+    ASSERT_TRUE(office::ExtractDocumentText(VELM_FIXTURES_DIR "/archives/word.doc", false, text, error)) << error;
+    EXPECT_NE(text.find("廉政档案测试文档"), std::string::npos) << text;
+    ASSERT_TRUE(office::ExtractDocumentText(VELM_FIXTURES_DIR "/archives/sheet.xls", true, text, error)) << error;
+    EXPECT_EQ(text, "姓名职务张三局长李四科长");
+    EXPECT_FALSE(office::ConvertDocument(VELM_FIXTURES_DIR "/archives/damaged.doc", dir.File("bad"), "pdf", outputs,
+                                         error));
+    office::SetProfileFolder({});
+}
+
+} // namespace

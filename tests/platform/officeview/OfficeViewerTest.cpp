@@ -1,0 +1,126 @@
+#include "platform/office/DocumentConverter.h"
+#include "platform/office/viewer/OfficeViewer.h"
+#include "platform/pdf/PdfViewer.h"
+#include "platform/sys/DesktopOpen.h"
+#include "platform/ui/core/MessageBox.h"
+#include "tests/platform/ado/AdoTestSupport.h"
+#include "tests/platform/ui/WidgetApp.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string kFixtures = VELM_FIXTURES_DIR "/archives/";
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The viewer with the stand-in office program and a private runtime folder.
+class OfficeViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureWidgetApp();
+        const std::string runtime = m_dir.File("runtime");
+        std::filesystem::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        office::SetConverterProgram(kFixtures + "fake-soffice.sh");
+        sys::SetDesktopOpener([this](const std::string& target) {
+            m_opened.push_back(target);
+            return true;
+        });
+    }
+    void TearDown() override {
+        office::SetConverterProgram({});
+        sys::SetDesktopOpener({});
+    }
+    // A copy of a fixture in the test folder, as the user's file.
+    std::string UserFile(const std::string& name) {
+        const std::string path = m_dir.File(name);
+        std::filesystem::copy_file(kFixtures + name, path);
+        return path;
+    }
+
+    adotest::TempDir m_dir;
+    ui::MessageBoxSeam m_messages;
+    std::vector<std::string> m_opened;
+};
+
+TEST_F(OfficeViewerTest, OpenShowsAWorkingCopyAndSaveWritesIt) {
+    office::OfficeViewer viewer;
+    const std::string original = UserFile("word.doc");
+    ASSERT_TRUE(viewer.Invoke("Open", {original, "false"}));
+    EXPECT_EQ(viewer.Pages().PageCount(), 1);
+    const std::string copy = viewer.WorkingCopy();
+    EXPECT_NE(copy, original);
+    EXPECT_EQ(ReadAll(copy), ReadAll(original));
+    EXPECT_TRUE(viewer.EditButton()->isVisibleTo(&viewer));
+    viewer.EditButton()->click();
+    EXPECT_EQ(m_opened, std::vector<std::string>{copy});
+
+    // The office program changed the copy: the archive keeps the copy, the user's file stays.
+    std::ofstream(copy, std::ios::app) << "edited";
+    const std::string stored = m_dir.File("stored.doc");
+    ASSERT_TRUE(viewer.Invoke("Save", {stored, "true"}));
+    EXPECT_EQ(ReadAll(stored), ReadAll(copy));
+    EXPECT_NE(ReadAll(original), ReadAll(copy));
+    EXPECT_FALSE(viewer.Invoke("Save", {stored, "false"}));
+
+    EXPECT_EQ(viewer.ActiveDocumentText(), "廉政档案测试文档\n");
+    viewer.Invoke("Close", {});
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(viewer.IsOpen());
+    EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(OfficeViewerTest, SaveIsRefusedWhileTheOfficeProgramHoldsTheCopy) {
+    office::OfficeViewer viewer;
+    ASSERT_TRUE(viewer.Open(UserFile("sheet.xls"), false));
+    EXPECT_EQ(viewer.ActiveDocumentText(), "姓名职务张三局长");
+    const std::string copy = viewer.WorkingCopy();
+    const std::string lock = std::filesystem::path(copy).parent_path().string() + "/.~lock.sheet.xls#";
+    std::ofstream(lock) << "user";
+    const std::string stored = m_dir.File("stored.xls");
+    EXPECT_FALSE(viewer.Save(stored, true));
+    EXPECT_EQ(m_messages.Last().text, "请先在办公软件中保存并关闭该文档，然后再保存档案！");
+    EXPECT_FALSE(std::filesystem::exists(stored));
+    std::filesystem::remove(lock);
+    EXPECT_TRUE(viewer.Save(stored, true));
+}
+
+TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
+    office::OfficeViewer viewer;
+    const std::string damaged = UserFile("damaged.doc");
+    EXPECT_FALSE(viewer.Open(damaged, true));
+    EXPECT_EQ(m_messages.Last().text, "文档转换失败，无法显示该文件！\r\ndamaged.doc");
+    EXPECT_TRUE(viewer.IsOpen());
+    EXPECT_FALSE(viewer.EditButton()->isVisibleTo(&viewer));
+    const std::string stored = m_dir.File("kept.doc");
+    EXPECT_TRUE(viewer.Save(stored, true));
+    EXPECT_EQ(ReadAll(stored), ReadAll(damaged));
+}
+
+TEST_F(OfficeViewerTest, CallsByNameAnswerFalseForWhatTheViewerDoesNotKnow) {
+    office::OfficeViewer viewer;
+    EXPECT_TRUE(viewer.Invoke("ActivationPolicy", {"1"}));
+    EXPECT_TRUE(viewer.Invoke("Titlebar", {"false"}));
+    EXPECT_FALSE(viewer.Invoke("PrintOut", {}));
+    EXPECT_FALSE(viewer.Invoke("Open", {}));
+    EXPECT_FALSE(viewer.Invoke("Save", {m_dir.File("x.doc"), "true"}));
+    EXPECT_FALSE(viewer.Invoke("Open", {m_dir.File("missing.doc"), "true"}));
+}
+
+} // namespace
