@@ -2,6 +2,8 @@
 
 #include "platform/sys/MimeDefaults.h"
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace office {
@@ -17,6 +19,8 @@ constexpr std::string_view kDocumentTypes[] = {
     "application/msword",
 };
 constexpr std::string_view kWpsPrefix = "wps-office";
+// Where the distribution puts the LibreOffice program and its components.
+constexpr const char* kLibreOfficeProgram = "/usr/lib/libreoffice/program/";
 
 template <std::size_t N>
 bool WpsHandlesAny(const std::string_view (&types)[N]) {
@@ -28,16 +32,25 @@ bool WpsHandlesAny(const std::string_view (&types)[N]) {
     return false;
 }
 
+// The headless packages of LibreOffice bring the program without desktop entries; the viewers need no
+// more than the component that converts the kind.
+bool HasLibreOfficeComponent(const char* library) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::string(kLibreOfficeProgram) + library, error);
+}
+
 } // namespace
 
 OfficeProbe ProbeDesktop(OfficeKind kind) {
     OfficeProbe probe;
     if (kind == OfficeKind::Spreadsheet) {
         probe.wpsIsDefault = WpsHandlesAny(kSpreadsheetTypes);
-        probe.libreOfficeInstalled = sys::IsDesktopEntryInstalled("libreoffice-calc.desktop");
+        probe.libreOfficeInstalled =
+            sys::IsDesktopEntryInstalled("libreoffice-calc.desktop") || HasLibreOfficeComponent("libsclo.so");
     } else {
         probe.wpsIsDefault = WpsHandlesAny(kDocumentTypes);
-        probe.libreOfficeInstalled = sys::IsDesktopEntryInstalled("libreoffice-writer.desktop");
+        probe.libreOfficeInstalled =
+            sys::IsDesktopEntryInstalled("libreoffice-writer.desktop") || HasLibreOfficeComponent("libswlo.so");
     }
     return probe;
 }

@@ -25,14 +25,14 @@ ArchiveCellDialogs::AddAttachment(const std::function<void()>& removeOldFiles) {
 }
 
 void ArchiveCellDialogs::OpenPdfViewer(const std::string& fileId, const std::string& pendingFile) {
-    CDlgPdfViewer dialog;
+    CDlgPdfViewer dialog(nullptr, m_app);
     dialog.m_strFileId = fileId;
     dialog.m_strFilePath = pendingFile;
     dialog.DoModal();
 }
 
 void ArchiveCellDialogs::OpenOfficeViewer(const std::string& fileId, const std::string& pendingFile) {
-    CDlgOfficeViewer dialog;
+    CDlgOfficeViewer dialog(nullptr, m_app);
     dialog.m_strFileId = fileId;
     dialog.m_strFilePath = pendingFile;
     dialog.DoModal();

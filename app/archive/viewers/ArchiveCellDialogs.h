@@ -2,14 +2,22 @@
 
 #include "app/archive/images/ImageEntryPoints.h"
 
+class CVELMApp;
+extern CVELMApp theApp;
+
 // The dialogs and viewers that clicks on form cells open: the image windows, the two attachment dialogs,
 // the PDF and Office viewers and the office checks.
 class ArchiveCellDialogs : public ImageCellDialogs {
 public:
+    explicit ArchiveCellDialogs(CVELMApp& app = theApp) : m_app(app) {}
+
     std::optional<forms::UploadChoice> UploadAttachment() override;
     std::optional<forms::AddAttachmentChoice> AddAttachment(const std::function<void()>& removeOldFiles) override;
     void OpenPdfViewer(const std::string& fileId, const std::string& pendingFile) override;
     void OpenOfficeViewer(const std::string& fileId, const std::string& pendingFile) override;
     std::string CheckExcelInstalled() override;
     std::string CheckWordInstalled() override;
+
+private:
+    CVELMApp& m_app;
 };

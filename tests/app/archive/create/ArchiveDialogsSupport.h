@@ -1,0 +1,94 @@
+#pragma once
+
+#include "../../forms/FormViewTestSupport.h"
+#include "app/archive/create/ArchiveDialogs.h"
+#include "app/archive/viewers/ArchiveViewerHost.h"
+#include "common/file/FolderBrowser.h"
+#include "platform/office/DocumentConverter.h"
+#include "platform/ui/FileDialog.h"
+
+#include <QImage>
+
+#include <fstream>
+#include <sstream>
+
+namespace archivetest {
+
+inline const std::string kFixtures = VELM_FIXTURES_DIR "/archives/";
+
+inline std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// The archive window as the form view sees it: its viewer host in the window's pane.
+class WindowOwner : public ReportViewOwner {
+public:
+    explicit WindowOwner(QWidget* pane) : host(pane) {}
+    bool CreateViewerControl(int kind) override {
+        const bool made = host.CreateViewerControl(kind);
+        host.SetGeometry(QRect(0, 0, 1000, 800));
+        return made;
+    }
+    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override {
+        return host.InvokeViewer(method, arguments);
+    }
+    std::string ViewerText() override { return host.ViewerText(); }
+    ArchiveViewerHost host;
+};
+
+// The form view's test fixture with the selected person, the archive window's viewers (the office
+// program stood in for by a script) and the archive subsystem's dialogs.
+class ArchiveDialogsTest : public formviewtest::FormViewTest {
+protected:
+    void SetUp() override {
+        FormViewTest::SetUp();
+        QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/archives"));
+        m_app.m_hooks.selectedNode = [this] { return &m_node; };
+        office::SetConverterProgram(kFixtures + "fake-soffice.sh");
+        m_window = std::make_unique<WindowOwner>(&m_host);
+        m_view->SetOwner(m_window.get());
+    }
+    void TearDown() override {
+        m_view->SetOwner(nullptr);
+        m_window.reset();
+        office::SetConverterProgram({});
+        FormViewTest::TearDown();
+    }
+
+    // What the archive window does with a new archive: open it, then store it.
+    bool OpenAndStore() { return m_view->OpenArchive(true) && m_view->OnSaveArchive(); }
+    std::vector<std::string> Stored(const std::string& wid) {
+        return Row("select LX,WJM,QSRQ,BZ,ZDJH,TID,RID,NR from ad02 where wid='" + wid + "'");
+    }
+    std::string StoredBytes(const std::string& wid) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        if (!m_app.m_adoDatabase.OpenRecordset("select sj from ad02 where wid='" + wid + "'", rs) || rs->IsEOF()) {
+            return {};
+        }
+        const ado::Variant value = rs->GetCollect("sj");
+        if (value.GetKind() != ado::Variant::Kind::Bytes) {
+            return {};
+        }
+        return std::string(value.AsBytes().begin(), value.AsBytes().end());
+    }
+    void AddFormName(const std::string& tid, const std::string& name, int kind, int order) {
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (" +
+                                                std::to_string(order) + ",'" + tid + "','" + name + "',0," +
+                                                std::to_string(kind) + ",'')"));
+    }
+    // A JPEG page picture in the folder.
+    static void MakeJpeg(const std::string& path, Qt::GlobalColor colour) {
+        QImage picture(120, 160, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path), "JPG"));
+    }
+
+    ui::FileDialogSeam m_files;
+    FolderBrowserSeam m_folders;
+    std::unique_ptr<WindowOwner> m_window;
+};
+
+} // namespace archivetest

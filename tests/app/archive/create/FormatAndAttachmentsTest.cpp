@@ -1,0 +1,215 @@
+#include "ArchiveDialogsSupport.h"
+
+#include "app/archive/create/CDlgArchiveFormat.h"
+#include "app/archive/create/NewArchiveTemplates.h"
+#include "app/archive/viewers/ArchiveCellDialogs.h"
+#include "app/archive/viewers/CDlgAddAttachment.h"
+#include "app/archive/viewers/CDlgOfficeViewer.h"
+#include "app/archive/viewers/CDlgPdfViewer.h"
+#include "app/archive/viewers/CDlgUploadAttachment.h"
+#include "app/dialogs/CDlgInputBox.h"
+#include "platform/office/viewer/OfficeViewer.h"
+#include "platform/pdf/PdfViewer.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <sys/stat.h>
+
+namespace {
+
+using archivetest::ArchiveDialogsTest;
+using archivetest::kFixtures;
+
+class FormatAndAttachments : public ArchiveDialogsTest {
+protected:
+    // The input box answers with the text.
+    void QueueName(const std::string& name) {
+        m_dialogs.QueueScript([name](ui::Dialog& input) {
+            input.SetDlgItemText(1040, name);
+            input.OnCommand(ui::IDOK);
+        });
+    }
+    static std::vector<std::string> Names(CDlgArchiveFormat& d) {
+        std::vector<std::string> names;
+        for (int r = 0; r < d.m_listNames.GetItemCount(); ++r) {
+            names.push_back(d.m_listNames.GetItemText(r, 2) + "." + d.m_listNames.GetItemText(r, 3));
+        }
+        return names;
+    }
+    static void ClickBox(ui::Dialog& dialog, int id) {
+        const QPoint centre = dialog.GetDlgItem(id)->geometry().center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, dialog.mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &press);
+    }
+};
+
+TEST_F(FormatAndAttachments, FormNamesOfOneKindAreMadeRenamedMovedAndDeleted) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("delete from at01 where lx in (1,2,3,4)"));
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgArchiveFormat&>(dialog);
+        EXPECT_EQ(d.m_nKind, 1);
+        EXPECT_TRUE(Names(d).empty());
+        // "2.DOC格式档案" lists Word names.
+        d.m_btnKinds.SetCurSel(1);
+        d.m_btnKinds.NotifyParent();
+        EXPECT_EQ(d.m_nKind, 3);
+        QueueName("谈话记录");
+        dialog.OnCommand(1042);
+        QueueName("函询");
+        dialog.OnCommand(1042);
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"1.谈话记录", "2.函询"}));
+        EXPECT_EQ(Value("select xh from at01 where tmc='谈话记录'"), "1");
+        dialog.OnCommand(1034);
+        EXPECT_EQ(m_messages.Last().text, "必须要选中一条记录才能进行此操作！");
+        d.m_listNames.SelectRow(1);
+        QueueName("O'Brien 函询");
+        dialog.OnCommand(1034);
+        EXPECT_EQ(Names(d)[1], "2.O'Brien 函询");
+        dialog.OnCommand(1063);
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"1.O'Brien 函询", "2.谈话记录"}));
+        EXPECT_EQ(d.m_listNames.GetFirstSelectedRow(), 0);
+        SaveScreen(dialog, "archives/archive-format");
+        const std::string tid = d.m_listNames.GetItemText(1, 1);
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into ad02 (wid,rid,wjm,tid,lx) values ('W9','P1','02.谈话记录','" +
+                                                tid + "',3)"))
+            << m_app.m_adoDatabase.m_strError;
+        d.m_listNames.clearSelection();
+        d.m_listNames.SelectRow(1);
+        m_messages.QueueAnswer(ui::IDNO);
+        dialog.OnCommand(1140);
+        EXPECT_EQ(Names(d).size(), 2u);
+        m_messages.QueueAnswer(ui::IDYES);
+        dialog.OnCommand(1140);
+        EXPECT_EQ(m_messages.Last().text, "确认是否删除 ？");
+        EXPECT_EQ(Names(d), std::vector<std::string>{"1.O'Brien 函询"});
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgArchiveFormat dialog(nullptr, m_app);
+    dialog.DoModal();
+    EXPECT_EQ(Value("select tid from ad02 where wid='W9'"), "");
+    EXPECT_EQ(Value("select wjm from ad02 where wid='W9'"), "02.谈话记录");
+}
+
+TEST_F(FormatAndAttachments, UploadNeedsAFileAndEnterOnlyBreaksTheRemark) {
+    const std::string file = m_dir.File("说明.doc");
+    std::filesystem::copy_file(kFixtures + "word.doc", file);
+    m_files.QueueAnswer(ui::FileChoice{file, 1});
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgUploadAttachment&>(dialog);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        dialog.GetDlgItem(IDC_FILE_PATH)->setFocus();
+        QApplication::sendEvent(dialog.GetDlgItem(IDC_FILE_PATH), &enter);
+        EXPECT_TRUE(dialog.IsRunningModal());
+        auto* remark = dialog.GetDlgItemAs<QPlainTextEdit>(IDC_REMARK);
+        remark->setFocus();
+        remark->insertPlainText("第一行");
+        QApplication::sendEvent(remark, &enter);
+        remark->insertPlainText("第二行");
+        EXPECT_TRUE(dialog.IsRunningModal());
+        dialog.OnCommand(ui::IDOK);
+        EXPECT_EQ(m_messages.Last().text, "请先选择要上传的文件！");
+        ClickBox(dialog, IDC_TYPE_WORD);
+        EXPECT_EQ(d.m_boxes.m_nType, FileTypeBoxes::Word);
+        dialog.OnCommand(IDC_BROWSE);
+        // Another type keeps the chosen file.
+        ClickBox(dialog, IDC_TYPE_PDF);
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_FILE_PATH), file);
+        d.m_date.SetText("2024-02-03");
+        SaveScreen(dialog, "archives/upload-attachment");
+        dialog.OnCommand(ui::IDOK);
+    });
+    ArchiveCellDialogs cells;
+    const auto choice = cells.UploadAttachment();
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->path, file);
+    EXPECT_EQ(choice->remark, "第一行\n第二行");
+    EXPECT_EQ(choice->date, "2024-02-03");
+    ASSERT_EQ(m_files.Requests().size(), 1u);
+    EXPECT_EQ(m_files.Requests()[0].filter, "Word文件 (*.doc)|*.doc||");
+    EXPECT_EQ(m_files.Requests()[0].title, "请选择一个上传文件");
+}
+
+TEST_F(FormatAndAttachments, RemovingOldFilesHappensAtOnceAndSurvivesCancel) {
+    int removed = 0;
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        dialog.SetDlgItemText(1156, "文号");
+        dialog.OnCommand(1003);
+        EXPECT_EQ(removed, 1);
+        EXPECT_EQ(m_messages.Last().text, "成功删除原有文件！");
+        EXPECT_EQ(dialog.GetDlgItemText(1156), "");
+        SaveScreen(dialog, "archives/add-attachment");
+        dialog.OnCommand(ui::IDCANCEL);
+    });
+    ArchiveCellDialogs cells;
+    EXPECT_FALSE(cells.AddAttachment([&removed] { ++removed; }));
+    EXPECT_EQ(removed, 1);
+    // OK without a file only changes the number.
+    m_dialogs.QueueScript([](ui::Dialog& dialog) {
+        dialog.SetDlgItemText(1156, "新文号");
+        dialog.OnCommand(ui::IDOK);
+    });
+    const auto choice = cells.AddAttachment({});
+    ASSERT_TRUE(choice);
+    EXPECT_EQ(choice->documentNumber, "新文号");
+    EXPECT_EQ(choice->path, "");
+}
+
+TEST_F(FormatAndAttachments, AttachmentViewersShowAPendingFileWithoutTheDatabase) {
+    m_app.m_pDataAccess = nullptr;
+    m_dialogs.QueueScript([](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgPdfViewer&>(dialog);
+        ASSERT_NE(d.Viewer(), nullptr);
+        EXPECT_EQ(d.Viewer()->PageCount(), 1);
+        EXPECT_FALSE(d.Viewer()->IsStatusBarShown());
+        EXPECT_TRUE(d.TemporaryCopy().empty());
+        dialog.OnCommand(IDC_VIEWER_SMALL_CLOSE);
+    });
+    ArchiveCellDialogs cells;
+    cells.OpenPdfViewer("", kFixtures + "word.pdf");
+    ASSERT_EQ(m_dialogs.Runs().size(), 1u);
+    EXPECT_EQ(m_dialogs.Runs()[0].result, ui::IDCANCEL);
+    EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(FormatAndAttachments, StoredAttachmentsAreReadIntoReadOnlyCopiesThatGoOnClose) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select * from ad03 where 1=0", rs));
+    rs->AddNew();
+    rs->PutCollect("ID", ado::Variant(std::string("A1")));
+    rs->PutCollect("WJM", ado::Variant(std::string("谈话'记录.doc")));
+    const std::string bytes = archivetest::ReadAll(kFixtures + "word.doc");
+    rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(rs->Update());
+    rs->Close();
+
+    std::string copy;
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgOfficeViewer&>(dialog);
+        EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+        copy = d.TemporaryCopy();
+        EXPECT_EQ(std::filesystem::path(copy).extension(), ".doc");
+        EXPECT_EQ(archivetest::ReadAll(copy), bytes);
+        struct stat info {};
+        ::stat(copy.c_str(), &info);
+        EXPECT_EQ(info.st_mode & 0777, 0400u);
+        ASSERT_NE(d.Viewer(), nullptr);
+        EXPECT_TRUE(d.Viewer()->IsOpen());
+        EXPECT_FALSE(d.Viewer()->EditButton()->isVisibleTo(d.Viewer()));
+        dialog.OnCommand(IDC_VIEWER_CLOSE);
+    });
+    ArchiveCellDialogs cells(m_app);
+    cells.OpenOfficeViewer("A1", "");
+    EXPECT_FALSE(copy.empty());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+
+    // A missing row: the message, and the viewer closes by itself.
+    m_dialogs.QueueScript([](ui::Dialog&) {});
+    cells.OpenPdfViewer("NOSUCH", "");
+    EXPECT_EQ(m_messages.Last().text, "读取附件失败！");
+}
+
+} // namespace
