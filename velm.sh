@@ -14,12 +14,20 @@ PACKAGES=(
     libxlsxwriter-dev libzip-dev libpugixml-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3 locales libpoppler-qt6-dev
+    poppler-data libsane-dev sane-utils libjpeg-turbo-progs
 )
+# The office program that shows and converts Word and Excel files; its headless packages only where no
+# LibreOffice Writer or Calc is installed, since they would replace a full one.
+OFFICE_PACKAGES=(libreoffice-writer-nogui libreoffice-calc-nogui)
 
 BUILD_DIR=${VELM_BUILD_DIR:-build}
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
 install_packages() {
@@ -31,6 +39,15 @@ install_packages() {
         echo "Installing: ${missing[*]}"
         as_root apt-get update -qq
         as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${PACKAGES[@]}"
+    fi
+    local office=() p
+    for p in "${OFFICE_PACKAGES[@]}"; do
+        installed "${p%-nogui}" || installed "$p" || office+=("$p")
+    done
+    if [ ${#office[@]} -gt 0 ]; then
+        echo "Installing: ${office[*]}"
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${office[@]}"
     fi
 }
 

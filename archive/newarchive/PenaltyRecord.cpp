@@ -52,8 +52,8 @@ const std::vector<std::string>& SanctionChoices() {
 }
 
 std::string UpdateRecordStatement(const std::string& wid, const std::string& recordText, const std::string& date) {
-    return "update ad02 set zdjh='" + SqlEscapeText(recordText) + "',qsrq='" + SqlEscapeText(date) +
-           "' where wid='" + SqlEscapeText(wid) + "'";
+    return "update ad02 set zdjh='" + SqlEscapeText(recordText) + "',qsrq='" + SqlEscapeText(date) + "' where wid='" +
+           SqlEscapeText(wid) + "'";
 }
 
 int ArchiveKindOfFileType(int fileType) {

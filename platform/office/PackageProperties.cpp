@@ -227,8 +227,8 @@ bool WritePackageProperty(const std::string& path, int index, const std::string&
     const Property& property = kProperties[index];
     pugi::xml_node node = FindProperty(root, property.localName);
     if (!node) {
-        const std::string prefix = property.dublinCore ? PrefixOf(root, kDcNamespace, "dc")
-                                                       : PrefixOf(root, kCpNamespace, "cp");
+        const std::string prefix =
+            property.dublinCore ? PrefixOf(root, kDcNamespace, "dc") : PrefixOf(root, kCpNamespace, "cp");
         node = root.append_child((prefix + ":" + property.localName).c_str());
     }
     node.text().set(value.c_str());

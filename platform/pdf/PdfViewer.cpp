@@ -124,9 +124,8 @@ PdfViewer::PdfViewer(QWidget* parent) : QWidget(parent) {
     m_status->setContentsMargins(6, 2, 6, 2);
     layout->addWidget(m_status);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { UpdateStatus(); });
-    connect(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        GoToPage(item->data(0, Qt::UserRole).toInt());
-    });
+    connect(m_outline, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { GoToPage(item->data(0, Qt::UserRole).toInt()); });
     UpdateVisibility();
 }
 

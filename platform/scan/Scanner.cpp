@@ -42,8 +42,8 @@ const SANE_Option_Descriptor* FindOption(SANE_Handle handle, const std::string& 
     }
     for (SANE_Int i = 1; i < count; ++i) {
         const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, i);
-        if (option != nullptr && option->name != nullptr && name == option->name && SANE_OPTION_IS_ACTIVE(option->cap) &&
-            SANE_OPTION_IS_SETTABLE(option->cap)) {
+        if (option != nullptr && option->name != nullptr && name == option->name &&
+            SANE_OPTION_IS_ACTIVE(option->cap) && SANE_OPTION_IS_SETTABLE(option->cap)) {
             number = i;
             return option;
         }
@@ -149,7 +149,8 @@ const std::vector<Device>& Devices(bool refresh) {
         const SANE_Device** list = nullptr;
         if (sane_get_devices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list != nullptr) {
             for (; *list != nullptr; ++list) {
-                g_devices.push_back({Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
+                g_devices.push_back(
+                    {Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
             }
         }
         g_listed = true;
@@ -252,8 +253,9 @@ bool Scanner::Configure(const Settings& settings, std::string& error) {
     }
     if (const SANE_Option_Descriptor* resolution = FindOption(HandleOf(m_handle), SANE_NAME_SCAN_RESOLUTION, number)) {
         const double dpi = NearestAllowed(*resolution, settings.dotsPerInch);
-        const std::string text = resolution->type == SANE_TYPE_FIXED ? std::to_string(dpi)
-                                                                      : std::to_string(static_cast<int>(std::lround(dpi)));
+        const std::string text = resolution->type == SANE_TYPE_FIXED
+                                     ? std::to_string(dpi)
+                                     : std::to_string(static_cast<int>(std::lround(dpi)));
         if (!SetOption(SANE_NAME_SCAN_RESOLUTION, text, error)) {
             return false;
         }

@@ -173,8 +173,8 @@ void CDlgCFQK::OnStartScan() {
 
 void CDlgCFQK::OnSave() {
     PullTexts();
-    const std::string recordText = newarchive::BuildRecordText(
-        {m_strDate, m_strSanction, m_strReason, m_strAuthority, m_strNumber});
+    const std::string recordText =
+        newarchive::BuildRecordText({m_strDate, m_strSanction, m_strReason, m_strAuthority, m_strNumber});
     if (!m_strWid.empty()) {
         CDataAccess* db = m_app.m_pDataAccess;
         if (db == nullptr || !db->Execute(newarchive::UpdateRecordStatement(m_strWid, recordText, m_strDate))) {
@@ -190,8 +190,8 @@ void CDlgCFQK::OnSave() {
         Warn("扫描档案成果列表里没有文件！");
         return;
     }
-    if (!pages && (m_strFilePath.empty() || !CFuncFile::PathExists(m_strFilePath) ||
-                   CFuncFile::IsDirectory(m_strFilePath))) {
+    if (!pages &&
+        (m_strFilePath.empty() || !CFuncFile::PathExists(m_strFilePath) || CFuncFile::IsDirectory(m_strFilePath))) {
         Warn("请先选择档案文件！");
         return;
     }

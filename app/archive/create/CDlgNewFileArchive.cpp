@@ -9,15 +9,27 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/core/MessageBox.h"
 
-const CDlgNewFileArchive::Kind CDlgNewFileArchive::kExcel{
-    IDD_DLG_NEW_XLS_ARCHIVE, kArchiveExcel, "新建Excel档案(XLS格式)...", " － 新建Excel档案(XLS格式)...",
-    "请选择一个Excel档案文件", "Excel档案文件 (*.xls)|*.xls||", true};
-const CDlgNewFileArchive::Kind CDlgNewFileArchive::kWord{
-    IDD_DLG_NEW_DOC_ARCHIVE, kArchiveWord, "新建Word档案(DOC格式)...", " － 新建Word档案(DOC格式)...",
-    "请选择一个Word档案文件", "Word档案文件 (*.doc)|*.doc||", true};
-const CDlgNewFileArchive::Kind CDlgNewFileArchive::kPdf{
-    IDD_DLG_NEW_PDF_ARCHIVE, kArchivePdf, "新建PDF档案(PDF格式)...", " － 新建PDF档案(PDF格式)...",
-    "请选择一个PDF档案文件", "PDF档案文件 (*.pdf)|*.pdf||", false};
+const CDlgNewFileArchive::Kind CDlgNewFileArchive::kExcel{IDD_DLG_NEW_XLS_ARCHIVE,
+                                                          kArchiveExcel,
+                                                          "新建Excel档案(XLS格式)...",
+                                                          " － 新建Excel档案(XLS格式)...",
+                                                          "请选择一个Excel档案文件",
+                                                          "Excel档案文件 (*.xls)|*.xls||",
+                                                          true};
+const CDlgNewFileArchive::Kind CDlgNewFileArchive::kWord{IDD_DLG_NEW_DOC_ARCHIVE,
+                                                         kArchiveWord,
+                                                         "新建Word档案(DOC格式)...",
+                                                         " － 新建Word档案(DOC格式)...",
+                                                         "请选择一个Word档案文件",
+                                                         "Word档案文件 (*.doc)|*.doc||",
+                                                         true};
+const CDlgNewFileArchive::Kind CDlgNewFileArchive::kPdf{IDD_DLG_NEW_PDF_ARCHIVE,
+                                                        kArchivePdf,
+                                                        "新建PDF档案(PDF格式)...",
+                                                        " － 新建PDF档案(PDF格式)...",
+                                                        "请选择一个PDF档案文件",
+                                                        "PDF档案文件 (*.pdf)|*.pdf||",
+                                                        false};
 
 namespace {
 
@@ -74,8 +86,7 @@ void CDlgNewFileArchive::OnOK() {
     m_strRemark = GetDlgItemText(IDC_REMARK);
     m_strFilePath = GetDlgItemText(IDC_FILE_PATH);
     if (m_kind.officeCheck) {
-        const std::string refusal =
-            m_kind.archiveKind == kArchiveExcel ? CheckExcelInstalled() : CheckWordInstalled();
+        const std::string refusal = m_kind.archiveKind == kArchiveExcel ? CheckExcelInstalled() : CheckWordInstalled();
         if (!refusal.empty()) {
             Warn(refusal);
             return;

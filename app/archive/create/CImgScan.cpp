@@ -57,9 +57,8 @@ long CImgScan::StartScan() {
     JpegOptions& options = m_pJpegOptions != nullptr ? *m_pJpegOptions : theApp.m_tagJpegOptions;
     std::string error;
     LongWork work("正在扫描，请稍候...");
-    const bool scanned = work.OnWorker([&](ui::WorkMonitor&) {
-        return archivescan::ScanPageToJpeg(m_scanner, m_strImage, options, error);
-    });
+    const bool scanned = work.OnWorker(
+        [&](ui::WorkMonitor&) { return archivescan::ScanPageToJpeg(m_scanner, m_strImage, options, error); });
     if (!scanned) {
         return Fail(error);
     }

@@ -1,9 +1,9 @@
 #include "app/archive/create/FileTypeBoxes.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
-#include "common/draw/CFuncImage.h"
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/ResourceModule.h"
 #include "platform/ui/Dialog.h"
 
 namespace {
@@ -16,6 +16,7 @@ constexpr gdi::COLORREF kFill = gdi::RGB(230, 230, 230);
 constexpr gdi::COLORREF kFrame = gdi::RGB(186, 189, 209);
 constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 constexpr int kBitmapOffset = 10;
+// The box pictures are 32 pixels square.
 constexpr int kBitmapSize = 32;
 
 void Frame(gdi::Dc& dc, const gdi::Rect& r, int width, gdi::COLORREF colour) {
@@ -39,10 +40,12 @@ void FileTypeBoxes::Draw(gdi::Dc& dc) const {
         const bool selected = i == m_nType;
         dc.FillSolidRect(r, selected ? kSelectedFill : kFill);
         Frame(dc, r, selected ? 2 : 1, selected ? kSelectedFrame : kFrame);
-        CFuncImage::DrawBitmapTransparent(dc, kBitmaps[i],
-                                          {r.left + kBitmapOffset, r.top + kBitmapOffset,
-                                           r.left + kBitmapOffset + kBitmapSize, r.top + kBitmapOffset + kBitmapSize},
-                                          kMagenta);
+        const gdi::Bitmap bitmap = gdi::LoadBitmap(kBitmaps[i]);
+        if (!bitmap.IsNull()) {
+            dc.DrawBitmapTransparent({r.left + kBitmapOffset, r.top + kBitmapOffset,
+                                      r.left + kBitmapOffset + kBitmapSize, r.top + kBitmapOffset + kBitmapSize},
+                                     bitmap, kMagenta);
+        }
     }
 }
 

@@ -45,8 +45,7 @@ bool IsSpreadsheet(const std::string& path) {
     for (char& c : extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return extension == "xls" || extension == "xlsx" || extension == "ods" || extension == "csv" ||
-           extension == "et";
+    return extension == "xls" || extension == "xlsx" || extension == "ods" || extension == "csv" || extension == "et";
 }
 
 long long ModificationStamp(const std::string& path) {
@@ -99,7 +98,9 @@ OfficeViewer::OfficeViewer(QWidget* parent) : QWidget(parent) {
     m_title = new QLabel(m_bar);
     m_edit = new QPushButton(QString::fromUtf8(kEditCaption), m_bar);
     m_edit->setVisible(false);
+    m_edit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     bar->addWidget(m_title, 1);
+    bar->addStretch();
     bar->addWidget(m_edit);
     layout->addWidget(m_bar);
     m_pages = new pdf::PdfViewer(this);

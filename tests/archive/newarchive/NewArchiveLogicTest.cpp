@@ -93,7 +93,8 @@ TEST_F(ArchiveFormatsTest, NewNamesRenameDeleteAndMove) {
     EXPECT_EQ(rows[0].tid, second);
     EXPECT_EQ(rows[1].tid, first);
 
-    ASSERT_TRUE(m_db.Execute("insert into ad02 (wid,rid,wjm,tid,lx) values ('W1','P1','01.谈话记录','" + first + "',3)"));
+    ASSERT_TRUE(
+        m_db.Execute("insert into ad02 (wid,rid,wjm,tid,lx) values ('W1','P1','01.谈话记录','" + first + "',3)"));
     ASSERT_TRUE(m_db.ExecuteBatch(DeleteFormatStatements(first)));
     EXPECT_EQ(List(3).size(), 1u);
     EXPECT_EQ(m_db.QueryValue("select tid from ad02 where wid='W1'"), "");
@@ -110,7 +111,7 @@ TEST(NewArchiveLogic, FormatButtonsSelectTheirKinds) {
 
 TEST(NewArchiveLogic, ScanFilesTakeTheFirstFreeNumber) {
     adotest::TempDir dir;
-    const std::string folder = dir.File("") ;
+    const std::string folder = dir.File("");
     EXPECT_EQ(NextScanFileName(folder), "1.jpg");
     std::ofstream(dir.File("1.jpg")) << "x";
     std::ofstream(dir.File("3.jpg")) << "x";

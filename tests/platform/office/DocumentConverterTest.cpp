@@ -64,8 +64,8 @@ TEST(DocumentConverter, TheOfficeProgramMakesPdfAndTextOfWordAndExcelFiles) {
     EXPECT_NE(text.find("廉政档案测试文档"), std::string::npos) << text;
     ASSERT_TRUE(office::ExtractDocumentText(VELM_FIXTURES_DIR "/archives/sheet.xls", true, text, error)) << error;
     EXPECT_EQ(text, "姓名职务张三局长李四科长");
-    EXPECT_FALSE(office::ConvertDocument(VELM_FIXTURES_DIR "/archives/damaged.doc", dir.File("bad"), "pdf", outputs,
-                                         error));
+    EXPECT_FALSE(
+        office::ConvertDocument(VELM_FIXTURES_DIR "/archives/damaged.doc", dir.File("bad"), "pdf", outputs, error));
     office::SetProfileFolder({});
 }
 

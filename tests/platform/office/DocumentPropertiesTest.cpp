@@ -95,9 +95,9 @@ TEST_F(DocumentProperties, CompoundFileKeepsItsOtherStreamsByteForByte) {
 
 TEST_F(DocumentProperties, PackageKeepsItsPartsAndGainsCorePropertiesWhenItHasNone) {
     const std::string withCore = m_dir.File("with.docx");
-    MakePackage(withCore, {{"[Content_Types].xml", kContentTypes},
-                           {"word/document.xml", kDocument},
-                           {"docProps/core.xml", kCore}});
+    MakePackage(
+        withCore,
+        {{"[Content_Types].xml", kContentTypes}, {"word/document.xml", kDocument}, {"docProps/core.xml", kCore}});
     std::string error;
     ASSERT_TRUE(office::SetDocumentProperties(withCore, "备注", kTemplateId, &error)) << error;
     std::vector<std::string> values;

@@ -44,8 +44,8 @@ TEST_F(PdfViewerTest, CallsByNameTakeTextArgumentsAndAnswerFalseForWhatTheyDoNot
     };
     const Row rows[] = {
         {"ShowStatusBar", {"0"}, true}, {"ShowBookmark", {"0"}, true}, {"ShowTitleBar", {"0"}, true},
-        {"OpenFile", {file, ""}, true}, {"Print", {}, false},         {"OpenFile", {}, false},
-        {"ShowTitleBar", {}, false},    {"openfile", {file}, false},  {"CloseFile", {}, true},
+        {"OpenFile", {file, ""}, true}, {"Print", {}, false},          {"OpenFile", {}, false},
+        {"ShowTitleBar", {}, false},    {"openfile", {file}, false},   {"CloseFile", {}, true},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(viewer.Invoke(row.method, row.arguments), row.answer) << row.method;

@@ -41,8 +41,8 @@ protected:
     }
     static void ClickBox(ui::Dialog& dialog, int id) {
         const QPoint centre = dialog.GetDlgItem(id)->geometry().center();
-        QMouseEvent press(QEvent::MouseButtonPress, centre, dialog.mapToGlobal(centre), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, dialog.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(&dialog, &press);
     }
 };
@@ -74,8 +74,8 @@ TEST_F(FormatAndAttachments, FormNamesOfOneKindAreMadeRenamedMovedAndDeleted) {
         EXPECT_EQ(d.m_listNames.GetFirstSelectedRow(), 0);
         SaveScreen(dialog, "archives/archive-format");
         const std::string tid = d.m_listNames.GetItemText(1, 1);
-        ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into ad02 (wid,rid,wjm,tid,lx) values ('W9','P1','02.谈话记录','" +
-                                                tid + "',3)"))
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute(
+            "insert into ad02 (wid,rid,wjm,tid,lx) values ('W9','P1','02.谈话记录','" + tid + "',3)"))
             << m_app.m_adoDatabase.m_strError;
         d.m_listNames.clearSelection();
         d.m_listNames.SelectRow(1);

@@ -93,6 +93,23 @@ TEST_F(NewArchiveDialogs, BlankFormNeedsNoPersonAndWritesNoDateOrRemark) {
     EXPECT_EQ(m_app.m_curArchive.m_strWJM, "kept");
 }
 
+TEST_F(NewArchiveDialogs, AReportingClientSeesOnlyTheFormsItMayFillIn) {
+    const TemplateEntry barred = m_app.m_templateCatalog.m_arrForms.at(0);
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update at01 set qx=1 where tid='" + barred.strId + "'"));
+    m_app.m_bReportClient = 1;
+    m_app.LoadTemplateCatalog(true);
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgNewArchive&>(dialog);
+        EXPECT_EQ(d.m_listForms.GetCount(), static_cast<int>(m_app.m_templateCatalog.m_arrForms.size()) - 1);
+        for (int row = 0; row < d.m_listForms.GetCount(); ++row) {
+            EXPECT_NE(d.m_listForms.GetText(row), barred.strName);
+        }
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    RunNewArchiveDialog(kArchiveForm, m_app);
+    m_app.m_bReportClient = 0;
+}
+
 // Excel, Word and PDF archives: the dialog, then the archive window's viewer shows and stores the file.
 struct FileKind {
     int kind;

@@ -137,8 +137,8 @@ TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
         for (int form = 0; form < 2; ++form) {
             dialog.OnCommand(IDC_START_SCAN);
             dialog.OnCommand(IDC_DIRECT_SAVE);
-            EXPECT_EQ(m_messages.Last().text, "'0" + std::to_string(form + 1) + ".纸质档案" +
-                                                  (form == 0 ? "甲" : "乙") + "' 档案保存成功！");
+            EXPECT_EQ(m_messages.Last().text,
+                      "'0" + std::to_string(form + 1) + ".纸质档案" + (form == 0 ? "甲" : "乙") + "' 档案保存成功！");
             EXPECT_EQ(d.m_listPages.GetItemCount(), 0);
         }
         // After the last form: the next person, the first form again.
