@@ -21,6 +21,7 @@ constexpr std::string_view kDocumentTypes[] = {
 constexpr std::string_view kWpsPrefix = "wps-office";
 // Where the distribution puts the LibreOffice program and its components.
 constexpr const char* kLibreOfficeProgram = "/usr/lib/libreoffice/program/";
+std::string g_programFolder;
 
 template <std::size_t N>
 bool WpsHandlesAny(const std::string_view (&types)[N]) {
@@ -36,10 +37,15 @@ bool WpsHandlesAny(const std::string_view (&types)[N]) {
 // more than the component that converts the kind.
 bool HasLibreOfficeComponent(const char* library) {
     std::error_code error;
-    return std::filesystem::is_regular_file(std::string(kLibreOfficeProgram) + library, error);
+    const std::string folder = g_programFolder.empty() ? std::string(kLibreOfficeProgram) : g_programFolder + "/";
+    return std::filesystem::is_regular_file(folder + library, error);
 }
 
 } // namespace
+
+void SetLibreOfficeProgramFolder(const std::string& folder) {
+    g_programFolder = folder;
+}
 
 OfficeProbe ProbeDesktop(OfficeKind kind) {
     OfficeProbe probe;

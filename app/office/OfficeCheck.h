@@ -22,6 +22,9 @@ struct OfficeProbe {
 enum class OfficeKind { Spreadsheet, Document };
 
 OfficeProbe ProbeDesktop(OfficeKind kind);
+// The folder where LibreOffice keeps its components (the headless packages have no desktop entries);
+// tests point it elsewhere, empty restores the distribution's.
+void SetLibreOfficeProgramFolder(const std::string& folder);
 // The answer for a probe: the refusal when WPS has taken the kind over, the missing-office message when
 // LibreOffice is not there, empty otherwise.
 std::string OfficeMessage(OfficeKind kind, const OfficeProbe& probe);

@@ -35,6 +35,7 @@ protected:
         setenv("XDG_CONFIG_DIRS", (m_root / "etc").c_str(), 1);
         setenv("XDG_DATA_HOME", (m_root / "home").c_str(), 1);
         setenv("XDG_DATA_DIRS", (m_root / "usr").c_str(), 1);
+        office::SetLibreOfficeProgramFolder((m_root / "program").string());
     }
     void TearDown() override {
         for (const auto& [name, value] : m_saved) {
@@ -44,6 +45,7 @@ protected:
                 unsetenv(name.c_str());
             }
         }
+        office::SetLibreOfficeProgramFolder({});
         std::filesystem::remove_all(m_root);
     }
     void Install(const std::string& desktopId) const {
@@ -82,6 +84,15 @@ TEST(OfficeMessage, TableOfProbes) {
 TEST_F(OfficeDesktop, NothingInstalledMeansNoOffice) {
     EXPECT_EQ(CheckExcelInstalled(), kNoExcel);
     EXPECT_EQ(CheckWordInstalled(), kNoWord);
+}
+
+TEST_F(OfficeDesktop, TheHeadlessOfficeProgramServesTheKindsItsComponentsConvert) {
+    std::filesystem::create_directories(m_root / "program");
+    std::ofstream(m_root / "program/libswlo.so") << "";
+    EXPECT_EQ(CheckExcelInstalled(), kNoExcel);
+    EXPECT_EQ(CheckWordInstalled(), "");
+    std::ofstream(m_root / "program/libsclo.so") << "";
+    EXPECT_EQ(CheckExcelInstalled(), "");
 }
 
 TEST_F(OfficeDesktop, LibreOfficeServesBothKinds) {
