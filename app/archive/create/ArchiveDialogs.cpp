@@ -5,7 +5,9 @@
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/CDlgNewArchive.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
+#include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/viewers/ArchiveCellDialogs.h"
+#include "app/archive/viewers/ArchiveWindowViewer.h"
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
 #include "app/frame/MainWindowExtensions.h"
@@ -87,6 +89,20 @@ void RegisterArchiveDialogs(CVELMApp& app) {
             dialog.DoModal();
         });
     });
+    ArchiveWindowExt().createViewer = &CreateArchiveWindowViewer;
+    PenaltyDialogHooks().runNew = [&app] {
+        CDlgCFQK dialog({}, nullptr, app);
+        return dialog.DoModal() == ui::IDOK;
+    };
+    PenaltyDialogHooks().runEdit = [&app](const archive::PenaltyRow& row) {
+        CDlgCFQK dialog(row.strWID, nullptr, app);
+        dialog.m_strDate = row.strTime;
+        dialog.m_strSanction = row.strSanction;
+        dialog.m_strReason = row.strReason;
+        dialog.m_strAuthority = row.strAuthority;
+        dialog.m_strNumber = row.strDocNo;
+        return dialog.DoModal() == ui::IDOK;
+    };
     static ArchiveCellDialogs cellDialogs;
     forms::SetDialogs(&cellDialogs);
 }

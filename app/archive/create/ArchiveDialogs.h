@@ -6,7 +6,8 @@ class CVELMApp;
 class QWidget;
 
 // Gives the main window the archive subsystem's dialogs: the new-archive dialogs of the five kinds (and
-// the blank form), the form-name management behind 32840, and the dialogs and viewers of form cells.
+// the blank form), the form-name management behind 32840, the dialogs and viewers of form cells, the
+// archive window's Office and PDF viewers and the archive page's disciplinary-record dialog.
 void RegisterArchiveDialogs(CVELMApp& app);
 
 // The dialog of a new archive of the kind (0 form or blank form, 1 scanned, 2 Excel, 3 Word, 4 PDF); its

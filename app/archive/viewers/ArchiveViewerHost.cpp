@@ -75,21 +75,21 @@ std::string ArchiveViewerHost::ViewerText() {
 void ArchiveViewerHost::CloseViewer() {
     if (m_pOffice != nullptr) {
         m_pOffice->Invoke("Close", {});
-        delete m_pOffice;
-        m_pOffice = nullptr;
+        delete m_pOffice.data();
+        m_pOffice.clear();
     }
     if (m_pPdf != nullptr) {
         m_pPdf->Invoke("CloseFile", {});
-        delete m_pPdf;
-        m_pPdf = nullptr;
+        delete m_pPdf.data();
+        m_pPdf.clear();
     }
 }
 
 QWidget* ArchiveViewerHost::Viewer() const {
     if (m_pOffice != nullptr) {
-        return m_pOffice;
+        return m_pOffice.data();
     }
-    return m_pPdf;
+    return m_pPdf.data();
 }
 
 void ArchiveViewerHost::SetGeometry(const QRect& rect) {

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "platform/office/viewer/OfficeViewer.h"
+#include "platform/pdf/PdfViewer.h"
+
+#include <QPointer>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 class QRect;
 class QWidget;
-
-namespace office {
-class OfficeViewer;
-}
-namespace pdf {
-class PdfViewer;
-}
 
 // The viewer of the archive window's right pane, owned by the window: the Office viewer for Excel and
 // Word records, the PDF viewer for PDF records, none for forms. The window forwards the form view's
@@ -52,7 +50,8 @@ public:
 
 private:
     QWidget* m_pPane;
-    office::OfficeViewer* m_pOffice = nullptr;
-    pdf::PdfViewer* m_pPdf = nullptr;
+    // Guarded: a window that goes first takes its child viewer with it.
+    QPointer<office::OfficeViewer> m_pOffice;
+    QPointer<pdf::PdfViewer> m_pPdf;
     int m_nKind = 0;
 };

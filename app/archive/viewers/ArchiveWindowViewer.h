@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/archive/viewers/ArchiveViewerHost.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
+
+// The archive window's viewer of one kind (2 Excel, 3 Word, 4 PDF): the Office or PDF viewer of a viewer
+// host. Going away, it closes its document ("Close" or "CloseFile") and removes the viewer.
+class ArchiveWindowViewer : public ArchiveViewer {
+public:
+    ArchiveWindowViewer(int kind, QWidget* parent);
+    ~ArchiveWindowViewer() override = default;
+
+    QWidget* Widget() override { return m_host.Viewer(); }
+    bool Invoke(const std::string& method, const std::vector<std::string>& arguments) override {
+        return m_host.InvokeViewer(method, arguments);
+    }
+    std::string Text() override { return m_host.ViewerText(); }
+    ArchiveViewerHost& Host() { return m_host; }
+
+private:
+    ArchiveViewerHost m_host;
+};
+
+// The window's viewers, or null for a kind that has none.
+std::unique_ptr<ArchiveViewer> CreateArchiveWindowViewer(int kind, QWidget* parent);
