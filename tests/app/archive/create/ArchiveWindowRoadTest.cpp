@@ -1,6 +1,7 @@
 #include "../window/ArchiveWindowTestSupport.h"
 #include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/create/CDlgCFQK.h"
+#include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/page/PenaltyDialogs.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QDir>
-
 
 namespace {
 
@@ -83,6 +83,27 @@ TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndSt
         EXPECT_EQ(row[1], "01.谈话材料");
         EXPECT_EQ(row[3], k.text);
     }
+}
+
+TEST_F(NewArchivesInTheWindow, TwoScannedPagesOpenAsTwoPagesAndAreStored) {
+    ASSERT_TRUE(
+        m_app.m_adoDatabase.Execute("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'S1','纸质档案',0,1,'')"));
+    m_dialogs.QueueScript([](ui::Dialog& dialog) {
+        dialog.OnCommand(IDC_START_SCAN);
+        dialog.OnCommand(IDC_START_SCAN);
+        EXPECT_EQ(dynamic_cast<CDlgLRDR2&>(dialog).m_listPages.GetItemCount(), 2);
+        dialog.OnCommand(ui::IDOK);
+    });
+    ASSERT_EQ(MainWindowExt().runNewArchiveDialog(kArchiveScan), ui::IDOK);
+    auto window = OpenWindow();
+    EXPECT_EQ(window->DisplayedKind(), kArchiveScan);
+    EXPECT_EQ(window->Viewer(), nullptr);
+    ASSERT_NE(window->FormView(), nullptr);
+    EXPECT_EQ(window->FormView()->PageCount(), 2);
+    SaveScreen(*window, "archives/window-scanned");
+    window->OnSave();
+    EXPECT_EQ(Value("select lx from ad02 where wid='" + m_app.m_curArchive.m_strWID + "'"), "1");
+    EXPECT_EQ(Value("select wjm from ad02 where wid='" + m_app.m_curArchive.m_strWID + "'"), "01.纸质档案");
 }
 
 TEST_F(NewArchivesInTheWindow, APenaltyRecordFromAPdfOpensInTheWindowAndKeepsItsText) {
