@@ -64,7 +64,7 @@ struct MainWindowHooks {
     std::function<OrgNode*(const std::string&)> personById; // the tree panel's node of the id, or null
     std::function<void()> markHomePanelStale;               // the main view's home panel needs a refresh
     std::function<void()> evaluateWarnings;                 // the tree panel evaluates all warnings again
-    std::function<void()> reloadArchiveList; // the archive panel reloads the selected person's archives
+    std::function<void()> reloadArchiveList;                // the archive panel reloads the selected person's archives
     std::function<void()> removeFlatMenuHook;               // undoes the flat popup-menu look at exit
     std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
     std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
