@@ -54,7 +54,7 @@
 //
 // Recordsets (static, client-side: all rows in memory but blobs, which are read when asked for)
 //   Open(statement, connection, adOpenStatic, adLockOptimistic, adCmdText) (a statement without rows
-//   runs and leaves the recordset closed; adOpenForwardOnly gives a record count of -1); Close; GetState;
+//   runs and leaves the recordset closed); Close; GetState;
 //   IsEOF/IsBOF; MoveFirst/MoveNext/MovePrevious/MoveLast (moving away from a changed row writes it);
 //   GetRecordCount; GetFieldCount; GetField(index | name without regard to case); GetCollect and
 //   PutCollect by index or name (a value is converted to the column's type at once, as the database
@@ -71,6 +71,12 @@
 //   what the row holds when it is read; after its connection is closed it cannot be read (the error
 //   kErrInvalidConnection); Save, and SetActiveConnection to another connection or none, read them all
 //   first.
+//
+// Forward-only recordsets (adOpenForwardOnly) read their rows from the database one at a time as they
+//   move: only the current row is held, its blobs included, so a copy of a whole table needs the memory
+//   of one row. They are read-only; the record count is -1; MoveFirst works only before the first
+//   MoveNext; MovePrevious, MoveLast, SetFilter and Save are refused. The rows cannot be read once their
+//   connection is closed (kErrInvalidConnection). (The ODBC kind reads the whole result first.)
 //
 // Threads: an object is used on the thread that made it.
 

@@ -12,6 +12,46 @@ Backend::Backend() {
     m_serial = next++;
 }
 
+namespace {
+
+// A result read whole, handed out a row at a time.
+class TableStream : public RowStream {
+public:
+    TableStream(Backend& backend, ResultTable table) : m_backend(backend), m_table(std::move(table)) {
+        m_columns = m_table.columns;
+        m_source = backend.Serial();
+    }
+
+    bool Next(std::vector<Variant>& row) override {
+        if (m_next >= m_table.RowCount()) {
+            return false;
+        }
+        const std::size_t width = m_columns.size();
+        row.assign(width, Variant());
+        for (std::size_t column = 0; column < width; ++column) {
+            const bool pending = m_table.deferred.Any() && m_table.deferred.pending[m_next * width + column];
+            row[column] = pending ? m_backend.ReadDeferred(m_table, m_next, column) : m_table.cells.Get(m_next, column);
+        }
+        ++m_next;
+        return true;
+    }
+
+private:
+    Backend& m_backend;
+    ResultTable m_table;
+    std::size_t m_next = 0;
+};
+
+} // namespace
+
+std::unique_ptr<RowStream> Backend::Stream(const std::string& sql) {
+    ResultTable table = Query(sql);
+    if (!table.hasRows) {
+        return nullptr;
+    }
+    return std::make_unique<TableStream>(*this, std::move(table));
+}
+
 long Backend::UpdateRow(const std::string&, const std::vector<ColumnValue>&, std::int64_t) {
     RaiseCode(kErrFeatureNotAvailable);
 }

@@ -71,6 +71,22 @@ struct ResultTable {
     }
 };
 
+// The rows of a statement handed out one at a time (a forward-only recordset): only the row being read
+// is held, its blobs included.
+class RowStream {
+public:
+    virtual ~RowStream() = default;
+    const std::vector<ColumnInfo>& Columns() const { return m_columns; }
+    // The next row's values, one per column; false after the last row.
+    virtual bool Next(std::vector<Variant>& row) = 0;
+    // The backend that hands out the rows (Backend::Serial); they cannot be read once it is gone.
+    std::uint64_t Source() const { return m_source; }
+
+protected:
+    std::vector<ColumnInfo> m_columns;
+    std::uint64_t m_source = 0;
+};
+
 class Backend {
 public:
     Backend();
@@ -84,6 +100,9 @@ public:
 
     virtual void Execute(const std::string& sql, long* recordsAffected) = 0;
     virtual ResultTable Query(const std::string& sql) = 0;
+    // The rows of the statement one at a time; null for a statement without rows, which has then run.
+    // This base reads the whole result first and hands it out row by row.
+    virtual std::unique_ptr<RowStream> Stream(const std::string& sql);
     virtual void Begin() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;

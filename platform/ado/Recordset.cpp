@@ -64,6 +64,9 @@ void Recordset::RequireOpen() const {
 }
 
 std::size_t Recordset::VisibleCount() const {
+    if (IsStreaming()) {
+        return m_streamEnd ? 0 : 1;
+    }
     return m_filtered ? m_visible.size() : m_data.RowCount();
 }
 
@@ -189,6 +192,8 @@ void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std:
     m_cursorType = cursorType;
     m_lockType = lockType;
     m_detachedCopy = false;
+    m_stream.reset();
+    m_streamEnd = false;
     m_filter.clear();
     m_filtered = false;
     m_visible.clear();
@@ -196,6 +201,37 @@ void Recordset::Attach(detail::ResultTable table, ConnectionPtr connection, std:
     m_position = 0;
     ForgetRow();
     ResetChunks();
+}
+
+void Recordset::RequireNotStreaming() const {
+    if (IsStreaming()) {
+        RaiseCode(kErrFeatureNotAvailable);
+    }
+}
+
+void Recordset::FetchStreamRow() {
+    ForgetRow();
+    ResetChunks();
+    std::vector<Variant> row;
+    bool more = false;
+    try {
+        // The rows stay in the database the stream reads; another database (or none) cannot give them.
+        if (!m_connection || !m_connection->m_backend || m_connection->m_backend->Serial() != m_stream->Source()) {
+            RaiseCode(kErrInvalidConnection);
+        }
+        more = m_stream->Next(row);
+    } catch (...) {
+        m_streamEnd = true; // a row that cannot be read ends the rows, with the error
+        throw;
+    }
+    if (!more) {
+        m_streamEnd = true;
+        return;
+    }
+    // The current row is held as the row cache of row 0, every value known.
+    m_row = std::move(row);
+    m_rowKnown.assign(m_row.size(), true);
+    m_rowOf = 0;
 }
 
 void Recordset::ResetChunks() {
@@ -217,6 +253,29 @@ bool Recordset::Open(const std::string& source, const ConnectionPtr& connection,
         if (options == adCmdTable || (options == adCmdUnknown && sig.size() == 1)) {
             statement = "SELECT * FROM " + source;
         }
+        if (cursorType == adOpenForwardOnly) {
+            std::unique_ptr<detail::RowStream> stream = connection->m_backend->Stream(statement);
+            detail::ResultTable table;
+            table.hasRows = stream != nullptr;
+            if (stream) {
+                table.SetColumns(stream->Columns());
+            }
+            // Forward-only rows are read as they come and cannot be changed.
+            Attach(std::move(table), connection, std::string(), cursorType, adLockReadOnly);
+            m_stream = std::move(stream);
+            m_streamEnd = false;
+            m_streamMoved = false;
+            if (m_stream) {
+                try {
+                    FetchStreamRow();
+                } catch (...) {
+                    m_open = false;
+                    m_stream.reset();
+                    throw;
+                }
+            }
+            return;
+        }
         detail::ResultTable table = connection->m_backend->Query(statement);
         std::string base = sql::SingleSourceTable(sql::Significant(sql::Lex(statement)));
         if (base.empty() && !table.columns.empty()) {
@@ -237,6 +296,8 @@ bool Recordset::Close() {
     return Guard([&] {
         RequireOpen();
         m_open = false;
+        m_stream.reset();
+        m_streamEnd = false;
         m_data = detail::ResultTable();
         m_connection.reset();
         m_editMode = adEditNone;
@@ -281,8 +342,11 @@ void Recordset::MoveTo(long position) {
 bool Recordset::MoveFirst() {
     return Guard([&] {
         RequireOpen();
-        if (m_cursorType == adOpenForwardOnly && m_position > 0) {
+        if (m_cursorType == adOpenForwardOnly && (m_position > 0 || m_streamMoved)) {
             RaiseCode(kErrFeatureNotAvailable);
+        }
+        if (IsStreaming()) {
+            return; // still on the first row
         }
         MoveTo(0);
     });
@@ -291,6 +355,7 @@ bool Recordset::MoveFirst() {
 bool Recordset::MoveLast() {
     return Guard([&] {
         RequireOpen();
+        RequireNotStreaming();
         MoveTo(static_cast<long>(VisibleCount()) - 1);
         if (VisibleCount() == 0) {
             m_position = 0;
@@ -303,6 +368,11 @@ bool Recordset::MoveNext() {
         RequireOpen();
         if (m_editMode == adEditNone && m_position >= static_cast<long>(VisibleCount())) {
             RaiseCode(kErrNoCurrentRecord);
+        }
+        if (IsStreaming()) {
+            m_streamMoved = true;
+            FetchStreamRow();
+            return;
         }
         MoveTo(m_position + 1);
     });
@@ -406,7 +476,7 @@ bool Recordset::PutCollect(std::string_view name, const Variant& value) {
 }
 
 bool Recordset::IsReadOnly() const {
-    return m_detachedCopy || m_lockType == adLockReadOnly || m_baseTable.empty() || !m_connection;
+    return m_detachedCopy || IsStreaming() || m_lockType == adLockReadOnly || m_baseTable.empty() || !m_connection;
 }
 
 bool Recordset::AddNew() {
@@ -558,6 +628,7 @@ bool Recordset::CancelUpdate() {
 bool Recordset::SetFilter(const std::string& criteria) {
     return Guard([&] {
         RequireOpen();
+        RequireNotStreaming();
         if (m_editMode != adEditNone) {
             FinishEdit();
         }
@@ -637,6 +708,7 @@ bool Recordset::SetFilter(const std::string& criteria) {
 bool Recordset::Save(Bytes& out) {
     return Guard([&] {
         RequireOpen();
+        RequireNotStreaming();
         std::vector<std::size_t> rows(VisibleCount());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             rows[i] = RowAt(i);

@@ -109,6 +109,10 @@ private:
     Variant ReadDeferred(std::size_t row, std::size_t column) const;
     void DeferRow(std::size_t row);
     void LoadAllDeferred();
+    // Forward-only: the rows come one at a time from a stream, and only the current one is held.
+    bool IsStreaming() const { return m_stream != nullptr; }
+    void FetchStreamRow();
+    void RequireNotStreaming() const;
 
     bool m_open = false;
     detail::ResultTable m_data;
@@ -118,6 +122,9 @@ private:
     long m_lockType = adLockOptimistic;
     long m_cursorLocation = adUseServer;
     bool m_detachedCopy = false;
+    std::unique_ptr<detail::RowStream> m_stream;
+    bool m_streamEnd = false;
+    bool m_streamMoved = false; // a row after the first has been reached
 
     long m_position = 0; // index among the visible rows; -1 before the first, VisibleCount() after the last
     std::string m_filter;

@@ -123,32 +123,122 @@ void PushCell(detail::CellStore& cells, sqlite3_stmt* stmt, int i, int type) {
     }
 }
 
-// The type of a column without a declared type (an expression), from the values it holds.
+// The type of a column without a declared type (an expression) from a value it holds; false for a null,
+// which tells nothing.
+bool TypeOfValue(ColumnInfo& info, Variant::Kind kind) {
+    switch (kind) {
+    case Variant::Kind::Integer:
+        info.type = adInteger;
+        info.definedSize = 4;
+        return true;
+    case Variant::Kind::Double:
+        info.type = adDouble;
+        info.definedSize = 8;
+        return true;
+    case Variant::Kind::Bytes:
+        info.type = adLongVarBinary;
+        info.definedSize = 1073741823;
+        return true;
+    case Variant::Kind::Null:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The type of a column without a declared type from the first value it holds that is not null; text
+// when there is none.
 void TypeFromValues(ResultTable& r, std::size_t col) {
     ColumnInfo& info = r.columns[col];
     info.type = adVarWChar;
     info.definedSize = kExpressionTextWidth;
     for (std::size_t row = 0; row < r.RowCount(); ++row) {
-        switch (r.cells.KindAt(row, col)) {
-        case Variant::Kind::Integer:
-            info.type = adInteger;
-            info.definedSize = 4;
-            return;
-        case Variant::Kind::Double:
-            info.type = adDouble;
-            info.definedSize = 8;
-            return;
-        case Variant::Kind::Bytes:
-            info.type = adLongVarBinary;
-            info.definedSize = 1073741823;
-            return;
-        case Variant::Kind::Null:
-            continue;
-        default:
+        if (TypeOfValue(info, r.cells.KindAt(row, col))) {
             return;
         }
     }
 }
+
+// The columns of a prepared statement with the types their declarations give; typeFromValues is set for
+// the columns that declare none.
+std::vector<ColumnInfo> DescribeColumns(sqlite3_stmt* stmt, std::vector<bool>& typeFromValues) {
+    std::vector<ColumnInfo> columns;
+    typeFromValues.clear();
+    const int n = sqlite3_column_count(stmt);
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo c;
+        c.name = sqlite3_column_name(stmt, i);
+        const char* declared = sqlite3_column_decltype(stmt, i);
+        const FieldType ft = FieldTypeOfDeclared(declared != nullptr ? declared : "");
+        c.type = ft.type;
+        c.definedSize = ft.definedSize;
+        if (const char* table = sqlite3_column_table_name(stmt, i)) {
+            c.baseTable = table;
+        }
+        if (const char* origin = sqlite3_column_origin_name(stmt, i)) {
+            c.baseColumn = origin;
+        }
+        typeFromValues.push_back(c.type == 0);
+        columns.push_back(std::move(c));
+    }
+    return columns;
+}
+
+// The rows of one statement, stepped as they are asked for.
+class SqliteRowStream : public detail::RowStream {
+public:
+    SqliteRowStream(Statement stmt, sqlite3* db, std::uint64_t source) : m_stmt(std::move(stmt)), m_db(db) {
+        m_source = source;
+    }
+
+    // Steps to the first row, so that the columns without a declared type take the type of its values.
+    void Start() {
+        std::vector<bool> typeFromValues;
+        m_columns = DescribeColumns(m_stmt.get(), typeFromValues);
+        m_held = Step();
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            if (!typeFromValues[i]) {
+                continue;
+            }
+            ColumnInfo& info = m_columns[i];
+            info.type = adVarWChar;
+            info.definedSize = kExpressionTextWidth;
+            if (m_held) {
+                TypeOfValue(info, ReadCell(m_stmt.get(), static_cast<int>(i), 0).GetKind());
+            }
+        }
+    }
+
+    bool Next(std::vector<Variant>& row) override {
+        if (!m_held && (m_done || !Step())) {
+            return false;
+        }
+        m_held = false;
+        row.resize(m_columns.size());
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            row[i] = ReadCell(m_stmt.get(), static_cast<int>(i), m_columns[i].type);
+        }
+        return true;
+    }
+
+private:
+    bool Step() {
+        const int rc = sqlite3_step(m_stmt.get());
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        m_done = true;
+        if (rc != SQLITE_DONE) {
+            SqliteDb::RaiseLastOf(m_db, rc);
+        }
+        return false;
+    }
+
+    Statement m_stmt;
+    sqlite3* m_db; // still valid after its connection closed, until the statement is finalised
+    bool m_held = false;
+    bool m_done = false;
+};
 
 ResultTable MakeTable(const std::vector<std::string>& names, const std::vector<std::size_t>& integerColumns = {}) {
     ResultTable r;
@@ -494,24 +584,8 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         return r;
     }
     r.hasRows = true;
-    std::vector<ColumnInfo> columns;
     std::vector<bool> typeFromValues;
-    for (int i = 0; i < n; ++i) {
-        ColumnInfo c;
-        c.name = sqlite3_column_name(stmt.get(), i);
-        const char* declared = sqlite3_column_decltype(stmt.get(), i);
-        const FieldType ft = FieldTypeOfDeclared(declared != nullptr ? declared : "");
-        c.type = ft.type;
-        c.definedSize = ft.definedSize;
-        if (const char* table = sqlite3_column_table_name(stmt.get(), i)) {
-            c.baseTable = table;
-        }
-        if (const char* origin = sqlite3_column_origin_name(stmt.get(), i)) {
-            c.baseColumn = origin;
-        }
-        typeFromValues.push_back(c.type == 0);
-        columns.push_back(std::move(c));
-    }
+    std::vector<ColumnInfo> columns = DescribeColumns(stmt.get(), typeFromValues);
     // Rows of one table carry their rowid, hidden: it finds the row again for an update and for a blob
     // that stays in the file until it is asked for.
     std::string rowIdTable;
@@ -603,6 +677,26 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         }
     }
     return r;
+}
+
+std::unique_ptr<detail::RowStream> SqliteBackend::Stream(const std::string& sql) {
+    if (ParseAlterTable(sql).op != AlterTable::Op::None) {
+        Execute(sql, nullptr);
+        return nullptr;
+    }
+    Statement stmt = m_db.Prepare(TranslateStatement(sql));
+    if (sqlite3_column_count(stmt.get()) == 0) {
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            m_db.RaiseLast(rc);
+        }
+        return nullptr;
+    }
+    auto stream = std::make_unique<SqliteRowStream>(std::move(stmt), m_db.Handle(), Serial());
+    stream->Start();
+    return stream;
 }
 
 Variant SqliteBackend::ReadDeferred(const ResultTable& table, std::size_t row, std::size_t column) {

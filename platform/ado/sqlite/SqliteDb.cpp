@@ -58,7 +58,7 @@ std::vector<std::vector<std::string>> SqliteDb::Rows(const std::string& sql) {
     return rows;
 }
 
-void SqliteDb::RaiseLast(int rc) const {
+void SqliteDb::RaiseLastOf(sqlite3* db, int rc) {
     const int primary = rc & 0xFF;
     HResult code = kErrFail;
     if (primary == SQLITE_ERROR) {
@@ -68,7 +68,7 @@ void SqliteDb::RaiseLast(int rc) const {
     } else if (primary == SQLITE_MISMATCH) {
         code = kErrTypeMismatch;
     }
-    const char* msg = m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+    const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     Raise(code, msg != nullptr ? msg : "");
 }
 

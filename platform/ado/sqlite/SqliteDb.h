@@ -35,7 +35,8 @@ public:
     std::vector<std::vector<std::string>> Rows(const std::string& sql);
 
     // Raises the error of the last failed call, with the code that suits the result code.
-    [[noreturn]] void RaiseLast(int rc) const;
+    [[noreturn]] void RaiseLast(int rc) const { RaiseLastOf(m_db, rc); }
+    [[noreturn]] static void RaiseLastOf(sqlite3* db, int rc);
 
 private:
     sqlite3* m_db;
