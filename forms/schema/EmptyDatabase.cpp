@@ -9,6 +9,8 @@
 #include "forms/schema/SchemaTables.h"
 #include "platform/ado/Connection.h"
 
+#include <algorithm>
+
 namespace schema {
 namespace {
 
@@ -23,9 +25,8 @@ bool Fail(CAdoDatabase& db, std::string& error, std::string text) {
     return false;
 }
 
-} // namespace
-
-bool CreateEmptyDatabase(const std::string& path, const std::string& encryptedAdminPassword, std::string& error) {
+bool CreateDatabase(const std::string& path, const ColumnDefs& tables, const std::string& encryptedAdminPassword,
+                    std::string& error) {
     ado::Error created;
     if (!ado::Connection::CreateDatabaseFile(path, &created)) {
         error = created.GetDescription();
@@ -37,11 +38,16 @@ bool CreateEmptyDatabase(const std::string& path, const std::string& encryptedAd
     }
     CSchemaBuilder builder(db);
     std::vector<std::string> statements;
-    std::string message = builder.BuildScript(EmptyDatabaseDefinitions(), statements, CSchemaBuilder::kCreateTables);
+    std::string message = builder.BuildScript(tables, statements, CSchemaBuilder::kCreateTables);
     if (!message.empty()) {
         return Fail(db, error, message);
     }
     for (const IndexDef& index : EmptyDatabaseIndexes()) {
+        const bool ofThese = std::any_of(tables.begin(), tables.end(),
+                                         [&](const ColumnDef& column) { return column.strTable == index.strTable; });
+        if (!ofThese) {
+            continue;
+        }
         statements.push_back("create index " + index.strName + " on " + index.strTable + " (" + index.strColumn + ")");
     }
     if (!db.ExecuteBatch(statements)) {
@@ -62,6 +68,16 @@ bool CreateEmptyDatabase(const std::string& path, const std::string& encryptedAd
     }
     db.Close();
     return true;
+}
+
+} // namespace
+
+bool CreateEmptyDatabase(const std::string& path, const std::string& encryptedAdminPassword, std::string& error) {
+    return CreateDatabase(path, EmptyDatabaseDefinitions(), encryptedAdminPassword, error);
+}
+
+bool CreateEmptyDataFile(const std::string& path, std::string& error) {
+    return CreateDatabase(path, CheckedDefinitions(), std::string(), error);
 }
 
 } // namespace schema

@@ -16,4 +16,9 @@ inline constexpr const char* kAdminInitialPassword = "1";
 // is the encryption library's text form of the initial password. False with the reason on failure.
 bool CreateEmptyDatabase(const std::string& path, const std::string& encryptedAdminPassword, std::string& error);
 
+// Makes the empty data file at path (which must not exist yet): the tables AD01, AD02, AD03, AS01 and
+// AL01 with their keys and indexes, the migrations logged, and the AS01 row of "admin" without a
+// password. Backup, report-data and offline archive files start as a copy of it.
+bool CreateEmptyDataFile(const std::string& path, std::string& error);
+
 } // namespace schema

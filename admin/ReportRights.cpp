@@ -1,0 +1,16 @@
+#include "admin/ReportRights.h"
+
+#include "common/db/SqlText.h"
+
+namespace admin {
+
+std::vector<std::string> ReportRightStatements(const std::vector<std::pair<std::string, bool>>& templates) {
+    std::vector<std::string> statements;
+    for (const auto& [id, allowed] : templates) {
+        statements.push_back(std::string("update at01 set qx=") + (allowed ? "0" : "1") +
+                             " where tid=" + SqlQuoteText(id));
+    }
+    return statements;
+}
+
+} // namespace admin
