@@ -332,7 +332,13 @@ Variant::Kind CellStore::KindAt(std::size_t row, std::size_t column) const {
 }
 
 void CellStore::Set(std::size_t row, std::size_t column, const Variant& value) {
-    // A replaced text stays in its chunk until the store goes: changes are few next to the rows read.
+    // A replaced blob is let go at once (a copy of many rows through one recordset would otherwise keep
+    // every blob it wrote); a replaced text stays in its chunk until the store goes: changes are few next
+    // to the rows read.
+    Slot& old = SlotAt(row * m_width + column);
+    if (old.kind == kBytes) {
+        m_blobs[old.size].reset();
+    }
     if (value.GetKind() == Variant::Kind::Text) {
         const char* kept = KeepText(value.AsText());
         Slot& slot = SlotAt(row * m_width + column);

@@ -524,11 +524,13 @@ int SqliteBackend::AuthorizeTables(int action, const char* a, const char* b) con
 }
 
 void SqliteBackend::RestrictToOwnDatabase(bool on) {
+    m_cache.clear(); // statements are checked when they are prepared
     m_restricted = on;
     sqlite3_set_authorizer(m_db.Handle(), on ? &SqliteBackend::Authorize : nullptr, this);
 }
 
 void SqliteBackend::SetTablePolicy(TablePolicy policy) {
+    m_cache.clear();
     m_policy = std::move(policy);
 }
 
@@ -786,15 +788,35 @@ std::int64_t SqliteBackend::Insert(const std::string& table, const std::vector<d
         }
         sql += " (" + names + ") VALUES (" + marks + ")";
     }
-    Statement stmt = m_db.Prepare(sql);
+    sqlite3_stmt* stmt = CachedStatement(sql);
+    // The statement lets go of the values and is ready again however this ends.
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
     for (std::size_t i = 0; i < values.size(); ++i) {
-        Bind(stmt.get(), static_cast<int>(i + 1), values[i].value);
+        Bind(stmt, static_cast<int>(i + 1), values[i].value);
     }
-    const int rc = sqlite3_step(stmt.get());
+    const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE) {
         m_db.RaiseLast(rc);
     }
     return sqlite3_last_insert_rowid(m_db.Handle());
+}
+
+sqlite3_stmt* SqliteBackend::CachedStatement(const std::string& sql) {
+    const auto found = m_cache.find(sql);
+    if (found != m_cache.end()) {
+        return found->second.get();
+    }
+    if (m_cache.size() >= kCachedStatements) {
+        m_cache.clear();
+    }
+    Statement stmt = m_db.Prepare(sql);
+    return m_cache.emplace(sql, std::move(stmt)).first->second.get();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ado::sqlite {
@@ -67,6 +68,9 @@ private:
     PrimaryKey FindPrimaryKey(const std::string& table);
 
     void Bind(sqlite3_stmt* stmt, int index, const Variant& value);
+    // A prepared statement kept for the next row of the same form (a copy of many rows inserts each
+    // with the same statement); reset and unbound after every use.
+    sqlite3_stmt* CachedStatement(const std::string& sql);
     long RunChange(const std::string& sql, const std::vector<const Variant*>& parameters);
 
     SqliteDb m_db;
@@ -75,6 +79,8 @@ private:
     // Refuses an ALTER TABLE that the policy does not allow (it runs as our own statements).
     void CheckAlterAllowed(const AlterTable& alter) const;
 
+    static constexpr std::size_t kCachedStatements = 16;
+    std::unordered_map<std::string, Statement> m_cache; // finalised before the database closes
     bool m_restricted = false;
     TablePolicy m_policy;
     // Set while a statement that changes a table's definition is prepared: SQLite reads its catalogue

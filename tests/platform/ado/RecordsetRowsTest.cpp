@@ -93,6 +93,22 @@ TEST_P(RecordsetRows, BlobIsReadWhenAskedFor) {
     EXPECT_EQ(adotest::Query(m_conn, "select sj from b where id='1'")->GetCollect(0L).AsBytes(), ado::Bytes{9});
 }
 
+// A blob written through the recordset stays in the database and is not kept by the recordset, so
+// rows copied one after another through one recordset do not gather their blobs in memory.
+TEST_P(RecordsetRows, WrittenBlobIsLetGo) {
+    Exec("create table b (id varchar(10) primary key, sj " + m_blob + ")");
+    ado::RecordsetPtr rs = adotest::Query(m_conn, "select * from b where 1=0");
+    const auto bytes = std::make_shared<const ado::Bytes>(4096, 7);
+    for (const char* id : {"1", "2"}) {
+        ASSERT_TRUE(rs->AddNew());
+        ASSERT_TRUE(rs->PutCollect("id", id));
+        ASSERT_TRUE(rs->GetField("sj").AppendChunk(ado::Variant(bytes)));
+        ASSERT_TRUE(rs->Update()) << rs->GetLastError().GetDescription();
+    }
+    EXPECT_EQ(bytes.use_count(), 1);
+    EXPECT_EQ(rs->GetField("sj").GetActualSize(), 4096); // read again from the database
+}
+
 // Copies of the rows carry their blobs: a saved image, and a recordset taken off its connection.
 TEST_P(RecordsetRows, DetachedRowsKeepTheirBlobs) {
     Exec("create table b (id varchar(10) primary key, sj " + m_blob + ")");
