@@ -1,8 +1,11 @@
 #include "app/DesktopStartupServices.h"
+#include "app/admin/AdminWindows.h"
 #include "app/admin/NetworkMode.h"
+#include "app/archive/ArchiveFileWindows.h"
 #include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
+#include "app/frame/MainWindowExtensions.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/org/PersonCommands.h"
 #include "app/shell/CVELMApp.h"
@@ -33,6 +36,17 @@ std::vector<std::string> ArgumentsAfterProgram() {
     return arguments;
 }
 
+// The windows of data exchange and administration and the batch import of dropped files.
+void RegisterAdminWindows() {
+    MainWindowExtensions& ext = MainWindowExt();
+    ext.wireCommands.push_back([](CommandDispatcher& d) { admin::WireAdminCommands(theApp, d); });
+    ext.runChangePassword = [] { return admin::RunChangePassword(theApp); };
+    ext.runSystemSettings = [] { return admin::RunSystemSettings(theApp); };
+    ext.runAutoImport = [](bool folderMode, const std::vector<std::string>& paths) {
+        RunAutoImport(theApp, folderMode, paths);
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +65,7 @@ int main(int argc, char** argv) {
     RegisterArchiveWindows(theApp);
     RegisterPersonDialogs(theApp);
     RegisterArchiveDialogs(theApp);
+    RegisterAdminWindows();
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

@@ -1,0 +1,21 @@
+#include "app/admin/AdminTree.h"
+
+#include "app/shell/CVELMApp.h"
+#include "org/panel/CDlgMenu.h"
+
+namespace admin {
+
+std::string TreeIdCardLookup::FindIdByIdCard(const std::string& idCard) const {
+    return m_menu != nullptr ? m_menu->FindIdByIdCard(idCard) : std::string();
+}
+
+void RebuildTreeAfterImport(CVELMApp& app) {
+    if (CDlgMenu* menu = app.m_pDlgMenu) {
+        menu->ClearTree();
+        menu->LoadNodes();
+        menu->BuildTree();
+    }
+    app.MarkHomePanelStale();
+}
+
+} // namespace admin

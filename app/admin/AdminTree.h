@@ -1,0 +1,26 @@
+#pragma once
+
+#include "admin/DataImport.h"
+
+#include <string>
+
+class CDlgMenu;
+class CVELMApp;
+
+// What the data dialogs use of the unit and person tree panel.
+namespace admin {
+
+// Persons of the tree as it was last loaded, found by identity-card number.
+class TreeIdCardLookup : public IdCardLookup {
+public:
+    explicit TreeIdCardLookup(const CDlgMenu* menu) : m_menu(menu) {}
+    std::string FindIdByIdCard(const std::string& idCard) const override;
+
+private:
+    const CDlgMenu* m_menu;
+};
+
+// After an import: the tree read again from AD01 and the home panel marked for a refresh.
+void RebuildTreeAfterImport(CVELMApp& app);
+
+} // namespace admin

@@ -1,0 +1,278 @@
+#include "app/admin/CDlgImportReport.h"
+
+#include "admin/DataImport.h"
+#include "admin/ReportFile.h"
+#include "app/CAppFonts.h"
+#include "app/admin/AdminTree.h"
+#include "app/admin/DataDialogSupport.h"
+#include "app/admin/DataDialogTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "common/text/CFuncString.h"
+#include "platform/ui/ControlId.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr const char* kFilter = "上报电子档案 (*.vrx)|*.vrx|";
+constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255);
+constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
+constexpr const char* kTreeLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
+                                  "QTreeWidget::item:selected { color: rgb(0,0,255); background: white;"
+                                  " border: 1px solid rgb(0,0,255); }";
+
+std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
+    return CFuncString::VariantToString(rs->GetCollect(column));
+}
+
+const OrgNode* NodeOfItem(const QTreeWidgetItem* item) {
+    return item == nullptr ? nullptr : reinterpret_cast<const OrgNode*>(item->data(0, Qt::UserRole).value<quintptr>());
+}
+
+QTreeWidgetItem* MakeItem(QTreeWidget* tree, OrgNode& node, QTreeWidgetItem* parent) {
+    auto* item = new QTreeWidgetItem();
+    item->setText(0, QString::fromStdString(node.MC));
+    item->setIcon(0, admin::NodeIcon(node));
+    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&node)));
+    if (parent != nullptr) {
+        parent->addChild(item);
+    } else {
+        tree->addTopLevelItem(item);
+    }
+    return item;
+}
+
+} // namespace
+
+CDlgImportReport::CDlgImportReport(CVELMApp& app, QWidget* parent)
+    : CSkinDialog(IDD_DLG_IMPORT_REPORT, parent), m_app(app) {
+    RegisterDataDialogTemplates();
+    m_strCaption = "导入上报数据";
+    OnCommandId(IDC_BROWSE, [this] { OnBrowse(); });
+    OnCommandId(IDC_SELECT_ROOT, [this] { OnSelectRoot(); });
+    OnCommandId(IDC_RUN, [this] { OnImport(); });
+}
+
+CDlgImportReport::~CDlgImportReport() = default;
+
+QTreeWidget* CDlgImportReport::MakeTree(int id, int placeId) {
+    auto* tree = new QTreeWidget(this);
+    ui::SetControlId(tree, id);
+    if (QWidget* place = GetDlgItem(placeId)) {
+        tree->setGeometry(place->geometry());
+    }
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setDragDropMode(QAbstractItemView::NoDragDrop);
+    tree->setFont(CAppFonts::Dialog().QtFont());
+    tree->setIconSize(QSize(16, 16));
+    tree->setStyleSheet(kTreeLook);
+    tree->show();
+    return tree;
+}
+
+bool CDlgImportReport::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(IDC_SEARCH, &m_search);
+    m_search.LoadItems("select id,mc from ad01 where lx=0", "id,0,0;单位,100,0", 1, 0);
+    m_search.SetDropSize(200, 220);
+    SubclassDlgItem(IDC_RUN, &m_btnRun);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    SubclassDlgItem(IDC_BROWSE, &m_btnBrowse);
+    SubclassDlgItem(IDC_SELECT_ROOT, &m_btnRoot);
+    SubclassDlgItem(IDC_PROGRESS, &m_progress);
+    SubclassDlgItem(IDC_FILE_HEADING, &m_lblFileHeading);
+    SubclassDlgItem(IDC_UNIT_HEADING, &m_lblUnitHeading);
+    SubclassDlgItem(IDC_HINT, &m_lblHint);
+    SubclassDlgItem(IDC_RECEIVING_PATH, &m_lblReceivingPath);
+    for (CLabelCtrl* label : {&m_lblFileHeading, &m_lblUnitHeading, &m_lblHint, &m_lblReceivingPath}) {
+        label->SetFontBold(true);
+    }
+    m_lblReceivingPath.SetTextColor(kBlue);
+    SetDlgItemText(IDC_RECEIVING_PATH, "/");
+
+    m_pUnitTree = MakeTree(IDC_UNIT_TREE, IDC_TREE_PLACE);
+    m_pFileTree = MakeTree(IDC_FILE_TREE, IDC_FILE_TREE_PLACE);
+    connect(m_pUnitTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OnClickTree(item); });
+    m_pUnitTree->viewport()->installEventFilter(this);
+    ui::OnMessage(this, CEditSearch::kChoiceMessage, [this](ui::WPARAM, ui::LPARAM lParam) -> ui::LRESULT {
+        const std::string id = lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
+        if (!id.empty()) {
+            SelectReceivingUnit(id);
+        }
+        return 0;
+    });
+
+    LoadLocalUnits();
+    SetTimer(kTimerId, kTimerPeriodMs);
+    return true;
+}
+
+bool CDlgImportReport::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the receiving tree beside every item chooses no unit.
+    if (m_pUnitTree != nullptr && watched == m_pUnitTree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (m_pUnitTree->itemAt(press->position().toPoint()) == nullptr) {
+            OnClickTree(nullptr);
+        }
+    }
+    return CSkinDialog::eventFilter(watched, event);
+}
+
+void CDlgImportReport::LoadLocalUnits() {
+    m_pUnitTree->clear();
+    m_pReceivingItem = nullptr;
+    std::vector<std::unique_ptr<OrgNode>> units;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (m_app.m_pDataAccess != nullptr &&
+        m_app.m_pDataAccess->OpenRecordset("select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC", rs)) {
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            auto node = std::make_unique<OrgNode>();
+            node->ID = TextOf(rs, "ID");
+            node->MC = TextOf(rs, "MC");
+            node->PID = TextOf(rs, "PID");
+            node->LX = CFuncString::StringToInt(TextOf(rs, "LX"));
+            units.push_back(std::move(node));
+        }
+        rs->Close();
+    }
+    m_arrLocalUnits = admin::FillNodeTree(std::move(units), [this](OrgNode& node, QTreeWidgetItem* parent) {
+        return MakeItem(m_pUnitTree, node, parent);
+    });
+}
+
+void CDlgImportReport::OnTimer(int id) {
+    if (id == kTimerId) {
+        EnableDlgItem(IDC_RUN, m_pFileTree->topLevelItemCount() > 0);
+    }
+}
+
+std::string CDlgImportReport::ReceivingPath() const {
+    return m_lblReceivingPath.GetText();
+}
+
+void CDlgImportReport::SetReceivingItem(QTreeWidgetItem* item) {
+    m_pReceivingItem = item;
+    if (item == nullptr) {
+        m_pUnitTree->clearSelection();
+        m_pUnitTree->setCurrentItem(nullptr);
+        SetDlgItemText(IDC_RECEIVING_PATH, "/");
+        return;
+    }
+    admin::ExpandAncestors(item);
+    m_pUnitTree->setCurrentItem(item);
+    m_pUnitTree->scrollToItem(item);
+    SetDlgItemText(IDC_RECEIVING_PATH, "/" + admin::ItemPath(item));
+}
+
+void CDlgImportReport::SelectReceivingUnit(const std::string& unitId) {
+    if (unitId.empty()) {
+        SetReceivingItem(nullptr);
+        return;
+    }
+    for (const auto& unit : m_arrLocalUnits) {
+        if (unit->ID == unitId && unit->item != nullptr) {
+            SetReceivingItem(unit->item);
+            return;
+        }
+    }
+}
+
+void CDlgImportReport::OnClickTree(QTreeWidgetItem* item) {
+    SetReceivingItem(item);
+}
+
+void CDlgImportReport::OnSelectRoot() {
+    SetReceivingItem(nullptr);
+}
+
+void CDlgImportReport::OnBrowse() {
+    if (const std::optional<std::string> path =
+            admin::ChooseDataFile(this, false, "请选择上报电子档案文件", kFilter, ".vrx")) {
+        ShowFile(*path);
+    }
+}
+
+void CDlgImportReport::ShowFile(const std::string& path) {
+    m_strPath = path;
+    SetDlgItemText(IDC_FILE_PATH, m_strPath);
+    m_pFileTree->clear();
+    m_arrFileNodes.clear();
+    std::vector<std::unique_ptr<OrgNode>> nodes;
+    std::string message;
+    if (!admin::ReadReportFileNodes(m_strPath, nodes, message)) {
+        ui::MessageBox(message, "提示", ui::MB_ICONERROR);
+        return;
+    }
+    // The root is taken from the file's own order, before the tree arranges the nodes.
+    const OrgNode* root = admin::FindFileRoot(nodes);
+    const std::string rootId = root != nullptr ? root->ID : std::string();
+    const bool hasRoot = root != nullptr;
+    m_arrFileNodes = admin::FillNodeTree(std::move(nodes), [this](OrgNode& node, QTreeWidgetItem* parent) {
+        return MakeItem(m_pFileTree, node, parent);
+    });
+    m_pFileTree->expandToDepth(0);
+    if (!hasRoot) {
+        ui::MessageBox("上报的数据格式有问题，没有找到根目录！", "提示", ui::MB_ICONERROR);
+        return;
+    }
+    const std::optional<std::string> earlier =
+        m_app.m_pDataAccess != nullptr ? admin::EarlierReceivingUnit(*m_app.m_pDataAccess, rootId) : std::nullopt;
+    if (!earlier) {
+        m_lblHint.SetTextColor(kRed);
+        SetDlgItemText(IDC_HINT, "提示：文件是第一次上报，请选择接收单位！");
+        return;
+    }
+    SelectReceivingUnit(*earlier);
+    m_lblHint.SetTextColor(kBlue);
+    SetDlgItemText(IDC_HINT, "提示：智能找到接收单位 - " + ReceivingPath());
+}
+
+void CDlgImportReport::OnImport() {
+    const OrgNode* receiving = NodeOfItem(m_pReceivingItem);
+    const std::string receivingId = receiving != nullptr ? receiving->ID : std::string();
+    if (m_pReceivingItem != nullptr) {
+        // The receiving unit must not lie inside the file's own tree.
+        std::vector<std::string> chain;
+        for (QTreeWidgetItem* item = m_pReceivingItem; item != nullptr; item = item->parent()) {
+            if (const OrgNode* node = NodeOfItem(item)) {
+                chain.insert(chain.begin(), node->ID);
+            }
+        }
+        const std::optional<int> inFile = admin::CountFileIds(m_strPath, chain);
+        if (!inFile) {
+            return;
+        }
+        if (*inFile >= 1) {
+            ui::MessageBox("不能选择目标单位: " + ReceivingPath() + "，请选择父一级单位重试！", "提示",
+                           ui::MB_ICONERROR);
+            return;
+        }
+    }
+    if (ui::MessageBox("确认是否导入到\"" + ReceivingPath() + "\"吗？", "请确认",
+                       ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
+        return;
+    }
+    const admin::TreeIdCardLookup lookup(m_app.m_pDlgMenu);
+    const std::string error = admin::RunDataWork(
+        m_progress, {&m_btnRun, &m_btnBrowse, &m_btnRoot, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
+            return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Report, m_strPath, receivingId,
+                                         &lookup, progress);
+        });
+    if (!error.empty()) {
+        ui::MessageBox("导入上报数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+    } else {
+        admin::RebuildTreeAfterImport(m_app);
+        ui::MessageBox("导入上报数据成功！", "提示", ui::MB_ICONINFORMATION);
+    }
+    EndDialog(ui::IDOK);
+}
+
+void CDlgImportReport::OnDestroy() {
+    CSkinDialog::OnDestroy();
+    m_arrLocalUnits.clear();
+    m_arrFileNodes.clear();
+}

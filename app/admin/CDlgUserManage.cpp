@@ -1,0 +1,196 @@
+#include "app/admin/CDlgUserManage.h"
+
+#include "admin/UserAccounts.h"
+#include "app/CAppFonts.h"
+#include "app/admin/DataDialogTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QCheckBox>
+#include <algorithm>
+
+namespace {
+
+constexpr int kUserRowHeight = 22;
+
+enum UserColumn { kHidden, kNumber, kName, kFullName, kRights };
+enum TemplateColumn { kCheck, kTemplateName, kTemplateId };
+
+} // namespace
+
+CDlgUserManage::CDlgUserManage(CVELMApp& app, QWidget* parent) : CSkinDialog(IDD_DLG_USER_MANAGE, parent), m_app(app) {
+    RegisterDataDialogTemplates();
+    m_strCaption = "用户管理...";
+    OnCommandId(IDC_USER_NEW, [this] { OnNew(); });
+    OnCommandId(IDC_USER_MODIFY, [this] { OnModify(); });
+    OnCommandId(IDC_USER_DELETE, [this] { OnDelete(); });
+}
+
+CDlgUserManage::~CDlgUserManage() = default;
+
+bool CDlgUserManage::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(IDC_USER_NEW, &m_btnNew);
+    SubclassDlgItem(IDC_USER_MODIFY, &m_btnModify);
+    SubclassDlgItem(IDC_USER_DELETE, &m_btnDelete);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    SubclassDlgItem(IDC_USER_LIST, &m_list);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
+    m_list.SetRowHeight(kUserRowHeight);
+    m_list.setFont(CAppFonts::SmallBold().QtFont());
+    m_list.InsertColumn(kHidden, "", ui::LVCFMT_LEFT, 0);
+    m_list.InsertColumn(kNumber, "序号", ui::LVCFMT_CENTER, 50);
+    m_list.InsertColumn(kName, "用户名", ui::LVCFMT_LEFT, 80);
+    m_list.InsertColumn(kFullName, "用户全名", ui::LVCFMT_LEFT, 100);
+    m_list.InsertColumn(kRights, "权限", ui::LVCFMT_LEFT, 80);
+    connect(&m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnModify(); });
+    Reload();
+    return true;
+}
+
+void CDlgUserManage::Reload() {
+    m_list.DeleteAllItems();
+    std::vector<admin::UserRecord> users;
+    if (m_app.m_pDataAccess == nullptr || !admin::ListUsers(*m_app.m_pDataAccess, users)) {
+        return;
+    }
+    for (std::size_t i = 0; i < users.size(); ++i) {
+        const int row = m_list.InsertItem(static_cast<int>(i), "");
+        m_list.SetItemText(row, kNumber, std::to_string(i + 1));
+        m_list.SetItemText(row, kName, users[i].name);
+        m_list.SetItemText(row, kFullName, users[i].fullName);
+        m_list.SetItemText(row, kRights, users[i].MayEditArchives() ? "编辑档案" : "");
+    }
+    if (!users.empty()) {
+        m_list.SelectRow(0);
+    }
+}
+
+void CDlgUserManage::OnNew() {
+    CDlgUserEdit edit(m_app, this);
+    edit.m_nMode = 0;
+    if (edit.DoModal() == ui::IDOK) {
+        Reload();
+    }
+}
+
+void CDlgUserManage::OnModify() {
+    const int row = m_list.GetFirstSelectedRow();
+    if (row < 0) {
+        return;
+    }
+    CDlgUserEdit edit(m_app, this);
+    edit.m_nMode = 1;
+    edit.m_strName = m_list.GetCellText(row, kName);
+    if (edit.DoModal() == ui::IDOK) {
+        Reload();
+    }
+}
+
+void CDlgUserManage::OnDelete() {
+    const int row = m_list.GetFirstSelectedRow();
+    if (row < 0 || m_app.m_pDataAccess == nullptr) {
+        return;
+    }
+    const std::string name = m_list.GetCellText(row, kName);
+    if (ui::MessageBox("确认是否删除 \"" + name + "\"？", "请确认",
+                       ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
+        return;
+    }
+    std::string error;
+    if (!admin::DeleteUser(*m_app.m_pDataAccess, name, error)) {
+        ui::MessageBox(error, "提示", ui::MB_ICONERROR);
+        return;
+    }
+    Reload();
+}
+
+CDlgUserEdit::CDlgUserEdit(CVELMApp& app, QWidget* parent) : CSkinDialog(IDD_DLG_USER_EDIT, parent), m_app(app) {
+    RegisterDataDialogTemplates();
+    m_strCaption = "新建用户";
+    OnCommandId(IDC_EDIT_ARCHIVES, [this] { OnEditArchives(); });
+}
+
+CDlgUserEdit::~CDlgUserEdit() = default;
+
+bool CDlgUserEdit::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(ui::IDOK, &m_btnOK);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    SubclassDlgItem(IDC_TEMPLATE_LIST, &m_listTemplates);
+    if (m_nMode == 1) {
+        m_strCaption = "修改用户资料";
+        EnableDlgItem(IDC_USER_NAME, false);
+        admin::UserRecord user;
+        if (m_app.m_pDataAccess != nullptr && admin::LoadUser(*m_app.m_pDataAccess, m_strName, user)) {
+            m_strFullName = user.fullName;
+            m_bEditArchives = user.MayEditArchives();
+            m_arrTemplates = user.templates;
+        }
+    }
+    SetDlgItemText(IDC_USER_NAME, m_strName);
+    SetDlgItemText(IDC_USER_PASSWORD, "");
+    SetDlgItemText(IDC_USER_FULL_NAME, m_strFullName);
+    if (auto* box = GetDlgItemAs<QCheckBox>(IDC_EDIT_ARCHIVES)) {
+        box->setChecked(m_bEditArchives);
+    }
+    m_listTemplates.setEnabled(m_bEditArchives);
+
+    m_listTemplates.SetExtendedStyle(m_listTemplates.GetExtendedStyle() | ui::LVS_EX_GRIDLINES | ui::LVS_EX_CHECKBOXES |
+                                     ui::LVS_EX_FULLROWSELECT);
+    m_listTemplates.InitCheckHeader();
+    m_listTemplates.InsertColumn(kCheck, "", ui::LVCFMT_CENTER, 25);
+    m_listTemplates.InsertColumn(kTemplateName, "文件名", ui::LVCFMT_LEFT, 285);
+    m_listTemplates.InsertColumn(kTemplateId, "ID", ui::LVCFMT_CENTER, 0);
+    m_app.LoadTemplateCatalog(false);
+    const bool all = m_arrTemplates.size() == 1 && m_arrTemplates.front() == admin::kAllTemplates;
+    for (const auto* list : {&m_app.m_templateCatalog.m_arrMainVolume, &m_app.m_templateCatalog.m_arrForms}) {
+        for (const TemplateEntry& entry : *list) {
+            const int row = m_listTemplates.InsertItem(m_listTemplates.GetItemCount(), "");
+            m_listTemplates.SetItemText(row, kTemplateName, entry.strName);
+            m_listTemplates.SetItemText(row, kTemplateId, entry.strId);
+            const bool allowed =
+                all || std::find(m_arrTemplates.begin(), m_arrTemplates.end(), entry.strId) != m_arrTemplates.end();
+            m_listTemplates.SetCheck(row, allowed);
+        }
+    }
+    return true;
+}
+
+void CDlgUserEdit::OnEditArchives() {
+    auto* box = GetDlgItemAs<QCheckBox>(IDC_EDIT_ARCHIVES);
+    m_bEditArchives = box != nullptr && box->isChecked();
+    m_listTemplates.setEnabled(m_bEditArchives);
+}
+
+std::string CDlgUserEdit::TemplateRights() const {
+    std::vector<std::string> checked;
+    const int rows = m_listTemplates.GetItemCount();
+    for (int row = 0; row < rows; ++row) {
+        if (m_listTemplates.GetCheck(row)) {
+            checked.push_back(m_listTemplates.GetItemText(row, kTemplateId));
+        }
+    }
+    return admin::TemplateRightsText(checked, static_cast<std::size_t>(rows));
+}
+
+void CDlgUserEdit::OnOK() {
+    const std::string rights = TemplateRights();
+    if (m_nMode == 0) {
+        m_strName = GetDlgItemText(IDC_USER_NAME);
+    }
+    m_strPassword = GetDlgItemText(IDC_USER_PASSWORD);
+    m_strFullName = GetDlgItemText(IDC_USER_FULL_NAME);
+    OnEditArchives();
+    if (m_app.m_pDataAccess == nullptr) {
+        return;
+    }
+    const admin::UserOutcome outcome = admin::SaveUser(
+        *m_app.m_pDataAccess, {m_nMode == 1, m_strName, m_strPassword, m_strFullName, m_bEditArchives, rights});
+    m_strPassword.clear();
+    if (!outcome.Saved()) {
+        ui::MessageBox(outcome.message, "提示", outcome.icon);
+        return;
+    }
+    EndDialog(ui::IDOK);
+}

@@ -1,0 +1,132 @@
+#include "app/admin/DataDialogSupport.h"
+
+#include "app/controls/CPercentProgressCtrl.h"
+#include "org/tree/OrgTreeArranger.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/ResourceModule.h"
+#include "platform/ui/FileDialog.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <QTreeWidgetItem>
+#include <algorithm>
+#include <chrono>
+
+namespace admin {
+namespace {
+
+constexpr int kTreeImages = 130;
+constexpr int kTreeImageSize = 16;
+constexpr int kUnitImage = 0;
+constexpr int kPersonImage = 7;
+constexpr auto kPumpInterval = std::chrono::milliseconds(15);
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char a = text[text.size() - end.size() + i];
+        char b = end[i];
+        a = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
+        b = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b;
+        if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::string WithExtension(const std::string& path, const std::string& extension) {
+    return EndsWithNoCase(path, extension) ? path : path + extension;
+}
+
+std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std::string& title,
+                                          const std::string& filter, const std::string& extension) {
+    ui::FileDialogRequest request;
+    request.save = save;
+    request.title = title;
+    request.filter = filter;
+    const std::optional<ui::FileChoice> choice = ui::RunFileDialog(request, parent);
+    if (!choice || choice->path.empty()) {
+        return std::nullopt;
+    }
+    return save ? WithExtension(choice->path, extension) : choice->path;
+}
+
+std::string RunDataWork(CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
+                        const std::function<std::string(const ProgressCallback&)>& work) {
+    std::vector<QPointer<QWidget>> disabled;
+    for (QWidget* control : disable) {
+        if (control != nullptr && control->isEnabled()) {
+            control->setEnabled(false);
+            disabled.emplace_back(control);
+        }
+    }
+    bar.SetRange(0, 100);
+    bar.SetPos(0);
+    auto lastPump = std::chrono::steady_clock::now();
+    int shown = 0;
+    const std::string error = work([&](long done, long total) {
+        const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
+        if (percent != shown) {
+            shown = percent;
+            bar.SetPos(percent);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPump >= kPumpInterval) {
+            lastPump = now;
+            // The window paints and animates; what the user does meanwhile waits for the work's end.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    });
+    for (const QPointer<QWidget>& control : disabled) {
+        if (control) {
+            control->setEnabled(true);
+        }
+    }
+    return error;
+}
+
+QIcon NodeIcon(const OrgNode& node) {
+    static const QImage strip = [] {
+        const gdi::Bitmap bitmap = gdi::LoadBitmap(kTreeImages);
+        return bitmap.IsNull() ? QImage() : bitmap.WithTransparentColour(gdi::kMagenta);
+    }();
+    if (strip.isNull()) {
+        return {};
+    }
+    const int index = node.IsPerson() ? kPersonImage : kUnitImage;
+    return QIcon(QPixmap::fromImage(strip.copy(index * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize)));
+}
+
+std::vector<std::unique_ptr<OrgNode>> FillNodeTree(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make) {
+    std::vector<std::unique_ptr<OrgNode>> placed;
+    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(nodes, placed, OrgTreeRoots{});
+    for (const OrgTreePlacement& p : placements) {
+        QTreeWidgetItem* parent = p.parent != nullptr ? p.parent->item : nullptr;
+        p.node->item = make(*p.node, parent);
+    }
+    return placed;
+}
+
+std::string ItemPath(const QTreeWidgetItem* item) {
+    std::string path;
+    for (; item != nullptr; item = item->parent()) {
+        const std::string text = item->text(0).toStdString();
+        path = path.empty() ? text : text + "/" + path;
+    }
+    return path;
+}
+
+void ExpandAncestors(QTreeWidgetItem* item) {
+    for (QTreeWidgetItem* parent = item != nullptr ? item->parent() : nullptr; parent != nullptr;
+         parent = parent->parent()) {
+        parent->setExpanded(true);
+    }
+}
+
+} // namespace admin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "admin/Progress.h"
+#include "org/tree/OrgNode.h"
+
+#include <QIcon>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CPercentProgressCtrl;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// What the data and administration dialogs share: choosing a data file, running their long work with
+// their progress bar, and trees of units and persons.
+namespace admin {
+
+// The path with the extension (".bak", ".vrx", ".vdq") appended unless it already ends with it.
+std::string WithExtension(const std::string& path, const std::string& extension);
+
+// The file dialog in its save or open form with the filter; the chosen path, the extension appended
+// when the name lacks it; nothing when the user cancels.
+std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std::string& title,
+                                          const std::string& filter, const std::string& extension);
+
+// Runs the long work of a dialog on the UI thread in slices: its progress bar follows the rows, the
+// window keeps painting, and the controls that would start the work again are disabled while it runs.
+// Answers the work's error text.
+std::string RunDataWork(CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
+                        const std::function<std::string(const ProgressCallback&)>& work);
+
+// The tree image of a unit (0) or a person (7) from the tree images of the program.
+QIcon NodeIcon(const OrgNode& node);
+
+// Puts the nodes into the tree: the nodes without a parent at the top, each followed by its subtree in
+// list order; nodes whose parent is missing are left out. The maker creates one item (under the parent
+// item, or at the top for none) and answers it. The nodes are kept in the returned list in tree order.
+using ItemMaker = std::function<QTreeWidgetItem*(OrgNode& node, QTreeWidgetItem* parent)>;
+std::vector<std::unique_ptr<OrgNode>> FillNodeTree(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make);
+
+// The texts of the item and its ancestors from the top down, joined by "/".
+std::string ItemPath(const QTreeWidgetItem* item);
+// Opens every ancestor of the item.
+void ExpandAncestors(QTreeWidgetItem* item);
+
+} // namespace admin

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CVELMApp;
+
+// Files and folders dropped on the main window: the batch import dialog in folder or file mode.
+void RunAutoImport(CVELMApp& app, bool folderMode, const std::vector<std::string>& paths);

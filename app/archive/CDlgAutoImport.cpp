@@ -1,0 +1,140 @@
+#include "app/archive/CDlgAutoImport.h"
+
+#include "app/admin/DataDialogSupport.h"
+#include "app/archive/ArchiveFileTemplates.h"
+#include "app/controls/TreeHelpers.h"
+#include "app/shell/CVELMApp.h"
+#include "archive/DocumentRecordStore.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255);
+constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
+
+} // namespace
+
+CDlgAutoImport::CDlgAutoImport(CVELMApp& app, QWidget* parent) : CSkinDialog(IDD_DLG_AUTO_IMPORT, parent), m_app(app) {
+    RegisterArchiveFileTemplates();
+    m_strCaption = "自动批量导入文件...";
+    OnCommandId(IDC_START_IMPORT, [this] { OnStartImport(); });
+}
+
+CDlgAutoImport::~CDlgAutoImport() = default;
+
+void CDlgAutoImport::AddDroppedPaths(const std::vector<std::string>& paths) {
+    m_arrDropped.insert(m_arrDropped.end(), paths.begin(), paths.end());
+}
+
+bool CDlgAutoImport::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(IDC_START_IMPORT, &m_btnStart);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    SubclassDlgItem(IDC_ARCHIVE_PROGRESS, &m_progress);
+    SubclassDlgItem(IDC_SELECTED_PATH, &m_lblSelected);
+    SubclassDlgItem(IDC_UNIT_COUNT, &m_lblUnits);
+    SubclassDlgItem(IDC_PERSON_COUNT, &m_lblPersons);
+    SubclassDlgItem(IDC_FILE_COUNT, &m_lblFiles);
+    m_lblSelected.SetFontBold(true);
+    m_lblSelected.SetTextColor(kBlue);
+    for (CLabelCtrl* count : {&m_lblUnits, &m_lblPersons, &m_lblFiles}) {
+        count->SetFontBold(true);
+        count->SetTextColor(kRed);
+        count->SetAlignment(CLabelCtrl::SS_RIGHT);
+    }
+    Analyse();
+    return true;
+}
+
+void CDlgAutoImport::Analyse() {
+    m_plan = archive::AnalyseDrop(m_bFolderMode, m_arrDropped);
+    SetDlgItemText(IDC_SELECTED_PATH, m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedPath() : "/");
+    SetDlgItemText(IDC_UNIT_COUNT, std::to_string(m_plan.UnitCount()));
+    SetDlgItemText(IDC_PERSON_COUNT, std::to_string(m_plan.PersonCount()));
+    SetDlgItemText(IDC_FILE_COUNT, std::to_string(m_plan.FileCount()));
+    EnableDlgItem(IDC_START_IMPORT, !m_plan.IsEmpty());
+}
+
+void CDlgAutoImport::Refuse(const std::string& message) {
+    ui::MessageBox(message, "提示", ui::MB_ICONWARNING);
+    EnableDlgItem(IDC_START_IMPORT, true);
+}
+
+archive::AutoImportHooks CDlgAutoImport::Hooks() {
+    archive::AutoImportHooks hooks;
+    CDlgMenu* menu = m_app.m_pDlgMenu;
+    hooks.childCount = [menu](const std::string& parentId) {
+        if (menu == nullptr || menu->Tree() == nullptr) {
+            return 0;
+        }
+        return CountTreeChildren(menu->Tree(), parentId.empty() ? nullptr : menu->FindItemById(parentId));
+    };
+    hooks.addNode = [menu](const std::string& parentId, const OrgNode& node) {
+        if (menu != nullptr) {
+            menu->AddNode(parentId.empty() ? nullptr : menu->FindItemById(parentId), std::make_unique<OrgNode>(node));
+        }
+    };
+    hooks.storeDocument = [this](const archive::AutoImportDocument& document) {
+        std::string error;
+        if (m_app.m_pDataAccess == nullptr ||
+            !archive::StoreDocumentRecord(*m_app.m_pDataAccess, document, m_app.m_strLoginUser, error)) {
+            ui::MessageBox(error.empty() ? archive::kDocumentUnreadable : error, "提示", ui::MB_ICONERROR);
+            return false;
+        }
+        return true;
+    };
+    return hooks;
+}
+
+void CDlgAutoImport::OnStartImport() {
+    EnableDlgItem(IDC_START_IMPORT, false);
+    CDlgMenu* menu = m_app.m_pDlgMenu;
+    const OrgNode* selected = menu != nullptr ? menu->GetSelectedNode() : nullptr;
+    const std::string path = menu != nullptr ? menu->GetSelectedPath() : "/";
+    if (m_bFolderMode) {
+        if (selected != nullptr && selected->IsPerson()) {
+            Refuse("当前选中的是人员 '" + path + "'，请重新选择一个单位/部门！");
+            return;
+        }
+        if (selected == nullptr && m_plan.unitPaths.empty() && !m_plan.personPaths.empty()) {
+            Refuse("当前选中的是 '" + path + "'，请重新选择一个单位/部门！");
+            return;
+        }
+    } else if (selected == nullptr || !selected->IsPerson()) {
+        Refuse("当前选中的是 '" + path + "'，请重新选择一个人员！");
+        return;
+    }
+    if (ui::MessageBox("确认在 '" + path + "' 下面导入电子档案吗？", "请确认",
+                       ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
+        EnableDlgItem(IDC_START_IMPORT, true);
+        return;
+    }
+    const std::string selectedId = selected != nullptr ? selected->ID : std::string();
+    archive::AutoImportResult result;
+    // The new nodes are selected as they come; the archive page follows once, at the end.
+    const int handled = menu != nullptr ? menu->m_bHandleSelChange : 0;
+    if (menu != nullptr) {
+        menu->m_bHandleSelChange = 0;
+    }
+    admin::RunDataWork(m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
+        archive::AutoImportHooks hooks = Hooks();
+        hooks.progress = progress;
+        result = m_bFolderMode && m_app.m_pDataAccess != nullptr
+                     ? archive::RunFolderImport(*m_app.m_pDataAccess, m_plan, selectedId, hooks)
+                     : archive::RunFileImport(m_plan, selectedId, hooks);
+        return std::string();
+    });
+    if (menu != nullptr) {
+        menu->m_bHandleSelChange = handled;
+    }
+    ui::MessageBox(archive::AutoImportSummary(result), "提示",
+                   result.failures == 0 ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+    if (result.stored > 0 && menu != nullptr) {
+        menu->ShowSelectedNode();
+    }
+    EndDialog(ui::IDOK);
+}

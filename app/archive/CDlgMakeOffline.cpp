@@ -1,0 +1,100 @@
+#include "app/archive/CDlgMakeOffline.h"
+
+#include "admin/DataExport.h"
+#include "admin/DataFile.h"
+#include "app/admin/DataDialogSupport.h"
+#include "app/archive/ArchiveFileTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QCheckBox>
+
+namespace {
+
+constexpr const char* kFilter = "rivoviravo (*.vdq)|*.vdq;|";
+constexpr const char* kExtension = ".vdq";
+
+} // namespace
+
+CDlgMakeOffline::CDlgMakeOffline(CVELMApp& app, QWidget* parent)
+    : CSkinDialog(IDD_DLG_MAKE_OFFLINE, parent), m_app(app) {
+    RegisterArchiveFileTemplates();
+    m_strCaption = "生成离线电子档案...";
+    OnCommandId(IDC_OFFLINE_BROWSE, [this] { OnBrowse(); });
+    OnCommandId(IDC_GENERATE, [this] { OnGenerate(); });
+}
+
+CDlgMakeOffline::~CDlgMakeOffline() = default;
+
+bool CDlgMakeOffline::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    SubclassDlgItem(IDC_GENERATE, &m_btnGenerate);
+    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
+    SubclassDlgItem(IDC_OFFLINE_BROWSE, &m_btnBrowse);
+    SubclassDlgItem(IDC_ARCHIVE_PROGRESS, &m_progress);
+    SetDlgItemText(IDC_OFFLINE_FILE_PASSWORD, m_strPassword);
+    if (auto* box = GetDlgItemAs<QCheckBox>(IDC_NEEDS_PASSWORD)) {
+        box->setChecked(m_bNeedsPassword);
+    }
+    SetTimer(kTimerId, kTimerPeriodMs);
+    return true;
+}
+
+void CDlgMakeOffline::OnTimer(int id) {
+    if (id == kTimerId) {
+        EnableDlgItem(IDC_GENERATE, !m_strPath.empty());
+    }
+}
+
+void CDlgMakeOffline::ReadControls() {
+    const auto* box = GetDlgItemAs<QCheckBox>(IDC_NEEDS_PASSWORD);
+    m_bNeedsPassword = box != nullptr && box->isChecked();
+    m_strPassword = GetDlgItemText(IDC_OFFLINE_FILE_PASSWORD);
+}
+
+void CDlgMakeOffline::OnBrowse() {
+    ReadControls();
+    if (const std::optional<std::string> path = admin::ChooseDataFile(this, true, "", kFilter, kExtension)) {
+        m_strPath = *path;
+        SetDlgItemText(IDC_OFFLINE_PATH, m_strPath);
+    }
+}
+
+void CDlgMakeOffline::OnGenerate() {
+    ReadControls();
+    const OrgNode* person = m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    if (person == nullptr || !person->IsPerson()) {
+        ui::MessageBox("请先选择人员！", "提示", ui::MB_ICONWARNING);
+        return;
+    }
+    if (m_bNeedsPassword && m_strPassword.empty()) {
+        ui::MessageBox("请输入密码！", "提示", ui::MB_ICONWARNING);
+        return;
+    }
+    admin::DataFileWriter file(m_strPath);
+    if (!file.Create()) {
+        ui::MessageBox("生成离线电子档案文件失败！", "提示", ui::MB_ICONERROR);
+        return;
+    }
+    const std::string password = m_bNeedsPassword ? m_strPassword : std::string();
+    const std::string id = person->ID;
+    const std::string error = admin::RunDataWork(
+        m_progress, {&m_btnGenerate, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
+            return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
+        });
+    if (error.empty()) {
+        ui::MessageBox("离线电子档案生成成功！", "提示", ui::MB_ICONINFORMATION);
+    } else {
+        ui::MessageBox("离线电子档案生成失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+    }
+    EndDialog(ui::IDOK);
+}
+
+int RunMakeOffline(CVELMApp& app, QWidget* parent) {
+    if (app.m_bSocketMode != 0) {
+        return ui::IDCANCEL;
+    }
+    CDlgMakeOffline dialog(app, parent);
+    return dialog.DoModal();
+}

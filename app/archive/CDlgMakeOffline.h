@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/controls/CPercentProgressCtrl.h"
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+
+#include <string>
+
+class CVELMApp;
+
+// "生成离线电子档案...": writes the selected person's whole archive into an offline archive file (.vdq),
+// optionally protected by a password that opening the file asks for.
+class CDlgMakeOffline : public CSkinDialog {
+public:
+    static constexpr int kTimerId = 1001;
+    static constexpr int kTimerPeriodMs = 100;
+
+    explicit CDlgMakeOffline(CVELMApp& app, QWidget* parent = nullptr);
+    ~CDlgMakeOffline() override;
+
+    void OnBrowse();
+    void OnGenerate();
+
+    std::string m_strPath;
+    bool m_bNeedsPassword = false;
+    // Empty at the start: the login password is not offered, as it would leave the machine in the file.
+    std::string m_strPassword;
+    CPercentProgressCtrl m_progress;
+    CSkinButton m_btnGenerate;
+    CSkinButton m_btnCancel;
+    CSkinButton m_btnBrowse;
+
+protected:
+    bool OnInitDialog() override;
+    void OnTimer(int id) override;
+
+private:
+    void ReadControls();
+
+    CVELMApp& m_app;
+};
+
+// The dialog as the archive window's button runs it; its answer (nothing is offered in network mode,
+// which holds no local database to read).
+int RunMakeOffline(CVELMApp& app, QWidget* parent = nullptr);

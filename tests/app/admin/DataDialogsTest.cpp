@@ -1,0 +1,312 @@
+// The data and administration windows on a started program, driven through the real dialogs, the file
+// dialog seam and the message seam: backup and restore, report data out and in, users, the password,
+// the settings and the report rights.
+#include "tests/app/mainwin/MainWindowTestSupport.h"
+
+#include "admin/DataExport.h"
+#include "admin/DataFile.h"
+#include "app/admin/AdminWindows.h"
+#include "app/admin/CDlgDataFile.h"
+#include "app/admin/CDlgImportReport.h"
+#include "app/admin/CDlgReportExport.h"
+#include "app/admin/CDlgReportRight.h"
+#include "app/admin/CDlgSystemSettings.h"
+#include "app/admin/CDlgUserManage.h"
+#include "app/admin/DataDialogTemplates.h"
+#include "app/commands/CommandIds.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/ui/FileDialog.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+namespace {
+
+void Shot(QWidget& widget, const std::string& name) {
+    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/admin"));
+    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/admin/") + QString::fromStdString(name) + ".png");
+}
+
+class DataDialogs : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        std::filesystem::create_directories(P("runtime"));
+        std::filesystem::permissions(P("runtime"), std::filesystem::perms::owner_all);
+        m_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        setenv("XDG_RUNTIME_DIR", P("runtime").c_str(), 1);
+        // The staged system database: the built-in templates are in AT01.
+        std::filesystem::copy_file(std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db",
+                                   P("program/data/TORVANData.db"), std::filesystem::copy_options::overwrite_existing);
+        m_saved = MainWindowExt();
+        MainWindowExt().wireCommands.push_back([this](CommandDispatcher& d) { admin::WireAdminCommands(*m_app, d); });
+        Seed({Unit("r", "市纪委", "", 1), Unit("u1", "区局", "r", 1), Person("p1", "张三", "u1", 1),
+              Person("p2", "李四", "u1", 2), "update AD01 set ZJ='正科级', SFZ='110101198001010011' where ID='p1'",
+              "update AD01 set ZJ='科员' where ID='p2'",
+              "insert into AD02 (WID,RID,WJM,NF,SBZT,LX) values ('w1','p1','记录',2020,0,3)"});
+        ASSERT_TRUE(m_app->InitInstance());
+        Frame()->showNormal();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        MainWindowExt() = m_saved;
+        MainWindowTest::TearDown();
+        if (m_runtime.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        }
+    }
+
+    // Runs the command with the script inside its dialog.
+    template <class D>
+    void RunCommand(int id, std::function<void(D&)> script) {
+        ui::DialogSeam seam;
+        seam.QueueScript([&](ui::Dialog& d) { script(static_cast<D&>(d)); });
+        ASSERT_TRUE(Frame()->Dispatcher().Execute(id)) << id;
+        ASSERT_EQ(seam.Runs().size(), 1u);
+    }
+    std::string Query(const std::string& sql) { return m_app->m_adoDatabase.QueryValue(sql); }
+    CDlgMenu& Tree() { return *m_app->m_pDlgMenu; }
+    static void ChooseFile(ui::FileDialogSeam& files, const std::string& path) {
+        files.QueueAnswer(ui::FileChoice{path});
+    }
+
+    MainWindowExtensions m_saved;
+    std::string m_runtime;
+};
+
+TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("saved"));
+    RunCommand<CDlgBackup>(cmd::kDataBackup, [&](CDlgBackup& d) {
+        EXPECT_FALSE(d.GetDlgItem(IDC_RUN)->isEnabled());
+        d.OnCommand(IDC_BROWSE);
+        EXPECT_EQ(d.GetDlgItemText(IDC_FILE_PATH), P("saved.bak")); // the extension appended
+        QTest::qWait(250);                                          // the timer enables the action
+        EXPECT_TRUE(d.GetDlgItem(IDC_RUN)->isEnabled());
+        Shot(d, "backup");
+        d.OnCommand(IDC_RUN);
+    });
+    EXPECT_EQ(files.Requests().at(0).title, "请选择数据备份文件保存路径");
+    EXPECT_TRUE(files.Requests().at(0).save);
+    EXPECT_EQ(boxes.Last().text, "备份数据成功！");
+    ASSERT_TRUE(std::filesystem::exists(P("saved.bak")));
+
+    ASSERT_TRUE(m_app->m_adoDatabase.Execute("delete from AD01 where ID='p2'"));
+    // No to the question: nothing happens and the dialog stays.
+    boxes.QueueAnswer(ui::IDNO);
+    ChooseFile(files, P("saved.bak"));
+    RunCommand<CDlgRestore>(cmd::kDataRestore, [&](CDlgRestore& d) {
+        d.OnCommand(IDC_BROWSE);
+        d.OnCommand(IDC_RUN);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(Query("select count(*) from AD01 where ID='p2'"), "0");
+        boxes.QueueAnswer(ui::IDYES);
+        Shot(d, "restore");
+        d.OnCommand(IDC_RUN);
+    });
+    EXPECT_FALSE(files.Requests().at(1).save);
+    EXPECT_EQ(boxes.Last().text, "备份还原成功！");
+    EXPECT_EQ(Query("select count(*) from AD01 where ID='p2'"), "1");
+    EXPECT_NE(Tree().FindItemById("p2"), nullptr); // the tree was read again
+
+    // A file that is no data file: the restore fails, changes nothing, and the dialog stays for another try.
+    std::ofstream(P("notes.bak")) << "not a backup";
+    ChooseFile(files, P("notes.bak"));
+    RunCommand<CDlgRestore>(cmd::kDataRestore, [&](CDlgRestore& d) {
+        d.OnCommand(IDC_BROWSE);
+        boxes.QueueAnswer(ui::IDYES);
+        d.OnCommand(IDC_RUN);
+        EXPECT_TRUE(d.isVisible());
+        d.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_EQ(boxes.Last().text, "备份还原失败！\r\n打开数据文件失败！");
+    EXPECT_EQ(Query("select count(*) from AD01"), "4");
+}
+
+TEST_F(DataDialogs, ReportExportOfChosenPersonsCarriesTheirUnits) {
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("report.VRX"));
+    RunCommand<CDlgReportExport>(cmd::kReportData, [&](CDlgReportExport& d) {
+        EXPECT_FALSE(d.m_pTree->isEnabled());
+        d.GetDlgItemAs<QRadioButton>(IDC_MODE_CHOSEN)->click();
+        EXPECT_TRUE(d.m_pTree->isEnabled());
+        d.OnCommand(IDC_BROWSE);
+        EXPECT_EQ(d.m_strPath, P("report.VRX"));
+        // Nothing checked: refused before anything is written.
+        d.OnCommand(IDC_RUN);
+        EXPECT_EQ(boxes.Last().text, "至少要选择一个人员才能进行上报数据操作！");
+        EXPECT_FALSE(std::filesystem::exists(P("report.VRX")));
+        // "选中副科以上" checks 张三 (正科级) and his units, not 李四 (科员).
+        d.OnCommand(IDC_SELECT_ABOVE_DEPUTY);
+        d.m_pTree->expandAll();
+        Shot(d, "report_export");
+        // No to the question: nothing written.
+        boxes.QueueAnswer(ui::IDNO);
+        d.OnCommand(IDC_RUN);
+        EXPECT_EQ(boxes.Last().text, "确认本次共上报 1 人吗 ？");
+        EXPECT_FALSE(std::filesystem::exists(P("report.VRX")));
+        boxes.QueueAnswer(ui::IDYES);
+        d.OnCommand(IDC_RUN);
+    });
+    EXPECT_EQ(boxes.Last().text, "上报数据生成成功！");
+    admin::DataFileReader reader;
+    ASSERT_TRUE(reader.Open(P("report.VRX"), false)) << reader.GetError();
+    EXPECT_EQ(reader.Database().QueryValue("select count(*) from AD01 where ID in ('r','u1','p1')"), "3");
+    EXPECT_EQ(reader.Database().QueryValue("select count(*) from AD01"), "3");
+    EXPECT_EQ(reader.Database().QueryValue("select count(*) from AD02"), "1");
+}
+
+TEST_F(DataDialogs, ImportReportFindsTheEarlierReceivingUnitAndRefusesOneInsideTheFile) {
+    // A lower office's file whose root "u1" came here before under "r".
+    CAdoDatabase lower;
+    MakeDatabase(P("lower.db"));
+    ASSERT_TRUE(Run(lower, P("lower.db"),
+                    {Unit("u1", "区局", "", 1), Person("p3", "王五", "u1", 1),
+                     "insert into AD02 (WID,RID,WJM,NF,SBZT,LX) values ('w3','p3','新记录',2021,0,3)"}));
+    ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
+    {
+        admin::DataFileWriter file(P("lower.vrx"));
+        ASSERT_TRUE(file.Create());
+        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
+    }
+    lower.Close();
+    std::ofstream(P("broken.vrx")) << "broken";
+
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("broken.vrx"));
+    ChooseFile(files, P("lower.vrx"));
+    RunCommand<CDlgImportReport>(cmd::kImportReportData, [&](CDlgImportReport& d) {
+        d.OnCommand(IDC_BROWSE);
+        EXPECT_EQ(boxes.Last().text, "导入上报文件读取库失败！");
+        EXPECT_EQ(d.m_pFileTree->topLevelItemCount(), 0);
+        d.OnCommand(IDC_BROWSE);
+        EXPECT_EQ(d.m_pFileTree->topLevelItemCount(), 1);
+        EXPECT_EQ(d.ReceivingPath(), "/市纪委");
+        EXPECT_EQ(d.GetDlgItemText(IDC_HINT), "提示：智能找到接收单位 - /市纪委");
+        Shot(d, "import_report");
+        // The file's own root as the receiving unit is refused.
+        d.SelectReceivingUnit("u1");
+        d.OnCommand(IDC_RUN);
+        EXPECT_EQ(boxes.Last().text, "不能选择目标单位: /市纪委/区局，请选择父一级单位重试！");
+        d.SelectReceivingUnit("r");
+        boxes.QueueAnswer(ui::IDYES);
+        d.OnCommand(IDC_RUN);
+    });
+    EXPECT_FALSE(files.Requests().at(0).save); // chosen with the open form of the file dialog
+    EXPECT_EQ(boxes.Shown()[boxes.Shown().size() - 2].text, "确认是否导入到\"/市纪委\"吗？");
+    EXPECT_EQ(boxes.Last().text, "导入上报数据成功！");
+    EXPECT_EQ(Query("select PID from AD01 where ID='u1'"), "r");
+    EXPECT_EQ(Query("select count(*) from AD02 where WID='w3' and SBZT=2"), "1");
+    EXPECT_NE(Tree().FindItemById("p3"), nullptr);
+}
+
+TEST_F(DataDialogs, UsersAreCreatedChangedAndDeletedWithoutShowingPasswords) {
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& list = static_cast<CDlgUserManage&>(dialog);
+        EXPECT_EQ(list.m_list.GetItemCount(), 0);
+        list.OnCommand(IDC_USER_NEW); // the editor's script below runs
+        ASSERT_EQ(list.m_list.GetItemCount(), 1);
+        EXPECT_EQ(list.m_list.GetCellText(0, 2), "zhang");
+        EXPECT_EQ(list.m_list.GetCellText(0, 4), "编辑档案");
+        Shot(list, "users");
+        list.OnCommand(IDC_USER_MODIFY);
+        boxes.QueueAnswer(ui::IDYES);
+        list.OnCommand(IDC_USER_DELETE);
+        EXPECT_EQ(list.m_list.GetItemCount(), 0);
+        list.EndDialog(ui::IDCANCEL);
+    });
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& edit = static_cast<CDlgUserEdit&>(dialog);
+        EXPECT_EQ(edit.m_strCaption, "新建用户");
+        EXPECT_FALSE(edit.m_listTemplates.isEnabled());
+        edit.SetDlgItemText(IDC_USER_NAME, "zhang");
+        edit.OnCommand(ui::IDOK);
+        EXPECT_EQ(boxes.Last().text, "用户名或密码不能为空！");
+        edit.SetDlgItemText(IDC_USER_PASSWORD, "secret");
+        edit.SetDlgItemText(IDC_USER_FULL_NAME, "张三");
+        edit.GetDlgItemAs<QCheckBox>(IDC_EDIT_ARCHIVES)->click();
+        EXPECT_TRUE(edit.m_listTemplates.isEnabled());
+        Shot(edit, "user_edit");
+        edit.OnCommand(ui::IDOK);
+    });
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& edit = static_cast<CDlgUserEdit&>(dialog);
+        EXPECT_EQ(edit.m_strCaption, "修改用户资料");
+        EXPECT_EQ(edit.GetDlgItemText(IDC_USER_NAME), "zhang");
+        EXPECT_EQ(edit.GetDlgItemText(IDC_USER_PASSWORD), ""); // never read back
+        EXPECT_EQ(edit.GetDlgItemText(IDC_USER_FULL_NAME), "张三");
+        edit.OnCommand(ui::IDOK); // an empty password keeps the stored one
+    });
+    ASSERT_TRUE(Frame()->Dispatcher().Execute(cmd::kUserManage));
+    EXPECT_EQ(boxes.Shown()[boxes.Shown().size() - 1].text, "确认是否删除 \"zhang\"？");
+    EXPECT_EQ(Query("select count(*) from as01 where yhm='zhang'"), "0");
+    EXPECT_EQ(seam.Runs().size(), 3u);
+}
+
+TEST_F(DataDialogs, PasswordSettingsAndReportRights) {
+    ui::MessageBoxSeam boxes;
+    {
+        ui::DialogSeam seam;
+        seam.QueueScript([&](ui::Dialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(IDC_USER_NAME), "admin");
+            d.SetDlgItemText(IDC_OLD_PASSWORD, "1");
+            d.SetDlgItemText(IDC_NEW_PASSWORD, "new-one");
+            d.SetDlgItemText(IDC_CONFIRM_PASSWORD, "new-one");
+            Shot(d, "change_password");
+            d.OnCommand(ui::IDOK);
+        });
+        EXPECT_EQ(admin::RunChangePassword(*m_app), ui::IDOK);
+    }
+    EXPECT_EQ(Query("select yhmm from as01 where yhm='admin'"), Cipher("new-one"));
+    {
+        ui::DialogSeam seam;
+        seam.QueueScript([&](ui::Dialog& d) {
+            EXPECT_TRUE(d.GetDlgItemAs<QCheckBox>(IDC_SHOW_BASIC)->isChecked());
+            d.GetDlgItemAs<QCheckBox>(IDC_SHOW_BASIC)->setChecked(false);
+            d.GetDlgItemAs<QCheckBox>(IDC_SHOW_PENALTIES)->setChecked(false);
+            Shot(d, "system_settings");
+            d.OnCommand(ui::IDOK);
+        });
+        EXPECT_EQ(admin::RunSystemSettings(*m_app), ui::IDOK);
+    }
+    EXPECT_EQ(m_app->m_tagXTSZ.iJMXS, 2);
+    EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_tagXTSZ.iJMXS", 7), 2);
+    {
+        m_app->m_curArchive.m_strBZ = "旧备注";
+        m_app->m_bArchiveModified = 0;
+        ui::DialogSeam seam;
+        seam.QueueScript([&](ui::Dialog& d) { d.OnCommand(ui::IDCANCEL); });
+        seam.QueueScript([&](ui::Dialog& d) {
+            EXPECT_EQ(d.GetDlgItemText(IDC_REMARK), "旧备注");
+            Shot(d, "archive_remark");
+            d.OnCommand(IDC_SAVE_REMARK);
+        });
+        admin::RunArchiveRemark(*m_app, nullptr);
+        EXPECT_EQ(m_app->m_bArchiveModified, 0);
+        admin::RunArchiveRemark(*m_app, nullptr);
+        EXPECT_EQ(m_app->m_bArchiveModified, 1); // an unchanged remark still marks the archive changed
+    }
+    // The report rights are offered in network mode; the dialog is the same.
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgReportRight&>(dialog);
+        ASSERT_GT(d.m_list.GetItemCount(), 1);
+        EXPECT_TRUE(d.m_list.GetCheck(0));
+        d.m_list.SetCheck(1, false);
+        Shot(d, "report_rights");
+        d.OnCommand(ui::IDOK);
+    });
+    CDlgReportRight rights(*m_app);
+    EXPECT_EQ(rights.DoModal(), ui::IDOK);
+    EXPECT_EQ(Query("select count(*) from at01 where qx=1"), "1");
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// The batch import of folders and documents dropped on the main window, and the offline archive of the
+// selected person, opened again through the program's offline start.
+#include "tests/app/mainwin/MainWindowTestSupport.h"
+
+#include "app/archive/ArchiveFileTemplates.h"
+#include "app/archive/ArchiveFileWindows.h"
+#include "app/archive/CDlgAutoImport.h"
+#include "app/archive/CDlgMakeOffline.h"
+#include "app/frame/MainWindowExtensions.h"
+#include "app/login/LoginCheck.h"
+#include "org/panel/CDlgMenu.h"
+#include "platform/ui/FileDialog.h"
+
+#include <QCheckBox>
+
+namespace {
+
+void Shot(QWidget& widget, const std::string& name) {
+    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/admin"));
+    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/admin/") + QString::fromStdString(name) + ".png");
+}
+
+class ArchiveFileDialogs : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        std::filesystem::create_directories(P("runtime"));
+        std::filesystem::permissions(P("runtime"), std::filesystem::perms::owner_all);
+        m_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+        setenv("XDG_RUNTIME_DIR", P("runtime").c_str(), 1);
+        m_saved = MainWindowExt();
+        MainWindowExt().runAutoImport = [this](bool folderMode, const std::vector<std::string>& paths) {
+            RunAutoImport(*m_app, folderMode, paths);
+        };
+        Seed({Unit("r", "市纪委", "", 1), Person("p1", "张三", "r", 1),
+              "insert into AD02 (WID,RID,WJM,NF,LX,SJ) values ('w1','p1','记录',2020,3,x'00ff')"});
+        ASSERT_TRUE(m_app->InitInstance());
+        Frame()->showNormal();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        MainWindowExt() = m_saved;
+        MainWindowTest::TearDown();
+        if (m_runtime.empty()) {
+            unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        }
+    }
+    void Touch(const std::string& relative) {
+        std::filesystem::create_directories(std::filesystem::path(P(relative)).parent_path());
+        std::ofstream(P(relative)) << "document " << relative;
+    }
+    std::string Query(const std::string& sql) { return m_app->m_adoDatabase.QueryValue(sql); }
+    CDlgMenu& Tree() { return *m_app->m_pDlgMenu; }
+
+    MainWindowExtensions m_saved;
+    std::string m_runtime;
+};
+
+TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSelectedUnit) {
+    Touch("drop/科室A/王五/述职.docx");
+    Touch("drop/科室A/王五/审计.PDF");
+    Touch("drop/科室A/王五/照片.jpg");
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    // A person selected: refused, the button enabled again.
+    Tree().SelectNodeById("p1");
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgAutoImport&>(dialog);
+        d.OnCommand(IDC_START_IMPORT);
+        EXPECT_EQ(boxes.Last().text, "当前选中的是人员 '市纪委/张三'，请重新选择一个单位/部门！");
+        EXPECT_TRUE(d.GetDlgItem(IDC_START_IMPORT)->isEnabled());
+        d.EndDialog(ui::IDCANCEL);
+    });
+    Frame()->OnDropFiles({P("drop/科室A")});
+
+    Tree().SelectNodeById("r");
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgAutoImport&>(dialog);
+        EXPECT_EQ(d.GetDlgItemText(IDC_SELECTED_PATH), "市纪委");
+        EXPECT_EQ(d.GetDlgItemText(IDC_UNIT_COUNT), "1");
+        EXPECT_EQ(d.GetDlgItemText(IDC_PERSON_COUNT), "1");
+        EXPECT_EQ(d.GetDlgItemText(IDC_FILE_COUNT), "2");
+        Shot(d, "auto_import");
+        boxes.QueueAnswer(ui::IDYES);
+        d.OnCommand(IDC_START_IMPORT);
+    });
+    Frame()->OnDropFiles({P("drop/科室A")});
+    EXPECT_EQ(boxes.Shown()[boxes.Shown().size() - 2].text, "确认在 '市纪委' 下面导入电子档案吗？");
+    EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！");
+    const std::string unit = Query("select ID from AD01 where MC='科室A'");
+    EXPECT_EQ(Query("select PID from AD01 where MC='科室A'"), "r");
+    EXPECT_EQ(Query("select PID from AD01 where MC='王五'"), unit);
+    const std::string person = Query("select ID from AD01 where MC='王五'");
+    EXPECT_EQ(Query("select count(*) from AD02 where RID='" + person + "'"), "2");
+    EXPECT_EQ(Query("select LX from AD02 where WJM='审计'"), "4");
+    EXPECT_EQ(Query("select cast(SJ as text) from AD02 where WJM='述职'"), "document drop/科室A/王五/述职.docx");
+    EXPECT_NE(Tree().FindItemById(person), nullptr);
+
+    // Documents dropped alone become records of the selected person.
+    Tree().SelectNodeById("p1");
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_FILE_COUNT), "1");
+        boxes.QueueAnswer(ui::IDYES);
+        dialog.OnCommand(IDC_START_IMPORT);
+    });
+    Frame()->OnDropFiles({P("drop/科室A/王五/述职.docx"), P("drop/科室A")});
+    EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), "2");
+}
+
+TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart) {
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    files.QueueAnswer(ui::FileChoice{P("张三")});
+    Tree().SelectNodeById("p1");
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgMakeOffline&>(dialog);
+        EXPECT_EQ(d.GetDlgItemText(IDC_OFFLINE_FILE_PASSWORD), ""); // the login password is not offered
+        d.GetDlgItemAs<QCheckBox>(IDC_NEEDS_PASSWORD)->setChecked(true);
+        d.OnCommand(IDC_OFFLINE_BROWSE);
+        EXPECT_EQ(d.m_strPath, P("张三.vdq"));
+        EXPECT_TRUE(d.m_bNeedsPassword); // kept through browsing
+        d.OnCommand(IDC_GENERATE);
+        EXPECT_EQ(boxes.Last().text, "请输入密码！");
+        d.SetDlgItemText(IDC_OFFLINE_FILE_PASSWORD, "pw");
+        Shot(d, "make_offline");
+        d.OnCommand(IDC_GENERATE);
+    });
+    EXPECT_EQ(RunMakeOffline(*m_app), ui::IDOK);
+    EXPECT_EQ(boxes.Last().text, "离线电子档案生成成功！");
+
+    // The file opens as the program opens an offline archive: its password is asked, the person shown.
+    std::filesystem::create_directories(P("offline/program/data"));
+    FakeStartupServices services(P("offline/program/"), P("offline/settings/VELM.conf"), P("offline/tmp/VELM/"));
+    services.arguments = {P("张三.vdq")};
+    std::string personName;
+    bool passwordMatches = false;
+    services.onArchiveWindow = [&](CVELMApp& app) {
+        personName = app.GetCurrentPersonName();
+        passwordMatches = login::IsOfflineFilePassword(app.m_adoDatabase, "pw") &&
+                          !login::IsOfflineFilePassword(app.m_adoDatabase, "1");
+    };
+    CVELMApp offline;
+    offline.SetServices(&services);
+    EXPECT_FALSE(offline.InitInstance());
+    EXPECT_FALSE(offline.StartFailed());
+    EXPECT_EQ(services.offlinePasswordRuns, 1);
+    EXPECT_EQ(services.archiveWindowRuns, 1);
+    EXPECT_EQ(personName, "张三");
+    EXPECT_TRUE(passwordMatches);
+    offline.ExitInstance();
+    offline.SetServices(nullptr);
+}
+
+} // namespace
