@@ -2,7 +2,6 @@
 
 #include "admin/DataImport.h"
 #include "admin/ReportFile.h"
-#include "app/CAppFonts.h"
 #include "app/admin/AdminTree.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
@@ -67,7 +66,7 @@ QTreeWidget* CDlgImportReport::MakeTree(int id, int placeId) {
     tree->setColumnCount(1);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setDragDropMode(QAbstractItemView::NoDragDrop);
-    tree->setFont(CAppFonts::Dialog().QtFont());
+    tree->setFont(admin::DialogFont(m_app));
     tree->setIconSize(QSize(16, 16));
     tree->setStyleSheet(kTreeLook);
     tree->show();

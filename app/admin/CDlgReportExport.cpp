@@ -2,7 +2,6 @@
 
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
-#include "app/CAppFonts.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
@@ -59,7 +58,7 @@ bool CDlgReportExport::OnInitDialog() {
     if (QWidget* place = GetDlgItem(IDC_TREE_PLACE)) {
         m_pTree->setGeometry(place->geometry());
     }
-    m_pTree->setFont(CAppFonts::Dialog().QtFont());
+    m_pTree->setFont(admin::DialogFont(m_app));
     m_pTree->setIconSize(QSize(16, 16));
     m_pTree->setStyleSheet(kSelectedLook);
     m_pTree->show();

@@ -1,7 +1,7 @@
 #include "app/admin/CDlgUserManage.h"
 
 #include "admin/UserAccounts.h"
-#include "app/CAppFonts.h"
+#include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "platform/ui/core/MessageBox.h"
@@ -37,7 +37,7 @@ bool CDlgUserManage::OnInitDialog() {
     SubclassDlgItem(IDC_USER_LIST, &m_list);
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
     m_list.SetRowHeight(kUserRowHeight);
-    m_list.setFont(CAppFonts::SmallBold().QtFont());
+    m_list.setFont(admin::ListFont(m_app));
     m_list.InsertColumn(kHidden, "", ui::LVCFMT_LEFT, 0);
     m_list.InsertColumn(kNumber, "序号", ui::LVCFMT_CENTER, 50);
     m_list.InsertColumn(kName, "用户名", ui::LVCFMT_LEFT, 80);

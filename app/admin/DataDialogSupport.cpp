@@ -1,6 +1,7 @@
 #include "app/admin/DataDialogSupport.h"
 
 #include "app/controls/CPercentProgressCtrl.h"
+#include "app/shell/CVELMApp.h"
 #include "org/tree/OrgTreeArranger.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/ResourceModule.h"
@@ -89,6 +90,14 @@ std::string RunDataWork(CPercentProgressCtrl& bar, const std::vector<QWidget*>& 
         }
     }
     return error;
+}
+
+QFont DialogFont(const CVELMApp& app) {
+    return app.m_fontDialog ? app.m_fontDialog->QtFont() : gdi::Font("宋体", 14, 400).QtFont();
+}
+
+QFont ListFont(const CVELMApp& app) {
+    return app.m_fontSmallBold ? app.m_fontSmallBold->QtFont() : gdi::Font("宋体", 12, 700).QtFont();
 }
 
 QIcon NodeIcon(const OrgNode& node) {

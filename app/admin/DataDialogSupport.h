@@ -11,6 +11,8 @@
 #include <vector>
 
 class CPercentProgressCtrl;
+class CVELMApp;
+class QFont;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
@@ -32,6 +34,10 @@ std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std:
 // Answers the work's error text.
 std::string RunDataWork(CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
                         const std::function<std::string(const ProgressCallback&)>& work);
+
+// The application's dialog font ("宋体" 14) and list font ("宋体" 12 bold) for controls made at run time.
+QFont DialogFont(const CVELMApp& app);
+QFont ListFont(const CVELMApp& app);
 
 // The tree image of a unit (0) or a person (7) from the tree images of the program.
 QIcon NodeIcon(const OrgNode& node);

@@ -85,8 +85,8 @@ TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {
         EXPECT_FALSE(d.GetDlgItem(IDC_RUN)->isEnabled());
         d.OnCommand(IDC_BROWSE);
         EXPECT_EQ(d.GetDlgItemText(IDC_FILE_PATH), P("saved.bak")); // the extension appended
-        QTest::qWait(250);                                          // the timer enables the action
-        EXPECT_TRUE(d.GetDlgItem(IDC_RUN)->isEnabled());
+        // The 200 ms timer enables the action.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d.GetDlgItem(IDC_RUN)->isEnabled(); }, 5000));
         Shot(d, "backup");
         d.OnCommand(IDC_RUN);
     });
