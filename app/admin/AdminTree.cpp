@@ -1,7 +1,7 @@
 #include "app/admin/AdminTree.h"
 
 #include "app/shell/CVELMApp.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 
 namespace admin {
 

@@ -55,10 +55,9 @@ void CDlgBackup::OnBackup() {
         ui::MessageBox("生成备份文件失败！", "提示", ui::MB_ICONERROR);
         return;
     }
-    const std::string error =
-        admin::RunDataWork(m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& p) {
-            return admin::ExportDataFile(m_app.m_adoDatabase, file, {}, p, "");
-        });
+    const std::string error = admin::RunDataWork(
+        "正在备份数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
+        [&](const admin::ProgressCallback& p) { return admin::ExportDataFile(m_app.m_adoDatabase, file, {}, p, ""); });
     if (!error.empty()) {
         ui::MessageBox("备份数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
     } else {
@@ -82,8 +81,9 @@ void CDlgRestore::OnRestore() {
                        ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
         return;
     }
-    const std::string error =
-        admin::RunDataWork(m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& p) {
+    const std::string error = admin::RunDataWork(
+        "正在还原数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
+        [&](const admin::ProgressCallback& p) {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Restore, m_strPath, "", nullptr, p);
         });
     if (!error.empty()) {

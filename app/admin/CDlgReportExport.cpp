@@ -203,10 +203,11 @@ void CDlgReportExport::OnExport() {
         ui::MessageBox("生成上报文件失败！", "提示", ui::MB_ICONERROR);
         return;
     }
-    const std::string error = admin::RunDataWork(
-        m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
-            return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
-        });
+    const std::string error =
+        admin::RunDataWork("正在生成上报数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
+                           [&](const admin::ProgressCallback& progress) {
+                               return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
+                           });
     if (!error.empty()) {
         ui::MessageBox("上报数据生成失败！\r\n" + error, "提示", ui::MB_ICONERROR);
         return;

@@ -2,17 +2,15 @@
 
 #include "app/controls/CPercentProgressCtrl.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "org/tree/OrgTreeArranger.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/ui/FileDialog.h"
 
-#include <QCoreApplication>
 #include <QPixmap>
-#include <QPointer>
 #include <QTreeWidgetItem>
 #include <algorithm>
-#include <chrono>
 
 namespace admin {
 namespace {
@@ -21,7 +19,6 @@ constexpr int kTreeImages = 130;
 constexpr int kTreeImageSize = 16;
 constexpr int kUnitImage = 0;
 constexpr int kPersonImage = 7;
-constexpr auto kPumpInterval = std::chrono::milliseconds(15);
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) {
@@ -58,38 +55,26 @@ std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std:
     return save ? WithExtension(choice->path, extension) : choice->path;
 }
 
-std::string RunDataWork(CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
+std::string RunDataWork(const std::string& waitText, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
                         const std::function<std::string(const ProgressCallback&)>& work) {
-    std::vector<QPointer<QWidget>> disabled;
+    LongWork longWork(waitText);
     for (QWidget* control : disable) {
-        if (control != nullptr && control->isEnabled()) {
-            control->setEnabled(false);
-            disabled.emplace_back(control);
-        }
+        longWork.Disable(control);
     }
     bar.SetRange(0, 100);
     bar.SetPos(0);
-    auto lastPump = std::chrono::steady_clock::now();
-    int shown = 0;
-    const std::string error = work([&](long done, long total) {
-        const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
-        if (percent != shown) {
-            shown = percent;
-            bar.SetPos(percent);
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastPump >= kPumpInterval) {
-            lastPump = now;
-            // The window paints and animates; what the user does meanwhile waits for the work's end.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        }
+    return longWork.InSlices([&](ui::WorkMonitor& monitor) {
+        int shown = 0;
+        return work([&](long done, long total) {
+            const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
+            if (percent != shown) {
+                shown = percent;
+                bar.SetPos(percent);
+                monitor.SetPos(percent);
+            }
+            monitor.Tick();
+        });
     });
-    for (const QPointer<QWidget>& control : disabled) {
-        if (control) {
-            control->setEnabled(true);
-        }
-    }
-    return error;
 }
 
 QFont DialogFont(const CVELMApp& app) {

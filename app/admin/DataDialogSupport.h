@@ -29,10 +29,11 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std::string& title,
                                           const std::string& filter, const std::string& extension);
 
-// Runs the long work of a dialog on the UI thread in slices: its progress bar follows the rows, the
-// window keeps painting, and the controls that would start the work again are disabled while it runs.
-// Answers the work's error text.
-std::string RunDataWork(CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
+// Runs the long work of a dialog through the program's one runner, in slices on the UI thread (the work
+// reads or writes the program's own connection): the runner's wait window shows the text, the dialog's
+// progress bar follows the rows, and the controls that would start the work again are disabled while it
+// runs. Answers the work's error text.
+std::string RunDataWork(const std::string& waitText, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
                         const std::function<std::string(const ProgressCallback&)>& work);
 
 // The application's dialog font ("宋体" 14) and list font ("宋体" 12 bold) for controls made at run time.

@@ -5,7 +5,7 @@
 #include "app/controls/TreeHelpers.h"
 #include "app/shell/CVELMApp.h"
 #include "archive/DocumentRecordStore.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QTreeWidget>
@@ -120,7 +120,7 @@ void CDlgAutoImport::OnStartImport() {
     if (menu != nullptr) {
         menu->m_bHandleSelChange = 0;
     }
-    admin::RunDataWork(m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
+    admin::RunDataWork("正在导入，请稍候...", m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
         archive::AutoImportHooks hooks = Hooks();
         hooks.progress = progress;
         result = m_bFolderMode && m_app.m_pDataAccess != nullptr

@@ -5,7 +5,7 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/archive/ArchiveFileTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QCheckBox>
@@ -79,10 +79,11 @@ void CDlgMakeOffline::OnGenerate() {
     }
     const std::string password = m_bNeedsPassword ? m_strPassword : std::string();
     const std::string id = person->ID;
-    const std::string error = admin::RunDataWork(
-        m_progress, {&m_btnGenerate, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
-            return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
-        });
+    const std::string error =
+        admin::RunDataWork("正在生成离线电子档案，请稍候...", m_progress, {&m_btnGenerate, &m_btnBrowse, &m_btnCancel},
+                           [&](const admin::ProgressCallback& progress) {
+                               return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
+                           });
     if (error.empty()) {
         ui::MessageBox("离线电子档案生成成功！", "提示", ui::MB_ICONINFORMATION);
     } else {

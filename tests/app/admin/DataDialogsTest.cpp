@@ -15,7 +15,7 @@
 #include "app/admin/DataDialogTemplates.h"
 #include "app/commands/CommandIds.h"
 #include "app/frame/MainWindowExtensions.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QCheckBox>

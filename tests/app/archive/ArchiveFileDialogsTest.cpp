@@ -8,7 +8,7 @@
 #include "app/archive/CDlgMakeOffline.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/login/LoginCheck.h"
-#include "org/panel/CDlgMenu.h"
+#include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QCheckBox>
