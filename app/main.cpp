@@ -5,6 +5,7 @@
 #include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
+#include "app/forms/CReportView.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/org/PersonCommands.h"
@@ -45,6 +46,7 @@ void RegisterAdminWindows() {
     ext.runAutoImport = [](bool folderMode, const std::vector<std::string>& paths) {
         RunAutoImport(theApp, folderMode, paths);
     };
+    CReportView::SetRemarkDialog([](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); });
 }
 
 } // namespace
