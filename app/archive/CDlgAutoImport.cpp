@@ -73,7 +73,8 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
         }
         return CountTreeChildren(menu->Tree(), parentId.empty() ? nullptr : menu->FindItemById(parentId));
     };
-    hooks.addNode = [menu](const std::string& parentId, const OrgNode& node) {
+    hooks.addNode = [this, menu](const std::string& parentId, const OrgNode& node) {
+        m_strLastAddedId = node.ID;
         if (menu != nullptr) {
             menu->AddNode(parentId.empty() ? nullptr : menu->FindItemById(parentId), std::make_unique<OrgNode>(node));
         }
@@ -115,7 +116,7 @@ void CDlgAutoImport::OnStartImport() {
     }
     const std::string selectedId = selected != nullptr ? selected->ID : std::string();
     archive::AutoImportResult result;
-    // The new nodes are selected as they come; the archive page follows once, at the end.
+    // The new nodes are selected as they come; the panel takes the last of them once, at the end.
     const int handled = menu != nullptr ? menu->m_bHandleSelChange : 0;
     if (menu != nullptr) {
         menu->m_bHandleSelChange = 0;
@@ -130,10 +131,13 @@ void CDlgAutoImport::OnStartImport() {
     });
     if (menu != nullptr) {
         menu->m_bHandleSelChange = handled;
+        if (!m_strLastAddedId.empty()) {
+            menu->SelectNodeById(m_strLastAddedId);
+        }
     }
     ui::MessageBox(archive::AutoImportSummary(result), "提示",
                    result.failures == 0 ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
-    if (result.stored > 0 && menu != nullptr) {
+    if (result.stored > 0 && menu != nullptr && m_strLastAddedId.empty()) {
         menu->ShowSelectedNode();
     }
     EndDialog(ui::IDOK);

@@ -42,5 +42,8 @@ private:
     void Refuse(const std::string& message);
     archive::AutoImportHooks Hooks();
 
+    // The node added last: it is the selected one once the import ends.
+    std::string m_strLastAddedId;
+
     CVELMApp& m_app;
 };

@@ -58,8 +58,10 @@ void CDlgMenu::SelectInControl(Item item) {
         m_tree->setCurrentItem(nullptr);
         return;
     }
-    m_tree->setCurrentItem(item);
-    item->setSelected(true);
+    // Making the item current opens its collapsed parents; they are not selected for being opened.
+    ++m_nProgrammaticExpand;
+    m_tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+    --m_nProgrammaticExpand;
 }
 
 void CDlgMenu::ExpandAncestors(Item item) {

@@ -97,6 +97,10 @@ TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSel
     EXPECT_EQ(Query("select LX from AD02 where WJM='审计'"), "4");
     EXPECT_EQ(Query("select cast(SJ as text) from AD02 where WJM='述职'"), "document drop/科室A/王五/述职.docx");
     EXPECT_NE(Tree().FindItemById(person), nullptr);
+    // The last node added is the selected one, in the panel and in the control alike.
+    ASSERT_NE(Tree().GetSelectedNode(), nullptr);
+    EXPECT_EQ(Tree().GetSelectedNode()->ID, person);
+    EXPECT_EQ(Tree().Tree()->selectedItems().size(), 1);
 
     // Documents dropped alone become records of the selected person.
     Tree().SelectNodeById("p1");
@@ -107,6 +111,23 @@ TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSel
     });
     Frame()->OnDropFiles({P("drop/科室A/王五/述职.docx"), P("drop/科室A")});
     EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), "2");
+}
+
+TEST_F(ArchiveFileDialogs, NodesAddedOneAfterAnotherLeaveOnlyTheLastSelected) {
+    Tree().m_bHandleSelChange = 0;
+    OrgNode unit;
+    unit.ID = "n1";
+    unit.PID = "r";
+    unit.MC = "新科室";
+    QTreeWidgetItem* unitItem = Tree().AddNode(Tree().FindItemById("r"), std::make_unique<OrgNode>(unit));
+    OrgNode person = unit;
+    person.ID = "n2";
+    person.PID = "n1";
+    person.MC = "新人员";
+    person.LX = 1;
+    QTreeWidgetItem* personItem = Tree().AddNode(unitItem, std::make_unique<OrgNode>(person));
+    Tree().m_bHandleSelChange = 1;
+    EXPECT_EQ(Tree().Tree()->selectedItems(), QList<QTreeWidgetItem*>{personItem});
 }
 
 TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart) {
