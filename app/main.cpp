@@ -2,9 +2,11 @@
 #include "app/admin/AdminWindows.h"
 #include "app/admin/NetworkMode.h"
 #include "app/archive/ArchiveFileWindows.h"
+#include "app/archive/CDlgMakeOffline.h"
 #include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/forms/CReportView.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/frame/MainWindowFactory.h"
@@ -47,6 +49,7 @@ void RegisterAdminWindows() {
         RunAutoImport(theApp, folderMode, paths);
     };
     CReportView::SetRemarkDialog([](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); });
+    ArchiveWindowExt().runMakeOffline = [] { return RunMakeOffline(theApp); };
 }
 
 } // namespace
