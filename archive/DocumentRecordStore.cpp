@@ -6,6 +6,7 @@
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
 #include "common/text/CFuncString.h"
+#include "platform/ado/DataTypes.h"
 
 #include <optional>
 #include <utility>
@@ -32,6 +33,9 @@ std::vector<std::pair<std::string, std::string>> RecordColumns(const AutoImportD
             {"LX", std::to_string(document.kind)},
             {"SBZT", "0"},
             {"WID", document.wid},
+            // No template: an empty text, not NULL, so that the archive list, which leaves out the
+            // penalty records by their template id, shows the document.
+            {"TID", ""},
             {"WCRC", crc},
             {"NF", now.substr(0, 4)},
             {"YJID", "0"},
@@ -54,7 +58,7 @@ bool StoreLocally(CAdoDatabase& db, const std::vector<std::pair<std::string, std
                   rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
     for (const auto& [column, value] : columns) {
         // An empty date or number is no value rather than a text the column cannot take.
-        const bool none = value.empty() && column != "NR" && column != "BZ";
+        const bool none = value.empty() && !ado::IsTextType(rs->GetField(column).GetType());
         stored = stored && rs->PutCollect(column, none ? ado::Variant() : ado::Variant(value));
     }
     stored = stored && rs->Update();

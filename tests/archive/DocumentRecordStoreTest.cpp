@@ -1,6 +1,7 @@
 // A document stored as an archive record: its row replaced in one transaction, the file's bytes as its
 // document.
 #include "archive/DocumentRecordStore.h"
+#include "archive/page/ArchiveRows.h"
 #include "common/checksum/CCrc32.h"
 #include "tests/admin/AdminTestSupport.h"
 
@@ -32,6 +33,8 @@ TEST_F(DocumentRecordStore, StoresAndReplacesTheRecordWithTheFilesBytes) {
               "P1/审计报告/4/2021-05-06/admin/0");
     EXPECT_EQ(m_db.QueryValue("select cast(SJ as text) from AD02"), "second");
     EXPECT_EQ(m_db.QueryValue("select WCRC from AD02"), GetFileCrc32String(path));
+    // The person's archive list shows it.
+    EXPECT_EQ(m_db.QueryValue(archive::ArchiveListStatement("P1", false, 0)), "审计报告");
 }
 
 TEST_F(DocumentRecordStore, FailuresKeepTheOldRow) {
