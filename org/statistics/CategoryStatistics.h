@@ -1,0 +1,38 @@
+#pragma once
+
+#include "org/statistics/StatScope.h"
+#include "org/statistics/SummaryTable.h"
+
+#include <string>
+#include <vector>
+
+// Persons counted by one column of their record against a fixed list of values: rank (kind 0),
+// education (1), political status (2), employment status (3).
+namespace stats {
+
+struct CategoryKind {
+    const char* column;              // ZJ, XL, ZZMM, ZT
+    const char* header;              // the summary's value column
+    std::vector<std::string> values; // the rows, in order
+};
+
+const CategoryKind& CategoryKindOf(int kind);
+
+// The summary from the groups the statement delivered (value, persons); NULL and '' are one group "".
+// A value outside the list counts nowhere; with two rows or more a total row follows and the shares
+// come from LargestRemainderShares; one row reads "100%".
+Summary CategoryCells(int kind, const std::vector<std::pair<std::string, int>>& groups);
+
+// The groups of the persons in scope.
+QueryRows QueryCategoryGroups(CDataAccess& db, int kind, const StatScope& scope);
+Summary ComputeCategory(CDataAccess& db, int kind, const StatScope& scope, std::string& error);
+
+// The persons behind a summary row (MC, ZW, ID), ordered by unit and name; everyone in scope for the
+// total row. The rank page's empty value takes NULL as well.
+QueryRows QueryCategoryPersons(CDataAccess& db, int kind, const StatScope& scope, const std::string& value,
+                               bool totalRow);
+
+// The condition on the value: " AND ZJ = 'x'", " AND (ZJ='' or ZJ is null)" for the empty rank.
+std::string CategoryCondition(int kind, const std::string& value);
+
+} // namespace stats
