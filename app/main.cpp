@@ -11,6 +11,7 @@
 #include "app/frame/MainWindowExtensions.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/org/PersonCommands.h"
+#include "app/org/statistics/StatisticsCommands.h"
 #include "app/shell/CVELMApp.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     RegisterPersonDialogs(theApp);
     RegisterArchiveDialogs(theApp);
     RegisterAdminWindows();
+    RegisterStatistics(theApp);
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

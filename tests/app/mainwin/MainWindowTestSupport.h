@@ -9,6 +9,7 @@
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"
 #include "app/org/PersonCommands.h"
+#include "app/org/statistics/StatisticsCommands.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QLineEdit>
@@ -61,6 +62,7 @@ protected:
         WriteLocalAccessIni();
         MakeProgramDatabase();
         RegisterPersonDialogs(*m_app);
+        RegisterStatistics(*m_app);
         // A selected person shows the archive page.
         m_savedArchiveHost = MainWindowExt().createArchiveHost;
         MainWindowExt().createArchiveHost = [this](QWidget* view) -> std::unique_ptr<ArchiveHost> {

@@ -1,0 +1,92 @@
+#include "app/org/statistics/CDlgStatArchiveKind.h"
+
+#include "app/frame/MainWindowExtensions.h"
+#include "app/org/CDlgMenu.h"
+#include "app/org/statistics/StatisticsTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "common/db/SqlText.h"
+
+#include <QComboBox>
+
+namespace {
+
+constexpr int kTemplateIdColumn = 4;
+constexpr int kRecordIdColumn = 4;
+
+} // namespace
+
+CDlgStatArchiveKind::CDlgStatArchiveKind(QWidget* parent) : CStatYearPage(IDD_STAT_ARCHIVE_KIND, parent) {}
+
+bool CDlgStatArchiveKind::OnInitDialog() {
+    CStatYearPage::OnInitDialog();
+    SetUpList(m_listSummary, {{"", ui::LVCFMT_LEFT, 0},
+                              {"序号", ui::LVCFMT_CENTER, 0},
+                              {"档案名称", ui::LVCFMT_LEFT, 350},
+                              {"数量", ui::LVCFMT_RIGHT, 45},
+                              {"TID", ui::LVCFMT_CENTER, 0}});
+    SetUpList(m_listDetail, {{"", ui::LVCFMT_LEFT, 0},
+                             {"序号", ui::LVCFMT_CENTER, 40},
+                             {"姓名", ui::LVCFMT_CENTER, 60},
+                             {"建档日期", ui::LVCFMT_CENTER, 100},
+                             {"WID", ui::LVCFMT_CENTER, 0}});
+    // A new year is counted at once.
+    if (QComboBox* years = YearBox()) {
+        connect(years, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    }
+    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
+    connect(&m_listDetail, &QTreeWidget::itemDoubleClicked, this, [this] { OnRecordDblClick(); });
+    return true;
+}
+
+void CDlgStatArchiveKind::Compute() {
+    m_listSummary.DeleteAllItems();
+    const std::vector<stats::CatalogueEntry> catalogue = Catalogue();
+    const std::optional<int> year = SelectedYear();
+    if (!year) {
+        return;
+    }
+    std::string error;
+    for (const stats::KindRow& row : stats::ComputeKinds(*App().m_pDataAccess, Scope(), catalogue, *year, error)) {
+        AppendRow(m_listSummary, {"", row.name, std::to_string(row.count), row.id});
+    }
+    ReportError(error);
+}
+
+void CDlgStatArchiveKind::FillDetail() {
+    m_listDetail.DeleteAllItems();
+    const std::optional<int> year = SelectedYear();
+    const std::optional<std::string> templateId = SelectedTemplate(kTemplateIdColumn);
+    if (!year || !templateId) {
+        return;
+    }
+    const stats::QueryRows records = stats::QueryKindRecords(*App().m_pDataAccess, Scope(), *templateId, *year);
+    for (const stats::TextRow& r : records.rows) {
+        AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), r[0], r[2], r[1]});
+    }
+    ReportError(records.error);
+}
+
+void CDlgStatArchiveKind::OnRecordDblClick() {
+    const int row = m_listDetail.GetFirstSelectedRow();
+    if (row < 0 || !MainWindowExt().runArchiveWindow) {
+        return;
+    }
+    CVELMApp& app = App();
+    const std::string wid = m_listDetail.GetItemText(row, kRecordIdColumn);
+    const std::string rid = app.m_pDataAccess->QueryValue("select rid from ad02 where wid=" + SqlQuoteText(wid));
+    app.m_curArchive.Clear();
+    app.m_curArchive.m_nKind = kArchiveForm;
+    app.m_curArchive.m_strWID = wid;
+    app.m_curArchive.m_strRID = rid;
+    if (app.m_pDlgMenu != nullptr) {
+        for (const auto& node : app.m_pDlgMenu->m_arrNodes) {
+            if (node->ID == rid) {
+                app.m_curArchive.m_pOwnerNode = node.get();
+                break;
+            }
+        }
+    }
+    app.m_bEditable = 0;
+    app.m_bNewArchive = 0;
+    MainWindowExt().runArchiveWindow();
+}

@@ -1,0 +1,65 @@
+#include "app/org/statistics/CDlgStatPenalty.h"
+
+#include "app/org/statistics/StatisticsTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "org/statistics/PenaltyStatistics.h"
+
+namespace {
+
+constexpr int kYearColumn = 2;
+constexpr int kIdColumn = 9;
+
+} // namespace
+
+CDlgStatPenalty::CDlgStatPenalty(QWidget* parent) : CStatPage(IDD_STAT_PENALTY, parent) {}
+
+bool CDlgStatPenalty::OnInitDialog() {
+    CStatPage::OnInitDialog();
+    SetUpList(m_listSummary, {{"", ui::LVCFMT_LEFT, 0},
+                              {"序号", ui::LVCFMT_CENTER, 0},
+                              {"年份", ui::LVCFMT_CENTER, 45},
+                              {"人数", ui::LVCFMT_RIGHT, 45}});
+    SetUpList(m_listDetail, {{"", ui::LVCFMT_CENTER, 0},
+                             {"序号", ui::LVCFMT_CENTER, 45},
+                             {"单位", ui::LVCFMT_CENTER, 120},
+                             {"姓名", ui::LVCFMT_CENTER, 55},
+                             {"时间", ui::LVCFMT_CENTER, 60},
+                             {"所受处分", ui::LVCFMT_CENTER, 75},
+                             {"受处分原因", ui::LVCFMT_CENTER, 105},
+                             {"处分机关", ui::LVCFMT_CENTER, 80},
+                             {"文号", ui::LVCFMT_CENTER, 55},
+                             {"", ui::LVCFMT_CENTER, 0}});
+    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
+    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this] {
+        const int row = m_listDetail.GetFirstSelectedRow();
+        if (row >= 0) {
+            SelectPerson(m_listDetail.GetItemText(row, kIdColumn));
+        }
+    });
+    Refresh();
+    return true;
+}
+
+void CDlgStatPenalty::Refresh() {
+    std::string error;
+    FillSummary(stats::ComputePenalties(*App().m_pDataAccess, Scope(), error), false);
+    ReportError(error);
+    SelectOnly(m_listSummary, 0);
+    FillDetail();
+}
+
+void CDlgStatPenalty::FillDetail() {
+    m_listDetail.DeleteAllItems();
+    const int row = m_listSummary.GetFirstSelectedRow();
+    if (row < 0) {
+        return;
+    }
+    const stats::QueryRows records = stats::QueryPenaltyRecords(
+        *App().m_pDataAccess, Scope(), m_listSummary.GetItemText(row, kYearColumn), App().m_bSQLServer != 0);
+    for (const stats::TextRow& r : records.rows) {
+        std::vector<std::string> cells{std::to_string(m_listDetail.GetItemCount() + 1)};
+        cells.insert(cells.end(), r.begin(), r.end());
+        AppendRow(m_listDetail, cells);
+    }
+    ReportError(records.error);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/controls/CGridListCtrl.h"
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+#include "org/statistics/RecordStatistics.h"
+
+#include <vector>
+
+class CVELMApp;
+extern CVELMApp theApp;
+struct OrgNode;
+
+// Commendations, petitions and penalties per top-level unit of the tree and per person of the chosen
+// unit, as the statistics tables held them at the last refresh.
+class CDlgStatRecords : public CSkinDialog {
+public:
+    static constexpr int kUnitsOnly = 1176;
+    static constexpr int kPersonsOnly = 1177;
+
+    explicit CDlgStatRecords(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    ~CDlgStatRecords() override;
+
+    void Compute();
+    void FillUnits();
+    void FillPersons();
+
+    CGridListCtrl m_listPersons;
+    CGridListCtrl m_listUnits;
+    int m_bPersonsOnly = 0;
+    int m_bUnitsOnly = 0;
+    int m_nCurrentUnit = -1;
+    CSkinButton m_btnClose;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void OnUnitClick();
+    void OnPersonClick();
+
+    CVELMApp& m_app;
+    std::vector<stats::RecordUnit> m_units;
+    std::vector<std::vector<OrgNode*>> m_nodes; // the person records of each unit, parallel to m_units
+};

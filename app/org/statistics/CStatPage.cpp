@@ -1,0 +1,111 @@
+#include "app/org/statistics/CStatPage.h"
+
+#include "app/org/CDlgMenu.h"
+#include "app/org/statistics/CDlgStatistics.h"
+#include "app/org/statistics/StatisticsTemplates.h"
+#include "app/shell/CVELMApp.h"
+
+#include <QPalette>
+
+CStatPage::CStatPage(int templateId, QWidget* parent) : ui::Dialog(templateId, parent) {
+    RegisterStatisticsTemplates();
+}
+
+CStatPage::~CStatPage() = default;
+
+bool CStatPage::OnInitDialog() {
+    SubclassDlgItem(IDC_STAT_DETAIL, &m_listDetail);
+    SubclassDlgItem(IDC_STAT_SUMMARY, &m_listSummary);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    return true;
+}
+
+CVELMApp& CStatPage::App() const {
+    return m_pOwner != nullptr ? m_pOwner->App() : theApp;
+}
+
+stats::StatScope CStatPage::Scope() const {
+    return m_pOwner != nullptr ? m_pOwner->BuildIdFilter() : stats::StatScope::All();
+}
+
+void CStatPage::ReportError(const std::string& error) {
+    if (!error.empty()) {
+        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    }
+}
+
+void CStatPage::SetUpList(CGridListCtrl& list, const std::vector<std::tuple<const char*, int, int>>& columns) {
+    list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT);
+    list.SetRowHeight(22);
+    if (App().m_fontDialog) {
+        list.setFont(App().m_fontDialog->QtFont());
+    }
+    int index = 0;
+    for (const auto& [heading, format, width] : columns) {
+        list.InsertColumn(index++, heading, format, width);
+    }
+}
+
+void CStatPage::SelectOnly(CGridListCtrl& list, int row) {
+    list.clearSelection();
+    if (row >= 0 && row < list.GetItemCount()) {
+        list.SelectRow(row);
+    }
+}
+
+int CStatPage::AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells) {
+    const int row = list.InsertItem(list.GetItemCount(), "");
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        list.SetItemText(row, static_cast<int>(i) + 1, cells[i]);
+    }
+    return row;
+}
+
+void CStatPage::SelectPerson(const std::string& id) {
+    if (!id.empty() && App().m_pDlgMenu != nullptr) {
+        App().m_pDlgMenu->SelectNodeById(id);
+    }
+}
+
+void CStatPage::FillSummary(const stats::Summary& summary, bool withShare) {
+    m_listSummary.DeleteAllItems();
+    for (const stats::SummaryRow& row : summary.rows) {
+        std::vector<std::string> cells{std::to_string(m_listSummary.GetItemCount() + 1), row.label,
+                                       std::to_string(row.count)};
+        if (withShare) {
+            cells.push_back(row.share);
+        }
+        AppendRow(m_listSummary, cells);
+    }
+    if (summary.totalRow) {
+        std::vector<std::string> cells{"", stats::kTotalCaption, std::to_string(summary.total)};
+        if (withShare) {
+            cells.push_back("100%");
+        }
+        AppendRow(m_listSummary, cells);
+    }
+}
+
+void CStatPage::OnPaint(gdi::Dc& dc) {
+    dc.FillSolidRect(GetClientRect(), gdi::RGB(255, 255, 255));
+    for (const CGridListCtrl* list : {&m_listSummary, &m_listDetail}) {
+        if (list->parentWidget() == this) {
+            gdi::Rect r = GetControlRect(list);
+            r.InflateRect(1, 1);
+            dc.FrameRect(r, gdi::Brush::Solid(kFrameColour));
+        }
+    }
+}
+
+void CStatPage::OnSize(int, int cx, int cy) {
+    if (m_listSummary.parentWidget() != this || m_listDetail.parentWidget() != this) {
+        return;
+    }
+    const gdi::Rect s = GetControlRect(&m_listSummary);
+    m_listSummary.setGeometry(s.left, s.top, s.Width(), std::max(0, cy - 1 - s.top));
+    const gdi::Rect d = GetControlRect(&m_listDetail);
+    m_listDetail.setGeometry(d.left, d.top, std::max(0, cx - 1 - d.left), std::max(0, cy - 1 - d.top));
+}

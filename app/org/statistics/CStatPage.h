@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/controls/CGridListCtrl.h"
+#include "org/statistics/StatScope.h"
+#include "org/statistics/SummaryTable.h"
+#include "platform/ui/Dialog.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CDlgStatistics;
+class CVELMApp;
+
+// One page of the classified statistics: a summary list on the left and a details list on the right,
+// white, framed, stretched with the page. The host sets its owner before the window is created and
+// calls Refresh whenever it shows the page again.
+class CStatPage : public ui::Dialog {
+public:
+    static constexpr gdi::COLORREF kFrameColour = gdi::RGB(225, 229, 235);
+
+    CStatPage(int templateId, QWidget* parent = nullptr);
+    ~CStatPage() override;
+
+    virtual void Refresh() = 0;
+
+    CDlgStatistics* m_pOwner = nullptr;
+    CGridListCtrl m_listDetail;
+    CGridListCtrl m_listSummary;
+
+protected:
+    bool OnInitDialog() override;
+    void OnPaint(gdi::Dc& dc) override;
+    void OnSize(int type, int cx, int cy) override;
+
+    CVELMApp& App() const;
+    stats::StatScope Scope() const;
+    // Shows the error of a failed statement.
+    static void ReportError(const std::string& error);
+    // Styles, row height and font of a list, then its columns (heading, format, width).
+    void SetUpList(CGridListCtrl& list, const std::vector<std::tuple<const char*, int, int>>& columns);
+    // Selects the row alone and shows it.
+    static void SelectOnly(CGridListCtrl& list, int row);
+    // Appends a row of texts from column 1 on.
+    static int AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells);
+    // Hands the id to the tree panel, which selects the person.
+    void SelectPerson(const std::string& id);
+    // The summary rows with their numbers, and the "合计" row when there is one.
+    void FillSummary(const stats::Summary& summary, bool withShare);
+};
