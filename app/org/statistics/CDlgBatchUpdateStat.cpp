@@ -34,7 +34,8 @@ bool CDlgBatchUpdateStat::OnInitDialog() {
     SubclassDlgItem(kProgress, &m_progress);
     SubclassDlgItem(kUpdate, &m_btnUpdate);
     SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
-    m_progress.SetRange32(0, 0);
+    // An empty bar at 0% until a run sets the number of records.
+    m_progress.SetRange32(0, 100);
     m_progress.SetPos(0);
     OnCommandId(kUpdate, [this] { OnBatchUpdate(); });
     return true;

@@ -49,7 +49,7 @@ void AddPages() {
         Page(IDD_STAT_AGE, 150, 16,
              {{K::Static, 0, "统计汇总表", 3, 4, 60, 8}, {K::Static, 0, "统计明细表", 160, 4, 60, 8}}));
     ui::DialogTemplates::Add(
-        Page(IDD_STAT_PENALTY, 60, 16,
+        Page(IDD_STAT_PENALTY, 66, 16,
              {{K::Static, 0, "统计汇总表", 3, 4, 60, 8}, {K::Static, 0, "统计明细表", 71, 4, 60, 8}}));
     ui::DialogTemplates::Add(Page(IDD_STAT_SUBMISSION, 278, 28,
                                   {{K::Static, 0, "年份", 4, 11, 17, 8},

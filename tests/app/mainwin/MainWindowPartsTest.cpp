@@ -185,6 +185,7 @@ TEST_F(MainWindowParts, QuickLinksLightUpAndRunTheirCommandsOnlyWhenEnabled) {
     std::vector<int> ran;
     MainWindowExt().wireCommands.push_back(
         [&ran](CommandDispatcher& d) { d.SetHandler(cmd::kDataBackup, [&ran] { ran.push_back(cmd::kDataBackup); }); });
+    MainWindowExt().runStatistics = nullptr; // statistics are not wired here
     Start();
     const gdi::Rect backup = Home().m_arrLinkAreas[2];
     const gdi::Rect statistics = Home().m_arrLinkAreas[3];

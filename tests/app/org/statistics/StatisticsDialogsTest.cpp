@@ -1,6 +1,8 @@
 #include "tests/app/org/OrgDialogsSupport.h"
 
+#include "app/home/CDlgHome.h"
 #include "app/org/statistics/CDlgMoreSearch.h"
+#include "app/view/CVELMView.h"
 #include "app/org/statistics/CDlgStatArchiveKind.h"
 #include "app/org/statistics/CDlgStatRecords.h"
 #include "app/org/statistics/CDlgStatistics.h"
@@ -97,6 +99,17 @@ TEST_F(StatisticsDialogs, EachCommandOpensItsPage) {
         EXPECT_EQ(shown, page) << command;
     }
     EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_STATISTICS);
+}
+
+TEST_F(StatisticsDialogs, QuickLinkThreeOpensTheRankPage) {
+    StartWithStatistics();
+    CDlgHome& home = *m_app->m_pMainView->Home();
+    const gdi::Rect link = home.m_arrLinkAreas[3];
+    int shown = -1;
+    m_dialogs.QueueScript([&shown](ui::Dialog& d) { shown = static_cast<CDlgStatistics&>(d).CurrentRow(); });
+    home.ClickAt({link.left + 5, link.top + 5});
+    QApplication::processEvents();
+    EXPECT_EQ(shown, 0);
 }
 
 TEST_F(StatisticsDialogs, TheEightPagesComputeOnARealDatabase) {

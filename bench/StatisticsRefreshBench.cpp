@@ -1,0 +1,163 @@
+// Refreshing the statistics tables from 1,000 stored forms, against reading the same documents with
+// FormDocument::Read plus bare sqlite3 inserts of the same statistics rows in one transaction (target:
+// at most 1.5 times as long).
+#include "app/forms/CReportView.h"
+#include "app/org/statistics/CDlgBatchUpdateStat.h"
+#include "app/shell/CVELMApp.h"
+#include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/document/FormDocument.h"
+#include "forms/hooks/FormServices.h"
+#include "forms/model/CObjLayer.h"
+#include "forms/model/CObjLayerCellItem.h"
+#include "forms/schema/EmptyDatabase.h"
+#include "platform/gdi/FontMap.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <QApplication>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kForms = 1000;
+constexpr double kTargetRatio = 1.5;
+
+std::filesystem::path g_folder;
+std::string g_document;
+std::unique_ptr<CVELMApp> g_app;
+
+template <class F>
+double Milliseconds(F&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A main volume whose awards block holds one filled row, stored as kForms records.
+void PrepareDatabase() {
+    char pattern[] = "/tmp/velm-bench-refresh-XXXXXX";
+    g_folder = ::mkdtemp(pattern);
+    ::setenv("XDG_RUNTIME_DIR", g_folder.c_str(), 1);
+    const std::string file = (g_folder / "db.db").string();
+    std::string error;
+    schema::CreateEmptyDatabase(file, "x", error);
+    g_app = std::make_unique<CVELMApp>();
+    g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", "");
+    g_app->m_pDataAccess = &g_app->m_adoDatabase;
+    {
+        CReportView builder(*g_app, nullptr);
+        builder.OnInitialUpdate();
+        builder.BuildTemplateByTitle(templates::kMainVolumeName);
+        std::function<void(forms::CObjLayer&)> fill = [&](forms::CObjLayer& layer) {
+            for (auto& child : layer.m_childLayers) {
+                fill(*child);
+            }
+            for (auto& cell : layer.m_cells) {
+                if (cell->m_text == "获奖情况") {
+                    if (auto* date = cell->m_parent->CellAt(cell->m_row + 1, cell->m_column + 1)) {
+                        date->m_text = "2020";
+                    }
+                }
+            }
+        };
+        for (auto& page : builder.Pages()) {
+            fill(page->m_rootLayer);
+        }
+        forms::FormDocument::Write(builder.Pages(), g_document, error);
+    }
+    const ado::Bytes bytes(g_document.begin(), g_document.end());
+    std::vector<std::string> none;
+    for (int i = 0; i < kForms; ++i) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs);
+        rs->AddNew();
+        rs->GetField("sj").AppendChunk(ado::Variant(bytes));
+        rs->PutCollect("wid", ado::Variant("W" + std::to_string(i)));
+        rs->PutCollect("rid", ado::Variant(std::string("P1")));
+        rs->Update();
+        rs->Close();
+    }
+}
+
+double RefreshMs() {
+    CDlgBatchUpdateStat dialog(nullptr, *g_app);
+    dialog.Create(nullptr);
+    return Milliseconds([&] { dialog.OnBatchUpdate(); });
+}
+
+// Reading every document and inserting the rows the refresh wrote, in bare sqlite3.
+double AnchorMs(int rowsPerForm) {
+    const std::string file = (g_folder / "anchor.db").string();
+    std::filesystem::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "create table LSB_HJQK (LSID text primary key, RID text, WID text, SJ text, HJMC text, HJYY text, "
+                     "JLJG text, WH text)",
+                 nullptr, nullptr, nullptr);
+    const double ms = Milliseconds([&] {
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "insert into LSB_HJQK values (?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+        for (int i = 0; i < kForms; ++i) {
+            forms::FormDocument::PageList pages;
+            std::string error;
+            forms::FormDocument::Read(g_document, pages, error);
+            for (int r = 0; r < rowsPerForm; ++r) {
+                const std::string key = std::to_string(i) + "-" + std::to_string(r);
+                const std::string wid = "W" + std::to_string(i);
+                sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 2, "P1", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 3, wid.c_str(), -1, SQLITE_TRANSIENT);
+                for (int c = 4; c <= 8; ++c) {
+                    sqlite3_bind_text(insert, c, c == 4 ? "2020" : "", -1, SQLITE_STATIC);
+                }
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            }
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    });
+    sqlite3_close(db);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    gdi::FontMap::Install();
+    ui::MessageCollector quiet;
+    PrepareDatabase();
+    forms::ServicesScope scope(nullptr, &g_app->m_archiveSession);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    double ours = 1e300;
+    double anchor = 1e300;
+    int rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        ours = std::min(ours, RefreshMs());
+        rows = std::atoi(g_app->m_adoDatabase.QueryValue("select count(*) from LSB_HJQK").c_str());
+        anchor = std::min(anchor, AnchorMs(rows / kForms));
+    }
+    std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows): ours %.0f ms, read + bare inserts "
+                "%.0f ms, ratio %.2f (target at most %.1f): %s%s\n",
+                kForms, g_document.size(), rows, ours, anchor, ours / anchor, kTargetRatio,
+                ours / anchor <= kTargetRatio ? "met" : "MISSED",
+                std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
+                            [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })
+                    ? ""
+                    : " (a refresh failed!)");
+    g_app.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(g_folder, ec);
+    return 0;
+}
