@@ -99,8 +99,9 @@ double AnchorMs(int rowsPerForm) {
     std::filesystem::remove(file);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, "create table LSB_HJQK (LSID text primary key, RID text, WID text, SJ text, HJMC text, HJYY text, "
-                     "JLJG text, WH text)",
+    sqlite3_exec(db,
+                 "create table LSB_HJQK (LSID text primary key, RID text, WID text, SJ text, HJMC text, HJYY text, "
+                 "JLJG text, WH text)",
                  nullptr, nullptr, nullptr);
     const double ms = Milliseconds([&] {
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);

@@ -81,8 +81,9 @@ std::string CreateTable(CDataAccess& db, int dbKind, const StatTableRef& block, 
     return db.ExecuteBatch(statements) ? std::string() : db.m_strError;
 }
 
-std::string InsertRows(CDataAccess& db, const StatTableRef& block, const std::string& table,
-                       const std::vector<std::string>& columns, const std::string& rid, const std::string& wid) {
+std::vector<std::string> RowStatements(const StatTableRef& block, const std::string& table,
+                                       const std::vector<std::string>& columns, const std::string& rid,
+                                       const std::string& wid) {
     std::vector<std::string> statements;
     for (std::size_t i = kFirstDataRow; i < block.rows.size(); ++i) {
         const auto& texts = block.rows[i];
@@ -95,7 +96,20 @@ std::string InsertRows(CDataAccess& db, const StatTableRef& block, const std::st
         }
         statements.push_back("insert into " + table + " (" + names + ") values (" + values + ")");
     }
-    return db.ExecuteBatch(statements) ? std::string() : db.m_strError;
+    return statements;
+}
+
+// The table of the block, made when TJBGL does not know the block yet; empty and the error otherwise.
+std::string TableOfBlock(CDataAccess& db, int dbKind, const StatTableRef& block,
+                         const std::vector<std::string>& columns, std::string& error) {
+    std::string table = db.QueryValue("select bm from TJBGL where BZYM='" + SqlEscapeText(block.name) + "'");
+    if (table.empty()) {
+        table = StatisticsTableName(block.name);
+        error = CreateTable(db, dbKind, block, table, columns);
+    } else if (!IsStatisticsTableName(table)) {
+        error = "统计表名称无效：" + table;
+    }
+    return error.empty() ? table : std::string();
 }
 
 } // namespace
@@ -140,18 +154,32 @@ std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList&
             continue;
         }
         const std::vector<std::string> columns = StatisticsColumnNames(block.rows[kHeadingsRow]);
-        std::string table = db.QueryValue("select bm from TJBGL where BZYM='" + SqlEscapeText(block.name) + "'");
-        if (table.empty()) {
-            table = StatisticsTableName(block.name);
-            if (std::string error = CreateTable(db, dbKind, block, table, columns); !error.empty()) {
-                return error;
-            }
-        } else if (!IsStatisticsTableName(table)) {
-            return "统计表名称无效：" + table;
-        }
-        if (std::string error = InsertRows(db, block, table, columns, rid, wid); !error.empty()) {
+        std::string error;
+        const std::string table = TableOfBlock(db, dbKind, block, columns, error);
+        if (!error.empty()) {
             return error;
         }
+        if (!db.ExecuteBatch(RowStatements(block, table, columns, rid, wid))) {
+            return db.m_strError;
+        }
+    }
+    return {};
+}
+
+std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
+                              const std::string& wid, std::vector<std::string>& statements) {
+    for (const StatTableRef& block : list) {
+        if (block.rows.size() <= kFirstDataRow) {
+            continue;
+        }
+        const std::vector<std::string> columns = StatisticsColumnNames(block.rows[kHeadingsRow]);
+        std::string error;
+        const std::string table = TableOfBlock(db, dbKind, block, columns, error);
+        if (!error.empty()) {
+            return error;
+        }
+        const std::vector<std::string> rows = RowStatements(block, table, columns, rid, wid);
+        statements.insert(statements.end(), rows.begin(), rows.end());
     }
     return {};
 }

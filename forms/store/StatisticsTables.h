@@ -43,6 +43,12 @@ std::vector<std::string> StatisticsColumnNames(const std::vector<std::string>& h
 std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
                               const std::string& wid);
 
+// As CollectStatistics, but the data rows' statements are appended to statements instead of being run:
+// a caller that writes the blocks of many archives runs them in a few batches. Missing tables are made
+// at once. Empty on success, else the error of the failing block.
+std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
+                              const std::string& wid, std::vector<std::string>& statements);
+
 // Drops every statistics table that TJBGL names, then TJBGL, and creates TJBGL again empty. Empty on
 // success, else the error; when the drop fails TJBGL is not made again.
 std::string DropStatisticsTables(CDataAccess& db, int dbKind);

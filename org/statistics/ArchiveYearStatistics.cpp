@@ -10,6 +10,11 @@ namespace stats {
 
 namespace {
 
+// Records of persons only. Under a scope each chunk looks its few persons up; without one the persons
+// are read once.
+constexpr const char* kAnyPerson = "rid in (select id from ad01 where lx=1)";
+constexpr const char* kPersonOfRecord = "exists (select 1 from ad01 where ad01.id=ad02.rid and ad01.lx=1)";
+
 int CountOf(const std::vector<std::pair<std::string, int>>& groups, const std::string& id) {
     int count = 0;
     for (const auto& [key, n] : groups) {
@@ -51,9 +56,9 @@ std::vector<SubmissionRow> ComputeSubmission(CDataAccess& db, const StatScope& s
     // A person counts once per template, however many records of it the year holds.
     const QueryRows groups =
         RunScoped(db,
-                  "select tid,count(*) as sl from (select distinct tid,rid from ad02 where nf=#NF# #IDEXP# and rid in "
-                  "(select id from ad01 where lx=1)) t group by tid",
-                  scope, "rid", {{"NF", std::to_string(year)}});
+                  "select tid,count(*) as sl from (select distinct tid,rid from ad02 where nf=#NF# #IDEXP# and "
+                  "#PERSON#) t group by tid",
+                  scope, "rid", {{"NF", std::to_string(year)}, {"PERSON", scope.all ? kAnyPerson : kPersonOfRecord}});
     error = !persons.ok ? persons.error : groups.error;
     int total = 0;
     for (const TextRow& row : persons.rows) {

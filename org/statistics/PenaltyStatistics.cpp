@@ -1,32 +1,42 @@
 #include "org/statistics/PenaltyStatistics.h"
 
+#include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 namespace stats {
 
+namespace {
+
+// The template condition. Under a scope the person index must lead each chunk: written on the bare
+// column, the condition would make the planner walk every penalty record once per chunk.
+std::string TemplateCondition(const StatScope& scope) {
+    const std::string id = SqlQuoteText(kPenaltyTemplateId);
+    return scope.all ? "tid=" + id : "coalesce(tid,'')=" + id;
+}
+
+} // namespace
+
 Summary PenaltyYearCells(const std::vector<std::string>& dates) {
-    Summary summary;
+    std::map<std::string, int> years; // "" first, then the years in ascending order
     for (const std::string& date : dates) {
-        const std::string year = date.substr(0, std::min<std::size_t>(4, date.size()));
-        auto it = std::find_if(summary.rows.begin(), summary.rows.end(),
-                               [&year](const SummaryRow& row) { return row.label == year; });
-        if (it == summary.rows.end()) {
-            summary.rows.push_back({year, 1, ""});
-        } else {
-            ++it->count;
-        }
-        ++summary.total;
+        ++years[date.substr(0, std::min<std::size_t>(4, date.size()))];
+    }
+    Summary summary;
+    for (const auto& [year, count] : years) {
+        summary.rows.push_back({year, count, ""});
+        summary.total += count;
     }
     summary.totalRow = summary.rows.size() >= 2;
     return summary;
 }
 
 Summary ComputePenalties(CDataAccess& db, const StatScope& scope, std::string& error) {
-    const QueryRows result = RunScoped(db, "select qsrq from ad02 where 0<>1 #IDEXP# and tid='#tid#' order by qsrq",
-                                       scope, "rid", {{"tid", kPenaltyTemplateId}}, {{0, false, false}});
+    const QueryRows result = RunScoped(db, "select qsrq from ad02 where 0<>1 #IDEXP# and #TID#", scope, "rid",
+                                       {{"TID", TemplateCondition(scope)}});
     error = result.error;
     std::vector<std::string> dates;
     for (const TextRow& row : result.rows) {
@@ -66,8 +76,8 @@ QueryRows QueryPenaltyRecords(CDataAccess& db, const StatScope& scope, const std
     QueryRows result = RunScoped(
         db,
         "select (SELECT MC FROM AD01 WHERE AD01.ID=AD02.RID) AS XM,(SELECT DW FROM AD01 WHERE AD01.ID=AD02.RID) AS "
-        "DW,ZDJH,RID,QSRQ from ad02 where #DATE# #IDEXP# and tid='#tid#' order by qsrq",
-        scope, "rid", {{"DATE", condition}, {"tid", kPenaltyTemplateId}}, {{4, false, false}});
+        "DW,ZDJH,RID,QSRQ from ad02 where #DATE# #IDEXP# and #TID# order by qsrq",
+        scope, "rid", {{"DATE", condition}, {"TID", TemplateCondition(scope)}}, {{4, false, false}});
     for (TextRow& row : result.rows) {
         const std::vector<std::string> fields = PenaltyFields(row[2]);
         TextRow cells{row[1], row[0]};

@@ -11,8 +11,8 @@ namespace stats {
 
 inline constexpr const char* kPenaltyTemplateId = "TMP00000-0000-0000-0000-0000000SCFQK";
 
-// Years (the first four characters of each date text, in the order given) with their record counts; a
-// "合计" row with two years or more. Dates without a value count under the empty year.
+// Years (the first four characters of each date text) with their record counts, the empty year of the
+// records without a date first, then ascending; a "合计" row with two years or more.
 Summary PenaltyYearCells(const std::vector<std::string>& dates);
 
 Summary ComputePenalties(CDataAccess& db, const StatScope& scope, std::string& error);

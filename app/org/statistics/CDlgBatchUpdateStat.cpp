@@ -6,6 +6,7 @@
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "forms/document/WorkingFolder.h"
+#include "forms/store/StatisticsTables.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -86,13 +87,41 @@ bool CDlgBatchUpdateStat::RefreshRecord(const std::string& wid) {
         view.LoadFromFile(path);
         std::remove(path.c_str());
     }
-    const std::string error = m_app.CollectStatistics();
+    // The rows wait for the next write of a batch; a table the form needs is made at once.
+    PendingRows pending;
+    const std::string error =
+        forms::PrepareStatistics(db, db.m_iDbType, m_app.m_arrStatTables, m_app.m_curArchive.m_strRID,
+                                 m_app.m_curArchive.m_strWID, pending.statements);
     m_app.ClearStatisticsTables();
     if (!error.empty()) {
         Warn(error);
         return false;
     }
+    if (!pending.statements.empty()) {
+        m_pending.push_back(std::move(pending));
+    }
     return true;
+}
+
+bool CDlgBatchUpdateStat::WritePending() {
+    CDataAccess& db = *m_app.m_pDataAccess;
+    std::vector<std::string> all;
+    for (const PendingRows& rows : m_pending) {
+        all.insert(all.end(), rows.statements.begin(), rows.statements.end());
+    }
+    bool written = all.empty() || db.ExecuteBatch(all);
+    if (!written) {
+        // The batch left nothing behind: each record again on its own, so that every failing one is told.
+        written = true;
+        for (const PendingRows& rows : m_pending) {
+            if (!db.ExecuteBatch(rows.statements)) {
+                Warn(db.m_strError);
+                written = false;
+            }
+        }
+    }
+    m_pending.clear();
+    return written;
 }
 
 bool CDlgBatchUpdateStat::OnBatchUpdate() {
@@ -121,8 +150,14 @@ bool CDlgBatchUpdateStat::OnBatchUpdate() {
         if (!RefreshRecord(ids[i])) {
             succeeded = false;
         }
+        if (m_pending.size() >= kRecordsPerBatch && !WritePending()) {
+            succeeded = false;
+        }
         m_progress.SetPos(static_cast<int>(i) + 1);
         QApplication::processEvents();
+    }
+    if (!WritePending()) {
+        succeeded = false;
     }
     m_app.m_curArchive.Clear();
     SetRunning(false);

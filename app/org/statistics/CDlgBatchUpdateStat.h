@@ -4,12 +4,16 @@
 #include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
 
+#include <string>
+#include <vector>
+
 class CVELMApp;
 extern CVELMApp theApp;
 
 // Rebuilds the statistics tables: drops them, then reads every stored form into an off-screen form
-// view whose table blocks the collector writes. Between records the window repaints; while the run
-// lasts nothing can start it again or close the dialog under it.
+// view whose table blocks the collector turns into rows, written for many records at a time. Between
+// records the window repaints; while the run lasts nothing can start it again or close the dialog
+// under it.
 class CDlgBatchUpdateStat : public CSkinDialog {
 public:
     static constexpr int kUpdate = 1175;
@@ -37,6 +41,17 @@ private:
     // Loads one stored form for the collector and writes its rows; false after a collector error.
     bool RefreshRecord(const std::string& wid);
 
+    // Writes the rows of the records read since the last write in one batch; false after an error.
+    bool WritePending();
+
+    // The statistics rows of one record, not yet written.
+    struct PendingRows {
+        std::vector<std::string> statements;
+    };
+    // Records whose rows go to the database together: one commit each instead of one per record.
+    static constexpr std::size_t kRecordsPerBatch = 200;
+
     CVELMApp& m_app;
     bool m_bRunning = false;
+    std::vector<PendingRows> m_pending;
 };
