@@ -185,6 +185,7 @@ TEST_F(StatisticsDialogs, ClicksSelectPersonsOpenRecordsAndExitCloses) {
     StartWithStatistics();
     CArchiveContext seen;
     int archiveRuns = 0;
+    const auto savedArchiveWindow = MainWindowExt().runArchiveWindow;
     MainWindowExt().runArchiveWindow = [this, &seen, &archiveRuns] {
         seen = m_app->m_curArchive;
         ++archiveRuns;
@@ -209,6 +210,7 @@ TEST_F(StatisticsDialogs, ClicksSelectPersonsOpenRecordsAndExitCloses) {
         ClickRow(kinds->m_listDetail, 1, true);
         ClickKind(d, CDlgStatistics::kExitRow);
     });
+    MainWindowExt().runArchiveWindow = savedArchiveWindow;
     EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDCANCEL);
     EXPECT_EQ(archiveRuns, 1);
     EXPECT_EQ(seen.m_strWID, "w1");
