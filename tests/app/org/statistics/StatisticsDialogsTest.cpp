@@ -1,6 +1,7 @@
 #include "tests/app/org/OrgDialogsSupport.h"
 
 #include "app/home/CDlgHome.h"
+#include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/org/statistics/CDlgMoreSearch.h"
 #include "app/view/CVELMView.h"
 #include "app/org/statistics/CDlgStatArchiveKind.h"
@@ -77,6 +78,8 @@ protected:
                     QApplication::processEvents();
                     script(host);
                 }});
+        ASSERT_FALSE(m_dialogs.Runs().empty()) << "the statistics did not open";
+        EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_STATISTICS);
     }
 };
 
@@ -220,8 +223,24 @@ TEST_F(StatisticsDialogs, ClicksSelectPersonsOpenRecordsAndExitCloses) {
     EXPECT_EQ(seen.m_nKind, kArchiveForm);
 }
 
-TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
+// The refresh and the record statistics are commands of edition 18.
+TEST_F(StatisticsDialogs, TheRefreshCommandRunsOnTheProgramDatabase) {
+    WriteLocalAccessIni("18");
     StartWithStatistics();
+    Command(cmd::kBatchUpdateStatistics, {[](ui::Dialog& d) { Press(d, CDlgBatchUpdateStat::kUpdate); }});
+    ASSERT_FALSE(m_dialogs.Runs().empty());
+    EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_BATCH_UPDATE_STAT);
+    EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK);
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(Value("select count(*) from TJBGL"), "0");
+}
+
+TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
+    WriteLocalAccessIni("18");
+    StartWithStatistics();
+    // As a refresh leaves them: TJBGL naming one table of awards.
+    ASSERT_EQ(m_app->DropStatisticsTables(), "");
     m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))");
     m_app->m_pDataAccess->Execute(
         "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)");
@@ -232,6 +251,8 @@ TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
                 EXPECT_EQ(Column(d.m_listUnits, 4), (std::vector<std::string>{"3", "1", "4"}));
                 EXPECT_EQ(Column(d.m_listUnits, 5), (std::vector<std::string>{"1", "0", "1"}));
                 EXPECT_EQ(Column(d.m_listPersons, 7), (std::vector<std::string>{"2", "0", "0", "2"}));
+                d.show();
+                QApplication::processEvents();
                 SaveStatScreen(d, "records");
                 // The total row changes nothing; the only-units box hides 市监委.
                 ClickRow(d.m_listUnits, 2);
@@ -243,6 +264,8 @@ TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
                 ClickRow(d.m_listPersons, 0);
                 EXPECT_EQ(Tree()->GetSelectedNode()->ID, "p1");
             }});
+    ASSERT_FALSE(m_dialogs.Runs().empty());
+    EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_STAT_RECORDS);
     EXPECT_TRUE(m_messages.Shown().empty());
 }
 
@@ -279,6 +302,8 @@ TEST_F(StatisticsDialogs, TheSearchFindsAndSelectsPersons) {
         EXPECT_EQ(d.m_listResults.GetItemCount(), 0);
     });
     MainWindowExt().runMoreSearch();
+    ASSERT_EQ(m_dialogs.Runs().size(), 2u);
+    EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_MORE_SEARCH);
 }
 
 } // namespace
