@@ -65,12 +65,12 @@ TEST_F(BlobStore, AFileThatCannotBeStoredAddsNoRow) {
 // The data channel of network mode: what it is asked to send.
 class RecordingChannel : public CDataAccess {
 public:
-    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
-        specs.push_back(spec);
+    bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
+        requests.push_back(request);
         sent = bytes != nullptr ? std::string(bytes->begin(), bytes->end()) : std::string();
         return true;
     }
-    std::vector<std::string> specs;
+    std::vector<std::string> requests;
     std::string sent;
 };
 
@@ -82,20 +82,20 @@ TEST(BlobStoreChannel, OneEscapedRequestCarriesTheRowAndTheFile) {
     std::string error;
     const AttachmentRow row{"R1", "W1", "P1", "F1", "a|b#c%.jpg", "", "admin", "", "2024-03-01", path};
     ASSERT_TRUE(StoreAttachmentFile(channel, row, kCap, error));
-    ASSERT_EQ(channel.specs.size(), 1u);
+    ASSERT_EQ(channel.requests.size(), 1u);
     EXPECT_EQ(channel.sent, "picture");
-    const auto request = ParseBlobRequest(channel.specs[0]);
+    const auto request = ParseBlobRequest(channel.requests[0]);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->strPreStatement, "delete from ad03 where 1=0");
     EXPECT_EQ(request->strRowQuery, "select * from ad03 where 1=0");
     EXPECT_EQ(request->strBlobColumn, "SJ");
     ASSERT_EQ(request->arrValues.size(), 9u);
     EXPECT_EQ(request->arrValues[4], (std::pair<std::string, std::string>{"WJM", "a|b#c%.jpg"}));
-    EXPECT_NE(channel.specs[0].find("a%7Cb%23c%25.jpg"), std::string::npos);
+    EXPECT_NE(channel.requests[0].find("a%7Cb%23c%25.jpg"), std::string::npos);
 
     EXPECT_FALSE(
         StoreAttachmentFile(channel, {"R1", "W1", "P1", "F2", "x", "", "", "", "", dir.File("none")}, kCap, error));
-    EXPECT_EQ(channel.specs.size(), 1u);
+    EXPECT_EQ(channel.requests.size(), 1u);
 }
 
 } // namespace

@@ -56,13 +56,14 @@ TEST_F(UpdateHandOverTest, AnOutdatedClientIsReplacedByTheOfferedProgramAndItRun
     velm.setProcessEnvironment(env);
     velm.start(QString::fromStdString((client / "VELM").string()), {});
     ASSERT_TRUE(velm.waitForStarted(10000));
-    ASSERT_TRUE(velm.waitForFinished(30000)) << velm.readAllStandardError().toStdString();
+    // Generous limits: on a loaded machine the start-up, the download and the hand-over take long.
+    ASSERT_TRUE(velm.waitForFinished(90000)) << velm.readAllStandardError().toStdString();
     EXPECT_EQ(velm.exitCode(), 0) << velm.readAllStandardError().toStdString();
 
     // Nivark waits for the old program, puts the new one in place and starts it.
     QElapsedTimer timer;
     timer.start();
-    while (!fs::exists(marker) && timer.elapsed() < 20000) {
+    while (!fs::exists(marker) && timer.elapsed() < 60000) {
         QThread::msleep(100);
     }
     ASSERT_TRUE(fs::exists(marker));

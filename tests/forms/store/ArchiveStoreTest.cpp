@@ -103,8 +103,8 @@ TEST_F(ArchiveStore, AnUnreadableDocumentWritesNothing) {
 // The data channel as the store sees it: one blob request per record.
 class RecordingChannel : public CDataAccess {
 public:
-    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
-        requests.push_back(spec);
+    bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
+        requests.push_back(request);
         data.assign(bytes->begin(), bytes->end());
         if (!answer) {
             m_strError = "连接失败!";
