@@ -28,13 +28,7 @@ bool CDlgStatAge::OnInitDialog() {
                              {"年龄", ui::LVCFMT_CENTER, 45},
                              {"职务", ui::LVCFMT_LEFT, 200},
                              {"ID", ui::LVCFMT_LEFT, 0}});
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
-    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this] {
-        const int row = m_listDetail.GetFirstSelectedRow();
-        if (row >= 0) {
-            SelectPerson(m_listDetail.GetItemText(row, kIdColumn));
-        }
-    });
+    ConnectLists([this] { FillDetail(); }, kIdColumn);
     Refresh();
     return true;
 }

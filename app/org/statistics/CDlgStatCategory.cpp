@@ -25,13 +25,7 @@ bool CDlgStatCategory::OnInitDialog() {
                              {"姓名", ui::LVCFMT_CENTER, 60},
                              {"职务", ui::LVCFMT_LEFT, 280},
                              {"ID", ui::LVCFMT_LEFT, 0}});
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
-    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this] {
-        const int row = m_listDetail.GetFirstSelectedRow();
-        if (row >= 0) {
-            SelectPerson(m_listDetail.GetItemText(row, kIdColumn));
-        }
-    });
+    ConnectLists([this] { FillDetail(); }, kIdColumn);
     Refresh();
     return true;
 }

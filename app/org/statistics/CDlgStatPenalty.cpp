@@ -29,13 +29,7 @@ bool CDlgStatPenalty::OnInitDialog() {
                              {"处分机关", ui::LVCFMT_CENTER, 80},
                              {"文号", ui::LVCFMT_CENTER, 55},
                              {"", ui::LVCFMT_CENTER, 0}});
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
-    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this] {
-        const int row = m_listDetail.GetFirstSelectedRow();
-        if (row >= 0) {
-            SelectPerson(m_listDetail.GetItemText(row, kIdColumn));
-        }
-    });
+    ConnectLists([this] { FillDetail(); }, kIdColumn);
     Refresh();
     return true;
 }

@@ -37,13 +37,7 @@ bool CDlgStatSubmission::OnInitDialog() {
     if (QComboBox* years = YearBox()) {
         connect(years, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     }
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
-    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this] {
-        const int row = m_listDetail.GetFirstSelectedRow();
-        if (row >= 0) {
-            SelectPerson(m_listDetail.GetItemText(row, kPersonIdColumn));
-        }
-    });
+    ConnectLists([this] { FillDetail(); }, kPersonIdColumn);
     return true;
 }
 

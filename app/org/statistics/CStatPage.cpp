@@ -70,6 +70,16 @@ void CStatPage::SelectPerson(const std::string& id) {
     }
 }
 
+void CStatPage::ConnectLists(std::function<void()> fillDetail, int personIdColumn) {
+    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [fill = std::move(fillDetail)] { fill(); });
+    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this, personIdColumn] {
+        const int row = m_listDetail.GetFirstSelectedRow();
+        if (row >= 0) {
+            SelectPerson(m_listDetail.GetItemText(row, personIdColumn));
+        }
+    });
+}
+
 void CStatPage::FillSummary(const stats::Summary& summary, bool withShare) {
     m_listSummary.DeleteAllItems();
     for (const stats::SummaryRow& row : summary.rows) {

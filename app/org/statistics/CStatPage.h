@@ -5,6 +5,7 @@
 #include "org/statistics/SummaryTable.h"
 #include "platform/ui/Dialog.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ protected:
     static int AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells);
     // Hands the id to the tree panel, which selects the person.
     void SelectPerson(const std::string& id);
+    // A click on a summary row fills the details; a click on a details row selects its person, whose id
+    // stands in the given column.
+    void ConnectLists(std::function<void()> fillDetail, int personIdColumn);
     // The summary rows with their numbers, and the "合计" row when there is one.
     void FillSummary(const stats::Summary& summary, bool withShare);
 };
