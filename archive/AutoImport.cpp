@@ -1,5 +1,6 @@
 #include "archive/AutoImport.h"
 
+#include "common/checksum/CCrc32.h"
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
@@ -221,6 +222,22 @@ AutoImportResult RunFileImport(const AutoImportPlan& plan, const std::string& pe
         Progress(hooks, done, total);
     }
     return result;
+}
+
+forms::ArchiveRecord DocumentArchiveRecord(const AutoImportDocument& document, const std::string& user) {
+    const std::string today = CFuncString::GetCurrentTimeString(false);
+    forms::ArchiveRecord record;
+    record.rid = document.personId;
+    record.wjm = document.name;
+    record.lrr = user;
+    record.qsrq = document.date;
+    record.zzrq = today;
+    record.zt = "0";
+    record.lx = std::to_string(document.kind);
+    record.wid = document.wid;
+    record.wcrc = GetFileCrc32String(document.path);
+    record.nf = today.substr(0, 4);
+    return record;
 }
 
 std::string AutoImportSummary(const AutoImportResult& result) {

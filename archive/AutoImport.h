@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/store/ArchiveRecord.h"
 #include "org/tree/OrgNode.h"
 
 #include <functional>
@@ -53,6 +54,11 @@ struct AutoImportDocument {
     std::string name;     // the file name without its extension (WJM)
     std::string date;     // today, "%Y-%m-%d" (QSRQ)
 };
+
+// The archive record of the document as the one store of archive records writes it (forms/store), stored
+// today by the user: no template, warning or full text. Its template id is an empty text, not NULL, so the
+// person's archive list, which leaves out the penalty records by their template id, shows it.
+forms::ArchiveRecord DocumentArchiveRecord(const AutoImportDocument& document, const std::string& user);
 
 // What the run needs of the tree and of the archive store.
 struct AutoImportHooks {

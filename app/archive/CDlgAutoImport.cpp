@@ -4,8 +4,8 @@
 #include "app/archive/ArchiveFileTemplates.h"
 #include "app/controls/TreeHelpers.h"
 #include "app/shell/CVELMApp.h"
-#include "archive/DocumentRecordStore.h"
 #include "app/org/CDlgMenu.h"
+#include "forms/store/ArchiveStore.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QTreeWidget>
@@ -80,13 +80,16 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
         }
     };
     hooks.storeDocument = [this](const archive::AutoImportDocument& document) {
-        std::string error;
-        if (m_app.m_pDataAccess == nullptr ||
-            !archive::StoreDocumentRecord(*m_app.m_pDataAccess, document, m_app.m_strLoginUser, error)) {
-            ui::MessageBox(error.empty() ? archive::kDocumentUnreadable : error, "提示", ui::MB_ICONERROR);
+        if (m_app.m_pDataAccess == nullptr) {
+            ui::MessageBox("数据库没有打开", "提示", ui::MB_ICONERROR);
             return false;
         }
-        return true;
+        const forms::StoreOutcome outcome = forms::StoreArchiveRow(
+            *m_app.m_pDataAccess, archive::DocumentArchiveRecord(document, m_app.m_strLoginUser), document.path);
+        if (!outcome.Stored()) {
+            ui::MessageBox(outcome.error, "提示", ui::MB_ICONERROR);
+        }
+        return outcome.Stored();
     };
     return hooks;
 }

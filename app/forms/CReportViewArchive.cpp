@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -235,7 +236,7 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     CDataAccess* db = m_app.m_pDataAccess;
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (db == nullptr ||
-        !db->OpenRecordset("select RID,WJM,SJ,QSRQ,ZZRQ,ZT,BJXX,BZ,LX,TID,TCRC,NF from ad02 where wid='" +
+        !db->OpenRecordset("select RID,WJM,SJ,QSRQ,ZZRQ,ZT,BJXX,BZ,LX,TID,TCRC,NF,ZDJH,YJID,FS from ad02 where wid='" +
                                SqlEscapeText(context.m_strWID) + "'",
                            rs)) {
         m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
@@ -253,6 +254,10 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     context.m_strTID = TextOf(rs, "TID");
     context.m_strTCRC = TextOf(rs, "TCRC");
     context.m_strNF = TextOf(rs, "NF");
+    // A store writes these back as they are; a record saved again keeps them unless the user changes them.
+    context.m_strZDJH = TextOf(rs, "ZDJH");
+    context.m_strYJID = TextOf(rs, "YJID");
+    context.m_strFS = TextOf(rs, "FS");
     m_nWarningLevel = CFuncString::StringToInt(TextOf(rs, "ZT"));
     m_strWarningText = TextOf(rs, "BJXX");
     std::string bytes = BytesOf(rs, "SJ");
@@ -483,16 +488,31 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
     record.yjid = context.m_strYJID;
     record.fs = context.m_strFS;
     record.zdjh = context.m_strZDJH;
-    const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
-    if (forms::ApplyStoreWarnings(*db, rules, record, m_nWarningLevel) && m_pOwner != nullptr) {
-        m_pOwner->RefreshWarningMark();
+    // The pictures and the warning marks go in with the record or not at all; the view and the context
+    // take the new warning only once the record is stored.
+    forms::RecordExtras extras;
+    for (auto& page : m_pages) {
+        if (std::optional<forms::AttachmentFile> picture = page->PendingImage()) {
+            extras.files.push_back(std::move(*picture));
+        }
     }
-    context.m_strYJID = record.yjid;
-    context.m_strFS = record.fs;
-    record.zt = std::to_string(m_nWarningLevel);
+    const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
+    int level = m_nWarningLevel;
+    const bool repaint = forms::ApplyStoreWarnings(*db, rules, record, level, extras.statements);
+    record.zt = std::to_string(level);
     record.wcrc = GetFileCrc32String(path);
-    const forms::StoreOutcome outcome = forms::StoreArchiveRow(*db, record, path);
-    if (!outcome.Stored()) {
+    const forms::StoreOutcome outcome = forms::StoreArchiveRow(*db, record, path, extras);
+    if (outcome.Stored()) {
+        m_nWarningLevel = level;
+        context.m_strYJID = record.yjid;
+        context.m_strFS = record.fs;
+        for (auto& page : m_pages) {
+            page->m_pendingImageFile.clear();
+        }
+        if (repaint && m_pOwner != nullptr) {
+            m_pOwner->RefreshWarningMark();
+        }
+    } else {
         m_strError = outcome.error;
         if (showCause) {
             ShowPlain(outcome.error);
@@ -506,14 +526,15 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
 
 bool CReportView::StoreScannedArchive() {
     MakeActive();
+    m_strError.clear();
     BuildScannedPages();
     m_app.m_curArchive.m_strWID = NewGuidString();
     const std::string file = forms::NewWorkingFilePath(".vrx");
     bool stored = false;
     if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
-        stored = StoreArchiveRecord(file);
-    } else {
-        ShowPlain(m_strError.empty() ? std::string("文件写入失败") : m_strError);
+        stored = StoreArchiveRecord(file, false);
+    } else if (m_strError.empty()) {
+        m_strError = "文件写入失败";
     }
     if (!file.empty()) {
         std::remove(file.c_str());

@@ -41,7 +41,9 @@ void CObjPageItem::Serialize(FormArchive& ar) {
         }
         m_rootLayer.Serialize(ar);
         ar.WriteInt32(m_pageKind);
-        StorePendingImage();
+        if (!m_pendingImageFile.empty() && m_imageId.empty()) {
+            m_imageId = NewGuidString();
+        }
         ar.WriteString(m_imageId);
         ar.WriteInt32(m_reserved);
         ar.WriteInt32(m_footerOn);
@@ -91,27 +93,18 @@ void CObjPageItem::Serialize(FormArchive& ar) {
     }
 }
 
-void CObjPageItem::StorePendingImage() {
-    if (m_pendingImageFile.empty()) {
-        return;
+std::optional<AttachmentFile> CObjPageItem::PendingImage() const {
+    if (m_pendingImageFile.empty() || m_imageId.empty()) {
+        return std::nullopt;
     }
-    auto& session = Session();
-    if (m_imageId.empty()) {
-        m_imageId = NewGuidString();
-    }
-    AttachmentFile file{m_secondId,
-                        m_imageId,
-                        CFuncFile::GetFileTitleFromPath(m_pendingImageFile, true),
-                        "",
-                        session.UserName(),
-                        "",
-                        CFuncString::GetCurrentTimeString(false),
-                        m_pendingImageFile};
-    if (session.StoreAttachmentFile(file)) {
-        m_pendingImageFile.clear();
-    } else {
-        ui::MessageBox(m_pendingImageFile + "保存失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
-    }
+    return AttachmentFile{m_secondId,
+                          m_imageId,
+                          CFuncFile::GetFileTitleFromPath(m_pendingImageFile, true),
+                          "",
+                          Session().UserName(),
+                          "",
+                          CFuncString::GetCurrentTimeString(false),
+                          m_pendingImageFile};
 }
 
 void CObjPageItem::ReadImage() {

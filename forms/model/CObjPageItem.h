@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/hooks/ArchiveSession.h"
 #include "forms/model/CObjBase.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjPageTitle.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,10 @@ public:
     // Turns the page into a picture page from a picture file; false (with the reason in m_strImageError)
     // when the file holds no picture or its page picture cannot be written.
     bool LoadBackgroundImage(const std::string& path);
+    // The AD03 row that the pending picture goes into, with the record whose document holds the page:
+    // the page has to be written first, which gives the picture its id. The picture stays pending until
+    // the record's store clears it; nothing when there is none.
+    std::optional<AttachmentFile> PendingImage() const;
     // The lines of the footnote (split at "\n").
     std::int32_t FootnoteLines() const;
 
@@ -69,7 +75,6 @@ public:
     std::string m_strImageError;
 
 private:
-    void StorePendingImage();
     void ReadImage();
     void DrawTitleArea(ItemView& view, gdi::Dc& dc);
     void DrawFooter(ItemView& view, gdi::Dc& dc);

@@ -4,6 +4,7 @@
 #include "common/db/RequestFields.h"
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
+#include "platform/ado/DataTypes.h"
 
 #include <optional>
 
@@ -12,28 +13,37 @@ namespace forms {
 namespace {
 
 constexpr const char* kEmptyRowQuery = "select * from ad02 where 1=0";
+constexpr const char* kEmptyFileRowQuery = "select * from ad03 where 1=0";
 constexpr const char* kFileUnreadable = "文件打开失败";
 constexpr const char* kCausePrefix = "错误原因：";
+
+using Values = std::vector<std::pair<std::string, std::string>>;
 
 std::string CauseOf(const ado::Error& error) {
     return kCausePrefix + CAdoDatabase::ErrorCause(error);
 }
 
-bool IsTextType(int type) {
-    switch (type) {
-    case ado::adChar:
-    case ado::adWChar:
-    case ado::adVarChar:
-    case ado::adLongVarChar:
-    case ado::adVarWChar:
-    case ado::adLongVarWChar:
-        return true;
-    default:
-        return false;
+Values RecordValues(const ArchiveRecord& record) {
+    Values values;
+    for (const auto& [column, value] : record.Columns()) {
+        values.emplace_back(std::string(column), *value);
     }
+    return values;
 }
 
-bool FillRow(const ado::RecordsetPtr& rs, const ArchiveRecord& record, const std::string& bytes) {
+Values FileValues(const ArchiveRecord& record, const AttachmentFile& file) {
+    return {{"RID", record.rid},   {"WID", record.wid},    {"PID", file.parentId},
+            {"ID", file.fileId},   {"WJM", file.fileName}, {"BZ", file.remark},
+            {"LRR", file.creator}, {"WJDX", file.size},    {"RQ", file.date}};
+}
+
+// The record's files as they are to be written, each with its bytes.
+struct FileRow {
+    Values values;
+    std::string bytes;
+};
+
+bool FillRow(const ado::RecordsetPtr& rs, const Values& values, const std::string& bytes) {
     if (!rs->AddNew()) {
         return false;
     }
@@ -41,11 +51,11 @@ bool FillRow(const ado::RecordsetPtr& rs, const ArchiveRecord& record, const std
     if (!sj.AppendChunk(ado::Variant(ado::Bytes(bytes.begin(), bytes.end())))) {
         return false;
     }
-    for (const auto& [column, value] : record.Columns()) {
+    for (const auto& [column, value] : values) {
         // An empty date or number (a record without its date) is no value rather than a text that
         // the column cannot take.
-        const bool none = value->empty() && !IsTextType(rs->GetField(column).GetType());
-        if (!rs->PutCollect(column, none ? ado::Variant() : ado::Variant(*value))) {
+        const bool none = value.empty() && !ado::IsTextType(rs->GetField(column).GetType());
+        if (!rs->PutCollect(column, none ? ado::Variant() : ado::Variant(value))) {
             return false;
         }
     }
@@ -56,7 +66,25 @@ StoreOutcome Refused(std::string error) {
     return {StoreFailure::Database, std::move(error)};
 }
 
-StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const std::string& bytes) {
+// Adds one row to the empty row set of the query; the failure, or none.
+std::optional<std::string> AddRow(CAdoDatabase& db, const char* query, const Values& values, const std::string& bytes) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset(query, rs)) {
+        return db.m_strError;
+    }
+    std::optional<std::string> failure;
+    if (!FillRow(rs, values, bytes)) {
+        failure = CauseOf(rs->GetLastError());
+        rs->CancelUpdate();
+    }
+    if (rs->GetState() == ado::adStateOpen) {
+        rs->Close();
+    }
+    return failure;
+}
+
+StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const std::string& bytes,
+                          const std::vector<FileRow>& files, const std::vector<std::string>& statements) {
     const ado::ConnectionPtr connection = db.m_pConnection;
     if (!connection) {
         return Refused(CauseOf(ado::Error(ado::kErrPointer, "")));
@@ -64,40 +92,46 @@ StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const s
     if (!connection->BeginTrans()) {
         return Refused(CauseOf(connection->GetLastError()));
     }
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    StoreOutcome outcome;
+    std::optional<std::string> failure;
     if (!connection->Execute(DeleteArchiveStatement(record.wid))) {
-        outcome = Refused(CauseOf(connection->GetLastError()));
-    } else if (!db.OpenRecordset(kEmptyRowQuery, rs)) {
-        outcome = Refused(db.m_strError);
-    } else if (!FillRow(rs, record, bytes)) {
-        outcome = Refused(CauseOf(rs->GetLastError()));
-        rs->CancelUpdate();
+        failure = CauseOf(connection->GetLastError());
     }
-    if (rs->GetState() == ado::adStateOpen) {
-        rs->Close();
+    for (std::size_t i = 0; !failure && i < statements.size(); ++i) {
+        if (!connection->Execute(statements[i])) {
+            failure = CauseOf(connection->GetLastError());
+        }
     }
-    if (outcome.Stored() && connection->CommitTrans()) {
-        return outcome;
+    if (!failure) {
+        failure = AddRow(db, kEmptyRowQuery, RecordValues(record), bytes);
     }
-    if (outcome.Stored()) {
-        outcome = Refused(CauseOf(connection->GetLastError()));
+    for (std::size_t i = 0; !failure && i < files.size(); ++i) {
+        failure = AddRow(db, kEmptyFileRowQuery, files[i].values, files[i].bytes);
+    }
+    if (!failure && connection->CommitTrans()) {
+        return {};
+    }
+    if (!failure) {
+        failure = CauseOf(connection->GetLastError());
     }
     if (connection->InTransaction()) {
         connection->RollbackTrans();
     }
-    return outcome;
+    return Refused(*failure);
 }
 
-StoreOutcome StoreThroughChannel(CDataAccess& db, const ArchiveRecord& record, const std::string& bytes) {
+StoreOutcome StoreThroughChannel(CDataAccess& db, const ArchiveRecord& record, const std::string& bytes,
+                                 const std::vector<FileRow>& files, const std::vector<std::string>& statements) {
     BlobRequest request;
     request.strPreStatement = DeleteArchiveStatement(record.wid);
     request.strRowQuery = kEmptyRowQuery;
-    for (const auto& [column, value] : record.Columns()) {
-        request.arrValues.emplace_back(std::string(column), *value);
-    }
+    request.arrValues = RecordValues(record);
     request.strBlobColumn = "sj";
-    const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    request.arrStatements = statements;
+    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+    for (const FileRow& file : files) {
+        request.arrRows.push_back({kEmptyFileRowQuery, file.values, "SJ", file.bytes.size()});
+        data.insert(data.end(), file.bytes.begin(), file.bytes.end());
+    }
     if (!db.WriteBlob(BuildBlobRequest(request), &data)) {
         return Refused(db.m_strError);
     }
@@ -110,15 +144,24 @@ std::string DeleteArchiveStatement(const std::string& wid) {
     return "delete from ad02 where wid='" + SqlEscapeText(wid) + "'";
 }
 
-StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path) {
+StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
+                             const RecordExtras& extras) {
     const std::optional<std::string> bytes = ReadFileBytes(path, kMaxArchiveFileBytes);
     if (!bytes || bytes->empty()) {
         return {StoreFailure::FileUnreadable, kFileUnreadable};
     }
-    if (auto* local = dynamic_cast<CAdoDatabase*>(&db)) {
-        return StoreLocally(*local, record, *bytes);
+    std::vector<FileRow> files;
+    for (const AttachmentFile& file : extras.files) {
+        std::optional<std::string> picture = ReadFileBytes(file.localPath, kMaxArchiveFileBytes);
+        if (!picture || picture->empty()) {
+            return {StoreFailure::FileUnreadable, std::string(kFileUnreadable) + "：" + file.localPath};
+        }
+        files.push_back({FileValues(record, file), std::move(*picture)});
     }
-    return StoreThroughChannel(db, record, *bytes);
+    if (auto* local = dynamic_cast<CAdoDatabase*>(&db)) {
+        return StoreLocally(*local, record, *bytes, files, extras.statements);
+    }
+    return StoreThroughChannel(db, record, *bytes, files, extras.statements);
 }
 
 } // namespace forms

@@ -1,37 +1,49 @@
 #pragma once
 
+#include "forms/hooks/ArchiveSession.h"
 #include "forms/store/ArchiveRecord.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 class CDataAccess;
 
-// Writes the AD02 row of an archive record with the document file as its blob. On a local database
-// the delete of the old row and the insert of the new one run in one transaction, so a failure keeps
-// the old row; in network mode both travel in one blob request of the data channel. A file that cannot
-// be read is never written nor sent.
+// The one store of archive records, whatever road made them: writes the AD02 row of a record with the
+// document file as its blob, together with what goes in with it. A record goes in whole: on a local
+// database the delete of the old row, the statements, the new row and its pictures run in one
+// transaction, so a failure keeps the old row and writes nothing; in network mode all of it travels in
+// one blob request of the data channel. A file that cannot be read is never written nor sent.
 namespace forms {
 
-// The largest document that is stored.
+// The largest document or picture that is stored.
 inline constexpr std::size_t kMaxArchiveFileBytes = std::size_t{512} << 20;
+
+// What a record writes besides its row.
+struct RecordExtras {
+    // AD03 rows of the record (its page pictures): RID and WID are the record's.
+    std::vector<AttachmentFile> files;
+    // Run after the old row is deleted: the marks the record sets on the person's other records.
+    std::vector<std::string> statements;
+};
 
 enum class StoreFailure {
     None,
-    FileUnreadable, // the document file could not be read: nothing was written
-    Database,       // the database or the data channel refused the row: the old row stays
+    FileUnreadable, // the document file or a picture could not be read: nothing was written
+    Database,       // the database or the data channel refused the record: the old row stays
 };
 
 struct StoreOutcome {
     StoreFailure failure = StoreFailure::None;
-    // The cause shown to the user: "文件打开失败", "错误原因：" and the database's description, or the
-    // data channel's error text.
+    // The cause shown to the user: "文件打开失败" (with the picture's path), "错误原因：" and the
+    // database's description, or the data channel's error text.
     std::string error;
 
     bool Stored() const { return failure == StoreFailure::None; }
 };
 
-StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path);
+StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
+                             const RecordExtras& extras = {});
 
 // "delete from ad02 where wid='<wid>'", the id quoted.
 std::string DeleteArchiveStatement(const std::string& wid);

@@ -21,7 +21,8 @@ std::string YearOf(const std::string& date) {
     return date.substr(0, 4);
 }
 
-bool ApplyPetitions(CDataAccess& db, const WarningRules& rules, ArchiveRecord& record, int& level) {
+bool ApplyPetitions(CDataAccess& db, const WarningRules& rules, ArchiveRecord& record, int& level,
+                    std::vector<std::string>& marks) {
     const std::string year = YearOf(record.qsrq);
     if (year.empty()) {
         return false;
@@ -35,17 +36,18 @@ bool ApplyPetitions(CDataAccess& db, const WarningRules& rules, ArchiveRecord& r
     }
     record.yjid = std::to_string(kWarnPetitions);
     record.fs = std::to_string(others + 1);
-    db.Execute("update ad02 set yjid=" + record.yjid + ",fs=" + record.fs + ",zt=2 where nf=" + year + person);
+    marks.push_back("update ad02 set yjid=" + record.yjid + ",fs=" + record.fs + ",zt=2 where nf=" + year + person);
     level = kOrange;
     return true;
 }
 
 } // namespace
 
-bool ApplyStoreWarnings(CDataAccess& db, const WarningRules& rules, ArchiveRecord& record, int& level) {
+bool ApplyStoreWarnings(CDataAccess& db, const WarningRules& rules, ArchiveRecord& record, int& level,
+                        std::vector<std::string>& marks) {
     bool repaint = false;
     if ((rules.mask & kWarnPetitions) != 0 && record.tid == templates::kPetitionsId) {
-        repaint = ApplyPetitions(db, rules, record, level);
+        repaint = ApplyPetitions(db, rules, record, level, marks);
     }
     if ((rules.mask & kWarnAccountability) != 0 && record.tid == templates::kAccountabilityId) {
         record.yjid = std::to_string(kWarnAccountability);

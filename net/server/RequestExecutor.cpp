@@ -15,6 +15,7 @@ constexpr const char* kSuccess = "1";
 constexpr const char* kNoUpdate = "0";
 constexpr const char* kReplyTooLarge = "错误原因:查询结果超过允许的长度";
 constexpr const char* kImageFailed = "错误原因:查询结果无法保存";
+constexpr const char* kRowBytesWrong = "数据长度不正确";
 
 using ado::sql::Token;
 
@@ -130,34 +131,47 @@ std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes&
          (!DeletesFrom(request->strPreStatement, table) || !m_guard.IsAllowed(request->strPreStatement)))) {
         return kStatementRefused;
     }
+    // The further parts of a record: statements and rows that clients may send one by one as well.
+    std::size_t further = 0;
+    for (const std::string& statement : request->arrStatements) {
+        if (!m_guard.IsAllowed(statement)) {
+            return kStatementRefused;
+        }
+    }
+    for (const BlobRow& row : request->arrRows) {
+        const std::string rowTable = EmptyRowTable(row.strRowQuery);
+        if (rowTable.empty() || !m_guard.MayUseRows(rowTable)) {
+            return kStatementRefused;
+        }
+        if (row.nBytes > blob.size() - further) {
+            return kCausePrefix + std::string(kRowBytesWrong);
+        }
+        further += row.nBytes;
+    }
     const ado::ConnectionPtr connection = m_db.m_pConnection;
     if (!connection || !connection->BeginTrans()) {
         return kCausePrefix +
                (connection ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string("数据库没有打开"));
     }
-    // The old row goes and the new one comes in one transaction: a failure leaves the old row.
+    // The old row goes and the new one comes, with everything else of the store, in one transaction: a
+    // failure leaves the old row and writes nothing.
     std::string failure;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
     if (!request->strPreStatement.empty() && !m_db.Execute(request->strPreStatement)) {
         failure = m_db.m_strError;
-    } else if (!m_db.OpenRecordset(request->strRowQuery, rs)) {
-        failure = m_db.m_strError;
-    } else {
-        bool stored =
-            HasColumn(rs, request->strBlobColumn) && rs->AddNew() &&
-            rs->GetField(request->strBlobColumn).AppendChunk(ado::Variant(ado::Bytes(blob.begin(), blob.end())));
-        for (const auto& [name, value] : request->arrValues) {
-            stored = stored && HasColumn(rs, name) && rs->PutCollect(name, ado::Variant(value));
-        }
-        stored = stored && rs->Update();
-        if (!stored) {
-            const ado::Error& error = rs->GetLastError();
-            failure = kCausePrefix + (error.IsSet() ? CAdoDatabase::ErrorCause(error) : std::string("列名不正确"));
-            rs->CancelUpdate();
+    }
+    for (std::size_t i = 0; failure.empty() && i < request->arrStatements.size(); ++i) {
+        if (!m_db.Execute(request->arrStatements[i])) {
+            failure = m_db.m_strError;
         }
     }
-    if (rs->GetState() == ado::adStateOpen) {
-        rs->Close();
+    std::size_t at = blob.size() - further;
+    if (failure.empty()) {
+        failure = AddRow(request->strRowQuery, request->arrValues, request->strBlobColumn, blob.data(), at);
+    }
+    for (std::size_t i = 0; failure.empty() && i < request->arrRows.size(); ++i) {
+        const BlobRow& row = request->arrRows[i];
+        failure = AddRow(row.strRowQuery, row.arrValues, row.strBlobColumn, blob.data() + at, row.nBytes);
+        at += row.nBytes;
     }
     if (failure.empty() && connection->CommitTrans()) {
         return kSuccess;
@@ -167,6 +181,31 @@ std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes&
     }
     if (connection->InTransaction()) {
         connection->RollbackTrans();
+    }
+    return failure;
+}
+
+std::string RequestExecutor::AddRow(const std::string& query,
+                                    const std::vector<std::pair<std::string, std::string>>& values,
+                                    const std::string& blobColumn, const std::uint8_t* bytes, std::size_t size) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!m_db.OpenRecordset(query, rs)) {
+        return m_db.m_strError;
+    }
+    std::string failure;
+    bool stored = HasColumn(rs, blobColumn) && rs->AddNew() &&
+                  rs->GetField(blobColumn).AppendChunk(ado::Variant(ado::Bytes(bytes, bytes + size)));
+    for (const auto& [name, value] : values) {
+        stored = stored && HasColumn(rs, name) && rs->PutCollect(name, ado::Variant(value));
+    }
+    stored = stored && rs->Update();
+    if (!stored) {
+        const ado::Error& error = rs->GetLastError();
+        failure = kCausePrefix + (error.IsSet() ? CAdoDatabase::ErrorCause(error) : std::string("列名不正确"));
+        rs->CancelUpdate();
+    }
+    if (rs->GetState() == ado::adStateOpen) {
+        rs->Close();
     }
     return failure;
 }

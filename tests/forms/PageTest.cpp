@@ -5,6 +5,8 @@
 
 #include "platform/ui/core/MessageBox.h"
 
+#include "common/text/CFuncString.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -71,29 +73,37 @@ TEST(PageLayout, TitleAndFooterAreasByTextAndZoom) {
     }
 }
 
-TEST(PagePicture, PendingPictureIsStoredUnderTheSecondIdBeforeTheImageIdIsWritten) {
+TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     ui::MessageBoxSeam seam;
     FakeSession session;
     forms::ServicesScope scope(nullptr, &session);
     CObjPageItem page;
     page.m_pendingImageFile = "/tmp/scan 1.jpg";
+    EXPECT_FALSE(page.PendingImage()); // no id before the page is written
     FormArchive ar;
     page.Serialize(ar);
-    ASSERT_EQ(session.stored.size(), 1u);
-    EXPECT_EQ(session.stored[0].parentId, page.m_secondId);
-    EXPECT_EQ(session.stored[0].fileId, page.m_imageId);
-    EXPECT_EQ(session.stored[0].fileName, "scan 1.jpg");
-    EXPECT_EQ(session.stored[0].creator, "admin");
     EXPECT_EQ(page.m_imageId.size(), 36u);
-    EXPECT_TRUE(page.m_pendingImageFile.empty());
     EXPECT_NE(ar.Data().find(page.m_imageId), std::string::npos);
+    // Nothing is stored on its own: the picture goes in with the record's row.
+    EXPECT_TRUE(session.stored.empty());
+    EXPECT_TRUE(seam.Shown().empty());
+    EXPECT_EQ(page.m_pendingImageFile, "/tmp/scan 1.jpg");
+    const std::optional<forms::AttachmentFile> picture = page.PendingImage();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->parentId, page.m_secondId);
+    EXPECT_EQ(picture->fileId, page.m_imageId);
+    EXPECT_EQ(picture->fileName, "scan 1.jpg");
+    EXPECT_EQ(picture->creator, "admin");
+    EXPECT_EQ(picture->date, CFuncString::GetCurrentTimeString(false));
+    EXPECT_EQ(picture->localPath, "/tmp/scan 1.jpg");
 
-    session.storeSucceeds = false;
-    page.m_pendingImageFile = "/tmp/scan 2.jpg";
+    // Written again before its record was stored, it keeps its id.
+    const std::string id = page.m_imageId;
     FormArchive again;
     page.Serialize(again);
-    EXPECT_EQ(seam.Last().text, "/tmp/scan 2.jpg保存失败！");
-    EXPECT_EQ(page.m_pendingImageFile, "/tmp/scan 2.jpg"); // kept for the next store
+    EXPECT_EQ(page.m_imageId, id);
+    page.m_pendingImageFile.clear();
+    EXPECT_FALSE(page.PendingImage());
 }
 
 TEST(PagePicture, PictureIsReadByItsIdAndAMissingOneIsReported) {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -123,6 +124,60 @@ TEST_F(RequestExecutorTest, BlobStoreReplacesTheRowInOneStepAndAFailureKeepsTheO
     bare.strBlobColumn = "SJ";
     EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(bare), {7, 7}).argument, "1");
     EXPECT_EQ(Count("ad03"), "1");
+}
+
+TEST_F(RequestExecutorTest, ARecordWithItsPicturesAndMarksIsOneStoreAndAFailureWritesNone) {
+    EXPECT_EQ(Serve(wire::kExecute, "insert into ad02 (wid,rid,zt) values ('W0','P1',0)").argument, "1");
+    BlobRequest request;
+    request.strPreStatement = "delete from ad02 where wid='W1'";
+    request.strRowQuery = "select * from ad02 where 1=0";
+    request.arrValues = {{"WID", "W1"}, {"RID", "P1"}, {"ZT", "2"}};
+    request.strBlobColumn = "SJ";
+    request.arrStatements = {"update ad02 set zt=2 where rid='P1'"};
+    request.arrRows = {{"select * from ad03 where 1=0", {{"WID", "W1"}, {"ID", "F1"}}, "SJ", 2},
+                       {"select * from ad03 where 1=0", {{"WID", "W1"}, {"ID", "F2"}}, "SJ", 3}};
+    EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(request), {'d', 'o', 'c', '1', '2', 'a', 'b', 'c'}).argument,
+              "1");
+    EXPECT_EQ(Serve(wire::kQueryValue, "select cast(sj as text) from ad02 where wid='W1'").argument, "doc");
+    EXPECT_EQ(Serve(wire::kQueryValue, "select cast(sj as text) from ad03 where id='F1'").argument, "12");
+    EXPECT_EQ(Serve(wire::kQueryValue, "select cast(sj as text) from ad03 where id='F2'").argument, "abc");
+    EXPECT_EQ(Count("ad02", "zt=2"), "2");
+
+    // A further row that fails takes the record, its other rows and its marks with it.
+    Serve(wire::kExecute, "update ad02 set zt=0");
+    BlobRequest broken = request;
+    broken.strPreStatement = "delete from ad02 where wid='W2'";
+    broken.arrValues[0].second = "W2";
+    broken.arrRows[1].arrValues.push_back({"NOSUCH", "x"});
+    const Message failed = Serve(wire::kWriteBlob, BuildBlobRequest(broken), {'d', '1', '2', 'a', 'b', 'c'});
+    EXPECT_EQ(failed.argument.rfind("错误原因:", 0), 0u) << failed.argument;
+    EXPECT_EQ(Count("ad02", "wid='W2'"), "0");
+    EXPECT_EQ(Count("ad02", "zt=2"), "0");
+    EXPECT_EQ(Count("ad03"), "2");
+
+    // Statements and rows are held to what a client may do on its own, and the rows to the bytes sent.
+    struct Case {
+        const char* name;
+        std::function<void(BlobRequest&)> change;
+        const char* reply;
+    } cases[] = {
+        {"statement outside the lists", [](BlobRequest& r) { r.arrStatements = {"delete from al01"}; },
+         wire::kStatementRefused},
+        {"row of a foreign table", [](BlobRequest& r) { r.arrRows[0].strRowQuery = "select * from al01 where 1=0"; },
+         wire::kStatementRefused},
+        {"row query that is no empty row set", [](BlobRequest& r) { r.arrRows[0].strRowQuery = "select * from ad03"; },
+         wire::kStatementRefused},
+        {"more row bytes than sent", [](BlobRequest& r) { r.arrRows[1].nBytes = 9; }, "错误原因:数据长度不正确"},
+    };
+    for (const Case& c : cases) {
+        BlobRequest refused = broken;
+        refused.arrRows[1].arrValues.pop_back();
+        c.change(refused);
+        EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(refused), {'d', '1', '2', 'a', 'b', 'c'}).argument, c.reply)
+            << c.name;
+    }
+    EXPECT_EQ(Count("ad02", "wid='W2'"), "0");
+    EXPECT_EQ(Count("ad03"), "2");
 }
 
 TEST_F(RequestExecutorTest, BlobStoreRefusesMalformedOrForeignDescriptions) {

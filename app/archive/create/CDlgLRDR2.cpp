@@ -172,14 +172,17 @@ void CDlgLRDR2::OnDirectSave() {
     }
     const std::string formName = m_app.m_curArchive.m_strWJM;
     bool stored = false;
+    std::string cause;
     {
         CReportView view(m_app, nullptr);
         view.OnInitialUpdate();
         stored = view.StoreScannedArchive();
+        cause = view.LastError();
     }
     m_app.m_arrNewPageImages.clear();
     if (!stored) {
-        ui::MessageBox("'" + formName + "' 档案保存失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+        ui::MessageBox("'" + formName + "' 档案保存失败！" + (cause.empty() ? "" : "\r\n" + cause), "提示",
+                       ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     ui::MessageBox("'" + formName + "' 档案保存成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -7,6 +7,7 @@
 #include "app/org/CDlgMenu.h"
 #include "common/db/RequestFields.h"
 #include "common/file/VersionStamp.h"
+#include "forms/store/ArchiveStore.h"
 #include "net/client/CDlgSocketClient.h"
 #include "net/update/UpdateImage.h"
 #include "platform/net/Socket.h"
@@ -157,6 +158,26 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     ASSERT_EQ(rs->GetRecordCount(), 1);
     EXPECT_EQ(rs->GetCollect("WJM").AsText(), "01.干部履历表|#%");
     EXPECT_EQ(rs->GetCollect("SJ").AsBytes(), document);
+    // A record with its picture and the mark it sets on the person's other records: one request as well.
+    std::ofstream(P("scan.vrx"), std::ios::binary) << "scanned document";
+    std::ofstream(P("page.jpg"), std::ios::binary) << "page picture";
+    forms::ArchiveRecord record;
+    record.rid = "p1";
+    record.wid = "W2";
+    record.wjm = "扫描件";
+    record.qsrq = "2024-01-02";
+    record.zzrq = "2024-01-02";
+    record.zt = "2";
+    record.lx = "1";
+    record.nf = "2024";
+    forms::RecordExtras extras;
+    extras.files = {{"PAGE1", "F1", "page.jpg", "", "admin", "", "2024-01-02", P("page.jpg")}};
+    extras.statements = {"update ad02 set zt=2 where rid='p1'"};
+    const forms::StoreOutcome outcome = forms::StoreArchiveRow(db, record, P("scan.vrx"), extras);
+    ASSERT_TRUE(outcome.Stored()) << outcome.error;
+    EXPECT_EQ(db.QueryValue("select count(*) from ad02 where zt=2"), "2");
+    EXPECT_EQ(db.QueryValue("select cast(sj as text) from ad03 where id='F1' and wid='W2'"), "page picture");
+    EXPECT_EQ(db.QueryValue("select cast(sj as text) from ad02 where wid='W2'"), "scanned document");
     // Statements beyond the system's tables are refused by the service.
     EXPECT_FALSE(db.Execute("delete from al01"));
     EXPECT_EQ(db.m_strError, "错误原因:语句不允许");

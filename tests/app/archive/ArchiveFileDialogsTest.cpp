@@ -9,6 +9,7 @@
 #include "app/frame/MainWindowExtensions.h"
 #include "app/login/LoginCheck.h"
 #include "app/org/CDlgMenu.h"
+#include "common/text/CFuncString.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QCheckBox>
@@ -96,6 +97,11 @@ TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSel
     EXPECT_EQ(Query("select count(*) from AD02 where RID='" + person + "'"), "2");
     EXPECT_EQ(Query("select LX from AD02 where WJM='审计'"), "4");
     EXPECT_EQ(Query("select cast(SJ as text) from AD02 where WJM='述职'"), "document drop/科室A/王五/述职.docx");
+    // Stored as the archive window stores a document: dated today, its texts empty rather than missing.
+    const std::string today = CFuncString::GetCurrentTimeString(false);
+    EXPECT_EQ(Query("select ZZRQ||'/'||NF||'/'||LRR||'/'||coalesce(TID,'-')||'/'||coalesce(TCRC,'-')||'/'||"
+                    "coalesce(BJXX,'-')||'/'||coalesce(ZDJH,'-')||'/'||ZT||YJID||FS from AD02 where WJM='述职'"),
+              today + "/" + today.substr(0, 4) + "/admin/////000");
     EXPECT_NE(Tree().FindItemById(person), nullptr);
     // The last node added is the selected one, in the panel and in the control alike.
     ASSERT_NE(Tree().GetSelectedNode(), nullptr);

@@ -2,6 +2,7 @@
 
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/document/WorkingFolder.h"
+#include "forms/store/WarningLinkage.h"
 
 #include <QImage>
 
@@ -42,6 +43,19 @@ protected:
         }
         ASSERT_TRUE(rs->Update());
         rs->Close();
+    }
+    // The pictures of a new scanned archive of the person, queued for its pages.
+    void QueuePictures(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            QImage picture(200, 280, QImage::Format_RGB32);
+            picture.fill(Qt::gray);
+            ASSERT_TRUE(picture.save(QString::fromStdString(m_dir.File(name))));
+            m_app.m_arrNewPageImages.push_back(m_dir.File(name));
+        }
+        m_app.m_curArchive.Clear();
+        m_app.m_curArchive.m_nKind = kArchiveScan;
+        m_app.m_curArchive.m_strRID = "P1";
+        m_app.m_curArchive.m_strWJM = "扫描件";
     }
     std::string StoredBytes(const std::string& wid) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
@@ -88,27 +102,19 @@ TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
     EXPECT_EQ(StoredBytes("PDF"), "%PDF-1.4");
 }
 
-TEST_F(FormViewRecords, AScannedArchiveIsStoredFromItsPagePictures) {
+TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
     StoringSession session(m_app);
     forms::ServicesScope scope(nullptr, &session);
-    for (const char* name : {"a.png", "b.png"}) {
-        QImage picture(200, 280, QImage::Format_RGB32);
-        picture.fill(Qt::gray);
-        ASSERT_TRUE(picture.save(QString::fromStdString(m_dir.File(name))));
-        m_app.m_arrNewPageImages.push_back(m_dir.File(name));
-    }
+    QueuePictures({"a.png", "b.png"});
     m_app.m_arrNewPageImages.push_back(WriteFile("broken.png", "no picture"));
-    m_app.m_curArchive.Clear();
-    m_app.m_curArchive.m_nKind = kArchiveScan;
-    m_app.m_curArchive.m_strRID = "P1";
-    m_app.m_curArchive.m_strWJM = "扫描件";
     CReportView offscreen(m_app, nullptr);
     offscreen.OnInitialUpdate();
-    ASSERT_TRUE(offscreen.StoreScannedArchive());
+    ASSERT_TRUE(offscreen.StoreScannedArchive()) << offscreen.LastError();
     const std::string wid = m_app.m_curArchive.m_strWID;
     EXPECT_EQ(Row("select rid,wjm,lx from ad02 where wid='" + wid + "'"),
               (std::vector<std::string>{"P1", "扫描件", "1"}));
-    EXPECT_EQ(session.stored.size(), 2u);
+    // The pictures went in with the record, not through the attachment store.
+    EXPECT_TRUE(session.stored.empty());
     EXPECT_TRUE(m_app.m_arrNewPageImages.empty());
     EXPECT_FALSE(offscreen.HasPages());
 
@@ -116,7 +122,78 @@ TEST_F(FormViewRecords, AScannedArchiveIsStoredFromItsPagePictures) {
     std::string error;
     ASSERT_TRUE(forms::FormDocument::Read(StoredBytes(wid), pages, error)) << error;
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_EQ(pages[0]->m_pageKind, CObjPageItem::kPicturePage);
+    for (const auto& page : pages) {
+        EXPECT_EQ(page->m_pageKind, CObjPageItem::kPicturePage);
+        EXPECT_EQ(Value("select count(*) from ad03 where id='" + page->m_imageId + "' and wid='" + wid +
+                        "' and rid='P1' and pid='" + page->m_secondId + "'"),
+                  "1");
+    }
+    EXPECT_EQ(Value("select count(*) from ad03"), "2");
+}
+
+TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNextSave) {
+    QueuePictures({"a.png", "b.png"});
+    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_EQ(m_view->PageCount(), 2);
+    const std::string wid = m_app.m_curArchive.m_strWID;
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse_ad03 before insert on ad03 "
+                                            "begin select raise(abort, 'no pictures'); end"));
+    EXPECT_FALSE(m_view->OnSaveArchive());
+    EXPECT_EQ(m_messages.Last().text, "'扫描件' 档案保存失败！\r\n错误原因：no pictures");
+    EXPECT_EQ(Value("select count(*) from ad02"), "0");
+    EXPECT_FALSE(m_view->Pages()[0]->m_pendingImageFile.empty());
+
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("drop trigger refuse_ad03"));
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(m_messages.Last().text, "'扫描件' 档案保存成功！");
+        EXPECT_EQ(Value("select count(*) from ad02 where wid='" + wid + "'"), "1");
+        // Stored once: the second save finds nothing pending.
+        EXPECT_EQ(Value("select count(*) from ad03 where wid='" + wid + "'"), "2");
+        for (const auto& page : m_view->Pages()) {
+            EXPECT_TRUE(page->m_pendingImageFile.empty());
+            EXPECT_EQ(Value("select count(*) from ad03 where id='" + page->m_imageId + "'"), "1");
+        }
+    }
+}
+
+TEST_F(FormViewRecords, ARefusedSecondPetitionLeavesTheFirstRecordAndTheWarningAsTheyWere) {
+    m_app.m_tagYJCS.YJCS = forms::kWarnPetitions;
+    const std::string document = WriteFile("petition.pdf", "%PDF-1.4");
+    CArchiveContext& c = m_app.m_curArchive;
+    auto petition = [&](const std::string& wid) {
+        c.Clear();
+        c.m_nKind = kArchivePdf;
+        c.m_strRID = "P1";
+        c.m_strWID = wid;
+        c.m_strTID = templates::kPetitionsId;
+        c.m_strWJM = "信访举报";
+        c.m_strQSRQ = "2023-04-05";
+    };
+    petition("W1");
+    ASSERT_TRUE(m_view->StoreArchiveRecord(document)) << m_view->LastError();
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update ad02 set nf=2023"));
+    const std::vector<std::string> first = Row("select yjid,fs,zt from ad02 where wid='W1'");
+    ASSERT_EQ(first, (std::vector<std::string>{"0", "0", "0"}));
+
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse before insert on ad02 when new.wid='W2' "
+                                            "begin select raise(abort, 'refused'); end"));
+    petition("W2");
+    m_owner.calls.clear();
+    EXPECT_FALSE(m_view->StoreArchiveRecord(document, false));
+    EXPECT_EQ(m_view->LastError(), "错误原因：refused");
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W1'"), first);
+    EXPECT_EQ(m_view->WarningLevel(), 0);
+    EXPECT_EQ(c.m_strYJID + c.m_strFS, "00");
+    EXPECT_TRUE(m_owner.calls.empty());
+
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("drop trigger refuse"));
+    ASSERT_TRUE(m_view->StoreArchiveRecord(document)) << m_view->LastError();
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W1'"), (std::vector<std::string>{"256", "2", "2"}));
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W2'"), (std::vector<std::string>{"256", "2", "2"}));
+    EXPECT_EQ(m_view->WarningLevel(), 2);
+    EXPECT_EQ(c.m_strYJID + "/" + c.m_strFS, "256/2");
+    EXPECT_EQ(m_owner.calls, std::vector<std::string>{"RefreshWarningMark"});
 }
 
 TEST_F(FormViewRecords, AStoredFormHandsItsStatisticsBlocksToTheStatisticsTables) {

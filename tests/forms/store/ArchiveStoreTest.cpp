@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using forms::ArchiveRecord;
@@ -37,8 +39,13 @@ ArchiveRecord Record(const std::string& wid, const std::string& tid = templates:
 
 class ArchiveStore : public templatetest::TemplateDatabase {
 protected:
-    forms::StoreOutcome Store(const ArchiveRecord& record, const std::string& bytes = "document bytes") {
-        return forms::StoreArchiveRow(m_db, record, WriteFile("doc.vrx", bytes));
+    forms::StoreOutcome Store(const ArchiveRecord& record, const std::string& bytes = "document bytes",
+                              const forms::RecordExtras& extras = {}) {
+        return forms::StoreArchiveRow(m_db, record, WriteFile("doc.vrx", bytes), extras);
+    }
+    // A page picture of the record, its file holding the bytes.
+    forms::AttachmentFile Picture(const std::string& id, const std::string& bytes) {
+        return {"PAGE-" + id, id, id + ".jpg", "", "admin", "", "2024-05-06", WriteFile(id + ".jpg", bytes)};
     }
     std::string StoredBytes(const std::string& wid) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
@@ -100,6 +107,38 @@ TEST_F(ArchiveStore, AnUnreadableDocumentWritesNothing) {
     }
 }
 
+TEST_F(ArchiveStore, TheRecordAndItsPicturesGoInTogetherOrNotAtAll) {
+    forms::RecordExtras extras;
+    extras.files = {Picture("F1", "picture one"), Picture("F2", "picture two")};
+    ASSERT_TRUE(Store(Record("W1"), "old", extras).Stored());
+    EXPECT_EQ(Column("select rid||'/'||wid||'/'||pid||'/'||id||'/'||wjm||'/'||lrr||'/'||rq||'/'||cast(sj as text) "
+                     "from ad03 order by id"),
+              (std::vector<std::string>{"P1/W1/PAGE-F1/F1/F1.jpg/admin/2024-05-06/picture one",
+                                        "P1/W1/PAGE-F2/F2/F2.jpg/admin/2024-05-06/picture two"}));
+
+    // A picture the database refuses: neither the new record nor any of its pictures, and a stored
+    // record keeps its row.
+    ASSERT_TRUE(m_db.Execute("create trigger refuse_ad03 before insert on ad03 when new.id='F4' "
+                             "begin select raise(abort, 'no pictures'); end"));
+    extras.files = {Picture("F3", "three"), Picture("F4", "four")};
+    for (const std::string wid : {"W1", "W2"}) {
+        const forms::StoreOutcome outcome = Store(Record(wid), "new", extras);
+        EXPECT_EQ(outcome.failure, forms::StoreFailure::Database) << wid;
+        EXPECT_EQ(outcome.error, "错误原因：no pictures") << wid;
+    }
+    EXPECT_EQ(StoredBytes("W1"), "old");
+    EXPECT_EQ(StoredBytes("W2"), "<no row>");
+    EXPECT_EQ(Column("select id from ad03 order by id"), (std::vector<std::string>{"F1", "F2"}));
+
+    // A picture that cannot be read: nothing is written.
+    extras.files = {Picture("F5", "five"), Picture("F6", "")};
+    const forms::StoreOutcome unreadable = Store(Record("W3"), "new", extras);
+    EXPECT_EQ(unreadable.failure, forms::StoreFailure::FileUnreadable);
+    EXPECT_EQ(unreadable.error, "文件打开失败：" + extras.files[1].localPath);
+    EXPECT_EQ(StoredBytes("W3"), "<no row>");
+    EXPECT_EQ(Value("select count(*) from ad03"), "2");
+}
+
 // The data channel as the store sees it: one blob request per record.
 class RecordingChannel : public CDataAccess {
 public:
@@ -132,6 +171,33 @@ TEST_F(ArchiveStore, InNetworkModeOneEscapedBlobRequestCarriesTheRecord) {
     EXPECT_EQ(UnescapeRequestField("名%7C称%231%25"), "名|称#1%");
     EXPECT_EQ(channel.data, "bytes");
 
+    // The pictures and the marks of the record travel in the same request, the pictures' bytes after the
+    // document's.
+    forms::RecordExtras extras;
+    extras.files = {Picture("F1", "one"), Picture("F2", "two")};
+    extras.statements = {"update ad02 set zt=2 where rid='P1'"};
+    ASSERT_TRUE(forms::StoreArchiveRow(channel, record, path, extras).Stored());
+    ASSERT_EQ(channel.requests.size(), 2u);
+    EXPECT_EQ(channel.data, "bytesonetwo");
+    const std::optional<BlobRequest> parsed = ParseBlobRequest(channel.requests[1]);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->strPreStatement, "delete from ad02 where wid='W''1'");
+    EXPECT_EQ(parsed->arrValues.size(), record.Columns().size());
+    EXPECT_EQ(parsed->arrStatements, extras.statements);
+    ASSERT_EQ(parsed->arrRows.size(), 2u);
+    EXPECT_EQ(parsed->arrRows[1].strRowQuery, "select * from ad03 where 1=0");
+    EXPECT_EQ(parsed->arrRows[1].nBytes, 3u);
+    EXPECT_EQ(parsed->arrRows[1].arrValues, (std::vector<std::pair<std::string, std::string>>{{"RID", "P1"},
+                                                                                              {"WID", "W'1"},
+                                                                                              {"PID", "PAGE-F2"},
+                                                                                              {"ID", "F2"},
+                                                                                              {"WJM", "F2.jpg"},
+                                                                                              {"BZ", ""},
+                                                                                              {"LRR", "admin"},
+                                                                                              {"WJDX", ""},
+                                                                                              {"RQ", "2024-05-06"}}));
+
+    channel.requests.pop_back();
     channel.answer = false;
     EXPECT_EQ(forms::StoreArchiveRow(channel, record, path).error, "连接失败!");
     EXPECT_EQ(forms::StoreArchiveRow(channel, record, m_dir.File("missing.vrx")).failure,
@@ -142,17 +208,20 @@ TEST_F(ArchiveStore, InNetworkModeOneEscapedBlobRequestCarriesTheRecord) {
 class StoreWarnings : public ArchiveStore {
 protected:
     int Apply(ArchiveRecord& record, int mask, int level = 0) {
-        forms::ApplyStoreWarnings(m_db, {mask, 2}, record, level);
+        m_extras.statements.clear();
+        forms::ApplyStoreWarnings(m_db, {mask, 2}, record, level, m_extras.statements);
         return level;
     }
+    forms::RecordExtras m_extras;
 };
 
-TEST_F(StoreWarnings, TheSecondPetitionOfAYearMarksBothRecordsOrange) {
+TEST_F(StoreWarnings, TheSecondPetitionOfAYearMarksBothRecordsOrangeWhenItIsStored) {
     const int all = forms::kWarnPetitions | forms::kWarnAccountability | forms::kWarnSanction;
     ArchiveRecord first = Record("W1", templates::kPetitionsId);
     first.nf = "2023";
     EXPECT_EQ(Apply(first, all), 0);
     EXPECT_EQ(first.yjid, "0");
+    EXPECT_TRUE(m_extras.statements.empty());
     ASSERT_TRUE(Store(first).Stored());
 
     ArchiveRecord second = Record("W2", templates::kPetitionsId);
@@ -161,13 +230,32 @@ TEST_F(StoreWarnings, TheSecondPetitionOfAYearMarksBothRecordsOrange) {
     EXPECT_EQ(level, 2);
     EXPECT_EQ(second.yjid, "256");
     EXPECT_EQ(second.fs, "2");
+    // The first record is marked by the second one's store, not before it.
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W1'"), (std::vector<std::string>{"0", "0", "1"}));
+    second.zt = std::to_string(level);
+    ASSERT_TRUE(Store(second, "document bytes", m_extras).Stored());
     EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W1'"), (std::vector<std::string>{"256", "2", "2"}));
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W2'"), (std::vector<std::string>{"256", "2", "2"}));
 
     // A year that is not four digits links nothing.
     ArchiveRecord undated = Record("W3", templates::kPetitionsId);
     undated.qsrq = "23-4-5";
     EXPECT_EQ(Apply(undated, all), 0);
     EXPECT_EQ(undated.yjid, "0");
+}
+
+TEST_F(StoreWarnings, ARefusedSecondPetitionLeavesTheFirstAsItWas) {
+    ArchiveRecord first = Record("W1", templates::kPetitionsId);
+    first.nf = "2023";
+    ASSERT_TRUE(Store(first).Stored());
+    ASSERT_TRUE(m_db.Execute("create trigger refuse_ad02 before insert on ad02 when new.wid='W2' "
+                             "begin select raise(abort, 'refused'); end"));
+    ArchiveRecord second = Record("W2", templates::kPetitionsId);
+    ASSERT_EQ(Apply(second, forms::kWarnPetitions), 2);
+    ASSERT_EQ(m_extras.statements.size(), 1u);
+    EXPECT_FALSE(Store(second, "document bytes", m_extras).Stored());
+    EXPECT_EQ(Row("select yjid,fs,zt from ad02 where wid='W1'"), (std::vector<std::string>{"0", "0", "1"}));
+    EXPECT_EQ(Value("select count(*) from ad02"), "1");
 }
 
 TEST_F(StoreWarnings, AccountabilityAndSanctionFollowTheirRules) {

@@ -116,6 +116,26 @@ TEST_F(ScanArchive, FolderPagesKeepTheirFullPathsAndAnExistingNumberIsSkipped) {
     EXPECT_TRUE(std::filesystem::exists(m_app.m_arrNewPageImages[0])) << m_app.m_arrNewPageImages[0];
 }
 
+TEST_F(ScanArchive, ADirectSaveWhosePicturesAreRefusedStoresNothingAndSaysWhy) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse_ad03 before insert on ad03 "
+                                            "begin select raise(abort, 'no room for pictures'); end"));
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgLRDR2&>(dialog);
+        dialog.OnCommand(IDC_START_SCAN);
+        dialog.OnCommand(IDC_START_SCAN);
+        dialog.OnCommand(IDC_DIRECT_SAVE);
+        EXPECT_EQ(m_messages.Last().text, "'01.纸质档案甲' 档案保存失败！\r\n错误原因：no room for pictures");
+        EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
+        // The pages and the form stay for another try.
+        EXPECT_EQ(d.m_listPages.GetItemCount(), 2);
+        EXPECT_EQ(d.m_listForms.GetCurSel(), 0);
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    RunNewArchiveDialog(kArchiveScan, m_app);
+    EXPECT_EQ(Value("select count(*) from ad02"), "0");
+    EXPECT_EQ(Value("select count(*) from ad03"), "0");
+}
+
 TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XH) values ('U1','财政局','',0,1)"));
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("update AD01 set XH=1,ZT='在职' where ID='P1'"));

@@ -3,6 +3,7 @@
 #include "ArchiveWindowTestSupport.h"
 
 #include "app/archive/window/ArchiveWindowTemplates.h"
+#include "forms/catalogue/BuiltInTemplates.h"
 #include "platform/gdi/ResourceModule.h"
 
 #include <QComboBox>
@@ -10,6 +11,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +116,46 @@ TEST_F(ArchiveWindow, ARedWarningSavedShowsMarkTenAndTheListRowLevelThree) {
     EXPECT_GT(same, opaque * 9 / 10);
     window->OnCommand(CDlgArchive::ID_WARNING_CANCEL);
     EXPECT_EQ(window->FormView()->WarningLevel(), 0);
+    window->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, ARecordOpenedFromTheListAndSavedKeepsWhatTheUserDidNotChange) {
+    OpenStored(true);
+    m_app.m_tagYJCS.YJCS = 256 | 512 | 65536;
+    const struct {
+        const char* wid;
+        const char* tid;
+        const char* zdjh;
+        const char* yjid;
+        const char* fs;
+        const char* zt;
+    } records[] = {
+        {"PENALTY", templates::kPenaltyRecordId, "2023-06-30|记过|违反规定|县纪委|纪发〔2023〕1号", "65536", "0", "3"},
+        // Alone in its year it is no repeated petition, but it keeps the mark it was stored with.
+        {"PETITION", templates::kPetitionsId, "", "256", "3", "2"},
+    };
+    for (const auto& r : records) {
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute(
+            std::string("insert into ad02 (wid,rid,wjm,lx,tid,qsrq,nf,zdjh,yjid,fs,zt,sj) select '") + r.wid +
+            "',rid,'" + r.wid + "',0,'" + r.tid + "','2023-06-30',2023,'" + r.zdjh + "'," + r.yjid + "," + r.fs + "," +
+            r.zt + ",sj from ad02 where wid='" + m_wid + "'"))
+            << m_app.m_adoDatabase.m_strError;
+    }
+    auto window = OpenWindow();
+    CReportViewZHJS* list = window->ListView();
+    for (const auto& r : records) {
+        const auto& rows = list->Results();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& hit) { return hit.strWID == r.wid; });
+        ASSERT_NE(row, rows.end()) << r.wid;
+        list->OnLButtonDown({row->rcRow.left + 20, row->rcRow.top + 20});
+        ASSERT_EQ(m_app.m_curArchive.m_strWID, r.wid);
+        ASSERT_TRUE(window->FormView()->HasPages()) << r.wid;
+        window->OnSave();
+        EXPECT_EQ(m_messages.Last().text, std::string("'") + r.wid + "' 档案保存成功！");
+        EXPECT_EQ(Value(std::string("select zdjh||'/'||yjid||'/'||fs||'/'||zt from ad02 where wid='") + r.wid + "'"),
+                  std::string(r.zdjh) + "/" + r.yjid + "/" + r.fs + "/" + r.zt)
+            << r.wid;
+    }
     window->DestroyWindow();
 }
 
