@@ -5,6 +5,7 @@
 #include "common/file/CFuncFile.h"
 #include "common/file/FileBytes.h"
 #include "common/system/CFuncSystem.h"
+#include "platform/ado/DataTypes.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/sql/SqlLexer.h"
 
@@ -47,6 +48,14 @@ bool HasColumn(const ado::RecordsetPtr& rs, const std::string& name) {
         }
     }
     return false;
+}
+
+// As in a local store: an empty date or number is no value rather than a text the column cannot take.
+ado::Variant ValueFor(const ado::RecordsetPtr& rs, const std::string& column, const std::string& value) {
+    if (value.empty() && !ado::IsTextType(rs->GetField(column).GetType())) {
+        return {};
+    }
+    return ado::Variant(value);
 }
 
 Message Reply(int request, std::string text, Bytes binary = {}) {
@@ -196,7 +205,7 @@ std::string RequestExecutor::AddRow(const std::string& query,
     bool stored = HasColumn(rs, blobColumn) && rs->AddNew() &&
                   rs->GetField(blobColumn).AppendChunk(ado::Variant(ado::Bytes(bytes, bytes + size)));
     for (const auto& [name, value] : values) {
-        stored = stored && HasColumn(rs, name) && rs->PutCollect(name, ado::Variant(value));
+        stored = stored && HasColumn(rs, name) && rs->PutCollect(name, ValueFor(rs, name, value));
     }
     stored = stored && rs->Update();
     if (!stored) {

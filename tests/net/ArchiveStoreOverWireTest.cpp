@@ -136,6 +136,18 @@ TEST_F(ArchiveStoreOverWire, ARecordItsPicturesAndItsMarksAreOneRequestAndARefus
     EXPECT_EQ(Value("select count(*) from ad02 where yjid=256 and fs=2 and zt=2"), "2");
 }
 
+TEST_F(ArchiveStoreOverWire, EmptyDatesAndNumbersAreStoredAsNoValueAsOnALocalDatabase) {
+    // A record opened from a row that lacks them is stored again as it was.
+    forms::ArchiveRecord record = Record("W1", templates::kMainVolumeId);
+    record.qsrq.clear();
+    record.yjid.clear();
+    record.fs.clear();
+    const forms::StoreOutcome outcome =
+        forms::StoreArchiveRow(m_channel, record, File("doc.vrx", "document"), {{Picture("F1", "one")}, {}});
+    ASSERT_TRUE(outcome.Stored()) << outcome.error;
+    EXPECT_EQ(Value("select count(*) from ad02 where qsrq is null and yjid is null and fs is null and bz=''"), "1");
+}
+
 TEST_F(ArchiveStoreOverWire, TheBatchImportsDocumentsAreStoredThroughTheOneStore) {
     archive::AutoImportDocument document;
     document.path = File("述职报告.docx", "word bytes");
