@@ -115,9 +115,13 @@ public:
     bool OpenDocument(std::string& path, bool isNew);
     // Saves the open record; true when its row was stored.
     bool OnSaveArchive();
-    // Writes the AD02 row of the context with the document file; a failure's cause is shown unless the
-    // caller shows it with its own message.
+    // Writes the AD02 row of the context with the document file, the pending pictures of the pages and
+    // the warning marks on the person's other records, all or nothing; a failure's cause is shown unless
+    // the caller shows it with its own message. The view's warning and the context's YJID and FS change
+    // only with a stored record.
     bool StoreArchiveRecord(const std::string& path, bool showCause = true);
+    // Stores a new scanned archive from the queued pictures without showing it; a failure's cause is
+    // LastError(), for the caller's message.
     bool StoreScannedArchive();
     void BuildScannedPages();
     bool BuildTemplateByTitle(const std::string& name);
