@@ -57,9 +57,13 @@ public:
     std::int64_t GetRemoteSize(const std::string& name);
     bool SupportsResume();
 
-    // Stores the local file under its own name in the server's current folder.
+    // Stores the local file under its own name in the server's current folder. Only a regular file that
+    // can be read whole is sent; a transfer broken off is removed from the server again.
     bool Upload(const std::string& localPath);
-    // Fetches the remote file; a partial local file is resumed from its length unless startAfresh.
+    // Fetches the remote file into "<local path>.part" and puts it in the local file's place when whole;
+    // a failed download leaves the local file as it was and the part for the next one. Unless
+    // startAfresh, the part is resumed from its length (a local file shorter than the remote one is such
+    // a part, and becomes it), and a local file of the full length is the answer without a transfer.
     bool Download(const std::string& remoteName, const std::string& localPath, bool startAfresh);
     // The data phase of a download into the open file, at its current position.
     bool ReceiveData(int localFile, int dataPort, std::int64_t expectedSize, std::int64_t startPosition);
@@ -75,7 +79,7 @@ public:
     std::string FetchImage(const std::string& address, QWidget* progressWindow, std::string localPath,
                            bool startAfresh);
     // One HTTP GET into the file; the local path, or "" on failure. Without startAfresh an existing
-    // file is the answer at once.
+    // file is the answer at once; a folder or anything else but a file of that name is refused.
     std::string DownLoadFile(const std::string& address, const std::string& localPath, bool startAfresh);
     std::string LookupCache(const std::string& path, const std::string& width, const std::string& height);
     void StoreThumbnail(const std::string& path, const std::string& pictureFile, const std::string& width,

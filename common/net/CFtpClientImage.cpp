@@ -17,6 +17,7 @@
 #include "platform/ado/Connection.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -141,8 +142,15 @@ std::string CFtpClient::DownLoadFile(const std::string& address, const std::stri
     if (Refused() || localPath.empty()) {
         return {};
     }
-    if (!startAfresh && CFuncFile::PathExists(localPath)) {
-        return localPath;
+    // An existing file is the answer; a folder or anything else of that name is no picture file.
+    struct stat existing {};
+    if (::stat(localPath.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            return {};
+        }
+        if (!startAfresh) {
+            return localPath;
+        }
     }
     ImageAddress parts;
     if (!SplitImageAddress(address, parts) || parts.scheme == "ftp") {

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,6 +22,7 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 // A listing shown in a message box is cut here.
 constexpr std::size_t kMaxListing = 1 << 20;
 constexpr mode_t kNewFileMode = 0600;
+constexpr const char* kPartialSuffix = ".part";
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -36,21 +39,26 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// The local file of a download: emptied when starting afresh, else the partial file or a new one.
-// Never through a symbolic link, and only a regular file.
-int OpenLocalFile(const std::string& path, bool startAfresh, bool& created) {
+// Reads up to the block's size; the bytes read, 0 at the end, -1 on an error.
+ssize_t ReadBlock(int fd, std::vector<char>& block) {
+    for (;;) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// The partial file of a download, "<local file>.part": emptied when starting afresh, else the part of
+// an earlier download or a new one. Never through a symbolic link, and only a regular file.
+int OpenPartialFile(const std::string& path, bool startAfresh, bool& created) {
     constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
     created = false;
-    int fd = -1;
-    if (startAfresh) {
-        fd = ::open(path.c_str(), kFlags | O_CREAT | O_TRUNC, kNewFileMode);
-        created = fd >= 0;
-    } else {
-        fd = ::open(path.c_str(), kFlags);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
-            created = fd >= 0;
-        }
+    int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
+    if (fd >= 0) {
+        created = true;
+    } else if (errno == EEXIST) {
+        fd = ::open(path.c_str(), kFlags | (startAfresh ? O_TRUNC : 0));
     }
     struct stat info {};
     if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
@@ -58,6 +66,12 @@ int OpenLocalFile(const std::string& path, bool startAfresh, bool& created) {
         return -1;
     }
     return fd;
+}
+
+// The size of the regular file at the path (not through a link); -1 when there is none.
+std::int64_t RegularFileSize(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
 } // namespace
@@ -98,8 +112,9 @@ bool CFtpClient::Upload(const std::string& localPath) {
     if (Refused()) {
         return false;
     }
-    // The file is opened first: a file that cannot be read must not leave an empty one on the server.
-    const int fd = ::open(localPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a regular file has bytes to store: a folder would leave an empty file on the server, and a
+    // pipe is opened without waiting for a writer, then refused.
+    const int fd = ::open(localPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
@@ -107,27 +122,43 @@ bool CFtpClient::Upload(const std::string& localPath) {
         int fd;
         ~FileCloser() { ::close(fd); }
     } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    // The first block is read before the server is asked to store anything, so that a file that cannot
+    // be read leaves nothing there.
+    std::vector<char> block(kBlockSize);
+    ssize_t got = ReadBlock(fd, block);
+    if (got < 0) {
+        return false;
+    }
+    const std::string name = FileNameOf(localPath);
     const int port = EnterPassiveMode();
-    if (port == 0 || !SendCommand("STOR", FileNameOf(localPath))) {
+    if (port == 0 || !SendCommand("STOR", name)) {
         return false;
     }
     TcpStream data;
+    bool whole = false;
     if (OpenDataConnection(data, port) && ReadReplyOf({"125", "150"})) {
-        std::vector<char> block(kBlockSize);
-        for (;;) {
-            const ssize_t got = ::read(fd, block.data(), block.size());
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0 ||
-                !data.SendAll(std::string_view(block.data(), static_cast<std::size_t>(got)), m_limits.stallMs)) {
-                break;
-            }
+        while (got > 0 &&
+               data.SendAll(std::string_view(block.data(), static_cast<std::size_t>(got)), m_limits.stallMs)) {
+            got = ReadBlock(fd, block);
         }
-        data.ShutdownWrite();
+        whole = got == 0;
     }
-    data.Close();
-    return ReadReply("226", nullptr);
+    if (whole) {
+        data.ShutdownWrite();
+        data.Close();
+    } else {
+        data.Abort();
+    }
+    const bool stored = ReadReply("226", nullptr);
+    if (!whole) {
+        // What reached the server is no copy of the file.
+        Exchange("DELE", name, "250");
+    }
+    return whole && stored;
 }
 
 bool CFtpClient::Download(const std::string& remoteName, const std::string& localPath, bool startAfresh) {
@@ -138,41 +169,71 @@ bool CFtpClient::Download(const std::string& remoteName, const std::string& loca
     if (remoteSize <= 0) {
         return false;
     }
+    // The bytes go into "<local file>.part", which takes the local file's place only when whole: a
+    // transfer that fails leaves the old file as it was, and its part for the next download to resume.
+    const std::string partial = localPath + kPartialSuffix;
+    struct stat target {};
+    if (::lstat(localPath.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISLNK(target.st_mode)) {
+        return false; // a folder or a device is no place for the file
+    }
+    if (!startAfresh && RegularFileSize(partial) < 0) {
+        const std::int64_t localSize = RegularFileSize(localPath);
+        if (localSize >= remoteSize) {
+            return true; // the local copy is whole already
+        }
+        // A local file cut short by an earlier download becomes the part it is, and is resumed.
+        if (localSize > 0 && std::rename(localPath.c_str(), partial.c_str()) != 0) {
+            return false;
+        }
+    }
     bool created = false;
-    const int fd = OpenLocalFile(localPath, startAfresh, created);
+    const int fd = OpenPartialFile(partial, startAfresh, created);
     if (fd < 0) {
         return false;
     }
     struct FileCloser {
         int fd;
-        ~FileCloser() { ::close(fd); }
+        ~FileCloser() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
     } closer{fd};
     std::int64_t start = 0;
     if (!created) {
         struct stat info {};
         start = ::fstat(fd, &info) == 0 ? info.st_size : 0;
     }
-    if (remoteSize <= start) {
-        return true; // the local copy is whole already
-    }
-    const int port = EnterPassiveMode();
-    if (port == 0) {
-        return false;
-    }
-    if (start > 0 && !Exchange("REST", std::to_string(start), "350")) {
+    // A part longer than the remote file belongs to another file.
+    if (start > remoteSize) {
         start = 0;
     }
-    if (start == 0 && ::ftruncate(fd, 0) != 0) {
-        return false;
+    bool whole = start == remoteSize;
+    if (!whole) {
+        const int port = EnterPassiveMode();
+        if (port != 0) {
+            if (start > 0 && !Exchange("REST", std::to_string(start), "350")) {
+                start = 0;
+            }
+            if ((start > 0 || ::ftruncate(fd, 0) == 0) && ::lseek(fd, static_cast<off_t>(start), SEEK_SET) >= 0 &&
+                SendCommand("RETR", remoteName)) {
+                m_bTransferOpened = false;
+                const bool received = ReceiveData(fd, port, remoteSize, start);
+                // The server closes the transfer with its own word; a failure it reports fails the download.
+                whole = m_bTransferOpened && ReadReply("2", nullptr) && received;
+            }
+        }
     }
-    if (::lseek(fd, static_cast<off_t>(start), SEEK_SET) < 0 || !SendCommand("RETR", remoteName)) {
-        return false;
+    struct stat info {};
+    const bool empty = ::fstat(fd, &info) == 0 && info.st_size == 0;
+    const bool closed = ::close(std::exchange(closer.fd, -1)) == 0;
+    if (whole && closed && std::rename(partial.c_str(), localPath.c_str()) == 0) {
+        return true;
     }
-    m_bTransferOpened = false;
-    const bool received = ReceiveData(fd, port, remoteSize, start);
-    // The server closes the transfer with its own word; a failure it reports fails the download.
-    const bool completed = m_bTransferOpened && ReadReply("2", nullptr);
-    return received && completed;
+    if (empty) {
+        ::unlink(partial.c_str());
+    }
+    return false;
 }
 
 bool CFtpClient::ReceiveData(int localFile, int dataPort, std::int64_t expectedSize, std::int64_t startPosition) {

@@ -35,6 +35,14 @@ void TcpStream::Close() {
     }
 }
 
+void TcpStream::Abort() {
+    if (m_fd >= 0) {
+        const linger reset{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    Close();
+}
+
 void TcpStream::ShutdownWrite() {
     if (m_fd >= 0) {
         ::shutdown(m_fd, SHUT_WR);

@@ -33,6 +33,8 @@ public:
 
     void ShutdownWrite();
     void Close();
+    // Closes with a reset, so that the peer sees the transfer broken off rather than ended.
+    void Abort();
     bool IsOpen() const { return m_fd >= 0; }
 
 private:

@@ -7,11 +7,17 @@
 
 #include <QWidget>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <random>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -160,6 +166,71 @@ TEST_F(FtpClientServer, AMissingRemoteFileLeavesNoLocalFile) {
     ASSERT_TRUE(ConnectAndLogIn(client));
     EXPECT_FALSE(client.Download("missing.bin", Local("missing.bin"), false));
     EXPECT_FALSE(std::filesystem::exists(Local("missing.bin")));
+}
+
+TEST_F(FtpClientServer, OnlyARegularFileThatCanBeReadWholeIsUploaded) {
+    fs::create_directories(Local("folder"));
+    ASSERT_EQ(::mkfifo(Local("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a folder", Local("folder")},
+        {"a pipe without a writer", Local("pipe")},
+        {"a file whose first read fails", "/proc/self/mem"},
+    };
+    CFtpClient client;
+    ASSERT_TRUE(ConnectAndLogIn(client));
+    for (const auto& c : cases) {
+        auto upload = std::async(std::launch::async, [&] { return client.Upload(c.path); });
+        if (upload.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the upload waits for ever";
+            // A writer that comes and goes lets the waiting read end.
+            ::close(::open(Local("pipe").c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_FALSE(upload.get()) << c.name;
+        EXPECT_FALSE(fs::exists(Root() + "/" + CFtpClient::FileNameOf(c.path))) << c.name;
+    }
+    EXPECT_EQ(CountOf("STOR"), 0);
+    std::string folder;
+    EXPECT_TRUE(client.GetCurrentDir(folder)); // the connection is still in step
+}
+
+TEST_F(FtpClientServer, ARefusedTransferKeepsWhatWasThere) {
+    WriteFile(Root() + "/refused.bin", RandomBytes(5000, 7));
+    CFtpClient client;
+    ASSERT_TRUE(ConnectAndLogIn(client));
+    // Starting afresh: the old file stays, and no empty part is left.
+    const std::string old = "the old picture, longer or shorter than the new one";
+    WriteFile(Local("refused.bin"), old);
+    EXPECT_FALSE(client.Download("refused.bin", Local("refused.bin"), true));
+    EXPECT_EQ(ReadAll(Local("refused.bin")), old);
+    EXPECT_FALSE(fs::exists(Local("refused.bin.part")));
+    // Resuming: the part received so far stays for the next download.
+    WriteFile(Local("refused.bin.part"), "part");
+    EXPECT_FALSE(client.Download("refused.bin", Local("refused.bin"), false));
+    EXPECT_EQ(ReadAll(Local("refused.bin.part")), "part");
+    EXPECT_EQ(ReadAll(Local("refused.bin")), old);
+    EXPECT_EQ(CountOf("RETR"), 2);
+}
+
+TEST_F(FtpClientServer, ADownloadCutShortIsResumedFromItsPart) {
+    const std::string remote = RandomBytes(300'000, 8);
+    WriteFile(Root() + "/cut.bin", remote);
+    WriteFile(Local("cut.bin"), "the old copy");
+    WriteFile(Local("cut.bin.part"), remote.substr(0, 100'000));
+    CFtpClient client;
+    ASSERT_TRUE(ConnectAndLogIn(client));
+    ASSERT_TRUE(client.Download("cut.bin", Local("cut.bin"), false));
+    EXPECT_EQ(ReadAll(Local("cut.bin")), remote);
+    EXPECT_FALSE(fs::exists(Local("cut.bin.part")));
+    EXPECT_EQ(CountOf("REST 100000"), 1);
+    // A folder in the local file's place is refused before anything is fetched.
+    fs::create_directories(Local("folder.bin"));
+    WriteFile(Root() + "/folder.bin", remote);
+    EXPECT_FALSE(client.Download("folder.bin", Local("folder.bin"), true));
+    EXPECT_TRUE(fs::is_directory(Local("folder.bin")));
+    EXPECT_EQ(CountOf("RETR"), 1);
 }
 
 TEST_F(FtpClientServer, AListingIsShownInAMessageBox) {

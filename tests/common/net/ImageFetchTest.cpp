@@ -176,6 +176,16 @@ TEST_F(ImageFetch, AnExistingFileIsTheAnswerUnlessStartingAfresh) {
     EXPECT_EQ(ReadAll(File("old.jpg")), WebServer::Body(20));
 }
 
+TEST_F(ImageFetch, AFolderOfTheNameIsNoDownloadedFile) {
+    CFtpClient client;
+    std::filesystem::create_directories(File("folder.jpg"));
+    for (const bool startAfresh : {false, true}) {
+        EXPECT_EQ(client.DownLoadFile(m_web.Address("/bytes/10"), File("folder.jpg"), startAfresh), "") << startAfresh;
+    }
+    EXPECT_EQ(m_web.Connections(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(File("folder.jpg")));
+}
+
 TEST_F(ImageFetch, TheDrawingSizeJoinsTheQuery) {
     CFtpClient client;
     client.SetCacheOptions(false, 0, 64, 48);
