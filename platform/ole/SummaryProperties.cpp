@@ -12,6 +12,8 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,6 +51,17 @@ struct Ref {
     Ref& operator=(const Ref&) = delete;
     explicit operator bool() const { return p != nullptr; }
 };
+
+// Puts the folder's entry of a renamed file on the disk.
+void SyncFolderOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 std::string TakeError(GError* error, const char* fallback) {
     std::string text = error != nullptr && error->message != nullptr ? error->message : fallback;
@@ -200,19 +213,34 @@ bool WriteSummaryText(const std::string& path, int index, const std::string& val
     g_value_set_string(text, value.c_str());
     gsf_doc_meta_data_insert(meta.p, g_strdup(kNames[index]), text);
 
+    // The new file is written beside the old one, takes its permission bits and group, and is on the disk
+    // before it takes the old one's place: a crash leaves one whole file or the other.
+    struct stat original {};
+    if (::stat(path.c_str(), &original) != 0) {
+        error = "文件不存在";
+        return false;
+    }
     std::string temporary = path + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         error = "无法建立临时文件";
         return false;
     }
-    ::close(fd);
+    // A group the user is no member of cannot be kept; the file then has the user's own.
+    const bool sameGroup = ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) == 0;
+    static_cast<void>(sameGroup);
+    FILE* file = ::fchmod(fd, original.st_mode & 0777) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        ::close(fd);
+        std::remove(temporary.c_str());
+        error = "无法建立临时文件";
+        return false;
+    }
     bool written = false;
     {
-        GError* failure = nullptr;
-        Ref<GsfOutput> sink(gsf_output_stdio_new(temporary.c_str(), &failure));
+        Ref<GsfOutput> sink(gsf_output_stdio_new_FILE(temporary.c_str(), file, TRUE));
         if (!sink) {
-            error = TakeError(failure, "无法建立临时文件");
+            error = "无法建立临时文件";
         } else {
             Ref<GsfOutfile> outfile(gsf_outfile_msole_new(sink.p));
             guint8 classId[16];
@@ -232,13 +260,16 @@ bool WriteSummaryText(const std::string& path, int index, const std::string& val
             written = (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p)) && written;
         }
     }
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !flushed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         if (written) {
             error = "文件无法替换";
         }
         std::remove(temporary.c_str());
         return false;
     }
+    SyncFolderOf(path);
     return true;
 }
 

@@ -3,20 +3,26 @@
 //                                                        0600), the public key printed for UpdatePublicKey
 //   velm_sign_update public-key <private key file>       prints the public key of a private key
 //   velm_sign_update sign <private key file> <program> <signed file>
-// The signed file is the program followed by its Ed25519 signature and "VELMSIG1".
+// The signed file is the program followed by its Ed25519 signature and "VELMSIG1"; it replaces an
+// existing signed file in one rename.
+#include "common/file/FileBytes.h"
+#include "net/channel/CDataChannel.h"
 #include "net/update/UpdateImage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
 namespace {
+
+// A program larger than a client takes as one reply could never be offered.
+constexpr std::size_t kLargestProgram = CDataChannel::kDefaultMaxReply;
 
 int Usage() {
     std::fprintf(stderr, "usage: velm_sign_update keygen <private key file>\n"
@@ -70,21 +76,27 @@ int Sign(const char* keyPath, const char* programPath, const char* outputPath) {
         std::fprintf(stderr, "%s holds no private key\n", keyPath);
         return 1;
     }
-    std::ifstream in(programPath, std::ios::binary);
-    const update::Bytes program((std::istreambuf_iterator<char>(in)), {});
-    if (!in.eof() || program.empty()) {
+    const std::optional<std::string> bytes = ReadFileBytes(programPath, kLargestProgram);
+    if (!bytes || bytes->empty()) {
         std::fprintf(stderr, "cannot read %s\n", programPath);
         return 1;
     }
+    const update::Bytes program(bytes->begin(), bytes->end());
     if (update::VersionOfImage(program).empty()) {
         std::fprintf(stderr, "%s carries no version stamp: clients would never take it\n", programPath);
         return 1;
     }
     const std::optional<update::Bytes> image = update::SignImage(program, *key);
-    std::ofstream out(outputPath, std::ios::binary | std::ios::trunc);
-    if (!image ||
-        !out.write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()))) {
-        std::fprintf(stderr, "cannot write %s\n", outputPath);
+    if (!image) {
+        std::fprintf(stderr, "cannot sign %s\n", programPath);
+        return 1;
+    }
+    // The signed file is written beside its place and renamed into it when whole: the data service may
+    // be offering the old one at this moment, and must never offer half a program.
+    errno = 0;
+    if (!ReplaceFileBytes(outputPath, std::string(image->begin(), image->end()))) {
+        std::fprintf(stderr, "cannot write %s%s%s\n", outputPath, errno != 0 ? ": " : "",
+                     errno != 0 ? std::strerror(errno) : "");
         return 1;
     }
     return 0;
