@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -154,13 +155,21 @@ bool ConvertDocument(const std::string& input, const std::string& outputFolder, 
         QString::fromStdString(outputFolder),
         absolute,
     });
+    // The office program hands the work to a worker process of its own, which would outlive a killed
+    // program and take later conversions on the same profile: in a process group of their own, both end
+    // together.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(10000)) {
         error = "无法启动办公软件：" + Program();
         return false;
     }
+    const auto group = static_cast<pid_t>(process.processId());
     if (!process.waitForFinished(static_cast<int>(Limit().count()))) {
-        process.kill();
+        // The program is not yet waited for, so its id still names its group.
+        if (group <= 0 || ::kill(-group, SIGKILL) != 0) {
+            process.kill();
+        }
         process.waitForFinished(5000);
         error = "文档转换超时";
         return false;

@@ -7,7 +7,7 @@
 // Word and Excel files turned into other formats by the office program run headless: a profile of its
 // own in the private temporary folder (macros off, links never updated), the arguments as a list, one
 // conversion at a time (also across the user's processes, which share the profile) and a time limit,
-// after which the program is killed.
+// after which the program is killed with every process it started.
 namespace office {
 
 inline constexpr std::chrono::seconds kConversionLimit{60};

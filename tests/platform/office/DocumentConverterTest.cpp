@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,55 @@ TEST(DocumentConverter, AProgramThatHangsIsStoppedAtTheLimit) {
     office::SetConverterProgram({});
     office::SetConversionLimit({});
     office::SetProfileFolder({});
+}
+
+// True once the process is gone or a zombie waiting for its parent; waits up to the time.
+bool EndsWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            return true;
+        }
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+TEST(DocumentConverter, AtTheLimitTheWorkerTheProgramStartedEndsWithIt) {
+    adotest::TempDir dir;
+    const std::string program = dir.File("office.sh");
+    const std::string workerFile = dir.File("worker.pid");
+    // As the office program does: the work goes to a process of its own, which the program waits for.
+    std::ofstream(program) << "#!/bin/sh\nsleep 300 &\necho $! > '" << workerFile << ".part'\nmv '" << workerFile
+                           << ".part' '" << workerFile << "'\nwait\n";
+    ::chmod(program.c_str(), 0700);
+    office::SetConverterProgram(program);
+    office::SetConversionLimit(std::chrono::milliseconds(3000));
+    office::SetProfileFolder(dir.File("profile"));
+    std::vector<std::string> outputs;
+    std::string error;
+    EXPECT_FALSE(office::ConvertDocument(dir.File("in.doc"), dir.File("out"), "pdf", outputs, error));
+    EXPECT_EQ(error, "文档转换超时");
+    office::SetConverterProgram({});
+    office::SetConversionLimit({});
+    office::SetProfileFolder({});
+    std::ifstream pidFile(workerFile);
+    pid_t worker = 0;
+    ASSERT_TRUE(pidFile >> worker) << "the fake office program did not start its worker in time";
+    ASSERT_GT(worker, 1);
+    const bool ended = EndsWithin(worker, std::chrono::seconds(10));
+    EXPECT_TRUE(ended) << "the worker " << worker << " outlived the conversion";
+    if (!ended) {
+        ::kill(worker, SIGKILL);
+    }
 }
 
 TEST(DocumentConverter, TheOfficeProgramMakesPdfAndTextOfWordAndExcelFiles) {
