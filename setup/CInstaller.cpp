@@ -6,6 +6,7 @@
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/templates/TemplateStore.h"
+#include "platform/office/DocumentProperties.h"
 #include "platform/ui/core/MessageBox.h"
 #include "setup/CSetupPayload.h"
 #include "setup/DesktopEntries.h"
@@ -21,6 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -41,6 +44,8 @@ constexpr const char* kNoticeTitle = "提示";
 constexpr const char* kConfirmTitle = "请确认";
 constexpr const char* kTemplateSuffix = ".tmp";
 constexpr const char* kVdqExtension = ".vdq";
+// The summary property that holds a template file's id.
+constexpr const char* kTemplateIdProperty = "备注";
 
 // Removes the trailing "/" of a folder (but of the root itself).
 std::string WithoutTrailingSlash(std::string folder) {
@@ -148,12 +153,19 @@ std::string CInstaller::WriteResourceFile(int resource, const std::vector<std::s
 
 void CInstaller::ImportTemplateFile(int kind, const std::string& path, int order, const std::string& id,
                                     const std::string& name) {
+    StoreTemplate(kind, path, order, id, name);
+}
+
+bool CInstaller::StoreTemplate(int kind, const std::string& path, int order, const std::string& id,
+                               const std::string& name) {
     std::string error;
     // The template's old row stays when the new one cannot be stored.
     if (!forms::StoreTemplateFile(m_database, kind, path, order, id, name, error)) {
         m_ui.Inform(name + "导入失败！" + (error.empty() ? std::string() : "\n" + error), kNoticeTitle,
                     ui::MB_ICONWARNING);
+        return false;
     }
+    return true;
 }
 
 InstallOutcome CInstaller::Run(const InstallRequest& request) {
@@ -194,6 +206,9 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
     }
     if (IsProgramRunningAt(Path(kDataServiceFile))) {
         m_ui.Inform("检测到“VELM数据服务”在在运行，请关闭程序后再点安装！", kNoticeTitle, ui::MB_ICONWARNING);
+        return Stop();
+    }
+    if (const std::string old = OldDatabaseToMove(request.edition); !old.empty() && PreviousFolderRuns()) {
         return Stop();
     }
 
@@ -253,8 +268,8 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
         CFileTypeRegistrar registrar(m_where, m_list);
         registrar.RegisterFileType(kVdqExtension, program, icon);
     }
-    if (!FinishFolder()) {
-        return End(pakra::WriteFailedMessage(m_folder, "无法把文件写入磁盘"));
+    if (std::string error = FinishFolder(); !error.empty()) {
+        return End(error);
     }
 
     m_settings.SetString(kFilePath, request.folder);
@@ -346,16 +361,17 @@ bool CInstaller::PrepareDatabase(const InstallRequest& request, InstallOutcome& 
     }
     std::error_code error;
     fs::create_directories(dataFolder, error);
-    const std::string previous = WithoutTrailingSlash(m_settings.GetString(kFilePath));
-    if (!previous.empty()) {
-        const std::string old = previous + "/" + kDataFolder + "/" + name;
-        if (Exists(old)) {
-            if (!MoveFile(old, database)) {
-                outcome = End("转移老数据库失败");
-                return false;
-            }
-            return true;
+    if (const std::string old = OldDatabaseToMove(request.edition); !old.empty()) {
+        // A program of the previous folder may have started since the check before the first write.
+        if (PreviousFolderRuns()) {
+            outcome = Stop();
+            return false;
         }
+        if (!MoveFile(old, database)) {
+            outcome = End("转移老数据库失败");
+            return false;
+        }
+        return true;
     }
     if (std::string message = WriteResourceFile(kResEmptyDatabase, {kDataFolder, name}, kDataMode, false);
         !message.empty()) {
@@ -363,6 +379,34 @@ bool CInstaller::PrepareDatabase(const InstallRequest& request, InstallOutcome& 
         return false;
     }
     return true;
+}
+
+std::string CInstaller::PreviousFolder() const {
+    return WithoutTrailingSlash(m_settings.GetString(kFilePath));
+}
+
+std::string CInstaller::OldDatabaseToMove(int edition) const {
+    const std::string name = GetDatabaseFileName(edition);
+    const std::string previous = PreviousFolder();
+    if (previous.empty() || Exists(Path(kDataFolder) + "/" + name)) {
+        return {};
+    }
+    const std::string old = previous + "/" + kDataFolder + "/" + name;
+    return Exists(old) ? old : std::string();
+}
+
+bool CInstaller::PreviousFolderRuns() {
+    const std::string previous = PreviousFolder();
+    for (const char* program : {kMainProgramFile, kDataServiceFile}) {
+        if (IsProgramRunningAt(previous + "/" + program)) {
+            m_ui.Inform(std::string("检测到上次安装位置“") + previous + "”的“" +
+                            (program == kMainProgramFile ? "VELM" : "VELM数据服务") +
+                            "”在运行，它的数据库要转移到新的安装位置，请关闭程序后再点安装！",
+                        kNoticeTitle, ui::MB_ICONWARNING);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CInstaller::UpgradeDatabase(const InstallRequest& request) {
@@ -385,12 +429,6 @@ void CInstaller::UpgradeDatabase(const InstallRequest& request) {
 }
 
 void CInstaller::ImportTemplates() {
-    struct Template {
-        std::string file;
-        int order;
-        std::string id;
-        std::string name;
-    };
     std::vector<std::string> files;
     CFuncFile::ListFiles(Path(kTemplateFolder), files, kTemplateSuffix);
     std::vector<Template> known;
@@ -414,18 +452,44 @@ void CInstaller::ImportTemplates() {
             return forms::StoreTemplateFile(m_database, kFormTemplate, t.file, t.order, t.id, t.name, error);
         });
         if (stored && connection->CommitTrans()) {
+            KeepTemplateFiles(known);
             return;
         }
         if (connection->InTransaction()) {
             connection->RollbackTrans();
         }
     }
+    std::vector<Template> stored;
     for (const Template& t : known) {
-        ImportTemplateFile(kFormTemplate, t.file, t.order, t.id, t.name);
+        if (StoreTemplate(kFormTemplate, t.file, t.order, t.id, t.name)) {
+            stored.push_back(t);
+        }
+    }
+    KeepTemplateFiles(stored);
+}
+
+void CInstaller::KeepTemplateFiles(const std::vector<Template>& stored) {
+    // The program folder keeps the template files it imported, as the template generation leaves them:
+    // the frame's template import reads them back.
+    const std::string folder = Path(kTemplatesFolder);
+    if (!CFuncFile::IsDirectory(folder)) {
+        if (::mkdir(folder.c_str(), 0755) != 0) {
+            return;
+        }
+        m_madeFolders.push_back(folder);
+    }
+    for (const Template& t : stored) {
+        // Marked while still in the installer's own folder; a file system without extended attributes
+        // leaves it unmarked, and the import then finds its id by its name.
+        office::SetDocumentProperties(t.file, kTemplateIdProperty, t.id);
+        const std::string kept = folder + "/" + CFuncFile::GetFileNameFromPath(t.file);
+        if (std::rename(t.file.c_str(), kept.c_str()) == 0) {
+            m_list.AddFile(kept);
+        }
     }
 }
 
-bool CInstaller::FinishFolder() {
+std::string CInstaller::FinishFolder() {
     for (const char* folder : {kTempFolder, kTemplatesFolder, kTemplateFolder}) {
         const std::string path = Path(folder);
         if (!CFuncFile::IsDirectory(path) && ::mkdir(path.c_str(), 0755) == 0) {
@@ -438,7 +502,9 @@ bool CInstaller::FinishFolder() {
                         ui::MB_ICONWARNING);
         }
     }
-    WriteUninstaller();
+    if (std::string why; !WriteUninstaller(why)) {
+        return pakra::WriteFailedMessage(Path(kUninstallerFile), why);
+    }
     for (const std::string& folder : m_madeFolders) {
         if (folder != Path(kDataFolder)) {
             m_list.AddFolder(folder);
@@ -447,20 +513,23 @@ bool CInstaller::FinishFolder() {
     // Files written and then removed again (the unpacked templates) are not left in the list.
     std::erase_if(m_list.files, [](const std::string& file) { return !Exists(file); });
     m_list.AddFile(Path(kUninstallListName));
-    m_list.Write(Path(kUninstallListName));
+    // Without its list the installation could not be removed again.
+    errno = 0;
+    if (!m_list.Write(Path(kUninstallListName))) {
+        return pakra::WriteFailedMessage(Path(kUninstallListName), errno != 0 ? std::strerror(errno) : "");
+    }
     // One flush of the file system for every file written beside and renamed into the folder.
     const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const bool flushed = folder >= 0 && ::syncfs(folder) == 0;
     if (folder >= 0) {
         ::close(folder);
     }
-    return flushed;
+    return flushed ? std::string() : pakra::WriteFailedMessage(m_folder, "无法把文件写入磁盘");
 }
 
-bool CInstaller::WriteUninstaller() {
+bool CInstaller::WriteUninstaller(std::string& why) {
     // The uninstaller is this program without its payload.
     pakra::FileRegionSource program;
-    std::string why;
     if (!program.OpenRegion(m_payload.ProgramPath(), 0, m_payload.ProgramBytes(), why)) {
         return false;
     }

@@ -68,10 +68,25 @@ private:
     bool Unpack(InstallOutcome& outcome);
     bool WriteProgramFiles(const InstallRequest& request, InstallOutcome& outcome);
     bool PrepareDatabase(const InstallRequest& request, InstallOutcome& outcome);
+    std::string PreviousFolder() const;
+    // The database of the last installation's folder that this one takes over; "" when there is none to
+    // move (this folder has its own, or there is no other).
+    std::string OldDatabaseToMove(int edition) const;
+    // Whether a program of the last installation's folder runs (said to the user).
+    bool PreviousFolderRuns();
     void UpgradeDatabase(const InstallRequest& request);
+    struct Template {
+        std::string file;
+        int order;
+        std::string id;
+        std::string name;
+    };
+    bool StoreTemplate(int kind, const std::string& path, int order, const std::string& id, const std::string& name);
     void ImportTemplates();
-    bool FinishFolder();
-    bool WriteUninstaller();
+    void KeepTemplateFiles(const std::vector<Template>& stored);
+    // The last steps in the folder; the message of the first that failed, "" when all went well.
+    std::string FinishFolder();
+    bool WriteUninstaller(std::string& why);
     bool GiveToOwner(const std::string& path) const;
 
     CSetupPayload& m_payload;

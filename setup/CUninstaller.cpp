@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -88,21 +91,44 @@ bool CUninstaller::Run() {
     if (!m_ui.Confirm("确定要卸载VELM吗？数据文件夹data将保留。", "请确认")) {
         return false;
     }
-    std::error_code error;
+    // Every item that could not be removed, with its path and the cause.
+    std::vector<std::string> failures;
+    const auto fail = [&failures](const std::string& path, const std::string& why) {
+        failures.push_back(path + "（" + why + "）");
+    };
+    std::vector<std::string> entryFolders;
     for (const std::string& file : list.files) {
-        if (MayRemoveFile(file) && !fs::is_directory(fs::symlink_status(file, error))) {
-            fs::remove(file, error);
+        std::error_code error;
+        if (!MayRemoveFile(file) || fs::is_directory(fs::symlink_status(file, error))) {
+            continue;
+        }
+        if (!fs::remove(file, error) && error) {
+            fail(file, error.message());
+            continue;
+        }
+        const fs::path removed(file);
+        if (removed.extension() == ".desktop" &&
+            std::find(entryFolders.begin(), entryFolders.end(), removed.parent_path()) == entryFolders.end()) {
+            entryFolders.push_back(removed.parent_path());
         }
     }
     for (const std::string& mimeApps : list.mimeDefaults) {
-        if (IsPlainAbsolute(mimeApps) && fs::path(mimeApps).filename() == "mimeapps.list") {
-            ReleaseDefaultEntry(mimeApps, CFileTypeRegistrar::MimeTypeOf(kVdqExtension),
-                                CFileTypeRegistrar::HandlerIdOf(kVdqExtension));
+        if (IsPlainAbsolute(mimeApps) && fs::path(mimeApps).filename() == "mimeapps.list" &&
+            !ReleaseDefaultEntry(mimeApps, CFileTypeRegistrar::MimeTypeOf(kVdqExtension),
+                                 CFileTypeRegistrar::HandlerIdOf(kVdqExtension))) {
+            fail(mimeApps, "无法修改");
         }
     }
+    std::error_code error;
     for (const std::string& mimeFolder : list.mimeDatabases) {
         if (IsPlainAbsolute(mimeFolder) && fs::is_directory(mimeFolder + "/packages", error)) {
             UpdateMimeDatabase(mimeFolder);
+        }
+    }
+    // The folders whose entries the desktop indexes by type forget the removed ones.
+    for (const std::string& folder : entryFolders) {
+        if (fs::exists(folder + "/" + kDesktopTypeCache, error)) {
+            UpdateDesktopDatabase(folder);
         }
     }
     // Deepest folders first; a folder that still holds something stays.
@@ -110,11 +136,23 @@ bool CUninstaller::Run() {
     std::sort(folders.begin(), folders.end(),
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const std::string& folder : folders) {
-        if (MayRemoveFolder(folder)) {
-            ::rmdir(folder.c_str());
+        if (MayRemoveFolder(folder) && ::rmdir(folder.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY &&
+            errno != EEXIST) {
+            fail(folder, std::strerror(errno));
         }
     }
-    fs::remove(listPath, error);
+    // The list stays while anything it names is left, so that a second run can finish the work.
+    if (failures.empty() && !fs::remove(listPath, error) && error) {
+        fail(listPath, error.message());
+    }
+    if (!failures.empty()) {
+        std::string text = "VELM未能完全卸载，以下项目无法删除：";
+        for (const std::string& failure : failures) {
+            text += "\n" + failure;
+        }
+        m_ui.Inform(text, kNoticeTitle, ui::MB_ICONERROR);
+        return false;
+    }
     m_ui.Inform("VELM已卸载。数据文件夹“" + m_folder + "/" + kDataFolder + "”已保留。", kNoticeTitle,
                 ui::MB_ICONINFORMATION);
     return true;

@@ -13,7 +13,9 @@ class CUninstaller {
 public:
     CUninstaller(std::string folder, InstallUi& ui);
 
-    // True when the installation was removed; false when there was none, it still runs, or the user said No.
+    // True when the installation was removed; false when there was none, it still runs, the user said
+    // No, or something could not be removed (each such item is shown with its path and the cause, and
+    // uninstall.list stays for a second run).
     bool Run();
 
     // Whether the uninstaller may remove the file at the path (files inside the folder but data/, and

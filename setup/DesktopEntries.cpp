@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 
 namespace setup {
 namespace {
@@ -58,8 +59,17 @@ bool RunTool(const std::vector<std::string>& argv) {
 bool WriteShortcuts(const std::string& programPath, const std::string& iconPath, const InstallLocations& where,
                     UninstallList& list) {
     bool written = true;
-    for (const std::string& folder : {where.desktopFolder, where.applicationsFolder}) {
-        if (folder.empty() || !MakeFolder(folder)) {
+    // The desktop is the user's own, also under sudo.
+    const struct {
+        const std::string& folder;
+        bool usersOwn;
+    } places[] = {{where.desktopFolder, true}, {where.applicationsFolder, false}};
+    for (const auto& [folder, usersOwn] : places) {
+        std::optional<OwnerIdentity> owner;
+        if (usersOwn) {
+            owner.emplace(where);
+        }
+        if (folder.empty() || (owner && !owner->Taken()) || !MakeFolder(folder)) {
             written = false;
             continue;
         }
@@ -126,7 +136,7 @@ void CFileTypeRegistrar::RegisterFileType(const std::string& extension, const st
         return;
     }
     m_list.AddFile(handler);
-    RunTool({"update-desktop-database", "-q", m_where.applicationsFolder});
+    UpdateDesktopDatabase(m_where.applicationsFolder);
 
     // A type that another program already opens is left to it.
     if (ClaimDefaultEntry(m_where.mimeAppsList, mimeType, HandlerIdOf(extension))) {
@@ -137,6 +147,10 @@ void CFileTypeRegistrar::RegisterFileType(const std::string& extension, const st
 
 bool UpdateMimeDatabase(const std::string& mimeFolder) {
     return RunTool({"update-mime-database", mimeFolder});
+}
+
+bool UpdateDesktopDatabase(const std::string& applicationsFolder) {
+    return RunTool({"update-desktop-database", "-q", applicationsFolder});
 }
 
 } // namespace setup

@@ -43,4 +43,9 @@ private:
 // Runs update-mime-database on the folder; false when it failed or is not installed.
 bool UpdateMimeDatabase(const std::string& mimeFolder);
 
+// The cache of an applications folder that maps MIME types to its entries.
+inline constexpr const char* kDesktopTypeCache = "mimeinfo.cache";
+// Runs update-desktop-database on the applications folder; false when it failed or is not installed.
+bool UpdateDesktopDatabase(const std::string& applicationsFolder);
+
 } // namespace setup

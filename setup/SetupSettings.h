@@ -1,11 +1,13 @@
 #pragma once
 
 #include "platform/sys/SettingsStore.h"
+#include "setup/InstallLocations.h"
 
 #include <string>
 
 // The installer's memory and the main program's settings it sets, all in the main program's own
-// settings key (Software\VELM\VELM), section "Settings".
+// settings key (Software\VELM\VELM), section "Settings". Under sudo that is the key of the user who ran
+// it, written as that user.
 namespace setup {
 
 inline constexpr const char* kSettingsSection = "Settings";
@@ -25,6 +27,12 @@ public:
     SetupSettings();
     // Another settings file (tests).
     explicit SetupSettings(std::string filePath);
+    // The file, written as the user the locations write for.
+    SetupSettings(std::string filePath, const InstallLocations& where);
+
+    // The main program's settings file of the user the installation is for: under sudo the one in the
+    // home of the user who ran it, else this process's user's.
+    static std::string FileFor(const InstallLocations& where);
 
     int GetInt(const char* name, int defaultValue = 0) const;
     std::string GetString(const char* name) const;
@@ -35,6 +43,7 @@ public:
 
 private:
     sys::SettingsStore m_store;
+    InstallLocations m_where;
 };
 
 } // namespace setup

@@ -31,8 +31,8 @@ std::string Env(const char* name) {
 
 int RunUnattended(CSetupPayload& payload) {
     setup::UnattendedInstallUi ui;
-    setup::SetupSettings settings;
-    setup::InstallLocations where = setup::InstallLocations::ForThisProcess();
+    const setup::InstallLocations where = setup::InstallLocations::ForThisProcess();
+    setup::SetupSettings settings(setup::SetupSettings::FileFor(where), where);
     setup::InstallRequest request;
     const std::string edition = Env(CSetupApp::kEditionVariable);
     request.edition = edition.empty() ? 0 : std::atoi(edition.c_str());
@@ -94,8 +94,9 @@ int CSetupApp::InitInstance(int argc, char** argv) {
     if (unattended) {
         return RunUnattended(payload);
     }
-    setup::SetupSettings settings;
-    CSetupDlg wizard(payload, settings, setup::InstallLocations::ForThisProcess());
+    const setup::InstallLocations where = setup::InstallLocations::ForThisProcess();
+    setup::SetupSettings settings(setup::SetupSettings::FileFor(where), where);
+    CSetupDlg wizard(payload, settings, where);
     wizard.DoModal();
     return wizard.LastOutcome() == setup::InstallOutcome::Ended ? 1 : 0;
 }

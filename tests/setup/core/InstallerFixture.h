@@ -100,7 +100,7 @@ protected:
         WriteSetupProgram(program, kProgramBytes, MakeArchive(archive));
         CSetupPayload payload;
         EXPECT_EQ(payload.Open(program), CSetupPayload::OpenResult::Opened) << payload.Error();
-        setup::SetupSettings settings(SettingsPath());
+        setup::SetupSettings settings(settingsFile.empty() ? SettingsPath() : settingsFile, where);
         setup::CInstaller installer(payload, settings, where, ui);
         // The edition question is answered Yes unless the test queued another answer first.
         seam.QueueAnswer(ui::IDYES);
@@ -134,6 +134,8 @@ protected:
 
     std::unique_ptr<TempFolder> m_temp;
     setup::InstallLocations where;
+    // The settings the installation writes, when not those of SettingsPath().
+    std::string settingsFile;
     std::map<int, std::string> entries;
     ui::MessageBoxSeam seam;
     RecordingUi ui;

@@ -1,17 +1,20 @@
 #include "InstallerFixture.h"
 #include "forms/catalogue/BuiltInTemplates.h"
+#include "platform/office/DocumentProperties.h"
 #include "setup/UninstallList.h"
 
 #include <QCoreApplication>
 #include <QMimeDatabase>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <thread>
+#include <tuple>
 
 using namespace setuptest;
 using setup::InstallOutcome;
@@ -239,7 +242,7 @@ TEST_F(InstallerTest, FailuresEndTheInstallationWithTheirMessage) {
         const char* name;
         std::function<void()> damage;
         std::function<void(setup::CInstaller&)> prepare;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"missing entry", [this] { entries.erase(setup::kResEncryptLibrary); }, {}, "安装包中缺少资源143，安装失败！"},
         {"missing updater", [this] { entries.erase(setup::kResUpdater); }, {}, "安装包中缺少资源174，安装失败！"},
@@ -258,6 +261,15 @@ TEST_F(InstallerTest, FailuresEndTheInstallationWithTheirMessage) {
              };
          },
          "写入VELM.ini失败！"},
+        // A folder in the place of the uninstaller or of its list: the installation could not be removed.
+        {"uninstaller under a folder",
+         [this] { WriteAll(Folder() + "/Uninstall/kept", "x"); },
+         {},
+         "\"" + Folder() + "/Uninstall\"安装失败！"},
+        {"uninstall list under a folder",
+         [this] { WriteAll(Folder() + "/uninstall.list/kept", "x"); },
+         {},
+         "\"" + Folder() + "/uninstall.list\"安装失败！"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -309,4 +321,158 @@ TEST_F(InstallerTest, AsRootTheFoldersTheProgramWritesBelongToTheUserWhoRanSudo)
     for (const char* path : {"VELM", "VELM.ini", "."}) {
         EXPECT_EQ(owner(Folder() + "/" + path).first, 0u) << path;
     }
+}
+
+TEST_F(InstallerTest, TheImportedTemplateFilesStayInTemplatesMarkedWithTheirIds) {
+    ASSERT_EQ(Install(), InstallOutcome::Finished);
+    EXPECT_TRUE(fs::is_empty(Folder() + "/Tmp"));
+    for (const auto& [title, id, content] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {kMainVolume, templates::kMainVolumeId, "main volume"},
+             {kPetitions, templates::kPetitionsId, "petitions"}}) {
+        const std::string file = Folder() + "/Templates/" + title + ".tmp";
+        EXPECT_EQ(ReadAll(file), content) << title;
+        std::vector<std::string> properties;
+        office::GetDocumentProperties(file, properties);
+        ASSERT_EQ(properties.size(), 5u);
+        EXPECT_EQ(properties[3], id) << title;
+    }
+    // A template that is not imported is not kept.
+    entries[setup::kResCommonTemplates] = MakeArchive({{"Tmp\\不认识的表.tmp", "x"}});
+    ASSERT_EQ(Install(), InstallOutcome::Finished);
+    EXPECT_FALSE(fs::exists(Folder() + "/Templates/不认识的表.tmp"));
+    EXPECT_TRUE(fs::exists(Folder() + "/Templates/" + kMainVolume + ".tmp"));
+}
+
+namespace {
+
+// A copy of sleep started from the folder under the name, as a program of an installation runs.
+class RunningCopy {
+public:
+    RunningCopy(const std::string& folder, const std::string& name) {
+        fs::create_directories(folder);
+        const std::string path = folder + "/" + name;
+        fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
+        m_child = fork();
+        if (m_child == 0) {
+            execl(path.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && fs::read_symlink("/proc/" + std::to_string(m_child) + "/exe").filename() != name;
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~RunningCopy() {
+        kill(m_child, SIGKILL);
+        waitpid(m_child, nullptr, 0);
+    }
+
+private:
+    pid_t m_child = -1;
+};
+
+} // namespace
+
+TEST_F(InstallerTest, AProgramOfThePreviousFolderThatRunsKeepsItsDatabaseWhereItIs) {
+    ASSERT_EQ(Install(), InstallOutcome::Finished);
+    setup::InstallRequest request;
+    request.folder = Folder("Elsewhere");
+    for (const char* program : {"VELM", "VELMServer"}) {
+        {
+            const RunningCopy running(Folder(), program);
+            seam.Clear();
+            EXPECT_EQ(Install(request), InstallOutcome::Stopped) << program;
+            EXPECT_EQ(seam.Last().text, std::string("检测到上次安装位置“") + Folder() + "”的“" +
+                                            (program == std::string("VELM") ? "VELM" : "VELM数据服务") +
+                                            "”在运行，它的数据库要转移到新的安装位置，请关闭程序后再点安装！");
+            EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONWARNING);
+            EXPECT_TRUE(fs::exists(Folder() + "/data/TORVANData.db")) << program;
+            EXPECT_FALSE(fs::exists(Folder("Elsewhere") + "/VELM")) << program;
+        }
+    }
+    ASSERT_EQ(Install(request), InstallOutcome::Finished);
+    EXPECT_FALSE(fs::exists(Folder() + "/data/TORVANData.db"));
+    EXPECT_TRUE(fs::exists(Folder("Elsewhere") + "/data/TORVANData.db"));
+}
+
+TEST_F(InstallerTest, TheDesktopOfAHomeIsTheOneItsUserDirsName) {
+    const std::string home = *m_temp / "someone";
+    EXPECT_EQ(setup::DesktopFolderOfHome(home), home + "/Desktop");
+    const struct {
+        std::string line;
+        std::string desktop;
+    } cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/桌面\"", home + "/桌面"},
+        {"XDG_DESKTOP_DIR=\"/srv/desktops/someone\"", "/srv/desktops/someone"},
+        {"# XDG_DESKTOP_DIR=\"$HOME/no\"\nXDG_DOCUMENTS_DIR=\"$HOME/文档\"", home + "/Desktop"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(home + "/.config/user-dirs.dirs", "# written by xdg-user-dirs-update\n" + c.line + "\n");
+        EXPECT_EQ(setup::DesktopFolderOfHome(home), c.desktop) << c.line;
+    }
+}
+
+TEST_F(InstallerTest, UnderSudoTheUsersOwnSettingsAndShortcutBelongToThatUser) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    constexpr uid_t kUser = 4321;
+    constexpr gid_t kGroup = 4322;
+    const std::string home = *m_temp / "home-of-user";
+    fs::create_directories(home);
+    ASSERT_EQ(::chown(home.c_str(), kUser, kGroup), 0);
+    where.asRoot = true;
+    where.ownerUid = kUser;
+    where.ownerGid = kGroup;
+    where.ownerHome = home;
+    where.desktopFolder = setup::DesktopFolderOfHome(home);
+    settingsFile = setup::SetupSettings::FileFor(where);
+    EXPECT_EQ(settingsFile, home + "/.config/VELM/VELM.conf");
+    setup::InstallRequest request;
+    request.edition = 5;
+    ASSERT_EQ(Install(request), InstallOutcome::Finished);
+    request.edition = 10;
+    ASSERT_EQ(Install(request), InstallOutcome::Finished);
+
+    const auto owner = [](const std::string& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return std::make_pair(info.st_uid, info.st_gid);
+    };
+    const std::pair<uid_t, gid_t> user{kUser, kGroup};
+    for (const std::string& path :
+         {home + "/.config", home + "/.config/VELM", settingsFile, home + "/Desktop", home + "/Desktop/VELM.desktop"}) {
+        EXPECT_EQ(owner(path), user) << path;
+    }
+    setup::SetupSettings settings(settingsFile);
+    EXPECT_EQ(settings.GetInt(setup::kArchivePageBits, -1), 6);
+    EXPECT_EQ(settings.GetString(setup::kSocketIP), "10.10.8.2");
+    EXPECT_EQ(settings.GetString(setup::kFilePath), Folder());
+    // Nothing of it went into root's own settings; the program and the menu entry stay root's.
+    EXPECT_FALSE(fs::exists(SettingsPath()));
+    EXPECT_EQ(owner(Folder() + "/VELM").first, 0u);
+    EXPECT_EQ(owner(where.applicationsFolder + "/VELM.desktop").first, 0u);
+    // The process is root again afterwards.
+    EXPECT_EQ(geteuid(), 0u);
+    EXPECT_EQ(getegid(), 0u);
+}
+
+TEST_F(InstallerTest, UnderSudoTheLocationsAreThoseOfTheUserWhoRanIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+        GTEST_SKIP() << "no user nobody";
+    }
+    setenv("SUDO_UID", std::to_string(nobody->pw_uid).c_str(), 1);
+    setenv("SUDO_GID", std::to_string(nobody->pw_gid).c_str(), 1);
+    const setup::InstallLocations sudo = setup::InstallLocations::ForThisProcess();
+    unsetenv("SUDO_UID");
+    unsetenv("SUDO_GID");
+    EXPECT_TRUE(sudo.WritesForOwner());
+    EXPECT_EQ(sudo.ownerHome, nobody->pw_dir);
+    EXPECT_EQ(sudo.desktopFolder, setup::DesktopFolderOfHome(nobody->pw_dir));
+    EXPECT_EQ(setup::SetupSettings::FileFor(sudo), std::string(nobody->pw_dir) + "/.config/VELM/VELM.conf");
+    EXPECT_FALSE(setup::InstallLocations::ForThisProcess().WritesForOwner());
 }

@@ -33,19 +33,33 @@ protected:
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_temp / "runtime"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VELM_UNATTENDED", "1");
+        // Run under sudo, the test's installations must not write into the home of the user who ran it.
+        env.remove("SUDO_UID");
+        env.remove("SUDO_GID");
         return env;
     }
 
-    std::pair<int, std::string> Run(const std::string& program, const QProcessEnvironment& env) const {
+    std::pair<int, std::string> Run(const std::string& program, const QProcessEnvironment& env,
+                                    const QStringList& arguments = {}) const {
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(QString::fromStdString(program), {});
+        process.start(QString::fromStdString(program), arguments);
         EXPECT_TRUE(process.waitForFinished(kWaitMs));
         return {process.exitCode(), process.readAllStandardError().toStdString()};
     }
 
     TempFolder m_temp;
 };
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace
 
@@ -56,6 +70,10 @@ TEST_F(SetupProgram, InstallsAVelmThatReachesItsLoginAndUninstallsIt) {
     env.insert("VELM_SETUP_VDQ", "1");
     const auto [installed, installMessages] = Run(VELM_SETUP_PROGRAM, env);
     ASSERT_EQ(installed, 0) << installMessages;
+    // The installed folder holds the template files the staged one holds.
+    const std::vector<std::string> templates = Names(std::string(VELM_PROGRAM_DIR) + "/Templates");
+    EXPECT_EQ(templates.size(), 16u);
+    EXPECT_EQ(Names(folder + "/Templates"), templates);
 
     QProcess velm;
     velm.setProcessEnvironment(Environment());
@@ -105,4 +123,44 @@ TEST_F(SetupProgram, ADamagedPayloadIsRefusedBeforeAnythingIsWritten) {
     const auto [code, messages] = Run(m_temp / "Setup", env);
     EXPECT_EQ(code, 1);
     EXPECT_NE(messages.find("安装包已损坏，安装失败！"), std::string::npos) << messages;
+}
+
+TEST_F(SetupProgram, AnUninstallThatCannotRemoveTheFilesNamesEachAndFails) {
+    const std::string folder = m_temp / "VELM";
+    QProcessEnvironment env = Environment();
+    env.insert("VELM_SETUP_FOLDER", QString::fromStdString(folder));
+    env.insert("VELM_SETUP_VDQ", "1");
+    const auto [installed, installMessages] = Run(VELM_SETUP_PROGRAM, env);
+    ASSERT_EQ(installed, 0) << installMessages;
+
+    // Another user than the one who installed: as root, the uninstaller runs as nobody; as a user, the
+    // folder is made read-only.
+    const bool root = ::geteuid() == 0;
+    if (root && !fs::exists("/usr/bin/setpriv")) {
+        GTEST_SKIP() << "setpriv is not installed";
+    }
+    if (!root) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    }
+    const auto [code, messages] =
+        root ? Run("/usr/bin/setpriv", Environment(),
+                   {"--reuid=65534", "--regid=65534", "--clear-groups", QString::fromStdString(folder + "/Uninstall")})
+             : Run(folder + "/Uninstall", Environment());
+    if (!root) {
+        ::chmod(folder.c_str(), 0755);
+    }
+    EXPECT_NE(code, 0) << messages;
+    EXPECT_NE(messages.find("VELM未能完全卸载，以下项目无法删除："), std::string::npos) << messages;
+    for (const char* file : {"/VELM（", "/libBrelCrypt.so（", "/Uninstall（"}) {
+        EXPECT_NE(messages.find(folder + file), std::string::npos) << file << "\n" << messages;
+    }
+    EXPECT_EQ(messages.find("VELM已卸载"), std::string::npos) << messages;
+    EXPECT_TRUE(fs::exists(folder + "/VELM"));
+    EXPECT_TRUE(fs::exists(folder + "/uninstall.list"));
+
+    // The list stayed, so the one who installed can still remove it all.
+    const auto [removed, again] = Run(folder + "/Uninstall", Environment());
+    EXPECT_EQ(removed, 0) << again;
+    EXPECT_NE(again.find("VELM已卸载"), std::string::npos) << again;
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"data"});
 }

@@ -56,3 +56,17 @@ TEST_F(InstallerTest, UninstallAsksFirstAndNeedsTheList) {
     EXPECT_FALSE(setup::CUninstaller(Folder(), ui).Run());
     EXPECT_EQ(seam.Last().text.rfind("没有找到", 0), 0u) << seam.Last().text;
 }
+
+TEST_F(InstallerTest, UninstallTakesTheFileTypeOutOfTheApplicationsTypeCache) {
+    if (std::system("command -v update-desktop-database >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "update-desktop-database is not installed";
+    }
+    setup::InstallRequest request;
+    request.outlineWJ = true;
+    ASSERT_EQ(Install(request), setup::InstallOutcome::Finished);
+    const std::string cache = where.applicationsFolder + "/mimeinfo.cache";
+    EXPECT_NE(ReadAll(cache).find("application/x-vdq=velm-vdq.desktop"), std::string::npos) << ReadAll(cache);
+    seam.QueueAnswer(ui::IDYES);
+    EXPECT_TRUE(setup::CUninstaller(Folder(), ui).Run());
+    EXPECT_EQ(ReadAll(cache).find("velm-vdq.desktop"), std::string::npos) << ReadAll(cache);
+}
