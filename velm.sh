@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up entry point on a fresh Debian 12 machine (as root, or with sudo):
-#   ./velm.sh run    installs the packages, builds, stages the program folder and starts VELM
-#   ./velm.sh test   installs the packages, builds and runs the whole test suite
+#   ./velm.sh run    installs the packages, builds the program folder and starts VELM
+#   ./velm.sh test   installs the packages, builds everything and runs the whole test suite
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
 
@@ -70,11 +70,15 @@ register_odbc_drivers() {
     done
 }
 
+# Configures the build and builds the targets given (everything when none is given).
 build() {
-    local jobs
+    local jobs targets=()
     jobs=$(nproc)
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$BUILD_DIR" --parallel "$jobs"
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    if [ $# -gt 0 ]; then
+        targets=(--target "$@")
+    fi
+    cmake --build "$BUILD_DIR" --parallel "$jobs" "${targets[@]}"
 }
 
 start_program() {
@@ -91,7 +95,8 @@ case "${1:-}" in
 run)
     install_packages
     register_odbc_drivers
-    build
+    # Only what the program folder holds; the tests, benchmarks and the installer come with "test".
+    build velm_program
     start_program
     ;;
 test)
