@@ -139,8 +139,10 @@ bool CFtpClient::Upload(const std::string& localPath) {
         return false;
     }
     TcpStream data;
+    bool opened = false;
     bool whole = false;
     if (OpenDataConnection(data, port) && ReadReplyOf({"125", "150"})) {
+        opened = true;
         while (got > 0 &&
                data.SendAll(std::string_view(block.data(), static_cast<std::size_t>(got)), m_limits.stallMs)) {
             got = ReadBlock(fd, block);
@@ -154,7 +156,7 @@ bool CFtpClient::Upload(const std::string& localPath) {
         data.Abort();
     }
     const bool stored = ReadReply("226", nullptr);
-    if (!whole) {
+    if (opened && !whole) {
         // What reached the server is no copy of the file.
         Exchange("DELE", name, "250");
     }

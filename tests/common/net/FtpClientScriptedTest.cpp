@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -125,9 +127,12 @@ TEST_P(ScriptedDownload, TheClosingReplyDecides) {
     CFtpClient client;
     ASSERT_TRUE(client.Connect("127.0.0.1", control.Port()));
     EXPECT_EQ(client.Download("/f.bin", local, true), GetParam().second);
-    EXPECT_EQ(ReadAll(local), body);
+    // A download the server calls failed keeps what came in its part, for the next one to resume.
+    EXPECT_EQ(ReadAll(GetParam().second ? local : local + ".part"), body);
+    EXPECT_EQ(std::filesystem::exists(local), GetParam().second);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"SIZE /f.bin", "PASV", "RETR /f.bin"}));
     std::filesystem::remove(local);
+    std::filesystem::remove(local + ".part");
 }
 
 INSTANTIATE_TEST_SUITE_P(ClosingReplies, ScriptedDownload,
@@ -176,6 +181,45 @@ TEST(FtpClientScripted, SizesAndRestartPositionsBeyondFourGibibytes) {
     in.read(tail.data(), 10);
     EXPECT_EQ(tail, "0123456789");
     EXPECT_EQ(log.Lines().size(), 4u);
+    std::filesystem::remove(local);
+}
+
+TEST(FtpClientScripted, AnUploadBrokenOffIsRemovedFromTheServerAndFails) {
+    const std::string local = LocalFile("broken.bin");
+    const std::string name = CFtpClient::FileNameOf(local);
+    std::atomic<bool> broken{false};
+    LoopbackServer data([&](int fd) {
+        // The server's end of the data connection breaks at once.
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        broken = true;
+    });
+    CommandLog log;
+    LoopbackServer control([&](int fd) {
+        LoopbackServer::Send(fd, "220 ready\r\n");
+        for (const auto& [expected, reply] : std::vector<std::pair<std::string, std::string>>{
+                 {"PASV", PassiveReply(data.Port())}, {"STOR " + name, ""}}) {
+            const std::string line = LoopbackServer::ReadLine(fd);
+            log.Add(line);
+            if (line != expected) {
+                return;
+            }
+            LoopbackServer::Send(fd, reply);
+        }
+        for (int i = 0; i < 300 && !broken; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::this_thread::sleep_for(50ms);
+        LoopbackServer::Send(fd, "150 Opening\r\n");
+        LoopbackServer::Send(fd, "426 Connection closed; transfer aborted\r\n");
+        RunScript(fd, {{{"DELE " + name, "250 Deleted\r\n"}}}, log);
+    });
+    std::ofstream(local, std::ios::binary) << std::string(8 << 20, 'x');
+    CFtpClient client;
+    ASSERT_TRUE(client.Connect("127.0.0.1", control.Port()));
+    EXPECT_FALSE(client.Upload(local));
+    client.Disconnect();
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"PASV", "STOR " + name, "DELE " + name}));
     std::filesystem::remove(local);
 }
 
