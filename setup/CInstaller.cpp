@@ -6,7 +6,6 @@
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/templates/TemplateStore.h"
-#include "platform/office/DocumentProperties.h"
 #include "platform/ui/core/MessageBox.h"
 #include "setup/CSetupPayload.h"
 #include "setup/DesktopEntries.h"
@@ -44,8 +43,6 @@ constexpr const char* kNoticeTitle = "提示";
 constexpr const char* kConfirmTitle = "请确认";
 constexpr const char* kTemplateSuffix = ".tmp";
 constexpr const char* kVdqExtension = ".vdq";
-// The summary property that holds a template file's id.
-constexpr const char* kTemplateIdProperty = "备注";
 
 // Removes the trailing "/" of a folder (but of the root itself).
 std::string WithoutTrailingSlash(std::string folder) {
@@ -153,19 +150,12 @@ std::string CInstaller::WriteResourceFile(int resource, const std::vector<std::s
 
 void CInstaller::ImportTemplateFile(int kind, const std::string& path, int order, const std::string& id,
                                     const std::string& name) {
-    StoreTemplate(kind, path, order, id, name);
-}
-
-bool CInstaller::StoreTemplate(int kind, const std::string& path, int order, const std::string& id,
-                               const std::string& name) {
     std::string error;
     // The template's old row stays when the new one cannot be stored.
     if (!forms::StoreTemplateFile(m_database, kind, path, order, id, name, error)) {
         m_ui.Inform(name + "导入失败！" + (error.empty() ? std::string() : "\n" + error), kNoticeTitle,
                     ui::MB_ICONWARNING);
-        return false;
     }
-    return true;
 }
 
 InstallOutcome CInstaller::Run(const InstallRequest& request) {
@@ -429,6 +419,12 @@ void CInstaller::UpgradeDatabase(const InstallRequest& request) {
 }
 
 void CInstaller::ImportTemplates() {
+    struct Template {
+        std::string file;
+        int order;
+        std::string id;
+        std::string name;
+    };
     std::vector<std::string> files;
     CFuncFile::ListFiles(Path(kTemplateFolder), files, kTemplateSuffix);
     std::vector<Template> known;
@@ -452,40 +448,14 @@ void CInstaller::ImportTemplates() {
             return forms::StoreTemplateFile(m_database, kFormTemplate, t.file, t.order, t.id, t.name, error);
         });
         if (stored && connection->CommitTrans()) {
-            KeepTemplateFiles(known);
             return;
         }
         if (connection->InTransaction()) {
             connection->RollbackTrans();
         }
     }
-    std::vector<Template> stored;
     for (const Template& t : known) {
-        if (StoreTemplate(kFormTemplate, t.file, t.order, t.id, t.name)) {
-            stored.push_back(t);
-        }
-    }
-    KeepTemplateFiles(stored);
-}
-
-void CInstaller::KeepTemplateFiles(const std::vector<Template>& stored) {
-    // The program folder keeps the template files it imported, as the template generation leaves them:
-    // the frame's template import reads them back.
-    const std::string folder = Path(kTemplatesFolder);
-    if (!CFuncFile::IsDirectory(folder)) {
-        if (::mkdir(folder.c_str(), 0755) != 0) {
-            return;
-        }
-        m_madeFolders.push_back(folder);
-    }
-    for (const Template& t : stored) {
-        // Marked while still in the installer's own folder; a file system without extended attributes
-        // leaves it unmarked, and the import then finds its id by its name.
-        office::SetDocumentProperties(t.file, kTemplateIdProperty, t.id);
-        const std::string kept = folder + "/" + CFuncFile::GetFileNameFromPath(t.file);
-        if (std::rename(t.file.c_str(), kept.c_str()) == 0) {
-            m_list.AddFile(kept);
-        }
+        ImportTemplateFile(kFormTemplate, t.file, t.order, t.id, t.name);
     }
 }
 

@@ -75,15 +75,7 @@ private:
     // Whether a program of the last installation's folder runs (said to the user).
     bool PreviousFolderRuns();
     void UpgradeDatabase(const InstallRequest& request);
-    struct Template {
-        std::string file;
-        int order;
-        std::string id;
-        std::string name;
-    };
-    bool StoreTemplate(int kind, const std::string& path, int order, const std::string& id, const std::string& name);
     void ImportTemplates();
-    void KeepTemplateFiles(const std::vector<Template>& stored);
     // The last steps in the folder; the message of the first that failed, "" when all went well.
     std::string FinishFolder();
     bool WriteUninstaller(std::string& why);

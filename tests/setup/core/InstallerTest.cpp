@@ -1,6 +1,5 @@
 #include "InstallerFixture.h"
 #include "forms/catalogue/BuiltInTemplates.h"
-#include "platform/office/DocumentProperties.h"
 #include "setup/UninstallList.h"
 
 #include <QCoreApplication>
@@ -323,24 +322,11 @@ TEST_F(InstallerTest, AsRootTheFoldersTheProgramWritesBelongToTheUserWhoRanSudo)
     }
 }
 
-TEST_F(InstallerTest, TheImportedTemplateFilesStayInTemplatesMarkedWithTheirIds) {
+TEST_F(InstallerTest, TheTemplateFilesGoIntoTheDatabaseAndTheFolderKeepsNone) {
     ASSERT_EQ(Install(), InstallOutcome::Finished);
     EXPECT_TRUE(fs::is_empty(Folder() + "/Tmp"));
-    for (const auto& [title, id, content] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {kMainVolume, templates::kMainVolumeId, "main volume"},
-             {kPetitions, templates::kPetitionsId, "petitions"}}) {
-        const std::string file = Folder() + "/Templates/" + title + ".tmp";
-        EXPECT_EQ(ReadAll(file), content) << title;
-        std::vector<std::string> properties;
-        office::GetDocumentProperties(file, properties);
-        ASSERT_EQ(properties.size(), 5u);
-        EXPECT_EQ(properties[3], id) << title;
-    }
-    // A template that is not imported is not kept.
-    entries[setup::kResCommonTemplates] = MakeArchive({{"Tmp\\不认识的表.tmp", "x"}});
-    ASSERT_EQ(Install(), InstallOutcome::Finished);
-    EXPECT_FALSE(fs::exists(Folder() + "/Templates/不认识的表.tmp"));
-    EXPECT_TRUE(fs::exists(Folder() + "/Templates/" + kMainVolume + ".tmp"));
+    EXPECT_TRUE(fs::is_directory(Folder() + "/Templates"));
+    EXPECT_TRUE(fs::is_empty(Folder() + "/Templates"));
 }
 
 namespace {

@@ -70,9 +70,9 @@ TEST_F(SetupProgram, InstallsAVelmThatReachesItsLoginAndUninstallsIt) {
     env.insert("VELM_SETUP_VDQ", "1");
     const auto [installed, installMessages] = Run(VELM_SETUP_PROGRAM, env);
     ASSERT_EQ(installed, 0) << installMessages;
-    // The installed folder holds the template files the staged one holds.
+    // The staged program folder is the folder as Setup leaves it: the templates live in the database.
     const std::vector<std::string> templates = Names(std::string(VELM_PROGRAM_DIR) + "/Templates");
-    EXPECT_EQ(templates.size(), 16u);
+    EXPECT_TRUE(templates.empty());
     EXPECT_EQ(Names(folder + "/Templates"), templates);
 
     QProcess velm;
