@@ -189,7 +189,8 @@ TEST(FtpClientScripted, AnUploadBrokenOffIsRemovedFromTheServerAndFails) {
     const std::string name = CFtpClient::FileNameOf(local);
     std::atomic<bool> broken{false};
     LoopbackServer data([&](int fd) {
-        // The server's end of the data connection breaks at once.
+        // The server's end of the data connection breaks once the first bytes have come.
+        LoopbackServer::WaitReadable(fd, 10000);
         const linger reset{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         broken = true;
@@ -198,7 +199,7 @@ TEST(FtpClientScripted, AnUploadBrokenOffIsRemovedFromTheServerAndFails) {
     LoopbackServer control([&](int fd) {
         LoopbackServer::Send(fd, "220 ready\r\n");
         for (const auto& [expected, reply] : std::vector<std::pair<std::string, std::string>>{
-                 {"PASV", PassiveReply(data.Port())}, {"STOR " + name, ""}}) {
+                 {"PASV", PassiveReply(data.Port())}, {"STOR " + name, "150 Opening\r\n"}}) {
             const std::string line = LoopbackServer::ReadLine(fd);
             log.Add(line);
             if (line != expected) {
@@ -206,11 +207,9 @@ TEST(FtpClientScripted, AnUploadBrokenOffIsRemovedFromTheServerAndFails) {
             }
             LoopbackServer::Send(fd, reply);
         }
-        for (int i = 0; i < 300 && !broken; ++i) {
+        for (int i = 0; i < 1000 && !broken; ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        std::this_thread::sleep_for(50ms);
-        LoopbackServer::Send(fd, "150 Opening\r\n");
         LoopbackServer::Send(fd, "426 Connection closed; transfer aborted\r\n");
         RunScript(fd, {{{"DELE " + name, "250 Deleted\r\n"}}}, log);
     });

@@ -45,8 +45,8 @@ TEST_F(StagedDatabase, IsAtTheCurrentSchemaAndNeedsNoUpgrade) {
     }
 }
 
-// The staged folder is an installed system: the built-in templates are in AT01 and in Templates/, so a
-// first login sees the whole catalogue.
+// The staged folder is an installed system: the built-in templates are in AT01, so a first login sees the
+// whole catalogue, and, as Setup leaves it, Templates/ holds no template file yet.
 TEST_F(StagedDatabase, HoldsTheBuiltInTemplates) {
     EXPECT_EQ(m_db.QueryValue("select count(*) from AT01 where LX=0"), "16");
     EXPECT_EQ(m_db.QueryValue("select TMC from AT01 where TID='TMP01000-0000-0000-0000-000000LZDAZJ'"),
@@ -56,7 +56,7 @@ TEST_F(StagedDatabase, HoldsTheBuiltInTemplates) {
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VELM_PROGRAM_DIR) + "/Templates")) {
         files += entry.path().extension() == ".tmp" ? 1 : 0;
     }
-    EXPECT_EQ(files, 16u);
+    EXPECT_EQ(files, 0u);
 }
 
 // Any SQLite tool, with no extension of ours, checks and changes the staged file.
