@@ -488,13 +488,16 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
     record.yjid = context.m_strYJID;
     record.fs = context.m_strFS;
     record.zdjh = context.m_strZDJH;
-    // The pictures and the warning marks go in with the record or not at all; the view and the context
-    // take the new warning only once the record is stored.
+    // The pictures, the attachments and the warning marks go in with the record or not at all; the view and
+    // the context take the new warning only once the record is stored.
     forms::RecordExtras extras;
     for (auto& page : m_pages) {
         if (std::optional<forms::AttachmentFile> picture = page->PendingImage()) {
             extras.files.push_back(std::move(*picture));
         }
+        page->m_rootLayer.ForEachCell([&extras](forms::CObjLayerCellItem& cell) {
+            cell.CollectPendingAttachments(extras.files, extras.statements);
+        });
     }
     const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
     int level = m_nWarningLevel;
@@ -508,6 +511,7 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
         context.m_strFS = record.fs;
         for (auto& page : m_pages) {
             page->m_pendingImageFile.clear();
+            page->m_rootLayer.ForEachCell([](forms::CObjLayerCellItem& cell) { cell.AttachmentsStored(); });
         }
         if (repaint && m_pOwner != nullptr) {
             m_pOwner->RefreshWarningMark();

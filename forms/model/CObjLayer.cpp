@@ -438,6 +438,15 @@ CObjBase* CObjLayer::FindById(std::string_view id) {
     return nullptr;
 }
 
+void CObjLayer::ForEachCell(const std::function<void(CObjLayerCellItem&)>& visit) {
+    for (auto& child : m_childLayers) {
+        child->ForEachCell(visit);
+    }
+    for (auto& cell : m_cells) {
+        visit(*cell);
+    }
+}
+
 bool CObjLayer::ContainsCell(const CObjLayerCellItem* cell) const {
     if (IsStack()) {
         return std::any_of(m_childLayers.begin(), m_childLayers.end(),

@@ -4,6 +4,7 @@
 #include "forms/model/CObjBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,8 @@ public:
     std::uint32_t ColumnWidth(std::int32_t column) const;
     CObjLayerCellItem* FindFirstCell() const;
     CObjLayerCellItem* FindLastCell() const;
+    // Every cell of the layer and of the layers below it.
+    void ForEachCell(const std::function<void(CObjLayerCellItem&)>& visit);
 
     bool IsStack() const { return !m_childLayers.empty(); }
 

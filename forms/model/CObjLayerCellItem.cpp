@@ -9,7 +9,6 @@
 #include "common/text/CFuncString.h"
 #include "forms/util/Numbers.h"
 #include "common/db/SqlText.h"
-#include "platform/ui/core/MessageBox.h"
 
 #include <algorithm>
 #include <array>
@@ -87,17 +86,13 @@ void CObjLayerCellItem::Store(FormArchive& ar) {
         // The block as read: an unchanged photo is written back byte for byte.
         m_photo->Serialize(ar);
     }
-    bool hasFiles = m_kind == kAttachmentList || m_kind == kSingleFile;
-    if (hasFiles) {
-        StoreAttachments();
+    if (m_kind == kAttachmentList || m_kind == kSingleFile) {
+        NameNewAttachments();
     }
     ar.WriteStringArray(m_choices);
     SerializeBase(ar);
     ar.WriteInt32(m_edgeMask);
     WriteBackToPerson();
-    if (hasFiles) {
-        ReloadAttachments();
-    }
     ApplyWarningLinkage();
 }
 
@@ -160,20 +155,26 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
 
 // --- attachments in AD03 ---
 
-void CObjLayerCellItem::StoreAttachments() {
-    auto& session = Session();
+void CObjLayerCellItem::NameNewAttachments() {
+    for (std::size_t i = 1; i < m_attachments.size(); ++i) {
+        AttachmentRow& row = m_attachments[i];
+        if (!row.pendingFile.empty() && row.fileId.empty()) {
+            row.fileId = NewGuidString();
+        }
+    }
+}
+
+void CObjLayerCellItem::CollectPendingAttachments(std::vector<AttachmentFile>& files,
+                                                  std::vector<std::string>& statements) const {
+    if (m_kind != kAttachmentList && m_kind != kSingleFile) {
+        return;
+    }
     std::string idList;
     for (std::size_t i = 1; i < m_attachments.size(); ++i) {
-        auto& row = m_attachments[i];
-        if (!row.pendingFile.empty()) {
-            AttachmentFile file{m_secondId,  NewGuidString(), row.fileName, row.remark,
-                                row.creator, row.size,        row.date,     row.pendingFile};
-            if (session.StoreAttachmentFile(file)) {
-                row.fileId = file.fileId;
-                row.pendingFile.clear();
-            } else {
-                ui::MessageBox(row.pendingFile + "保存失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
-            }
+        const AttachmentRow& row = m_attachments[i];
+        if (!row.pendingFile.empty() && !row.fileId.empty()) {
+            files.push_back(
+                {m_secondId, row.fileId, row.fileName, row.remark, row.creator, row.size, row.date, row.pendingFile});
         }
         if (!idList.empty()) {
             idList += ",";
@@ -187,10 +188,30 @@ void CObjLayerCellItem::StoreAttachments() {
     if (!idList.empty()) {
         statement += " and id not in (" + idList + ")";
     }
-    if (!session.ExecuteStatement(statement)) {
-        ui::MessageBox("删除临时文件出错！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+    statements.push_back(std::move(statement));
+}
+
+void CObjLayerCellItem::AttachmentsStored() {
+    if (m_kind != kAttachmentList && m_kind != kSingleFile) {
+        return;
     }
+    // The list now shows what AD03 holds for the cell: a row chosen without a file is not there.
+    std::vector<AttachmentRow> kept;
+    for (std::size_t i = 0; i < m_attachments.size(); ++i) {
+        AttachmentRow& row = m_attachments[i];
+        if (i > 0 && row.fileId.empty() && row.pendingFile.empty()) {
+            continue;
+        }
+        if (!row.fileId.empty()) {
+            row.pendingFile.clear();
+        }
+        kept.push_back(std::move(row));
+    }
+    m_attachments = std::move(kept);
     m_attachmentsDeleted = 0;
+    if (m_selectedAttachment >= static_cast<std::int32_t>(m_attachments.size())) {
+        m_selectedAttachment = -1;
+    }
 }
 
 void CObjLayerCellItem::ReloadAttachments() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/hooks/ArchiveSession.h"
 #include "forms/model/AttachmentRow.h"
 #include "forms/model/CObjBase.h"
 #include "common/image/CHImg.h"
@@ -71,6 +72,12 @@ public:
     std::int32_t LastColumn() const { return m_column + m_columnSpan - 1; }
     // The height the attachment grid takes at the bottom of a kind 7 cell.
     std::int32_t AttachmentGridHeight() const;
+    // What the attachment list still has to write to AD03 with the record whose document holds the cell:
+    // the files of rows not stored yet (writing the cell gives them their ids) and, when stored files were
+    // removed, the statement that deletes the rows no longer listed. They go in with the record or not at
+    // all, so they stay pending until the record's store succeeds and calls AttachmentsStored.
+    void CollectPendingAttachments(std::vector<AttachmentFile>& files, std::vector<std::string>& statements) const;
+    void AttachmentsStored();
 
     std::vector<std::string> m_choices;
     std::vector<AttachmentRow> m_attachments;
@@ -90,7 +97,7 @@ public:
 private:
     void Store(FormArchive& ar);
     void Load(FormArchive& ar);
-    void StoreAttachments();
+    void NameNewAttachments();
     void ReloadAttachments();
     void BindOnLoad();
     void WriteBackToPerson();

@@ -11,31 +11,33 @@ class CDataAccess;
 
 // The one store of archive records, whatever road made them: writes the AD02 row of a record with the
 // document file as its blob, together with what goes in with it. A record goes in whole: on a local
-// database the delete of the old row, the statements, the new row and its pictures run in one
-// transaction, so a failure keeps the old row and writes nothing; in network mode all of it travels in
-// one blob request of the data channel. A file that cannot be read is never written nor sent.
+// database the delete of the old row, the statements, the new row and its pictures and attachments run
+// in one transaction, so a failure keeps the old row and writes nothing; in network mode all of it
+// travels in one blob request of the data channel. A file that cannot be read is never written nor sent.
 namespace forms {
 
-// The largest document or picture that is stored.
+// The largest document, picture or attachment that is stored.
 inline constexpr std::size_t kMaxArchiveFileBytes = std::size_t{512} << 20;
 
 // What a record writes besides its row.
 struct RecordExtras {
-    // AD03 rows of the record (its page pictures): RID and WID are the record's.
+    // AD03 rows of the record (its page pictures and the files of its attachment cells): RID and WID are
+    // the record's.
     std::vector<AttachmentFile> files;
-    // Run after the old row is deleted: the marks the record sets on the person's other records.
+    // Run after the old row is deleted and before the rows are added: the marks the record sets on the
+    // person's other records, the deletes of the attachments removed from its cells.
     std::vector<std::string> statements;
 };
 
 enum class StoreFailure {
     None,
-    FileUnreadable, // the document file or a picture could not be read: nothing was written
+    FileUnreadable, // the document file, a picture or an attachment could not be read: nothing was written
     Database,       // the database or the data channel refused the record: the old row stays
 };
 
 struct StoreOutcome {
     StoreFailure failure = StoreFailure::None;
-    // The cause shown to the user: "文件打开失败" (with the picture's path), "错误原因：" and the
+    // The cause shown to the user: "文件打开失败" (with the file's path), "错误原因：" and the
     // database's description, or the data channel's error text.
     std::string error;
 

@@ -137,7 +137,9 @@ TEST(CellStore, FullTextTakesInputTextsAndFileRowsButNotCaptions) {
     EXPECT_EQ(session.fullText, "甲乙a.doc备丙");
 }
 
-TEST(CellStore, PendingFilesAreStoredAndRemovedRowsDeletedWithOneQuotedStatement) {
+// Writing the cell only names its new files: they and the delete of removed ones are what the record's
+// store collects and writes in its own transaction.
+TEST(CellStore, WritingNamesPendingFilesAndTheRecordsStoreCollectsThemWithOneQuotedDelete) {
     ui::MessageBoxSeam seam;
     FakeSession session;
     forms::ServicesScope scope(nullptr, &session);
@@ -148,18 +150,42 @@ TEST(CellStore, PendingFilesAreStoredAndRemovedRowsDeletedWithOneQuotedStatement
                           {{}, {}, "kept.doc", "", "admin", "1B", "2024-01-01", "OLD'1", ""}};
     cell.m_attachmentsDeleted = 1;
     Store(cell);
-    ASSERT_EQ(session.stored.size(), 1u);
-    const auto& file = session.stored[0];
-    EXPECT_EQ(file.parentId, "P'1");
-    EXPECT_EQ(file.fileId.size(), 36u);
-    EXPECT_EQ(file.fileName, "new.doc");
-    EXPECT_EQ(file.localPath, "/tmp/new.doc");
-    ASSERT_EQ(session.statements.size(), 1u);
-    EXPECT_EQ(session.statements[0],
-              "delete from ad03 where pid='P''1' and id not in ('" + file.fileId + "','OLD''1')");
-    EXPECT_EQ(cell.m_attachmentsDeleted, 0);
-    EXPECT_EQ(session.queries.back(), "select WJM,BZ,LRR,WJDX,RQ,ID from ad03 where pid='P''1'");
+    EXPECT_TRUE(session.stored.empty());
+    EXPECT_TRUE(session.statements.empty());
+    EXPECT_TRUE(session.queries.empty()); // the list is the cell's own, not read back from AD03
     EXPECT_TRUE(seam.Shown().empty());
+    ASSERT_EQ(cell.m_attachments.size(), 3u);
+    const std::string id = cell.m_attachments[1].fileId;
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(cell.m_attachments[1].pendingFile, "/tmp/new.doc");
+    Store(cell);
+    EXPECT_EQ(cell.m_attachments[1].fileId, id); // written again before the store, it keeps its id
+
+    std::vector<forms::AttachmentFile> files;
+    std::vector<std::string> statements;
+    cell.CollectPendingAttachments(files, statements);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].parentId, "P'1");
+    EXPECT_EQ(files[0].fileId, id);
+    EXPECT_EQ(files[0].fileName, "new.doc");
+    EXPECT_EQ(files[0].remark, "r");
+    EXPECT_EQ(files[0].creator, "admin");
+    EXPECT_EQ(files[0].size, "2KB");
+    EXPECT_EQ(files[0].date, "2024-01-02");
+    EXPECT_EQ(files[0].localPath, "/tmp/new.doc");
+    EXPECT_EQ(statements,
+              std::vector<std::string>{"delete from ad03 where pid='P''1' and id not in ('" + id + "','OLD''1')"});
+    EXPECT_EQ(cell.m_attachmentsDeleted, 1); // pending until the store succeeds
+
+    cell.AttachmentsStored();
+    EXPECT_EQ(cell.m_attachments[1].fileId, id);
+    EXPECT_TRUE(cell.m_attachments[1].pendingFile.empty());
+    EXPECT_EQ(cell.m_attachmentsDeleted, 0);
+    files.clear();
+    statements.clear();
+    cell.CollectPendingAttachments(files, statements);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(statements.empty());
 }
 
 TEST(CellStore, RemovingTheOnlyStoredFileDeletesByParentIdAlone) {
@@ -169,26 +195,46 @@ TEST(CellStore, RemovingTheOnlyStoredFileDeletesByParentIdAlone) {
     cell.m_secondId = "PID";
     cell.m_attachmentsDeleted = 1;
     Store(cell);
-    ASSERT_EQ(session.statements.size(), 1u);
-    EXPECT_EQ(session.statements[0], "delete from ad03 where pid='PID'");
+    std::vector<forms::AttachmentFile> files;
+    std::vector<std::string> statements;
+    cell.CollectPendingAttachments(files, statements);
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(statements, std::vector<std::string>{"delete from ad03 where pid='PID'"});
 }
 
-TEST(CellStore, FailuresAreShownAndTheStoreGoesOn) {
-    ui::MessageBoxSeam seam;
+// After the store the list is what AD03 holds for the cell; a file chosen since the cell was written waits
+// for the next store.
+TEST(CellStore, AfterTheStoreTheListHoldsWhatWasStored) {
     FakeSession session;
-    session.storeSucceeds = false;
-    session.executeSucceeds = false;
     forms::ServicesScope scope(nullptr, &session);
     TestCell cell(8, "");
-    cell.m_attachments = {forms::AttachmentRow::Header(), {{}, {}, "x.pdf", "", "", "", "", "", "/tmp/x.pdf"}};
-    cell.m_attachmentsDeleted = 1;
+    cell.m_attachments = {forms::AttachmentRow::Header(),
+                          {{}, {}, "stored.pdf", "", "u", "1B", "d", "ID1", ""},
+                          {{}, {}, "new.pdf", "", "u", "1B", "d", "", "/tmp/new.pdf"},
+                          {{}, {}, "", "", "u", "", "d", "", ""}}; // chosen without a file
     Store(cell);
-    ASSERT_EQ(seam.Shown().size(), 2u);
-    EXPECT_EQ(seam.Shown()[0].text, "/tmp/x.pdf保存失败！"); // the pending file, kept for the next store
-    EXPECT_EQ(seam.Shown()[0].Icon(), ui::MB_ICONERROR);
-    EXPECT_EQ(seam.Shown()[1].text, "删除临时文件出错！");
-    EXPECT_EQ(session.statements[0], "delete from ad03 where pid='" + cell.m_secondId + "' and id not in ('')");
-    EXPECT_EQ(cell.m_attachmentsDeleted, 0);
+    cell.m_attachments.push_back({{}, {}, "later.pdf", "", "u", "1B", "d", "", "/tmp/later.pdf"});
+    cell.m_selectedAttachment = 4;
+    std::vector<forms::AttachmentFile> files;
+    std::vector<std::string> statements;
+    cell.CollectPendingAttachments(files, statements);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].localPath, "/tmp/new.pdf");
+    cell.AttachmentsStored();
+    ASSERT_EQ(cell.m_attachments.size(), 4u);
+    EXPECT_EQ(cell.m_attachments[0].fileName, "文件名");
+    EXPECT_EQ(cell.m_attachments[1].fileId, "ID1");
+    EXPECT_EQ(cell.m_attachments[2].fileId, files[0].fileId);
+    EXPECT_TRUE(cell.m_attachments[2].pendingFile.empty());
+    EXPECT_EQ(cell.m_attachments[3].pendingFile, "/tmp/later.pdf");
+    EXPECT_EQ(cell.m_selectedAttachment, -1);
+    // A cell without a file list has nothing to store.
+    TestCell text(1, "x");
+    text.m_attachmentsDeleted = 1;
+    files.clear();
+    text.CollectPendingAttachments(files, statements);
+    EXPECT_TRUE(files.empty());
+    EXPECT_TRUE(statements.empty());
 }
 
 TEST(CellStore, MainVolumeWritesBackBoundFieldsButNeverTheName) {

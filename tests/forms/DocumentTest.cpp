@@ -427,7 +427,13 @@ TEST(FormDocumentFile, TextOutsideGbkStopsTheWriteBeforeAnyStoreStep) {
     // A rare-name character of the user-defined area is stored like any other.
     table->m_cells[1]->m_text = "张\xEE\x80\x80三";
     ASSERT_TRUE(FormDocument::Write(pages, bytes, error)) << error;
-    EXPECT_EQ(session.stored.size(), 1u);
+    // The attachment waits for the record's store, named by the write.
+    EXPECT_TRUE(session.stored.empty());
+    std::vector<forms::AttachmentFile> pending;
+    std::vector<std::string> deletes;
+    files->CollectPendingAttachments(pending, deletes);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].localPath, "/tmp/new.doc");
     FormDocument::PageList read;
     ASSERT_TRUE(FormDocument::Read(bytes, read, error)) << error;
     EXPECT_EQ(read[0]->m_rootLayer.m_childLayers[0]->m_cells[1]->m_text, "张\xEE\x80\x80三");

@@ -4,6 +4,8 @@
 #include "archive/AutoImport.h"
 #include "common/checksum/CCrc32.h"
 #include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/document/FormArchive.h"
+#include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/store/WarningLinkage.h"
 #include "net/server/RequestExecutor.h"
@@ -146,6 +148,46 @@ TEST_F(ArchiveStoreOverWire, EmptyDatesAndNumbersAreStoredAsNoValueAsOnALocalDat
         forms::StoreArchiveRow(m_channel, record, File("doc.vrx", "document"), {{Picture("F1", "one")}, {}});
     ASSERT_TRUE(outcome.Stored()) << outcome.error;
     EXPECT_EQ(Value("select count(*) from ad02 where qsrq is null and yjid is null and fs is null and bz=''"), "1");
+}
+
+// An attachment cell's new file and the delete of its removed one ride in the record's request: a refused
+// record leaves the service's AD03 as it was, a stored one writes the file once.
+TEST_F(ArchiveStoreOverWire, AnAttachmentCellsFilesGoInWithTheRecordsRequest) {
+    ASSERT_TRUE(
+        m_service.Execute("insert into ad03 (rid,wid,pid,id,wjm,bz) values ('P1','W1','CELL','OLD','old.doc',''),"
+                          "('P1','W1','OTHER','KEEP','other.doc','')"));
+    forms::CObjLayerCellItem cell;
+    cell.m_kind = forms::CObjLayerCellItem::kAttachmentList;
+    cell.m_secondId = "CELL";
+    // The stored file removed, a new one chosen, and the cell written into the record's document.
+    cell.m_attachments = {forms::AttachmentRow::Header(),
+                          {{}, {}, "new|#.doc", "备注", "admin", "3B", "2024-05-06", "", File("new.doc", "new")}};
+    cell.m_attachmentsDeleted = 1;
+    forms::FormArchive ar;
+    cell.Serialize(ar);
+    auto store = [&] {
+        forms::RecordExtras extras;
+        cell.CollectPendingAttachments(extras.files, extras.statements);
+        return forms::StoreArchiveRow(m_channel, Record("W1", ""), File("doc.vrx", "document"), extras);
+    };
+    const std::string files = "select group_concat(id||'/'||pid||'/'||wjm||'/'||bz||'/'||ifnull(cast(sj as text),''),"
+                              "',') from (select * from ad03 order by wjm)";
+    ASSERT_TRUE(m_service.Execute("create trigger refuse before insert on ad02 "
+                                  "begin select raise(abort, 'refused'); end"));
+    const forms::StoreOutcome refused = store();
+    EXPECT_EQ(refused.failure, forms::StoreFailure::Database);
+    EXPECT_EQ(refused.error, "错误原因:refused");
+    EXPECT_EQ(m_channel.blobRequests, 1);
+    EXPECT_EQ(Value(files), "OLD/CELL/old.doc//,KEEP/OTHER/other.doc//");
+
+    ASSERT_TRUE(m_service.Execute("drop trigger refuse"));
+    ASSERT_TRUE(store().Stored());
+    EXPECT_EQ(m_channel.blobRequests, 2);
+    const std::string id = cell.m_attachments[1].fileId;
+    EXPECT_EQ(Value(files), id + "/CELL/new|#.doc/备注/new,KEEP/OTHER/other.doc//");
+    cell.AttachmentsStored();
+    ASSERT_TRUE(store().Stored());
+    EXPECT_EQ(Value(files), id + "/CELL/new|#.doc/备注/new,KEEP/OTHER/other.doc//");
 }
 
 TEST_F(ArchiveStoreOverWire, TheBatchImportsDocumentsAreStoredThroughTheOneStore) {

@@ -157,6 +157,58 @@ TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNext
     }
 }
 
+// The files of attachment cells go in with their record: a refused store leaves AD03 as it was and the
+// files waiting, a successful one stores each file once and only then deletes the removed ones.
+TEST_F(FormViewRecords, AttachmentsGoInWithTheirRecordOrNotAtAll) {
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveForm;
+    c.m_strRID = "P1";
+    c.m_strWID = "W1";
+    c.m_strWJM = "附件表";
+    m_view->Pages().push_back(TablePage({{CObjLayerCellItem::kAttachmentList}}, "F"));
+    CObjLayerCellItem* cell = CellWithId("F-1-2");
+    ASSERT_NE(cell, nullptr);
+    auto choose = [&](const std::string& name, const std::string& bytes) {
+        cell->m_attachments.push_back({{}, {}, name, "", "admin", "1B", "2024-01-02", "", WriteFile(name, bytes)});
+    };
+    const std::string stored = "select group_concat(wjm||'/'||cast(sj as text), ',') from (select wjm,sj from ad03 "
+                               "where wid='W1' and rid='P1' and pid='" +
+                               cell->m_secondId + "' order by wjm)";
+    choose("a.doc", "aaa");
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(m_messages.Last().text, "'附件表' 档案保存成功！");
+        EXPECT_EQ(Value("select count(*) from ad03"), "1") << save; // stored once
+        EXPECT_EQ(Value(stored), "a.doc/aaa");
+    }
+
+    // The stored file removed, another one chosen, and the database refuses the record or the file.
+    cell->m_attachments.erase(cell->m_attachments.begin() + 1);
+    cell->m_attachmentsDeleted = 1;
+    choose("b.doc", "bbb");
+    for (const char* table : {"ad02", "ad03"}) {
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute(std::string("create trigger refuse before insert on ") + table +
+                                                " begin select raise(abort, 'refused'); end"));
+        EXPECT_FALSE(m_view->OnSaveArchive()) << table;
+        EXPECT_EQ(m_messages.Last().text, "'附件表' 档案保存失败！\r\n错误原因：refused");
+        EXPECT_EQ(Value(stored), "a.doc/aaa") << table;
+        EXPECT_EQ(Value("select count(*) from ad03"), "1") << table;
+        ASSERT_EQ(cell->m_attachments.size(), 2u);
+        EXPECT_EQ(cell->m_attachments[1].pendingFile, m_dir.File("b.doc"));
+        EXPECT_EQ(cell->m_attachmentsDeleted, 1);
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute("drop trigger refuse"));
+    }
+
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(Value(stored), "b.doc/bbb") << save;
+        EXPECT_EQ(Value("select count(*) from ad03"), "1") << save;
+        EXPECT_TRUE(cell->m_attachments[1].pendingFile.empty());
+        EXPECT_EQ(Value("select count(*) from ad03 where id='" + cell->m_attachments[1].fileId + "'"), "1");
+    }
+}
+
 TEST_F(FormViewRecords, ARefusedSecondPetitionLeavesTheFirstRecordAndTheWarningAsTheyWere) {
     m_app.m_tagYJCS.YJCS = forms::kWarnPetitions;
     const std::string document = WriteFile("petition.pdf", "%PDF-1.4");
