@@ -6,6 +6,7 @@
 #include "app/shell/StartupExtensions.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "common/system/CFuncSystem.h"
+#include "platform/sys/InstanceFolder.h"
 #include "platform/sys/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SettingsStore.h"
@@ -32,7 +33,11 @@ StartupExtensions& Extensions() {
 DesktopStartupServices::DesktopStartupServices(std::vector<std::string> arguments)
     : m_arguments(std::move(arguments)) {}
 
-DesktopStartupServices::~DesktopStartupServices() = default;
+DesktopStartupServices::~DesktopStartupServices() {
+    // The program's working files end with it; the folder of a program that was killed goes at the next
+    // start.
+    sys::ReleaseInstanceFolder(CVELMApp::kAppTitle);
+}
 
 std::string DesktopStartupServices::ProgramFolder() {
     return sys::ProgramFolder(true);
@@ -47,6 +52,8 @@ sys::SettingsStore& DesktopStartupServices::Settings() {
 }
 
 bool DesktopStartupServices::AcquireSingleInstance(CVELMApp& app) {
+    // The lock and the socket lie in the user's named folder, beside the working folders of the running
+    // programs, never in one: emptying a working folder cannot let a second instance in.
     const std::string folder = CFuncSystem::GetTempFolder(CVELMApp::kAppTitle);
     if (!sys::MakePrivateFolder(folder)) {
         // Without a private folder there is no lock to share: this start runs on its own.
@@ -66,7 +73,7 @@ void DesktopStartupServices::ReleaseSingleInstance() {
 }
 
 std::string DesktopStartupServices::TempFolder() {
-    return CFuncSystem::GetTempFolder(CVELMApp::kAppTitle);
+    return sys::InstanceFolder(CVELMApp::kAppTitle);
 }
 
 std::unique_ptr<gdi::ResourceModule> DesktopStartupServices::LoadResourceModule(const std::string& programFolder,

@@ -1,13 +1,12 @@
 #include "forms/document/WorkingFolder.h"
 
 #include "common/text/Identifiers.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/InstanceFolder.h"
 
 namespace forms {
 
 std::string WorkingFolder() {
-    std::string folder = sys::TempFolderPath("VELM");
-    return sys::MakePrivateFolder(folder) ? folder : std::string();
+    return sys::InstanceFolder("VELM");
 }
 
 std::string NewWorkingFilePath(std::string_view extension) {

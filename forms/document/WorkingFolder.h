@@ -3,8 +3,11 @@
 #include <string>
 #include <string_view>
 
-// The working folder through which documents and pictures pass between the database and a view: the
-// private sub-folder "VELM" of the user's temporary folder (mode 0700, never a symbolic link).
+// The working folder through which documents and pictures pass between the database and a view: this
+// running program's own folder inside the private sub-folder "VELM" of the user's temporary folder
+// (mode 0700, never a symbolic link). Each running program has its own, so emptying it never touches what
+// another program (an offline viewer, a second client) holds; the folders of programs that ended without
+// removing theirs go at the next start.
 namespace forms {
 
 // The folder with a trailing "/", made when missing; empty when it cannot be made private.

@@ -2,8 +2,7 @@
 
 #include "app/controls/CCheckListCtrl.h"
 #include "common/file/CFuncFile.h"
-#include "common/system/CFuncSystem.h"
-#include "platform/sys/PrivateFolder.h"
+#include "forms/document/WorkingFolder.h"
 
 namespace pagelist {
 
@@ -69,9 +68,7 @@ void MoveSelected(CCheckListCtrl& list, bool up) {
 }
 
 std::string ScanFolder() {
-    const std::string folder = CFuncSystem::GetTempFolder("VELM");
-    sys::MakePrivateFolder(folder);
-    return folder;
+    return forms::WorkingFolder();
 }
 
 } // namespace pagelist

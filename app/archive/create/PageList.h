@@ -18,7 +18,7 @@ std::string PathOf(const CCheckListCtrl& list, int row);
 // and the moved row stays selected. Nothing happens without a selection or at the end.
 void MoveSelected(CCheckListCtrl& list, bool up);
 
-// The program's temporary folder for scanned pages (made private), ending in "/".
+// The folder for scanned pages: the program's own working folder, ending in "/".
 std::string ScanFolder();
 
 } // namespace pagelist

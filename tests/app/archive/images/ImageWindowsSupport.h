@@ -69,11 +69,14 @@ public:
     }
     std::string File(const std::string& name) const { return m_root + "/" + name; }
     // The working files the program left.
+    // The files in the program's working folders (the locks of the running programs aside).
     std::vector<std::string> WorkingFiles() const {
         std::vector<std::string> files;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(m_root + "/runtime/VELM", ec)) {
-            files.push_back(e.path().string());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(m_root + "/runtime/VELM", ec)) {
+            if (!e.is_directory() && e.path().extension() != ".lock") {
+                files.push_back(e.path().string());
+            }
         }
         return files;
     }
