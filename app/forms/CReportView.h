@@ -25,6 +25,10 @@ namespace gdi {
 class Dc;
 }
 
+namespace ui {
+class WorkMonitor;
+}
+
 // The electronic-form view: the pages of one archive record one below the other on a grey background
 // at a zoom, with an in-place editor over the current cell while the record may be edited. It opens
 // and stores the record (AD02), prints pages and writes them as one JPEG picture. The archive window
@@ -217,7 +221,7 @@ private:
     bool ReadSourceRecord();
     bool FetchNewRecord(std::string& path);
     bool FetchStoredRecord(std::string& path);
-    bool ReadPages(const std::string& bytes);
+    bool ReadPages(const std::string& bytes, ui::WorkMonitor* monitor = nullptr);
     bool OpenInViewer(const std::string& path);
     bool FailOpen(const std::string& message);
     std::string WriteTempFile(const std::string& bytes, const char* extension);

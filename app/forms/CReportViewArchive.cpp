@@ -1,9 +1,9 @@
 // The road between the database and the form view: opening a new or a stored archive record, taking
 // over an earlier record's values, saving and storing the record's AD02 row.
-#include "app/dialogs/CDlgWait.h"
 #include "app/forms/CReportView.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/checksum/CCrc32.h"
 #include "common/db/SqlText.h"
 #include "common/file/CFuncFile.h"
@@ -29,6 +29,10 @@ constexpr const char* kDamaged = "档案文件已损坏，不能打开！";
 constexpr const char* kNoViewer = "为空了";
 constexpr const char* kOpening = "正在打开文件，请耐心等待...";
 constexpr const char* kPromptTitle = "提示";
+// Most records open at once: the wait window shows only for those that take longer.
+constexpr std::chrono::milliseconds kOpeningWindowDelay{200};
+
+enum class OpenStep { Opened, SourceFailed, NoViewer, FetchFailed, Damaged };
 
 bool NeedsViewer(int kind) {
     return kind == kArchiveExcel || kind == kArchiveWord || kind == kArchivePdf;
@@ -82,26 +86,47 @@ bool CReportView::OpenArchive(bool isNew) {
     ResetView();
     m_strError.clear();
     CArchiveContext& context = m_app.m_curArchive;
-    if (!context.m_strSourceWid.empty() && !ReadSourceRecord()) {
+    // Reading the record, making its pages (their pictures and attachments come from the database) and
+    // handing a document to its viewer run under the program's runner, so that a large archive or an
+    // office document never freezes the window; the program's own connection keeps it on this thread.
+    LongWork work(kOpening);
+    work.ShowAfter(kOpeningWindowDelay);
+    const OpenStep step = work.InSlices([&](ui::WorkMonitor& monitor) {
+        if (!context.m_strSourceWid.empty() && !ReadSourceRecord()) {
+            return OpenStep::SourceFailed;
+        }
+        monitor.Tick();
+        const bool hasViewer = m_pOwner != nullptr && m_pOwner->CreateViewerControl(context.m_nKind);
+        if (NeedsViewer(context.m_nKind) && !hasViewer) {
+            return OpenStep::NoViewer;
+        }
+        std::string path;
+        if (!OpenDocument(path, isNew)) {
+            return OpenStep::FetchFailed;
+        }
+        monitor.Tick();
+        if (IsFormKind(context.m_nKind)) {
+            if (m_bDocumentFound && !ReadPages(m_strDocumentBytes, &monitor)) {
+                return OpenStep::Damaged;
+            }
+        } else if (!path.empty()) {
+            // The viewer keeps showing its file, and a save without editing stores it as it is.
+            m_app.m_strDocFile = path;
+            OpenInViewer(path);
+        }
+        return OpenStep::Opened;
+    });
+    switch (step) {
+    case OpenStep::SourceFailed:
+    case OpenStep::FetchFailed:
         return FailOpen(m_strError);
-    }
-    const bool hasViewer = m_pOwner != nullptr && m_pOwner->CreateViewerControl(context.m_nKind);
-    if (NeedsViewer(context.m_nKind) && !hasViewer) {
+    case OpenStep::NoViewer:
         ShowPlain(kNoViewer);
         return FailOpen({});
-    }
-    std::string path;
-    if (!OpenDocument(path, isNew)) {
-        return FailOpen(m_strError);
-    }
-    if (IsFormKind(context.m_nKind)) {
-        if (m_bDocumentFound && !ReadPages(m_strDocumentBytes)) {
-            return FailOpen(std::string(kDamaged) + "\r\n" + m_strError);
-        }
-    } else if (!path.empty()) {
-        // The viewer keeps showing its file, and a save without editing stores it as it is.
-        m_app.m_strDocFile = path;
-        OpenInViewer(path);
+    case OpenStep::Damaged:
+        return FailOpen(std::string(kDamaged) + "\r\n" + m_strError);
+    case OpenStep::Opened:
+        break;
     }
     m_strDocumentBytes.clear();
     context.m_bFreshTemplate = 0;
@@ -163,13 +188,6 @@ bool CReportView::ReadSourceRecord() {
 }
 
 bool CReportView::OpenDocument(std::string& path, bool isNew) {
-    std::unique_ptr<CDlgWait> wait;
-    if (isVisible()) {
-        wait = std::make_unique<CDlgWait>();
-        wait->m_strMessage = kOpening;
-        wait->Create();
-        wait->show();
-    }
     m_bDocumentFound = false;
     m_strDocumentBytes.clear();
     const bool fetched = isNew ? FetchNewRecord(path) : FetchStoredRecord(path);
@@ -177,9 +195,6 @@ bool CReportView::OpenDocument(std::string& path, bool isNew) {
         m_pOwner->RefreshWarningMark();
     }
     m_nSavedScrollPos = 0;
-    if (wait) {
-        wait->DestroyWindow();
-    }
     return fetched;
 }
 
@@ -275,9 +290,9 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     return true;
 }
 
-bool CReportView::ReadPages(const std::string& bytes) {
+bool CReportView::ReadPages(const std::string& bytes, ui::WorkMonitor* monitor) {
     std::string error;
-    if (!forms::FormDocument::Read(bytes, m_pages, error)) {
+    if (!forms::FormDocument::Read(bytes, m_pages, error, nullptr, monitor)) {
         DeleteAllPages();
         m_strError = error;
         return false;

@@ -7,6 +7,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
 #include "app/view/CVELMView.h"
+#include "app/work/LongWork.h"
 #include "forms/templates/TemplateGenerator.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -66,7 +67,13 @@ void CVELMView::WireCommands(CommandDispatcher& d) {
 }
 
 void CVELMView::OnGenerateTemplates() {
-    forms::GenerateAllTemplates(*m_app.m_pDataAccess, m_app.Services()->ProgramFolder(), m_app.m_iAppType);
+    // Sixteen templates built, written and stored through the program's own connection: in slices, under
+    // the wait window.
+    LongWork work("正在生成模板，请稍候...");
+    work.InSlices([this](ui::WorkMonitor& monitor) {
+        forms::GenerateAllTemplates(*m_app.m_pDataAccess, m_app.Services()->ProgramFolder(), m_app.m_iAppType, nullptr,
+                                    nullptr, &monitor);
+    });
     m_app.LoadTemplateCatalog(true);
 }
 

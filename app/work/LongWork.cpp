@@ -2,11 +2,13 @@
 
 #include "app/dialogs/CDlgProgress.h"
 #include "app/dialogs/CDlgWait.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <exception>
@@ -49,6 +51,25 @@ bool OnUiThread() {
     return QCoreApplication::instance() != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
+
+// The layers below the windows run their long work through this runner.
+const bool kInstalledAsRunner = [] {
+    ui::SetWorkRunner([](const std::string& text, bool onWorker, const ui::WorkBody& body) {
+        if (!OnUiThread()) {
+            // Already off the window thread: nothing there waits for it.
+            ui::NoWorkMonitor quiet;
+            body(quiet);
+            return;
+        }
+        LongWork work(text);
+        if (onWorker) {
+            work.OnWorker(body);
+        } else {
+            work.InSlices(body);
+        }
+    });
+    return true;
+}();
 
 } // namespace
 
@@ -146,8 +167,7 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
         return;
     }
     Begin();
-    QObject* context = m_wait ? static_cast<QObject*>(m_wait.get()) : static_cast<QObject*>(m_progress.get());
-    Monitor monitor(*this, context);
+    Monitor monitor(*this, m_context.get());
     std::exception_ptr error;
     if (onWorker) {
         QEventLoop loop;
@@ -179,12 +199,35 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
 }
 
 void LongWork::Begin() {
+    const bool nested = g_running.load() > 0;
     ++g_running;
+    m_begun = true;
+    m_context = std::make_unique<QObject>();
     for (auto& [control, wasEnabled] : m_disabled) {
         if (control) {
             wasEnabled = control->isEnabled();
             control->setEnabled(false);
         }
+    }
+    m_lastPump = {};
+    if (nested) {
+        return; // the window and the guard of the running work serve this one too
+    }
+    if (m_showDelay.count() > 0) {
+        // Work that ends soon shows no window at all; the timer fires in whatever loop runs meanwhile.
+        m_guard = std::make_unique<InputGuard>();
+        QTimer::singleShot(m_showDelay, m_context.get(), [this] { ShowWindow(); });
+        return;
+    }
+    ShowWindow();
+    // The window is open before the guard takes the list: it takes no input either.
+    m_guard = std::make_unique<InputGuard>();
+    Pump();
+}
+
+void LongWork::ShowWindow() {
+    if (m_wait || m_progress) {
+        return;
     }
     if (m_window == Window::Wait) {
         m_wait = std::make_unique<CDlgWait>();
@@ -197,20 +240,18 @@ void LongWork::Begin() {
         m_progress = std::make_unique<CDlgProgress>();
         m_progress->m_strMessage = m_text;
         if (m_progress->Open()) {
-            m_progress->SetPos(0);
+            m_progress->SetPos(m_percent);
             m_progress->raise();
         }
     }
-    // The window is open before the guard takes the list: it takes no input either.
-    m_guard = std::make_unique<InputGuard>();
-    m_lastPump = {};
-    Pump();
 }
 
 void LongWork::End() {
-    if (!m_guard) {
+    if (!m_begun) {
         return;
     }
+    m_begun = false;
+    m_context.reset();
     m_guard.reset();
     if (m_wait) {
         m_wait->DestroyWindow();
@@ -235,15 +276,22 @@ void LongWork::Pump() {
     }
     m_lastPump = now;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The platform may hold a repaint back for a moment, which here would be until the next slice: the
+    // bar shows its latest frame now.
+    if (m_wait && m_wait->isVisible()) {
+        m_wait->m_busyBar.repaint();
+    }
 }
 
 void LongWork::ShowPos(int percent) {
+    m_percent = percent;
     if (m_progress) {
         m_progress->SetPos(percent);
     }
 }
 
 void LongWork::ShowText(const std::string& text) {
+    m_text = text;
     if (m_wait) {
         m_wait->SetText(text);
     } else if (m_progress) {

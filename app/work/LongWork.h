@@ -37,7 +37,10 @@ class QWidget;
 // kept for later), so nothing starts the work twice or closes a window under it; a message box that the
 // work shows (from either thread) takes input as usual. The work's result comes back on the UI thread as
 // the return value; an exception that the work throws is thrown again on the UI thread once the window
-// is gone. Without a QApplication the work simply runs, with a monitor that shows nothing.
+// is gone. Without a QApplication the work simply runs, with a monitor that shows nothing. Work started
+// while other work runs (an office conversion inside the opening of an archive) shows no window of its
+// own: the running work's window and input guard serve both. The program also runs the long work of the
+// layers below its windows (ui::RunWork) through this runner.
 class LongWork {
 public:
     enum class Window { Wait, Progress };
@@ -50,6 +53,12 @@ public:
 
     // A control that would start the work again: disabled while it runs, enabled again afterwards.
     LongWork& Disable(QWidget* control);
+    // For work that is often over at once (opening an archive): the window shows only once the work has
+    // run this long; input is held off from the start all the same.
+    LongWork& ShowAfter(std::chrono::milliseconds delay) {
+        m_showDelay = delay;
+        return *this;
+    }
 
     template <class Work>
     auto OnWorker(Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
@@ -84,6 +93,7 @@ private:
 
     void Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)>& body);
     void Begin();
+    void ShowWindow();
     void End();
     void Pump();
     void ShowPos(int percent);
@@ -95,5 +105,9 @@ private:
     std::unique_ptr<CDlgWait> m_wait;
     std::unique_ptr<CDlgProgress> m_progress;
     std::unique_ptr<InputGuard> m_guard;
+    std::unique_ptr<QObject> m_context; // what the worker's reports are posted to
+    std::chrono::milliseconds m_showDelay{0};
+    int m_percent = 0;
+    bool m_begun = false;
     std::chrono::steady_clock::time_point m_lastPump;
 };

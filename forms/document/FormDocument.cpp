@@ -6,6 +6,7 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
 #include "forms/model/RecordSizes.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,7 @@ void FormDocument::WritePageList(FormArchive& ar, PageList& pages) {
     }
 }
 
-bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages) {
+bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages, ui::WorkMonitor* monitor) {
     std::uint32_t count = ar.ReadCount();
     // Every entry takes at least its two-byte tag.
     if (!ar.CheckCount(count, 2, "页")) {
@@ -49,6 +50,9 @@ bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages) {
             return false;
         }
         pages.push_back(std::move(page));
+        if (monitor != nullptr) {
+            monitor->Tick();
+        }
     }
     return true;
 }
@@ -71,7 +75,8 @@ bool FormDocument::Write(PageList& pages, std::string& bytes, std::string& error
     return true;
 }
 
-bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp) {
+bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp,
+                        ui::WorkMonitor* monitor) {
     FormArchive ar(bytes);
     auto read = static_cast<std::int32_t>(ar.ReadUInt32());
     if (ar.Failed()) {
@@ -83,7 +88,7 @@ bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& er
     if (stamp) {
         *stamp = read;
     }
-    if (!ReadPageList(ar, pages)) {
+    if (!ReadPageList(ar, pages, monitor)) {
         error = ar.Error();
         return false;
     }

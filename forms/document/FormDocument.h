@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ui {
+class WorkMonitor;
+}
+
 namespace forms {
 
 class FormArchive;
@@ -22,14 +26,16 @@ public:
 
     // The page list alone (count, then tag and record of each page).
     static void WritePageList(FormArchive& ar, PageList& pages);
-    // Appends the pages read to the list; false when the archive failed.
-    static bool ReadPageList(FormArchive& ar, PageList& pages);
+    // Appends the pages read to the list; false when the archive failed. A page may read its pictures and
+    // attachments from the database: the monitor's Tick runs after each page.
+    static bool ReadPageList(FormArchive& ar, PageList& pages, ui::WorkMonitor* monitor = nullptr);
 
     // Stamp and page list. Storing runs the items' store steps (attachments, full text, write-back), but
     // only once every text of the pages is known to fit the stream (CheckDocumentTexts).
     static bool Write(PageList& pages, std::string& bytes, std::string& error);
     // Appends the pages to the list; the stamp read is given back and handed to the session.
-    static bool Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp = nullptr);
+    static bool Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp = nullptr,
+                     ui::WorkMonitor* monitor = nullptr);
 
     // Writes the file anew (a new file that replaces the old one whole); nothing is written when the
     // document cannot be made, and a failure leaves an old file as it was.

@@ -7,6 +7,7 @@
 #include "forms/templates/TemplateFileId.h"
 #include "forms/templates/TemplateStore.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 #include <filesystem>
 #include <system_error>
@@ -58,7 +59,15 @@ const std::vector<std::string>& GeneratedTemplateTitles() {
 }
 
 bool GenerateAllTemplates(CDataAccess& db, const std::string& programFolder, int edition,
-                          TemplateGenerationResult* result, const CTemplateLibrary* library) {
+                          TemplateGenerationResult* result, const CTemplateLibrary* library, ui::WorkMonitor* monitor) {
+    ui::NoWorkMonitor quiet;
+    ui::WorkMonitor& progress = monitor != nullptr ? *monitor : quiet;
+    const int steps = static_cast<int>(GeneratedTemplateTitles().size()) * 2;
+    int done = 0;
+    const auto step = [&] {
+        progress.SetPos(++done * 100 / steps);
+        progress.Tick();
+    };
     TemplateGenerationResult local;
     TemplateGenerationResult& out = result ? *result : local;
     out = {};
@@ -86,6 +95,7 @@ bool GenerateAllTemplates(CDataAccess& db, const std::string& programFolder, int
         }
         out.files.push_back(path);
         built.push_back({title, path, CTemplateCatalog::GetTemplateIdByName(title)});
+        step();
     }
 
     bool allStored = true;
@@ -108,6 +118,7 @@ bool GenerateAllTemplates(CDataAccess& db, const std::string& programFolder, int
         }
         storedIds.push_back(file.id);
         ++out.stored;
+        step();
     }
     if (!allStored) {
         return false;

@@ -5,6 +5,10 @@
 
 class CDataAccess;
 
+namespace ui {
+class WorkMonitor;
+}
+
 // Generates the built-in form templates: builds each, writes it as a template file into the folder
 // "Templates" of the program folder (named by its title, ".tmp"), marks the file with its template id and
 // stores it as the AT01 form template of that id. The main view's hidden command and the template tool
@@ -31,8 +35,10 @@ struct TemplateGenerationResult {
 // removed, so that AT01 then holds exactly the generated ones. A file system that keeps no extended
 // attributes is reported, and the file is stored all the same (the import falls back to its name).
 // Messages go through the message box. True when every template was stored.
-// The template data comes from the built-in library unless another is given.
+// The template data comes from the built-in library unless another is given. The monitor's Tick runs
+// between the templates built and between those stored; its position follows the templates done.
 bool GenerateAllTemplates(CDataAccess& db, const std::string& programFolder, int edition,
-                          TemplateGenerationResult* result = nullptr, const CTemplateLibrary* library = nullptr);
+                          TemplateGenerationResult* result = nullptr, const CTemplateLibrary* library = nullptr,
+                          ui::WorkMonitor* monitor = nullptr);
 
 } // namespace forms

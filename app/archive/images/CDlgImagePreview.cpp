@@ -1,12 +1,12 @@
 #include "app/archive/images/CDlgImagePreview.h"
 
 #include "app/archive/images/ImageTemplates.h"
-#include "app/dialogs/CDlgWait.h"
 #include "app/dialogs/CSkinDialog.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/db/SqlText.h"
-#include "common/file/CFuncFile.h"
 #include "common/image/ImageFileIo.h"
+#include "common/image/ImageFileType.h"
 #include "forms/document/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "resources/ArtworkCatalogue.h"
@@ -23,8 +23,21 @@ constexpr int kCloseNormal = 145;
 constexpr int kCloseHover = 144;
 constexpr int kCornerTop = 8;
 constexpr int kCornerFromRight = 25;
+constexpr const char* kOpening = "正在打开文件，请耐心等待...";
+constexpr const char* kDefaultExtension = ".jpg";
 
 } // namespace
+
+std::string CDlgImagePreview::PictureExtension(const std::string& storedName) {
+    // The loader picks the codec by the extension: one it does not know (a name without one, "扫描件",
+    // "a.jpg.bak") would leave a good picture unread, and a "/" would lead the file out of its folder.
+    const std::size_t dot = storedName.rfind('.');
+    if (dot == std::string::npos || storedName.find('/', dot) != std::string::npos ||
+        GetImageFileType(storedName) == image::kTypeOther) {
+        return kDefaultExtension;
+    }
+    return storedName.substr(dot);
+}
 
 CDlgImagePreview::CDlgImagePreview(QWidget* parent) : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent) {
     RegisterImageTemplates();
@@ -49,36 +62,34 @@ bool CDlgImagePreview::OnInitDialog() {
     OnCommandId(IDC_CLOSE_CORNER, [this] { EndDialog(ui::IDOK); });
     OnSize(ui::SIZE_RESTORED, width(), height());
 
-    CDlgWait wait;
-    wait.m_strMessage = "正在打开文件，请耐心等待...";
-    if (wait.Create()) {
-        wait.show();
-        wait.repaint();
-    }
-    m_strPicturePath = !m_strPendingFile.empty() ? m_strPendingFile : FetchStoredPicture();
+    // The stored picture comes through the program's own connection: in slices on this thread, under the
+    // wait window; the decoding then runs on the preview's loader thread.
+    LongWork work(kOpening);
+    m_strPicturePath = work.InSlices([this](ui::WorkMonitor& monitor) {
+        monitor.Tick();
+        return !m_strPendingFile.empty() ? m_strPendingFile : FetchStoredPicture(monitor);
+    });
     m_preview.CloseImage();
     m_preview.SetImagePath(m_strPicturePath);
     m_preview.StartLoad();
-    wait.DestroyWindow();
     return true;
 }
 
-std::string CDlgImagePreview::FetchStoredPicture() {
+std::string CDlgImagePreview::FetchStoredPicture(ui::WorkMonitor& monitor) {
     forms::ArchiveSession& session = forms::Session();
     const std::optional<std::string> bytes = session.ReadImageBlob(m_strFileId);
     if (!bytes) {
         ui::MessageBox("读取图象失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
         return {};
     }
+    monitor.Tick();
     // The file name of the row gives the picture's format.
-    std::string extension = ".jpg";
+    std::string extension = kDefaultExtension;
     if (auto rows = session.QueryRows("select wjm from ad03 where id=" + SqlQuoteText(m_strFileId));
         rows && !rows->empty() && !rows->front().empty()) {
-        const std::string stored = CFuncFile::GetFileExtension(rows->front().front());
-        if (!stored.empty()) {
-            extension = stored.front() == '.' ? stored : "." + stored;
-        }
+        extension = PictureExtension(rows->front().front());
     }
+    monitor.Tick();
     const std::string path = forms::NewWorkingFilePath(extension);
     std::string reason;
     if (path.empty() || !image::WriteImageFile(path, *bytes, reason)) {

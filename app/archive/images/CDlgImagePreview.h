@@ -6,10 +6,15 @@
 
 #include <string>
 
+namespace ui {
+class WorkMonitor;
+}
+
 // The full-screen preview of a picture attachment: a borderless window over the desktop's work area with
 // a close button at each top corner and the preview below. A stored attachment is read from its AD03 row
-// into a private working file, named with the extension of its file name, which is deleted on closing; a
-// file not yet stored is shown from where it lies and no database is read.
+// into a private working file, named with the extension of its file name when the picture loader knows it
+// (else ".jpg"), which is deleted on closing; a file not yet stored is shown from where it lies and no
+// database is read. The reading runs under the program's runner of long work.
 class CDlgImagePreview : public ui::Dialog {
 public:
     static constexpr int IDC_CLOSE_CORNER = 1172;
@@ -26,6 +31,9 @@ public:
     CZSKImagePreviewView& Preview() { return m_preview; }
     // The file the picture is read from, or empty when there is none.
     const std::string& PicturePath() const { return m_strPicturePath; }
+    // The extension of the working file for a picture stored under the name: the name's own when the
+    // picture loader knows it, else ".jpg".
+    static std::string PictureExtension(const std::string& storedName);
 
 protected:
     bool OnInitDialog() override;
@@ -35,7 +43,7 @@ protected:
 
 private:
     // The stored picture in a working file; empty (after the message) when it cannot be had.
-    std::string FetchStoredPicture();
+    std::string FetchStoredPicture(ui::WorkMonitor& monitor);
 
     CSkinButton m_btnClose;
     CSkinButton m_btnCloseCorner;

@@ -1,13 +1,11 @@
 #include "app/archive/viewers/CDlgAttachmentViewer.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
-#include "app/dialogs/CDlgWait.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/db/SqlText.h"
-#include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
-#include "common/text/Identifiers.h"
-#include "platform/sys/PrivateFolder.h"
+#include "forms/document/WorkingFolder.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QGuiApplication>
@@ -24,6 +22,17 @@ constexpr int kSmallCloseTop = 8;
 constexpr int kSmallCloseFromRight = 25;
 constexpr gdi::COLORREF kCloseNormalKey = gdi::RGB(145, 0, 0);
 constexpr gdi::COLORREF kCloseHoverKey = gdi::RGB(0, 0, 0);
+constexpr const char* kOpening = "正在打开文件，请耐心等待...";
+
+// The stored name's extension for the working copy, so that the viewer knows the kind; a name without
+// one, or whose last part holds a "/", gives none: a stored name never leads the copy out of its folder.
+std::string WorkingCopyExtension(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
+        return {};
+    }
+    return name.substr(dot);
+}
 
 } // namespace
 
@@ -52,15 +61,10 @@ bool CDlgAttachmentViewer::FetchAttachment() {
     if (value.GetKind() != ado::Variant::Kind::Bytes) {
         return false;
     }
-    const std::string folder = sys::TempFolderPath("VELM");
-    if (!sys::MakePrivateFolder(folder)) {
+    const std::string path = forms::NewWorkingFilePath(WorkingCopyExtension(name));
+    if (path.empty()) {
         return false;
     }
-    std::string extension = CFuncFile::GetFileExtension(name);
-    if (!extension.empty() && extension.front() != '.') {
-        extension.insert(0, ".");
-    }
-    const std::string path = folder + NewGuidString() + extension;
     const ado::Bytes& bytes = value.AsBytes();
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file || !file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
@@ -87,31 +91,31 @@ bool CDlgAttachmentViewer::OnInitDialog() {
     OnCommandId(IDC_VIEWER_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
     OnCommandId(IDC_VIEWER_SMALL_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
 
-    CDlgWait wait;
-    wait.m_strMessage = "正在打开文件，请耐心等待...";
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-        wait.Create();
-        wait.show();
-        wait.repaint();
-    }
-    bool readable = true;
-    if (!m_strFilePath.empty()) {
-        m_strShownFile = m_strFilePath;
-    } else {
-        readable = FetchAttachment();
-    }
-    m_pViewer = CreateViewer();
-    m_pViewer->setGeometry(0, kBand, width(), std::max(0, height() - kBand));
-    m_pViewer->show();
-    if (wait.IsWindowCreated()) {
-        wait.DestroyWindow();
-    }
+    // Reading the attachment needs the program's own connection; an office document's conversion then
+    // runs on a worker thread of the same runner (ui::RunWork), under this one wait window.
+    LongWork work(kOpening);
+    const bool readable = work.InSlices([this](ui::WorkMonitor& monitor) {
+        bool read = true;
+        if (!m_strFilePath.empty()) {
+            m_strShownFile = m_strFilePath;
+        } else {
+            read = FetchAttachment();
+        }
+        monitor.Tick();
+        m_pViewer = CreateViewer();
+        m_pViewer->setGeometry(0, kBand, width(), std::max(0, height() - kBand));
+        m_pViewer->show();
+        if (read) {
+            monitor.Tick();
+            OpenFile(m_strShownFile);
+        }
+        return read;
+    });
     if (!readable) {
         ui::MessageBox(kReadFailed, "提示", ui::MB_OK | ui::MB_ICONWARNING);
         PostCommand(IDC_VIEWER_CLOSE);
         return true;
     }
-    OpenFile(m_strShownFile);
     OnSize(0, width(), height());
     return true;
 }

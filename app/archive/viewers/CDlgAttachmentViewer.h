@@ -11,8 +11,9 @@ extern CVELMApp theApp;
 // The base of the two attachment viewers: a window over the whole work area with the close buttons 1170
 // and 1172 and the viewer below a band of 37 pixels. The file is the given local path (a file not stored
 // yet, shown without reading the database), or the attachment's stored bytes copied, read-only, into
-// the private temporary folder under the extension of its stored name; that copy goes when the window
-// closes. Nothing is stored back: the viewers are for reading.
+// the program's working folder under the extension of its stored name; that copy goes when the window
+// closes. The reading and the opening run under the program's runner of long work. Nothing is stored back: the viewers
+// are for reading.
 class CDlgAttachmentViewer : public ui::Dialog {
 public:
     static constexpr int kBand = 37;

@@ -1,10 +1,12 @@
 #include "platform/office/viewer/OfficeViewer.h"
 
+#include "platform/office/ConversionCache.h"
 #include "platform/office/DocumentConverter.h"
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/InstanceFolder.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
@@ -27,6 +29,8 @@ namespace {
 
 // A save in the office program writes several times; the document is shown again once it settles.
 constexpr int kSettleMilliseconds = 800;
+constexpr const char* kOpening = "正在打开文件，请耐心等待...";
+std::string g_cacheFolder;
 
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -123,8 +127,9 @@ OfficeViewer::~OfficeViewer() {
 
 bool OfficeViewer::Open(const std::string& path, bool readOnly) {
     Close();
-    const std::string root = sys::TempFolderPath("VELM");
-    if (!sys::MakePrivateFolder(root)) {
+    // The copy lies in this program's own working folder, which no other running program empties.
+    const std::string root = sys::InstanceFolder("VELM");
+    if (root.empty()) {
         return false;
     }
     m_strFolder = root + "office-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -165,14 +170,36 @@ bool OfficeViewer::Refresh() {
         std::filesystem::remove(entry.path(), ec);
     }
     m_shownStamp = ModificationStamp(m_strWorkingCopy);
-    std::vector<std::string> made;
     std::string error;
-    if (!ConvertDocument(m_strWorkingCopy, output, "pdf", made, error)) {
+    // A document converted before shows at once; the shown file is a copy of the cached one, so that the
+    // cache may let go of it while it is shown.
+    const ConversionCache cache(g_cacheFolder.empty() ? ConversionCache::DefaultFolder() : g_cacheFolder);
+    const std::string key = ConversionCache::KeyOfFile(m_strWorkingCopy);
+    if (const std::optional<std::string> cached = cache.Find(key)) {
+        const std::string shown = output + "/" + key + ".pdf";
+        std::filesystem::copy_file(*cached, shown, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) {
+            m_strShownPdf = shown;
+            return m_pages->Load(m_strShownPdf, {}, error);
+        }
+    }
+    std::vector<std::string> made;
+    bool converted = false;
+    const std::string input = m_strWorkingCopy;
+    // The office program takes seconds: it runs away from the window thread, under the wait window.
+    ui::RunWork(kOpening, true,
+                [&](ui::WorkMonitor&) { converted = ConvertDocument(input, output, "pdf", made, error); });
+    if (!converted) {
         m_pages->CloseFile();
         return false;
     }
     m_strShownPdf = made.front();
+    cache.Put(key, m_strShownPdf);
     return m_pages->Load(m_strShownPdf, {}, error);
+}
+
+void OfficeViewer::SetCacheFolder(const std::string& folder) {
+    g_cacheFolder = folder;
 }
 
 void OfficeViewer::WatchWorkingCopy() {
@@ -251,7 +278,8 @@ std::string OfficeViewer::ActiveDocumentText() {
     }
     std::string text;
     std::string error;
-    ExtractDocumentText(m_strWorkingCopy, IsSpreadsheet(m_strWorkingCopy), text, error);
+    const std::string copy = m_strWorkingCopy;
+    ui::RunWork(kOpening, true, [&](ui::WorkMonitor&) { ExtractDocumentText(copy, IsSpreadsheet(copy), text, error); });
     return text;
 }
 

@@ -13,10 +13,11 @@ namespace pdf {
 class PdfViewer;
 }
 
-// The Word and Excel viewer. Open takes a working copy of the file in the private temporary folder and
-// shows the PDF that the office program makes of it; opened for editing, the button "编辑" hands the
-// working copy to the desktop's office program, and every save there shows the document again. Save
-// writes the working copy to a path, refusing while the office program still holds it. Hosts call it by
+// The Word and Excel viewer. Open takes a working copy of the file in the program's own working folder
+// and shows the PDF that the office program makes of it (through the program's runner of long work, so
+// the window never freezes; a document converted before comes from the conversion cache at once); opened for editing,
+// the button "编辑" hands the working copy to the desktop's office program, and every save there shows the document
+// again. Save writes the working copy to a path, refusing while the office program still holds it. Hosts call it by
 // name with text arguments (see Invoke).
 namespace office {
 
@@ -61,6 +62,9 @@ public:
     bool Invoke(const std::string& method, const std::vector<std::string>& arguments);
 
     pdf::PdfViewer& Pages() { return *m_pages; }
+
+    // Tests: another folder for the conversion cache of every viewer; empty restores the user's.
+    static void SetCacheFolder(const std::string& folder);
     QPushButton* EditButton() const { return m_edit; }
 
 private:

@@ -38,6 +38,7 @@ protected:
         ::chmod(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
+        office::OfficeViewer::SetCacheFolder(m_dir.File("pdf-cache"));
         sys::SetDesktopOpener([this](const std::string& target) {
             m_opened.push_back(target);
             return true;
@@ -45,6 +46,7 @@ protected:
     }
     void TearDown() override {
         office::SetConverterProgram({});
+        office::OfficeViewer::SetCacheFolder({});
         sys::SetDesktopOpener({});
     }
     // A copy of a fixture in the test folder, as the user's file.

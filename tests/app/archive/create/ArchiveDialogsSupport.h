@@ -5,6 +5,7 @@
 #include "app/archive/viewers/ArchiveViewerHost.h"
 #include "common/file/FolderBrowser.h"
 #include "platform/office/DocumentConverter.h"
+#include "platform/office/viewer/OfficeViewer.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QImage>
@@ -48,6 +49,7 @@ protected:
         QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/archives"));
         m_app.m_hooks.selectedNode = [this] { return &m_node; };
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
+        office::OfficeViewer::SetCacheFolder(m_dir.File("pdf-cache"));
         m_window = std::make_unique<WindowOwner>(&m_host);
         m_view->SetOwner(m_window.get());
     }
@@ -55,6 +57,7 @@ protected:
         m_view->SetOwner(nullptr);
         m_window.reset();
         office::SetConverterProgram({});
+        office::OfficeViewer::SetCacheFolder({});
         FormViewTest::TearDown();
     }
 

@@ -24,12 +24,14 @@ protected:
         ArchiveWindowTest::SetUp();
         QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/archives"));
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
+        office::OfficeViewer::SetCacheFolder(m_dir.File("pdf-cache"));
         RegisterArchiveDialogs(m_app);
     }
     void TearDown() override {
         PenaltyDialogHooks() = {};
         forms::SetDialogs(nullptr);
         office::SetConverterProgram({});
+        office::OfficeViewer::SetCacheFolder({});
         ArchiveWindowTest::TearDown();
     }
     // Shows the new archive in the window, checks its viewer and stores it; the stored row.

@@ -116,6 +116,36 @@ TEST_F(ImagePreview, StoredPictureOpensAtFullSizeWhenItFitsElseAtBestFit) {
     }
 }
 
+TEST_F(ImagePreview, StoredPicturesPreviewWhateverTheirName) {
+    // JPEG bytes stored under names whose extension the loader does not know, or that would lead out of
+    // the working folder.
+    const std::string jpeg = JpegBytes(160, 120, m_root);
+    for (const char* name : {"扫描件", "a.jpg.bak", "../../../page", "x.d/jpg", "照片.JPG"}) {
+        AttachmentDatabase db(m_root.File("names.db"));
+        db.Store("N1", name, jpeg);
+        forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+        ui::MessageBoxSeam messages;
+        ui::DialogSeam seam;
+        seam.QueueScript([&](ui::Dialog& d) {
+            auto& preview = dynamic_cast<CDlgImagePreview&>(d);
+            preview.Preview().WaitLoad();
+            const CHImg* shown = preview.Preview().View()->GetImage();
+            ASSERT_NE(shown, nullptr) << name;
+            EXPECT_EQ(shown->GetDisplayWidth(), 160) << name;
+            const std::string path = preview.PicturePath();
+            EXPECT_EQ(std::filesystem::path(path).parent_path().parent_path().lexically_normal(),
+                      std::filesystem::path(m_root.File("runtime/VELM")).lexically_normal())
+                << name << ": " << path;
+            d.EndDialog(ui::IDOK);
+        });
+        AttachmentCell cell("照片.jpg", "N1", "");
+        cell.Click(m_view);
+        ASSERT_EQ(seam.Runs().size(), 1u) << name;
+        EXPECT_TRUE(messages.Shown().empty()) << name << ": " << messages.Last().text;
+        std::filesystem::remove(m_root.File("names.db"));
+    }
+}
+
 TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("F2", "a.jpg", JpegBytes(300, 200, m_root));

@@ -1,0 +1,178 @@
+#include "platform/office/ConversionCache.h"
+
+#include "platform/sys/PrivateFolder.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace office {
+namespace {
+
+constexpr const char* kExtension = ".pdf";
+constexpr std::size_t kKeyLength = 64;
+// A copy that a killed program left half written.
+constexpr auto kAbandonedCopyAge = std::chrono::minutes(10);
+
+bool IsKey(const std::string& key) {
+    return key.size() == kKeyLength &&
+           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool CopyFileBytes(const std::string& from, int to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(in);
+    return ok;
+}
+
+} // namespace
+
+std::string ConversionCache::DefaultFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    std::string root;
+    if (cache != nullptr && cache[0] == '/') {
+        root = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        root = std::string(home != nullptr ? home : "") + "/.cache";
+    }
+    return root + "/VELM/pdf/";
+}
+
+std::string ConversionCache::KeyOfFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        return {};
+    }
+    return hash.result().toHex().toStdString();
+}
+
+ConversionCache::ConversionCache(std::string folder, std::uint64_t maxBytes)
+    : m_folder(std::move(folder)), m_maxBytes(maxBytes) {
+    if (!m_folder.empty() && m_folder.back() != '/') {
+        m_folder += '/';
+    }
+}
+
+bool ConversionCache::Prepare() const {
+    return !m_folder.empty() && sys::MakePrivateFolder(m_folder);
+}
+
+std::optional<std::string> ConversionCache::Find(const std::string& key) const {
+    if (!IsKey(key) || !sys::IsPrivateFolder(m_folder)) {
+        return std::nullopt;
+    }
+    const std::string path = m_folder + key + kExtension;
+    if (!IsRegularFile(path)) {
+        return std::nullopt;
+    }
+    // The time of the last showing decides what goes first when the cache is full.
+    ::utimensat(AT_FDCWD, path.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    return path;
+}
+
+bool ConversionCache::Put(const std::string& key, const std::string& pdf) const {
+    if (!IsKey(key) || !IsRegularFile(pdf) || !Prepare()) {
+        return false;
+    }
+    const std::string path = m_folder + key + kExtension;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    const bool copied = CopyFileBytes(pdf, fd) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    if (!copied || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    Trim();
+    return true;
+}
+
+void ConversionCache::Trim() const {
+    struct Entry {
+        std::filesystem::file_time_type shown;
+        std::uint64_t size;
+        std::string path;
+    };
+    std::vector<Entry> entries;
+    std::uint64_t total = 0;
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) {
+            continue;
+        }
+        const auto shown = entry.last_write_time(ec);
+        if (name.size() == kKeyLength + 4 && name.compare(kKeyLength, 4, kExtension) == 0) {
+            const std::uint64_t size = entry.file_size(ec);
+            entries.push_back({shown, size, entry.path().string()});
+            total += size;
+        } else if (name.find(std::string(kExtension) + ".") != std::string::npos && now - shown > kAbandonedCopyAge) {
+            std::filesystem::remove(entry.path(), ec);
+        }
+    }
+    if (total <= m_maxBytes) {
+        return;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.shown < b.shown; });
+    for (const Entry& entry : entries) {
+        if (total <= m_maxBytes) {
+            break;
+        }
+        if (std::filesystem::remove(entry.path, ec)) {
+            total -= entry.size;
+        }
+    }
+}
+
+} // namespace office

@@ -1,0 +1,28 @@
+#include "platform/ui/core/WorkRunner.h"
+
+#include <utility>
+
+namespace ui {
+namespace {
+
+WorkRunner& Runner() {
+    static WorkRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetWorkRunner(WorkRunner runner) {
+    Runner() = std::move(runner);
+}
+
+void RunWork(const std::string& text, bool onWorker, const WorkBody& body) {
+    if (Runner()) {
+        Runner()(text, onWorker, body);
+        return;
+    }
+    NoWorkMonitor quiet;
+    body(quiet);
+}
+
+} // namespace ui
