@@ -180,4 +180,54 @@ TEST_F(LongWorkTest, AMessageOfTheWorkerIsShownAndAnsweredOnTheUiThread) {
     EXPECT_EQ(shownOn, QApplication::instance()->thread());
 }
 
+TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputMeanwhile) {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("查阅"), &window);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    LongWork quick("正在打开文件，请耐心等待...");
+    quick.ShowAfter(200ms).InSlices([&](ui::WorkMonitor& monitor) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        monitor.Tick();
+        EXPECT_EQ(quick.WaitWindow(), nullptr) << "no window for work that is over at once";
+    });
+    EXPECT_EQ(clicks, 0) << "input is held off before the window shows";
+
+    PaintCounter counter;
+    LongWork slow("正在打开文件，请耐心等待...");
+    bool shown = false;
+    slow.ShowAfter(200ms).InSlices([&](ui::WorkMonitor& monitor) {
+        const auto end = std::chrono::steady_clock::now() + 200ms + kWorkTime;
+        while (std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(2ms);
+            monitor.Tick();
+            counter.Watch(slow.WaitWindow());
+        }
+        shown = slow.WaitWindow() != nullptr;
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_GE(counter.paints, 5);
+    EXPECT_EQ(slow.WaitWindow(), nullptr);
+}
+
+TEST_F(LongWorkTest, WorkInsideWorkSharesItsWindow) {
+    PaintCounter counter;
+    LongWork outer("正在打开文件，请耐心等待...");
+    bool innerWindow = true;
+    outer.InSlices([&](ui::WorkMonitor&) {
+        counter.Watch(outer.WaitWindow());
+        // The conversion of the document opened: on a worker, under the opening's window.
+        LongWork inner("正在打开文件，请耐心等待...");
+        inner.OnWorker([](ui::WorkMonitor&) { std::this_thread::sleep_for(kWorkTime); });
+        innerWindow = inner.WaitWindow() != nullptr;
+        EXPECT_TRUE(LongWork::IsRunning()) << "the outer work still runs";
+    });
+    EXPECT_FALSE(innerWindow);
+    EXPECT_GE(counter.paints, 5) << "the outer window kept moving while the inner work ran";
+    EXPECT_FALSE(LongWork::IsRunning());
+}
+
 } // namespace
