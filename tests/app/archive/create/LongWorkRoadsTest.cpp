@@ -217,3 +217,20 @@ TEST_F(LongWorkRoads, ThePicturePreviewPaintsItsWaitWindowBetweenItsReads) {
     EXPECT_GE(watch.paints, 3);
     EXPECT_NE(watch.lastBand, watch.firstBand);
 }
+
+TEST_F(LongWorkRoads, AStoredAttachmentNameNeverLeadsItsCopyOutOfTheWorkingFolder) {
+    StoreAttachment("A2", "../../会议.x/记录", ReadAll(kFixtures + "word.doc"));
+    ui::MessageBoxSeam messages;
+    CDlgOfficeViewer viewer(nullptr, m_app);
+    viewer.m_strFileId = "A2";
+    ui::DialogSeam seam;
+    std::string copy;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        copy = static_cast<CDlgOfficeViewer&>(dialog).TemporaryCopy();
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    viewer.DoModal();
+    EXPECT_TRUE(messages.Shown().empty()) << messages.Last().text;
+    ASSERT_FALSE(copy.empty());
+    EXPECT_EQ(std::filesystem::path(copy).parent_path().string() + "/", forms::WorkingFolder());
+}
