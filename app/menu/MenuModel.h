@@ -12,6 +12,7 @@ struct MenuItem {
     int id = kMenuSeparator;     // 0 separator, -1 sub-menu, else the command id
     std::string text;            // with its "&" marks
     std::vector<MenuItem> items; // the sub-menu's items
+    bool grayed = false;         // shown but not to be chosen: the command cannot run now
 
     static MenuItem Command(int id, std::string text) { return {id, std::move(text), {}}; }
     static MenuItem Separator() { return {}; }

@@ -32,7 +32,9 @@ void AddItems(QMenu& menu, const MenuItems& items) {
         } else if (item.IsSubMenu()) {
             AddItems(*menu.addMenu(text), item.items);
         } else {
-            menu.addAction(text)->setProperty(kIdProperty, item.id);
+            QAction* action = menu.addAction(text);
+            action->setProperty(kIdProperty, item.id);
+            action->setEnabled(!item.grayed);
         }
     }
 }
@@ -42,6 +44,16 @@ int ShowPlainMenu(const MenuItems& items, const QPoint& screenPoint, QWidget* ow
     AddItems(menu, items);
     const QAction* chosen = menu.exec(screenPoint);
     return chosen != nullptr ? chosen->property(kIdProperty).toInt() : 0;
+}
+
+void GrayDisabledCommands(MenuItems& items, const CommandEnabledQuery& enabled) {
+    for (MenuItem& item : items) {
+        if (item.IsSubMenu()) {
+            GrayDisabledCommands(item.items, enabled);
+        } else if (!item.IsSeparator()) {
+            item.grayed = !enabled(item.id);
+        }
+    }
 }
 
 } // namespace
@@ -64,17 +76,25 @@ MenuItems TrimmedPopupItems(int menuId, const std::vector<int>& leaveOut) {
     return items;
 }
 
-int LoadTrimmedMenu(int menuId, const QPoint& screenPoint, QWidget* owner, const std::vector<int>& leaveOut) {
-    const MenuItems items = TrimmedPopupItems(menuId, leaveOut);
+int LoadTrimmedMenu(int menuId, const QPoint& screenPoint, QWidget* owner, const std::vector<int>& leaveOut,
+                    const CommandEnabledQuery& enabled) {
+    MenuItems items = TrimmedPopupItems(menuId, leaveOut);
     if (items.empty()) {
         return 0;
+    }
+    if (enabled) {
+        GrayDisabledCommands(items, enabled);
     }
     PopupMenuPresenter presenter;
     {
         std::lock_guard lock(State().mutex);
         presenter = State().presenter;
     }
-    const int chosen = presenter ? presenter(items, screenPoint, owner) : ShowPlainMenu(items, screenPoint, owner);
+    int chosen = presenter ? presenter(items, screenPoint, owner) : ShowPlainMenu(items, screenPoint, owner);
+    // A grayed command never runs, whoever answered for the menu.
+    if (chosen > 0 && enabled && !enabled(chosen)) {
+        chosen = 0;
+    }
     if (chosen > 0) {
         if (auto* dialog = dynamic_cast<ui::Dialog*>(owner)) {
             dialog->OnCommand(chosen);

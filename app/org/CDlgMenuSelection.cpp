@@ -169,7 +169,9 @@ void CDlgMenu::OnRightClick(QPoint viewportPoint) {
     if (m_app.HasRight(2)) {
         leaveOut.push_back(cmd::kAddUnit);
     }
-    LoadTrimmedMenu(IDR_TREE_MENU, m_tree->viewport()->mapToGlobal(viewportPoint), this, leaveOut);
+    // What cannot run now ("调入" with nothing cut) stays in the menu grayed, as the main menu shows it.
+    LoadTrimmedMenu(IDR_TREE_MENU, m_tree->viewport()->mapToGlobal(viewportPoint), this, leaveOut,
+                    [this](int id) { return m_host.IsCommandEnabled(id); });
 }
 
 bool CDlgMenu::OnCommand(int id) {
@@ -202,6 +204,10 @@ void CDlgMenu::SelectNodeById(const std::string& id) {
             m_host.ShowArchivePanel();
         }
     } else {
+        // The selection handler did not run: the last person's list must not stay beside a unit.
+        if (m_host.IsArchivePanelShown()) {
+            m_host.CloseArchivePanel();
+        }
         m_bHandleSelChange = 0;
         ++m_nProgrammaticExpand;
         item->setExpanded(true);

@@ -100,6 +100,25 @@ TEST_F(TreeSelection, ContextMenuFitsTheNodeUnderTheCursor) {
     EXPECT_EQ(m_host.commands, (std::vector<int>{cmd::kSortOrder}));
 }
 
+TEST_F(TreeSelection, ContextMenuGraysWhatCannotRunNow) {
+    // Nothing cut: "调入" cannot run, the main window says so.
+    m_host.enabled[cmd::kTransferIn] = false;
+    m_choice = cmd::kTransferIn;
+    Click(Item("d1"), Qt::RightButton);
+    std::vector<std::string> grayed;
+    for (const MenuItem& item : m_menus.back()) {
+        if (item.grayed) {
+            grayed.push_back(item.text);
+        }
+    }
+    EXPECT_EQ(grayed, std::vector<std::string>{"调入"});
+    EXPECT_TRUE(m_host.commands.empty()) << "a grayed command is not run";
+    m_host.enabled[cmd::kTransferIn] = true;
+    Click(Item("d1"), Qt::RightButton);
+    EXPECT_FALSE(m_menus.back().at(LastMenuTexts().size() - 3).grayed);
+    EXPECT_EQ(m_host.commands, std::vector<int>{cmd::kTransferIn});
+}
+
 TEST_F(TreeSelection, RightClickMovesTheArchivePanelToTheNodeTheMenuActsOn) {
     Click(Item("p1"));
     ASSERT_EQ(m_host.archiveShows, 1);
@@ -112,13 +131,20 @@ TEST_F(TreeSelection, RightClickMovesTheArchivePanelToTheNodeTheMenuActsOn) {
     EXPECT_FALSE(m_host.archiveShown) << "a unit shows the home panel";
 }
 
-TEST_F(TreeSelection, SelectingAPersonByIdLoadsItsArchivesOnce) {
+TEST_F(TreeSelection, SelectingByIdLoadsAPersonsArchivesOnceAndAUnitPutsThemAway) {
     Panel().SelectNodeById("p3");
     EXPECT_EQ(m_host.archiveShows + m_host.archiveReloads, 1);
     Panel().SelectNodeById("p4");
     EXPECT_EQ(m_host.archiveShows + m_host.archiveReloads, 2);
     EXPECT_EQ(Panel().GetSelectedNode()->ID, "p4");
     EXPECT_EQ(Panel().Tree()->currentItem(), Item("p4"));
+    // A unit by id: the person's list leaves with the person, as a click on the unit would do.
+    Panel().SelectNodeById("d1");
+    EXPECT_FALSE(m_host.archiveShown) << "the status bar names a unit, the panel may not show 赵六's list";
+    EXPECT_EQ(m_host.archiveCloses, 1);
+    EXPECT_EQ(m_host.panes[0], "当前选中:/单位/科室");
+    Panel().SelectNodeById("u2");
+    EXPECT_EQ(m_host.archiveCloses, 1) << "nothing shown, nothing to close";
 }
 
 TEST_F(TreeSelection, ContextMenuNeedsTheEditRightAndRespectsRightTwo) {
