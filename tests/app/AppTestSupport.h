@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QWidget>
+#include <gtest/gtest.h>
+
 #include <string>
 
 // One application object for the run, the program's own bitmaps as the current resources, and the
@@ -36,7 +39,22 @@ inline gdi::COLORREF PixelAt(const QImage& image, int x, int y) {
     return gdi::RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
-inline void SaveScreen(QWidget& widget, const std::string& name) {
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR));
-    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png"));
+// Saves the picture as <screens>/<name>.png; the name may lead through folders, which are made. A screen
+// that cannot be saved fails the test: people look at these files, and a missing one must be noticed.
+inline bool SaveImage(const QImage& image, const std::string& name) {
+    const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png");
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        ADD_FAILURE() << "the folder of the screen cannot be made: " << folder.toStdString();
+        return false;
+    }
+    if (image.isNull() || !image.save(path)) {
+        ADD_FAILURE() << "the screen cannot be saved: " << path.toStdString();
+        return false;
+    }
+    return true;
+}
+
+inline bool SaveScreen(QWidget& widget, const std::string& name) {
+    return SaveImage(widget.grab().toImage(), name);
 }

@@ -1,4 +1,5 @@
 // The two connection settings dialogs and the menu command behind them.
+#include "tests/app/AppTestSupport.h"
 #include "../shell/ShellTestSupport.h"
 
 #include "app/admin/AdminTemplates.h"
@@ -13,8 +14,7 @@
 namespace {
 
 void SaveShot(QWidget& widget, const std::string& name) {
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/network"));
-    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/network/") + QString::fromStdString(name) + ".png");
+    SaveScreen(widget, "network/" + name);
 }
 
 class ConnectionDialogs : public ShellTest {

@@ -1,6 +1,7 @@
 // The data and administration windows on a started program, driven through the real dialogs, the file
 // dialog seam and the message seam: backup and restore, report data out and in, users, the password,
 // the settings and the report rights.
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "admin/DataExport.h"
@@ -24,8 +25,7 @@
 namespace {
 
 void Shot(QWidget& widget, const std::string& name) {
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/admin"));
-    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/admin/") + QString::fromStdString(name) + ".png");
+    SaveScreen(widget, "admin/" + name);
 }
 
 class DataDialogs : public MainWindowTest {

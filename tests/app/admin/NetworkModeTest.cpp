@@ -1,6 +1,7 @@
 // The main program in network mode against a real data service: the login once the service answers, the
 // tree, an archive stored and read back, the reconnection when the service goes away and comes back, and
 // an offered program that fails its check.
+#include "tests/app/AppTestSupport.h"
 #include "../mainwin/MainWindowTestSupport.h"
 
 #include "app/admin/NetworkMode.h"
@@ -138,8 +139,7 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     EXPECT_EQ(tree->Tree()->topLevelItem(0)->text(0).toStdString(), "市纪委");
     tree->ExpandAll(nullptr, 1);
     QApplication::processEvents();
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/network"));
-    frame->grab().save(QStringLiteral(VELM_SCREENS_DIR "/network/main_window_network.png"));
+    SaveScreen(*frame, "network/main_window_network");
 
     // An archive with its document goes in as one blob request and comes back byte for byte.
     std::vector<std::uint8_t> document(300 * 1024);
@@ -219,7 +219,7 @@ TEST_F(NetworkModeTest, AServiceThatGoesAwayIsRetriedUntilItIsBack) {
         << frame->PaneText(2);
     ASSERT_TRUE(PumpUntil([&] { return frame->PaneText(2) == " 服务器连接失败，正在第3次重试... "; }))
         << frame->PaneText(2);
-    frame->grab().save(QStringLiteral(VELM_SCREENS_DIR "/network/main_window_retrying.png"));
+    SaveScreen(*frame, "network/main_window_retrying");
     EXPECT_FALSE(m_app->m_pDataAccess->Execute("update ad01 set xh=2"));
 
     ASSERT_TRUE(m_server->Start(port)) << m_server->Log();

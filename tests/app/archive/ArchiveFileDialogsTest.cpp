@@ -1,5 +1,6 @@
 // The batch import of folders and documents dropped on the main window, and the offline archive of the
 // selected person, opened again through the program's offline start.
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/archive/ArchiveFileTemplates.h"
@@ -17,8 +18,7 @@
 namespace {
 
 void Shot(QWidget& widget, const std::string& name) {
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/admin"));
-    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/admin/") + QString::fromStdString(name) + ".png");
+    SaveScreen(widget, "admin/" + name);
 }
 
 class ArchiveFileDialogs : public MainWindowTest {

@@ -308,8 +308,7 @@ TEST_F(FormViewArchive, PagesPrintToThePrinterInTheirOrder) {
     // The first printed page carries the form: its lines and texts darken a good part of the sheet.
     std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(QString::fromStdString(pdf));
     const QImage sheet = printed->page(1)->renderToImage(72, 72);
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/forms"));
-    sheet.save(QStringLiteral(VELM_SCREENS_DIR "/forms/printed-page2.png"));
+    SaveImage(sheet, "forms/printed-page2");
     int dark = 0;
     for (int y = 0; y < sheet.height(); ++y) {
         for (int x = 0; x < sheet.width(); ++x) {

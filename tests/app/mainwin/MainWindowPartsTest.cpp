@@ -1,5 +1,6 @@
 // The main window's parts on a started program: view geometry and drawing, the home panel, the frame's
 // status bar, exit question, user switch, dropped files and template import.
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
@@ -384,8 +385,7 @@ TEST_F(MainWindowParts, ScreensOfTheMainMenuAndTheTreesContextMenu) {
         }
     }
     EXPECT_EQ(items.front(), "新增单位");
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR));
-    persons->grab().save(QStringLiteral(VELM_SCREENS_DIR "/main_menu_persons.png"));
+    SaveScreen(*persons, "main_menu_persons");
     persons->hide();
 
     // The context menu runs its own loop: it is looked at and closed from a timer.
@@ -395,7 +395,7 @@ TEST_F(MainWindowParts, ScreensOfTheMainMenuAndTheTreesContextMenu) {
             for (QAction* a : menu->actions()) {
                 context.push_back(a->isSeparator() ? "-" : a->text().toStdString());
             }
-            menu->grab().save(QStringLiteral(VELM_SCREENS_DIR "/tree_context_menu.png"));
+            SaveScreen(*menu, "tree_context_menu");
             menu->close();
         }
     });

@@ -153,8 +153,7 @@ private:
 };
 
 inline void SaveScreenAs(QWidget& widget, const std::string& name) {
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/images"));
-    widget.grab().save(QStringLiteral(VELM_SCREENS_DIR "/images/") + QString::fromStdString(name) + ".png");
+    SaveScreen(widget, "images/" + name);
 }
 
 } // namespace imagewin

@@ -1,3 +1,4 @@
+#include "tests/app/AppTestSupport.h"
 #include "tests/app/org/OrgDialogsSupport.h"
 
 #include "app/home/CDlgHome.h"
@@ -16,8 +17,7 @@
 namespace {
 
 void SaveStatScreen(QWidget& w, const std::string& name) {
-    QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/statistics"));
-    w.grab().save(QStringLiteral(VELM_SCREENS_DIR "/statistics/") + QString::fromStdString(name) + ".png");
+    SaveScreen(w, "statistics/" + name);
 }
 
 std::vector<std::string> Column(const CGridListCtrl& list, int column) {
