@@ -53,15 +53,19 @@ TEST_F(BtnList, NotifiesTheParentBeforeChangingTheSelection) {
 }
 
 TEST_F(BtnList, AmpersandsInCaptionsShowAsThemselves) {
-    ASSERT_TRUE(list.Create({0, 0, 200, 160}, &host, kListId));
+    ASSERT_TRUE(list.Create({0, 0, 200, 200}, &host, kListId));
     list.AddItem("1.JPG格式档案"); // the selected row, in red
     list.AddItem("&&&&&&&&");
     list.AddItem("&&&&");
+    list.AddItem("A&B");
+    list.AddItem("AB");
     host.show();
     const QImage img = Grab(list);
     const int h = CBtnList::kRowHeight;
     // Eight ampersands take twice the ink of four, not the same as under mnemonic rules.
     EXPECT_GT(InkColumns(img, QRect(0, h + 4, 200, h - 8)) * 2, InkColumns(img, QRect(0, 2 * h + 4, 200, h - 8)) * 3);
+    // Under mnemonic rules "A&B" would show as "AB": the ampersand's own width tells them apart.
+    EXPECT_GT(InkRight(img, QRect(0, 3 * h + 4, 200, h - 8)), InkRight(img, QRect(0, 4 * h + 4, 200, h - 8)) + 3);
 }
 
 TEST_F(BtnList, PaintsRowsSelectionBarAndHover) {

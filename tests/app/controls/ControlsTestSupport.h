@@ -59,6 +59,20 @@ inline int InkColumns(const QImage& image, const QRect& band) {
     return columns;
 }
 
+// The rightmost pixel column of the band that holds dark ink, -1 for none: where a text ends. A text
+// whose "&" were taken as a mnemonic mark ends a character earlier; its underline cannot hide that.
+inline int InkRight(const QImage& image, const QRect& band) {
+    for (int x = std::min(image.width() - 1, band.right()); x >= std::max(0, band.left()); --x) {
+        for (int y = std::max(0, band.top()); y <= std::min(image.height() - 1, band.bottom()); ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
 // A fixture base that makes the application before the fixture's widget members exist.
 class WidgetFixture : public ::testing::Test {
 protected:

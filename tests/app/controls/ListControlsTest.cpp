@@ -172,20 +172,27 @@ TEST_F(ListControls, AmpersandsInRowsShowAsThemselves) {
     list.InsertColumn(0, "名称", ui::LVCFMT_LEFT, 200);
     list.InsertItem(0, "&&&&&&&&");
     list.InsertItem(1, "&&&&");
+    list.InsertItem(2, "A&B");
+    list.InsertItem(3, "AB");
     list.resize(240, 120);
     list.show();
     const QImage grid = Grab(*list.viewport());
     const int h = list.m_nRowHeight;
     EXPECT_GT(InkColumns(grid, QRect(0, 0, 200, h)) * 2, InkColumns(grid, QRect(0, h, 200, h)) * 3);
+    // Under mnemonic rules "A&B" would show as "AB": the ampersand's own width tells them apart.
+    EXPECT_GT(InkRight(grid, QRect(0, 2 * h, 200, h)), InkRight(grid, QRect(0, 3 * h, 200, h)) + 3);
 
     CStripedListBox box;
     box.AddString("&&&&&&&&");
     box.AddString("&&&&");
+    box.AddString("A&B");
+    box.AddString("AB");
     box.resize(200, 100);
     box.show();
     const QImage striped = Grab(*box.viewport());
     const int ih = box.m_nItemHeight;
     EXPECT_GT(InkColumns(striped, QRect(0, 0, 200, ih)) * 2, InkColumns(striped, QRect(0, ih, 200, ih)) * 3);
+    EXPECT_GT(InkRight(striped, QRect(0, 2 * ih, 200, ih)), InkRight(striped, QRect(0, 3 * ih, 200, ih)) + 3);
 }
 
 TEST_F(ListControls, StripedListBoxColoursItsRows) {

@@ -339,7 +339,15 @@ TEST_F(FormViewRecords, TheSessionAnswersFromTheApplicationAndItsContext) {
     EXPECT_FALSE(session.QueryRows("select * from nosuch").has_value());
     EXPECT_TRUE(session.ExecuteStatement("update ad01 set bz='x' where id='P1'"));
     EXPECT_EQ(Value("select bz from ad01 where id='P1'"), "x");
-    // The blob store is not the session's yet.
+    // Files of the open archive go to the blob store, under its person and record, and come back by id.
+    c.m_strRID = "P1";
+    c.m_strWID = "W1";
+    const std::string file = m_dir.File("附件.txt");
+    std::ofstream(file, std::ios::binary) << "附件内容";
+    EXPECT_TRUE(session.StoreAttachmentFile({"OBJ", "F1", "附件.txt", "说明", "admin", "12", "2024-01-02", file}));
+    EXPECT_EQ(Value("select rid||'|'||wid||'|'||pid||'|'||wjm||'|'||bz from ad03 where id='F1'"),
+              "P1|W1|OBJ|附件.txt|说明");
+    EXPECT_EQ(session.ReadImageBlob("F1"), std::optional<std::string>("附件内容"));
     EXPECT_FALSE(session.StoreAttachmentFile({}));
     EXPECT_FALSE(session.ReadImageBlob("X").has_value());
 }

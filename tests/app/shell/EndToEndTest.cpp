@@ -17,6 +17,18 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
+// Whether the process holds the file open: the program opens its database just before its login window,
+// and a program stopped earlier (a connection or settings dialog) holds none.
+bool HoldsOpen(qint64 pid, const fs::path& file) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
+        if (fs::read_symlink(fd.path(), ec) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A program folder staged from the build's, a home folder and a runtime folder, all of the test's own.
 class EndToEnd : public testing::Test {
 protected:
@@ -87,14 +99,18 @@ TEST_F(EndToEnd, TheStagedProgramReachesTheLoginAndASecondStartEndsQuietly) {
     StageDatabaseAndSettings();
     QProcess first;
     Start(first);
-    // The first start holds the instance once its lock exists; it then waits in the login window.
+    // The first start holds the instance once its lock exists; with its database open it then waits in the
+    // login window.
     const fs::path lock = m_root / "runtime" / "VELM" / "{84FC2723-41CC-4a53-98CE-AD63E7724983}.lock";
+    const fs::path database = m_root / "program" / "data" / "TORVANData.db";
     QElapsedTimer timer;
     timer.start();
-    while (!fs::exists(lock) && timer.elapsed() < kWaitMs) {
+    while (!(fs::exists(lock) && HoldsOpen(first.processId(), database)) && timer.elapsed() < kWaitMs &&
+           first.state() == QProcess::Running) {
         QThread::msleep(50);
     }
     ASSERT_TRUE(fs::exists(lock));
+    EXPECT_TRUE(HoldsOpen(first.processId(), database)) << "the program stopped before its login";
     QThread::msleep(500);
     EXPECT_EQ(first.state(), QProcess::Running);
 

@@ -14,6 +14,18 @@ namespace {
 
 constexpr int kWaitMs = 60000;
 
+// Whether the process holds the file open: the program opens its database just before its login window,
+// and a program stopped earlier (a connection or settings dialog) holds none.
+bool HoldsOpen(qint64 pid, const fs::path& file) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
+        if (fs::read_symlink(fd.path(), ec) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The built Setup run as a user would script it, in folders of the test's own.
 class SetupProgram : public testing::Test {
 protected:
@@ -79,14 +91,18 @@ TEST_F(SetupProgram, InstallsAVelmThatReachesItsLoginAndUninstallsIt) {
     velm.setProcessEnvironment(Environment());
     velm.start(QString::fromStdString(folder + "/VELM"), {});
     ASSERT_TRUE(velm.waitForStarted(kWaitMs));
-    // The first start holds the instance once its lock exists; it then waits in the login window.
+    // The first start holds the instance once its lock exists; with the installed database open it then
+    // waits in the login window.
     const fs::path lock = m_temp.Path() / "runtime" / "VELM" / "{84FC2723-41CC-4a53-98CE-AD63E7724983}.lock";
+    const fs::path database = fs::path(folder) / "data" / "TORVANData.db";
     QElapsedTimer timer;
     timer.start();
-    while (!fs::exists(lock) && timer.elapsed() < kWaitMs && velm.state() == QProcess::Running) {
+    while (!(fs::exists(lock) && HoldsOpen(velm.processId(), database)) && timer.elapsed() < kWaitMs &&
+           velm.state() == QProcess::Running) {
         QThread::msleep(50);
     }
     EXPECT_TRUE(fs::exists(lock));
+    EXPECT_TRUE(HoldsOpen(velm.processId(), database)) << "the installed program stopped before its login";
     QThread::msleep(500);
     EXPECT_EQ(velm.state(), QProcess::Running) << velm.readAllStandardError().toStdString();
     velm.terminate();

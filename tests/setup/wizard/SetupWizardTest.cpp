@@ -196,10 +196,22 @@ TEST_F(SetupWizard, TheStripIsRedUpToTheStepsDoneAndErasedAtTheEnd) {
         const int y = strip.top + strip.Height() / 2;
         const QPoint quarter(strip.left + strip.Width() / 4, y);
         const QPoint threeQuarters(strip.left + strip.Width() * 3 / 4, y);
+        // The installation holds the UI thread: each step must paint now, not when events run again.
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        QApplication::processEvents();
+        wizard.installEventFilter(&counter);
         wizard.SetProgressTotal(22);
         for (int i = 0; i < 11; ++i) {
             wizard.StepProgress();
         }
+        wizard.removeEventFilter(&counter);
+        EXPECT_GE(counter.paints, 11) << "every step paints the strip at once";
         QImage image = wizard.grab().toImage();
         EXPECT_EQ(image.pixel(quarter) | 0xFF000000u, qRgb(255, 0, 0));
         EXPECT_NE(image.pixel(threeQuarters) | 0xFF000000u, qRgb(255, 0, 0));

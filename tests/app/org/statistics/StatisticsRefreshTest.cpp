@@ -97,6 +97,7 @@ TEST_F(StatisticsRefresh, StoredFormsFillTheStatisticsTablesOnce) {
     m_app.m_curArchive.m_strWID = "left over";
     bool refused = false;
     bool buttonsDisabled = false;
+    bool openAfterEscape = false;
     const int result = Run([&](CDlgBatchUpdateStat& d) {
         d.show();
         // A second start while a step pumps the events is refused, and nothing can close the dialog.
@@ -104,15 +105,16 @@ TEST_F(StatisticsRefresh, StoredFormsFillTheStatisticsTablesOnce) {
             refused = !d.OnBatchUpdate();
             buttonsDisabled = !d.GetDlgItem(CDlgBatchUpdateStat::kUpdate)->isEnabled() &&
                               !d.GetDlgItem(ui::IDCANCEL)->isEnabled() && !d.GetDlgItem(IDC_SKIN_CLOSE)->isEnabled();
-            QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/statistics"));
-            d.grab().save(QStringLiteral(VELM_SCREENS_DIR "/statistics/refresh-running.png"));
+            SaveScreen(d, "statistics/refresh-running");
             QTest::keyClick(&d, Qt::Key_Escape);
+            openAfterEscape = d.isVisible();
         });
         EXPECT_TRUE(d.OnBatchUpdate());
     });
     EXPECT_EQ(result, ui::IDOK);
     EXPECT_TRUE(refused);
     EXPECT_TRUE(buttonsDisabled);
+    EXPECT_TRUE(openAfterEscape) << "Escape does not end a running refresh";
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
@@ -139,7 +141,7 @@ TEST_F(StatisticsRefresh, CollectorErrorsAreShownAndTheRefreshCanRunAgain) {
             EXPECT_EQ(shown.text, "插入失败");
             EXPECT_EQ(shown.Icon(), ui::MB_ICONWARNING);
         }
-        EXPECT_TRUE(d.isVisible() || !d.IsRunning()) << "the dialog stays";
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays";
         EXPECT_TRUE(d.GetDlgItem(CDlgBatchUpdateStat::kUpdate)->isEnabled());
         failing.failInserts = false;
         d.OnBatchUpdate();
