@@ -3,6 +3,7 @@
 #include "app/archive/window/ArchiveWindowTemplates.h"
 #include "app/archive/window/CReportViewZHJS.h"
 #include "app/controls/CAppFonts.h"
+#include "app/controls/TaggedLine.h"
 #include "app/dialogs/CDlgKeyHelp.h"
 #include "app/forms/CDlgPageMargin.h"
 #include "app/forms/CDlgPrintSelect.h"
@@ -12,7 +13,6 @@
 #include "app/shell/CVELMApp.h"
 #include "archive/window/ZoomText.h"
 #include "common/draw/CFuncImage.h"
-#include "forms/text/DrawTaggedText.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/ui/ControlId.h"
 
@@ -31,6 +31,7 @@ constexpr int kLevelIconBase = 7;
 constexpr const char* kZoomEntries[] = {"整页", "120%", "100%", "90%", "80%", "70%", "60%", "50%"};
 constexpr int kHundredPercentEntry = 2;
 constexpr int kAutoScrollMs = 100;
+constexpr int kSummaryMargin = 4;
 // The controls that view mode moves left, and those it hides.
 constexpr int kShiftedInViewMode[] = {IDC_SEPARATOR_CLOSE, IDC_ARCHIVE_PRINT, IDC_PRINT_SETUP,  IDC_MAKE_IMAGES,
                                       IDC_MAKE_OFFLINE,    IDC_SEPARATOR_END, IDC_ARCHIVE_CLOSE};
@@ -524,8 +525,18 @@ void CDlgArchive::OnPaint(gdi::Dc& dc) {
         if (m_pListView != nullptr) {
             dc.SetBkMode(gdi::TRANSPARENT);
             dc.SelectObject(m_app.m_fontDialog ? *m_app.m_fontDialog : CAppFonts::Dialog());
-            forms::DrawTaggedText(dc, m_rcHeader.left, m_rcHeader.top, m_rcHeader.right, m_rcHeader.bottom,
-                                  m_pListView->FormatSummary(), 5, 0);
+            // One line, centred: in the smaller font when the pane is narrow, its beginning and "…" when
+            // even that is too wide.
+            const int room = m_rcHeader.Width() - 2 * kSummaryMargin;
+            const std::string full = m_pListView->FormatSummary();
+            if (taggedline::Measure(dc, full).width > room) {
+                dc.SelectObject(m_app.m_fontSmall ? *m_app.m_fontSmall : CAppFonts::Small());
+            }
+            const std::string summary = taggedline::Elide(dc, full, room);
+            const taggedline::Size size = taggedline::Measure(dc, summary);
+            const int x = m_rcHeader.left + kSummaryMargin + std::max(0, (room - size.width) / 2);
+            const int y = m_rcHeader.top + (m_rcHeader.Height() - size.height) / 2;
+            taggedline::Draw(dc, x, y, m_rcHeader.right - kSummaryMargin, summary);
         }
     }
 }

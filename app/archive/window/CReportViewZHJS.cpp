@@ -2,6 +2,7 @@
 
 #include "app/controls/CAppFonts.h"
 #include "app/controls/DrawHelpers.h"
+#include "app/controls/TaggedLine.h"
 #include "app/shell/CVELMApp.h"
 #include "forms/text/DrawTaggedText.h"
 
@@ -21,6 +22,44 @@ constexpr gdi::COLORREF kRowLine = 0xEBE5E1;
 constexpr gdi::COLORREF kEvenRowFill = 0xF0F0F0;
 constexpr gdi::COLORREF kSelectedFrame = 0x2C9EF2;
 constexpr int kLevelIconBase = 7;
+// The two images stand in a column this far from the row's right edge; text keeps clear of it.
+constexpr int kImageColumn = 19;
+constexpr int kImageGap = 3;
+constexpr int kTextIndent = 4;
+// Space between two lines of a row: the characters fill their whole height.
+constexpr int kLineGap = 3;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The lines of a row, one under the other, each as tall as its largest characters and cut with "…" when
+// longer than the room, the block centred in the row: nothing is drawn outside the row.
+void DrawRowLines(gdi::Dc& dc, const Rect& row, int left, int right, const std::string& text) {
+    std::vector<std::string> lines;
+    std::vector<int> heights;
+    int total = 0;
+    for (const std::string& line : SplitLines(text)) {
+        lines.push_back(taggedline::Elide(dc, line, right - left));
+        heights.push_back(taggedline::Measure(dc, lines.back()).height);
+        total += heights.back() + (lines.size() > 1 ? kLineGap : 0);
+    }
+    int y = row.top + std::max(1, (row.Height() - total) / 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (y + heights[i] > row.bottom - 1) {
+            break; // a line that would cross the row's bottom line is left out
+        }
+        taggedline::Draw(dc, left, y, right, lines[i]);
+        y += heights[i] + kLineGap;
+    }
+}
 
 } // namespace
 
@@ -163,14 +202,14 @@ void CReportViewZHJS::paintEvent(QPaintEvent*) {
             forms::DrawTaggedText(dc, r.rcRow.left + 2, r.rcRow.top, r.rcRow.right, r.rcRow.bottom,
                                   std::to_string(i + 1), 4, 0);
             if (mode != ListMode::BlankForm) {
-                m_stateImages.Draw(dc, r.nLevel + kLevelIconBase, r.rcRow.right - 19, r.rcRow.top + 3);
-                m_kindImages.Draw(dc, r.nKind, r.rcRow.right - 19, r.rcRow.top + 22);
+                m_stateImages.Draw(dc, r.nLevel + kLevelIconBase, r.rcRow.right - kImageColumn, r.rcRow.top + 3);
+                m_kindImages.Draw(dc, r.nKind, r.rcRow.right - kImageColumn, r.rcRow.top + 22);
             }
             dc.SelectObject(plain);
-            Rect text = r.rcText;
-            text.OffsetRect(4, 11);
-            forms::DrawTaggedText(dc, text.left, text.top, text.right, text.bottom, archive::FormatRowText(r, mode), 4,
-                                  0);
+            const int textRight = mode == ListMode::BlankForm ? r.rcText.right + kTextIndent
+                                                              : std::min(r.rcText.right + kTextIndent,
+                                                                         r.rcRow.right - kImageColumn - kImageGap);
+            DrawRowLines(dc, r.rcRow, r.rcText.left + kTextIndent, textRight, archive::FormatRowText(r, mode));
             DrawLine(dc, r.rcRow.left, r.rcRow.bottom - 1, r.rcRow.right, r.rcRow.bottom - 1, kRowLine, 1);
             if (static_cast<int>(i) == m_nSelected) {
                 DrawRectEdges(dc, r.rcRow.left + 1, r.rcRow.top + 1, r.rcRow.right - 1, r.rcRow.bottom - 1,

@@ -5,6 +5,9 @@
 #include "app/controls/ListTableText.h"
 #include "app/controls/SearchRowSet.h"
 #include "app/controls/SplitterLayout.h"
+#include "app/controls/TaggedLine.h"
+#include "ControlsTestSupport.h"
+#include "platform/gdi/MemoryDc.h"
 #include "platform/gdi/Dc.h"
 
 #include <gtest/gtest.h>
@@ -263,3 +266,35 @@ TEST(ItemArrayElementAt, GivesTheElement) {
 }
 
 } // namespace
+
+TEST(TaggedLine, APrefixCountsCharactersAndClosesItsPieces) {
+    const std::string line = "姓名:<font color='#0000ff' bold='1' size='14'>张三丰</font>!";
+    const struct {
+        int characters;
+        std::string prefix;
+    } cases[] = {
+        {0, ""},
+        {2, "姓名"},
+        {3, "姓名:"}, // a piece that would show nothing is left out
+        {4, "姓名:<font color='#0000ff' bold='1' size='14'>张</font>"},
+        {6, "姓名:<font color='#0000ff' bold='1' size='14'>张三丰</font>"},
+        {7, line},
+        {99, line},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(taggedline::Prefix(line, c.characters), c.prefix) << c.characters;
+    }
+}
+
+TEST(TaggedLine, ALineTooWideEndsInAnEllipsisWithinItsRoom) {
+    EnsureApp();
+    gdi::MemoryDc dc(300, 40);
+    dc.SelectObject(gdi::Font("宋体", 12, 0));
+    const std::string line = "档案:<font color='#ff0000' bold='1'>领导干部廉政档案正卷</font>";
+    const int full = taggedline::Measure(dc, line).width;
+    EXPECT_EQ(taggedline::Elide(dc, line, full), line);
+    const std::string cut = taggedline::Elide(dc, line, full / 2);
+    EXPECT_LE(taggedline::Measure(dc, cut).width, full / 2);
+    EXPECT_EQ(cut.substr(cut.size() - std::string("</font>…").size()), "</font>…");
+    EXPECT_EQ(taggedline::Elide(dc, line, 3), "");
+}

@@ -223,6 +223,67 @@ TEST_F(ArchiveWindow, ASearchListsItsHitsAndOpensTheFirst) {
     (void)second;
 }
 
+// Text of a row: dark or coloured characters, not the light fills, lines and frames of the list.
+bool IsInk(QRgb p) {
+    return qGray(p) < 150;
+}
+
+// The rows of ink pixels of the image within the columns, as a first and last row; {-1, -1} for none.
+std::pair<int, int> InkRows(const QImage& image, int left, int right, int top, int bottom) {
+    std::pair<int, int> rows{-1, -1};
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y) {
+        for (int x = std::max(0, left); x < std::min(image.width(), right); ++x) {
+            if (IsInk(image.pixel(x, y))) {
+                rows.first = rows.first < 0 ? y : rows.first;
+                rows.second = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST_F(ArchiveWindow, ListRowsKeepTheirTextInsideAndTheSummaryOnOneLine) {
+    const std::string longName = "欧阳长长长长长长长长名字";
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update ad01 set mc='" + longName + "' where id='P1'"));
+    m_node.MC = longName;
+    const std::string longRow = StoreMainVolume("廉政建设");
+    const std::string plainRow = StoreMainVolume("廉政教育");
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute(
+        "update ad02 set wjm='领导干部廉政档案正卷及其附属材料汇编', bz='一段很长很长很长很长的备注文字' where wid='" +
+        longRow + "'"));
+    // A short name with a name of archive a little too long for one line.
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX) values ('P2','张三','U1',1)"));
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update ad02 set rid='P2', wjm='01.领导干部廉政档案正卷' where wid='" +
+                                            plainRow + "'"));
+    m_app.m_strSearchKeyword = "廉政";
+    m_app.m_curArchive.Clear();
+    auto window = OpenWindow();
+    CReportViewZHJS& list = *window->ListView();
+    ASSERT_EQ(list.Results().size(), 2u);
+    const QImage rows = Render(list);
+    for (const archive::SearchResult& r : list.Results()) {
+        const int textRight = r.rcRow.right - 19;
+        const auto [first, last] = InkRows(rows, 0, textRight, r.rcRow.top, r.rcRow.bottom);
+        ASSERT_GE(first, 0) << "the row shows its text";
+        EXPECT_GE(first, r.rcRow.top + 2) << "row " << r.rcRow.top;
+        EXPECT_LE(last, r.rcRow.bottom - 3) << "row " << r.rcRow.top;
+        // Long names stop before the column of the row's two images.
+        EXPECT_EQ(InkRows(rows, textRight - 3, textRight, r.rcRow.top, r.rcRow.bottom).first, -1);
+    }
+    EXPECT_EQ(InkRows(rows, 0, rows.width(), list.Results().back().rcRow.bottom, rows.height()).first, -1)
+        << "nothing below the last row";
+
+    const QImage shown = Render(*window);
+    const gdi::Rect header = window->HeaderRect();
+    const auto [top, bottom] = InkRows(shown, header.left, header.right, header.top, header.bottom);
+    ASSERT_GE(top, 0);
+    EXPECT_LE(bottom - top, 16) << "one line of text";
+    SaveScreen(*window, "archive/search-long-names");
+    window->DestroyWindow();
+    m_app.m_strSearchKeyword.clear();
+}
+
 TEST_F(ArchiveWindow, OfflineTheWindowReadsAndOffersTheAboutBox) {
     OpenStored(false);
     m_app.m_tagOffline.strFile = m_dir.File("张三.vdq");
