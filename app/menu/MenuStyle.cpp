@@ -11,6 +11,9 @@
 
 namespace {
 constexpr const char* kRecordProperty = "velmMenuRecord";
+// The system widens every owner-drawn item it is told of by the width of a check mark less one; the
+// measured widths of the records count on it, so that the longest text keeps its distance to the border.
+constexpr int kCheckMarkAllowance = 12;
 } // namespace
 
 MenuStyle::MenuStyle() = default;
@@ -75,6 +78,9 @@ QSize MenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
     int w = 0;
     int h = 0;
     CMenuEx::MeasureItem(record, w, h);
+    if (!record.IsSeparator()) {
+        w += kCheckMarkAllowance;
+    }
     return {std::max(w, 1), h};
 }
 

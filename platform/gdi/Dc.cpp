@@ -685,6 +685,7 @@ int Dc::DrawText(std::string_view text, Rect& rect, unsigned format) {
     struct Line {
         QString text;
         int mnemonic;
+        int laidOutWidth = 0; // the width the line breaking needs for it, whole pixels up
     };
     std::vector<Line> lines;
     const int width = rect.Width();
@@ -716,7 +717,8 @@ int Dc::DrawText(std::string_view text, Rect& rect, unsigned format) {
                 while (part.endsWith(QLatin1Char(' ')) && part.size() > 0) {
                     part.chop(1);
                 }
-                lines.push_back({part, mnemonicIn(tl.textStart(), tl.textLength())});
+                lines.push_back({part, mnemonicIn(tl.textStart(), tl.textLength()),
+                                 static_cast<int>(std::ceil(tl.naturalTextWidth()))});
             }
             layout.endLayout();
         } else {
@@ -734,8 +736,11 @@ int Dc::DrawText(std::string_view text, Rect& rect, unsigned format) {
             const Qt::TextElideMode mode = (elide & DT_PATH_ELLIPSIS) ? Qt::ElideMiddle : Qt::ElideRight;
             line.text = fm.elidedText(line.text, mode, std::max(0, width));
             line.mnemonic = -1;
+            line.laidOutWidth = 0;
         }
-        maxWidth = std::max(maxWidth, fm.horizontalAdvance(line.text));
+        // A rectangle measured here holds its lines again when drawn into: the line breaking counts the
+        // last character's overhang, which the advance leaves out.
+        maxWidth = std::max({maxWidth, fm.horizontalAdvance(line.text), line.laidOutWidth});
     }
     const int lineHeight = fm.height() + ((format & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
     const int total = lineHeight * static_cast<int>(lines.size());

@@ -176,3 +176,33 @@ TEST_F(SkinButton, HoverButtonFollowsTheHighlight) {
 }
 
 } // namespace
+
+// The caption is measured, then drawn into the measured rectangle: it must hold the whole caption in every
+// size of the dialog fonts, not wrap its last character out of sight ("检索" shown as "检").
+TEST_F(SkinButton, ACaptionShowsAllItsCharactersInEverySize) {
+    const auto inkColumns = [](const QImage& img) {
+        int columns = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            bool ink = false;
+            for (int y = 2; y < img.height() - 2 && !ink; ++y) {
+                ink = qGray(img.pixel(x, y)) < 110;
+            }
+            columns += ink ? 1 : 0;
+        }
+        return columns;
+    };
+    for (int pixels = 8; pixels <= 16; ++pixels) {
+        for (const char* face : {"宋体", "黑体"}) {
+            int ink[2] = {0, 0};
+            for (int n = 0; n < 2; ++n) {
+                CSkinButton caption(host.get());
+                caption.setText(n == 0 ? QStringLiteral("检") : QStringLiteral("检索"));
+                caption.setFont(gdi::Font(face, -pixels).QtFont());
+                caption.setGeometry(10, 60, 60, 22);
+                caption.show();
+                ink[n] = inkColumns(Render(caption));
+            }
+            EXPECT_GE(ink[1], 2 * ink[0] - 2) << face << " " << pixels;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "app/menu/MainMenuPruning.h"
 #include "app/menu/MenuColours.h"
 #include "app/menu/MenuResources.h"
+#include "app/menu/MenuStyle.h"
 #include "platform/gdi/MemoryDc.h"
 
 #include <QAction>
@@ -206,4 +207,36 @@ TEST(FlatMenu, MenusShowTheStateTheDispatchGives) {
     EXPECT_TRUE(mode->isChecked());
     mode->trigger();
     EXPECT_EQ(chosen, (std::vector<int>{cmd::kToggleBatchDeleteMode}));
+}
+
+// The longest item of a pull-down keeps a margin to the menu's right border, as the system's own
+// allowance for a check mark gives it.
+TEST(FlatMenu, TheLongestItemKeepsItsDistanceFromTheRightBorder) {
+    EnsureApp();
+    SetSystemDropShadowForTests(1);
+    InstallFlatMenuHook();
+    LoadedMenu m;
+    QWidget owner;
+    for (int position : {0, 2, 5}) {
+        std::unique_ptr<QMenu> popup(m.menu.GetSubMenuAt(position)->CreatePopupMenu(&owner, {}, {}));
+        popup->popup(QPoint(10, 10));
+        QApplication::processEvents();
+        const QImage shot = popup->grab().toImage();
+        // The texts' dark pixels inside the frame (its border lines are dark too).
+        const int frame = MenuStyle::kFlatBorder;
+        int rightmostText = -1;
+        for (int y = frame; y < shot.height() - frame; ++y) {
+            for (int x = 24; x < shot.width() - frame; ++x) {
+                if (qGray(shot.pixel(x, y)) < 110) {
+                    rightmostText = std::max(rightmostText, x);
+                }
+            }
+        }
+        const int border = shot.width() - 1;
+        EXPECT_GE(border - rightmostText, 10) << "pull-down " << position;
+        SaveScreen(*popup, "menu/pull-down-" + std::to_string(position));
+        popup->hide();
+    }
+    RemoveFlatMenuHook();
+    SetSystemDropShadowForTests(-1);
 }

@@ -265,6 +265,19 @@ TEST_F(DcTest, CalcRectMeasuresWithoutDrawing) {
     EXPECT_EQ(Ink(*dc, kRed).right, -1) << "DT_CALCRECT must not draw";
 }
 
+// A rectangle measured with word breaks holds its text again: measured inside it, the text takes as many
+// lines as before, in every size (the last character's overhang counts).
+TEST_F(DcTest, AMeasuredRectangleHoldsItsLines) {
+    auto dc = Canvas(200, 100);
+    for (int pixels = 8; pixels <= 16; ++pixels) {
+        dc->SelectObject(Font("宋体", -pixels));
+        Rect measured{0, 0, 200, 0};
+        const int once = dc->DrawText("检索", measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+        Rect again = measured;
+        EXPECT_EQ(dc->DrawText("检索", again, DT_CALCRECT | DT_WORDBREAK | DT_CENTER), once) << pixels;
+    }
+}
+
 TEST_F(DcTest, EllipsisKeepsLongTextInsideItsRectangle) {
     auto dc = Canvas(200, 20);
     dc->FillSolidRect({0, 0, 200, 20}, kWhite);
