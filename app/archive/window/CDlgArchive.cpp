@@ -35,7 +35,9 @@ constexpr int kSummaryMargin = 4;
 // The controls that view mode moves left, and those it hides.
 constexpr int kShiftedInViewMode[] = {IDC_SEPARATOR_CLOSE, IDC_ARCHIVE_PRINT, IDC_PRINT_SETUP,  IDC_MAKE_IMAGES,
                                       IDC_MAKE_OFFLINE,    IDC_SEPARATOR_END, IDC_ARCHIVE_CLOSE};
-constexpr int kHiddenInViewMode[] = {IDC_ARCHIVE_SAVE, IDC_ARCHIVE_MENU, IDC_TABLE_MENU, IDC_SEPARATOR_SAVE};
+// The separator before "打印" goes too: moved left it would stand beside the one after the zoom box.
+constexpr int kHiddenInViewMode[] = {IDC_ARCHIVE_SAVE, IDC_ARCHIVE_MENU, IDC_TABLE_MENU, IDC_SEPARATOR_SAVE,
+                                     IDC_SEPARATOR_CLOSE};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/archive/window/ArchiveWindowTemplates.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "platform/gdi/ResourceModule.h"
+#include "platform/ui/ControlId.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,10 +14,39 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
 using archivewindowtest::ArchiveWindowTest;
+
+// The ids of the toolbar's visible controls from left to right.
+std::vector<int> ToolbarOrder(CDlgArchive& window) {
+    std::vector<std::pair<int, int>> placed;
+    for (QWidget* child : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const int id = ui::ControlId(child);
+        if (id != 0 && child->isVisible() && child->y() < CDlgArchive::kToolbarHeight) {
+            placed.emplace_back(child->x(), id);
+        }
+    }
+    std::sort(placed.begin(), placed.end());
+    std::vector<int> ids;
+    for (const auto& [x, id] : placed) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+bool TwoSeparatorsSideBySide(const std::vector<int>& ids) {
+    const std::set<int> separators = {IDC_SEPARATOR_MARK, IDC_SEPARATOR_ZOOM, IDC_SEPARATOR_SAVE, IDC_SEPARATOR_CLOSE,
+                                      IDC_SEPARATOR_END};
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        if (separators.count(ids[i]) != 0 && separators.count(ids[i - 1]) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
 class ArchiveWindow : public ArchiveWindowTest {
 protected:
@@ -37,6 +67,7 @@ TEST_F(ArchiveWindow, ViewModeDropsSavingAndMovesTheToolbarLeft) {
     ASSERT_TRUE(edit->FormView()->HasPages());
     const int printX = edit->GetDlgItem(IDC_ARCHIVE_PRINT)->x();
     EXPECT_TRUE(edit->GetDlgItem(IDC_ARCHIVE_SAVE)->isVisible());
+    EXPECT_FALSE(TwoSeparatorsSideBySide(ToolbarOrder(*edit)));
     SaveScreen(*edit, "archive/window-edit");
     edit->DestroyWindow();
 
@@ -49,6 +80,7 @@ TEST_F(ArchiveWindow, ViewModeDropsSavingAndMovesTheToolbarLeft) {
     EXPECT_TRUE(view->GetDlgItem(IDC_MAKE_OFFLINE)->isVisible());
     EXPECT_FALSE(view->GetDlgItem(IDC_MAKE_OFFLINE)->isEnabled());
     EXPECT_EQ(view->ListView()->SelectedRow(), 0);
+    EXPECT_FALSE(TwoSeparatorsSideBySide(ToolbarOrder(*view))) << "the hidden buttons take a separator with them";
     SaveScreen(*view, "archive/window-view");
     // Reading: the mark refuses a warning.
     const QRect mark = view->GetDlgItem(1053)->geometry();
@@ -295,6 +327,7 @@ TEST_F(ArchiveWindow, OfflineTheWindowReadsAndOffersTheAboutBox) {
     EXPECT_EQ(window->GetDlgItem(IDC_ABOUT)->pos(), window->GetDlgItem(IDC_MAKE_OFFLINE)->pos());
     EXPECT_FALSE(window->GetDlgItem(IDC_ARCHIVE_SAVE)->isVisible());
     EXPECT_TRUE(window->FormView()->HasPages());
+    EXPECT_FALSE(TwoSeparatorsSideBySide(ToolbarOrder(*window)));
     SaveScreen(*window, "archive/offline");
     window->DestroyWindow();
 }
