@@ -4,10 +4,18 @@
 #include "app/shell/CVELMApp.h"
 #include "org/statistics/PenaltyStatistics.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int kYearColumn = 2;
+constexpr int kDateColumn = 4;
+constexpr int kReasonColumn = 6;
 constexpr int kIdColumn = 9;
+// A cell keeps two pixels free on either side of its text.
+constexpr int kCellPadding = 4;
 
 } // namespace
 
@@ -29,6 +37,14 @@ bool CDlgStatPenalty::OnInitDialog() {
                              {"处分机关", ui::LVCFMT_CENTER, 80},
                              {"文号", ui::LVCFMT_CENTER, 55},
                              {"", ui::LVCFMT_CENTER, 0}});
+    // A whole date ("2013-12-31") fits its column in the list's font; the reason column gives the room.
+    const int dateWidth =
+        QFontMetrics(m_listDetail.font()).horizontalAdvance(QStringLiteral("2013-12-31")) + kCellPadding;
+    const int grow = dateWidth - m_listDetail.GetColumnWidth(kDateColumn);
+    if (grow > 0) {
+        m_listDetail.SetColumnWidth(kDateColumn, dateWidth);
+        m_listDetail.SetColumnWidth(kReasonColumn, std::max(60, m_listDetail.GetColumnWidth(kReasonColumn) - grow));
+    }
     ConnectLists([this] { FillDetail(); }, kIdColumn);
     Refresh();
     return true;

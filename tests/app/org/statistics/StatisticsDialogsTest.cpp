@@ -137,6 +137,11 @@ TEST_F(StatisticsDialogs, TheEightPagesComputeOnARealDatabase) {
                   (std::vector<std::string>{"未知", "35以下", "40以下", "50以下", "60以下", "47以上(女)"}));
         EXPECT_EQ(Column(d.Page(5)->m_listSummary, 2), (std::vector<std::string>{"2013"}));
         EXPECT_EQ(Column(d.Page(5)->m_listDetail, 5), (std::vector<std::string>{"警告"}));
+        // The date shows whole: its column holds the text and the cell's two pixels on either side.
+        CGridListCtrl& penalties = d.Page(5)->m_listDetail;
+        EXPECT_EQ(penalties.GetItemText(0, 4), "2013-12-31");
+        EXPECT_GE(penalties.GetColumnWidth(4),
+                  QFontMetrics(penalties.font()).horizontalAdvance(QStringLiteral("2013-12-31")) + 4);
         // Submission: the catalogue's templates, every one listed.
         CStatPage* submission = d.Page(6);
         EXPECT_EQ(static_cast<CStatYearPage*>(submission)->YearBox()->currentText().toStdString(), "2012");
