@@ -4,6 +4,9 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SysColour.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QEvent>
 #include <cstdio>
 
@@ -124,6 +127,36 @@ void CPercentProgressCtrl::resizeEvent(QResizeEvent* event) {
     m_nBarWidth = -1;
 }
 
+namespace {
+
+// How light a colour looks (relative luminance, 0 black to 1 white).
+double Luminance(gdi::COLORREF c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(gdi::GetRValue(c)) + 0.7152 * channel(gdi::GetGValue(c)) +
+           0.0722 * channel(gdi::GetBValue(c));
+}
+
+double Contrast(gdi::COLORREF a, gdi::COLORREF b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The automatic text colour over a fill: the other part's colour when it reads there, else black or white,
+// whichever stands out more (light bar colours such as the system highlight hardly differ from the face).
+gdi::COLORREF ReadableOn(gdi::COLORREF fill, gdi::COLORREF other) {
+    constexpr double kReadable = 4.5;
+    if (Contrast(fill, other) >= kReadable) {
+        return other;
+    }
+    return Contrast(fill, 0x000000) >= Contrast(fill, 0xFFFFFF) ? 0x000000 : 0xFFFFFF;
+}
+
+} // namespace
+
 void CPercentProgressCtrl::paintEvent(QPaintEvent*) {
     if (m_nMin >= m_nMax) {
         return;
@@ -156,14 +189,14 @@ void CPercentProgressCtrl::paintEvent(QPaintEvent*) {
     if (!left.IsRectEmpty()) {
         dc.SaveDC();
         dc.IntersectClipRect(left);
-        dc.SetTextColor(m_crText == gdi::CLR_AUTOMATIC ? back : m_crText);
+        dc.SetTextColor(m_crText == gdi::CLR_AUTOMATIC ? ReadableOn(bar, back) : m_crText);
         dc.DrawText(text, client, format);
         dc.RestoreDC(-1);
     }
     if (!right.IsRectEmpty()) {
         dc.SaveDC();
         dc.IntersectClipRect(right);
-        dc.SetTextColor(m_crText == gdi::CLR_AUTOMATIC ? bar : m_crText);
+        dc.SetTextColor(m_crText == gdi::CLR_AUTOMATIC ? ReadableOn(back, bar) : m_crText);
         dc.DrawText(text, client, format);
         dc.RestoreDC(-1);
     }

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using gdi::RGB;
 
 namespace {
@@ -68,6 +70,60 @@ TEST_F(Labels, ProgressTruncatesThePercentageAndSplitsTheColours) {
     EXPECT_EQ(PixelAt(img, 73, 2), RGB(51, 153, 255));
     EXPECT_EQ(PixelAt(img, 74, 2), RGB(240, 240, 240));
     SaveScreen(bar, "percent_progress");
+}
+
+namespace {
+
+double Luminance(QRgb c) {
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+// The strongest contrast a pixel of the band has with the fill: that of the text's solid strokes.
+double TextContrast(const QImage& img, const QRect& band, QRgb fill) {
+    double best = 1;
+    for (int y = band.top(); y <= band.bottom(); ++y) {
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const double a = Luminance(img.pixel(x, y));
+            const double b = Luminance(fill);
+            best = std::max(best, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// "50%" stands half on the bar and half on the rest: both halves read, whatever the system's colours.
+TEST_F(Labels, ProgressTextReadsOnTheBarAndOnTheRest) {
+    CPercentProgressCtrl bar(host.get());
+    bar.setGeometry(10, 10, 200, 22);
+    bar.SetRange32(0, 100);
+    host->show();
+    bar.SetPos(50);
+    QImage img = Render(bar);
+    EXPECT_GE(TextContrast(img, QRect(80, 3, 20, 16), img.pixel(2, 2)), 4.5) << "on the bar";
+    EXPECT_GE(TextContrast(img, QRect(100, 3, 20, 16), img.pixel(198, 2)), 4.5) << "on the rest";
+    SaveScreen(bar, "percent_progress_half");
+    // Colours that read on each other keep the split: each half in the other half's colour.
+    bar.SetBarColour(RGB(0, 0, 128));
+    bar.SetBkColour(RGB(255, 255, 255));
+    img = Render(bar);
+    bool white = false;
+    bool navy = false;
+    for (int y = 3; y < 19; ++y) {
+        for (int x = 80; x < 100; ++x) {
+            white = white || qGray(img.pixel(x, y)) > 200;
+        }
+        for (int x = 100; x < 120; ++x) {
+            const QRgb p = img.pixel(x, y);
+            navy = navy || (qBlue(p) > qRed(p) + 60 && qRed(p) < 100);
+        }
+    }
+    EXPECT_TRUE(white && navy);
 }
 
 TEST_F(Labels, ProgressRepaintsOnlyWhenTheBarMoves) {
