@@ -6,6 +6,7 @@
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/text/DrawFittedText.h"
 #include "forms/text/DrawTaggedText.h"
+#include "forms/text/TextChars.h"
 #include "forms/util/Numbers.h"
 
 #include <array>
@@ -47,6 +48,30 @@ void Fitted(gdi::Dc& dc, std::string_view text, const Rect& r, unsigned format) 
     DrawFittedText(dc, text, r.left, r.top, r.right, r.bottom, format, 0, false);
 }
 
+// The placeholder of an empty photo: two fixed lines, each kept whole. The font shrinks until the longer
+// line fits the cell's width, so that no line breaks before its closing bracket.
+void DrawPhotoPlaceholder(gdi::Dc& dc, const Rect& r) {
+    constexpr std::string_view kFirstLine = "正面免冠（2寸）";
+    const gdi::Font original = dc.GetCurrentFont();
+    gdi::LogFont log = original.Log();
+    int height = log.Height() > 0 ? log.Height() : dc.GetTextMetrics().tmHeight;
+    const int room = r.Width() - 2; // the fitted text keeps a pixel on either side
+    // Measured as the fitted text lays out its lines: character by character.
+    const auto width = [&dc, chars = SplitCharacters(kFirstLine)] {
+        int sum = 0;
+        for (const auto& ch : chars) {
+            sum += dc.GetTextExtent(ch).cx;
+        }
+        return sum;
+    };
+    while (width() > room && height > 1) {
+        log.SetHeight(--height);
+        dc.SelectObject(gdi::Font(log));
+    }
+    Fitted(dc, "正面免冠（2寸）\n彩色照片", r, gdi::DT_CENTER | gdi::DT_VCENTER);
+    dc.SelectObject(original);
+}
+
 } // namespace
 
 void CObjLayerCellItem::Draw(ItemView* view, gdi::Dc& dc) {
@@ -67,7 +92,7 @@ void CObjLayerCellItem::Draw(ItemView* view, gdi::Dc& dc) {
         m_photo->Draw(dc, Rect(m_rect.left + 1, m_rect.top, m_rect.right, m_rect.bottom),
                       Rect(0, 0, m_photo->GetDisplayWidth(), m_photo->GetDisplayHeight()));
     } else if (m_id == kPhotoCellId) {
-        Fitted(dc, "正面免冠（2寸）\n彩色照片", m_rect, gdi::DT_CENTER | gdi::DT_VCENTER);
+        DrawPhotoPlaceholder(dc, m_rect);
     }
 
     const bool underEditor = this == v.CurrentCell() && session.IsEditMode() && !onPaper;

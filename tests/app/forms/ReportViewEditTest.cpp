@@ -2,6 +2,7 @@
 
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellEdit.h"
+#include "forms/catalogue/BuiltInTemplates.h"
 #include "platform/gdi/SysColour.h"
 
 #include <QApplication>
@@ -302,6 +303,36 @@ TEST_F(FormViewEdit, PagesStandOnGreyAndAGoneViewLeavesNoPointerBehind) {
     m_view = nullptr;
     EXPECT_EQ(m_app.m_pReportView, nullptr);
     EXPECT_NE(&forms::ActiveView(), gone);
+}
+
+} // namespace
+
+namespace {
+
+// The photo's placeholder is two fixed lines; neither may break ("正面免冠（2寸" over a lone "）"), at
+// any zoom of the view.
+TEST_F(FormViewEdit, ThePhotoPlaceholderKeepsItsTwoLinesWhole) {
+    ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
+    auto* photo = dynamic_cast<CObjLayerCellItem*>(m_view->FindCellById(std::string(CObjLayerCellItem::kPhotoCellId)));
+    ASSERT_NE(photo, nullptr);
+    for (double zoom : {1.0, 0.5, 0.6, 0.75, 1.2}) {
+        m_view->SetZoom(zoom);
+        m_view->RecalcLayout();
+        m_view->ScrollToPosition(0);
+        const QImage shown = Render(*m_view);
+        const forms::Rect cell = m_view->DocToClient(photo->m_rect);
+        int bands = 0;
+        bool previous = false;
+        for (int y = cell.top + 3; y < cell.bottom - 3; ++y) {
+            bool ink = false;
+            for (int x = cell.left + 3; x < cell.right - 3 && !ink; ++x) {
+                ink = qGray(shown.pixel(x, y)) < 128;
+            }
+            bands += ink && !previous ? 1 : 0;
+            previous = ink;
+        }
+        EXPECT_EQ(bands, 2) << "zoom " << zoom;
+    }
 }
 
 } // namespace
