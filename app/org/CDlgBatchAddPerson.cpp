@@ -50,6 +50,9 @@ bool CDlgBatchAddPerson::OnInitDialog() {
     SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
     SubclassDlgItem(kOpen, &m_btnOpen);
     SubclassDlgItem(kSheetPlace, &m_grid);
+    // The sheet stands where the template has a frame that takes no focus; the sheet itself takes keys
+    // (typing, Ctrl+V), so the dialog's buttons do not receive them.
+    m_grid.setFocusPolicy(Qt::StrongFocus);
     OnCommandId(kOpen, [this] { OnOpen(); });
     m_excel.Attach(std::make_shared<office::Workbook>());
     if (!PrepareSheet()) {
@@ -58,6 +61,9 @@ bool CDlgBatchAddPerson::OnInitDialog() {
         return false;
     }
     m_grid.Show(m_excel.Workbook(), persons::kImportSheetName);
+    // Ready for a paste at the first cell below the titles.
+    m_grid.setCurrentIndex(m_grid.model()->index(1, 0));
+    m_grid.setFocus();
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/office/XlsxReader.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <filesystem>
 #include <fstream>
@@ -246,4 +247,28 @@ TEST_F(OrgDialogs, UnitPickerReturnsTheClickedUnit) {
     EXPECT_EQ(picker.m_strUnitId, "d2");
     EXPECT_EQ(picker.m_strUnitName, "一室");
     EXPECT_EQ(messages.Shown().at(0).text, "必须要选中一个单位才能进行此操作！");
+}
+
+TEST_F(OrgDialogs, CtrlVPastesCopiedRowsIntoTheImportSheet) {
+    Start({Unit("u1", "市纪委", "", 1)});
+    Select("u1");
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                QApplication::setActiveWindow(&d);
+                QApplication::clipboard()->setText(QStringLiteral("\t钱八\t\t男\r\n\t孙九\t\t女\r\n"));
+                // The sheet has the keys from the start, at the first cell below the titles.
+                ASSERT_EQ(QApplication::focusWidget(), &sheet.m_grid);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 2), "钱八");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 4), "女");
+                // A click on a cell keeps them there, after a button had them.
+                d.GetDlgItem(ui::IDOK)->setFocus();
+                const QModelIndex cell = sheet.m_grid.model()->index(4, 0);
+                QTest::mouseClick(sheet.m_grid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  sheet.m_grid.visualRect(cell).center());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(5, 2), "钱八");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(6, 2), "孙九");
+                Press(d, ui::IDCANCEL);
+            }});
 }
