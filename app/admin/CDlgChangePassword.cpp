@@ -1,5 +1,6 @@
 #include "app/admin/CDlgChangePassword.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "admin/PasswordChange.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
@@ -26,6 +27,9 @@ bool CDlgChangePassword::OnInitDialog() {
 }
 
 void CDlgChangePassword::OnOK() {
+    if (!CheckStorableInput(*this, {{IDC_NEW_PASSWORD, "新密码"}})) {
+        return;
+    }
     admin::PasswordChange change;
     change.user = m_strUser;
     change.oldPassword = GetDlgItemText(IDC_OLD_PASSWORD);

@@ -1,5 +1,6 @@
 #include "app/admin/CDlgDbSettings.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/admin/AdminTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/SettingNames.h"
@@ -61,6 +62,10 @@ void CDlgDbSettings::OnTestConnection() {
 }
 
 void CDlgDbSettings::OnOK() {
+    // The settings hold these texts enciphered from GBK.
+    if (!CheckStorableInput(*this, {{IDC_DB_SERVER, "服务器IP"}, {IDC_DB_USER, "用户名"}, {IDC_DB_PASSWORD, "密码"}})) {
+        return;
+    }
     DoDataExchange();
     if (!TryConnection()) {
         ui::MessageBox(kConnectFailed, "提示", ui::MB_ICONERROR);

@@ -1,5 +1,6 @@
 #include "app/admin/CDlgSystemSettings.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/SettingNames.h"
@@ -72,6 +73,9 @@ bool CDlgArchiveRemark::OnInitDialog() {
 }
 
 void CDlgArchiveRemark::OnSave() {
+    if (!CheckStorableInput(*this, {{IDC_REMARK, "档案备注"}})) {
+        return;
+    }
     m_strRemark = GetDlgItemText(IDC_REMARK);
     m_app.m_curArchive.m_strBZ = m_strRemark;
     m_app.m_bArchiveModified = 1;

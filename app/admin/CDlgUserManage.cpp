@@ -1,5 +1,6 @@
 #include "app/admin/CDlgUserManage.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "admin/UserAccounts.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
@@ -175,6 +176,10 @@ std::string CDlgUserEdit::TemplateRights() const {
 }
 
 void CDlgUserEdit::OnOK() {
+    if (!CheckStorableInput(
+            *this, {{IDC_USER_NAME, "用户名"}, {IDC_USER_PASSWORD, "登录密码"}, {IDC_USER_FULL_NAME, "用户全名"}})) {
+        return;
+    }
     const std::string rights = TemplateRights();
     if (m_nMode == 0) {
         m_strName = GetDlgItemText(IDC_USER_NAME);

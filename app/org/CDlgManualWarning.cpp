@@ -1,5 +1,6 @@
 #include "app/org/CDlgManualWarning.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "org/warnings/AutoWarningRules.h"
@@ -50,6 +51,9 @@ void CDlgManualWarning::OnListClick() {
 }
 
 void CDlgManualWarning::OnOK() {
+    if (!CheckStorableInput(*this, {{kReason, "预警原因"}})) {
+        return;
+    }
     m_strReason = GetDlgItemText(kReason);
     CSkinDialog::OnOK();
 }

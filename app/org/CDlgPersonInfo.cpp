@@ -40,8 +40,10 @@ const std::pair<int, std::string OrgNode::*> kEdits[] = {
 };
 
 const std::pair<const char*, int> kColumnFocus[] = {
-    {"MC", kName}, {"SFZ", kIdCard}, {"XB", 1001}, {"ZT", 1002}, {"XL", 1006}, {"ZZMM", 1007},
-    {"MZ", 1008},  {"ZJ", 1009},     {"DW", 1012}, {"ZW", 1013}, {"ZZ", 1015},
+    {"MC", kName},          {"SFZ", kIdCard},    {"XB", 1001},        {"ZT", 1002},   {"XL", 1006}, {"ZZMM", 1007},
+    {"MZ", 1008},           {"ZJ", 1009},        {"DW", 1012},        {"ZW", 1013},   {"ZZ", 1015}, {"CSRQ", kBirth},
+    {"CJGZSJ", kStartWork}, {"ZWRQ", kPostDate}, {"JG", 1014},        {"DABH", 1030}, {"BZ", 1000}, {"LXDH", 1064},
+    {"SJ", 1067},           {"YHM", 1069},       {"YHMM", kPassword},
 };
 
 void FillCombo(CCellCombo& combo, const std::vector<std::string>& items) {
@@ -298,6 +300,13 @@ bool CDlgPersonInfo::StoredPassword(std::string& stored) {
 void CDlgPersonInfo::OnOK() {
     ReadControls();
     if (const std::optional<PersonRuleFailure> failure = CheckPersonRules(m_record, m_app.m_iAppType)) {
+        Warn(failure->message, FocusIdOfColumn(failure->column));
+        return;
+    }
+    // What cannot be kept is refused here, not at the first save of the person's documents.
+    OrgNode typed = m_record;
+    typed.YHMM = GetDlgItemText(kPassword);
+    if (const std::optional<PersonRuleFailure> failure = CheckStorableText(typed)) {
         Warn(failure->message, FocusIdOfColumn(failure->column));
         return;
     }

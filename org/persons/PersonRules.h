@@ -16,3 +16,7 @@ struct PersonRuleFailure {
 inline constexpr int kEditionFullPersonRules = 8;
 
 std::optional<PersonRuleFailure> CheckPersonRules(const OrgNode& node, int edition);
+
+// Every text of the record can be kept (see storable::CheckField): the first field that cannot is named as
+// the form names it, "单位" and "联系人" for a unit's name and contact.
+std::optional<PersonRuleFailure> CheckStorableText(const OrgNode& node);

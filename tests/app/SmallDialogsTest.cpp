@@ -5,6 +5,7 @@
 
 #include "AppTestSupport.h"
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/core/MessageBox.h"
 
 #include <QLabel>
 #include <QTest>
@@ -55,6 +56,36 @@ TEST_F(SmallDialogs, InputBoxCancelKeepsTheValue) {
     box.m_strValue = "原值";
     EXPECT_EQ(box.DoModal(), ui::IDCANCEL);
     EXPECT_EQ(box.m_strValue, "原值");
+}
+
+// Text that cannot be kept is refused at the box, named by its prompt; the box stays for a correction.
+TEST_F(SmallDialogs, InputBoxRefusesTextTheFilesCannotHold) {
+    ui::MessageBoxSeam messages;
+    const struct {
+        const char* prompt;
+        const char* message;
+    } cases[] = {
+        {"请输入职级：", "职级中含有无法保存的字符“😀”，请修改！"},
+        {"名称:", "名称中含有无法保存的字符“😀”，请修改！"},
+        {"", "输入内容中含有无法保存的字符“😀”，请修改！"},
+    };
+    for (const auto& c : cases) {
+        seam.QueueScript([](ui::Dialog& d) {
+            d.SetDlgItemText(1040, "科员😀");
+            static_cast<QAbstractButton*>(d.GetDlgItem(ui::IDOK))->click();
+            EXPECT_TRUE(d.IsRunningModal());
+            d.SetDlgItemText(1040, "科员");
+            static_cast<QAbstractButton*>(d.GetDlgItem(ui::IDOK))->click();
+        });
+        CDlgInputBox box;
+        box.m_strPrompt = c.prompt;
+        EXPECT_EQ(box.DoModal(), ui::IDOK);
+        EXPECT_EQ(box.m_strValue, "科员");
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Last().text, c.message);
+        EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONWARNING);
+        messages.Clear();
+    }
 }
 
 TEST_F(SmallDialogs, KeyHelpShowsBoldHeadingsAndThePicture) {

@@ -1,5 +1,6 @@
 #include "app/archive/create/CDlgCFQK.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
 #include "app/shell/CVELMApp.h"
@@ -172,6 +173,10 @@ void CDlgCFQK::OnStartScan() {
 }
 
 void CDlgCFQK::OnSave() {
+    if (!CheckStorableInput(
+            *this, {{kSanction, "所受处分"}, {kReason, "所受处原因"}, {kAuthority, "处分机关"}, {kNumber, "文号"}})) {
+        return;
+    }
     PullTexts();
     const std::string recordText =
         newarchive::BuildRecordText({m_strDate, m_strSanction, m_strReason, m_strAuthority, m_strNumber});

@@ -1,5 +1,6 @@
 #include "app/archive/create/CDlgLRDR2.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
 #include "app/forms/CReportView.h"
@@ -118,6 +119,9 @@ void CDlgLRDR2::OnStartScan() {
 }
 
 bool CDlgLRDR2::QueuePages() {
+    if (!CheckStorableInput(*this, {{IDC_REMARK, "备注"}})) {
+        return false;
+    }
     m_strRemark = GetDlgItemText(IDC_REMARK);
     const int selected = m_listForms.GetCurSel();
     const std::string formName = selected >= 0 ? m_listForms.GetText(selected) : std::string();

@@ -1,5 +1,6 @@
 #include "app/archive/create/CDlgNewArchive.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "archive/newarchive/FormList.h"
@@ -98,6 +99,9 @@ bool CDlgNewArchive::OnInitDialog() {
 }
 
 void CDlgNewArchive::OnOK() {
+    if (!CheckStorableInput(*this, {{IDC_REMARK, "备注"}})) {
+        return;
+    }
     m_strRemark = GetDlgItemText(IDC_REMARK);
     std::string formName;
     if (m_listMain.GetCurSel() >= 0) {

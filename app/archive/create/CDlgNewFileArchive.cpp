@@ -1,5 +1,6 @@
 #include "app/archive/create/CDlgNewFileArchive.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/office/OfficeCheck.h"
 #include "app/shell/CVELMApp.h"
@@ -83,6 +84,9 @@ void CDlgNewFileArchive::OnBrowse() {
 }
 
 void CDlgNewFileArchive::OnOK() {
+    if (!CheckStorableInput(*this, {{IDC_REMARK, "备注"}})) {
+        return;
+    }
     m_strRemark = GetDlgItemText(IDC_REMARK);
     m_strFilePath = GetDlgItemText(IDC_FILE_PATH);
     if (m_kind.officeCheck) {

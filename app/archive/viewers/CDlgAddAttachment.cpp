@@ -1,5 +1,6 @@
 #include "app/archive/viewers/CDlgAddAttachment.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/viewers/CDlgUploadAttachment.h"
 #include "platform/ui/FileDialog.h"
@@ -66,6 +67,9 @@ void CDlgAddAttachment::OnRemoveOldFiles() {
 }
 
 void CDlgAddAttachment::OnOK() {
+    if (!CheckStorableInput(*this, {{kNumber, "文号"}})) {
+        return;
+    }
     m_strFilePath = GetDlgItemText(IDC_FILE_PATH);
     m_strNumber = GetDlgItemText(kNumber);
     CSkinDialog::OnOK();

@@ -1,5 +1,6 @@
 #include "app/archive/viewers/CDlgUploadAttachment.h"
 
+#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
@@ -76,6 +77,9 @@ void CDlgUploadAttachment::OnBrowse() {
 }
 
 void CDlgUploadAttachment::OnOK() {
+    if (!CheckStorableInput(*this, {{IDC_REMARK, "备注"}})) {
+        return;
+    }
     m_strFilePath = GetDlgItemText(IDC_FILE_PATH);
     m_strRemark = GetDlgItemText(IDC_REMARK);
     m_strDate = m_date.GetText();

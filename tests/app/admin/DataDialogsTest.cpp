@@ -231,6 +231,10 @@ TEST_F(DataDialogs, UsersAreCreatedChangedAndDeletedWithoutShowingPasswords) {
         edit.OnCommand(ui::IDOK);
         EXPECT_EQ(boxes.Last().text, "用户名或密码不能为空！");
         edit.SetDlgItemText(IDC_USER_PASSWORD, "secret");
+        edit.SetDlgItemText(IDC_USER_FULL_NAME, "张😀");
+        edit.OnCommand(ui::IDOK);
+        EXPECT_EQ(boxes.Last().text, "用户全名中含有无法保存的字符“😀”，请修改！");
+        EXPECT_TRUE(edit.isVisible());
         edit.SetDlgItemText(IDC_USER_FULL_NAME, "张三");
         edit.GetDlgItemAs<QCheckBox>(IDC_EDIT_ARCHIVES)->click();
         EXPECT_TRUE(edit.m_listTemplates.isEnabled());

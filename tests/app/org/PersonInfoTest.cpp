@@ -184,3 +184,38 @@ TEST_F(OrgDialogs, ModifyRenamesAndStoresThePasswordEncipheredNeverShowingIt) {
     client.m_pDataAccess = nullptr;
     client.SetServices(nullptr);
 }
+
+// A character GBK cannot hold would make every later save of the person's documents fail: the form refuses
+// it, names the field and puts the focus there, for persons and units alike.
+TEST_F(OrgDialogs, TextTheFilesCannotHoldIsRefusedNamingTheField) {
+    StartWithTree();
+    Select("d1");
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                QApplication::setActiveWindow(&d);
+                Type(d, kName, "赵😀");
+                Press(d, ui::IDOK);
+                EXPECT_EQ(m_messages.Last().text, "姓名中含有无法保存的字符“😀”，请修改！");
+                EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
+                EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(kName));
+                Type(d, kName, "赵七");
+                Type(d, kRemark, "备注한");
+                Press(d, ui::IDOK);
+                EXPECT_EQ(m_messages.Last().text, "备注中含有无法保存的字符“한”，请修改！");
+                EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(kRemark));
+                Type(d, kRemark, "备注");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='赵😀'"), 0);
+    EXPECT_EQ(Value("select bz from ad01 where mc='赵七'"), "备注");
+
+    Select("u2");
+    Command(cmd::kAddSubUnit, {[&](ui::Dialog& d) {
+                Type(d, kName, "二室");
+                Type(d, kIdCard, "钱😀");
+                Press(d, ui::IDOK);
+                EXPECT_EQ(m_messages.Last().text, "联系人中含有无法保存的字符“😀”，请修改！");
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='二室'"), 0);
+}

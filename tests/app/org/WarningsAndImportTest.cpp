@@ -109,12 +109,15 @@ TEST_F(OrgDialogs, RunWarningListsALevelAndLeadsToThePerson) {
 
     // The manual warning's stock reasons.
     ui::DialogSeam seam;
-    seam.QueueScript([](ui::Dialog& d) {
+    seam.QueueScript([this](ui::Dialog& d) {
         auto& manual = static_cast<CDlgManualWarning&>(d);
         EXPECT_EQ(d.GetDlgItemText(1040), "旧原因");
         manual.m_list.SelectRow(3);
         emit manual.m_list.itemClicked(manual.m_list.RowItem(3), 2);
         EXPECT_EQ(d.GetDlgItemText(1040), "出现违纪违规问题，被通报批评");
+        d.SetDlgItemText(1040, "通报批评😀");
+        d.OnCommand(ui::IDOK);
+        EXPECT_EQ(m_messages.Last().text, "预警原因中含有无法保存的字符“😀”，请修改！");
         d.SetDlgItemText(1040, "出现违纪违规问题，被通报批评（已整改）");
         SaveScreen(d, "manual_warning_dialog");
         d.OnCommand(ui::IDOK);

@@ -46,3 +46,23 @@ TEST(PersonRules, NameAlwaysAndEditionEightsFieldsInOrder) {
     OrgNode unit; // units are never tested
     EXPECT_FALSE(CheckPersonRules(unit, 8));
 }
+
+TEST(PersonRules, TextThatCannotBeKeptIsNamedByTheFormsFieldName) {
+    OrgNode person;
+    person.LX = 1;
+    person.MC = "张三";
+    EXPECT_FALSE(CheckStorableText(person));
+    person.YHMM = "密😀";
+    person.BZ = "备注€";
+    EXPECT_EQ(CheckStorableText(person)->message, "密码中含有无法保存的字符“😀”，请修改！");
+    person.ZZ = "住址한";
+    EXPECT_EQ(CheckStorableText(person)->message, "住址中含有无法保存的字符“한”，请修改！");
+    EXPECT_EQ(CheckStorableText(person)->column, "ZZ");
+
+    OrgNode unit;
+    unit.MC = "单位😀";
+    EXPECT_EQ(CheckStorableText(unit)->message, "单位中含有无法保存的字符“😀”，请修改！");
+    unit.MC = "市纪委";
+    unit.SFZ = "联系人😀";
+    EXPECT_EQ(CheckStorableText(unit)->message, "联系人中含有无法保存的字符“😀”，请修改！");
+}

@@ -30,6 +30,9 @@ TEST_F(NewArchiveDialogs, FormArchiveTakesOneListRowAndItsDateAndRemark) {
         d.m_listForms.SetCurSel(0);
         d.m_listMain.SetCurSel(0);
         EXPECT_EQ(d.m_listForms.GetCurSel(), -1);
+        dialog.SetDlgItemText(IDC_REMARK, "备注😀");
+        dialog.OnCommand(ui::IDOK);
+        EXPECT_EQ(m_messages.Last().text, "备注中含有无法保存的字符“😀”，请修改！");
         dialog.SetDlgItemText(IDC_REMARK, "备注'一");
         SaveScreen(dialog, "archives/new-archive");
         dialog.OnCommand(ui::IDOK);
