@@ -1,8 +1,10 @@
 #include "app/controls/CCellEdit.h"
 
+#include "common/text/StorableText.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ControlId.h"
+#include "platform/ui/core/MessageBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -28,6 +30,13 @@ std::string Utf8Of(char32_t ch) {
     std::string out;
     text::AppendUtf8(out, ch);
     return out;
+}
+
+// A paste refused for a character the form document cannot keep says so: else it looks as if the paste
+// never happened.
+void TellRefusedPaste(const std::string& character) {
+    ui::MessageBox("粘贴的文字中含有无法保存的字符“" + character + "”，没有粘贴！", "提示",
+                   ui::MB_OK | ui::MB_ICONWARNING);
 }
 
 } // namespace
@@ -125,6 +134,16 @@ void CCellEdit::ApplyColours() {
 }
 
 void CCellEdit::OnTextChanged() {
+    if (!m_bSettingText) {
+        // A paste from the edit's own menu or a drop passes no key filter: it is taken back here.
+        if (const std::optional<std::string> refused = storable::FirstUnstorableCharacter(GetText())) {
+            m_bSettingText = true;
+            SetEditorText(QString::fromStdString(m_strAccepted));
+            TellRefusedPaste(*refused);
+            return;
+        }
+    }
+    m_strAccepted = GetText();
     m_bSyncingTitle = true;
     setWindowTitle(QString::fromStdString(GetText()));
     m_bSyncingTitle = false;
@@ -152,9 +171,12 @@ bool CCellEdit::FilterKey(QKeyEvent* event) const {
             return true;
         }
         // A pasted text is refused whole when it holds a character the form document cannot keep.
-        const QList<uint> pasted = QGuiApplication::clipboard()->text().toUcs4();
-        return std::any_of(pasted.begin(), pasted.end(),
-                           [](uint ch) { return ch >= 0x80 && !text::GbkCodeOf(static_cast<char32_t>(ch)); });
+        const std::optional<std::string> refused =
+            storable::FirstUnstorableCharacter(QGuiApplication::clipboard()->text().toStdString());
+        if (refused) {
+            TellRefusedPaste(*refused);
+        }
+        return refused.has_value();
     }
     const QString typed = event->text();
     if (typed.isEmpty() || event->key() == Qt::Key_Backspace) {

@@ -52,4 +52,5 @@ private:
     QLineEdit* m_pLine = nullptr;
     QPlainTextEdit* m_pText = nullptr;
     bool m_bSyncingTitle = false;
+    std::string m_strAccepted; // the text before the last change, for a change that is taken back
 };

@@ -4,7 +4,10 @@
 #include "app/controls/CCellEdit.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/ui/ControlId.h"
+#include "platform/ui/core/MessageBox.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +78,36 @@ TEST_F(CellEditors, LengthCountsGbkBytes) {
     QTest::keyClick(edit.Editor(), Qt::Key_Backspace);
     QTest::keyClicks(edit.Editor(), "ab");
     EXPECT_EQ(edit.GetText(), "中ab");
+}
+
+// A paste the form document cannot keep is refused whole and says why, from the keys or from the edit's menu.
+TEST_F(CellEditors, APasteTheDocumentCannotKeepIsRefusedWithAWord) {
+    ui::MessageBoxSeam messages;
+    for (bool multiLine : {false, true}) {
+        CCellEdit edit(&host, multiLine ? ui::kMultiLine : ui::kBorder);
+        edit.SetText("张三");
+        QApplication::clipboard()->setText(QStringLiteral("赵😀"));
+        QTest::keyClick(edit.Editor(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit.GetText(), "张三");
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Last().text, "粘贴的文字中含有无法保存的字符“😀”，没有粘贴！");
+        EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONWARNING);
+        // The menu's paste passes no key: the text goes back to what it was.
+        if (multiLine) {
+            static_cast<QPlainTextEdit*>(edit.Editor())->paste();
+        } else {
+            static_cast<QLineEdit*>(edit.Editor())->paste();
+        }
+        EXPECT_EQ(edit.GetText(), "张三");
+        EXPECT_EQ(messages.Shown().size(), 2u);
+        EXPECT_EQ(session.modified, 0) << "nothing changed";
+        QApplication::clipboard()->setText(QStringLiteral("赵六"));
+        QTest::keyClick(edit.Editor(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_NE(edit.GetText().find("赵六"), std::string::npos);
+        EXPECT_EQ(messages.Shown().size(), 2u);
+        messages.Clear();
+        session.modified = 0;
+    }
 }
 
 TEST_F(CellEditors, ProgramTextIsNoChangeButTypingIs) {
