@@ -1,11 +1,22 @@
-// The batch import of 1,000 persons in 10 departments, without widgets, against a bare sqlite3 loop of
-// the same 1,000 prepared inserts into AD01, each committed on its own as the import commits each row
-// (target: at most 3 times).
+// The batch import of 1,000 persons in 10 departments as the import sheet runs it: through the tree
+// panel (CDlgMenu, with an archive panel shown beside it) and the runner of long work, against a bare
+// sqlite3 loop of the same 1,000 prepared inserts into AD01, each committed on its own as the import
+// commits each row (target: at most 3 times, and the archive panel loaded once). The import without the
+// panel is printed beside it.
+#include "app/org/CDlgMenu.h"
+#include "app/org/TreeImport.h"
+#include "app/org/TreePanelHost.h"
+#include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/schema/EmptyDatabase.h"
 #include "org/persons/ListImportTarget.h"
 #include "org/persons/PersonImport.h"
+#include "platform/gdi/FontMap.h"
+#include "platform/gdi/ResourceModule.h"
+#include "resources/ProgramResources.h"
 
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -54,6 +65,59 @@ struct Folder {
     std::string Database() const { return (path / "TORVANData.db").string(); }
     std::filesystem::path path;
 };
+
+// The main window around the panel: an archive panel is shown (a person was selected before the import),
+// and every load of it is counted.
+class CountingHost : public TreePanelHost {
+public:
+    void SetStatusPaneText(int, const std::string&) override {}
+    bool IsArchivePanelShown() const override { return true; }
+    void ShowArchivePanel() override { ++loads; }
+    void ReloadArchivePanel() override { ++loads; }
+    void CloseArchivePanel() override {}
+    void RefreshHomeCounters() override {}
+    void ShowControlBarMode(int) override {}
+    void OnCommand(int) override {}
+    bool IsCommandEnabled(int) override { return true; }
+    int loads = 0;
+};
+
+int g_panelLoads = -1;
+
+double ImportThroughTreeMs() {
+    Folder folder;
+    CAdoDatabase db;
+    db.Connect(3, folder.Database(), "", "Admin", "pemvobla");
+    const office::Rows rows = SheetRows();
+    CVELMApp app;
+    app.m_pDataAccess = &db;
+    CountingHost host;
+    CDlgMenu panel(app, host);
+    panel.Create(nullptr);
+    panel.resize(260, 700);
+    panel.show();
+    panel.LoadNodes();
+    panel.BuildTree();
+    QApplication::processEvents();
+    const auto start = std::chrono::steady_clock::now();
+    LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
+    const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
+        return ImportIntoTree(db, &panel, 1, rows, [&monitor](int done, int total) {
+            monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
+            monitor.Tick();
+        });
+    });
+    QApplication::processEvents();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (outcome.stored != kPersons + kDepartments) {
+        std::fprintf(stderr, "import stored %d rows\n", outcome.stored);
+    }
+    g_panelLoads = host.loads;
+    panel.DestroyWindow();
+    app.m_pDataAccess = nullptr;
+    db.Close();
+    return ms;
+}
 
 double ImportMs() {
     Folder folder;
@@ -111,6 +175,13 @@ double BareLoopMs() {
     return ms;
 }
 
+void BM_ImportThroughTree(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(ImportThroughTreeMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_ImportThroughTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_Import(benchmark::State& state) {
     for (auto _ : state) {
         state.SetIterationTime(ImportMs() / 1000.0);
@@ -136,14 +207,21 @@ double Best(double (*measure)(), int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    gdi::FontMap::Install();
+    gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const double tree = Best(ImportThroughTreeMs, 3);
     const double import = Best(ImportMs, 3);
     const double bare = Best(BareLoopMs, 3);
-    const double ratio = import / bare;
-    std::printf("Import of %d persons in %d departments: %.1f ms, bare sqlite3 loop %.1f ms, ratio %.2f (target at "
-                "most %.0f): %s\n",
-                kPersons, kDepartments, import, bare, ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED");
+    const double ratio = tree / bare;
+    std::printf("Import of %d persons in %d departments through the tree panel: %.1f ms, archive panel loaded %d "
+                "time(s); bare sqlite3 loop %.1f ms, ratio %.2f (target at most %.0f and one load): %s "
+                "(without the panel: %.1f ms, ratio %.2f)\n",
+                kPersons, kDepartments, tree, g_panelLoads, bare, ratio, kTargetRatio,
+                ratio <= kTargetRatio && g_panelLoads == 1 ? "met" : "MISSED", import, import / bare);
     return 0;
 }

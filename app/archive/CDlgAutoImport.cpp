@@ -119,7 +119,7 @@ void CDlgAutoImport::OnStartImport() {
     }
     const std::string selectedId = selected != nullptr ? selected->ID : std::string();
     archive::AutoImportResult result;
-    // The new nodes are selected as they come; the panel takes the last of them once, at the end.
+    // The new nodes come with the selection handling off; the panel takes the last of them once, at the end.
     const int handled = menu != nullptr ? menu->m_bHandleSelChange : 0;
     if (menu != nullptr) {
         menu->m_bHandleSelChange = 0;

@@ -1,38 +1,19 @@
 #include "app/org/CDlgBatchAddPerson.h"
 
-#include "app/controls/TreeHelpers.h"
 #include "app/org/CDlgImportResult.h"
-#include "app/work/LongWork.h"
 #include "app/org/PersonTemplates.h"
 #include "app/org/SheetFiles.h"
+#include "app/org/TreeImport.h"
 #include "app/shell/CVELMApp.h"
-#include "app/org/CDlgMenu.h"
+#include "app/work/LongWork.h"
 #include "org/persons/PersonImport.h"
-#include "org/persons/PersonPassword.h"
 #include "platform/office/XlsxReader.h"
-
-#include <QTreeWidget>
 
 namespace {
 
 constexpr int kSheetPlace = 1135;
 constexpr int kOpen = 1004;
 constexpr double kRowHeight = 20;
-
-// The tree panel as the import's target.
-class PanelTarget : public persons::ImportTarget {
-public:
-    explicit PanelTarget(CDlgMenu* tree) : m_tree(tree) {}
-    int CountChildren(Handle parent) override {
-        return m_tree != nullptr ? CountTreeChildren(m_tree->Tree(), static_cast<QTreeWidgetItem*>(parent)) : 0;
-    }
-    Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) override {
-        return m_tree != nullptr ? m_tree->AddNode(static_cast<QTreeWidgetItem*>(parent), std::move(node)) : nullptr;
-    }
-
-private:
-    CDlgMenu* m_tree;
-};
 
 } // namespace
 
@@ -118,47 +99,35 @@ void CDlgBatchAddPerson::OnOK() {
     EnableDlgItem(ui::IDCANCEL, false);
     office::Rows rows;
     m_excel.ReadCells(persons::kImportSheetName, rows);
-
-    CDlgMenu* tree = m_app.m_pDlgMenu;
-    QTreeWidgetItem* baseItem = tree != nullptr ? tree->m_hSelectedItem : nullptr;
-    const OrgNode* base = CDlgMenu::NodeOf(baseItem);
-    // Below a person further down nothing may hang: the rows go to the person's unit.
-    if (base != nullptr && base->IsPerson() && baseItem->parent() != nullptr) {
-        baseItem = baseItem->parent();
-        base = CDlgMenu::NodeOf(baseItem);
-    }
-    PanelTarget target(tree);
-    persons::PersonImport import(*m_app.m_pDataAccess, target, m_app.m_iAppType, StoredPasswordOf);
     // The rows go through the program's own connection and into the tree, so the import runs on the UI
     // thread in slices, with the progress window kept alive between rows.
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
-    const std::string baseId = base != nullptr ? base->ID : std::string();
     const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
-        import.afterRow = [&monitor](int done, int total) {
-            if (total > 0) {
-                monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
-            }
-            monitor.Tick();
-};
-return import.Run(rows, baseId, baseItem);
-});
-EnableDlgItem(ui::IDOK, true);
-EnableDlgItem(ui::IDCANCEL, true);
-if (tree != nullptr && outcome.stored > 0) {
-    tree->EvaluateWarnings();
-    m_app.MarkHomePanelStale();
-}
-if (outcome.failed.empty()) {
-    CSkinDialog::OnOK();
-    return;
-}
-CDlgImportResult result(outcome, this);
-result.DoModal();
-// The sheet keeps the refused rows only, for another try.
-const office::Rows retry = outcome.RetrySheet();
-if (office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName)) {
-    sheet->Clear();
-}
-m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
-m_grid.Reload();
+        return ImportIntoTree(*m_app.m_pDataAccess, m_app.m_pDlgMenu, m_app.m_iAppType, rows,
+                              [&monitor](int done, int total) {
+                                  if (total > 0) {
+                                      monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
+                                  }
+                                  monitor.Tick();
+                              });
+    });
+    EnableDlgItem(ui::IDOK, true);
+    EnableDlgItem(ui::IDCANCEL, true);
+    if (outcome.departments + outcome.persons > 0) {
+        m_app.MarkHomePanelStale();
+    }
+    // Every import ends with what was added and what was not.
+    CDlgImportResult result(outcome, this);
+    result.DoModal();
+    if (outcome.failed.empty()) {
+        CSkinDialog::OnOK();
+        return;
+    }
+    // The sheet keeps the refused rows only, for another try.
+    const office::Rows retry = outcome.RetrySheet();
+    if (office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName)) {
+        sheet->Clear();
+    }
+    m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
+    m_grid.Reload();
 }

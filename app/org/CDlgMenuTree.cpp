@@ -171,7 +171,10 @@ CDlgMenu::Item CDlgMenu::AddNode(Item parent, std::unique_ptr<OrgNode> node) {
         parent->addChild(item);
     }
     SelectInControl(item);
-    RedrawTaskLinks();
+    // With the selection handling off a batch adds its nodes; it shows the last one itself, once.
+    if (m_bHandleSelChange != 0) {
+        RedrawTaskLinks();
+    }
     return item;
 }
 

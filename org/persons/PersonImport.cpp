@@ -2,6 +2,7 @@
 
 #include "common/db/CDataAccess.h"
 #include "common/text/Identifiers.h"
+#include "common/text/StorableText.h"
 #include "org/persons/PersonRules.h"
 #include "org/persons/PersonStore.h"
 #include "org/tree/OrgNodeLoader.h"
@@ -58,7 +59,8 @@ const std::vector<std::string>& ImportColumnTitles() {
 }
 
 std::string ImportOutcome::Summary() const {
-    return "成功导入 " + std::to_string(stored) + " 行，" + std::to_string(failed.size()) + " 行未导入";
+    return "成功导入 " + std::to_string(stored) + " 行（新增部门 " + std::to_string(departments) + " 个，人员 " +
+           std::to_string(persons) + " 人），" + std::to_string(failed.size()) + " 行未导入";
 }
 
 office::Rows ImportOutcome::FailedSheet() const {
@@ -69,6 +71,7 @@ office::Rows ImportOutcome::FailedSheet() const {
     for (const FailedImportRow& f : failed) {
         office::Row row = f.cells;
         row.resize(ImportColumnTitles().size());
+        row[kPassword].clear();
         row.push_back(f.reason);
         rows.push_back(std::move(row));
     }
@@ -123,6 +126,9 @@ std::optional<std::string> PersonImport::RefusePerson(const OrgNode& node) {
     if (const std::optional<PersonRuleFailure> failure = CheckPersonRules(node, m_edition)) {
         return failure->message;
     }
+    if (const std::optional<PersonRuleFailure> failure = CheckStorableText(node)) {
+        return failure->message;
+    }
     if (!node.YHM.empty()) {
         std::string error;
         switch (UserNameTaken(m_db, node.YHM, {}, error)) {
@@ -159,30 +165,49 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         if (IsBlank(row)) {
             continue;
         }
-        const std::string id = newId();
-        if (!CellOf(row, kDepartment).empty()) {
+        const std::string& departmentName = CellOf(row, kDepartment);
+        if (!departmentName.empty()) {
             inDepartment = true;
-            const int order = m_target.CountChildren(baseItem) + 1;
-            if (!m_db.Execute(InsertDepartmentStatement(baseId, id, CellOf(row, kDepartment), order))) {
+            departmentRefused = false;
+            std::string foundId;
+            if (ImportTarget::Handle found = m_target.FindUnit(baseItem, departmentName, foundId)) {
+                departmentId = foundId;
+                departmentItem = found;
+            } else if (std::optional<std::string> unstorable = storable::CheckField("部门", departmentName)) {
                 departmentRefused = true;
-                refuse(sheetRow, row, m_db.m_strError);
+                refuse(sheetRow, row, std::move(*unstorable));
+                continue;
+            } else {
+                const std::string id = newId();
+                const int order = m_target.CountChildren(baseItem) + 1;
+                if (!m_db.Execute(InsertDepartmentStatement(baseId, id, departmentName, order))) {
+                    departmentRefused = true;
+                    refuse(sheetRow, row, m_db.m_strError);
+                    continue;
+                }
+                std::unique_ptr<OrgNode> node = BuildRowNode(row, id, baseId);
+                node->XH = order;
+                departmentId = id;
+                departmentItem = m_target.AddNode(baseItem, std::move(node));
+                ++outcome.departments;
+            }
+            if (CellOf(row, kName).empty()) {
+                ++outcome.stored;
                 continue;
             }
-            departmentRefused = false;
-            std::unique_ptr<OrgNode> node = BuildRowNode(row, id, baseId);
-            node->XH = order;
-            departmentId = id;
-            departmentItem = m_target.AddNode(baseItem, std::move(node));
-            ++outcome.stored;
-            continue;
-        }
-        if (inDepartment && departmentRefused) {
+        } else if (inDepartment && departmentRefused) {
             refuse(sheetRow, row, kDepartmentRefused);
             continue;
         }
+        const std::string id = newId();
         const std::string& parentId = inDepartment ? departmentId : baseId;
         ImportTarget::Handle parentItem = inDepartment ? departmentItem : baseItem;
-        std::unique_ptr<OrgNode> node = BuildRowNode(row, id, parentId);
+        // A person of its department: the person's own columns, without the department's name.
+        office::Row personRow = row;
+        if (!personRow.empty()) {
+            personRow[kDepartment].clear();
+        }
+        std::unique_ptr<OrgNode> node = BuildRowNode(personRow, id, parentId);
         if (const std::optional<std::string> reason = RefusePerson(*node)) {
             refuse(sheetRow, row, *reason);
             continue;
@@ -204,6 +229,7 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         node->YHMM = stored.YHMM;
         node->age = OrgNode::AgeFromBirthDate(node->CSRQ, OrgNodeLoader::CurrentYear());
         m_target.AddNode(parentItem, std::move(node));
+        ++outcome.persons;
         ++outcome.stored;
     }
     if (total > 0 && afterRow) {

@@ -3,6 +3,7 @@
 
 #include "app/commands/CommandIds.h"
 #include "app/office/MenuTrimming.h"
+#include "app/org/TreeImport.h"
 #include "platform/ui/core/MessageBox.h"
 
 namespace {
@@ -259,4 +260,30 @@ TEST_F(TreeSelection, ARefusedMoveShowsTheStoredTreeAgain) {
     EXPECT_EQ(Children(Item("d1")), (std::vector<std::string>{"张三", "李四"}));
     EXPECT_EQ(Item("u2")->childCount(), 0);
     m_app.m_pDataAccess = &m_db.Db();
+}
+
+// The import sheet's rows come into the tree with the selection handling off: no row loads the archive
+// panel, the last node added is selected and shown once.
+TEST_F(TreeSelection, AnImportLoadsTheArchivePanelOnceForItsLastNode) {
+    Click(Item("p1"));
+    ASSERT_TRUE(m_host.archiveShown);
+    const int loadsBefore = m_host.archiveShows + m_host.archiveReloads;
+    Click(Item("d1"));
+    m_host.archiveShown = true; // a person's list stays open while the unit is chosen as the base
+    std::vector<std::string> rows = {"新人一", "新人二", "新人三"};
+    office::Rows sheet = {persons::ImportColumnTitles()};
+    for (const std::string& name : rows) {
+        sheet.push_back({"", name});
+    }
+    sheet.push_back({"新科室", "新人四"});
+    const persons::ImportOutcome outcome = ImportIntoTree(m_db.Db(), &Panel(), 1, sheet);
+    EXPECT_EQ(outcome.persons, 4);
+    EXPECT_EQ(outcome.departments, 1);
+    EXPECT_EQ(m_host.archiveShows + m_host.archiveReloads, loadsBefore + 1) << "one load, for the last node";
+    ASSERT_NE(Panel().GetSelectedNode(), nullptr);
+    EXPECT_EQ(Panel().GetSelectedNode()->MC, "新人四");
+    EXPECT_EQ(Panel().Tree()->currentItem(), Panel().GetSelectedNode()->item);
+    EXPECT_EQ(m_host.panes[0], "当前选中:/单位/科室/新科室/新人四");
+    EXPECT_EQ(Panel().m_bHandleSelChange, 1);
+    EXPECT_EQ(Children(Item("d1")), (std::vector<std::string>{"张三", "李四", "新人一", "新人二", "新人三", "新科室"}));
 }

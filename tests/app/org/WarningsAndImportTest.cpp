@@ -143,7 +143,7 @@ TEST_F(OrgDialogs, ImportSheetStoresRowsKeepsRefusedOnesAndSavesThem) {
                 sheet.m_grid.PasteText("\t孙七\t\t女\r\n", 10, 1); // a pasted row after the file's
                 SaveScreen(d, "import_sheet");
                 m_dialogs.QueueScript([&](ui::Dialog& result) {
-                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 5 行，2 行未导入");
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 5 行（新增部门 2 个，人员 3 人），2 行未导入");
                     auto& list = static_cast<CDlgImportResult&>(result).m_list;
                     EXPECT_EQ(list.GetItemText(0, 0), "5");
                     EXPECT_EQ(list.GetItemText(1, 2), "zhangsan 登录用户名已经存在！");
@@ -186,8 +186,16 @@ TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStore
                 sheet.m_grid.PasteText("\t钱八\n", 2, 1);
                 Press(d, 1004);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 2), "钱八"); // unchanged
+                // Every import ends with what was added and what was not.
+                m_dialogs.QueueScript([](ui::Dialog& result) {
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 1 行（新增部门 0 个，人员 1 人），0 行未导入");
+                    EXPECT_EQ(static_cast<CDlgImportResult&>(result).m_list.GetItemCount(), 0);
+                    Press(result, ui::IDCANCEL);
+                });
                 Press(d, ui::IDOK);
             }});
+    ASSERT_GE(m_dialogs.Runs().size(), 2u);
+    EXPECT_EQ(m_dialogs.Runs()[m_dialogs.Runs().size() - 2].templateId, IDD_DLG_IMPORT_RESULT);
     EXPECT_EQ(m_messages.Shown().at(0).text, "工作簿无法读取！");
     EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK);
     EXPECT_EQ(Value("select pid from ad01 where mc='钱八'"), "u1");

@@ -44,7 +44,7 @@ run.outcome = import.Run(rows, baseId, baseItem);
 for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
     run.stored[node->MC] = std::move(node);
 }
-EXPECT_EQ(target.Nodes().size(), static_cast<std::size_t>(run.outcome.stored));
+EXPECT_EQ(target.Nodes().size(), static_cast<std::size_t>(run.outcome.departments + run.outcome.persons));
 return run;
 } // namespace
 
@@ -60,7 +60,7 @@ TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
         const ImportRun run = Import(db, FixtureRows(fixture), "u", 2);
 
         EXPECT_EQ(run.outcome.stored, 4);
-        EXPECT_EQ(run.outcome.Summary(), "成功导入 4 行，2 行未导入");
+        EXPECT_EQ(run.outcome.Summary(), "成功导入 4 行（新增部门 2 个，人员 2 人），2 行未导入");
         ASSERT_EQ(run.outcome.failed.size(), 2u);
         EXPECT_EQ(run.outcome.failed[0].sheetRow, 5);
         EXPECT_EQ(run.outcome.failed[0].reason, "姓名不能为空！");
@@ -94,6 +94,61 @@ TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
         EXPECT_EQ(retry[0], persons::ImportColumnTitles());
         EXPECT_EQ(retry[2][1], "王五");
     }
+}
+
+// A sheet that names each person's department keeps one unit per department, and the persons below it.
+TEST(PersonImport, RowsNamingTheirDepartmentShareOneUnitPerDepartment) {
+    orgtest::TestDatabase db;
+    db.AddUnit("u", "市纪委", "", 1);
+    const office::Rows rows = {persons::ImportColumnTitles(),
+                               {"办公室", "张三"},
+                               {"办公室", "李四"},
+                               {"一室", "王五"},
+                               {"办公室", "赵六"},
+                               {"一室"}};
+    const ImportRun run = Import(db, rows, "u", 0);
+    EXPECT_EQ(run.outcome.Summary(), "成功导入 5 行（新增部门 2 个，人员 4 人），0 行未导入");
+    const OrgNode& office = *run.stored.at("办公室");
+    const OrgNode& first = *run.stored.at("一室");
+    EXPECT_EQ(office.LX, 0);
+    EXPECT_EQ(office.PID, "u");
+    EXPECT_EQ(first.XH, 2);
+    for (const char* name : {"张三", "李四", "赵六"}) {
+        EXPECT_EQ(run.stored.at(name)->PID, office.ID) << name;
+        EXPECT_EQ(run.stored.at(name)->LX, 1) << name;
+    }
+    EXPECT_EQ(run.stored.at("赵六")->XH, 3);
+    EXPECT_EQ(run.stored.at("王五")->PID, first.ID);
+    EXPECT_EQ(run.stored.size(), 7u) << "no second 办公室, no person named after a department";
+}
+
+// Text the files cannot hold is refused row by row, named by its column; a refused department takes its
+// persons with it. The list that "保存..." writes leaves the typed passwords out.
+TEST(PersonImport, UnstorableTextIsRefusedAndSavedRowsCarryNoPassword) {
+    orgtest::TestDatabase db;
+    const office::Rows rows = {persons::ImportColumnTitles(),
+                               {"", "赵😀"},
+                               {"部门😀"},
+                               {"", "钱八"},
+                               {"好部门"},
+                               {"", "孙九", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "备注한"}};
+    ImportRun run = Import(db, rows, "", 0);
+    ASSERT_EQ(run.outcome.failed.size(), 4u);
+    EXPECT_EQ(run.outcome.failed[0].reason, "姓名中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(run.outcome.failed[1].reason, "部门中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(run.outcome.failed[2].reason, "部门未导入");
+    EXPECT_EQ(run.outcome.failed[3].reason, "备注中含有无法保存的字符“한”，请修改！");
+    EXPECT_EQ(run.stored.size(), 1u);
+
+    office::Rows passwords = {persons::ImportColumnTitles(), {"", "", "", "", "", "", "", "", "", "",   "",
+                                                              "", "", "", "", "", "", "", "", "", "li", "secret1"}};
+    run = Import(db, passwords, "", 0);
+    ASSERT_EQ(run.outcome.failed.size(), 1u);
+    EXPECT_EQ(run.outcome.RetrySheet()[1][21], "secret1") << "kept in the sheet for another try";
+    const office::Rows saved = run.outcome.FailedSheet();
+    EXPECT_EQ(saved[1][20], "li");
+    EXPECT_EQ(saved[1][21], "") << "no password leaves the program in the saved list";
+    EXPECT_EQ(saved[1][22], "姓名不能为空！");
 }
 
 TEST(PersonImport, SavedFailedRowsReadBackEqual) {
