@@ -23,21 +23,6 @@ public:
         m_strLastId = node->ID;
         return m_tree->AddNode(Item(parent), std::move(node));
     }
-    Handle FindUnit(Handle parent, const std::string& name, std::string& id) override {
-        if (m_tree == nullptr) {
-            return nullptr;
-        }
-        const int count = CountTreeChildren(m_tree->Tree(), Item(parent));
-        for (int i = 1; i <= count; ++i) {
-            QTreeWidgetItem* child = GetTreeChildAt(m_tree->Tree(), Item(parent), i);
-            const OrgNode* node = CDlgMenu::NodeOf(child);
-            if (node != nullptr && !node->IsPerson() && node->MC == name) {
-                id = node->ID;
-                return child;
-            }
-        }
-        return nullptr;
-    }
     const std::string& LastId() const { return m_strLastId; }
 
 private:

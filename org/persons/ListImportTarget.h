@@ -17,25 +17,13 @@ public:
     int CountChildren(Handle parent) override { return m_children[parent]; }
     Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) override {
         ++m_children[parent];
-        m_parents.emplace_back(parent);
         m_nodes.push_back(std::move(node));
         return m_nodes.back().get();
-    }
-    // Among the units it added itself.
-    Handle FindUnit(Handle parent, const std::string& name, std::string& id) override {
-        for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-            if (m_parents[i] == parent && !m_nodes[i]->IsPerson() && m_nodes[i]->MC == name) {
-                id = m_nodes[i]->ID;
-                return m_nodes[i].get();
-            }
-        }
-        return nullptr;
     }
     const std::vector<std::unique_ptr<OrgNode>>& Nodes() const { return m_nodes; }
 
 private:
     std::map<Handle, int> m_children;
-    std::vector<Handle> m_parents; // of each added node
     std::vector<std::unique_ptr<OrgNode>> m_nodes;
 };
 

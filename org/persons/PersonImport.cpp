@@ -59,8 +59,13 @@ const std::vector<std::string>& ImportColumnTitles() {
 }
 
 std::string ImportOutcome::Summary() const {
-    return "成功导入 " + std::to_string(stored) + " 行（新增部门 " + std::to_string(departments) + " 个，人员 " +
-           std::to_string(persons) + " 人），" + std::to_string(failed.size()) + " 行未导入";
+    std::string summary = "成功导入 " + std::to_string(stored) + " 行（新增部门 " + std::to_string(departments) +
+                          " 个，人员 " + std::to_string(persons) + " 人），" + std::to_string(failed.size()) +
+                          " 行未导入";
+    if (personsOnDepartmentRows > 0) {
+        summary += "；" + std::to_string(personsOnDepartmentRows) + " 个部门行上填写的人员未导入（部门行只新增部门）";
+    }
+    return summary;
 }
 
 office::Rows ImportOutcome::FailedSheet() const {
@@ -167,47 +172,40 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         const std::string& departmentName = CellOf(row, kDepartment);
         if (!departmentName.empty()) {
+            // A department row makes a new unit of its name and nothing else, whatever else the row holds;
+            // a person named on it is counted as not imported.
             inDepartment = true;
-            departmentRefused = false;
-            std::string foundId;
-            if (ImportTarget::Handle found = m_target.FindUnit(baseItem, departmentName, foundId)) {
-                departmentId = foundId;
-                departmentItem = found;
-            } else if (std::optional<std::string> unstorable = storable::CheckField("部门", departmentName)) {
-                departmentRefused = true;
+            departmentRefused = true;
+            if (std::optional<std::string> unstorable = storable::CheckField("部门", departmentName)) {
                 refuse(sheetRow, row, std::move(*unstorable));
                 continue;
-            } else {
-                const std::string id = newId();
-                const int order = m_target.CountChildren(baseItem) + 1;
-                if (!m_db.Execute(InsertDepartmentStatement(baseId, id, departmentName, order))) {
-                    departmentRefused = true;
-                    refuse(sheetRow, row, m_db.m_strError);
-                    continue;
-                }
-                std::unique_ptr<OrgNode> node = BuildRowNode(row, id, baseId);
-                node->XH = order;
-                departmentId = id;
-                departmentItem = m_target.AddNode(baseItem, std::move(node));
-                ++outcome.departments;
             }
-            if (CellOf(row, kName).empty()) {
-                ++outcome.stored;
+            const std::string id = newId();
+            const int order = m_target.CountChildren(baseItem) + 1;
+            if (!m_db.Execute(InsertDepartmentStatement(baseId, id, departmentName, order))) {
+                refuse(sheetRow, row, m_db.m_strError);
                 continue;
             }
-        } else if (inDepartment && departmentRefused) {
+            departmentRefused = false;
+            std::unique_ptr<OrgNode> node = BuildRowNode(row, id, baseId);
+            node->XH = order;
+            departmentId = id;
+            departmentItem = m_target.AddNode(baseItem, std::move(node));
+            ++outcome.departments;
+            ++outcome.stored;
+            if (!CellOf(row, kName).empty()) {
+                ++outcome.personsOnDepartmentRows;
+            }
+            continue;
+        }
+        if (inDepartment && departmentRefused) {
             refuse(sheetRow, row, kDepartmentRefused);
             continue;
         }
         const std::string id = newId();
         const std::string& parentId = inDepartment ? departmentId : baseId;
         ImportTarget::Handle parentItem = inDepartment ? departmentItem : baseItem;
-        // A person of its department: the person's own columns, without the department's name.
-        office::Row personRow = row;
-        if (!personRow.empty()) {
-            personRow[kDepartment].clear();
-        }
-        std::unique_ptr<OrgNode> node = BuildRowNode(personRow, id, parentId);
+        std::unique_ptr<OrgNode> node = BuildRowNode(row, id, parentId);
         if (const std::optional<std::string> reason = RefusePerson(*node)) {
             refuse(sheetRow, row, *reason);
             continue;

@@ -12,10 +12,8 @@
 class CDataAccess;
 
 // The batch import of departments and persons from the rows of the import sheet. Row 1 holds the titles;
-// every later row is a department (column A filled) or a person of the department above it. A department
-// that already stands below the base under that name (made earlier, or by an earlier row) is taken again
-// instead of a twin; a row that fills both the department and a name is that department's row and then a
-// person of it, so that a sheet naming each person's department keeps one unit per department. Blank rows
+// every later row is a department (column A filled: a new unit of that name, whatever else the row holds)
+// or a person of the department above it. Blank rows
 // are skipped. Each row is stored on its own; a refused row never stops the others. Person rows pass the
 // person dialog's rules first (the name, edition 8's fields, texts that can be kept, a free login user
 // name); the persons of a refused department are refused with it. Added rows become nodes of the tree
@@ -37,8 +35,6 @@ public:
     virtual int CountChildren(Handle parent) = 0;
     // Adds the node below the handle (at the top for none) and answers its handle.
     virtual Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) = 0;
-    // The unit of the name directly below the handle (at the top for none) with its id, or none.
-    virtual Handle FindUnit(Handle parent, const std::string& name, std::string& id) = 0;
 };
 
 struct FailedImportRow {
@@ -48,12 +44,13 @@ struct FailedImportRow {
 };
 
 struct ImportOutcome {
-    int stored = 0;      // rows
-    int departments = 0; // units added
-    int persons = 0;     // persons added
+    int stored = 0;                  // rows
+    int departments = 0;             // units added
+    int persons = 0;                 // persons added
+    int personsOnDepartmentRows = 0; // department rows that also named a person, who is not imported
     std::vector<FailedImportRow> failed;
 
-    // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入".
+    // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入", and the persons that department rows named.
     std::string Summary() const;
     // The titles with "未导入原因", then each failed row with its reason: what "保存..." writes. The
     // password column stays empty: the file leaves the program.

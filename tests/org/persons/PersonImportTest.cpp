@@ -96,30 +96,19 @@ TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
     }
 }
 
-// A sheet that names each person's department keeps one unit per department, and the persons below it.
-TEST(PersonImport, RowsNamingTheirDepartmentShareOneUnitPerDepartment) {
+// A department row makes a unit of its name and nothing else; a person named on it is not imported, and
+// the summary says so instead of dropping the person without a word.
+TEST(PersonImport, ADepartmentRowMakesItsUnitAndTheSummaryCountsThePersonItLeavesOut) {
     orgtest::TestDatabase db;
     db.AddUnit("u", "市纪委", "", 1);
-    const office::Rows rows = {persons::ImportColumnTitles(),
-                               {"办公室", "张三"},
-                               {"办公室", "李四"},
-                               {"一室", "王五"},
-                               {"办公室", "赵六"},
-                               {"一室"}};
+    const office::Rows rows = {persons::ImportColumnTitles(), {"办公室", "张三"}, {"", "李四"}, {"办公室"}};
     const ImportRun run = Import(db, rows, "u", 0);
-    EXPECT_EQ(run.outcome.Summary(), "成功导入 5 行（新增部门 2 个，人员 4 人），0 行未导入");
-    const OrgNode& office = *run.stored.at("办公室");
-    const OrgNode& first = *run.stored.at("一室");
-    EXPECT_EQ(office.LX, 0);
-    EXPECT_EQ(office.PID, "u");
-    EXPECT_EQ(first.XH, 2);
-    for (const char* name : {"张三", "李四", "赵六"}) {
-        EXPECT_EQ(run.stored.at(name)->PID, office.ID) << name;
-        EXPECT_EQ(run.stored.at(name)->LX, 1) << name;
-    }
-    EXPECT_EQ(run.stored.at("赵六")->XH, 3);
-    EXPECT_EQ(run.stored.at("王五")->PID, first.ID);
-    EXPECT_EQ(run.stored.size(), 7u) << "no second 办公室, no person named after a department";
+    EXPECT_EQ(run.outcome.Summary(), "成功导入 3 行（新增部门 2 个，人员 1 人），0 行未导入；1 "
+                                     "个部门行上填写的人员未导入（部门行只新增部门）");
+    EXPECT_EQ(run.stored.count("张三"), 0u);
+    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='办公室' and LX=0 and PID='u'"), "2");
+    const OrgNode& li = *run.stored.at("李四");
+    EXPECT_EQ(db.Db().QueryValue("select MC from AD01 where ID='" + li.PID + "'"), "办公室");
 }
 
 // Text the files cannot hold is refused row by row, named by its column; a refused department takes its
