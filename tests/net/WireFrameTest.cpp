@@ -165,6 +165,42 @@ TEST(WireFrame, WrongMagicOrOversizedEndsTheStreamTellingTheCommandWhenReadable)
     }
 }
 
+TEST(WireFrame, BufferGrowsWithTheBytesThatArriveNotWithWhatTheHeaderClaims) {
+    // The service's cap on requests and the client's on replies.
+    for (const std::size_t cap : {std::size_t{80u << 20}, std::size_t{512u << 20}}) {
+        FrameParser parser(cap);
+        Bytes header(wire::kMagic, wire::kMagic + 6);
+        const std::size_t claimed = cap - 1;
+        header.insert(header.end(),
+                      {0x00, 0x05, static_cast<std::uint8_t>(claimed >> 24), static_cast<std::uint8_t>(claimed >> 16),
+                       static_cast<std::uint8_t>(claimed >> 8), static_cast<std::uint8_t>(claimed)});
+        parser.Feed(header.data(), header.size());
+        EXPECT_FALSE(parser.Next());
+        EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;
+        const Bytes text = {'2', '0', '8', '|', 'x'};
+        parser.Feed(text.data(), text.size());
+        EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;
+    }
+
+    // A long frame in reads of 64 KiB: the room ahead stays in proportion, and goes once the frame is taken.
+    const Bytes blob(3u << 20, 0x5A);
+    const Bytes frame = Join({Frame("208|x", blob), Frame("206|y")});
+    FrameParser parser(80u << 20);
+    std::vector<FrameParser::Event> events;
+    for (std::size_t at = 0; at < frame.size(); at += 64u << 10) {
+        parser.Feed(frame.data() + at, std::min<std::size_t>(64u << 10, frame.size() - at));
+        EXPECT_LE(parser.BufferCapacity(), FrameParser::CapacityBound(parser.BufferedBytes())) << at;
+        EXPECT_LE(parser.BufferCapacity(), parser.BufferedBytes() * 2 + FrameParser::kMinAhead) << at;
+        for (FrameParser::Event& e : Drain(parser)) {
+            events.push_back(std::move(e));
+        }
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].binary, blob);
+    EXPECT_EQ(events[1].text, "206|y");
+    EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
+}
+
 TEST(WireFrame, TextIsDecodedBeforeItIsSplit) {
     // The GBK form of "亅" ends in 0x7C, the byte of "|".
     const std::string gbk = *text::Utf8ToGbk("204|select * from ad01 where mc='亅'");
