@@ -6,6 +6,9 @@
 namespace wire {
 namespace {
 
+// Binary parts from this size on are handed over in the buffer they arrived in rather than copied.
+constexpr std::size_t kHandOverAbove = 64u << 10;
+
 std::uint32_t ReadBigEndian(const std::uint8_t* at, int bytes) {
     std::uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) {
@@ -112,8 +115,18 @@ std::optional<FrameParser::Event> FrameParser::Next() {
     event.kind =
         crc[0] == binary[binarySize] && crc[1] == binary[binarySize + 1] ? Event::Kind::Frame : Event::Kind::BadCrc;
     event.text = UpToZero(text, textSize);
-    event.binary.assign(binary, binary + binarySize);
+    const std::size_t binaryAt = m_offset + kHeaderSize + textSize;
     m_offset += total;
+    if (m_offset == m_buffer.size() && binarySize >= kHandOverAbove) {
+        // A long binary part that ends the held bytes stays where it arrived: no second copy of it.
+        m_buffer.resize(binaryAt + binarySize);
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(binaryAt));
+        event.binary = std::move(m_buffer);
+        m_buffer = Bytes();
+        m_offset = 0;
+        return event;
+    }
+    event.binary.assign(binary, binary + binarySize);
     if (m_offset == m_buffer.size()) {
         // The frame's bytes are not kept while it is served.
         m_buffer.clear();

@@ -18,7 +18,7 @@ class FrameParser {
 public:
     // Room kept ahead of the held bytes: as much again as is held, at least kMinAhead, at most kMaxAhead.
     static constexpr std::size_t kMinAhead = 4u << 10;
-    static constexpr std::size_t kMaxAhead = 64u << 20;
+    static constexpr std::size_t kMaxAhead = 128u << 20;
     // The most the buffer ever reserves while it holds this many bytes.
     static std::size_t CapacityBound(std::size_t held);
 

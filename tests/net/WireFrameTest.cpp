@@ -182,23 +182,28 @@ TEST(WireFrame, BufferGrowsWithTheBytesThatArriveNotWithWhatTheHeaderClaims) {
         EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;
     }
 
-    // A long frame in reads of 64 KiB: the room ahead stays in proportion, and goes once the frame is taken.
+    // A long frame in reads of 64 KiB, alone or with a short one after it: the room ahead stays in proportion,
+    // and goes once the frames are taken.
     const Bytes blob(3u << 20, 0x5A);
-    const Bytes frame = Join({Frame("208|x", blob), Frame("206|y")});
-    FrameParser parser(80u << 20);
-    std::vector<FrameParser::Event> events;
-    for (std::size_t at = 0; at < frame.size(); at += 64u << 10) {
-        parser.Feed(frame.data() + at, std::min<std::size_t>(64u << 10, frame.size() - at));
-        EXPECT_LE(parser.BufferCapacity(), FrameParser::CapacityBound(parser.BufferedBytes())) << at;
-        EXPECT_LE(parser.BufferCapacity(), parser.BufferedBytes() * 2 + FrameParser::kMinAhead) << at;
-        for (FrameParser::Event& e : Drain(parser)) {
-            events.push_back(std::move(e));
+    const std::pair<Bytes, std::size_t> streams[] = {{Join({Frame("208|x", blob), Frame("206|y")}), 2},
+                                                     {Frame("208|x", blob), 1}};
+    for (const auto& [stream, count] : streams) {
+        FrameParser parser(80u << 20);
+        std::vector<FrameParser::Event> events;
+        for (std::size_t at = 0; at < stream.size(); at += 64u << 10) {
+            parser.Feed(stream.data() + at, std::min<std::size_t>(64u << 10, stream.size() - at));
+            EXPECT_LE(parser.BufferCapacity(), FrameParser::CapacityBound(parser.BufferedBytes())) << at;
+            EXPECT_LE(parser.BufferCapacity(), parser.BufferedBytes() * 2 + FrameParser::kMinAhead) << at;
+            for (FrameParser::Event& e : Drain(parser)) {
+                events.push_back(std::move(e));
+            }
         }
+        ASSERT_EQ(events.size(), count);
+        EXPECT_EQ(events[0].text, "208|x");
+        EXPECT_EQ(events[0].binary, blob);
+        EXPECT_EQ(events.back().text, count == 2 ? "206|y" : "208|x");
+        EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
     }
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].binary, blob);
-    EXPECT_EQ(events[1].text, "206|y");
-    EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
 }
 
 TEST(WireFrame, TextIsDecodedBeforeItIsSplit) {
