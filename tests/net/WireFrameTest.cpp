@@ -2,6 +2,7 @@
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/text/Gbk.h"
+#include "tests/net/WirePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -169,11 +170,7 @@ TEST(WireFrame, BufferGrowsWithTheBytesThatArriveNotWithWhatTheHeaderClaims) {
     // The service's cap on requests and the client's on replies.
     for (const std::size_t cap : {std::size_t{80u << 20}, std::size_t{512u << 20}}) {
         FrameParser parser(cap);
-        Bytes header(wire::kMagic, wire::kMagic + 6);
-        const std::size_t claimed = cap - 1;
-        header.insert(header.end(),
-                      {0x00, 0x05, static_cast<std::uint8_t>(claimed >> 24), static_cast<std::uint8_t>(claimed >> 16),
-                       static_cast<std::uint8_t>(claimed >> 8), static_cast<std::uint8_t>(claimed)});
+        const Bytes header = nettest::HeaderClaiming(5, cap - 1);
         parser.Feed(header.data(), header.size());
         EXPECT_FALSE(parser.Next());
         EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;

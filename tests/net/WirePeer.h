@@ -67,6 +67,18 @@ inline std::vector<net::Socket> OpenIdle(int port, int count) {
     return sockets;
 }
 
+// The 12 header bytes of a frame whose parts claim these lengths.
+inline wire::Bytes HeaderClaiming(std::size_t textSize, std::size_t binarySize) {
+    wire::Bytes header(wire::kMagic, wire::kMagic + sizeof wire::kMagic);
+    for (int shift : {8, 0}) {
+        header.push_back(static_cast<std::uint8_t>(textSize >> shift));
+    }
+    for (int shift : {24, 16, 8, 0}) {
+        header.push_back(static_cast<std::uint8_t>(binarySize >> shift));
+    }
+    return header;
+}
+
 inline bool WriteAll(int fd, const wire::Bytes& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {

@@ -257,11 +257,8 @@ TEST_F(HeadlessServiceTest, HeadersAloneCostTheServiceNothing) {
     std::vector<net::Socket> headers;
     for (int i = 0; i < 100; ++i) {
         headers.push_back(nettest::Dial(m_server->Port()));
-        wire::Bytes header(wire::kMagic, wire::kMagic + 6);
-        const std::size_t claimed = kMaxRequest - 1;
-        header.insert(header.end(), {0x00, 0x10, static_cast<std::uint8_t>(claimed >> 24),
-                                     static_cast<std::uint8_t>(claimed >> 16), static_cast<std::uint8_t>(claimed >> 8),
-                                     static_cast<std::uint8_t>(claimed), '2', '0', '8', '|'});
+        wire::Bytes header = nettest::HeaderClaiming(16, kMaxRequest - 1);
+        header.insert(header.end(), {'2', '0', '8', '|'});
         ASSERT_TRUE(nettest::WriteAll(headers.back().Fd(), header));
     }
     // The service reads in turn: by the third answer after them every header has been read.
