@@ -1,7 +1,8 @@
 // The data service against its anchors, in the same run: 1,000 small requests through a real VELMServer
 // (headless, loopback) against the same statements on bare sqlite3 plus the same frames through a bare
 // loopback echo; prints the ratio (target: at most 3x). Then the load: 50 clients with 1,000 requests
-// each, every reply counted and matched to its request; any loss fails the run.
+// each, every reply counted and matched to its request; any loss fails the run. Last, long replies taken
+// in reads of 64 KiB as the client takes them (the buffer grows with the bytes: the copying stays linear).
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +57,10 @@ public:
             fs::copy_file(fs::path(VELM_PROGRAM_DIR) / file, m_root / "server" / file);
         }
         fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", DatabasePath());
+        // The load's clients all come from loopback: more than the service lets one address hold by default.
+        fs::create_directories(m_root / "config" / "VELM");
+        std::ofstream(m_root / "config" / "VELM" / "VELMServer.conf")
+            << "[Settings]\nMaxConnectionsPerAddress=" << kLoadClients + 10 << "\n";
         Seed();
         Start();
     }
@@ -283,10 +289,27 @@ void BM_Load(benchmark::State& state) {
     }
 }
 
+void BM_LongFrameInReads(benchmark::State& state) {
+    constexpr std::size_t kRead = 64u << 10;
+    const wire::Bytes blob(static_cast<std::size_t>(state.range(0)) << 20, 7);
+    const wire::Bytes frame = *wire::BuildFrame("205|1", blob.data(), blob.size());
+    for (auto _ : state) {
+        wire::FrameParser parser(512u << 20);
+        for (std::size_t at = 0; at < frame.size(); at += kRead) {
+            parser.Feed(frame.data() + at, std::min(kRead, frame.size() - at));
+            while (std::optional<wire::FrameParser::Event> event = parser.Next()) {
+                benchmark::DoNotOptimize(event->binary.data());
+            }
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
+}
+
 BENCHMARK(BM_ServiceRequests)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSqlite)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoopbackEcho)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LongFrameInReads)->Arg(80)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,7 +12,7 @@ std::string TextKey() {
     return crypto::BuiltInSecret(crypto::Secret::TextKey);
 }
 
-std::size_t ByteLimit(sys::SettingsStore& settings, const char* name, std::size_t fallback) {
+std::size_t PositiveSetting(sys::SettingsStore& settings, const char* name, std::size_t fallback) {
     const int value = settings.GetProfileInt(kSettings, name, 0);
     return value > 0 ? static_cast<std::size_t>(value) : fallback;
 }
@@ -29,8 +29,12 @@ bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programF
     const std::string stored = settings.GetProfileString(kSettings, kDBPassword, "");
     // A value that is not the library's cipher text stays as it is; without the library it is empty.
     config.strDBPassword = stored.empty() ? std::string() : Encrypt_TextDecrypt(stored, TextKey()).value_or("");
-    config.maxRequestBytes = ByteLimit(settings, kMaxRequestBytes, config.maxRequestBytes);
-    config.maxReplyBytes = ByteLimit(settings, kMaxReplyBytes, config.maxReplyBytes);
+    config.maxRequestBytes = PositiveSetting(settings, kMaxRequestBytes, config.maxRequestBytes);
+    config.maxReplyBytes = PositiveSetting(settings, kMaxReplyBytes, config.maxReplyBytes);
+    config.maxConnections = PositiveSetting(settings, kMaxConnections, config.maxConnections);
+    config.maxConnectionsPerAddress =
+        PositiveSetting(settings, kMaxConnectionsPerAddress, config.maxConnectionsPerAddress);
+    config.maxUnsentBytes = PositiveSetting(settings, kMaxUnsentBytes, config.maxUnsentBytes);
 
     const std::string ini = programFolder + deployment::kFileName;
     config.strAccessDbName = deployment::ReadPlainValue(ini, deployment::kAccessDbName);

@@ -25,6 +25,9 @@ inline constexpr const char* kDBPassword = "m_strDBPassword";
 inline constexpr const char* kAllowedClients = "AllowedClients";
 inline constexpr const char* kMaxRequestBytes = "MaxRequestBytes";
 inline constexpr const char* kMaxReplyBytes = "MaxReplyBytes";
+inline constexpr const char* kMaxConnections = "MaxConnections";
+inline constexpr const char* kMaxConnectionsPerAddress = "MaxConnectionsPerAddress";
+inline constexpr const char* kMaxUnsentBytes = "MaxUnsentBytes";
 inline constexpr int kDefaultPort = 8001;
 
 struct ServiceConfig {
@@ -39,6 +42,9 @@ struct ServiceConfig {
     std::vector<net::Cidr> allowedClients;
     std::size_t maxRequestBytes = 80u << 20;
     std::size_t maxReplyBytes = 512u << 20;
+    std::size_t maxConnections = 256;
+    std::size_t maxConnectionsPerAddress = 32;
+    std::size_t maxUnsentBytes = 256u << 20;
 };
 
 // Reads both files; false, with the reason, when the allow-list cannot be read (the service then does

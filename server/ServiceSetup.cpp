@@ -37,6 +37,9 @@ void ConfigureChannel(CDataChannel& channel, const ServiceConfig& config, const 
     channel.SetLimits(config.maxRequestBytes, config.maxReplyBytes);
     wire::HostLimits limits;
     limits.maxRequestBinary = config.maxRequestBytes;
+    limits.maxConnections = config.maxConnections;
+    limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    limits.maxUnsentBytes = config.maxUnsentBytes;
     channel.SetServiceLimits(limits);
     channel.SetAllowedClients(config.allowedClients);
     channel.SetServiceLog(Log);

@@ -65,8 +65,11 @@ public:
             }
             return Expect("FROM", at) && DataTable(at) && References(at);
         }
-        if (first.IsWord("CREATE") || first.IsWord("ALTER") || first.IsWord("DROP")) {
+        if (first.IsWord("CREATE") || first.IsWord("DROP")) {
             return Expect("TABLE", at) && SchemaTable(at) && References(at);
+        }
+        if (first.IsWord("ALTER")) {
+            return Expect("TABLE", at) && SchemaTable(at) && RenamedToSchemaTable(at) && References(at);
         }
         return false;
     }
@@ -101,6 +104,15 @@ private:
     bool SchemaTable(std::size_t& at) const {
         std::string name;
         return TableName(at, name) && m_guard.MayChangeDefinition(name);
+    }
+
+    // A table renamed takes only a name it could have been created with, and nothing follows that name.
+    bool RenamedToSchemaTable(std::size_t at) const {
+        if (at + 1 >= m_s.size() || !m_s[at].IsWord("RENAME") || !m_s[at + 1].IsWord("TO")) {
+            return true; // a column changes, the table keeps its name
+        }
+        at += 2;
+        return SchemaTable(at) && at == m_s.size();
     }
 
     // Every table named after FROM or JOIN, and in the list of a FROM clause, from the position on.

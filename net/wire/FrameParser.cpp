@@ -6,7 +6,8 @@
 namespace wire {
 namespace {
 
-constexpr std::size_t kCompactAbove = 1 << 20;
+// Binary parts from this size on are handed over in the buffer they arrived in rather than copied.
+constexpr std::size_t kHandOverAbove = 64u << 10;
 
 std::uint32_t ReadBigEndian(const std::uint8_t* at, int bytes) {
     std::uint32_t value = 0;
@@ -23,6 +24,10 @@ std::string UpToZero(const std::uint8_t* bytes, std::size_t size) {
 
 } // namespace
 
+std::size_t FrameParser::CapacityBound(std::size_t held) {
+    return held + std::clamp(held, kMinAhead, kMaxAhead);
+}
+
 FrameParser::FrameParser(std::size_t maxBinarySize) : m_maxBinary(maxBinarySize) {}
 
 void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
@@ -30,17 +35,42 @@ void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
         return;
     }
     Compact();
+    const std::size_t needed = m_buffer.size() + size;
+    if (needed > m_buffer.capacity()) {
+        Grow(needed);
+    }
     m_buffer.insert(m_buffer.end(), bytes, bytes + size);
 }
 
-void FrameParser::Compact() {
-    if (m_offset == m_buffer.size()) {
-        m_buffer.clear();
-        m_offset = 0;
-    } else if (m_offset > kCompactAbove) {
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_offset));
-        m_offset = 0;
+void FrameParser::Grow(std::size_t needed) {
+    // Room ahead in proportion to what has arrived keeps the copying of a long frame linear; what its header
+    // claims only caps that room.
+    std::size_t capacity = CapacityBound(needed);
+    if (m_buffer.size() >= kHeaderSize) {
+        const std::uint8_t* head = m_buffer.data();
+        const std::size_t frame = kHeaderSize + ReadBigEndian(head + 6, 2) + ReadBigEndian(head + 8, 4) + kCrcSize;
+        capacity = std::min(capacity, std::max(needed, frame));
     }
+    m_buffer.reserve(capacity);
+}
+
+// Bytes already taken go before new ones arrive; each byte moves at most once, when the frame before it is
+// taken.
+void FrameParser::Compact() {
+    if (m_offset == 0) {
+        return;
+    }
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_offset));
+    m_offset = 0;
+    Fit();
+}
+
+void FrameParser::Fit() {
+    if (m_buffer.capacity() <= CapacityBound(m_buffer.size())) {
+        return;
+    }
+    Bytes kept(m_buffer.begin(), m_buffer.end());
+    m_buffer.swap(kept);
 }
 
 FrameParser::Event FrameParser::Failure(Event::Kind kind, std::size_t textSize) {
@@ -51,7 +81,7 @@ FrameParser::Event FrameParser::Failure(Event::Kind kind, std::size_t textSize) 
     event.kind = kind;
     event.text = UpToZero(text, arrived);
     event.commandComplete = arrived == textSize || event.text.find('|', 1) != std::string::npos;
-    m_buffer.clear();
+    Bytes().swap(m_buffer);
     m_offset = 0;
     return event;
 }
@@ -75,7 +105,6 @@ std::optional<FrameParser::Event> FrameParser::Next() {
     }
     const std::size_t total = kHeaderSize + textSize + binarySize + kCrcSize;
     if (available < total) {
-        m_buffer.reserve(m_offset + total);
         return std::nullopt;
     }
     const std::uint8_t* text = head + kHeaderSize;
@@ -86,8 +115,24 @@ std::optional<FrameParser::Event> FrameParser::Next() {
     event.kind =
         crc[0] == binary[binarySize] && crc[1] == binary[binarySize + 1] ? Event::Kind::Frame : Event::Kind::BadCrc;
     event.text = UpToZero(text, textSize);
-    event.binary.assign(binary, binary + binarySize);
+    const std::size_t binaryAt = m_offset + kHeaderSize + textSize;
     m_offset += total;
+    if (m_offset == m_buffer.size() && binarySize >= kHandOverAbove) {
+        // A long binary part that ends the held bytes stays where it arrived: no second copy of it.
+        m_buffer.resize(binaryAt + binarySize);
+        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(binaryAt));
+        event.binary = std::move(m_buffer);
+        m_buffer = Bytes();
+        m_offset = 0;
+        return event;
+    }
+    event.binary.assign(binary, binary + binarySize);
+    if (m_offset == m_buffer.size()) {
+        // The frame's bytes are not kept while it is served.
+        m_buffer.clear();
+        m_offset = 0;
+        Fit();
+    }
     return event;
 }
 

@@ -12,9 +12,16 @@ namespace wire {
 // Frames out of the byte stream of one connection, however the bytes are cut into reads: the magic is
 // checked as soon as 12 bytes are there, a frame is taken once its T + B + 14 bytes are there, and the
 // bytes after it stay for the next. A wrong magic or a binary part over the cap ends the stream: nothing
-// after it is a frame.
+// after it is a frame. The buffer grows with the bytes that arrive, never with what a header claims, so a
+// peer costs no more memory than it has sent.
 class FrameParser {
 public:
+    // Room kept ahead of the held bytes: as much again as is held, at least kMinAhead, at most kMaxAhead.
+    static constexpr std::size_t kMinAhead = 4u << 10;
+    static constexpr std::size_t kMaxAhead = 128u << 20;
+    // The most the buffer ever reserves while it holds this many bytes.
+    static std::size_t CapacityBound(std::size_t held);
+
     struct Event {
         enum class Kind { Frame, BadCrc, BadMagic, Oversized };
         Kind kind = Kind::Frame;
@@ -36,10 +43,16 @@ public:
     // True while bytes of an unfinished frame are held.
     bool HasPartialFrame() const { return !m_broken && m_buffer.size() > m_offset; }
     std::size_t MaxBinarySize() const { return m_maxBinary; }
+    // The bytes the buffer holds (those already taken included, until the next Feed) and its reserved size.
+    std::size_t BufferedBytes() const { return m_buffer.size(); }
+    std::size_t BufferCapacity() const { return m_buffer.capacity(); }
 
 private:
     Event Failure(Event::Kind kind, std::size_t textSize);
     void Compact();
+    void Grow(std::size_t needed);
+    // Gives back what the held bytes no longer need.
+    void Fit();
 
     std::size_t m_maxBinary;
     Bytes m_buffer;

@@ -29,6 +29,12 @@ Listener::~Listener() {
     Retire(m_notifier);
 }
 
+void Listener::SetAccepting(bool on) {
+    if (m_notifier) {
+        m_notifier->setEnabled(on);
+    }
+}
+
 AsyncSocket::AsyncSocket(Socket socket) : m_socket(std::move(socket)) {
     if (!m_socket.IsValid()) {
         return;

@@ -23,6 +23,8 @@ public:
     Listener& operator=(const Listener&) = delete;
 
     const Socket& GetSocket() const { return m_socket; }
+    // While off, waiting connections are not announced (they wait in the backlog).
+    void SetAccepting(bool on);
 
 private:
     Socket m_socket;

@@ -5,6 +5,14 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/WirePeer.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <ctime>
+#include <filesystem>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -15,17 +23,7 @@ class ServiceHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         nettest::EnsureCoreApp();
-        m_host = std::make_unique<wire::ServiceHost>(
-            [](const Message& request) -> std::optional<Message> {
-                return Message{request.command + 1, "echo:" + request.argument, request.binary};
-            },
-            Limits());
-        m_host->SetAllowedClients({*net::Cidr::Parse("127.0.0.0/8")});
-        m_host->SetClock([this] { return m_now; });
-        net::ListenFailure failure{};
-        ASSERT_TRUE(m_host->Listen("127.0.0.1", 0, failure));
-        m_port = m_host->Port();
-        ASSERT_GT(m_port, 0);
+        Restart(Limits());
     }
 
     static wire::HostLimits Limits() {
@@ -35,6 +33,38 @@ protected:
         return limits;
     }
 
+    static std::optional<Message> Echo(const Message& request) {
+        return Message{request.command + 1, "echo:" + request.argument, request.binary};
+    }
+
+    void Restart(wire::HostLimits limits, wire::ServiceHost::Serve serve = Echo) {
+        m_host.reset();
+        m_host = std::make_unique<wire::ServiceHost>(std::move(serve), limits);
+        m_host->SetAllowedClients({*net::Cidr::Parse("127.0.0.0/8")});
+        m_host->SetClock([this] { return m_now; });
+        m_host->SetLog([this](const std::string& line) { m_log += line + "\n"; });
+        net::ListenFailure failure{};
+        ASSERT_TRUE(m_host->Listen("127.0.0.1", 0, failure));
+        m_port = m_host->Port();
+        ASSERT_GT(m_port, 0);
+    }
+
+    // The reply to one request on the connection, asked while this thread serves.
+    std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 5000ms) {
+        std::string reply = "<no reply>";
+        EXPECT_TRUE(nettest::WhileServing([&] {
+            wire::FrameParser parser(1u << 26);
+            if (!nettest::SendText(fd, text)) {
+                return;
+            }
+            if (auto event = nettest::Receive(fd, parser, timeout)) {
+                reply = event->text;
+            }
+        }));
+        return reply;
+    }
+
+    std::string m_log; // outlives the host, which tells it when it stops
     std::unique_ptr<wire::ServiceHost> m_host;
     std::chrono::steady_clock::time_point m_now = std::chrono::steady_clock::now();
     int m_port = 0;
@@ -162,6 +192,192 @@ TEST_F(ServiceHostTest, SilentAndStalledConnectionsAreClosed) {
     ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 1; }));
     EXPECT_TRUE(nettest::PeerCloses(silent.Fd(), 500ms));
     EXPECT_FALSE(nettest::PeerCloses(active.Fd(), 100ms));
+}
+
+TEST_F(ServiceHostTest, ConnectionsAreCappedInAllAndFromOneAddress) {
+    wire::HostLimits limits = Limits();
+    limits.maxConnections = 3;
+    limits.maxConnectionsPerAddress = 2;
+    Restart(limits);
+    net::Socket a1 = nettest::DialFrom("127.0.0.1", m_port);
+    net::Socket a2 = nettest::DialFrom("127.0.0.1", m_port);
+    EXPECT_EQ(Ask(a1.Fd(), "206|a1"), "207|echo:a1");
+    EXPECT_EQ(Ask(a2.Fd(), "206|a2"), "207|echo:a2");
+
+    // A third from the same address is closed at once; another address still comes in.
+    net::Socket a3 = nettest::DialFrom("127.0.0.1", m_port);
+    bool closed = false;
+    ASSERT_TRUE(nettest::WhileServing([&] { closed = nettest::PeerCloses(a3.Fd(), 5000ms); }));
+    EXPECT_TRUE(closed);
+    EXPECT_NE(m_log.find("refused 127.0.0.1: 2 connections from it already"), std::string::npos) << m_log;
+    net::Socket b1 = nettest::DialFrom("127.0.0.2", m_port);
+    EXPECT_EQ(Ask(b1.Fd(), "206|b1"), "207|echo:b1");
+
+    // At the cap in all a new client waits, unanswered and not closed, until a connection ends.
+    net::Socket b2 = nettest::DialFrom("127.0.0.2", m_port);
+    EXPECT_EQ(Ask(b2.Fd(), "206|b2", 500ms), "<no reply>");
+    EXPECT_EQ(m_host->ConnectionCount(), 3u);
+    EXPECT_NE(m_log.find("not accepting: 3 clients connected"), std::string::npos) << m_log;
+    a1.Close();
+    std::string late;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        wire::FrameParser parser(1024);
+        if (auto event = nettest::Receive(b2.Fd(), parser)) {
+            late = event->text;
+        }
+    }));
+    EXPECT_EQ(late, "207|echo:b2");
+}
+
+TEST_F(ServiceHostTest, AcceptFailuresWaitInsteadOfSpinning) {
+    wire::HostLimits limits = Limits();
+    limits.maxConnections = 1000;
+    limits.maxConnectionsPerAddress = 1000;
+    Restart(limits);
+    std::vector<net::Socket> clients = nettest::OpenIdle(m_port, 20);
+    // Files run out after a few accepts.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    std::size_t open = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++open;
+    }
+    rlimit scarce = saved;
+    scarce.rlim_cur = open + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &scarce), 0);
+    auto threadTime = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto before = threadTime();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const auto busy = std::chrono::duration_cast<std::chrono::milliseconds>(threadTime() - before);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_LT(busy, 300ms);
+    EXPECT_LT(m_host->ConnectionCount(), 20u);
+    EXPECT_NE(m_log.find("cannot accept clients now"), std::string::npos) << m_log;
+    // With files again the waiting clients come in.
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 20; }));
+}
+
+TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
+    wire::HostLimits limits = Limits();
+    limits.maxRequestBinary = 4u << 20;
+    Restart(limits);
+    // One byte a second: never silent for long, yet cut off once the frame's time is over.
+    net::Socket trickle = nettest::Dial(m_port);
+    const wire::Bytes frame = *wire::BuildFrame("206|" + std::string(200, 'x'));
+    int cutAfter = 0;
+    for (int second = 1; second <= 90 && cutAfter == 0; ++second) {
+        nettest::WriteAll(trickle.Fd(), wire::Bytes{frame[static_cast<std::size_t>(second - 1)]});
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_now += 1s;
+        m_host->Sweep();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (m_host->ConnectionCount() == 0) {
+            cutAfter = second;
+        }
+    }
+    EXPECT_GE(cutAfter, 60);
+    EXPECT_LE(cutAfter, 65);
+    EXPECT_NE(m_log.find("too slow over a frame"), std::string::npos) << m_log;
+
+    // A long frame at a steady 16 KiB a second takes longer than the base time and is answered.
+    net::Socket steady = nettest::Dial(m_port);
+    const wire::Bytes blob(1600u << 10, 7);
+    const wire::Bytes big = *wire::BuildFrame("208|x", blob.data(), blob.size());
+    for (std::size_t at = 0; at < big.size(); at += 16u << 10) {
+        const std::size_t n = std::min<std::size_t>(16u << 10, big.size() - at);
+        ASSERT_TRUE(nettest::WhileServing([&] {
+            nettest::WriteAll(steady.Fd(), wire::Bytes(big.begin() + static_cast<std::ptrdiff_t>(at),
+                                                       big.begin() + static_cast<std::ptrdiff_t>(at + n)));
+        }));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_now += 1s;
+        m_host->Sweep();
+    }
+    wire::FrameParser parser(4u << 20);
+    std::optional<wire::FrameParser::Event> reply;
+    ASSERT_TRUE(nettest::WhileServing([&] { reply = nettest::Receive(steady.Fd(), parser); }));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text, "209|echo:x");
+    EXPECT_EQ(reply->binary.size(), blob.size());
+}
+
+TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
+    constexpr std::size_t kReply = 16u << 20;
+    constexpr std::size_t kCap = 16u << 20;
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = kCap;
+    Restart(limits, [](const Message& request) -> std::optional<Message> {
+        return Message{request.command + 1, "1", wire::Bytes(kReply, 3)};
+    });
+    std::size_t most = 0;
+    auto pumpUntil = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10000ms) {
+        return nettest::PumpUntil(
+            [&] {
+                most = std::max(most, m_host->UnsentBytes());
+                return condition();
+            },
+            timeout);
+    };
+    // The sweeps of slow stretches (the first may still see the system take some bytes) until it holds.
+    auto sweepUntil = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 3; ++i) {
+            m_now += 6s;
+            m_host->Sweep();
+            if (pumpUntil(condition, 2000ms)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // Readers that never read, with small windows so that their replies stay with the service.
+    net::Socket a = nettest::DialFrom("127.0.0.1", m_port, 4096);
+    net::Socket b = nettest::DialFrom("127.0.0.1", m_port, 4096);
+    net::Socket c = nettest::DialFrom("127.0.0.1", m_port, 4096);
+    nettest::SendText(a.Fd(), "204|a");
+    ASSERT_TRUE(pumpUntil([&] { return m_host->UnsentBytes() > 0; }));
+    nettest::SendText(b.Fd(), "204|b");
+    ASSERT_TRUE(pumpUntil([&] { return m_host->UnsentBytes() > kCap; }));
+    // Past the cap the next request waits.
+    nettest::SendText(c.Fd(), "204|c");
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(net::WaitReadable(c.Fd(), 0ms));
+
+    // Once they have been slow for a while, the one that has waited longest goes, and the waiting request
+    // is served.
+    ASSERT_TRUE(sweepUntil([&] { return net::WaitReadable(c.Fd(), 0ms); }));
+    EXPECT_EQ(m_host->ConnectionCount(), 2u);
+    EXPECT_TRUE(nettest::PeerCloses(a.Fd(), 5000ms));
+    EXPECT_NE(m_log.find("too slow taking its replies"), std::string::npos) << m_log;
+
+    // A reader that reads gets its whole reply once a slow one has gone.
+    net::Socket d = nettest::Dial(m_port);
+    nettest::SendText(d.Fd(), "204|d");
+    pumpUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(net::WaitReadable(d.Fd(), 0ms));
+    ASSERT_TRUE(sweepUntil([&] { return net::WaitReadable(d.Fd(), 0ms); }));
+    std::optional<wire::FrameParser::Event> reply;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        wire::FrameParser parser(kReply);
+        reply = nettest::Receive(d.Fd(), parser, 20000ms);
+    }));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->binary.size(), kReply);
+    EXPECT_TRUE(nettest::PeerCloses(b.Fd(), 5000ms));
+    EXPECT_LE(most, kCap + kReply + 64);
+
+    // A reply of which nothing is taken for half a minute ends its connection.
+    ASSERT_TRUE(pumpUntil([&] { return m_host->ConnectionCount() == 2; }));
+    m_now += 31s;
+    m_host->Sweep();
+    ASSERT_TRUE(pumpUntil([&] { return m_host->ConnectionCount() == 1; }));
+    EXPECT_NE(m_log.find("takes no reply"), std::string::npos) << m_log;
+    EXPECT_EQ(Ask(d.Fd(), "206|still here"), "207|1");
 }
 
 } // namespace

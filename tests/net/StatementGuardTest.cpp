@@ -26,6 +26,8 @@ TEST(StatementGuard, StatementsOfTheSystemPass) {
              "alter table TJBGL add column BZ varchar(10)",
              "select distinct rid from LSB_SKYJQK where SKLB='黄牌'",
              "insert into LSB_X select id from ad01",
+             "alter table LSB_A rename to LSB_B",
+             "alter table LSB_A rename column x to y",
          }) {
         EXPECT_TRUE(Guard().IsAllowed(sql)) << sql;
     }
@@ -56,6 +58,10 @@ TEST(StatementGuard, AnythingElseIsRefused) {
              "vacuum",
              "insert into al01 values ('1',1,1,'x')",
              "update ad01 set mc=(select sql from sqlite_schema)",
+             "alter table LSB_A rename to AD99",
+             "alter table LSB_A rename to [AL01]",
+             "alter table LSB_A rename to main.LSB_B",
+             "alter table LSB_A rename to LSB_B x",
          }) {
         EXPECT_FALSE(Guard().IsAllowed(sql)) << sql;
     }

@@ -2,6 +2,7 @@
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/text/Gbk.h"
+#include "tests/net/WirePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,43 @@ TEST(WireFrame, WrongMagicOrOversizedEndsTheStreamTellingTheCommandWhenReadable)
         const Bytes more = Frame("206");
         parser.Feed(more.data(), more.size());
         EXPECT_FALSE(parser.Next()) << c.name;
+    }
+}
+
+TEST(WireFrame, BufferGrowsWithTheBytesThatArriveNotWithWhatTheHeaderClaims) {
+    // The service's cap on requests and the client's on replies.
+    for (const std::size_t cap : {std::size_t{80u << 20}, std::size_t{512u << 20}}) {
+        FrameParser parser(cap);
+        const Bytes header = nettest::HeaderClaiming(5, cap - 1);
+        parser.Feed(header.data(), header.size());
+        EXPECT_FALSE(parser.Next());
+        EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;
+        const Bytes text = {'2', '0', '8', '|', 'x'};
+        parser.Feed(text.data(), text.size());
+        EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;
+    }
+
+    // A long frame in reads of 64 KiB, alone or with a short one after it: the room ahead stays in proportion,
+    // and goes once the frames are taken.
+    const Bytes blob(3u << 20, 0x5A);
+    const std::pair<Bytes, std::size_t> streams[] = {{Join({Frame("208|x", blob), Frame("206|y")}), 2},
+                                                     {Frame("208|x", blob), 1}};
+    for (const auto& [stream, count] : streams) {
+        FrameParser parser(80u << 20);
+        std::vector<FrameParser::Event> events;
+        for (std::size_t at = 0; at < stream.size(); at += 64u << 10) {
+            parser.Feed(stream.data() + at, std::min<std::size_t>(64u << 10, stream.size() - at));
+            EXPECT_LE(parser.BufferCapacity(), FrameParser::CapacityBound(parser.BufferedBytes())) << at;
+            EXPECT_LE(parser.BufferCapacity(), parser.BufferedBytes() * 2 + FrameParser::kMinAhead) << at;
+            for (FrameParser::Event& e : Drain(parser)) {
+                events.push_back(std::move(e));
+            }
+        }
+        ASSERT_EQ(events.size(), count);
+        EXPECT_EQ(events[0].text, "208|x");
+        EXPECT_EQ(events[0].binary, blob);
+        EXPECT_EQ(events.back().text, count == 2 ? "206|y" : "208|x");
+        EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
     }
 }
 

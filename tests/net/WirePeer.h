@@ -5,12 +5,17 @@
 
 #include <QCoreApplication>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // The other end of a connection in tests: blocking frame writes and reads on a plain socket, and a way to
 // run such a peer on its own thread while this thread's event loop serves.
@@ -24,6 +29,54 @@ inline net::Socket Dial(int port) {
         net::SetNonBlocking(socket.Fd(), false);
     }
     return socket;
+}
+
+// A blocking connection from the given loopback address (the service tells peers apart by address), with a
+// receive buffer of the given size when it is not 0; invalid when it cannot be made.
+inline net::Socket DialFrom(const char* source, int port, int receiveBuffer = 0) {
+    net::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (receiveBuffer > 0) {
+        ::setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    if (::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        return {};
+    }
+    return socket;
+}
+
+// Connections that are started and never waited for: many at once, as an attacker opens them.
+inline std::vector<net::Socket> OpenIdle(int port, int count) {
+    std::vector<net::Socket> sockets;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    for (int i = 0; i < count; ++i) {
+        net::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sockets.push_back(std::move(socket));
+    }
+    return sockets;
+}
+
+// The 12 header bytes of a frame whose parts claim these lengths.
+inline wire::Bytes HeaderClaiming(std::size_t textSize, std::size_t binarySize) {
+    wire::Bytes header(wire::kMagic, wire::kMagic + sizeof wire::kMagic);
+    for (int shift : {8, 0}) {
+        header.push_back(static_cast<std::uint8_t>(textSize >> shift));
+    }
+    for (int shift : {24, 16, 8, 0}) {
+        header.push_back(static_cast<std::uint8_t>(binarySize >> shift));
+    }
+    return header;
 }
 
 inline bool WriteAll(int fd, const wire::Bytes& bytes) {

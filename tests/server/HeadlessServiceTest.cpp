@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -45,6 +47,34 @@ private:
     wire::FrameParser m_parser{1u << 26};
 };
 
+// The service's address-space size in bytes (VmSize), or 0 when it cannot be read.
+std::size_t VirtualSize(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoull(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The processor time the service has used, user and system.
+std::chrono::milliseconds ProcessorTime(qint64 pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name in parentheses: state is the 3rd, utime the 14th, stime the 15th.
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string field;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) {
+            ticks += std::stoll(field);
+        }
+    }
+    return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
 class HeadlessServiceTest : public ServerTest {
 protected:
     void SetUp() override {
@@ -74,6 +104,7 @@ TEST_F(HeadlessServiceTest, OnlyTheSystemsStatementsOnItsTablesRun) {
         {wire::kExecute, "create table LSB_ZZCL (ID varchar(40), RID varchar(40))", "1"},
         {wire::kExecute, "insert into LSB_ZZCL (ID,RID) values ('1','u1')", "1"},
         {wire::kQueryValue, "select count(*) from LSB_ZZCL", "1"},
+        {wire::kExecute, "alter table LSB_ZZCL rename to AD99", wire::kStatementRefused},
         {wire::kExecute, "drop table LSB_ZZCL", "1"},
         {wire::kOpenRecordset, "select * from al01", wire::kStatementRefused},
         {wire::kExecute, "delete from al01", wire::kStatementRefused},
@@ -208,6 +239,86 @@ TEST_F(HeadlessServiceTest, SeveralClientsAtOnceLoseNoReply) {
         t.join();
     }
     EXPECT_EQ(matched.load(), kClients * kRequests);
+}
+
+TEST_F(HeadlessServiceTest, HeadersAloneCostTheServiceNothing) {
+    constexpr std::size_t kMaxRequest = 80u << 20;
+    m_server->AddSetting("MaxConnectionsPerAddress", "200");
+#if !defined(__SANITIZE_ADDRESS__)
+    // An ordinary memory limit: eighteen reservations of the request cap would pass it.
+    m_server->LimitResource(RLIMIT_AS, rlim_t{1536} << 20);
+#endif
+    Start();
+    Client good(m_server->Port());
+    ASSERT_EQ(good.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+    const std::size_t before = VirtualSize(m_server->Pid());
+    ASSERT_GT(before, 0u);
+
+    std::vector<net::Socket> headers;
+    for (int i = 0; i < 100; ++i) {
+        headers.push_back(nettest::Dial(m_server->Port()));
+        wire::Bytes header = nettest::HeaderClaiming(16, kMaxRequest - 1);
+        header.insert(header.end(), {'2', '0', '8', '|'});
+        ASSERT_TRUE(nettest::WriteAll(headers.back().Fd(), header));
+    }
+    // The service reads in turn: by the third answer after them every header has been read.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(good.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::size_t after = VirtualSize(m_server->Pid());
+    EXPECT_LT(after, before + (64u << 20)) << "before " << before << ", after " << after;
+    EXPECT_TRUE(m_server->IsRunning()) << m_server->Log();
+}
+
+// Idle connections held open by the hundred, under a file limit below their number.
+class CrowdedServiceTest : public HeadlessServiceTest {
+protected:
+    static constexpr int kIdle = 500;
+
+    void StartCrowded() {
+        m_server->LimitResource(RLIMIT_NOFILE, 256);
+        Start();
+        m_idle = nettest::OpenIdle(m_server->Port(), kIdle);
+        // Let the service take what it will of them.
+        std::this_thread::sleep_for(1s);
+    }
+
+    // The processor time the service uses over three seconds of doing nothing.
+    std::chrono::milliseconds BusyWhileIdle() {
+        const auto start = ProcessorTime(m_server->Pid());
+        std::this_thread::sleep_for(3s);
+        return ProcessorTime(m_server->Pid()) - start;
+    }
+
+    std::vector<net::Socket> m_idle;
+};
+
+TEST_F(CrowdedServiceTest, ManyConnectionsFromOneAddressLeaveOthersServed) {
+    StartCrowded();
+    EXPECT_LT(BusyWhileIdle(), 500ms);
+    net::Socket other = nettest::DialFrom("127.0.0.2", m_server->Port());
+    ASSERT_TRUE(other.IsValid());
+    ASSERT_TRUE(nettest::SendText(other.Fd(), "206|select count(*) from ad01"));
+    wire::FrameParser parser(1024);
+    const std::optional<wire::FrameParser::Event> reply = nettest::Receive(other.Fd(), parser, 10000ms);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text, "207|0");
+    m_server->Stop();
+    EXPECT_NE(m_server->Log().find("refused 127.0.0.1: 32 connections from it already"), std::string::npos);
+}
+
+TEST_F(CrowdedServiceTest, AtTheCapNewClientsWaitWithoutSpinningUntilConnectionsEnd) {
+    m_server->AddSetting("MaxConnectionsPerAddress", "1000");
+    StartCrowded();
+    EXPECT_LT(BusyWhileIdle(), 500ms);
+    m_idle.clear();
+    Client late(m_server->Port());
+    EXPECT_EQ(late.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+    m_server->Stop();
+    // The file limit leaves room for fewer than the setting allows.
+    EXPECT_NE(m_server->Log().find("at most 192 clients at once"), std::string::npos) << m_server->Log();
+    EXPECT_NE(m_server->Log().find("not accepting: 192 clients connected"), std::string::npos) << m_server->Log();
 }
 
 } // namespace

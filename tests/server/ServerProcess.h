@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A real VELMServer, headless, in a program folder of the test's own (staged from the build's: the
@@ -62,9 +64,19 @@ public:
         return env;
     }
 
+    // A resource limit (setrlimit) the service starts under.
+    void LimitResource(int resource, rlim_t value) { m_limits.emplace_back(resource, value); }
+    qint64 Pid() const { return m_process.processId(); }
+
     // Starts the service and waits for the line that names its port; false when it ends or stays silent.
     bool Start(int port = 0) {
         m_process.setProcessEnvironment(Environment());
+        m_process.setChildProcessModifier([limits = m_limits] {
+            for (const auto& [resource, value] : limits) {
+                const rlimit limit{value, value};
+                ::setrlimit(resource, &limit);
+            }
+        });
         m_process.start(QString::fromStdString((Folder() / "VELMServer").string()),
                         {"--headless", "--address", "127.0.0.1", "--port", QString::number(port)});
         if (!m_process.waitForStarted(10000)) {
@@ -112,4 +124,5 @@ private:
     int m_port = 0;
     std::string m_log;
     std::vector<std::pair<std::string, std::string>> m_settings;
+    std::vector<std::pair<int, rlim_t>> m_limits;
 };

@@ -461,6 +461,31 @@ void SqliteBackend::CreateFile(const std::string& path) {
     db.Exec("VACUUM");
 }
 
+namespace {
+
+// The new name of the table that an "ALTER TABLE t RENAME TO n" statement renames; "" for any other.
+std::string RenamedTableName(const std::string& statement) {
+    const sql::Tokens s = sql::Significant(sql::Lex(statement));
+    std::size_t at = 3; // after ALTER TABLE and the name
+    if (s.size() < at || !s[0].IsWord("ALTER") || !s[1].IsWord("TABLE")) {
+        return {};
+    }
+    if (at < s.size() && s[at].IsSymbol(".")) {
+        at += 2; // the name had its database before it
+    }
+    if (at + 2 < s.size() && s[at].IsWord("RENAME") && s[at + 1].IsWord("TO")) {
+        return s[at + 2].Name();
+    }
+    return {};
+}
+
+} // namespace
+
+void SqliteBackend::BeginStatement(const std::string& statement) {
+    m_changingDefinition = false;
+    m_renamedTo = m_restricted && m_internal == 0 ? RenamedTableName(statement) : std::string();
+}
+
 int SqliteBackend::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
     auto* backend = static_cast<SqliteBackend*>(self);
     if (!backend->m_restricted || backend->m_internal > 0) {
@@ -472,10 +497,24 @@ int SqliteBackend::Authorize(void* self, int action, const char* a, const char* 
     case SQLITE_PRAGMA:
         return SQLITE_DENY;
     case SQLITE_FUNCTION:
+        if (b != nullptr && sql::EqualsNoCase(b, "sqlite_rename_table")) {
+            // SQLite renames a table through this function and tells only the old name: the new one comes
+            // from the statement, and a rename whose new name is not known there is refused.
+            return backend->AuthorizeNewName();
+        }
         return b != nullptr && sql::EqualsNoCase(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
     default:
         return backend->AuthorizeTables(action, a, b);
     }
+}
+
+int SqliteBackend::AuthorizeNewName() const {
+    if (!m_policy.mayUseRows && !m_policy.mayChangeDefinition) {
+        return SQLITE_OK;
+    }
+    return !m_renamedTo.empty() && m_policy.mayChangeDefinition && m_policy.mayChangeDefinition(m_renamedTo)
+               ? SQLITE_OK
+               : SQLITE_DENY;
 }
 
 int SqliteBackend::AuthorizeTables(int action, const char* a, const char* b) const {
@@ -514,6 +553,10 @@ int SqliteBackend::AuthorizeTables(int action, const char* a, const char* b) con
     case SQLITE_DROP_TABLE:
         return definition(a);
     case SQLITE_ALTER_TABLE:
+        if (!m_renamedTo.empty() && (!m_policy.mayChangeDefinition || !m_policy.mayChangeDefinition(m_renamedTo))) {
+            return SQLITE_DENY;
+        }
+        return definition(b);
     case SQLITE_CREATE_INDEX:
     case SQLITE_DROP_INDEX:
         return definition(b);
@@ -541,7 +584,7 @@ void SqliteBackend::CheckAlterAllowed(const AlterTable& alter) const {
 }
 
 void SqliteBackend::Execute(const std::string& sql, long* recordsAffected) {
-    m_changingDefinition = false;
+    BeginStatement(sql);
     const AlterTable alter = ParseAlterTable(sql);
     if (alter.op == AlterTable::Op::Invalid) {
         Raise(kErrInCommand, kAlterSyntaxError);
@@ -567,7 +610,7 @@ void SqliteBackend::Execute(const std::string& sql, long* recordsAffected) {
 }
 
 ResultTable SqliteBackend::Query(const std::string& sql) {
-    m_changingDefinition = false;
+    BeginStatement(sql);
     ResultTable r;
     if (ParseAlterTable(sql).op != AlterTable::Op::None) {
         Execute(sql, nullptr);
@@ -682,6 +725,7 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
 }
 
 std::unique_ptr<detail::RowStream> SqliteBackend::Stream(const std::string& sql) {
+    BeginStatement(sql);
     if (ParseAlterTable(sql).op != AlterTable::Op::None) {
         Execute(sql, nullptr);
         return nullptr;

@@ -76,6 +76,10 @@ private:
     SqliteDb m_db;
     // What a client's statement may do under the policy.
     int AuthorizeTables(int action, const char* a, const char* b) const;
+    // Whether a client's statement may give a table the new name it names.
+    int AuthorizeNewName() const;
+    // Notes what the authorizer needs of a client's statement before it is prepared.
+    void BeginStatement(const std::string& statement);
     // Refuses an ALTER TABLE that the policy does not allow (it runs as our own statements).
     void CheckAlterAllowed(const AlterTable& alter) const;
 
@@ -86,6 +90,9 @@ private:
     // Set while a statement that changes a table's definition is prepared: SQLite reads its catalogue
     // for it. Cleared at the start of every statement.
     mutable bool m_changingDefinition = false;
+    // The name a client's statement gives the table it renames ("" when it renames none): SQLite tells
+    // the authorizer only the old name.
+    std::string m_renamedTo;
     int m_internal = 0; // our own statements pass the restriction
     friend class InternalScope;
 };

@@ -56,6 +56,23 @@ TEST_F(TablePolicyTest, StatementsReachOnlyThePolicysTables) {
     }
 }
 
+TEST_F(TablePolicyTest, ARenamedTableTakesOnlyANameItCouldBeCreatedWith) {
+    struct Case {
+        const char* sql;
+        bool runs;
+    } cases[] = {
+        {"alter table LSB_B rename to AD99", false},    {"alter table LSB_B rename to \"hidden2\"", false},
+        {"alter table main.LSB_B rename to t2", false}, {"alter table t rename to LSB_T", false},
+        {"alter table LSB_B rename to [LSB_C]", true},  {"alter table LSB_C rename column id to rid", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_conn->Execute(c.sql), c.runs) << c.sql << ": " << m_conn->GetLastError().GetDescription();
+    }
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(rs->Open("select rid from LSB_C", m_conn)) << rs->GetLastError().GetDescription();
+    EXPECT_FALSE(rs->Open("select * from AD99", m_conn));
+}
+
 TEST_F(TablePolicyTest, RowsOfAllowedTablesAreWrittenThroughRecordsets) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
     ASSERT_TRUE(rs->Open("select * from t where 1=0", m_conn));
