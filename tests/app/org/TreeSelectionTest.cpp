@@ -275,7 +275,8 @@ TEST_F(TreeSelection, AnImportLoadsTheArchivePanelOnceForItsLastNode) {
     for (const std::string& name : rows) {
         sheet.push_back({"", name});
     }
-    sheet.push_back({"新科室", "新人四"});
+    sheet.push_back({"新科室"});
+    sheet.push_back({"", "新人四"});
     const persons::ImportOutcome outcome = ImportIntoTree(m_db.Db(), &Panel(), 1, sheet);
     EXPECT_EQ(outcome.persons, 4);
     EXPECT_EQ(outcome.departments, 1);
