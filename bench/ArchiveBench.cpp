@@ -1,5 +1,7 @@
-// The archive blob store against SQLite's own incremental blob I/O, and the full-text search list
-// against a bare substring scan, on the same database file in the same run.
+// The archive blob store against SQLite writing the same row and blob in one transaction and reading it
+// back, and the full-text search list against a bare substring scan, on the same database file in the
+// same run. Prints the ratio of the blob store (target: at most 1.5 times), also when no benchmark is
+// selected.
 #include "archive/search/SearchList.h"
 #include "archive/store/BlobStore.h"
 #include "common/db/CAdoDatabase.h"
@@ -9,6 +11,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +25,8 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kBlobBytes = 10u << 20;
 constexpr int kSearchRows = 10000;
+constexpr double kBlobTargetRatio = 1.5;
+constexpr const char* kDate = "2024-03-01";
 
 struct Folder {
     Folder() {
@@ -40,51 +48,151 @@ Folder& Files() {
     return folder;
 }
 
+// The file in one read into a buffer of its size.
 std::string ReadWhole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes(fs::file_size(file), '\0');
+    std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
-void BM_BlobStoreRoundTrip(benchmark::State& state) {
-    CAdoDatabase db;
-    db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", "");
-    const std::string file = (Files().path / "page.jpg").string();
-    std::string error;
-    int n = 0;
-    for (auto _ : state) {
-        const std::string id = "B" + std::to_string(++n);
-        archive::StoreAttachmentFile(db, {"R", "W", "P", id, "page.jpg", "", "", "", "", file}, 64u << 20, error);
-        benchmark::DoNotOptimize(archive::ReadImageBlob(db, id));
+// Our store of one attachment and its read back; a failed store or a wrong read ends the benchmark.
+class OurBlobs {
+public:
+    OurBlobs() {
+        if (!m_db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", "")) {
+            Fail("cannot open the database: " + m_db.m_strError);
+        }
     }
-    db.Execute("delete from ad03");
-}
-
-void BM_SqliteIncrementalBlobRoundTrip(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open((Files().path / "db.db").c_str(), &db);
-    int n = 0;
-    for (auto _ : state) {
-        const std::string bytes = ReadWhole(Files().path / "page.jpg");
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(db, "insert into ad03 (id, sj) values (?, zeroblob(?))", -1, &insert, nullptr);
-        const std::string id = "S" + std::to_string(++n);
-        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 2, static_cast<int>(bytes.size()));
-        sqlite3_step(insert);
-        sqlite3_finalize(insert);
-        const sqlite3_int64 row = sqlite3_last_insert_rowid(db);
-        sqlite3_blob* blob = nullptr;
-        sqlite3_blob_open(db, "main", "ad03", "sj", row, 1, &blob);
-        sqlite3_blob_write(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
-        sqlite3_blob_close(blob);
-        sqlite3_blob_open(db, "main", "ad03", "sj", row, 0, &blob);
-        std::string back(static_cast<std::size_t>(sqlite3_blob_bytes(blob)), '\0');
-        sqlite3_blob_read(blob, back.data(), static_cast<int>(back.size()), 0);
-        sqlite3_blob_close(blob);
+    ~OurBlobs() {
+        m_db.Execute("delete from ad03");
+        m_db.Close();
+    }
+    void RoundTrip() {
+        const std::string id = "B" + std::to_string(++m_n);
+        std::string error;
+        const archive::AttachmentRow row{"R", "W", "P", id, "page.jpg", "", "admin", "10485760", kDate, m_file};
+        if (!archive::StoreAttachmentFile(m_db, row, 64u << 20, error)) {
+            Fail("the store failed: " + error);
+        }
+        const std::optional<std::string> back = archive::ReadImageBlob(m_db, id);
+        if (!back || back->size() != kBlobBytes) {
+            Fail("the blob did not come back whole");
+        }
         benchmark::DoNotOptimize(back);
     }
-    sqlite3_exec(db, "delete from ad03", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    // Takes the rows away again, so that every round trip finds the same file.
+    void Clear() { m_db.Execute("delete from ad03"); }
+
+private:
+    [[noreturn]] static void Fail(const std::string& why) {
+        std::fprintf(stderr, "bench_archive: %s\n", why.c_str());
+        std::exit(1);
+    }
+    CAdoDatabase m_db;
+    std::string m_file = (Files().path / "page.jpg").string();
+    int m_n = 0;
+};
+
+// SQLite itself: the file read, the same row with its blob inserted in one transaction, and read back.
+class SqliteBlobs {
+public:
+    // Locked as our connections lock a file of the Access kind.
+    SqliteBlobs() {
+        sqlite3_open((Files().path / "db.db").c_str(), &m_db);
+        sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    }
+    ~SqliteBlobs() {
+        sqlite3_exec(m_db, "delete from ad03", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    void RoundTrip() {
+        const std::string bytes = ReadWhole(Files().path / "page.jpg");
+        const std::string id = "S" + std::to_string(++m_n);
+        sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(m_db,
+                           "insert into ad03 (rid,wid,pid,id,wjm,bz,lrr,wjdx,rq,sj) "
+                           "values ('R','W','P',?,'page.jpg','','admin','10485760',?,?)",
+                           -1, &insert, nullptr);
+        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, kDate, -1, SQLITE_STATIC);
+        sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+        const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_finalize(insert);
+        if (!inserted || sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bench_archive: the anchor's insert failed: %s\n", sqlite3_errmsg(m_db));
+            std::exit(1);
+        }
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(m_db, "select sj from ad03 where id=?", -1, &select, nullptr);
+        sqlite3_bind_text(select, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        std::string back;
+        if (sqlite3_step(select) == SQLITE_ROW) {
+            back.assign(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+        }
+        sqlite3_finalize(select);
+        if (back.size() != kBlobBytes) {
+            std::fprintf(stderr, "bench_archive: the anchor's blob did not come back whole\n");
+            std::exit(1);
+        }
+        benchmark::DoNotOptimize(back);
+    }
+    void Clear() { sqlite3_exec(m_db, "delete from ad03", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_n = 0;
+};
+
+void BM_BlobStoreRoundTrip(benchmark::State& state) {
+    OurBlobs ours;
+    for (auto _ : state) {
+        ours.RoundTrip();
+        state.PauseTiming();
+        ours.Clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SqliteOneTransactionRoundTrip(benchmark::State& state) {
+    SqliteBlobs anchor;
+    for (auto _ : state) {
+        anchor.RoundTrip();
+        state.PauseTiming();
+        anchor.Clear();
+        state.ResumeTiming();
+    }
+}
+
+// The best of several round trips, each side on its own connection in turn (ours holds the file
+// exclusively while it is open).
+template <class Side>
+double BestMs(int rounds) {
+    Side side;
+    side.RoundTrip(); // the file and the database in the page cache
+    side.Clear();
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        side.RoundTrip();
+        best =
+            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        side.Clear();
+    }
+    return best;
+}
+
+void PrintBlobRatio() {
+    double ours = 1e300;
+    double anchor = 1e300;
+    for (int i = 0; i < 4; ++i) {
+        ours = std::min(ours, BestMs<OurBlobs>(4));
+        anchor = std::min(anchor, BestMs<SqliteBlobs>(4));
+    }
+    std::printf("10 MB attachment stored and read back: ours %.1f ms, SQLite in one transaction %.1f ms, ratio %.2f "
+                "(target at most %.1f): %s\n",
+                ours, anchor, ours / anchor, kBlobTargetRatio, ours / anchor <= kBlobTargetRatio ? "met" : "MISSED");
 }
 
 // Ten thousand records of about 2 KB of Chinese text; one in fifty holds the word.
@@ -158,10 +266,16 @@ void BM_SqliteInstrScan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BlobStoreRoundTrip)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteIncrementalBlobRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteOneTransactionRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInstrScan)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintBlobRatio();
+    return 0;
+}

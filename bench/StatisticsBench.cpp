@@ -1,6 +1,7 @@
 // The classified statistics over 10,000 persons and 50,000 archive rows, each page's computation
 // unrestricted and with a scope of 5,000 ids, against one hand-written GROUP BY in bare sqlite3 that
-// gives the same cells (checked equal before timing; target: at most 2 times).
+// gives the same cells (checked equal before timing; target: at most 2 times). Prints a ratio line per
+// page and scope, also when no benchmark is selected.
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "forms/schema/EmptyDatabase.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,9 +136,20 @@ Counts FromSummary(const stats::Summary& s) {
     return counts;
 }
 
-// One page: our computation and the bare statement timed in turn; the ratio of their total times.
-template <class Ours, class Anchor>
-void RunPage(benchmark::State& state, Ours ours, Anchor anchor) {
+constexpr double kTargetRatio = 2.0;
+
+// One page: our computation and the bare statement, each giving the page's cells.
+struct Page {
+    const char* name;
+    std::function<Counts(bool scoped)> ours;
+    std::function<Counts(bool scoped)> anchor;
+};
+
+// Our computation and the bare statement timed in turn; the ratio of their total times.
+void RunPage(benchmark::State& state, const Page& page) {
+    const bool scoped = state.range(0) != 0;
+    const auto ours = [&] { return page.ours(scoped); };
+    const auto anchor = [&] { return page.anchor(scoped); };
     if (ours() != anchor()) {
         state.SkipWithError("the cells differ from the anchor's");
         return;
@@ -154,131 +167,161 @@ void RunPage(benchmark::State& state, Ours ours, Anchor anchor) {
     }
     state.counters["ratio"] =
         std::chrono::duration<double>(oursTime).count() / std::chrono::duration<double>(anchorTime).count();
-    state.counters["target"] = 2.0;
+    state.counters["target"] = kTargetRatio;
 }
+
+const Page kRankPage = {"Rank",
+                        [](bool scoped) {
+                            std::string error;
+                            return FromSummary(stats::ComputeCategory(F().db, 0, ScopeOf(scoped), error));
+                        },
+                        [](bool scoped) {
+                            Counts counts;
+                            const auto& values = stats::CategoryKindOf(0).values;
+                            for (const auto& row :
+                                 F().Bare("SELECT COALESCE(ZJ,''), COUNT(*) FROM AD01 WHERE LX=1" +
+                                          F().BareScope("ID", scoped) + " GROUP BY COALESCE(ZJ,'')")) {
+                                if (std::find(values.begin(), values.end(), row[0]) != values.end()) {
+                                    counts[row[0]] = std::atoi(row[1].c_str());
+                                }
+                            }
+                            return counts;
+                        }};
+
+const Page kAgePage = {"Age",
+                       [](bool scoped) {
+                           std::string error;
+                           return FromSummary(stats::ComputeAges(F().db, ScopeOf(scoped), kYear, error));
+                       },
+                       [](bool scoped) {
+                           std::vector<int> counts(stats::AgeBands().size(), 0);
+                           for (const auto& row : F().Bare("SELECT CSRQ, XB, COUNT(*) FROM AD01 WHERE LX=1" +
+                                                           F().BareScope("ID", scoped) + " GROUP BY CSRQ, XB")) {
+                               for (std::size_t b = 0; b < counts.size(); ++b) {
+                                   if (stats::InAgeBand(static_cast<int>(b), row[0], row[1], kYear)) {
+                                       counts[b] += std::atoi(row[2].c_str());
+                                   }
+                               }
+                           }
+                           Counts out;
+                           for (std::size_t b = 0; b < counts.size(); ++b) {
+                               if (counts[b] > 0) {
+                                   out[stats::AgeBands()[b].name] = counts[b];
+                               }
+                           }
+                           return out;
+                       }};
+
+const Page kPenaltyPage = {"Penalty",
+                           [](bool scoped) {
+                               std::string error;
+                               return FromSummary(stats::ComputePenalties(F().db, ScopeOf(scoped), error));
+                           },
+                           [](bool scoped) {
+                               Counts counts;
+                               for (const auto& row :
+                                    F().Bare(std::string("SELECT substr(QSRQ,1,4), COUNT(*) FROM AD02 WHERE TID='") +
+                                             stats::kPenaltyTemplateId + "'" + F().BareScope("RID", scoped) +
+                                             " GROUP BY 1")) {
+                                   counts[row[0]] = std::atoi(row[1].c_str());
+                               }
+                               return counts;
+                           }};
+
+const Page kSubmissionPage = {
+    "Submission",
+    [](bool scoped) {
+        std::string error;
+        Counts counts;
+        for (const auto& row : stats::ComputeSubmission(F().db, ScopeOf(scoped), F().catalogue, kYear, error)) {
+            counts[row.id] = row.submitted * 100000 + row.missing;
+        }
+        return counts;
+    },
+    [](bool scoped) {
+        const int persons =
+            std::atoi(F().Bare("SELECT COUNT(*) FROM AD01 WHERE LX=1" + F().BareScope("ID", scoped))[0][0].c_str());
+        std::map<std::string, int> submitted;
+        for (const auto& row :
+             F().Bare("SELECT TID, COUNT(DISTINCT RID) FROM AD02 WHERE NF=2013" + F().BareScope("RID", scoped) +
+                      " AND RID IN (SELECT ID FROM AD01 WHERE LX=1) GROUP BY TID")) {
+            submitted[row[0]] = std::atoi(row[1].c_str());
+        }
+        Counts counts;
+        for (const auto& entry : F().catalogue) {
+            const int n = submitted.count(entry.id) ? submitted[entry.id] : 0;
+            counts[entry.id] = n * 100000 + std::max(0, persons - n);
+        }
+        return counts;
+    }};
+
+const Page kKindsPage = {"Kinds",
+                         [](bool scoped) {
+                             std::string error;
+                             Counts counts;
+                             for (const auto& row :
+                                  stats::ComputeKinds(F().db, ScopeOf(scoped), F().catalogue, kYear, error)) {
+                                 counts[row.id] = row.count;
+                             }
+                             return counts;
+                         },
+                         [](bool scoped) {
+                             std::map<std::string, int> records;
+                             for (const auto& row : F().Bare("SELECT TID, COUNT(*) FROM AD02 WHERE NF=2013" +
+                                                             F().BareScope("RID", scoped) + " GROUP BY TID")) {
+                                 records[row[0]] = std::atoi(row[1].c_str());
+                             }
+                             Counts counts;
+                             for (const auto& entry : F().catalogue) {
+                                 counts[entry.id] = records.count(entry.id) ? records[entry.id] : 0;
+                             }
+                             return counts;
+                         }};
+
+const Page* const kPages[] = {&kRankPage, &kAgePage, &kPenaltyPage, &kSubmissionPage, &kKindsPage};
 
 void BM_Rank(benchmark::State& state) {
-    const bool scoped = state.range(0) != 0;
-    RunPage(
-        state,
-        [scoped] {
-            std::string error;
-            return FromSummary(stats::ComputeCategory(F().db, 0, ScopeOf(scoped), error));
-        },
-        [scoped] {
-            Counts counts;
-            const auto& values = stats::CategoryKindOf(0).values;
-            for (const auto& row : F().Bare("SELECT COALESCE(ZJ,''), COUNT(*) FROM AD01 WHERE LX=1" +
-                                            F().BareScope("ID", scoped) + " GROUP BY COALESCE(ZJ,'')")) {
-                if (std::find(values.begin(), values.end(), row[0]) != values.end()) {
-                    counts[row[0]] = std::atoi(row[1].c_str());
-                }
-            }
-            return counts;
-        });
+    RunPage(state, kRankPage);
 }
-
 void BM_Age(benchmark::State& state) {
-    const bool scoped = state.range(0) != 0;
-    RunPage(
-        state,
-        [scoped] {
-            std::string error;
-            return FromSummary(stats::ComputeAges(F().db, ScopeOf(scoped), kYear, error));
-        },
-        [scoped] {
-            std::vector<int> counts(stats::AgeBands().size(), 0);
-            for (const auto& row : F().Bare("SELECT CSRQ, XB, COUNT(*) FROM AD01 WHERE LX=1" +
-                                            F().BareScope("ID", scoped) + " GROUP BY CSRQ, XB")) {
-                for (std::size_t b = 0; b < counts.size(); ++b) {
-                    if (stats::InAgeBand(static_cast<int>(b), row[0], row[1], kYear)) {
-                        counts[b] += std::atoi(row[2].c_str());
-                    }
-                }
-            }
-            Counts out;
-            for (std::size_t b = 0; b < counts.size(); ++b) {
-                if (counts[b] > 0) {
-                    out[stats::AgeBands()[b].name] = counts[b];
-                }
-            }
-            return out;
-        });
+    RunPage(state, kAgePage);
 }
-
 void BM_Penalty(benchmark::State& state) {
-    const bool scoped = state.range(0) != 0;
-    RunPage(
-        state,
-        [scoped] {
-            std::string error;
-            return FromSummary(stats::ComputePenalties(F().db, ScopeOf(scoped), error));
-        },
-        [scoped] {
-            Counts counts;
-            for (const auto& row :
-                 F().Bare(std::string("SELECT substr(QSRQ,1,4), COUNT(*) FROM AD02 WHERE TID='") +
-                          stats::kPenaltyTemplateId + "'" + F().BareScope("RID", scoped) + " GROUP BY 1")) {
-                counts[row[0]] = std::atoi(row[1].c_str());
-            }
-            return counts;
-        });
+    RunPage(state, kPenaltyPage);
 }
-
 void BM_Submission(benchmark::State& state) {
-    const bool scoped = state.range(0) != 0;
-    RunPage(
-        state,
-        [scoped] {
-            std::string error;
-            Counts counts;
-            for (const auto& row : stats::ComputeSubmission(F().db, ScopeOf(scoped), F().catalogue, kYear, error)) {
-                counts[row.id] = row.submitted * 100000 + row.missing;
-            }
-            return counts;
-        },
-        [scoped] {
-            const int persons =
-                std::atoi(F().Bare("SELECT COUNT(*) FROM AD01 WHERE LX=1" + F().BareScope("ID", scoped))[0][0].c_str());
-            std::map<std::string, int> submitted;
-            for (const auto& row :
-                 F().Bare("SELECT TID, COUNT(DISTINCT RID) FROM AD02 WHERE NF=2013" + F().BareScope("RID", scoped) +
-                          " AND RID IN (SELECT ID FROM AD01 WHERE LX=1) GROUP BY TID")) {
-                submitted[row[0]] = std::atoi(row[1].c_str());
-            }
-            Counts counts;
-            for (const auto& entry : F().catalogue) {
-                const int n = submitted.count(entry.id) ? submitted[entry.id] : 0;
-                counts[entry.id] = n * 100000 + std::max(0, persons - n);
-            }
-            return counts;
-        });
+    RunPage(state, kSubmissionPage);
+}
+void BM_Kinds(benchmark::State& state) {
+    RunPage(state, kKindsPage);
 }
 
-void BM_Kinds(benchmark::State& state) {
-    const bool scoped = state.range(0) != 0;
-    RunPage(
-        state,
-        [scoped] {
-            std::string error;
-            Counts counts;
-            for (const auto& row : stats::ComputeKinds(F().db, ScopeOf(scoped), F().catalogue, kYear, error)) {
-                counts[row.id] = row.count;
+// Each page and scope timed in turn with its anchor, the best of several rounds each.
+void PrintRatios() {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 7;
+    for (const Page* page : kPages) {
+        for (const bool scoped : {false, true}) {
+            if (page->ours(scoped) != page->anchor(scoped)) {
+                std::printf("%s%s: the cells differ from the anchor's\n", page->name, scoped ? ", scoped" : "");
+                continue;
             }
-            return counts;
-        },
-        [scoped] {
-            std::map<std::string, int> records;
-            for (const auto& row : F().Bare("SELECT TID, COUNT(*) FROM AD02 WHERE NF=2013" +
-                                            F().BareScope("RID", scoped) + " GROUP BY TID")) {
-                records[row[0]] = std::atoi(row[1].c_str());
+            double ours = 1e300;
+            double anchor = 1e300;
+            for (int i = 0; i < kRounds; ++i) {
+                const auto t0 = Clock::now();
+                benchmark::DoNotOptimize(page->ours(scoped));
+                const auto t1 = Clock::now();
+                benchmark::DoNotOptimize(page->anchor(scoped));
+                const auto t2 = Clock::now();
+                ours = std::min(ours, std::chrono::duration<double, std::milli>(t1 - t0).count());
+                anchor = std::min(anchor, std::chrono::duration<double, std::milli>(t2 - t1).count());
             }
-            Counts counts;
-            for (const auto& entry : F().catalogue) {
-                counts[entry.id] = records.count(entry.id) ? records[entry.id] : 0;
-            }
-            return counts;
-        });
+            std::printf("%s page%s: ours %.1f ms, bare GROUP BY %.1f ms, ratio %.2f (target at most %.1f): %s\n",
+                        page->name, scoped ? " under a scope of 5,000 ids" : ", whole database", ours, anchor,
+                        ours / anchor, kTargetRatio, ours / anchor <= kTargetRatio ? "met" : "MISSED");
+        }
+    }
 }
 
 } // namespace
@@ -288,4 +331,11 @@ BENCHMARK(BM_Age)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Penalty)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Submission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Kinds)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}

@@ -1,6 +1,7 @@
-// Refreshing the statistics tables from 1,000 stored forms, against reading the same documents with
-// FormDocument::Read plus bare sqlite3 inserts of the same statistics rows in one transaction (target:
-// at most 1.5 times as long).
+// Refreshing the statistics tables from 1,000 stored forms, against reading the same documents out of
+// AD02 with bare sqlite3, FormDocument::Read of each, and bare sqlite3 inserts of the same statistics rows
+// in one transaction (target: at most 1.5 times as long). Prints its ratio line whatever the arguments
+// (a number as the first argument sets the runs, best of them counts).
 #include "app/forms/CReportView.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/shell/CVELMApp.h"
@@ -85,6 +86,10 @@ void PrepareDatabase() {
         rs->Update();
         rs->Close();
     }
+    // The anchor reads the same records from a copy: the program holds its database exclusively.
+    g_app->m_adoDatabase.Close();
+    std::filesystem::copy_file(file, g_folder / "source.db");
+    g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", "");
 }
 
 double RefreshMs() {
@@ -93,12 +98,15 @@ double RefreshMs() {
     return Milliseconds([&] { dialog.OnBatchUpdate(); });
 }
 
-// Reading every document and inserting the rows the refresh wrote, in bare sqlite3.
+// Reading every document out of AD02, reading it as a form and inserting the rows the refresh wrote, in
+// bare sqlite3.
 double AnchorMs(int rowsPerForm) {
     const std::string file = (g_folder / "anchor.db").string();
     std::filesystem::remove(file);
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
+    sqlite3* source = nullptr;
+    sqlite3_open_v2((g_folder / "source.db").c_str(), &source, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_exec(db,
                  "create table LSB_HJQK (LSID text primary key, RID text, WID text, SJ text, HJMC text, HJYY text, "
                  "JLJG text, WH text)",
@@ -107,15 +115,23 @@ double AnchorMs(int rowsPerForm) {
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "insert into LSB_HJQK values (?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
-        for (int i = 0; i < kForms; ++i) {
+        sqlite3_stmt* documents = nullptr;
+        sqlite3_prepare_v2(source, "select rid,wid,sj from ad02", -1, &documents, nullptr);
+        for (int i = 0; sqlite3_step(documents) == SQLITE_ROW; ++i) {
+            const std::string_view document(static_cast<const char*>(sqlite3_column_blob(documents, 2)),
+                                            static_cast<std::size_t>(sqlite3_column_bytes(documents, 2)));
             forms::FormDocument::PageList pages;
             std::string error;
-            forms::FormDocument::Read(g_document, pages, error);
+            if (!forms::FormDocument::Read(document, pages, error)) {
+                std::fprintf(stderr, "the anchor cannot read a document: %s\n", error.c_str());
+                std::exit(1);
+            }
+            const std::string rid = reinterpret_cast<const char*>(sqlite3_column_text(documents, 0));
+            const std::string wid = reinterpret_cast<const char*>(sqlite3_column_text(documents, 1));
             for (int r = 0; r < rowsPerForm; ++r) {
                 const std::string key = std::to_string(i) + "-" + std::to_string(r);
-                const std::string wid = "W" + std::to_string(i);
                 sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(insert, 2, "P1", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 2, rid.c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_bind_text(insert, 3, wid.c_str(), -1, SQLITE_TRANSIENT);
                 for (int c = 4; c <= 8; ++c) {
                     sqlite3_bind_text(insert, c, c == 4 ? "2020" : "", -1, SQLITE_STATIC);
@@ -124,9 +140,11 @@ double AnchorMs(int rowsPerForm) {
                 sqlite3_reset(insert);
             }
         }
+        sqlite3_finalize(documents);
         sqlite3_finalize(insert);
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
     });
+    sqlite3_close(source);
     sqlite3_close(db);
     return ms;
 }
@@ -140,7 +158,7 @@ int main(int argc, char** argv) {
     ui::MessageCollector quiet;
     PrepareDatabase();
     forms::ServicesScope scope(nullptr, &g_app->m_archiveSession);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 3;
     double ours = 1e300;
     double anchor = 1e300;
     int rows = 0;
