@@ -42,6 +42,15 @@ TEST_F(BlobStore, AnUnknownIdGivesNothingAndAnEmptyBlobAnEmptyBuffer) {
     EXPECT_TRUE(empty->empty());
 }
 
+// An attachment row without a date (a file attached before dates were kept) is stored with no date.
+TEST_F(BlobStore, AnAttachmentWithoutDateIsStoredWithNoDate) {
+    AttachmentRow row = Row("F1", WriteFile("a.pdf", "bytes"));
+    row.strRq.clear();
+    ASSERT_TRUE(StoreAttachmentFile(m_db, row, kCap, m_error)) << m_error;
+    EXPECT_EQ(Value("select count(*) from ad03 where id='F1' and rq is null"), "1");
+    EXPECT_EQ(ReadImageBlob(m_db, "F1"), std::optional<std::string>("bytes"));
+}
+
 // Nothing is written for a file that cannot be stored whole; the caller keeps its pending path.
 TEST_F(BlobStore, AFileThatCannotBeStoredAddsNoRow) {
     const std::string unreadable = WriteFile("locked.jpg", "x");
@@ -96,6 +105,17 @@ TEST(BlobStoreChannel, OneEscapedRequestCarriesTheRowAndTheFile) {
     EXPECT_FALSE(
         StoreAttachmentFile(channel, {"R1", "W1", "P1", "F2", "x", "", "", "", "", dir.File("none")}, kCap, error));
     EXPECT_EQ(channel.requests.size(), 1u);
+
+    // No date: the request leaves the date column out, so the service stores no value there rather than
+    // refusing an empty text for a date.
+    ASSERT_TRUE(StoreAttachmentFile(channel, {"R1", "W1", "P1", "F3", "x", "", "", "", "", path}, kCap, error));
+    ASSERT_EQ(channel.requests.size(), 2u);
+    const auto undated = ParseBlobRequest(channel.requests[1]);
+    ASSERT_TRUE(undated);
+    for (const auto& [column, value] : undated->arrValues) {
+        EXPECT_NE(column, "RQ");
+    }
+    EXPECT_EQ(undated->arrValues.size(), 8u);
 }
 
 } // namespace
