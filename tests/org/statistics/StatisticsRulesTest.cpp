@@ -234,6 +234,21 @@ TEST(StatisticsScope, LongScopesRunInChunksWithTheSameCells) {
                 stats::QueryPenaltyRecords(counting, scope, "2005", false), kNoKey);
     EXPECT_LE(counting.maxIds, stats::kMaxIdsPerStatement);
     EXPECT_EQ(stats::ScopeClauses(scope, "id").size(), 3u);
+
+    // Penalties under a long scope read the penalty records once, whatever the case of the ids' letters,
+    // as the databases compare them.
+    std::vector<std::string> lower;
+    for (const std::string& id : ids) {
+        lower.push_back(id == "U" ? id : "p" + id.substr(1));
+    }
+    counting.statements = 0;
+    same(stats::ComputePenalties(counting, stats::StatScope::Of(lower), e2),
+         stats::ComputePenalties(counting, all, e1));
+    EXPECT_EQ(counting.statements, 2);
+    counting.statements = 0;
+    EXPECT_EQ(stats::QueryPenaltyRecords(counting, stats::StatScope::Of(lower), "2005", false).rows.size(),
+              stats::QueryPenaltyRecords(counting, all, "2005", false).rows.size());
+    EXPECT_EQ(counting.statements, 2);
     EXPECT_TRUE(stats::ScopeClauses(stats::StatScope::Of({}), "id").empty());
 }
 
