@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     ui::MessageCollector quiet;
     PrepareDatabase();
     forms::ServicesScope scope(nullptr, &g_app->m_archiveSession);
-    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 3;
+    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
     double ours = 1e300;
     double anchor = 1e300;
     int rows = 0;

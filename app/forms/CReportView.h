@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,8 @@ public:
     bool SaveToFile(const std::string& path);
     // Reads a stored document only to let its cells hand their statistics blocks over, then lets it go.
     bool LoadFromFile(const std::string& path);
+    // The same for a document's bytes as they were read from the database.
+    bool LoadFromBytes(std::string_view bytes);
     // The cause of the last failed store or open.
     const std::string& LastError() const { return m_strError; }
 

@@ -353,6 +353,16 @@ bool CReportView::LoadFromFile(const std::string& path) {
     return read;
 }
 
+bool CReportView::LoadFromBytes(std::string_view bytes) {
+    MakeActive();
+    const bool read = forms::FormDocument::Read(bytes, m_pages, m_strError);
+    for (auto& page : m_pages) {
+        page->Refresh();
+    }
+    DeleteAllPages();
+    return read;
+}
+
 // --- carried values ---
 
 void CReportView::RememberCellValue(const std::string& id, const std::string& text) {

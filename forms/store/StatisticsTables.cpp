@@ -167,20 +167,27 @@ std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList&
 }
 
 std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
-                              const std::string& wid, std::vector<std::string>& statements) {
+                              const std::string& wid, std::vector<std::string>& statements,
+                              StatisticsTableCache& tables) {
+    std::vector<std::string> archive;
     for (const StatTableRef& block : list) {
         if (block.rows.size() <= kFirstDataRow) {
             continue;
         }
         const std::vector<std::string> columns = StatisticsColumnNames(block.rows[kHeadingsRow]);
-        std::string error;
-        const std::string table = TableOfBlock(db, dbKind, block, columns, error);
-        if (!error.empty()) {
-            return error;
+        auto known = tables.find(block.name);
+        if (known == tables.end()) {
+            std::string error;
+            const std::string table = TableOfBlock(db, dbKind, block, columns, error);
+            if (!error.empty()) {
+                return error;
+            }
+            known = tables.emplace(block.name, table).first;
         }
-        const std::vector<std::string> rows = RowStatements(block, table, columns, rid, wid);
-        statements.insert(statements.end(), rows.begin(), rows.end());
+        const std::vector<std::string> rows = RowStatements(block, known->second, columns, rid, wid);
+        archive.insert(archive.end(), rows.begin(), rows.end());
     }
+    statements.insert(statements.end(), archive.begin(), archive.end());
     return {};
 }
 

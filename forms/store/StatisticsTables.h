@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,11 +44,17 @@ std::vector<std::string> StatisticsColumnNames(const std::vector<std::string>& h
 std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
                               const std::string& wid);
 
+// The statistics table of each block name met so far in one refresh, so that TJBGL is asked once per
+// block name and run rather than once per archive.
+using StatisticsTableCache = std::map<std::string, std::string>;
+
 // As CollectStatistics, but the data rows' statements are appended to statements instead of being run:
 // a caller that writes the blocks of many archives runs them in a few batches. Missing tables are made
-// at once. Empty on success, else the error of the failing block.
+// at once. The blocks of the archive stand or fall together: empty on success with every block's rows
+// appended; else the error of the failing block, and nothing is appended.
 std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
-                              const std::string& wid, std::vector<std::string>& statements);
+                              const std::string& wid, std::vector<std::string>& statements,
+                              StatisticsTableCache& tables);
 
 // Drops every statistics table that TJBGL names, then TJBGL, and creates TJBGL again empty. Empty on
 // success, else the error; when the drop fails TJBGL is not made again.

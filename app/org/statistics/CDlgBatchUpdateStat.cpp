@@ -3,21 +3,28 @@
 #include "app/forms/CReportView.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
+#include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
-#include "forms/document/WorkingFolder.h"
-#include "forms/store/StatisticsTables.h"
 
-#include <QApplication>
 #include <QKeyEvent>
-
-#include <cstdio>
-#include <fstream>
 
 namespace {
 
+// The kinds of archive whose stored document is an office document or a PDF, not a form.
+constexpr int kExcelArchive = 2;
+constexpr int kWordArchive = 3;
+constexpr int kPdfArchive = 4;
+
+constexpr const char* kUnreadableDocument = "档案内容无法识别";
+
 void Warn(const std::string& text) {
     ui::MessageBox(text, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+}
+
+std::string WithCause(const char* what, const std::string& cause) {
+    return cause.empty() ? std::string(what) : std::string(what) + "\r\n" + cause;
 }
 
 } // namespace
@@ -62,45 +69,84 @@ void CDlgBatchUpdateStat::SetRunning(bool running) {
     }
 }
 
-bool CDlgBatchUpdateStat::RefreshRecord(const std::string& wid) {
+bool CDlgBatchUpdateStat::ListRecords(std::vector<std::string>& wids) {
     CDataAccess& db = *m_app.m_pDataAccess;
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset("select rid,wid,sj from ad02 where wid=" + SqlQuoteText(wid), rs) || rs->IsEOF()) {
-        return true;
+    if (!db.OpenRecordset("select wid from ad02", rs)) {
+        Warn(WithCause(kListFailed, db.m_strError));
+        return false;
     }
-    const ado::Variant blob = rs->GetCollect("sj");
-    const std::string path = forms::NewWorkingFilePath(".vrx");
-    if (!path.empty()) {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (blob.GetKind() == ado::Variant::Kind::Bytes && file) {
-            const ado::Bytes& bytes = blob.AsBytes();
-            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        wids.push_back(CFuncString::VariantToString(rs->GetCollect(0L)));
     }
+    rs->Close();
+    return true;
+}
+
+bool CDlgBatchUpdateStat::HoldsOtherDocument(const std::string& wid) {
+    const int kind =
+        CFuncString::StringToInt(m_app.m_pDataAccess->QueryValue("select lx from ad02 where wid=" + SqlQuoteText(wid)));
+    return kind == kExcelArchive || kind == kWordArchive || kind == kPdfArchive;
+}
+
+CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& view, const std::string& wid) {
+    CDataAccess& db = *m_app.m_pDataAccess;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    // The id is known already: reading it again would walk the whole document stored before it. A local
+    // database gives the row once, forward only, with its document read as it comes.
+    const std::string sql = "select rid,sj from ad02 where wid=" + SqlQuoteText(wid);
+    auto* local = dynamic_cast<CAdoDatabase*>(&db);
+    if (!(local != nullptr ? local->OpenRecordsetForward(sql, rs) : db.OpenRecordset(sql, rs))) {
+        Warn(WithCause(kRecordFailed, db.m_strError));
+        return Outcome::Refused;
+    }
+    if (rs->IsEOF()) {
+        // Deleted since the list was read: nothing to count.
+        rs->Close();
+        return Outcome::Counted;
+    }
+    const ado::Variant document = rs->GetCollect("sj");
     // The stored values and ids are kept: the form is not filled from a person as a new one would be.
     m_app.m_curArchive.m_bFreshTemplate = 0;
     m_app.m_curArchive.m_strRID = CFuncString::VariantToString(rs->GetCollect("rid"));
-    m_app.m_curArchive.m_strWID = CFuncString::VariantToString(rs->GetCollect("wid"));
+    m_app.m_curArchive.m_strWID = wid;
     rs->Close();
-    if (!path.empty()) {
-        CReportView view(m_app, nullptr);
-        view.LoadFromFile(path);
-        std::remove(path.c_str());
+    if (document.GetKind() != ado::Variant::Kind::Bytes || document.AsBytes().empty()) {
+        // A record without a document holds no form: nothing to count.
+        return Outcome::Counted;
+    }
+    // The document's bytes go straight to the reader; nothing outside the program reads them.
+    const ado::Bytes& bytes = document.AsBytes();
+    std::string readError;
+    if (!view.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        readError = view.LastError().empty() ? std::string(kUnreadableDocument) : view.LastError();
+    }
+    if (!readError.empty()) {
+        // Whatever a broken document handed over before it broke is not counted.
+        m_app.ClearStatisticsTables();
+        // Word, Excel and PDF archives hold no form, so they have nothing to count. Their kind is asked only
+        // now: it is stored behind the document, and reading it for every record would cost a second pass
+        // over every document.
+        if (HoldsOtherDocument(wid)) {
+            return Outcome::Counted;
+        }
+        Warn(WithCause(kRecordFailed, readError));
+        return Outcome::Failed;
     }
     // The rows wait for the next write of a batch; a table the form needs is made at once.
     PendingRows pending;
     const std::string error =
         forms::PrepareStatistics(db, db.m_iDbType, m_app.m_arrStatTables, m_app.m_curArchive.m_strRID,
-                                 m_app.m_curArchive.m_strWID, pending.statements);
+                                 m_app.m_curArchive.m_strWID, pending.statements, m_tables);
     m_app.ClearStatisticsTables();
     if (!error.empty()) {
         Warn(error);
-        return false;
+        return Outcome::Failed;
     }
     if (!pending.statements.empty()) {
         m_pending.push_back(std::move(pending));
     }
-    return true;
+    return Outcome::Counted;
 }
 
 bool CDlgBatchUpdateStat::WritePending() {
@@ -124,40 +170,57 @@ bool CDlgBatchUpdateStat::WritePending() {
     return written;
 }
 
-bool CDlgBatchUpdateStat::OnBatchUpdate() {
-    if (m_bRunning) {
+bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor) {
+    // The records are listed before anything is dropped: a database that cannot list them keeps the
+    // tables of the last refresh.
+    std::vector<std::string> records;
+    if (!ListRecords(records)) {
         return false;
     }
-    SetRunning(true);
     const std::string dropError = m_app.DropStatisticsTables();
     if (!dropError.empty()) {
-        SetRunning(false);
         Warn(dropError);
-        return true;
+        return false;
     }
-    std::vector<std::string> ids;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (m_app.m_pDataAccess->OpenRecordset("select wid from ad02", rs)) {
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            ids.push_back(CFuncString::VariantToString(rs->GetCollect(0L)));
-        }
-        rs->Close();
-    }
-    m_progress.SetRange32(0, static_cast<int>(ids.size()));
+    m_tables.clear();
+    m_pending.clear();
+    m_progress.SetRange32(0, static_cast<int>(records.size()));
     m_progress.SetPos(0);
     bool succeeded = true;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (!RefreshRecord(ids[i])) {
+    // One off-screen view reads every form in turn: it lets each one go once its cells handed their blocks
+    // over.
+    CReportView view(m_app, nullptr);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Outcome outcome = RefreshRecord(view, records[i]);
+        if (outcome != Outcome::Counted) {
             succeeded = false;
+        }
+        if (outcome == Outcome::Refused) {
+            // The database itself refused the record: the records after it would only fail the same way.
+            break;
         }
         if (m_pending.size() >= kRecordsPerBatch && !WritePending()) {
             succeeded = false;
         }
         m_progress.SetPos(static_cast<int>(i) + 1);
-        QApplication::processEvents();
+        monitor.SetPos(static_cast<int>((i + 1) * 100 / records.size()));
+        monitor.Tick();
     }
     if (!WritePending()) {
         succeeded = false;
+    }
+    return succeeded;
+}
+
+bool CDlgBatchUpdateStat::OnBatchUpdate() {
+    if (m_bRunning) {
+        return false;
+    }
+    SetRunning(true);
+    bool succeeded = false;
+    {
+        LongWork work(kWaitText);
+        succeeded = work.InSlices([this](ui::WorkMonitor& monitor) { return Refresh(monitor); });
     }
     m_app.m_curArchive.Clear();
     SetRunning(false);

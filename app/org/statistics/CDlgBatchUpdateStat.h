@@ -3,22 +3,34 @@
 #include "app/controls/CPercentProgressCtrl.h"
 #include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "forms/store/StatisticsTables.h"
 
 #include <string>
 #include <vector>
 
+class CReportView;
 class CVELMApp;
 extern CVELMApp theApp;
 
+namespace ui {
+class WorkMonitor;
+}
+
 // Rebuilds the statistics tables: drops them, then reads every stored form into an off-screen form
-// view whose table blocks the collector turns into rows, written for many records at a time. Between
-// records the window repaints; while the run lasts nothing can start it again or close the dialog
-// under it.
+// view whose table blocks the collector turns into rows, written for many records at a time. The run
+// goes through the program's runner of long work in slices (the forms are read through the program's
+// own connection), so the wait window and the bar keep moving; while it lasts nothing can start it again
+// or close the dialog under it. Success is claimed only when every record was read and written; passed over
+// without a word are only records that hold no form to count: one deleted since the list was read, one
+// without a document, and Word, Excel and PDF archives.
 class CDlgBatchUpdateStat : public CSkinDialog {
 public:
     static constexpr int kUpdate = 1175;
     static constexpr int kProgress = 1099;
     static constexpr const char* kSucceeded = "批量更新统计信息成功！";
+    static constexpr const char* kWaitText = "正在更新统计信息，请稍候...";
+    static constexpr const char* kListFailed = "读取档案列表失败！";
+    static constexpr const char* kRecordFailed = "读取档案失败！";
 
     explicit CDlgBatchUpdateStat(QWidget* parent = nullptr, CVELMApp& app = theApp);
     ~CDlgBatchUpdateStat() override;
@@ -37,10 +49,19 @@ protected:
     bool PreTranslateMessage(QKeyEvent* event) override;
 
 private:
-    void SetRunning(bool running);
-    // Loads one stored form for the collector and writes its rows; false after a collector error.
-    bool RefreshRecord(const std::string& wid);
+    // What became of one record: its rows prepared (or none to prepare), a warning shown for it, or a
+    // warning that the database refused to read it, after which the run stops.
+    enum class Outcome { Counted, Failed, Refused };
 
+    void SetRunning(bool running);
+    // The whole run; true when every record was read and written.
+    bool Refresh(ui::WorkMonitor& monitor);
+    // The ids of the stored records; false (after the warning) when they cannot be listed.
+    bool ListRecords(std::vector<std::string>& wids);
+    // Whether the record is a Word, Excel or PDF archive, whose document is no form.
+    bool HoldsOtherDocument(const std::string& wid);
+    // Loads one stored form for the collector and prepares its rows.
+    Outcome RefreshRecord(CReportView& view, const std::string& wid);
     // Writes the rows of the records read since the last write in one batch; false after an error.
     bool WritePending();
 
@@ -54,4 +75,5 @@ private:
     CVELMApp& m_app;
     bool m_bRunning = false;
     std::vector<PendingRows> m_pending;
+    forms::StatisticsTableCache m_tables;
 };

@@ -152,4 +152,51 @@ TEST_F(StatisticsTables, AFailingBlockStopsTheArchiveAndKeepsEarlierBlocks) {
     EXPECT_EQ(Value("select count(*) from TJBGL where bzym='信访反映情况'"), "0");
 }
 
+// The database as the refresh sees it, counting the questions put to TJBGL.
+class CountingDb : public CDataAccess {
+public:
+    explicit CountingDb(CDataAccess& inner) : m_inner(inner) {}
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return Pass(m_inner.OpenRecordset(sql, rs)); }
+    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+        return Pass(m_inner.ExecuteBatch(statements));
+    }
+    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    std::string QueryValue(std::string sql) override {
+        lookups += sql.find("TJBGL") != std::string::npos ? 1 : 0;
+        return m_inner.QueryValue(sql);
+    }
+    int lookups = 0;
+
+private:
+    bool Pass(bool ok) {
+        m_strError = m_inner.m_strError;
+        return ok;
+    }
+    CDataAccess& m_inner;
+};
+
+// The refresh writes many archives' rows together: an archive whose later block fails adds none of its
+// rows, and TJBGL is asked once per block in a run.
+TEST_F(StatisticsTables, PreparedArchivesStandOrFallWholeAndLookUpEachTableOnce) {
+    CountingDb db(m_db);
+    forms::StatisticsTableCache tables;
+    std::vector<std::string> statements;
+    for (const std::string wid : {"W1", "W2", "W3"}) {
+        StatisticsList list;
+        forms::AddStatTable(list, "获奖情况", Block(kAwardHeadings, {{"2020", "先进", "", "", ""}}));
+        ASSERT_EQ(forms::PrepareStatistics(db, kDbJet, list, "P1", wid, statements, tables), "");
+    }
+    EXPECT_EQ(statements.size(), 3u);
+    EXPECT_EQ(db.lookups, 1);
+
+    StatisticsList failing;
+    forms::AddStatTable(failing, "获奖情况", Block(kAwardHeadings, {{"2021", "优秀", "", "", ""}}));
+    forms::AddStatTable(failing, "信访反映情况", Block({"时间"}, {{"2021"}}));
+    ASSERT_TRUE(m_db.Execute("create table LSB_XFFYQK (X VARCHAR(10))"));
+    EXPECT_NE(forms::PrepareStatistics(db, kDbJet, failing, "P1", "W4", statements, tables), "");
+    EXPECT_EQ(statements.size(), 3u) << "no row of the failing archive";
+    ASSERT_TRUE(m_db.ExecuteBatch(statements)) << m_db.m_strError;
+    EXPECT_EQ(Column("select wid from LSB_HJQK order by wid"), (std::vector<std::string>{"W1", "W2", "W3"}));
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/app/forms/FormViewTestSupport.h"
 
+#include "app/dialogs/CDlgWait.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "forms/catalogue/BuiltInTemplates.h"
@@ -9,9 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -41,6 +44,67 @@ private:
         return ok;
     }
     CDataAccess& m_inner;
+};
+
+// The active database with a hand in every statement that opens a recordset: it may refuse the statement,
+// answer it with no row, or take its time.
+class ScriptedReadsDb : public CDataAccess {
+public:
+    explicit ScriptedReadsDb(CDataAccess& inner) : m_inner(inner) {}
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        if (onRead) {
+            onRead();
+        }
+        if (!refused.empty() && sql.find(refused) != std::string::npos) {
+            m_strError = "连接已断开";
+            return false;
+        }
+        if (!vanished.empty() && sql.find(vanished) != std::string::npos) {
+            sql += " and 1=0";
+        }
+        return Pass(m_inner.OpenRecordset(sql, rs));
+    }
+    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+        return Pass(m_inner.ExecuteBatch(statements));
+    }
+    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
+    std::string refused;
+    std::string vanished;
+    std::function<void()> onRead;
+
+private:
+    bool Pass(bool ok) {
+        m_strError = m_inner.m_strError;
+        return ok;
+    }
+    CDataAccess& m_inner;
+};
+
+// Counts the paints of the busy bar of the wait window that shows up while the refresh runs.
+class BusyBarPaints : public QObject {
+public:
+    void WatchOpenWaitWindow() {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* wait = dynamic_cast<CDlgWait*>(window);
+            if (wait != nullptr && wait->isVisible() && watched != &wait->m_busyBar) {
+                watched = &wait->m_busyBar;
+                watched->installEventFilter(this);
+                firstBand = wait->m_busyBar.BandPosition();
+            }
+        }
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            lastBand = static_cast<CBusyBar*>(watched)->BandPosition();
+        }
+        return false;
+    }
+    QWidget* watched = nullptr;
+    int paints = 0;
+    int firstBand = 0;
+    int lastBand = 0;
 };
 
 class StatisticsRefresh : public FormViewTest {
@@ -82,6 +146,21 @@ protected:
             rs->Update();
             rs->Close();
         }
+    }
+    // A record of the kind whose document is the given bytes.
+    void StoreRecord(const std::string& wid, int kind, const std::string& bytes) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select WID,WCRC,RID,SJ,LX,ZT,YJID from AD02 where 1=0", rs));
+        rs->AddNew();
+        rs->PutCollect("WID", wid);
+        rs->PutCollect("WCRC", "");
+        rs->PutCollect("RID", "P1");
+        rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
+        rs->PutCollect("LX", kind);
+        rs->PutCollect("ZT", 0);
+        rs->PutCollect("YJID", 0);
+        ASSERT_TRUE(rs->Update());
+        rs->Close();
     }
     bool WorkingFolderEmpty() const { return std::filesystem::is_empty(forms::WorkingFolder()); }
     // Runs the dialog; the script acts inside it.
@@ -151,6 +230,105 @@ TEST_F(StatisticsRefresh, CollectorErrorsAreShownAndTheRefreshCanRunAgain) {
     EXPECT_EQ(m_messages.Shown().size(), 3u);
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
     EXPECT_TRUE(WorkingFolderEmpty());
+}
+
+// The documents go from the database straight to the reader: the refresh needs no working folder.
+TEST_F(StatisticsRefresh, DocumentsAreReadWithoutAWorkingFolder) {
+    StoreForms({"W1", "W2"});
+    std::string folder = forms::WorkingFolder();
+    ASSERT_FALSE(folder.empty());
+    folder.pop_back();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "in the way";
+    ASSERT_EQ(forms::WorkingFolder(), "");
+    EXPECT_EQ(Run([](CDlgBatchUpdateStat& d) { d.OnBatchUpdate(); }), ui::IDOK);
+    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
+    std::filesystem::remove(folder);
+}
+
+// Every road by which a record cannot be read is told, and no success is claimed; a record deleted since
+// the list was read is the one thing passed over without a word, and a Word archive has no form to count.
+TEST_F(StatisticsRefresh, RecordsThatCannotBeReadAreToldAndNoSuccessIsClaimed) {
+    StoreForms({"W1", "W2", "W3"});
+    StoreRecord("W4", 3, "PK\x03\x04 a Word document");
+    // The tables of an earlier refresh, which a refresh that cannot even list the records must keep.
+    ASSERT_EQ(Run([](CDlgBatchUpdateStat& d) { d.OnBatchUpdate(); }), ui::IDOK);
+    ASSERT_EQ(Value("select count(*) from LSB_HJQK"), "3");
+    struct Case {
+        const char* name;
+        std::string refused;
+        std::string vanished;
+        std::string brokenDocument;
+        const char* warning; // nothing for a refresh that succeeds
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"the list of records", "select wid from ad02", "", "", CDlgBatchUpdateStat::kListFailed, "3"},
+        {"one record", "where wid='W2'", "", "", CDlgBatchUpdateStat::kRecordFailed, "1"},
+        {"a broken document", "", "", "W2", CDlgBatchUpdateStat::kRecordFailed, "2"},
+        {"a deleted record", "", "where wid='W2'", "", nullptr, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.brokenDocument.empty()) {
+            ASSERT_TRUE(m_app.m_adoDatabase.Execute("update AD02 set SJ=X'0100000005' where WID='W2'"));
+        }
+        ScriptedReadsDb db(m_app.m_adoDatabase);
+        db.refused = c.refused;
+        db.vanished = c.vanished;
+        m_app.m_pDataAccess = &db;
+        m_messages.Clear();
+        bool stays = false;
+        const int result = Run([&](CDlgBatchUpdateStat& d) {
+            d.OnBatchUpdate();
+            stays = d.GetDlgItem(CDlgBatchUpdateStat::kUpdate)->isEnabled();
+            if (c.warning != nullptr) {
+                d.EndDialog(ui::IDCANCEL);
+            }
+        });
+        m_app.m_pDataAccess = &m_app.m_adoDatabase;
+        EXPECT_TRUE(stays);
+        if (c.warning == nullptr) {
+            EXPECT_EQ(result, ui::IDOK);
+            ASSERT_EQ(m_messages.Shown().size(), 1u);
+            EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+        } else {
+            EXPECT_EQ(result, ui::IDCANCEL) << "the dialog stays open";
+            ASSERT_EQ(m_messages.Shown().size(), 1u);
+            EXPECT_EQ(m_messages.Last().text.rfind(c.warning, 0), 0u) << m_messages.Last().text;
+            EXPECT_GT(m_messages.Last().text.size(), std::string(c.warning).size()) << "with its cause";
+            EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
+        }
+        EXPECT_EQ(Value("select count(*) from LSB_HJQK"), c.rows);
+    }
+}
+
+// The refresh runs through the runner of long work: its wait window keeps animating between records.
+TEST_F(StatisticsRefresh, TheWaitWindowAnimatesWhileTheRefreshRuns) {
+    std::vector<std::string> wids;
+    for (int i = 0; i < 40; ++i) {
+        wids.push_back("W" + std::to_string(i));
+    }
+    StoreForms(wids);
+    BusyBarPaints counter;
+    ScriptedReadsDb db(m_app.m_adoDatabase);
+    // Each record takes a slice of blocking work.
+    db.onRead = [&] {
+        counter.WatchOpenWaitWindow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    };
+    m_app.m_pDataAccess = &db;
+    const int result = Run([](CDlgBatchUpdateStat& d) {
+        d.show();
+        d.OnBatchUpdate();
+    });
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_EQ(result, ui::IDOK);
+    ASSERT_NE(counter.watched, nullptr) << "a wait window showed";
+    EXPECT_GE(counter.paints, 5);
+    EXPECT_NE(counter.lastBand, counter.firstBand) << "the band moved between the paints";
+    EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "40");
 }
 
 } // namespace
