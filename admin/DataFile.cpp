@@ -11,11 +11,14 @@
 #include "resources/DataFileImage.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -33,6 +36,12 @@ constexpr const char* kRequiredTables[] = {"AD01", "AD02", "AD03", "AS01"};
 // the sender's statements inside our database; a virtual table another program's module.
 constexpr const char* kForeignObjects =
     "select count(*) from sqlite_master where type not in ('table','index') or upper(sql) like 'CREATE VIRTUAL%'";
+// The names inside the folder of one private copy.
+constexpr const char* kLockName = "lock";
+constexpr const char* kCopyName = "data.db";
+// A copy's folder found without its lock is left alone this long: its program may be making it now.
+constexpr auto kUnlockedFolderGrace = std::chrono::minutes(1);
+constexpr int kMakeAttempts = 3;
 
 std::string DatabasePassword() {
     return crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
@@ -49,22 +58,172 @@ bool HasSqliteHeader(const std::string& path) {
     return got == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kSqliteHeader, sizeof head) == 0;
 }
 
-void SyncFolderOf(const std::string& path) {
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') {
+        folder += '/';
     }
+    return folder;
 }
 
-void RemoveWithJournal(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    std::filesystem::remove(path + "-journal", ec);
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Why a file could not be written in the folder, in the words the program shows.
+std::string WriteFailure(int error, std::string folder) {
+    if (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (error == ENOSPC || error == EDQUOT) {
+        return "错误原因：磁盘空间不足（" + folder + "）";
+    }
+    return "错误原因：无法写入" + folder + "（" + std::strerror(error) + "）";
+}
+
+// The plain content of the data file (deciphered when it carries the cipher) written into the copy, the
+// copy's only bytes. False with the cause when the copy cannot take them.
+bool CopyPlainInto(const std::string& source, const std::string& copy, const std::string& root, std::string& cause) {
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        cause = WriteFailure(errno, root);
+        return false;
+    }
+    int writeError = 0;
+    CFileEncryptor cipher;
+    bool copied = cipher.CopyPlain(source, DatabasePassword(), [&](const std::uint8_t* bytes, std::size_t length) {
+        if (ReplacementFile::WriteAll(fd, bytes, length)) {
+            return true;
+        }
+        writeError = errno;
+        return false;
+    });
+    if (::close(fd) != 0 && copied) {
+        writeError = errno;
+        copied = false;
+    }
+    if (!copied && writeError != 0) {
+        cause = WriteFailure(writeError, root);
+    }
+    return copied;
+}
+
+bool OlderThan(const std::filesystem::path& path, std::chrono::seconds age) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+    return std::chrono::system_clock::now() - modified > age;
 }
 
 } // namespace
+
+std::string PrivateCopyFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (cache != nullptr && cache[0] == '/') {
+        base = WithSlash(cache);
+    } else if (home != nullptr && home[0] == '/') {
+        base = WithSlash(home) + ".cache/";
+    } else {
+        // No home: a folder on disk that carries the user in its name.
+        return "/var/tmp/VELM-" + std::to_string(::getuid()) + "/DataFiles/";
+    }
+    return base + "VELM/DataFiles/";
+}
+
+void RemoveStalePrivateCopies(const std::string& folder) {
+    const std::string root = folder.empty() ? PrivateCopyFolder() : WithSlash(folder);
+    // Only the user's own private folder is ever cleared.
+    if (!sys::IsPrivateFolder(root)) {
+        return;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+        if (!entry.is_directory(ec) || entry.is_symlink(ec)) {
+            continue;
+        }
+        const std::filesystem::path copy = entry.path();
+        const int lock = ::open((copy / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (lock >= 0) {
+            // Held: a running program reads or writes it now.
+            if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+                std::filesystem::remove_all(copy, ec);
+            }
+            ::close(lock);
+        } else if (errno == ENOENT && OlderThan(copy, kUnlockedFolderGrace)) {
+            std::filesystem::remove_all(copy, ec);
+        }
+    }
+}
+
+// --- private copies ---
+
+PrivateCopy::~PrivateCopy() {
+    Remove();
+}
+
+bool PrivateCopy::Make(const std::string& root, std::string& error) {
+    Remove();
+    if (!sys::MakePrivateFolder(root)) {
+        error = "错误原因：无法建立私有文件夹" + root;
+        return false;
+    }
+    for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
+        const std::string folder = WithSlash(root) + NewGuidString();
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            error = WriteFailure(errno, root);
+            return false;
+        }
+        const std::string lockPath = folder + "/" + kLockName;
+        m_strFolder = folder;
+        m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0) {
+            const int why = errno;
+            Remove();
+            if (why == ENOENT) {
+                continue; // taken away by a start that thought it stale
+            }
+            error = WriteFailure(why, root);
+            return false;
+        }
+        // A start that clears stale copies may have taken the folder between its making and the lock.
+        struct stat held {};
+        struct stat named {};
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_lockFd, &held) != 0 ||
+            ::stat(lockPath.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+            Remove();
+            continue;
+        }
+        const std::string file = folder + "/" + kCopyName;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error = WriteFailure(errno, root);
+            Remove();
+            return false;
+        }
+        ::close(fd);
+        m_strFile = file;
+        return true;
+    }
+    error = "错误原因：无法建立私有文件夹" + root;
+    return false;
+}
+
+void PrivateCopy::Remove() {
+    if (!m_strFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_strFolder, ec);
+        m_strFolder.clear();
+    }
+    m_strFile.clear();
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
 
 bool ExtractResourceToFile(int id, const std::string& path) {
     if (id != resources::kDataFileImageId) {
@@ -88,7 +247,7 @@ bool ConnectDataFile(CAdoDatabase& db, const std::string& path) {
 
 // --- reading ---
 
-DataFileReader::DataFileReader(std::string workFolder) : m_strFolder(std::move(workFolder)) {}
+DataFileReader::DataFileReader(std::string copyFolder) : m_strFolder(std::move(copyFolder)) {}
 
 DataFileReader::~DataFileReader() {
     Close();
@@ -96,10 +255,7 @@ DataFileReader::~DataFileReader() {
 
 void DataFileReader::Close() {
     m_db.Close();
-    if (!m_strCopy.empty()) {
-        RemoveWithJournal(m_strCopy);
-        m_strCopy.clear();
-    }
+    m_copy.Remove();
 }
 
 bool DataFileReader::Fail(std::string error) {
@@ -111,23 +267,17 @@ bool DataFileReader::Fail(std::string error) {
 bool DataFileReader::Open(const std::string& path, bool upgrade) {
     Close();
     m_strError.clear();
-    std::string folder = m_strFolder.empty() ? sys::TempFolderPath("VELM") : m_strFolder;
-    if (!folder.empty() && folder.back() != '/') {
-        folder += '/';
-    }
     std::error_code ec;
-    if (!sys::MakePrivateFolder(folder) || !std::filesystem::is_regular_file(path, ec)) {
+    if (!std::filesystem::is_regular_file(path, ec)) {
         return Fail(kOpenFailed);
     }
-    m_strCopy = folder + NewGuidString() + ".db";
-    if (!std::filesystem::copy_file(path, m_strCopy, ec)) {
-        m_strCopy.clear();
-        return Fail(kOpenFailed);
+    // One private copy, deciphered as it is written: the user's file is only read.
+    std::string cause;
+    const std::string root = m_strFolder.empty() ? PrivateCopyFolder() : WithSlash(m_strFolder);
+    if (!m_copy.Make(root, cause) || !CopyPlainInto(path, m_copy.File(), root, cause)) {
+        return Fail(cause.empty() ? std::string(kOpenFailed) : std::string(kOpenFailed) + "\r\n" + cause);
     }
-    ::chmod(m_strCopy.c_str(), 0600);
-    // A plain file, a missing cipher or another password leave the copy as it is; the header decides.
-    Encrypt_FileDecrypt(m_strCopy, DatabasePassword());
-    if (!HasSqliteHeader(m_strCopy) || !ConnectDataFile(m_db, m_strCopy)) {
+    if (!HasSqliteHeader(m_copy.File()) || !ConnectDataFile(m_db, m_copy.File())) {
         return Fail(kOpenFailed);
     }
     if (!Check()) {
@@ -177,7 +327,8 @@ bool DataFileReader::Check() {
 
 // --- writing ---
 
-DataFileWriter::DataFileWriter(std::string targetPath) : m_strTarget(std::move(targetPath)) {}
+DataFileWriter::DataFileWriter(std::string targetPath, std::string copyFolder)
+    : m_strTarget(std::move(targetPath)), m_strFolder(std::move(copyFolder)) {}
 
 DataFileWriter::~DataFileWriter() {
     Discard();
@@ -185,30 +336,18 @@ DataFileWriter::~DataFileWriter() {
 
 void DataFileWriter::Discard() {
     m_db.Close();
-    if (!m_strTemporary.empty()) {
-        RemoveWithJournal(m_strTemporary);
-        m_strTemporary.clear();
-    }
+    m_copy.Remove();
+    m_strTemporary.clear();
 }
 
 bool DataFileWriter::Create() {
     Discard();
-    std::string pattern = m_strTarget + ".velm-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
+    // The plain archive is built only in the private folder; beside the target goes the enciphered file.
+    std::string cause;
+    if (!m_copy.Make(m_strFolder.empty() ? PrivateCopyFolder() : WithSlash(m_strFolder), cause)) {
         return false;
     }
-    // The new file takes the permission bits of the file it replaces, or the usual ones of a new file.
-    struct stat old {};
-    if (::stat(m_strTarget.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    ::close(fd);
-    m_strTemporary = pattern;
+    m_strTemporary = m_copy.File();
     if (!ExtractResourceToFile(resources::kDataFileImageId, m_strTemporary)) {
         Discard();
         return false;
@@ -237,19 +376,16 @@ bool DataFileWriter::Commit(std::string& error) {
         error = kOpenFailed;
         return false;
     }
-    error = Encrypt_FileEncrypt(m_strTemporary, DatabasePassword());
-    if (!error.empty()) {
-        Discard();
-        return false;
+    CFileEncryptor cipher;
+    const bool written = cipher.EncryptTo(m_strTemporary, m_strTarget, DatabasePassword());
+    if (!written) {
+        error = cipher.GetMessage();
+        if (cipher.WriteErrno() != 0) {
+            error += "\r\n" + WriteFailure(cipher.WriteErrno(), FolderOf(m_strTarget));
+        }
     }
-    if (std::rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0) {
-        error = "错误原因：" + std::string(std::strerror(errno));
-        Discard();
-        return false;
-    }
-    SyncFolderOf(m_strTarget);
-    m_strTemporary.clear();
-    return true;
+    Discard();
+    return written;
 }
 
 } // namespace admin

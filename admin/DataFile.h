@@ -8,9 +8,14 @@
 // Access-kind database (an SQLite file here) made from the empty data file the program carries, wrapped
 // in the whole-file cipher under the database password.
 //
-// Writing never leaves a half-written file in the user's place: the image and the rows go to a new file
-// beside the target, which is wrapped and renamed over the target only when complete. Reading never
-// changes the user's file: a private copy is unwrapped, checked, opened and deleted afterwards.
+// Writing never leaves a half-written file in the user's place, nor the plain archive anywhere but in the
+// user's private folder: the image and the rows go to a private copy, which is enciphered into a new file
+// beside the target, renamed over the target only when complete. Reading never changes the user's file: it
+// is deciphered into one private copy, checked, opened and deleted afterwards.
+//
+// The private copies live on disk, not in the runtime folder (often a small memory file system): each in a
+// folder of its own below PrivateCopyFolder(), held by the program that made it while it is in use, so that
+// a later start can tell the copies of a program that was killed and remove them.
 namespace admin {
 
 inline constexpr const char* kOpenFailed = "打开数据文件失败！";
@@ -23,19 +28,51 @@ inline constexpr const char* kDataTables[] = {"AD01", "AD02", "AD03"};
 // when every byte was written.
 bool ExtractResourceToFile(int id, const std::string& path);
 
+// The user's private folder (mode 0700) of data-file copies: "DataFiles" in $XDG_CACHE_HOME/VELM (or
+// ~/.cache/VELM), ending in "/"; not made here.
+std::string PrivateCopyFolder();
+
+// Removes the copies in the folder (the private folder when empty) that no running program holds: those
+// of a program that was killed in the middle of a backup, a restore or a report. Run at start-up.
+void RemoveStalePrivateCopies(const std::string& folder = {});
+
+// One private copy: a folder of its own, held (locked) by this program until Remove.
+class PrivateCopy {
+public:
+    PrivateCopy() = default;
+    ~PrivateCopy();
+    PrivateCopy(const PrivateCopy&) = delete;
+    PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+    // Makes the copy's folder below root (made private when missing) and an empty file of mode 0600 for
+    // it; false with the reason.
+    bool Make(const std::string& root, std::string& error);
+    // The copy's file; empty before Make.
+    const std::string& File() const { return m_strFile; }
+    // Deletes the folder with all in it (the copy, a journal) and lets it go.
+    void Remove();
+
+private:
+    std::string m_strFolder;
+    std::string m_strFile;
+    int m_lockFd = -1;
+};
+
 // A data file opened for reading: a private copy, unwrapped from the cipher, checked, and open.
 class DataFileReader {
 public:
-    // The copy is made in the folder (the program's private working folder when empty).
-    explicit DataFileReader(std::string workFolder = {});
+    // The copy is made below the folder (the private folder of copies when empty).
+    explicit DataFileReader(std::string copyFolder = {});
     ~DataFileReader();
     DataFileReader(const DataFileReader&) = delete;
     DataFileReader& operator=(const DataFileReader&) = delete;
 
     // Opens the data file, and with upgrade brings it to the current tables. False with the error:
     // kOpenFailed for a file that is missing, no SQLite file, damaged, holds schema objects other than
-    // tables and indexes, or lacks AD01, AD02, AD03 or AS01; kNewerFile for a file with more migrations
-    // or more columns than this program knows (checked before any upgrade); else the upgrade's text.
+    // tables and indexes, or lacks AD01, AD02, AD03 or AS01, followed by the cause when the private copy
+    // cannot be made (no room on the disk, say); kNewerFile for a file with more migrations or more columns
+    // than this program knows (checked before any upgrade); else the upgrade's text. The copy is gone after
+    // a failure.
     bool Open(const std::string& path, bool upgrade);
     CAdoDatabase& Database() { return m_db; }
     // Closes the file and deletes the copy.
@@ -47,26 +84,28 @@ private:
     bool Check();
 
     std::string m_strFolder;
-    std::string m_strCopy;
+    PrivateCopy m_copy;
     CAdoDatabase m_db;
     std::string m_strError;
 };
 
-// A new data file on its way to its place: it is written beside the target and put in place by Commit.
+// A new data file on its way to its place: it is written as a private copy and put in place, enciphered,
+// by Commit.
 class DataFileWriter {
 public:
-    explicit DataFileWriter(std::string targetPath);
+    // The copy is made below copyFolder (the private folder of copies when empty).
+    explicit DataFileWriter(std::string targetPath, std::string copyFolder = {});
     ~DataFileWriter(); // discards what was not committed
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
 
-    // The empty data file, beside the target; false when it cannot be written (nothing remains).
+    // The empty data file as a private copy; false when it cannot be written (nothing remains).
     bool Create();
     // Opens the new file for its rows and brings it to the current tables; false with the error text.
     bool Open(std::string& error);
     CAdoDatabase& Database() { return m_db; }
-    // Closes the file, wraps it in the whole-file cipher and renames it over the target; false with the
-    // error text, the target untouched.
+    // Closes the file and writes it, wrapped in the whole-file cipher, beside the target, then renames it
+    // over the target; false with the error text, the target untouched. The private copy is gone either way.
     bool Commit(std::string& error);
     // Throws the new file away; the target stays as it was.
     void Discard();
@@ -76,6 +115,8 @@ public:
 
 private:
     std::string m_strTarget;
+    std::string m_strFolder;
+    PrivateCopy m_copy;
     std::string m_strTemporary;
     CAdoDatabase m_db;
 };

@@ -1,3 +1,4 @@
+#include "admin/DataFile.h"
 #include "app/DesktopStartupServices.h"
 #include "app/admin/AdminWindows.h"
 #include "app/admin/NetworkMode.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     RegisterArchiveDialogs(theApp);
     RegisterAdminWindows();
     RegisterStatistics(theApp);
+    // Private copies of data files that a killed backup, restore or report import left behind.
+    admin::RemoveStalePrivateCopies();
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

@@ -90,11 +90,12 @@ void CFileEncryptor::Close() {
     }
 }
 
-bool CFileEncryptor::OpenFile(const std::string& path) {
+bool CFileEncryptor::OpenFile(const std::string& path, bool replacing) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    m_fd = ::open(path.c_str(), (replacing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     struct stat status {};
-    if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::flock(m_fd, (replacing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         return false;
     }
     return true;
@@ -148,7 +149,17 @@ void CFileEncryptor::Scramble(std::uint8_t* bytes, std::size_t length, std::uint
     }
 }
 
-bool CFileEncryptor::CopyBody(ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble) {
+CFileEncryptor::Sink CFileEncryptor::Into(ReplacementFile& out) {
+    return [this, &out](const std::uint8_t* bytes, std::size_t length) {
+        if (out.Write(bytes, length)) {
+            return true;
+        }
+        m_nWriteErrno = errno;
+        return false;
+    };
+}
+
+bool CFileEncryptor::CopyBody(const Sink& out, std::uint64_t from, std::uint64_t to, bool scramble) {
     // No larger than the bytes to copy: a small file does not pay for filling a whole chunk.
     std::vector<std::uint8_t> chunk(
         static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to > from ? to - from : 0)));
@@ -160,7 +171,7 @@ bool CFileEncryptor::CopyBody(ReplacementFile& out, std::uint64_t from, std::uin
         if (scramble) {
             Scramble(chunk.data(), length, at - kHeaderLength);
         }
-        if (!out.Write(chunk.data(), length)) {
+        if (!out(chunk.data(), length)) {
             return Fail(kCannotWrite);
         }
         at += length;
@@ -169,14 +180,25 @@ bool CFileEncryptor::CopyBody(ReplacementFile& out, std::uint64_t from, std::uin
 }
 
 bool CFileEncryptor::Encrypt(const std::string& linkPath, std::string_view password) {
+    return EncryptTo(linkPath, linkPath, password);
+}
+
+bool CFileEncryptor::EncryptTo(const std::string& linkPath, const std::string& linkTarget, std::string_view password) {
     m_strMessage.clear();
+    m_nWriteErrno = 0;
     const std::string path = RealPath(linkPath);
-    if (!OpenFile(path)) {
+    const std::string target = RealPath(linkTarget);
+    if (!OpenFile(path, path == target)) {
         return Fail(kCannotOpen);
     }
     struct stat status {};
     ::fstat(m_fd, &status);
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    ReplacementFile out(target);
+    out.SetWriter(m_writer);
+    return EncryptInto(static_cast<std::uint64_t>(status.st_size), password, out);
+}
+
+bool CFileEncryptor::EncryptInto(std::uint64_t size, std::string_view password, ReplacementFile& out) {
     if (size <= kHeaderLength) {
         return Fail(kTooSmallToEncrypt);
     }
@@ -212,16 +234,16 @@ bool CFileEncryptor::Encrypt(const std::string& linkPath, std::string_view passw
     const std::string marker = StoredMarker();
     std::copy(marker.begin(), marker.end(), header + kMarkerOffset);
 
-    ReplacementFile out(path);
-    out.SetWriter(m_writer);
     if (!out.Open()) {
+        m_nWriteErrno = errno;
         return Fail(kCannotWrite);
     }
-    if (!out.Write(header, sizeof header) || !CopyBody(out, kHeaderLength, size, !large) ||
-        !out.Write(head, sizeof head)) {
+    const Sink write = Into(out);
+    if (!write(header, sizeof header) || !CopyBody(write, kHeaderLength, size, !large) || !write(head, sizeof head)) {
         return m_strMessage.empty() ? Fail(kCannotWrite) : false;
     }
     if (!out.Commit()) {
+        m_nWriteErrno = errno;
         return Fail(kCannotWrite);
     }
     Close();
@@ -230,6 +252,7 @@ bool CFileEncryptor::Encrypt(const std::string& linkPath, std::string_view passw
 
 bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view password) {
     m_strMessage.clear();
+    m_nWriteErrno = 0;
     const std::string path = RealPath(linkPath);
     if (!OpenFile(path)) {
         return Fail(kCannotOpen);
@@ -240,11 +263,59 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
     if (size <= kHeaderLength) {
         return Fail(kTooSmallToDecrypt);
     }
-    const bool large = size >= kLargePlainFile + kHeaderLength;
     SetPassword(password);
     if (!IsEncrypted()) {
         return Fail(kNotEncrypted);
     }
+    ReplacementFile out(path);
+    out.SetWriter(m_writer);
+    const Sink into = Into(out);
+    bool opened = false;
+    const Sink write = [&](const std::uint8_t* bytes, std::size_t length) {
+        if (!opened && !out.Open()) {
+            m_nWriteErrno = errno;
+            return false;
+        }
+        opened = true;
+        return into(bytes, length);
+    };
+    if (!DecryptInto(size, password, write)) {
+        return false;
+    }
+    if (!out.Commit()) {
+        m_nWriteErrno = errno;
+        return Fail(kCannotWrite);
+    }
+    Close();
+    return true;
+}
+
+bool CFileEncryptor::CopyPlain(const std::string& path, std::string_view password, const Sink& sink,
+                               bool* wasEncrypted) {
+    m_strMessage.clear();
+    m_nWriteErrno = 0;
+    if (!OpenFile(path, false)) {
+        return Fail(kCannotOpen);
+    }
+    struct stat status {};
+    ::fstat(m_fd, &status);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    SetPassword(password);
+    const bool encrypted = size > kHeaderLength && IsEncrypted();
+    if (wasEncrypted != nullptr) {
+        *wasEncrypted = encrypted;
+    }
+    if (!(encrypted ? DecryptInto(size, password, sink) : CopyBody(sink, 0, size, false))) {
+        return false;
+    }
+    Close();
+    return true;
+}
+
+// Checks the password and writes the plain file: its first 1024 bytes from the end of the enciphered
+// file, then the rest. The output is opened only once the checks passed.
+bool CFileEncryptor::DecryptInto(std::uint64_t size, std::string_view password, const Sink& out) {
+    const bool large = size >= kLargePlainFile + kHeaderLength;
     if (!CheckPassword(password)) {
         return Fail(kWrongPassword);
     }
@@ -259,19 +330,9 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
         return Fail(kCannotRead);
     }
     Scramble(head, sizeof head, 0);
-
-    ReplacementFile out(path);
-    out.SetWriter(m_writer);
-    if (!out.Open()) {
-        return Fail(kCannotWrite);
-    }
-    if (!out.Write(head, sizeof head) || !CopyBody(out, kHeaderLength, plainSize, !large)) {
+    if (!out(head, sizeof head) || !CopyBody(out, kHeaderLength, plainSize, !large)) {
         return m_strMessage.empty() ? Fail(kCannotWrite) : false;
     }
-    if (!out.Commit()) {
-        return Fail(kCannotWrite);
-    }
-    Close();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,21 @@ public:
     CFileEncryptor(const CFileEncryptor&) = delete;
     CFileEncryptor& operator=(const CFileEncryptor&) = delete;
 
+    // Where CopyPlain puts the bytes; false when they cannot be written.
+    using Sink = std::function<bool(const std::uint8_t* bytes, std::size_t length)>;
+
     // Passwords are UTF-8; their GBK bytes form the key. GetMessage explains a failure.
     bool Encrypt(const std::string& path, std::string_view password);
     bool Decrypt(const std::string& path, std::string_view password);
+    // Writes the file at path, enciphered, to targetPath: the new file is written beside the target and
+    // renamed over it when whole. The file at path is only read.
+    bool EncryptTo(const std::string& path, const std::string& targetPath, std::string_view password);
+    // Hands the plain content of the file at path to the sink: deciphered under the password when the file
+    // carries the cipher (wasEncrypted tells), as it is otherwise. The file is only read, so a copy made
+    // this way is the only one: nothing is written beside it.
+    bool CopyPlain(const std::string& path, std::string_view password, const Sink& sink, bool* wasEncrypted = nullptr);
+    // The errno of the write that failed the last operation, 0 when none did.
+    int WriteErrno() const { return m_nWriteErrno; }
 
     void SetPassword(std::string_view password);
     // Whether the open file's bytes 1012..1023 carry the marker.
@@ -51,14 +64,20 @@ public:
     static constexpr char kPasswordPadding = '|';
 
 private:
-    bool OpenFile(const std::string& path);
+    // Replacing a file takes it for this operation alone; reading only shares it with other readers.
+    bool OpenFile(const std::string& path, bool replacing = true);
     bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
     bool Fail(std::string message);
     void Scramble(std::uint8_t* bytes, std::size_t length, std::uint64_t keyOffset) const;
-    bool CopyBody(ReplacementFile& out, std::uint64_t from, std::uint64_t to, bool scramble);
+    bool CopyBody(const Sink& out, std::uint64_t from, std::uint64_t to, bool scramble);
+    bool EncryptInto(std::uint64_t size, std::string_view password, ReplacementFile& out);
+    bool DecryptInto(std::uint64_t size, std::string_view password, const Sink& out);
+    // The replacement file's writes, noting why one failed.
+    Sink Into(ReplacementFile& out);
 
     std::vector<std::uint8_t> m_key; // the working key; empty until a password is set
     int m_fd = -1;
+    int m_nWriteErrno = 0;
     std::string m_strMessage;
     ReplacementFile::WriteFunction m_writer;
 };

@@ -106,8 +106,9 @@ inline std::string DatabasePassword() {
     return crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
 }
 
-// A folder of the test with the encryption library of the build and a private runtime folder, and a
-// system database made from the empty database.
+// A folder of the test with the encryption library of the build, a private runtime folder and a cache
+// folder of its own (where the private copies of data files go), and a system database made from the
+// empty database.
 class AdminTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,17 +119,26 @@ protected:
         m_oldRuntime =
             std::getenv("XDG_RUNTIME_DIR") ? std::optional<std::string>(std::getenv("XDG_RUNTIME_DIR")) : std::nullopt;
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        m_oldCache =
+            std::getenv("XDG_CACHE_HOME") ? std::optional<std::string>(std::getenv("XDG_CACHE_HOME")) : std::nullopt;
+        setenv("XDG_CACHE_HOME", m_dir.File("cache").c_str(), 1);
         m_system = MakeSystemDatabase("system.db", m_db);
     }
     void TearDown() override {
         m_db.Close();
-        if (m_oldRuntime) {
-            setenv("XDG_RUNTIME_DIR", m_oldRuntime->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
+        Restore("XDG_RUNTIME_DIR", m_oldRuntime);
+        Restore("XDG_CACHE_HOME", m_oldCache);
         crypto::SetEncryptLibraryFolder("");
     }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    // The folder of the private copies of data files.
+    std::string CopyFolder() const { return m_dir.File("cache") + "/VELM/DataFiles"; }
 
     std::string MakeSystemDatabase(const std::string& name, CAdoDatabase& db) {
         const std::string path = m_dir.File(name);
@@ -192,6 +202,7 @@ protected:
 
     adotest::TempDir m_dir;
     std::optional<std::string> m_oldRuntime;
+    std::optional<std::string> m_oldCache;
     CAdoDatabase m_db;
     std::string m_system;
 };

@@ -3,8 +3,19 @@
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
 #include "forms/schema/SchemaTables.h"
+#include "platform/sys/PrivateFolder.h"
 #include "resources/DataFileImage.h"
 #include "tests/admin/AdminTestSupport.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -56,8 +67,63 @@ protected:
     std::string Plain(const std::string& dataFile, const std::string& name) {
         return admintest::PlainCopy(dataFile, m_dir.File(name));
     }
-    std::string WorkFolder() const { return m_dir.File("runtime") + "/VELM"; }
 };
+
+// The permission bits of a file or folder.
+unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+}
+
+// Runs the work in a child with a memory file system of 2 MB over each folder given, as a desktop's small
+// runtime folder or a full disk would be; the child's answer, or nothing when this system cannot give a
+// process file systems of its own (no user namespaces).
+std::optional<std::string> InSmallFolders(const std::vector<std::string>& folders,
+                                          const std::function<std::string()>& work) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        return std::nullopt;
+    }
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const auto put = [](const char* file, const std::string& text) {
+            const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+            const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            ::close(fd);
+            return ok;
+        };
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !put("/proc/self/setgroups", "deny") ||
+            !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1") ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            ::_exit(2);
+        }
+        for (const std::string& folder : folders) {
+            if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") != 0) {
+                ::_exit(2);
+            }
+        }
+        const std::string answer = work();
+        const bool sent = ::write(pipeFds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) {
+        return std::nullopt;
+    }
+    return answer;
+}
 
 TEST_F(DataFile, ImageIsWrittenExactlyOverALargerFile) {
     const std::string path = m_dir.File("image.db");
@@ -92,11 +158,14 @@ TEST_F(DataFile, WrittenFileIsWrappedAndPutInPlaceOnlyByCommit) {
     {
         admin::DataFileWriter writer(target);
         ASSERT_TRUE(writer.Create());
-        EXPECT_EQ(std::filesystem::path(writer.TemporaryPath()).parent_path(),
-                  std::filesystem::path(target).parent_path());
+        // The plain image is made only in the user's private folder, readable by the user alone.
+        EXPECT_EQ(std::filesystem::path(writer.TemporaryPath()).parent_path().parent_path(), CopyFolder());
+        EXPECT_TRUE(sys::IsPrivateFolder(CopyFolder()));
+        EXPECT_EQ(ModeOf(writer.TemporaryPath()), 0600u);
         std::string error;
         ASSERT_TRUE(writer.Open(error)) << error;
         EXPECT_EQ(ReadBytes(target), "the old backup");
+        EXPECT_EQ(FilesIn(m_dir.File(""), "out"), std::vector<std::string>{"out.bak"});
         // Never committed: thrown away, the old file stays.
     }
     EXPECT_EQ(ReadBytes(target), "the old backup");
@@ -108,6 +177,7 @@ TEST_F(DataFile, WrittenFileIsWrappedAndPutInPlaceOnlyByCommit) {
     EXPECT_EQ(ReadBytes(plain).substr(0, 15), "SQLite format 3");
     EXPECT_EQ(admintest::DumpTable(plain, "AD02").size(), 1u);
     EXPECT_EQ(FilesIn(m_dir.File(""), "out"), std::vector<std::string>{"out.bak"});
+    EXPECT_TRUE(FilesIn(CopyFolder()).empty());
 }
 
 TEST_F(DataFile, PlainAndWrappedFilesOpenAndStayAsTheyWere) {
@@ -118,10 +188,16 @@ TEST_F(DataFile, PlainAndWrappedFilesOpenAndStayAsTheyWere) {
         admin::DataFileReader reader;
         ASSERT_TRUE(reader.Open(path, true)) << path << ": " << reader.GetError();
         EXPECT_EQ(reader.Database().QueryValue("select MC from AD01 where ID='P1'"), "张三");
+        // One private copy, on disk, readable by the user alone.
+        const std::vector<std::string> copies = FilesIn(CopyFolder());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ModeOf(CopyFolder() + "/" + copies[0] + "/data.db"), 0600u);
+        EXPECT_EQ(FilesIn(CopyFolder() + "/" + copies[0]), (std::vector<std::string>{"data.db", "lock"}));
         reader.Close();
         EXPECT_EQ(ReadBytes(path), before) << path;
     }
-    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+    EXPECT_TRUE(FilesIn(CopyFolder()).empty());
+    EXPECT_TRUE(FilesIn(m_dir.File("runtime")).empty()) << "nothing in the runtime folder";
 }
 
 TEST_F(DataFile, FileOfAnOlderLayoutGainsTheMissingTablesAndColumns) {
@@ -192,9 +268,91 @@ TEST_F(DataFile, RefusedFilesChangeNothing) {
         EXPECT_FALSE(reader.Open(path, false));
         EXPECT_EQ(reader.GetError(), c.error);
         EXPECT_EQ(ReadBytes(path), before);
-        EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+        EXPECT_TRUE(FilesIn(CopyFolder()).empty());
     }
     EXPECT_EQ(DumpSystem(), system);
+}
+
+// A backup of 3 MB is restored with a runtime folder that cannot take it (a small memory file system,
+// or none at all): the copy goes to the private folder on disk.
+TEST_F(DataFile, ARestoreNeedsNoRoomInTheRuntimeFolder) {
+    AddAttachment(m_db, "A1", "P1", std::string(3u << 20, 'z'));
+    const std::string backup = MakeDataFile("big.bak");
+    ASSERT_GT(std::filesystem::file_size(backup), 3u << 20);
+    ASSERT_TRUE(m_db.Execute("delete from AD03"));
+    m_db.Close();
+    const std::string system = m_system;
+    const auto restore = [&] {
+        CAdoDatabase db;
+        if (!admin::ConnectDataFile(db, system)) {
+            return std::string("cannot open the system database");
+        }
+        return admin::ImportDataFile(db, admin::ImportMode::Restore, backup, "", nullptr, nullptr);
+    };
+
+    // A runtime folder where nothing can be made.
+    std::ofstream(m_dir.File("runtime") + "/VELM") << "in the way";
+    EXPECT_EQ(restore(), "");
+    std::filesystem::remove(m_dir.File("runtime") + "/VELM");
+
+    const std::optional<std::string> small = InSmallFolders({m_dir.File("runtime")}, restore);
+    if (!small) {
+        GTEST_SKIP() << "no file systems of its own for a test process here; the 2 MB runtime folder is not tried";
+    }
+    EXPECT_EQ(*small, "");
+    EXPECT_EQ(admintest::DumpTable(m_system, "AD03").size(), 1u);
+    EXPECT_TRUE(FilesIn(CopyFolder()).empty());
+}
+
+// A disk too full for the copy: the restore says so, changes nothing and leaves no partial copy, so that
+// the next try starts with the room it had.
+TEST_F(DataFile, AFullDiskIsToldAndLeavesNoPartialCopy) {
+    AddAttachment(m_db, "A1", "P1", std::string(3u << 20, 'z'));
+    const std::string backup = MakeDataFile("big.bak");
+    m_db.Close();
+    const std::string system = m_system;
+    const std::string before = admintest::DumpAll(m_system);
+    std::filesystem::create_directories(m_dir.File("cache"));
+    const std::string copies = CopyFolder();
+    const std::optional<std::string> answer = InSmallFolders({m_dir.File("cache")}, [&] {
+        CAdoDatabase db;
+        if (!admin::ConnectDataFile(db, system)) {
+            return std::string("cannot open the system database");
+        }
+        const std::string error = admin::ImportDataFile(db, admin::ImportMode::Restore, backup, "", nullptr, nullptr);
+        return error + "|" + std::to_string(FilesIn(copies).size());
+    });
+    if (!answer) {
+        GTEST_SKIP() << "no file systems of its own for a test process here";
+    }
+    EXPECT_EQ(*answer, std::string(admin::kOpenFailed) + "\r\n错误原因：磁盘空间不足（" + copies + "）|0");
+    EXPECT_EQ(admintest::DumpAll(m_system), before);
+}
+
+// A start removes the copies that a killed program left, and only those.
+TEST_F(DataFile, AStartRemovesStaleCopiesAndKeepsHeldOnes) {
+    const std::string file = MakeDataFile("data.vrx");
+    admin::DataFileReader reader;
+    ASSERT_TRUE(reader.Open(file, false)) << reader.GetError();
+    const std::string held = FilesIn(CopyFolder()).at(0);
+    const std::string stale = CopyFolder() + "/killed";
+    std::filesystem::create_directories(stale);
+    std::ofstream(stale + "/lock") << "";
+    std::ofstream(stale + "/data.db") << "a plain archive";
+    const std::string unlockedOld = CopyFolder() + "/unlocked";
+    std::filesystem::create_directories(unlockedOld);
+    std::filesystem::last_write_time(unlockedOld,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string beingMade = CopyFolder() + "/being-made";
+    std::filesystem::create_directories(beingMade);
+
+    admin::RemoveStalePrivateCopies();
+    std::vector<std::string> kept = {"being-made", held};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(CopyFolder()), kept);
+    EXPECT_EQ(reader.Database().QueryValue("select MC from AD01 where ID='P1'"), "张三");
+    reader.Close();
+    EXPECT_EQ(FilesIn(CopyFolder()), std::vector<std::string>{"being-made"});
 }
 
 } // namespace

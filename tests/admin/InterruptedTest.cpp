@@ -3,6 +3,7 @@
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
+#include "platform/sys/PrivateFolder.h"
 #include "tests/admin/AdminTestSupport.h"
 
 #include <signal.h>
@@ -116,6 +117,19 @@ TEST_F(Interrupted, KilledBackupLeavesTheOldBackup) {
         },
         kKillAtRow));
     EXPECT_EQ(admintest::ReadBytes(target), "the backup of yesterday");
+    // Beside the target (a USB stick, say) nothing of the plain archive: it was built in the private folder,
+    // which only its user may enter, and the next start removes it.
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.File(""))) {
+        if (entry.path().filename().string().rfind("old.bak", 0) == 0) {
+            beside.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{"old.bak"});
+    EXPECT_TRUE(sys::IsPrivateFolder(CopyFolder()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 1);
+    admin::RemoveStalePrivateCopies();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 0);
 }
 
 } // namespace

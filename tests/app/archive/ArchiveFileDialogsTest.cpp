@@ -29,6 +29,9 @@ protected:
         std::filesystem::permissions(P("runtime"), std::filesystem::perms::owner_all);
         m_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
         setenv("XDG_RUNTIME_DIR", P("runtime").c_str(), 1);
+        // The private copies of data files go to a cache folder of the test.
+        m_cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+        setenv("XDG_CACHE_HOME", P("cache").c_str(), 1);
         m_saved = MainWindowExt();
         MainWindowExt().runAutoImport = [this](bool folderMode, const std::vector<std::string>& paths) {
             RunAutoImport(*m_app, folderMode, paths);
@@ -47,6 +50,11 @@ protected:
         } else {
             setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         }
+        if (m_cache.empty()) {
+            unsetenv("XDG_CACHE_HOME");
+        } else {
+            setenv("XDG_CACHE_HOME", m_cache.c_str(), 1);
+        }
     }
     void Touch(const std::string& relative) {
         std::filesystem::create_directories(std::filesystem::path(P(relative)).parent_path());
@@ -57,6 +65,7 @@ protected:
 
     MainWindowExtensions m_saved;
     std::string m_runtime;
+    std::string m_cache;
 };
 
 TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSelectedUnit) {

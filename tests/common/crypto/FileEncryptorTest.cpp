@@ -183,4 +183,45 @@ TEST(WholeFileCipher, ATruncatedEncryptedFileIsNotDecrypted) {
     EXPECT_EQ(FileTestFolder::Read(path).size(), 2048u);
 }
 
+// A file enciphered into another place, and the plain bytes of a file handed out, leave the file they read
+// as it was, and nothing beside it.
+TEST(WholeFileCipher, CopiesInAndOutOfTheCipherLeaveTheSourceAlone) {
+    FileTestFolder folder;
+    const std::string plainPath = folder.MakeFile("plain.db", 5000);
+    const Bytes plain = FileTestFolder::Read(plainPath);
+    CFileEncryptor cipher;
+    ASSERT_TRUE(cipher.EncryptTo(plainPath, folder.Path("out.bak"), kPassword)) << cipher.GetMessage();
+    EXPECT_EQ(FileTestFolder::Read(plainPath), plain);
+    EXPECT_EQ(folder.EntryCount(), 2u);
+    const Bytes enciphered = FileTestFolder::Read(folder.Path("out.bak"));
+    EXPECT_EQ(enciphered.size(), 6024u);
+
+    for (const std::string& source : {folder.Path("out.bak"), plainPath}) {
+        Bytes copy;
+        bool wasEncrypted = false;
+        ASSERT_TRUE(cipher.CopyPlain(
+            source, kPassword,
+            [&](const std::uint8_t* bytes, std::size_t n) {
+                copy.insert(copy.end(), bytes, bytes + n);
+                return true;
+            },
+            &wasEncrypted))
+            << cipher.GetMessage();
+        EXPECT_EQ(copy, plain);
+        EXPECT_EQ(wasEncrypted, source != plainPath);
+    }
+    EXPECT_EQ(FileTestFolder::Read(folder.Path("out.bak")), enciphered);
+    EXPECT_EQ(folder.EntryCount(), 2u);
+
+    EXPECT_FALSE(
+        cipher.CopyPlain(folder.Path("out.bak"), "other", [](const std::uint8_t*, std::size_t) { return true; }));
+    EXPECT_EQ(cipher.GetMessage(), "密码错误！");
+    errno = 0;
+    EXPECT_FALSE(cipher.CopyPlain(plainPath, kPassword, [](const std::uint8_t*, std::size_t) {
+        errno = ENOSPC;
+        return false;
+    }));
+    EXPECT_EQ(cipher.GetMessage(), "文件写入失败！");
+}
+
 } // namespace
