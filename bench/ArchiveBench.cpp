@@ -186,9 +186,10 @@ double BestMs(int rounds) {
 void PrintBlobRatio() {
     double ours = 1e300;
     double anchor = 1e300;
-    for (int i = 0; i < 4; ++i) {
-        ours = std::min(ours, BestMs<OurBlobs>(4));
-        anchor = std::min(anchor, BestMs<SqliteBlobs>(4));
+    // Short turns, one side after the other, so that both meet the same moments of a shared disk.
+    for (int i = 0; i < 15; ++i) {
+        ours = std::min(ours, BestMs<OurBlobs>(2));
+        anchor = std::min(anchor, BestMs<SqliteBlobs>(2));
     }
     std::printf("10 MB attachment stored and read back: ours %.1f ms, SQLite in one transaction %.1f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
