@@ -5,6 +5,7 @@
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/document/WorkingFolder.h"
+#include "platform/sys/PrivateFolder.h"
 
 #include <QDir>
 #include <QTest>
@@ -235,8 +236,8 @@ TEST_F(StatisticsRefresh, CollectorErrorsAreShownAndTheRefreshCanRunAgain) {
 // The documents go from the database straight to the reader: the refresh needs no working folder.
 TEST_F(StatisticsRefresh, DocumentsAreReadWithoutAWorkingFolder) {
     StoreForms({"W1", "W2"});
-    std::string folder = forms::WorkingFolder();
-    ASSERT_FALSE(folder.empty());
+    // A file where the working folders would be made.
+    std::string folder = sys::TempFolderPath("VELM");
     folder.pop_back();
     std::filesystem::remove_all(folder);
     std::ofstream(folder) << "in the way";
