@@ -25,6 +25,7 @@ void RegisterArchiveFileTemplates() {
                 {ControlKind::Button, IDC_OFFLINE_BROWSE, "浏览...", 230, 45, 44, 14},
                 {ControlKind::CheckBox, IDC_NEEDS_PASSWORD, "需要密码才能打开", 14, 67, 90, 10},
                 {ControlKind::Edit, IDC_OFFLINE_FILE_PASSWORD, "", 106, 65, 100, 13, ui::kPassword},
+                {ControlKind::Static, 0, "( 缺省为系统登录密码 )", 210, 67, 70, 9},
                 {ControlKind::Progress, IDC_ARCHIVE_PROGRESS, "", 14, 88, 260, 11},
                 {ControlKind::Button, IDC_GENERATE, "生成文件", 174, 127, 50, 14, ui::kDisabled},
                 {ControlKind::Button, ui::IDCANCEL, "关闭", 228, 127, 46, 14},

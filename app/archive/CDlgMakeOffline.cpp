@@ -33,6 +33,7 @@ bool CDlgMakeOffline::OnInitDialog() {
     SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
     SubclassDlgItem(IDC_OFFLINE_BROWSE, &m_btnBrowse);
     SubclassDlgItem(IDC_ARCHIVE_PROGRESS, &m_progress);
+    m_strPassword = m_app.m_strLoginPassword;
     SetDlgItemText(IDC_OFFLINE_FILE_PASSWORD, m_strPassword);
     if (auto* box = GetDlgItemAs<QCheckBox>(IDC_NEEDS_PASSWORD)) {
         box->setChecked(m_bNeedsPassword);
@@ -55,8 +56,9 @@ void CDlgMakeOffline::ReadControls() {
 
 void CDlgMakeOffline::OnBrowse() {
     ReadControls();
-    if (const std::optional<std::string> path = admin::ChooseDataFile(this, true, "", kFilter, kExtension)) {
-        m_strPath = *path;
+    if (const std::optional<std::string> path = admin::ChooseDataFile(this, true, "", kFilter, "")) {
+        // A name that holds ".vdq" anywhere is taken as it stands.
+        m_strPath = path->find(kExtension) == std::string::npos ? *path + kExtension : *path;
         SetDlgItemText(IDC_OFFLINE_PATH, m_strPath);
     }
 }

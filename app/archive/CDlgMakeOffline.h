@@ -23,7 +23,7 @@ public:
 
     std::string m_strPath;
     bool m_bNeedsPassword = false;
-    // Empty at the start: the login password is not offered, as it would leave the machine in the file.
+    // The login password at the start; it protects the file only when the box is ticked.
     std::string m_strPassword;
     CPercentProgressCtrl m_progress;
     CSkinButton m_btnGenerate;

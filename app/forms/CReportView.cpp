@@ -3,6 +3,7 @@
 
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellEdit.h"
+#include "app/archive/images/ImageCursors.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
@@ -27,6 +28,8 @@ using forms::Rect;
 namespace {
 
 // Mouse key flags handed to the hit tests.
+// The hand of pan mode, the program's own artwork.
+constexpr int kPanCursor = 254;
 constexpr unsigned kMkLeftButton = 0x1;
 constexpr unsigned kMkShift = 0x4;
 constexpr unsigned kMkControl = 0x8;
@@ -337,7 +340,7 @@ void CReportView::mousePressEvent(QMouseEvent* event) {
     if (m_bPanMode) {
         m_bPanning = true;
         m_nPanLastY = at.y();
-        setCursor(Qt::ClosedHandCursor);
+        setCursor(ImageCursor(kPanCursor));
         return;
     }
     OnClick(ClientToDoc(gdi::Point{at.x(), at.y()}), MouseFlags(*event));
@@ -358,7 +361,9 @@ void CReportView::OnClick(gdi::Point point, unsigned flags) {
 
 void CReportView::mouseMoveEvent(QMouseEvent* event) {
     if (m_bPanMode && !m_bPanning) {
-        setCursor(Qt::OpenHandCursor);
+        if (cursor().shape() != Qt::BitmapCursor) {
+            setCursor(ImageCursor(kPanCursor));
+        }
     } else if (!m_bPanMode) {
         unsetCursor();
     }
@@ -385,7 +390,7 @@ void CReportView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CReportView::EndPanning() {
     m_bPanning = false;
-    setCursor(m_bPanMode ? Qt::OpenHandCursor : Qt::ArrowCursor);
+    setCursor(m_bPanMode ? ImageCursor(kPanCursor) : QCursor(Qt::ArrowCursor));
 }
 
 void CReportView::mouseDoubleClickEvent(QMouseEvent* event) {

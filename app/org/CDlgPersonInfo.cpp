@@ -217,10 +217,8 @@ bool CDlgPersonInfo::PreTranslateMessage(QKeyEvent* event) {
         QWidget* focus = focusWidget();
         if (focus != nullptr && ui::ControlId(focus) == kPassword && focus->isVisible()) {
             OnOK();
-        } else if (focus == nullptr || ui::ControlId(focus) != 1000) {
-            focusNextChild();
         } else {
-            return false; // the remark takes new lines
+            focusNextChild();
         }
         return true;
     }

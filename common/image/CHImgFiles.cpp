@@ -12,6 +12,13 @@
 #include "common/image/codecs/CHImgTga.h"
 #include "common/image/codecs/CHImgTiff.h"
 
+namespace {
+
+// The JPEG writer's own words for a file it could not store; the cause follows on the next line.
+constexpr std::string_view kJpegWriteFailed = "Error storing JPEG file";
+
+} // namespace
+
 DibHandle CHImg::LoadPng(std::string_view path, bool showProgress) {
     return CHImgPng::Read(path, showProgress, m_strError);
 }
@@ -134,6 +141,11 @@ bool CHImg::SaveFile(std::string_view path, int type, bool showProgress) {
     }
     if (!written) {
         SetError(reason);
+        if (type == image::kTypeJpeg) {
+            image::ImageMessageBox(reason.empty() ? std::string(kJpegWriteFailed)
+                                                  : std::string(kJpegWriteFailed) + "\n" + reason,
+                                   "提示", ui::MB_OK);
+        }
     }
     return written;
 }

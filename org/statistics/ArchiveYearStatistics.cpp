@@ -80,6 +80,10 @@ QueryRows QuerySubmissionPersons(CDataAccess& db, const StatScope& scope, const 
 std::vector<KindRow> KindCells(const std::vector<CatalogueEntry>& catalogue,
                                const std::vector<std::pair<std::string, int>>& recordsById) {
     std::vector<KindRow> rows;
+    // A year without any record in scope lists nothing, not every template at 0.
+    if (recordsById.empty()) {
+        return rows;
+    }
     for (const CatalogueEntry& entry : catalogue) {
         rows.push_back({entry.name, entry.id, CountOf(recordsById, entry.id)});
     }

@@ -43,6 +43,7 @@ struct KindRow {
     int count = 0; // records of the template in the year and scope
 };
 
+// Every catalogue entry, in order, with its count; none at all when no record is counted.
 std::vector<KindRow> KindCells(const std::vector<CatalogueEntry>& catalogue,
                                const std::vector<std::pair<std::string, int>>& recordsById);
 std::vector<KindRow> ComputeKinds(CDataAccess& db, const StatScope& scope, const std::vector<CatalogueEntry>& catalogue,

@@ -181,7 +181,9 @@ void CDlgImageBrowserView::OnSaveAsJpeg() {
     if (name.find('.') == std::string::npos) {
         path += ".jpg";
     }
-    if (!m_pImage->SaveFile(path, GetImageFileType(path), false) && !m_pImage->GetLastError().empty()) {
+    const int type = GetImageFileType(path);
+    // The JPEG writer tells its failure itself.
+    if (!m_pImage->SaveFile(path, type, false) && type != image::kTypeJpeg && !m_pImage->GetLastError().empty()) {
         ui::MessageBox(m_pImage->GetLastError(), "提示", ui::MB_OK | ui::MB_ICONERROR);
     }
 }

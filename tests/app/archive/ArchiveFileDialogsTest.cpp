@@ -14,6 +14,7 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 namespace {
 
@@ -148,19 +149,29 @@ TEST_F(ArchiveFileDialogs, NodesAddedOneAfterAnotherLeaveOnlyTheLastSelected) {
 TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart) {
     ui::MessageBoxSeam boxes;
     ui::FileDialogSeam files;
+    files.QueueAnswer(ui::FileChoice{P("张三.vdq.old")});
     files.QueueAnswer(ui::FileChoice{P("张三")});
     Tree().SelectNodeById("p1");
+    m_app->m_strLoginPassword = "pw";
     ui::DialogSeam seam;
     seam.QueueScript([&](ui::Dialog& dialog) {
         auto& d = static_cast<CDlgMakeOffline&>(dialog);
-        EXPECT_EQ(d.GetDlgItemText(IDC_OFFLINE_FILE_PASSWORD), ""); // the login password is not offered
+        // The login password is offered; it is used once the box is ticked.
+        EXPECT_EQ(d.GetDlgItemText(IDC_OFFLINE_FILE_PASSWORD), "pw");
+        const QList<QLabel*> labels = d.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* l) { return l->text() == QStringLiteral("( 缺省为系统登录密码 )"); }));
         d.GetDlgItemAs<QCheckBox>(IDC_NEEDS_PASSWORD)->setChecked(true);
         d.OnCommand(IDC_OFFLINE_BROWSE);
-        EXPECT_EQ(d.m_strPath, P("张三.vdq"));
-        EXPECT_TRUE(d.m_bNeedsPassword); // kept through browsing
+        EXPECT_EQ(d.m_strPath, P("张三.vdq.old")) << "a name holding .vdq anywhere stays";
+        d.SetDlgItemText(IDC_OFFLINE_FILE_PASSWORD, "");
         d.OnCommand(IDC_GENERATE);
         EXPECT_EQ(boxes.Last().text, "请输入密码！");
         d.SetDlgItemText(IDC_OFFLINE_FILE_PASSWORD, "pw");
+        d.OnCommand(IDC_OFFLINE_BROWSE);
+        EXPECT_EQ(d.m_strPath, P("张三.vdq"));
+        EXPECT_TRUE(d.m_bNeedsPassword); // kept through browsing
+        EXPECT_EQ(d.GetDlgItemText(IDC_OFFLINE_FILE_PASSWORD), "pw");
         Shot(d, "make_offline");
         d.OnCommand(IDC_GENERATE);
     });

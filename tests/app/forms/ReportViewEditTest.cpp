@@ -1,4 +1,5 @@
 #include "FormViewTestSupport.h"
+#include "app/archive/images/ImageCursors.h"
 
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellEdit.h"
@@ -267,9 +268,14 @@ TEST_F(FormViewEdit, ScrollingByWheelZoomPanAndTimerKeepsItsPlace) {
     QTest::mousePress(m_view, Qt::LeftButton, Qt::NoModifier, QPoint(500, 400));
     QTest::mouseMove(m_view, QPoint(500, 300));
     EXPECT_EQ(m_view->GetScrollPosition().y, 350);
+    // The hand is the program's own artwork, while dragging and over the form.
+    const QImage hand = ImageCursor(254).pixmap().toImage();
+    ASSERT_FALSE(hand.isNull());
+    EXPECT_EQ(m_view->cursor().pixmap().toImage(), hand);
     EXPECT_TRUE(m_view->HandleKey(Qt::Key_Escape, Qt::NoModifier));
     QTest::mouseMove(m_view, QPoint(500, 200));
     EXPECT_EQ(m_view->GetScrollPosition().y, 350);
+    EXPECT_EQ(m_view->cursor().pixmap().toImage(), hand);
     m_view->SetPanMode(false);
 
     // The auto-scroll steps 10 pixels and at the end stops and tells the window.

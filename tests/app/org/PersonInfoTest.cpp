@@ -219,3 +219,21 @@ TEST_F(OrgDialogs, TextTheFilesCannotHoldIsRefusedNamingTheField) {
             }});
     EXPECT_EQ(Count("select count(*) from ad01 where mc='二室'"), 0);
 }
+
+TEST_F(OrgDialogs, EnterInTheRemarkMovesOnToTheNextField) {
+    StartWithTree();
+    Select("d1");
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                QWidget* remark = d.GetDlgItem(kRemark);
+                Type(d, kRemark, "备注");
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                remark->setFocus();
+                QTest::keyClick(remark, Qt::Key_Return);
+                EXPECT_EQ(d.GetDlgItemText(kRemark), "备注"); // no new line
+                EXPECT_NE(d.focusWidget(), remark);
+                EXPECT_TRUE(d.isVisible());
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Count("select count(*) from ad01 where bz='备注'"), 0);
+}

@@ -199,6 +199,12 @@ TEST(SaveFile, RefusalsComeBeforeAnyCodec) {
     EXPECT_FALSE(std::filesystem::exists(folder.File("a.tif")));
     EXPECT_TRUE(img32->SaveFile(folder.File("a.bmp"), image::kTypeBmp, false));
     EXPECT_TRUE(img32->SaveFile(folder.File("a.jpg"), image::kTypeJpeg, false));
+    // A JPEG that cannot be written says so in the writer's own words.
+    seam.Clear();
+    EXPECT_FALSE(img24->SaveFile(folder.File("none/a.jpg"), image::kTypeJpeg, false));
+    ASSERT_EQ(seam.Shown().size(), 1u);
+    EXPECT_EQ(seam.Last().text.rfind("Error storing JPEG file\n不能写入图象文件！", 0), 0u) << seam.Last().text;
+    EXPECT_EQ(seam.Last().Buttons(), ui::MB_OK);
     // PCX and TGA take true colour only.
     auto pal = CHImg::CHImgCopy(MakeDib(4, 4, 8, [](int, int) { return 0; }));
     EXPECT_FALSE(pal->SaveFile(folder.File("a.pcx"), image::kTypePcx, false));

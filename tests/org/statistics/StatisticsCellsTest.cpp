@@ -223,6 +223,10 @@ TEST_F(StatisticsCells, ArchiveKindsCountRecordsAndListThemNewestFirst) {
     const auto u2 = stats::ComputeKinds(m_db.Db(), Under("U2"), stattest::StatisticsDb::Catalogue(), 2013, error);
     EXPECT_EQ(u2[0].count, 0);
     EXPECT_EQ(u2[1].count, 2);
+    // A year without a record in scope lists no template at all; one record lists them all.
+    EXPECT_TRUE(stats::ComputeKinds(m_db.Db(), Under("U1"), stattest::StatisticsDb::Catalogue(), 2012, error).empty());
+    EXPECT_TRUE(stats::ComputeKinds(m_db.Db(), All(), stattest::StatisticsDb::Catalogue(), 2014, error).empty());
+    EXPECT_EQ(stats::ComputeKinds(m_db.Db(), All(), stattest::StatisticsDb::Catalogue(), 2012, error).size(), 3u);
     const auto records = stats::QueryKindRecords(m_db.Db(), All(), "T1", 2013);
     ASSERT_EQ(records.rows.size(), 4u);
     EXPECT_EQ(records.rows[0][1], "s5");
