@@ -14,7 +14,7 @@ PACKAGES=(
     libxlsxwriter-dev libzip-dev libpugixml-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3 locales libpoppler-qt6-dev
-    poppler-data libsane-dev sane-utils libjpeg-turbo-progs
+    poppler-data libsane-dev sane-utils libjpeg-turbo-progs qt6-translations-l10n
 )
 # The office program that shows and converts Word and Excel files; its headless packages only where no
 # LibreOffice Writer or Calc is installed, since they would replace a full one.

@@ -1,5 +1,8 @@
 #include "app/org/SheetFiles.h"
 
+#include "platform/ui/FileDialog.h"
+
+#include <QDir>
 #include <QFileDialog>
 
 namespace sheetfiles {
@@ -22,15 +25,20 @@ std::string ChooseWorkbookToOpen(QWidget* parent) {
     if (Override()) {
         return Override()(parent, false);
     }
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), QString(), kFilter).toStdString();
+    const QString path =
+        QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), ui::FileDialogStartFolder(), kFilter);
+    ui::RememberFileDialogFolder(path);
+    return path.toStdString();
 }
 
 std::string ChooseWorkbookToSave(QWidget* parent) {
     if (Override()) {
         return Override()(parent, true);
     }
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("保存未导入的行"),
-                                                QStringLiteral("未导入的行.xlsx"), kFilter);
+    QString path = QFileDialog::getSaveFileName(
+        parent, QStringLiteral("保存未导入的行"),
+        QDir(ui::FileDialogStartFolder()).filePath(QStringLiteral("未导入的行.xlsx")), kFilter);
+    ui::RememberFileDialogFolder(path);
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".xlsx");
     }

@@ -1,5 +1,7 @@
 #include "common/widgets/FolderBrowserDialog.h"
 
+#include "platform/ui/FileDialog.h"
+
 #include <QGridLayout>
 #include <QLabel>
 
@@ -15,9 +17,9 @@ FolderBrowserDialog::FolderBrowserDialog(const FolderBrowseRequest& request)
     setLabelText(QFileDialog::FileType, "文件类型:");
     setLabelText(QFileDialog::Accept, "确定");
     setLabelText(QFileDialog::Reject, "取消");
-    if (!request.initialFolder.empty()) {
-        setDirectory(QString::fromStdString(request.initialFolder));
-    }
+    // Where the file dialogs open, when the caller has no folder of its own.
+    setDirectory(request.initialFolder.empty() ? ui::FileDialogStartFolder()
+                                               : QString::fromStdString(request.initialFolder));
     if (request.statusLine) {
         m_status = new QLabel(this);
         m_status->setText(directory().absolutePath());

@@ -1,11 +1,31 @@
 #include "platform/ui/FileDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace ui {
 
 namespace {
+
 FileDialogSeam* g_seam = nullptr;
+QString g_lastFolder;
+
+} // namespace
+
+QString FileDialogStartFolder() {
+    if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) {
+        return g_lastFolder;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void RememberFileDialogFolder(const QString& chosenFile) {
+    if (!chosenFile.isEmpty()) {
+        g_lastFolder = QFileInfo(chosenFile).absolutePath();
+    }
 }
 
 std::vector<QString> ParseFilter(std::string_view filter) {
@@ -55,13 +75,18 @@ std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, QWidge
     if (!request.defaultExtension.empty()) {
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
     }
-    if (!request.fileName.empty()) {
-        dialog.selectFile(QString::fromStdString(request.fileName));
+    const QString fileName = QString::fromStdString(request.fileName);
+    if (!QFileInfo(fileName).isAbsolute()) {
+        dialog.setDirectory(FileDialogStartFolder());
+    }
+    if (!fileName.isEmpty()) {
+        dialog.selectFile(fileName);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     FileChoice choice;
+    RememberFileDialogFolder(dialog.selectedFiles().front());
     choice.path = dialog.selectedFiles().front().toStdString();
     const int index = static_cast<int>(list.indexOf(dialog.selectedNameFilter()));
     choice.filterIndex = index < 0 ? 1 : index + 1;

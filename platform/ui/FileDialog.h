@@ -29,8 +29,15 @@ struct FileDialogRequest {
 // The filter's pairs as Qt writes name filters: "JPEG File (*.jpg)".
 std::vector<QString> ParseFilter(std::string_view filter);
 
-// Runs the dialog; nothing when the user cancels.
+// Runs the dialog; nothing when the user cancels. It opens on the request's folder when its file name
+// has one, else on FileDialogStartFolder.
 std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, QWidget* parent = nullptr);
+
+// The folder the file dialogs open on: the folder of the last file chosen in one of them during this run,
+// else the user's documents folder (the home folder when there is none), never the current directory.
+QString FileDialogStartFolder();
+// Keeps the folder of a chosen file for the next dialog.
+void RememberFileDialogFolder(const QString& chosenFile);
 
 // Test seam: while alive, queued answers are returned in order (a cancel when none is left) and every
 // request is recorded. Seams nest; the innermost wins.
