@@ -1,7 +1,11 @@
 #include "app/forms/PrinterChoice.h"
 
+#include "platform/ui/FileDialog.h"
+
+#include <QDir>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QString>
 
 namespace {
@@ -9,10 +13,26 @@ namespace {
 PrinterChooser g_chooser;
 QString g_lastPrinter;
 
+// The PDF file a print run writes when no printer is installed: named after the document, in the folder
+// where the file dialogs open.
+QString DefaultPdfFile(const QPrinter& printer) {
+    QString name = printer.docName().trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    if (name.isEmpty()) {
+        name = QStringLiteral("打印");
+    }
+    return QDir(ui::FileDialogStartFolder()).filePath(name + QStringLiteral(".pdf"));
+}
+
 bool RunPrintDialog(QPrinter& printer) {
+    // Without a printer the dialog opens on printing into a PDF file, which is always offered.
+    if (printer.outputFileName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(DefaultPdfFile(printer));
+    }
     QPrintDialog dialog(&printer);
-    // All pages, no page numbers, no selection, no printing to a file; copies through the printer.
-    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    // All pages, no page numbers, no selection; copies through the printer.
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize | QAbstractPrintDialog::PrintToFile);
     return dialog.exec() == QDialog::Accepted;
 }
 

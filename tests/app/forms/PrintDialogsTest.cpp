@@ -6,8 +6,17 @@
 #include "app/forms/FormDialogTemplates.h"
 #include "app/forms/PrinterChoice.h"
 
+#include "forms/view/PageOrder.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
+#include <poppler/qt6/poppler-qt6.h>
 
 namespace {
 
@@ -109,6 +118,47 @@ TEST_F(PrintDialogs, ThePrintSelectionChoosesPagesAndRefusesAnEmptyChoice) {
     CDlgPrintSelect failing(m_app, nullptr);
     EXPECT_EQ(failing.DoModal(), ui::IDCANCEL);
     SetPrinterChooser({});
+}
+
+TEST_F(PrintDialogs, ThePrintDialogPrintsIntoAPdfFileWithoutAnyPrinter) {
+    SetPrinterChooser({});
+    const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
+    const std::string pdf = m_dir.File("两页.pdf");
+    QString presetFile;
+    QString entry;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        user.stop();
+        // The user reads the dialog once it has settled.
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_TRUE(printers != nullptr && file != nullptr);
+            // The PDF file is the last entry, and the one chosen when there is no printer.
+            if (noPrinter) {
+                EXPECT_EQ(printers->currentIndex(), printers->count() - 1);
+                presetFile = file->text();
+            }
+            printers->setCurrentIndex(printers->count() - 1);
+            entry = printers->currentText();
+            file->setText(QString::fromStdString(pdf));
+            dialog->accept();
+        });
+    });
+    user.start();
+    EXPECT_EQ(m_view->PrintPages(forms::kPrintChosenPages, false, {1, 3}), "");
+    EXPECT_TRUE(entry.contains(QStringLiteral("PDF"))) << entry.toStdString();
+    if (noPrinter) {
+        EXPECT_TRUE(presetFile.endsWith(QStringLiteral(".pdf"))) << presetFile.toStdString();
+    }
+    std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(QString::fromStdString(pdf));
+    ASSERT_NE(printed, nullptr);
+    EXPECT_EQ(printed->numPages(), 2);
 }
 
 TEST_F(PrintDialogs, MarginsAreCheckedStoredAndTheirDefaultsShown) {
