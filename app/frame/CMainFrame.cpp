@@ -10,6 +10,7 @@
 #include "app/menu/MainMenuPruning.h"
 #include "app/menu/MenuResources.h"
 #include "app/org/CDlgMenu.h"
+#include "org/warnings/WarningEvaluator.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
 #include "app/view/CVELMView.h"
@@ -17,8 +18,10 @@
 #include "common/file/CFuncFile.h"
 #include "forms/templates/TemplateImport.h"
 #include "platform/gdi/ResourceModule.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <QAbstractItemModel>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -28,8 +31,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -39,6 +44,10 @@ constexpr int kStatusBarId = 59393;
 constexpr const char* kPaneOneSizer = "在职:200  调离:200  离职:200  退休:100";
 constexpr std::array<const char*, 3> kNotes = {"廉政档案 规范管理", "数据重要 定期备份", "预警提醒 及时处理"};
 constexpr int kMaxDroppedPath = 255;
+// Status panes: the text's left and right margins, and what a pane keeps beside its text for its border.
+constexpr int kPaneMargins = 8;
+constexpr int kPaneAir = 4;
+constexpr int kPaneBorders = 2;
 
 // The commands with an icon in the main menu, in the order of the icons of bitmap 247.
 constexpr int kIconCommands[] = {cmd::kAddUnit,      cmd::kAddSubUnit,     cmd::kAddPerson,       cmd::kModify,
@@ -56,8 +65,12 @@ std::vector<std::string> ChooseTemplateFiles(QWidget* parent) {
     if (Chooser()) {
         return Chooser()();
     }
-    const QStringList chosen = QFileDialog::getOpenFileNames(parent, QStringLiteral("请选择一个廉政电子表格文件"),
-                                                             QString(), QStringLiteral("廉政电子表格文件 (*.tmp)"));
+    const QStringList chosen =
+        QFileDialog::getOpenFileNames(parent, QStringLiteral("请选择一个廉政电子表格文件"), ui::FileDialogStartFolder(),
+                                      QStringLiteral("廉政电子表格文件 (*.tmp)"));
+    if (!chosen.isEmpty()) {
+        ui::RememberFileDialogFolder(chosen.front());
+    }
     std::vector<std::string> paths;
     for (const QString& path : chosen) {
         paths.push_back(path.toStdString());
@@ -68,7 +81,7 @@ std::vector<std::string> ChooseTemplateFiles(QWidget* parent) {
 QLabel* MakePane(QWidget* parent, bool bordered) {
     auto* pane = new QLabel(parent);
     pane->setFont(gdi::Font("宋体", 12, gdi::FW_NORMAL).QtFont());
-    pane->setContentsMargins(4, 0, 4, 0);
+    pane->setContentsMargins(kPaneMargins / 2, 0, kPaneMargins / 2, 0);
     pane->setStyleSheet(bordered ? QStringLiteral("QLabel { border: 1px solid #b8c2cf; border-radius: 1px; "
                                                   "background: rgba(255,255,255,110); color: #333; }")
                                  : QStringLiteral("QLabel { border: none; color: #333; }"));
@@ -125,7 +138,10 @@ bool CMainFrame::Create() {
     const QFontMetrics metrics(m_panes[1]->font());
     m_panes[1]->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(kPaneOneSizer)) + 12);
     m_panes[2]->setFixedWidth(metrics.horizontalAdvance(QString::fromUtf8(kEditionNote)) + 12);
-    m_panes[2]->setText(QString::fromUtf8(kNotes[0]));
+    for (std::size_t i = 1; i < m_panes.size(); ++i) {
+        m_paneWidths[i] = m_panes[i]->minimumWidth();
+    }
+    SetStatusPaneText(2, kNotes[0]);
     bar->addWidget(m_panes[0]);
     bar->addWidget(m_panes[1]);
     bar->addWidget(m_panes[2]);
@@ -142,6 +158,7 @@ bool CMainFrame::Create() {
         if (!panel->Create(treeBar)) {
             return nullptr;
         }
+        WatchTreeRows(*panel);
         return panel;
     });
     if (!m_pFoldBar->Create(central) || !m_pTreeBar->Create(central)) {
@@ -161,7 +178,7 @@ bool CMainFrame::Create() {
         QString::fromStdString(AboutCaption(m_app.m_bSocketMode, m_app.m_bReportClient, m_app.m_bSQLServer)));
     ShowControlBarMode(kBarModeTree);
     if (m_app.m_iAppType == 18) {
-        m_panes[2]->setText(QString::fromUtf8(kEditionNote));
+        SetStatusPaneText(2, kEditionNote);
     } else {
         m_timers.Set(kTimerStatus, kStatusPeriod);
     }
@@ -274,7 +291,7 @@ void CMainFrame::ShowControlBarMode(int mode) {
 
 void CMainFrame::OnTimer(int) {
     m_nRotation = (m_nRotation + 1) % 3;
-    m_panes[2]->setText(QString::fromUtf8(kNotes[static_cast<std::size_t>(m_nRotation)]));
+    SetStatusPaneText(2, kNotes[static_cast<std::size_t>(m_nRotation)]);
 }
 
 void CMainFrame::timerEvent(QTimerEvent* event) {
@@ -284,9 +301,54 @@ void CMainFrame::timerEvent(QTimerEvent* event) {
 }
 
 void CMainFrame::SizePaneZero() {
-    if (m_panes[0] != nullptr) {
-        m_panes[0]->setFixedWidth(std::max(0, width() - kPaneZeroShortfall));
+    if (m_panes[0] == nullptr) {
+        return;
     }
+    // What the other panes grew by for their longer notes comes off pane 0, so that all stay in the bar.
+    int grown = 0;
+    for (std::size_t i = 1; i < m_panes.size(); ++i) {
+        grown += std::max(0, m_panes[i]->minimumWidth() - m_paneWidths[i]);
+    }
+    m_panes[0]->setFixedWidth(std::max(0, width() - kPaneZeroShortfall - grown));
+    ShowPaneText(0);
+}
+
+void CMainFrame::ShowPaneText(int pane) {
+    QLabel* label = m_panes[static_cast<std::size_t>(pane)];
+    const QString& text = m_paneTexts[static_cast<std::size_t>(pane)];
+    const QMargins margins = label->contentsMargins();
+    // The margins and the pane's border.
+    const int room = std::max(0, label->minimumWidth() - margins.left() - margins.right() - kPaneBorders);
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, room);
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
+}
+
+void CMainFrame::WatchTreeRows(CDlgMenu& panel) {
+    QAbstractItemModel* model = panel.Tree()->model();
+    auto schedule = [this] {
+        if (!m_bCountsPending) {
+            m_bCountsPending = true;
+            QMetaObject::invokeMethod(
+                this, [this] { RefreshStateCounts(); }, Qt::QueuedConnection);
+        }
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, schedule);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, schedule);
+}
+
+void CMainFrame::RefreshStateCounts() {
+    m_bCountsPending = false;
+    CDlgMenu* tree = TreePanel();
+    if (tree == nullptr) {
+        return;
+    }
+    std::vector<OrgNode*> nodes;
+    nodes.reserve(tree->m_arrNodes.size());
+    for (const auto& node : tree->m_arrNodes) {
+        nodes.push_back(node.get());
+    }
+    SetStatusPaneText(1, CountStates(nodes).StatusText());
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -413,22 +475,27 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 }
 
 std::string CMainFrame::PaneText(int pane) const {
-    return pane >= 0 && pane < 3 && m_panes[static_cast<std::size_t>(pane)] != nullptr
-               ? m_panes[static_cast<std::size_t>(pane)]->text().toStdString()
-               : std::string();
+    return pane >= 0 && pane < 3 ? m_paneTexts[static_cast<std::size_t>(pane)].toStdString() : std::string();
 }
 
 void CMainFrame::SetStatusPaneText(int pane, const std::string& text) {
-    if (pane >= 0 && pane < 3 && m_panes[static_cast<std::size_t>(pane)] != nullptr) {
-        QLabel* label = m_panes[static_cast<std::size_t>(pane)];
-        label->setText(QString::fromStdString(text));
-        // A pane of fixed width grows to show a longer text (the network mode's retry notes).
-        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + 12;
-        if (label->minimumWidth() == label->maximumWidth() && needed > label->width()) {
-            label->setFixedWidth(needed);
-        }
-        label->repaint();
+    if (pane < 0 || pane >= 3 || m_panes[static_cast<std::size_t>(pane)] == nullptr) {
+        return;
     }
+    QLabel* label = m_panes[static_cast<std::size_t>(pane)];
+    m_paneTexts[static_cast<std::size_t>(pane)] = QString::fromStdString(text);
+    if (pane != 0) {
+        // Panes 1 and 2 grow to show a longer note whole (the network mode's retry notes); pane 0 makes room.
+        const int needed =
+            label->fontMetrics().horizontalAdvance(QString::fromStdString(text)) + kPaneMargins + kPaneAir;
+        const int width = std::max(m_paneWidths[static_cast<std::size_t>(pane)], needed);
+        if (width != label->minimumWidth()) {
+            label->setFixedWidth(width);
+            SizePaneZero();
+        }
+    }
+    ShowPaneText(pane);
+    label->repaint();
 }
 
 bool CMainFrame::IsArchivePanelShown() const {

@@ -97,6 +97,11 @@ private:
     void WireCommands();
     void UpdateOfferedCommands(const MenuItems& menu);
     void SizePaneZero();
+    // Shows the pane's text within the pane's width, elided in the middle; the whole text as its tip.
+    void ShowPaneText(int pane);
+    // The head count of pane 1 follows every node added to or taken from the tree, once the change is done.
+    void WatchTreeRows(CDlgMenu& panel);
+    void RefreshStateCounts();
 
     CVELMApp& m_app;
     CommandDispatcher m_dispatcher;
@@ -105,6 +110,9 @@ private:
     CFoldBar* m_pFoldBar = nullptr;
     CTreeBar* m_pTreeBar = nullptr;
     std::array<QLabel*, 3> m_panes{};
+    std::array<QString, 3> m_paneTexts; // the whole texts, as written
+    std::array<int, 3> m_paneWidths{};  // the widths the panes were given at creation
+    bool m_bCountsPending = false;
     int m_nBarMode = kBarModeTree;
     CMenuEx m_menu;
     MenuImageList m_menuImages;

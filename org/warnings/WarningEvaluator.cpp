@@ -31,6 +31,31 @@ std::string WarningCounts::StatusText() const {
            "  离职:" + std::to_string(left) + "  退休:" + std::to_string(retired);
 }
 
+void WarningCounts::CountState(const OrgNode& node) {
+    if (!node.IsPerson()) {
+        return;
+    }
+    if (node.ZT == kStateInService) {
+        ++inService;
+    } else if (node.ZT == kStateTransferred) {
+        ++transferred;
+    } else if (node.ZT == kStateLeft) {
+        ++left;
+    } else if (node.ZT == kStateRetired) {
+        ++retired;
+    }
+}
+
+WarningCounts CountStates(const std::vector<OrgNode*>& nodes) {
+    WarningCounts counts;
+    for (const OrgNode* node : nodes) {
+        if (node != nullptr) {
+            counts.CountState(*node);
+        }
+    }
+    return counts;
+}
+
 std::vector<WarningEntry> WarningEvaluator::ReadEntries(CDataAccess& db) {
     std::vector<WarningEntry> entries;
     ado::RecordsetPtr rs = ado::Recordset::Create();
@@ -118,15 +143,7 @@ WarningOutcome WarningEvaluator::Evaluate(const std::vector<OrgNode*>& nodes, co
         const int oldLevel = node->warningLevel;
         node->warningLevel = kLevelNone;
 
-        if (node->ZT == kStateInService) {
-            ++counts.inService;
-        } else if (node->ZT == kStateTransferred) {
-            ++counts.transferred;
-        } else if (node->ZT == kStateLeft) {
-            ++counts.left;
-        } else if (node->ZT == kStateRetired) {
-            ++counts.retired;
-        }
+        counts.CountState(*node);
 
         if (samePostOn && !node->ZWRQ.empty() && IsSamePostTooLong(node->ShortPostDate(), settings.iGZLX, now)) {
             node->warningLevel = kLevelYellow;

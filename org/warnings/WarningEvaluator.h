@@ -22,7 +22,12 @@ struct WarningCounts {
 
     // Pane 1 of the status bar: "在职:a  调离:b  离职:c  退休:d".
     std::string StatusText() const;
+    // Adds the person (units are left out) to its employment state's count.
+    void CountState(const OrgNode& node);
 };
+
+// The employment states of the persons among the records, without evaluating any warning.
+WarningCounts CountStates(const std::vector<OrgNode*>& nodes);
 
 struct WarningOutcome {
     WarningCounts counts;

@@ -19,7 +19,9 @@
 #include "platform/ui/Messages.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace {
@@ -439,4 +441,65 @@ TEST_F(MainWindowParts, CommandsWithoutTheEditRightAreRefusedWithTheMessage) {
     ASSERT_EQ(seam.Shown().size(), 1u);
     EXPECT_EQ(seam.Last().text, "该用户没有编辑档案权限！");
     EXPECT_EQ(dialogs, 0);
+}
+
+namespace {
+
+QLabel* PaneShowing(QStatusBar* bar, const QString& start) {
+    for (QLabel* label : bar->findChildren<QLabel*>()) {
+        if (label->text().startsWith(start)) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MainWindowParts, TheStatusBarKeepsLongTextsInTheirPanesAndFollowsTheHeadCount) {
+    Start();
+    CDlgMenu* tree = m_app->m_pDlgMenu;
+    EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:0");
+    // A person added to the tree counts at once, and no longer once taken away.
+    OrgNode person;
+    person.ID = "p3";
+    person.PID = "d1";
+    person.MC = "王五";
+    person.LX = 1;
+    person.ZT = "退休";
+    QTreeWidgetItem* item = tree->AddNode(tree->FindItemById("d1"), std::make_unique<OrgNode>(person));
+    QApplication::processEvents();
+    EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:1");
+    tree->ClearSelection();
+    tree->m_bHandleSelChange = 0;
+    delete item;
+    std::erase_if(tree->m_arrNodes, [](const std::unique_ptr<OrgNode>& n) { return n->ID == "p3"; });
+    tree->m_bHandleSelChange = 1;
+    QApplication::processEvents();
+    EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:0");
+
+    // A long path is shown elided within pane 0, a long note whole in pane 2; no pane leaves the bar.
+    std::string path = "当前选中:/";
+    for (int i = 0; i < 30; ++i) {
+        path += "第" + std::to_string(i) + "纪检监察室/";
+    }
+    path += "张三";
+    Frame()->SetStatusPaneText(0, path);
+    const std::string note = " 服务器连接失败，正在第12次重试... ";
+    Frame()->SetStatusPaneText(2, note);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame()->PaneText(0), path);
+    QStatusBar* bar = Frame()->statusBar();
+    QLabel* pane0 = PaneShowing(bar, QStringLiteral("当前选中:/"));
+    QLabel* pane1 = PaneShowing(bar, QStringLiteral("在职:"));
+    QLabel* pane2 = PaneShowing(bar, QString::fromStdString(note));
+    ASSERT_TRUE(pane0 != nullptr && pane1 != nullptr && pane2 != nullptr);
+    EXPECT_TRUE(pane0->text().contains(QStringLiteral("…"))) << pane0->text().toStdString();
+    EXPECT_TRUE(pane0->text().endsWith(QStringLiteral("张三")));
+    EXPECT_EQ(pane0->toolTip().toStdString(), path);
+    EXPECT_EQ(pane2->text().toStdString(), note);
+    EXPECT_LE(pane0->geometry().right(), pane1->geometry().left());
+    EXPECT_LE(pane1->geometry().right(), pane2->geometry().left());
+    EXPECT_LE(pane2->geometry().right(), bar->width());
+    SaveScreen(*Frame(), "main_window_long_status");
 }
