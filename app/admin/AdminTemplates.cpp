@@ -32,14 +32,15 @@ void RegisterAdminTemplates() {
                 {ControlKind::Button, IDC_SKIN_CLOSE, "", 188, 4, 12, 12, ui::kNoTabStop},
             }));
         ui::DialogTemplates::Add(
-            DialogTemplate::Make(IDD_DLG_SERVER_CONFIG, 206, 112, ui::kPopup | ui::kCentred,
+            DialogTemplate::Make(IDD_DLG_SERVER_CONFIG, 206, 130, ui::kPopup | ui::kCentred,
                                  {
                                      {ControlKind::Static, 0, "服务器IP", 16, 40, 40, 9, ui::kVCentre},
                                      {ControlKind::Edit, IDC_SERVICE_IP, "", 60, 38, 128, 13, ui::kBorder},
                                      {ControlKind::Static, 0, "端口", 16, 62, 40, 9, ui::kVCentre},
                                      {ControlKind::Edit, IDC_SERVICE_PORT, "", 60, 60, 60, 13, ui::kBorder},
-                                     {ControlKind::DefButton, ui::IDOK, "确定", 98, 90, 46, 14},
-                                     {ControlKind::Button, ui::IDCANCEL, "关闭", 150, 90, 46, 14},
+                                     {ControlKind::Static, IDC_SERVICE_NOTE, "", 16, 80, 180, 24, ui::kHidden},
+                                     {ControlKind::DefButton, ui::IDOK, "确定", 98, 108, 46, 14},
+                                     {ControlKind::Button, ui::IDCANCEL, "关闭", 150, 108, 46, 14},
                                      {ControlKind::Button, IDC_SKIN_CLOSE, "", 188, 4, 12, 12, ui::kNoTabStop},
                                  }));
     });

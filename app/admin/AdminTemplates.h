@@ -12,6 +12,8 @@ inline constexpr int IDC_DB_TEST = 1015;
 
 inline constexpr int IDC_SERVICE_IP = 1160;
 inline constexpr int IDC_SERVICE_PORT = 1159;
+// Why the dialog opened: the address it could not reach (our own addition, shown only then).
+inline constexpr int IDC_SERVICE_NOTE = 1161;
 
 // Registers the templates once; safe to call any number of times.
 void RegisterAdminTemplates();

@@ -4,7 +4,9 @@
 #include "app/shell/CVELMApp.h"
 #include "app/shell/ServiceAddress.h"
 #include "app/shell/SettingNames.h"
+#include "net/client/CDlgSocketClient.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
@@ -26,6 +28,18 @@ int PortOf(const std::string& text) {
 
 } // namespace
 
+std::string CDlgServerConfig::ConnectFailureNote(CVELMApp& app) {
+    if (app.m_bSocketMode == 0 || app.m_pSocketClient == nullptr || app.m_strSocketIP.empty() ||
+        app.m_pSocketClient->Channel().IsConnected()) {
+        return {};
+    }
+    const std::string address = app.m_strSocketIP + ":" + std::to_string(app.m_iSocketPort);
+    if (!shell::IsHostShape(app.m_strSocketIP)) {
+        return "“" + address + "”不是正确的服务器地址，请重新输入！";
+    }
+    return "连接服务器“" + address + "”失败：找不到该地址，或服务器程序没有启动。请检查服务器IP和端口。";
+}
+
 CDlgServerConfig::CDlgServerConfig(QWidget* parent, CVELMApp& app)
     : CSkinDialog(IDD_DLG_SERVER_CONFIG, parent), m_app(app) {
     RegisterAdminTemplates();
@@ -42,6 +56,14 @@ bool CDlgServerConfig::OnInitDialog() {
     m_iSocketPort = m_app.m_iSocketPort;
     SetDlgItemText(IDC_SERVICE_IP, m_strSocketIP);
     SetDlgItemText(IDC_SERVICE_PORT, std::to_string(m_iSocketPort));
+    // Opened again by a connection that failed: the user is told why.
+    if (auto* note = GetDlgItemAs<QLabel>(IDC_SERVICE_NOTE)) {
+        const std::string text = ConnectFailureNote(m_app);
+        note->setWordWrap(true);
+        note->setStyleSheet(QStringLiteral("color: #c00000;"));
+        note->setText(QString::fromStdString(text));
+        note->setVisible(!text.empty());
+    }
     if (QWidget* ip = GetDlgItem(IDC_SERVICE_IP)) {
         ip->setFocus();
     }

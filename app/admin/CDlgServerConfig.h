@@ -16,6 +16,10 @@ public:
     static constexpr const char* kBadAddress = "服务器IP不正确，请重新输入！";
     static constexpr const char* kBadPort = "端口应该是1到65535之间的整数，请重新输入！";
 
+    // Why the dialog opened while the data service cannot be reached at the address (ip, port); empty
+    // when the address is reachable or not known yet.
+    static std::string ConnectFailureNote(CVELMApp& app);
+
     explicit CDlgServerConfig(QWidget* parent = nullptr, CVELMApp& app = theApp);
     ~CDlgServerConfig() override;
 

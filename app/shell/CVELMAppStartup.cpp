@@ -40,6 +40,21 @@ void ApplySecretOverrides(const sys::SettingsStore& settings) {
     }
 }
 
+// Why the database cannot be written, empty when it can: a table is made inside a transaction that is
+// rolled back, so the file stays as it was.
+std::string WriteFailure(CAdoDatabase& db) {
+    ado::Connection* connection = db.m_pConnection.get();
+    if (connection == nullptr || !connection->BeginTrans()) {
+        return connection != nullptr ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string();
+    }
+    std::string cause;
+    if (!connection->Execute("create table velm_write_check (id int)")) {
+        cause = CAdoDatabase::ErrorCause(connection->GetLastError());
+    }
+    connection->RollbackTrans();
+    return cause;
+}
+
 } // namespace
 
 bool CVELMApp::InitInstance() {
@@ -214,6 +229,11 @@ bool CVELMApp::OpenLocalDatabase() {
         if (!services.ConnectDatabase(m_adoDatabase, kDbAccessOdbc, path, "", "Admin", password)) {
             m_adoDatabase.Close();
             return Fail("连接数据库失败！");
+        }
+        // A file that opens but cannot be written is said at once, not at the first save.
+        if (const std::string cause = WriteFailure(m_adoDatabase); !cause.empty()) {
+            ui::MessageBox("数据库文件“" + path + "”不能写入，所做的修改将不能保存！\r\n" + cause, "提示",
+                           ui::MB_ICONWARNING);
         }
         return true;
     }

@@ -15,6 +15,7 @@ constexpr std::string_view kScheme = "torvan://";
 constexpr std::size_t kMaxHostLength = 253;
 constexpr std::size_t kMaxLabelLength = 63;
 constexpr int kMaxPort = 65535;
+constexpr int kMaxOctet = 255;
 
 std::string RemoveAll(std::string text, std::string_view what) {
     for (std::string::size_type at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
@@ -26,6 +27,10 @@ std::string RemoveAll(std::string text, std::string_view what) {
 bool IsHostLabel(std::string_view label) {
     return !label.empty() && label.size() <= kMaxLabelLength && label.front() != '-' && label.back() != '-' &&
            std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) != 0 || c == '-'; });
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 bool IsIpv6(std::string_view host) {
@@ -54,7 +59,16 @@ bool IsHostShape(std::string_view host) {
     }
     std::vector<std::string> labels;
     CFuncString::SplitString(host, '.', labels);
-    return std::all_of(labels.begin(), labels.end(), [](const std::string& label) { return IsHostLabel(label); });
+    if (!std::all_of(labels.begin(), labels.end(), [](const std::string& label) { return IsHostLabel(label); })) {
+        return false;
+    }
+    // A name ending in digits is an IPv4 address ("300.1.1.1" is none): four numbers from 0 to 255.
+    if (!IsDigits(labels.back())) {
+        return true;
+    }
+    return labels.size() == 4 && std::all_of(labels.begin(), labels.end(), [](const std::string& label) {
+               return IsDigits(label) && label.size() <= 3 && std::stoi(label) <= kMaxOctet;
+           });
 }
 
 std::optional<ServiceAddress> ParseServiceAddressArgument(std::string_view argument) {

@@ -17,8 +17,8 @@ struct ServiceAddress {
 // address and a port number from 1 to 65535.
 std::optional<ServiceAddress> ParseServiceAddressArgument(std::string_view argument);
 
-// A host name (letters, digits, "-" and "." in labels of at most 63 characters), an IPv4 address or an
-// IPv6 address.
+// A host name (letters, digits, "-" and "." in labels of at most 63 characters, not ending in a number),
+// an IPv4 address (four numbers from 0 to 255) or an IPv6 address.
 bool IsHostShape(std::string_view host);
 
 } // namespace shell

@@ -58,6 +58,37 @@ std::vector<std::vector<std::string>> SqliteDb::Rows(const std::string& sql) {
     return rows;
 }
 
+namespace {
+
+// A failure of the file rather than of the statement, in the words the system uses: SQLite's own texts
+// are English and speak of its internals. Null for the failures of a statement.
+const char* FileFailureText(int primary) {
+    switch (primary) {
+    case SQLITE_READONLY:
+        return "数据库文件是只读的，不能写入（请检查数据库文件及其所在文件夹的写权限，或磁盘是否只读）。";
+    case SQLITE_FULL:
+        return "磁盘空间已满，数据没有写入。";
+    case SQLITE_IOERR:
+        return "读写数据库文件时发生磁盘错误，数据没有写入。";
+    case SQLITE_CANTOPEN:
+        return "不能打开或创建数据库文件（请检查数据库文件及其所在文件夹的写权限）。";
+    case SQLITE_PERM:
+        return "没有访问数据库文件的权限。";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "文件已在使用中。";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return "数据库文件已损坏。";
+    case SQLITE_NOMEM:
+        return "内存不足。";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void SqliteDb::RaiseLastOf(sqlite3* db, int rc) {
     const int primary = rc & 0xFF;
     HResult code = kErrFail;
@@ -67,6 +98,9 @@ void SqliteDb::RaiseLastOf(sqlite3* db, int rc) {
         code = kErrIntegrity;
     } else if (primary == SQLITE_MISMATCH) {
         code = kErrTypeMismatch;
+    }
+    if (const char* text = FileFailureText(primary)) {
+        Raise(code, text);
     }
     const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     Raise(code, msg != nullptr ? msg : "");

@@ -6,9 +6,11 @@
 #include "app/admin/CDlgDbSettings.h"
 #include "app/admin/CDlgServerConfig.h"
 #include "app/admin/NetworkMode.h"
+#include "net/client/CDlgSocketClient.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -43,8 +45,9 @@ TEST_F(ConnectionDialogs, ServerAddressIsStoredOnOkOnlyAndOnlyWhenItIsAnAddress)
         const char* message;
     } refused[] = {
         {"192.168.1.", "8001", CDlgServerConfig::kBadAddress}, {"", "8001", CDlgServerConfig::kBadAddress},
-        {"10.0.0.5", "80x", CDlgServerConfig::kBadPort},       {"10.0.0.5", "0", CDlgServerConfig::kBadPort},
-        {"10.0.0.5", "65536", CDlgServerConfig::kBadPort},
+        {"300.1.1.1", "8001", CDlgServerConfig::kBadAddress},  {"10.0.0", "8001", CDlgServerConfig::kBadAddress},
+        {"1.2.3.4.5", "8001", CDlgServerConfig::kBadAddress},  {"10.0.0.5", "80x", CDlgServerConfig::kBadPort},
+        {"10.0.0.5", "0", CDlgServerConfig::kBadPort},         {"10.0.0.5", "65536", CDlgServerConfig::kBadPort},
     };
     for (const Case& c : refused) {
         const int result = Run<CDlgServerConfig>([&](CDlgServerConfig& d) {
@@ -74,6 +77,32 @@ TEST_F(ConnectionDialogs, ServerAddressIsStoredOnOkOnlyAndOnlyWhenItIsAnAddress)
     EXPECT_EQ(m_app->m_iSocketPort, 9000);
     EXPECT_EQ(m_services->settings.GetProfileString("Settings", "m_strSocketIP"), "data-service.local");
     EXPECT_EQ(m_services->settings.GetProfileInt("Settings", "m_iSocketPort", 0), 9000);
+}
+
+TEST_F(ConnectionDialogs, OpenedWhileTheServiceCannotBeReachedItSaysWhy) {
+    auto note = [this] {
+        std::string text;
+        bool shown = false;
+        Run<CDlgServerConfig>([&](CDlgServerConfig& d) {
+            auto* label = d.GetDlgItemAs<QLabel>(IDC_SERVICE_NOTE);
+            ASSERT_NE(label, nullptr);
+            shown = label->isVisible();
+            text = label->text().toStdString();
+            if (shown) {
+                SaveShot(d, "server_config_unreachable");
+            }
+            d.EndDialog(ui::IDCANCEL);
+        });
+        return shown ? text : std::string();
+    };
+    m_app->m_bSocketMode = 1;
+    EXPECT_EQ(note(), "") << "no connection tried yet";
+    CDlgSocketClient client({});
+    m_app->m_pSocketClient = &client;
+    EXPECT_NE(note().find("连接服务器“192.168.1.9:8001”失败"), std::string::npos) << note();
+    m_app->m_strSocketIP = "300.1.1.1";
+    EXPECT_NE(note().find("“300.1.1.1:8001”不是正确的服务器地址"), std::string::npos) << note();
+    m_app->m_pSocketClient = nullptr;
 }
 
 TEST_F(ConnectionDialogs, DatabaseSettingsAreTriedOnTheirOwnConnectionAndCopiedOnOkOnly) {

@@ -71,8 +71,12 @@ public:
             --connectFailures;
             return false;
         }
-        return db.Connect(kind == kDbSqlServer ? kDbAccessOdbc : kind, kind == kDbSqlServer ? sqlServerStandIn : source,
-                          catalog, user, password);
+        const bool connected = db.Connect(kind == kDbSqlServer ? kDbAccessOdbc : kind,
+                                          kind == kDbSqlServer ? sqlServerStandIn : source, catalog, user, password);
+        for (const std::string& statement : afterConnect) {
+            db.Execute(statement);
+        }
+        return connected;
     }
     std::string UpgradeSchema(CVELMApp& app) override {
         ++upgrades;
@@ -125,7 +129,8 @@ public:
     bool anotherInstanceRuns = false;
     bool resourceModuleThere = true;
     int connectFailures = 0;
-    std::string sqlServerStandIn; // a SQLite file that stands in for the server
+    std::vector<std::string> afterConnect; // run on the connection just made (a read-only one, say)
+    std::string sqlServerStandIn;          // a SQLite file that stands in for the server
     std::string upgradeErrors;
     int loginAnswer = ui::IDOK;
     int dbSettingsAnswer = ui::IDCANCEL;

@@ -31,6 +31,8 @@ TEST_F(Startup, LocalAccessOpensTheProgramDatabaseUpgradesItAndLogsIn) {
     EXPECT_EQ(connect.password, crypto::BuiltInSecret(crypto::Secret::DatabasePassword));
     EXPECT_EQ(m_services->upgrades, 1);
     EXPECT_TRUE(m_services->upgradedOpenDatabase);
+    // The check that the file can be written leaves nothing in it.
+    EXPECT_EQ(m_app->m_adoDatabase.QueryValue("select count(*) from sqlite_master where name='velm_write_check'"), "0");
     EXPECT_EQ(m_services->dataAccessAtLogin, &m_app->m_adoDatabase);
     EXPECT_EQ(m_services->mainWindows, 1);
     EXPECT_EQ(m_app->m_bSQLServer, 0);
@@ -203,6 +205,21 @@ TEST_F(Startup, ADatabaseThatCannotBeOpenedEndsTheStart) {
     EXPECT_FALSE(m_app->m_adoDatabase.IsOpen());
 }
 
+TEST_F(Startup, ADatabaseThatCannotBeWrittenIsToldAtTheStartAndTheStartGoesOn) {
+    WriteLocalAccessIni();
+    MakeProgramDatabase();
+    m_services->afterConnect = {"PRAGMA query_only=1"};
+    ui::MessageBoxSeam messages;
+    EXPECT_TRUE(m_app->InitInstance());
+    ASSERT_FALSE(messages.Shown().empty());
+    const ui::ShownMessage& shown = messages.Shown().front();
+    EXPECT_EQ(shown.text, "数据库文件“" + P("program/data/TORVANData.db") +
+                              "”不能写入，所做的修改将不能保存！\r\n数据库文件是只读的，不能写入（请检查数据库文件及其"
+                              "所在文件夹的写权限，或磁盘是否只读）。");
+    EXPECT_EQ(shown.Icon(), ui::MB_ICONWARNING);
+    EXPECT_EQ(m_services->logins, 1);
+}
+
 TEST_F(Startup, UpgradeErrorsAreShownAndTheStartGoesOn) {
     WriteLocalAccessIni();
     MakeProgramDatabase();
@@ -361,6 +378,10 @@ TEST(ServiceAddress, ShapesOfHostsAndPorts) {
     EXPECT_FALSE(shell::IsHostShape("-bad.example"));
     EXPECT_FALSE(shell::IsHostShape("a..b"));
     EXPECT_FALSE(shell::IsHostShape("host name"));
+    EXPECT_FALSE(shell::IsHostShape("300.1.1.1"));
+    EXPECT_FALSE(shell::IsHostShape("10.0.1"));
+    EXPECT_TRUE(shell::IsHostShape("255.255.255.0"));
+    EXPECT_TRUE(shell::IsHostShape("3com.example"));
     EXPECT_FALSE(shell::ParseServiceAddressArgument(AddressArgument("h|0")).has_value());
     EXPECT_FALSE(shell::ParseServiceAddressArgument(AddressArgument("h|65536")).has_value());
     const auto address = shell::ParseServiceAddressArgument(AddressArgument("h|65535"));

@@ -184,6 +184,21 @@ TEST_F(JetBehaviour, OneStatementPerCall) {
     Exec("insert into t values ('a');  -- a comment after the end");
 }
 
+TEST_F(JetBehaviour, AFullDiskAndAReadOnlyFileAreToldInTheSystemsWords) {
+    Exec("create table t (a memo)");
+    // No room left: the file may not grow by a page.
+    Exec("PRAGMA max_page_count=" + Column("PRAGMA page_count").at(0));
+    EXPECT_FALSE(m_conn->Execute("insert into t (a) values ('" + std::string(100000, 'x') + "')"));
+    EXPECT_EQ(m_conn->GetLastError().GetDescription(), "磁盘空间已满，数据没有写入。");
+    Exec("PRAGMA query_only=1");
+    EXPECT_FALSE(m_conn->Execute("insert into t (a) values ('x')"));
+    EXPECT_EQ(m_conn->GetLastError().GetDescription(),
+              "数据库文件是只读的，不能写入（请检查数据库文件及其所在文件夹的写权限，或磁盘是否只读）。");
+    // A fault of the statement keeps its own words.
+    EXPECT_FALSE(m_conn->Execute("insert into nosuchtable (a) values ('x')"));
+    EXPECT_NE(m_conn->GetLastError().GetDescription().find("nosuchtable"), std::string::npos);
+}
+
 TEST_F(JetBehaviour, ExclusiveOpeningKeepsOthersOut) {
     ASSERT_TRUE(m_conn->Close());
     ado::ConnectionPtr first = ado::Connection::Create();
