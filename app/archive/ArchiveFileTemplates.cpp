@@ -17,20 +17,20 @@ constexpr unsigned kSkinned = ui::kPopup | ui::kCentred;
 void RegisterArchiveFileTemplates() {
     static std::once_flag once;
     std::call_once(once, [] {
-        ui::DialogTemplates::Add(DialogTemplate::Make(
-            IDD_DLG_MAKE_OFFLINE, 286, 147, kSkinned,
-            {
-                {ControlKind::Static, 0, "生成离线档案保存路径:", 14, 34, 100, 9},
-                {ControlKind::Edit, IDC_OFFLINE_PATH, "", 14, 46, 212, 13, ui::kReadOnly},
-                {ControlKind::Button, IDC_OFFLINE_BROWSE, "浏览...", 230, 45, 44, 14},
-                {ControlKind::CheckBox, IDC_NEEDS_PASSWORD, "需要密码才能打开", 14, 67, 90, 10},
-                {ControlKind::Edit, IDC_OFFLINE_FILE_PASSWORD, "", 106, 65, 100, 13, ui::kPassword},
-                {ControlKind::Static, 0, "( 缺省为系统登录密码 )", 210, 67, 70, 9},
-                {ControlKind::Progress, IDC_ARCHIVE_PROGRESS, "", 14, 88, 260, 11},
-                {ControlKind::Button, IDC_GENERATE, "生成文件", 174, 127, 50, 14, ui::kDisabled},
-                {ControlKind::Button, ui::IDCANCEL, "关闭", 228, 127, 46, 14},
-                {ControlKind::Button, IDC_SKIN_CLOSE, "", 268, 4, 12, 12, ui::kNoTabStop},
-            }));
+        ui::DialogTemplates::Add(
+            DialogTemplate::Make(IDD_DLG_MAKE_OFFLINE, 286, 147, kSkinned,
+                                 {
+                                     {ControlKind::Static, 0, "生成离线档案保存路径:", 14, 34, 100, 9},
+                                     {ControlKind::Edit, IDC_OFFLINE_PATH, "", 14, 46, 212, 13, ui::kReadOnly},
+                                     {ControlKind::Button, IDC_OFFLINE_BROWSE, "浏览...", 230, 45, 44, 14},
+                                     {ControlKind::CheckBox, IDC_NEEDS_PASSWORD, "需要密码才能打开", 14, 67, 80, 10},
+                                     {ControlKind::Edit, IDC_OFFLINE_FILE_PASSWORD, "", 96, 65, 70, 13, ui::kPassword},
+                                     {ControlKind::Static, 0, "( 缺省为系统登录密码 )", 170, 67, 106, 9},
+                                     {ControlKind::Progress, IDC_ARCHIVE_PROGRESS, "", 14, 88, 260, 11},
+                                     {ControlKind::Button, IDC_GENERATE, "生成文件", 174, 127, 50, 14, ui::kDisabled},
+                                     {ControlKind::Button, ui::IDCANCEL, "关闭", 228, 127, 46, 14},
+                                     {ControlKind::Button, IDC_SKIN_CLOSE, "", 268, 4, 12, 12, ui::kNoTabStop},
+                                 }));
         ui::DialogTemplates::Add(DialogTemplate::Make(
             IDD_DLG_AUTO_IMPORT, 300, 150, kSkinned,
             {
