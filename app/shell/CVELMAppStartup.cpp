@@ -13,6 +13,10 @@
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 using namespace shell;
 
 namespace {
@@ -40,19 +44,25 @@ void ApplySecretOverrides(const sys::SettingsStore& settings) {
     }
 }
 
-// Why the database cannot be written, empty when it can: a table is made inside a transaction that is
-// rolled back, so the file stays as it was.
-std::string WriteFailure(CAdoDatabase& db) {
+// Why the database cannot be written, empty when it can, found without writing anything (not even a journal
+// beside the file): the write lock, the file and its folder, where the journal is made.
+std::string WriteFailure(CAdoDatabase& db, const std::string& path) {
     ado::Connection* connection = db.m_pConnection.get();
-    if (connection == nullptr || !connection->BeginTrans()) {
-        return connection != nullptr ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string();
+    if (connection == nullptr) {
+        return {};
     }
-    std::string cause;
-    if (!connection->Execute("create table velm_write_check (id int)")) {
-        cause = CAdoDatabase::ErrorCause(connection->GetLastError());
+    if (!connection->Execute("BEGIN IMMEDIATE")) {
+        return CAdoDatabase::ErrorCause(connection->GetLastError());
     }
-    connection->RollbackTrans();
-    return cause;
+    connection->Execute("ROLLBACK");
+    if (::access(path.c_str(), W_OK) != 0) {
+        return "数据库文件是只读的，不能写入（请检查数据库文件的写权限，或磁盘是否只读）。";
+    }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "数据库文件所在的文件夹“" + folder + "”不可写，不能保存修改。";
+    }
+    return {};
 }
 
 } // namespace
@@ -231,7 +241,7 @@ bool CVELMApp::OpenLocalDatabase() {
             return Fail("连接数据库失败！");
         }
         // A file that opens but cannot be written is said at once, not at the first save.
-        if (const std::string cause = WriteFailure(m_adoDatabase); !cause.empty()) {
+        if (const std::string cause = WriteFailure(m_adoDatabase, path); !cause.empty()) {
             ui::MessageBox("数据库文件“" + path + "”不能写入，所做的修改将不能保存！\r\n" + cause, "提示",
                            ui::MB_ICONWARNING);
         }

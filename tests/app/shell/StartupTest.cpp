@@ -31,8 +31,8 @@ TEST_F(Startup, LocalAccessOpensTheProgramDatabaseUpgradesItAndLogsIn) {
     EXPECT_EQ(connect.password, crypto::BuiltInSecret(crypto::Secret::DatabasePassword));
     EXPECT_EQ(m_services->upgrades, 1);
     EXPECT_TRUE(m_services->upgradedOpenDatabase);
-    // The check that the file can be written leaves nothing in it.
-    EXPECT_EQ(m_app->m_adoDatabase.QueryValue("select count(*) from sqlite_master where name='velm_write_check'"), "0");
+    // The check that the file can be written leaves nothing beside it.
+    EXPECT_FALSE(std::filesystem::exists(database + "-journal"));
     EXPECT_EQ(m_services->dataAccessAtLogin, &m_app->m_adoDatabase);
     EXPECT_EQ(m_services->mainWindows, 1);
     EXPECT_EQ(m_app->m_bSQLServer, 0);
