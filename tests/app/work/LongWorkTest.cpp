@@ -7,6 +7,7 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QMessageBox>
 #include <QProgressBar>
@@ -26,39 +27,15 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto kWorkTime = 600ms;
 
-// Counts the paints of the busy bar of whatever wait window shows up.
-class PaintCounter : public QObject {
-public:
-    void Watch(CDlgWait* wait) {
-        if (wait != nullptr && watched != &wait->m_busyBar) {
-            watched = &wait->m_busyBar;
-            watched->installEventFilter(this);
-            firstBand = wait->m_busyBar.BandPosition();
-        }
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            lastBand = static_cast<CBusyBar*>(watched)->BandPosition();
-        }
-        return false;
-    }
-    QWidget* watched = nullptr;
-    int paints = 0;
-    int firstBand = 0;
-    int lastBand = 0;
-};
-
 class LongWorkTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureApp(); }
 };
 
 TEST_F(LongWorkTest, SlicesOnTheUiThreadKeepTheBusyBarMoving) {
-    PaintCounter counter;
+    longworktest::BusyBarWatch counter;
     LongWork work("正在导入，请稍候...");
     const int result = work.InSlices([&](ui::WorkMonitor& monitor) {
-        counter.Watch(work.WaitWindow());
         EXPECT_TRUE(LongWork::IsRunning());
         const auto end = std::chrono::steady_clock::now() + kWorkTime;
         while (std::chrono::steady_clock::now() < end) {
@@ -111,9 +88,8 @@ TEST_F(LongWorkTest, AWorkerThreadGivesItsResultAndProgressBackOnTheUiThread) {
 }
 
 TEST_F(LongWorkTest, TheWaitWindowAnimatesWhileAWorkerRuns) {
-    PaintCounter counter;
+    longworktest::BusyBarWatch counter;
     LongWork work("正在生成模板，请稍候...");
-    QTimer::singleShot(0, [&] { counter.Watch(work.WaitWindow()); });
     work.OnWorker([](ui::WorkMonitor&) { std::this_thread::sleep_for(kWorkTime); });
     EXPECT_GE(counter.paints, 5);
     EXPECT_NE(counter.lastBand, counter.firstBand);
@@ -196,7 +172,7 @@ TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputM
     });
     EXPECT_EQ(clicks, 0) << "input is held off before the window shows";
 
-    PaintCounter counter;
+    longworktest::BusyBarWatch counter;
     LongWork slow("正在打开文件，请耐心等待...");
     bool shown = false;
     slow.ShowAfter(200ms).InSlices([&](ui::WorkMonitor& monitor) {
@@ -204,7 +180,6 @@ TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputM
         while (std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(2ms);
             monitor.Tick();
-            counter.Watch(slow.WaitWindow());
         }
         shown = slow.WaitWindow() != nullptr;
     });
@@ -214,11 +189,10 @@ TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputM
 }
 
 TEST_F(LongWorkTest, WorkInsideWorkSharesItsWindow) {
-    PaintCounter counter;
+    longworktest::BusyBarWatch counter;
     LongWork outer("正在打开文件，请耐心等待...");
     bool innerWindow = true;
     outer.InSlices([&](ui::WorkMonitor&) {
-        counter.Watch(outer.WaitWindow());
         // The conversion of the document opened: on a worker, under the opening's window.
         LongWork inner("正在打开文件，请耐心等待...");
         inner.OnWorker([](ui::WorkMonitor&) { std::this_thread::sleep_for(kWorkTime); });

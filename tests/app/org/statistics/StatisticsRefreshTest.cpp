@@ -1,4 +1,5 @@
 #include "tests/app/forms/FormViewTestSupport.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include "app/dialogs/CDlgWait.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
@@ -80,32 +81,6 @@ private:
         return ok;
     }
     CDataAccess& m_inner;
-};
-
-// Counts the paints of the busy bar of the wait window that shows up while the refresh runs.
-class BusyBarPaints : public QObject {
-public:
-    void WatchOpenWaitWindow() {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            auto* wait = dynamic_cast<CDlgWait*>(window);
-            if (wait != nullptr && wait->isVisible() && watched != &wait->m_busyBar) {
-                watched = &wait->m_busyBar;
-                watched->installEventFilter(this);
-                firstBand = wait->m_busyBar.BandPosition();
-            }
-        }
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            lastBand = static_cast<CBusyBar*>(watched)->BandPosition();
-        }
-        return false;
-    }
-    QWidget* watched = nullptr;
-    int paints = 0;
-    int firstBand = 0;
-    int lastBand = 0;
 };
 
 class StatisticsRefresh : public FormViewTest {
@@ -312,13 +287,10 @@ TEST_F(StatisticsRefresh, TheWaitWindowAnimatesWhileTheRefreshRuns) {
         wids.push_back("W" + std::to_string(i));
     }
     StoreForms(wids);
-    BusyBarPaints counter;
+    longworktest::BusyBarWatch counter;
     ScriptedReadsDb db(m_app.m_adoDatabase);
     // Each record takes a slice of blocking work.
-    db.onRead = [&] {
-        counter.WatchOpenWaitWindow();
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    };
+    db.onRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
     m_app.m_pDataAccess = &db;
     const int result = Run([](CDlgBatchUpdateStat& d) {
         d.show();
@@ -326,8 +298,7 @@ TEST_F(StatisticsRefresh, TheWaitWindowAnimatesWhileTheRefreshRuns) {
     });
     m_app.m_pDataAccess = &m_app.m_adoDatabase;
     EXPECT_EQ(result, ui::IDOK);
-    ASSERT_NE(counter.watched, nullptr) << "a wait window showed";
-    EXPECT_GE(counter.paints, 5);
+    EXPECT_GE(counter.paints, 5) << "a wait window showed and kept painting";
     EXPECT_NE(counter.lastBand, counter.firstBand) << "the band moved between the paints";
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "40");
 }
