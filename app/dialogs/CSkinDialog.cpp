@@ -71,6 +71,11 @@ void CSkinDialog::PaintSkin(gdi::Dc& dc) {
     CFuncImage::TileBitmap(dc, gdi::LoadBitmap(kBitmapTitleBand),
                            {client.left, client.top, client.right, client.top + kBandHeight});
     if (!m_strCaption.empty()) {
+        // The caption is drawn, but the window manager's task and window lists show the window's own title:
+        // the same caption, whenever it was set.
+        if (GetWindowText() != m_strCaption) {
+            SetWindowText(m_strCaption);
+        }
         const gdi::Font old = dc.SelectObject(CAppFonts::SmallBold());
         gdi::Rect band{client.left + 5, client.top, client.right, client.top + kBandHeight};
         dc.DrawText(" " + m_strCaption, band, gdi::DT_VCENTER | gdi::DT_SINGLELINE);

@@ -101,6 +101,7 @@ TEST_F(SkinDialog, PaintsBandsFrameAndCaption) {
     EXPECT_LT(darkest, 60);
     EXPECT_GE(firstInk, 5);
     EXPECT_GT(dlg.extraDraws, 0);
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "更多条件检索...") << "window lists name the dialog by its caption";
     SaveScreen(dlg, "skin_dialog");
 }
 
