@@ -80,7 +80,7 @@ bool CExcelBook::WriteRange(const std::string& sheetName, int firstRow, int firs
 
 bool CExcelBook::ReadCells(const std::string& sheetName, office::Rows& rows) const {
     const std::optional<office::CellRange> used = GetUsedRange(sheetName);
-    if (!used) {
+    if (!used || !office::Sheet::BlockFits(*used)) {
         return false;
     }
     office::Rows block = FindSheet(sheetName)->Block(*used);

@@ -27,7 +27,8 @@ public:
     bool SetRowHeight(const std::string& sheetName, double points);
     // Writes the rows from the cell on (1-based), as many columns as the first row has texts.
     bool WriteRange(const std::string& sheetName, int firstRow, int firstColumn, const office::Rows& rows);
-    // Appends the rows of the sheet's used range to the caller's rows.
+    // Appends the rows of the sheet's used range to the caller's rows; FALSE (and nothing appended) for a
+    // used range of more cells than a block may span.
     bool ReadCells(const std::string& sheetName, office::Rows& rows) const;
     std::optional<office::CellRange> GetBlockRange(const std::string& sheetName, int firstRow, int firstColumn,
                                                    int rowCount, int columnCount) const;

@@ -106,9 +106,13 @@ CellRange Sheet::UsedRange() const {
     return {firstRow, firstColumn, lastRow - firstRow + 1, lastColumn - firstColumn + 1};
 }
 
+bool Sheet::BlockFits(const CellRange& range) {
+    return range.CellCount() <= kMaxBlockCells;
+}
+
 Rows Sheet::Block(const CellRange& range) const {
     Rows rows;
-    if (range.rowCount < 1 || range.columnCount < 1) {
+    if (range.rowCount < 1 || range.columnCount < 1 || !BlockFits(range)) {
         return rows;
     }
     rows.reserve(static_cast<std::size_t>(range.rowCount));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ namespace office {
 using Row = std::vector<std::string>;
 using Rows = std::vector<Row>;
 
+// The most cells a block of rows may span. Two cells far apart span a block of a billion cells while the
+// sheet holds two, so what is built from a sheet is bounded by the block it spans, not by what it holds.
+inline constexpr std::int64_t kMaxBlockCells = std::int64_t{4} * 1024 * 1024;
+
 // A block of cells: its first cell and its size.
 struct CellRange {
     int firstRow = 1;
@@ -21,6 +26,7 @@ struct CellRange {
 
     int LastRow() const { return firstRow + rowCount - 1; }
     int LastColumn() const { return firstColumn + columnCount - 1; }
+    std::int64_t CellCount() const { return std::int64_t{rowCount} * columnCount; }
     bool operator==(const CellRange&) const = default;
 };
 
@@ -42,8 +48,11 @@ public:
 
     // The smallest block that holds every non-empty cell; A1 alone for an empty sheet.
     CellRange UsedRange() const;
-    // The texts of the block, one row per sheet row, each with exactly the block's columns.
+    // The texts of the block, one row per sheet row, each with exactly the block's columns; none for a
+    // block that does not fit (see BlockFits).
     Rows Block(const CellRange& range) const;
+    // Whether rows of the block may be built: at most kMaxBlockCells cells.
+    static bool BlockFits(const CellRange& range);
     // Cells the row holds up to its last written one (0 for a row never written).
     std::size_t RowWidth(int row) const;
     // The last row that holds a non-empty cell, 0 for none.

@@ -300,6 +300,11 @@ bool ReadSheet(Package& pkg, const std::string& partName, const std::vector<std:
         }
         nextRow = static_cast<int>(std::min<long long>(r, kMaxReadRows)) + 1;
     }
+    // What the callers build from a sheet is the block its cells span.
+    if (!Sheet::BlockFits(sheet.UsedRange())) {
+        error = "used block too large";
+        return false;
+    }
     return true;
 }
 

@@ -9,8 +9,8 @@
 // Reads the worksheets of an .xlsx workbook (Office Open XML) into a workbook of texts: shared and
 // inline strings as they stand, numbers without exponent, cells formatted as dates as "yyyy-MM-dd",
 // booleans as "TRUE"/"FALSE", errors as their text. Formulas give their stored result. Reading refuses
-// rather than guesses: a damaged package, a sheet of more rows than the limit or a part larger than the
-// limit leaves the caller's workbook untouched.
+// rather than guesses: a damaged package, a sheet of more rows than the limit, a sheet whose cells span a
+// larger block than kMaxBlockCells or a part larger than the limit leaves the caller's workbook untouched.
 namespace office {
 
 inline constexpr int kMaxReadRows = 65536;

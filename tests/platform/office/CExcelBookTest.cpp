@@ -106,3 +106,24 @@ TEST(Workbook, RowsInsertAndDelete) {
     EXPECT_EQ(sheet.LastUsedRow(), 2);
     EXPECT_EQ(office::Sheet().UsedRange(), (office::CellRange{1, 1, 1, 1}));
 }
+
+TEST(Workbook, ABlockIsBuiltOnlyUpToTheCellsItMaySpan) {
+    const office::CellRange fits{1, 1, 1024, 4096};
+    const office::CellRange over{1, 1, 1025, 4096};
+    EXPECT_TRUE(office::Sheet::BlockFits(fits));
+    EXPECT_FALSE(office::Sheet::BlockFits(over));
+    EXPECT_FALSE(office::Sheet::BlockFits({1, 1, 65536, 16384}));
+
+    // Two cells, far apart: the sheet holds little, the block it spans is a billion cells.
+    auto book = NewBook();
+    book->At(1)->SetName("S");
+    book->At(1)->SetCell(1, 1, "a");
+    book->At(1)->SetCell(65536, 16384, "b");
+    EXPECT_TRUE(book->At(1)->Block(book->At(1)->UsedRange()).empty());
+    CExcelBook excel;
+    excel.Attach(book);
+    office::Rows rows{{"kept"}};
+    EXPECT_FALSE(excel.ReadCells("S", rows));
+    EXPECT_EQ(rows, (office::Rows{{"kept"}}));
+    EXPECT_EQ(excel.GetUsedRange("S"), (office::CellRange{1, 1, 65536, 16384}));
+}

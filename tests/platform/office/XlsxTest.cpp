@@ -128,6 +128,8 @@ TEST(XlsxReader, RefusesWithoutTouchingTheWorkbook) {
              }
              return Package(OneSheet(rows));
          }()},
+        {"two cells spanning a billion", Package(OneSheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                                                          R"(<row r="65536"><c r="XFD65536"><v>2</v></c></row>)"))},
         {"part over 64 MiB",
          [&] {
              auto parts = OneSheet("");
