@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -38,6 +39,21 @@ void SetInchesPerUnit(float& field, int unit) {
     default:
         break;
     }
+}
+
+// A number of the file as a whole-number field: NaN counts as 0, and a value beyond the field's range is
+// cut to it (floats and doubles of the file may hold anything).
+std::int32_t ToInt32(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(std::clamp<double>(value, INT32_MIN, INT32_MAX));
+}
+
+// A number of the file as an offset or a length inside the block: one that none can be (NaN, negative or
+// beyond 32 bits) counts as not given.
+std::uint32_t ToOffset(double value) {
+    return value >= 0 && value <= UINT32_MAX ? static_cast<std::uint32_t>(value) : 0;
 }
 
 void CopyText(char* field, std::size_t fieldSize, const std::uint8_t* value, std::size_t length) {
@@ -341,7 +357,7 @@ bool CExifReader::ReadDirectory(const std::uint8_t* dir, const std::uint8_t* bas
             CopyText(info->version, sizeof info->version, value, std::min<std::size_t>(textLength, 4));
             break;
         case 0x0112:
-            info->orientation = static_cast<std::int32_t>(number);
+            info->orientation = ToInt32(number);
             if (info->orientation < 1 || info->orientation > 8) {
                 SetError("Undefined rotation value");
                 info->orientation = 0;
@@ -391,25 +407,25 @@ bool CExifReader::ReadDirectory(const std::uint8_t* dir, const std::uint8_t* bas
             }
             break;
         case 0x9209:
-            info->flashUsed = (static_cast<int>(number) & 7) != 0 ? 1 : 0;
+            info->flashUsed = (ToInt32(number) & 7) != 0 ? 1 : 0;
             break;
         case 0x9208:
-            info->whiteBalance = static_cast<std::int32_t>(number);
+            info->whiteBalance = ToInt32(number);
             break;
         case 0x9207:
-            info->meteringMode = static_cast<std::int32_t>(number);
+            info->meteringMode = ToInt32(number);
             break;
         case 0x8822:
-            info->exposureProgram = static_cast<std::int32_t>(number);
+            info->exposureProgram = ToInt32(number);
             break;
         case 0x8827:
-            info->isoEquivalent = static_cast<std::int32_t>(number);
+            info->isoEquivalent = ToInt32(number);
             if (info->isoEquivalent < 50) {
-                info->isoEquivalent *= 200;
+                info->isoEquivalent = ToInt32(info->isoEquivalent * 200.0);
             }
             break;
         case 0x9102:
-            info->compressionLevel = static_cast<std::int32_t>(number);
+            info->compressionLevel = ToInt32(number);
             break;
         case 0xA20E:
             info->focalplaneXRes = static_cast<float>(number);
@@ -418,7 +434,7 @@ bool CExifReader::ReadDirectory(const std::uint8_t* dir, const std::uint8_t* bas
             info->focalplaneYRes = static_cast<float>(number);
             break;
         case 0xA210:
-            SetInchesPerUnit(info->focalplaneUnits, static_cast<int>(number));
+            SetInchesPerUnit(info->focalplaneUnits, ToInt32(number));
             break;
         case 0x011A:
             info->xResolution = static_cast<float>(number);
@@ -427,7 +443,7 @@ bool CExifReader::ReadDirectory(const std::uint8_t* dir, const std::uint8_t* bas
             info->yResolution = static_cast<float>(number);
             break;
         case 0x0128:
-            SetInchesPerUnit(info->resolutionUnit, static_cast<int>(number));
+            SetInchesPerUnit(info->resolutionUnit, ToInt32(number));
             break;
         case 0x9203:
             info->brightness = static_cast<float>(number);
@@ -437,13 +453,13 @@ bool CExifReader::ReadDirectory(const std::uint8_t* dir, const std::uint8_t* bas
             break;
         case 0xA002:
         case 0xA003:
-            m_exifImageWidth = std::max(m_exifImageWidth, static_cast<std::int32_t>(number));
+            m_exifImageWidth = std::max(m_exifImageWidth, ToInt32(number));
             break;
         case 0x0201:
-            thumbnailOffset = static_cast<std::uint32_t>(number);
+            thumbnailOffset = ToOffset(number);
             break;
         case 0x0202:
-            thumbnailLength = static_cast<std::uint32_t>(number);
+            thumbnailLength = ToOffset(number);
             break;
         case 0x8769:
         case 0xA005:

@@ -50,7 +50,8 @@ std::string_view CheckImageSize(std::int64_t width, std::int64_t height, int bit
     if (width <= 0 || height <= 0 || bits <= 0) {
         return kReasonDamaged;
     }
-    if (width > kMaxImageSide || height > kMaxImageSide || DibStride(width, bits) * height > kMaxRowBytes) {
+    if (width > kMaxImageSide || height > kMaxImageSide || DibStride(width, bits) * height > kMaxRowBytes ||
+        width * height > kMaxImagePixels) {
         return kReasonTooLarge;
     }
     return {};

@@ -35,9 +35,12 @@ inline constexpr std::uint32_t BI_RLE8 = 1;
 inline constexpr std::uint32_t BI_RLE4 = 2;
 inline constexpr std::uint32_t BI_BITFIELDS = 3;
 
-// What any image of the system may be: a side of at most 65,535 pixels and at most 256 MiB of rows.
+// What any image of the system may be: a side of at most 65,535 pixels, at most 256 MiB of rows, and at
+// most as many pixels as 256 MiB hold at 32 bits. A picture is expanded to 32 bits a pixel to be shown
+// or made into a thumbnail, so a small packed picture (run lengths, one bit a pixel) must not claim more.
 inline constexpr std::int64_t kMaxImageSide = 65535;
 inline constexpr std::int64_t kMaxRowBytes = std::int64_t{256} << 20;
+inline constexpr std::int64_t kMaxImagePixels = kMaxRowBytes / 4;
 
 // Why a picture was refused; shown after the caller's own message.
 inline constexpr std::string_view kReasonDamaged = "图象文件已损坏！";

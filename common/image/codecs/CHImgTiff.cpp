@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,11 +106,14 @@ DibHandle Refuse(std::string_view message, std::string& reason, std::string_view
     return {};
 }
 
+// The file's resolution in pixels per metre, truncated. A resolution that none can be (NaN, zero or
+// negative) counts as not given; one beyond what the header holds is cut to it.
 std::int32_t PelsPerMeter(float value, std::uint16_t unit) {
-    if (unit == RESUNIT_CENTIMETER) {
-        return static_cast<std::int32_t>(value * 100);
+    const double perMetre = static_cast<double>(value) * (unit == RESUNIT_CENTIMETER ? 100 : 39.37);
+    if (!(perMetre > 0)) {
+        return 0;
     }
-    return static_cast<std::int32_t>(value * 39.37);
+    return perMetre >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(perMetre);
 }
 
 } // namespace

@@ -128,6 +128,33 @@ TEST(ImageClass, AttachRefusesAHeaderThatDoesNotFitItsBlock) {
     EXPECT_TRUE(img.Attach(DibHandle::FromBytes(withTail.data(), withTail.size())));
 }
 
+TEST(ImageClass, APictureIsBoundedByThePixelsItExpandsTo) {
+    // 46 bytes of run lengths that claim 5916 x 37876 pixels: 112 MB of 4-bit rows, 896 MB on screen.
+    BITMAPINFOHEADER h;
+    h.biWidth = 5916;
+    h.biHeight = 37876;
+    h.biBitCount = 4;
+    h.biCompression = image::BI_RLE4;
+    h.biSizeImage = 2;
+    h.biClrUsed = 1;
+    std::string rle(40, '\0');
+    image::WriteInfoHeader(reinterpret_cast<std::uint8_t*>(rle.data()), h);
+    rle += std::string("\xFF\xFF\xFF\0", 4) + std::string("\0\x01", 2);
+    ASSERT_EQ(rle.size(), 46u);
+    const DibHandle dib = DibHandle::FromBytes(rle.data(), rle.size());
+    auto plain = CHImg::CHImgFromDIB(dib);
+    EXPECT_TRUE(plain->IsEmpty());
+    EXPECT_EQ(plain->GetLastError(), "图象尺寸超出限制！");
+    EXPECT_TRUE(image::DibToQImage(dib).isNull());
+    CHImg img;
+    EXPECT_FALSE(img.Attach(DibHandle::FromBytes(rle.data(), rle.size())));
+
+    // One bit a pixel: 8 MiB of rows hold 64 Mi pixels, the most a picture may have.
+    EXPECT_TRUE(img.Create(8192, 8192, 1, nullptr)) << img.GetLastError();
+    EXPECT_FALSE(img.Create(8193, 8192, 1, nullptr));
+    EXPECT_EQ(img.GetLastError(), "图象尺寸超出限制！");
+}
+
 TEST(ImageClass, StoredFormCarriesTheWholeBlockWithTrailingBytes) {
     DibHandle dib = MakeDib(3, 2, 24, [](int x, int y) { return Rgb(x * 40, y * 90, 7); });
     std::string block(dib.Bytes());

@@ -588,3 +588,48 @@ TEST_F(CodecCrossCheck, MinIsWhiteTiffSavedAsPngReadsBackUnchanged) {
         EXPECT_EQ(Pixels(back.GetDib()), Pixels(QtRead(tiff, "tiff"))) << bits;
     }
 }
+
+TEST_F(CodecCrossCheck, ResolutionsBeyondTheHeaderAreCutToIt) {
+    // A one-pixel grey TIFF claiming the resolution in the unit.
+    auto tiffOf = [](const std::string& path, float resolution, int unit) {
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        EXPECT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_XRESOLUTION, resolution);
+        TIFFSetField(t, TIFFTAG_YRESOLUTION, resolution);
+        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, unit);
+        std::uint8_t pixel = 7;
+        TIFFWriteScanline(t, &pixel, 0, 0);
+        TIFFClose(t);
+        return ReadFile(path);
+    };
+    struct Case {
+        const char* name;
+        float resolution;
+        int unit;
+        std::int32_t pelsPerMeter;
+    };
+    const Case cases[] = {
+        {"300 dpi", 300, RESUNIT_INCH, 11811},
+        {"118 per cm", 118, RESUNIT_CENTIMETER, 11800},
+        {"2e8 dpi", 2e8f, RESUNIT_INCH, INT32_MAX},
+        {"2e9 per cm", 2e9f, RESUNIT_CENTIMETER, INT32_MAX},
+        {"none", 0, RESUNIT_INCH, 0},
+        {"no unit", 2e8f, RESUNIT_NONE, 3937},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        const Bytes file = tiffOf(folder.File("r.tif"), c.resolution, c.unit);
+        std::string reason;
+        int pages = 0;
+        DibHandle dib = CHImgTiff::ReadBytes(U8(file), file.size(), pages, 0, reason);
+        ASSERT_FALSE(dib.IsNull()) << c.name << ": " << reason;
+        const BITMAPINFOHEADER h = image::ReadInfoHeader(dib.Lock());
+        EXPECT_EQ(h.biXPelsPerMeter, c.pelsPerMeter) << c.name;
+        EXPECT_EQ(h.biYPelsPerMeter, c.pelsPerMeter) << c.name;
+    }
+}

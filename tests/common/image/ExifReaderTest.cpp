@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstring>
+
 using namespace imagetest;
 
 namespace {
@@ -263,4 +267,35 @@ TEST(ExifReader, ThumbnailInsideTheBlock) {
     ASSERT_TRUE(reader.ReadJpegSections(U8(file), file.size()));
     ASSERT_EQ(info.thumbnailSize, 6u);
     EXPECT_EQ(Bytes(reinterpret_cast<const char*>(info.thumbnailPointer), 6), "THUMB!");
+}
+
+TEST(ExifReader, NumbersBeyondTheirFieldsAreCutOrLeftOut) {
+    TiffBuilder t(false);
+    auto real = [](double v) {
+        Bytes b(8, '\0');
+        std::memcpy(b.data(), &v, 8);
+        return b;
+    };
+    // A thumbnail offset 2^32 below its place, and NaN, huge and negative numbers for whole-number fields.
+    constexpr std::size_t kThumbnailAt = 136;
+    Bytes block = t.Build({{0x0201, 12, 1, real(static_cast<double>(kThumbnailAt) - 4294967296.0)},
+                           {0x0202, 4, 1, t.U32(6)},
+                           {0x0112, 12, 1, real(std::nan(""))},
+                           {0x8827, 9, 1, t.U32(0x80000000u)},
+                           {0x9208, 12, 1, real(1e300)},
+                           {0x8822, 12, 1, real(-1e300)},
+                           {0xA002, 11, 1, t.U32(0x7F800000u)}});
+    ASSERT_LE(block.size(), kThumbnailAt);
+    block.resize(kThumbnailAt, '\0');
+    block += "THUMB!";
+    const Read r = ReadJpeg(Jpeg(ExifSection(block)));
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.info.isExif) << r.error;
+    EXPECT_EQ(r.info.thumbnailPointer, nullptr);
+    EXPECT_EQ(r.info.thumbnailSize, 0u);
+    EXPECT_EQ(r.info.orientation, 0);
+    EXPECT_EQ(r.error, "Undefined rotation value");
+    EXPECT_EQ(r.info.isoEquivalent, INT32_MIN);
+    EXPECT_EQ(r.info.whiteBalance, INT32_MAX);
+    EXPECT_EQ(r.info.exposureProgram, INT32_MIN);
 }
