@@ -97,19 +97,43 @@ std::string ColourModeOf(const SANE_Option_Descriptor& option, bool colour) {
     return {};
 }
 
-// One frame's samples as 8-bit values.
-std::vector<std::uint8_t> ToEightBit(const std::vector<std::uint8_t>& raw, const SANE_Parameters& p, int lines) {
-    const int samplesPerPixel = p.format == SANE_FRAME_RGB ? 3 : 1;
-    const std::size_t samples = static_cast<std::size_t>(p.pixels_per_line) * samplesPerPixel;
-    std::vector<std::uint8_t> out(samples * static_cast<std::size_t>(lines));
-    for (int y = 0; y < lines; ++y) {
-        const std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.bytes_per_line);
-        std::uint8_t* target = out.data() + static_cast<std::size_t>(y) * samples;
-        for (std::size_t s = 0; s < samples; ++s) {
-            if (p.depth == 1) {
-                // Line art: a set bit is black.
+// The device says how long its lines are and how many pixels they hold; a line too short for its pixels
+// would be read past its end.
+bool ShapeFits(const FrameShape& shape) {
+    if (shape.pixelsPerLine <= 0 || shape.bytesPerLine <= 0 || shape.samplesPerPixel <= 0 ||
+        (shape.depth != 1 && shape.depth != 8 && shape.depth != 16)) {
+        return false;
+    }
+    const std::uint64_t bits = static_cast<std::uint64_t>(shape.pixelsPerLine) *
+                               static_cast<std::uint64_t>(shape.samplesPerPixel) *
+                               static_cast<std::uint64_t>(shape.depth);
+    return (bits + 7) / 8 <= static_cast<std::uint64_t>(shape.bytesPerLine);
+}
+
+} // namespace
+
+bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape, std::vector<std::uint8_t>& samples,
+                  int& lines) {
+    samples.clear();
+    lines = 0;
+    if (!ShapeFits(shape)) {
+        return false;
+    }
+    const std::size_t perLine = static_cast<std::size_t>(shape.pixelsPerLine) * shape.samplesPerPixel;
+    const auto lineBytes = static_cast<std::size_t>(shape.bytesPerLine);
+    const std::size_t whole = raw.size() / lineBytes;
+    if (whole == 0 || whole > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    lines = static_cast<int>(whole);
+    samples.resize(perLine * whole);
+    for (std::size_t y = 0; y < whole; ++y) {
+        const std::uint8_t* row = raw.data() + y * lineBytes;
+        std::uint8_t* target = samples.data() + y * perLine;
+        for (std::size_t s = 0; s < perLine; ++s) {
+            if (shape.depth == 1) {
                 target[s] = (row[s / 8] & (0x80 >> (s % 8))) != 0 ? 0 : 255;
-            } else if (p.depth == 16) {
+            } else if (shape.depth == 16) {
                 std::uint16_t word;
                 std::memcpy(&word, row + 2 * s, 2);
                 target[s] = static_cast<std::uint8_t>(word >> 8);
@@ -118,10 +142,8 @@ std::vector<std::uint8_t> ToEightBit(const std::vector<std::uint8_t>& raw, const
             }
         }
     }
-    return out;
+    return true;
 }
-
-} // namespace
 
 bool Initialise(std::string& error) {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -286,7 +308,8 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
         if (status != SANE_STATUS_GOOD) {
             return Fail(status, "扫描参数", error);
         }
-        if (p.bytes_per_line <= 0 || p.pixels_per_line <= 0 || (p.depth != 1 && p.depth != 8 && p.depth != 16)) {
+        const FrameShape shape{p.pixels_per_line, p.bytes_per_line, p.format == SANE_FRAME_RGB ? 3 : 1, p.depth};
+        if (!ShapeFits(shape)) {
             return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
         }
         std::vector<std::uint8_t> raw;
@@ -308,11 +331,11 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
             }
             raw.insert(raw.end(), chunk.begin(), chunk.begin() + length);
         }
-        const int lines = static_cast<int>(raw.size() / static_cast<std::size_t>(p.bytes_per_line));
-        if (lines <= 0) {
+        std::vector<std::uint8_t> samples;
+        int lines = 0;
+        if (!FrameSamples(raw, shape, samples, lines)) {
             return Fail(SANE_STATUS_IO_ERROR, "读取扫描数据", error);
         }
-        std::vector<std::uint8_t> samples = ToEightBit(raw, p, lines);
         const std::size_t pixels = static_cast<std::size_t>(p.pixels_per_line) * static_cast<std::size_t>(lines);
         if (page.width == 0) {
             page.width = p.pixels_per_line;

@@ -27,6 +27,20 @@ struct Page {
     std::vector<std::uint8_t> pixels;
 };
 
+// The shape of one frame as the device reports it.
+struct FrameShape {
+    int pixelsPerLine = 0;
+    int bytesPerLine = 0;
+    int samplesPerPixel = 1; // 3 for red, green and blue in one frame
+    int depth = 8;           // bits a sample: 1 (line art), 8 or 16
+};
+
+// The whole lines of a frame's bytes as 8-bit samples, pixels x samples a line (a set bit of line art is
+// black). False when the shape is one the device cannot mean: a line shorter than its pixels' samples, an
+// unknown depth, or no whole line in the bytes.
+bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape, std::vector<std::uint8_t>& samples,
+                  int& lines);
+
 struct Settings {
     bool colour = true;
     int dotsPerInch = 200; // the device's nearest resolution is taken

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,46 @@ TEST(Scanner, AFailingReadReportsSanesStatusAndTheNextScanWorks) {
     ASSERT_TRUE(scanner.Configure({true, 200}, error)) << error;
     EXPECT_TRUE(scanner.ScanPage(page, error)) << error;
     scan::SetExtraOptions({});
+}
+
+TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {
+    struct Case {
+        const char* name;
+        scan::FrameShape shape;
+        bool converted;
+    };
+    const Case cases[] = {
+        {"colour", {100, 300, 3, 8}, true},
+        {"colour line one byte short", {100, 299, 3, 8}, false},
+        {"grey with padding", {100, 104, 1, 8}, true},
+        {"line art", {100, 13, 1, 1}, true},
+        {"line art one byte short", {100, 12, 1, 1}, false},
+        {"16 bits", {100, 200, 1, 16}, true},
+        {"16 bits one byte short", {100, 199, 1, 16}, false},
+        {"16-bit colour at the 8-bit length", {100, 300, 3, 16}, false},
+        {"depth 4", {100, 50, 1, 4}, false},
+        {"no pixels", {0, 300, 3, 8}, false},
+    };
+    for (const Case& c : cases) {
+        // Three lines exactly as long as the device says, in a block of their own so a read past is seen.
+        const auto lineBytes = static_cast<std::size_t>(std::max(c.shape.bytesPerLine, 0));
+        std::vector<std::uint8_t> raw(lineBytes * 3, 0x80);
+        std::vector<std::uint8_t> samples{1};
+        int lines = -1;
+        EXPECT_EQ(scan::FrameSamples(raw, c.shape, samples, lines), c.converted) << c.name;
+        if (c.converted) {
+            EXPECT_EQ(lines, 3) << c.name;
+            EXPECT_EQ(samples.size(), static_cast<std::size_t>(c.shape.pixelsPerLine) * c.shape.samplesPerPixel * 3)
+                << c.name;
+        } else {
+            EXPECT_EQ(lines, 0) << c.name;
+            EXPECT_TRUE(samples.empty()) << c.name;
+        }
+    }
+    // Fewer bytes than one line: nothing to convert.
+    std::vector<std::uint8_t> samples;
+    int lines = 0;
+    EXPECT_FALSE(scan::FrameSamples(std::vector<std::uint8_t>(299, 0), {100, 300, 3, 8}, samples, lines));
 }
 
 TEST(Scanner, AnUnknownDeviceDoesNotOpen) {
