@@ -1,5 +1,6 @@
 // An A4 page at 300 dpi through our JPEG reader and writer against bare libjpeg-turbo with the same
-// settings, and our BMP and GIF readers against Qt's on the same files, in the same run; prints the ratios.
+// settings (in memory, and CHImg::SaveJpeg into a file against libjpeg's own file destination), and our
+// BMP and GIF readers against Qt's on the same files, in the same run; prints the ratios.
 #include "common/image/CHImg.h"
 #include "common/image/DibPaint.h"
 #include "common/image/codecs/CHImgBmp.h"
@@ -17,6 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,57 @@ std::size_t BareEncode(const DibHandle& dib) {
     return length;
 }
 
+// Where the JPEG files of the file benchmarks go; removed at the end.
+const std::string& Folder() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/velm-bench-codecs-XXXXXX";
+        return std::string(::mkdtemp(pattern));
+    }();
+    return folder;
+}
+
+// The bare encoder with the same settings into a file through libjpeg's own stdio destination.
+void BareSaveJpeg(const DibHandle& dib, const std::string& path) {
+    const std::uint8_t* p = dib.Lock();
+    const BITMAPINFOHEADER h = image::ReadInfoHeader(p);
+    const std::uint8_t* bits = FindDIBBits(p);
+    const std::size_t stride = static_cast<std::size_t>(image::DibStride(h.biWidth, 24));
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = static_cast<JDIMENSION>(h.biWidth);
+    cinfo.image_height = static_cast<JDIMENSION>(h.biHeight);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.density_unit = 1;
+    cinfo.X_density = cinfo.Y_density = 100;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        auto row =
+            const_cast<JSAMPROW>(bits + (static_cast<std::size_t>(h.biHeight) - 1 - cinfo.next_scanline) * stride);
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(out);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool OurSaveJpeg(const std::string& path) {
+    static DibHandle page = Page(); // a 24-bit page: SaveJpeg leaves the handle as it is
+    JpegOptions options;
+    return CHImg().SaveJpeg(page, path, options, false, false);
+}
+
 QImage QtRead(const std::string& bytes, const char* format) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
@@ -191,6 +246,16 @@ void BM_BareJpegEncode(benchmark::State& state) {
         benchmark::DoNotOptimize(BareEncode(Page()));
     }
 }
+void BM_OurSaveJpegFile(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(OurSaveJpeg(Folder() + "/ours.jpg"));
+    }
+}
+void BM_BareJpegFile(benchmark::State& state) {
+    for (auto _ : state) {
+        BareSaveJpeg(Page(), Folder() + "/bare.jpg");
+    }
+}
 void BM_OurBmpDecode(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(OurBmp());
@@ -216,6 +281,8 @@ BENCHMARK(BM_OurJpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurJpegEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJpegEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurSaveJpegFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurBmpDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtBmpDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurGifDecode)->Unit(benchmark::kMillisecond);
@@ -253,8 +320,16 @@ int main(int argc, char** argv) {
     const bool same = bare.size() == ours.Size() - 40 && std::equal(bare.begin(), bare.end(), FindDIBBits(ours.Lock()));
     std::printf("JPEG decode gives the same pixels as the bare decoder: %s\n", same ? "yes" : "NO");
     Ratio("JPEG encode, A4 at 300 dpi", SecondsOf([] { OurEncode(); }), SecondsOf([] { BareEncode(Page()); }), 1.2);
+    const std::string ourFile = Folder() + "/ours.jpg";
+    const std::string bareFile = Folder() + "/bare.jpg";
+    Ratio("SaveJpeg into a file, A4 at 300 dpi", SecondsOf([&] { OurSaveJpeg(ourFile); }),
+          SecondsOf([&] { BareSaveJpeg(Page(), bareFile); }), 1.2);
+    std::printf("SaveJpeg writes the bytes of the bare encoder: %s\n",
+                FileBytes(ourFile) == FileBytes(bareFile) ? "yes" : "NO");
     Ratio("BMP decode vs QImageReader", SecondsOf([] { OurBmp(); }), SecondsOf([] { QtRead(PageBmp(), "bmp"); }), 1.5);
     Ratio("GIF decode vs QImageReader", SecondsOf([] { OurGif(); }), SecondsOf([] { QtRead(PageGif(), "gif"); }), 1.5);
     benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
     return 0;
 }

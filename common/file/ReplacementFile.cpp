@@ -83,7 +83,7 @@ bool ReplacementFile::Commit() {
     if (m_fd < 0) {
         return false;
     }
-    const bool flushed = ::fsync(m_fd) == 0;
+    const bool flushed = !m_sync || ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     if (!flushed || !closed || ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
@@ -91,7 +91,9 @@ bool ReplacementFile::Commit() {
         return false;
     }
     m_temporaryPath.clear();
-    SyncFolderOf(m_targetPath);
+    if (m_sync) {
+        SyncFolderOf(m_targetPath);
+    }
     return true;
 }
 

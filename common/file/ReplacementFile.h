@@ -19,6 +19,10 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void SetWriter(WriteFunction writer);
+    // Whether Commit waits until the new content is on the disk before it takes the file's place (the
+    // default). A file that may be the only copy of its data needs that; a copy of data kept elsewhere
+    // may skip the wait, which is most of the time of writing a small file.
+    void SetSyncOnCommit(bool sync) { m_sync = sync; }
 
     bool Open();
     bool Write(const void* bytes, std::size_t length);
@@ -34,4 +38,5 @@ private:
     std::string m_temporaryPath;
     int m_fd = -1;
     WriteFunction m_writer;
+    bool m_sync = true;
 };

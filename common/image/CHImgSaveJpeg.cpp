@@ -67,16 +67,18 @@ bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options
         }
     }
     image::Progress progress(interactive, "正在压缩图象 " + FileLabel(path) + "，请稍候...");
-    std::string bytes;
+    // The encoder writes straight into the new file. Every JPEG written here is a copy of data the system
+    // keeps: pages exported from stored records, thumbnails, and working files whose picture the record
+    // store puts into the database; so the file does not wait for the disk.
     std::string reason;
-    if (!CHImgJpeg::Encode(dib, options, bytes, reason)) {
+    const bool written = image::StreamImageFile(
+        path,
+        [&](const image::ByteSink& sink, std::string& why) { return CHImgJpeg::EncodeTo(dib, options, sink, why); },
+        image::Durability::Copy, reason);
+    if (!written) {
         SetError(reason);
         return false;
     }
     progress.SetPos(100);
-    if (!image::WriteImageFile(path, bytes, reason)) {
-        SetError(reason);
-        return false;
-    }
     return true;
 }

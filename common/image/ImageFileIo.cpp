@@ -20,7 +20,7 @@ std::optional<std::string> ReadImageFile(std::string_view path, std::string& rea
     return ReadFileBytes(p, kMaxImageFileBytes);
 }
 
-bool WriteImageFile(std::string_view path, const std::string& bytes, std::string& reason) {
+bool StreamImageFile(std::string_view path, const FileProducer& produce, Durability durability, std::string& reason) {
     const std::string p(path);
     auto fail = [&] {
         reason = std::string(kReasonCannotWrite) + "\n" + p;
@@ -31,11 +31,34 @@ bool WriteImageFile(std::string_view path, const std::string& bytes, std::string
         return fail();
     }
     ReplacementFile file(p);
-    if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+    file.SetSyncOnCommit(durability == Durability::OnlyCopy);
+    if (!file.Open()) {
+        return fail();
+    }
+    bool written = true;
+    const ByteSink sink = [&](const void* bytes, std::size_t length) {
+        written = written && file.Write(bytes, length);
+        return written;
+    };
+    std::string why;
+    if (!produce(sink, why)) {
+        file.Discard();
+        if (!written) {
+            return fail();
+        }
+        reason = why;
+        return false;
+    }
+    if (!written || !file.Commit()) {
         file.Discard();
         return fail();
     }
     return true;
+}
+
+bool WriteImageFile(std::string_view path, const std::string& bytes, std::string& reason, Durability durability) {
+    return StreamImageFile(
+        path, [&](const ByteSink& sink, std::string&) { return sink(bytes.data(), bytes.size()); }, durability, reason);
 }
 
 bool IsReadOnlyFile(std::string_view path) {

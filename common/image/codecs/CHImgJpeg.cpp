@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include <vector>
+
 namespace {
 
 // Decoding needs the coefficients of a whole progressive picture at most; more is a hostile file.
@@ -107,17 +109,56 @@ bool Decode(Decoder& d, const std::uint8_t* data, std::size_t size, std::string&
     return true;
 }
 
+// The encoder's output goes out in pieces of this size: into the file as it is written, or onto a string.
+constexpr std::size_t kOutputPiece = 64 * 1024;
+
+// libjpeg's destination: a buffer of our own, handed to the sink whenever it is full and at the end. A
+// sink that cannot take a piece ends the compression through the error manager.
+struct SinkDestination {
+    jpeg_destination_mgr base{};
+    const image::ByteSink* sink = nullptr;
+    std::vector<JOCTET> buffer;
+    bool failed = false;
+};
+
+SinkDestination& DestinationOf(j_compress_ptr cinfo) {
+    return *reinterpret_cast<SinkDestination*>(cinfo->dest);
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+    SinkDestination& d = DestinationOf(cinfo);
+    d.base.next_output_byte = d.buffer.data();
+    d.base.free_in_buffer = d.buffer.size();
+}
+
+void HandOn(j_compress_ptr cinfo, std::size_t length) {
+    SinkDestination& d = DestinationOf(cinfo);
+    if (length > 0 && !(*d.sink)(d.buffer.data(), length)) {
+        d.failed = true;
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+    HandOn(cinfo, DestinationOf(cinfo).buffer.size());
+    InitDestination(cinfo);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    const SinkDestination& d = DestinationOf(cinfo);
+    HandOn(cinfo, d.buffer.size() - d.base.free_in_buffer);
+}
+
 struct Encoder {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
+    SinkDestination dest;
     bool created = false;
     ~Encoder() {
         if (created) {
             jpeg_destroy_compress(&cinfo);
         }
-        std::free(buffer);
     }
 };
 
@@ -129,7 +170,10 @@ bool Compress(Encoder& e, const std::uint8_t* dib, const image::DibLayout& l, co
     }
     jpeg_create_compress(&e.cinfo);
     e.created = true;
-    jpeg_mem_dest(&e.cinfo, &e.buffer, &e.length);
+    e.dest.base.init_destination = InitDestination;
+    e.dest.base.empty_output_buffer = EmptyOutputBuffer;
+    e.dest.base.term_destination = TermDestination;
+    e.cinfo.dest = &e.dest.base;
     const bool grey = l.bits == 8;
     e.cinfo.image_width = static_cast<JDIMENSION>(l.width);
     e.cinfo.image_height = static_cast<JDIMENSION>(l.height);
@@ -192,7 +236,8 @@ DibHandle CHImgJpeg::ReadMemory(const std::uint8_t* data, std::size_t size, std:
     return std::move(d.dib);
 }
 
-bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason) {
+bool CHImgJpeg::EncodeTo(const DibHandle& dib, const JpegOptions& options, const image::ByteSink& sink,
+                         std::string& reason) {
     auto l = dib.IsNull() ? std::nullopt : image::ParseDib(dib.Lock(), dib.Size());
     if (!l || l->compression != image::BI_RGB || l->height < 0 || (l->bits != 24 && l->bits != 8)) {
         reason = std::string(image::kReasonDamaged);
@@ -203,12 +248,22 @@ bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::st
         return false;
     }
     Encoder e;
+    e.dest.sink = &sink;
+    e.dest.buffer.resize(kOutputPiece);
     if (!Compress(e, dib.Lock(), *l, options)) {
-        reason = std::string(image::kReasonDamaged);
+        reason = std::string(e.dest.failed ? image::kReasonCannotWrite : image::kReasonDamaged);
         return false;
     }
-    out.assign(reinterpret_cast<const char*>(e.buffer), e.length);
     return true;
+}
+
+bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason) {
+    out.clear();
+    const image::ByteSink append = [&out](const void* bytes, std::size_t length) {
+        out.append(static_cast<const char*>(bytes), length);
+        return true;
+    };
+    return EncodeTo(dib, options, append, reason);
 }
 
 bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& reason) {
@@ -223,9 +278,11 @@ bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& 
         }
         source = &converted;
     }
-    std::string bytes;
-    if (!Encode(*source, image::ApplicationJpegOptions(), bytes, reason)) {
-        return false;
-    }
-    return image::WriteImageFile(path, bytes, reason);
+    // Saved as a picture file of the user's: it may be the only copy.
+    return image::StreamImageFile(
+        path,
+        [&](const image::ByteSink& sink, std::string& why) {
+            return EncodeTo(*source, image::ApplicationJpegOptions(), sink, why);
+        },
+        image::Durability::OnlyCopy, reason);
 }

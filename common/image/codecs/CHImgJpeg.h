@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/image/CHImg.h"
+#include "common/image/ImageFileIo.h"
 
 #include <string>
 #include <string_view>
@@ -14,6 +15,10 @@ public:
     static DibHandle ReadMemory(const std::uint8_t* data, std::size_t size, std::string& reason);
     // The JPEG bytes of a 24-bit bitmap, or of an 8-bit one as one grey channel; false with the reason.
     static bool Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason);
+    // The same bytes handed to the sink in pieces as the encoder makes them; a piece the sink refuses ends
+    // the encoding with "不能写入图象文件！".
+    static bool EncodeTo(const DibHandle& dib, const JpegOptions& options, const image::ByteSink& sink,
+                         std::string& reason);
     // Any bitmap, converted to 24 bits first where needed, with the application's options.
     static bool Write(const DibHandle& dib, std::string_view path, std::string& reason);
 };

@@ -2,12 +2,18 @@
 #include "common/image/CHImg.h"
 #include "common/image/ImageFileType.h"
 #include "common/image/ImageServices.h"
+#include "common/image/codecs/CHImgJpeg.h"
 
 #include "ImageTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iterator>
 
 using namespace imagetest;
 
@@ -137,6 +143,41 @@ TEST(SaveJpeg, RefusesWhatItCannotCompressAndWhereItCannotWrite) {
         << "a folder is no file";
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
     EXPECT_TRUE(std::filesystem::is_empty(folder.File("")));
+}
+
+TEST(SaveJpeg, StreamsIntoTheFileAndAFailedWriteKeepsTheOldFile) {
+    TempFolder folder;
+    std::uint32_t seed = 2463534242u;
+    auto noise = [&seed](int, int) {
+        seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+        return seed & 0xFFFFFF;
+    };
+    DibHandle page = MakeDib(600, 400, 24, noise);
+    std::string expected;
+    std::string reason;
+    ASSERT_TRUE(CHImgJpeg::Encode(page, JpegOptions{}, expected, reason)) << reason;
+    ASSERT_GT(expected.size(), 2u * 64 * 1024) << "several pieces of the encoder's output";
+    const std::string path = folder.File("page.jpg");
+    CHImg writer;
+    JpegOptions options;
+    ASSERT_TRUE(writer.SaveJpeg(page, path, options, false, false)) << writer.GetLastError();
+    EXPECT_EQ(ReadFile(path), expected);
+
+    // The disk fills up after the first piece: the old file stays whole and nothing is left beside it.
+    DibHandle other = MakeDib(600, 400, 24, noise);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = 100 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool written = writer.SaveJpeg(other, path, options, false, false);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(writer.GetLastError(), "不能写入图象文件！\n" + path);
+    EXPECT_EQ(ReadFile(path), expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
 }
 
 TEST(SaveJpeg, AsksForTheOptionsOnlyWhenAllowedWantedAndInteractive) {
