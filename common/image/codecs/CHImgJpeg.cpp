@@ -109,6 +109,10 @@ bool Decode(Decoder& d, const std::uint8_t* data, std::size_t size, std::string&
     return true;
 }
 
+// How far ahead of the encoder the bitmap's rows are fetched into the cache, and the cache's line.
+constexpr std::size_t kRowsFetchedAhead = 4;
+constexpr std::size_t kCacheLine = 64;
+
 // The encoder's output goes out in pieces of this size: into the file as it is written, or onto a string.
 constexpr std::size_t kOutputPiece = 64 * 1024;
 
@@ -202,11 +206,18 @@ bool Compress(Encoder& e, const std::uint8_t* dib, const image::DibLayout& l, co
     }
     jpeg_start_compress(&e.cinfo, TRUE);
     const std::uint8_t* bits = dib + l.bitsOffset;
+    const auto stride = static_cast<std::size_t>(l.stride);
     while (e.cinfo.next_scanline < e.cinfo.image_height) {
-        // From the top of the picture, the bitmap's last row, down.
-        auto row = const_cast<JSAMPROW>(
-            bits + static_cast<std::size_t>(l.height - 1 - static_cast<int>(e.cinfo.next_scanline)) *
-                       static_cast<std::size_t>(l.stride));
+        // From the top of the picture, the bitmap's last row, down. Memory is read backwards row by row,
+        // which the processor does not foresee: the rows a few ahead are fetched while this one is coded.
+        const auto y = static_cast<std::size_t>(l.height - 1 - static_cast<int>(e.cinfo.next_scanline));
+        if (y >= kRowsFetchedAhead) {
+            const std::uint8_t* ahead = bits + (y - kRowsFetchedAhead) * stride;
+            for (std::size_t at = 0; at < stride; at += kCacheLine) {
+                __builtin_prefetch(ahead + at);
+            }
+        }
+        auto row = const_cast<JSAMPROW>(bits + y * stride);
         jpeg_write_scanlines(&e.cinfo, &row, 1);
     }
     jpeg_finish_compress(&e.cinfo);
