@@ -1,19 +1,54 @@
-// Feeds arbitrary bytes as an .xlsx workbook: the reader must refuse or read without crashing, keep
-// the caller's workbook on refusal and never hold more than the limits allow.
+// Feeds arbitrary bytes as an .xlsx workbook: the reader must refuse or read without crashing, keep the
+// caller's workbook on refusal and never hold more than the limits allow; every sheet it reads gives the
+// block of its used range, as the batch import builds it. An odd first byte takes the rest as the parts of
+// a package, split at zero bytes (workbook, its relationships, first sheet, shared strings, styles), zipped
+// here with right checksums so the bytes reach the XML readers; an even one takes the rest as the file.
+#include "StoredZip.h"
 #include "platform/office/XlsxReader.h"
 
 #include <cstdlib>
+#include <string_view>
+
+namespace {
+
+std::vector<std::uint8_t> PackageOfParts(std::string_view rest) {
+    static const char* const kNames[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
+                                         "xl/sharedStrings.xml", "xl/styles.xml"};
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (const char* name : kNames) {
+        const std::size_t end = std::min(rest.find('\0'), rest.size());
+        parts.emplace_back(name, std::string(rest.substr(0, end)));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    const std::string zip = StoredZip(parts);
+    return {zip.begin(), zip.end()};
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::vector<std::uint8_t> bytes =
+        data[0] % 2 == 1 ? PackageOfParts(rest) : std::vector<std::uint8_t>(rest.begin(), rest.end());
     office::Workbook book;
     book.At(1)->SetCell(1, 1, "kept");
-    const office::XlsxReadResult result = office::ReadXlsxBytes(std::vector<std::uint8_t>(data, data + size), book);
+    const office::XlsxReadResult result = office::ReadXlsxBytes(bytes, book);
     if (!result.ok && book.At(1)->Cell(1, 1) != "kept") {
         std::abort();
     }
     for (std::size_t i = 1; i <= book.Count(); ++i) {
-        const office::CellRange used = book.At(i)->UsedRange();
-        if (used.LastRow() > office::kMaxReadRows) {
+        const office::Sheet& sheet = *book.At(i);
+        const office::CellRange used = sheet.UsedRange();
+        if (used.LastRow() > office::kMaxReadRows || !office::Sheet::BlockFits(used)) {
+            std::abort();
+        }
+        const office::Rows block = sheet.Block(used);
+        if (block.size() != static_cast<std::size_t>(used.rowCount) ||
+            block.back().size() != static_cast<std::size_t>(used.columnCount) ||
+            block.back().back() != sheet.Cell(used.LastRow(), used.LastColumn())) {
             std::abort();
         }
     }

@@ -1,0 +1,463 @@
+// Writes the small real seeds of the fuzz targets whose inputs are made by the system's own writers
+// (pictures, encrypted files and texts, recordset images, wire frames, signed programs, installer
+// archives, clipboard documents, workbooks) into fuzz/corpus/<target>/. The seeds are kept in the
+// repository; run this again only to remake them:
+//   build-fuzz/fuzz/velm_fuzz_seeds fuzz/corpus
+#include "StoredZip.h"
+#include "common/crypto/CFileEncryptor.h"
+#include "common/crypto/BlowfishText.h"
+#include "common/crypto/CFuncCrypt.h"
+#include "common/crypto/CRc4.h"
+#include "common/db/RequestFields.h"
+#include "common/file/VersionStamp.h"
+#include "common/image/CHImg.h"
+#include "common/image/Dib.h"
+#include "common/image/JpegOptions.h"
+#include "common/image/codecs/CHImgBmp.h"
+#include "common/image/codecs/CHImgGif.h"
+#include "common/image/codecs/CHImgIco.h"
+#include "common/image/codecs/CHImgJpeg.h"
+#include "common/image/codecs/CHImgPcx.h"
+#include "common/image/codecs/CHImgPng.h"
+#include "common/image/codecs/CHImgTga.h"
+#include "common/image/codecs/CHImgTiff.h"
+#include "crypt/CFileCipher.h"
+#include "crypt/CTextCipher.h"
+#include "net/update/UpdateImage.h"
+#include "net/wire/Message.h"
+#include "org/persons/TransferDocument.h"
+#include "platform/ado/Ado.h"
+#include "platform/office/XlsxWriter.h"
+#include "platform/text/Gbk.h"
+#include "platform/ui/core/MessageBox.h"
+#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PakraWriter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_root;
+fs::path g_work;
+int g_failures = 0;
+
+void Seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    if (bytes.empty()) {
+        std::fprintf(stderr, "no bytes for %s/%s\n", target.c_str(), name.c_str());
+        ++g_failures;
+        return;
+    }
+    fs::create_directories(g_root / target);
+    std::ofstream(g_root / target / name, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <class Container>
+std::string Text(const Container& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A small picture of the depth: indexes at 8 bits or fewer (grey ramp), colours above.
+DibHandle Picture(int w, int h, int bits) {
+    CHImg img;
+    if (!img.Create(w, h, bits, nullptr)) {
+        return {};
+    }
+    DibHandle dib = img.Detach();
+    std::uint8_t* p = dib.Lock();
+    const std::uint32_t colours = DIBNumColors(p);
+    for (std::uint32_t i = 0; i < colours; ++i) {
+        const auto v = static_cast<std::uint8_t>(colours > 1 ? i * 255 / (colours - 1) : 0);
+        p[image::kInfoHeaderSize + i * 4] = v;
+        p[image::kInfoHeaderSize + i * 4 + 1] = static_cast<std::uint8_t>(255 - v);
+        p[image::kInfoHeaderSize + i * 4 + 2] = v;
+    }
+    std::uint8_t* rows = FindDIBBits(p);
+    const std::int64_t stride = image::DibStride(w, image::ReadInfoHeader(p).biBitCount);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        rows[i] = static_cast<std::uint8_t>((i * 37 + i / 7) & 0xFF);
+    }
+    return dib;
+}
+
+std::string Dib(const DibHandle& dib) {
+    return std::string(dib.Bytes());
+}
+
+// A packed bitmap of 8 bits with run lengths: two rows of runs and literals, then the end.
+std::string RleDib() {
+    BITMAPINFOHEADER h;
+    h.biWidth = 6;
+    h.biHeight = 2;
+    h.biBitCount = 8;
+    h.biCompression = image::BI_RLE8;
+    h.biClrUsed = 4;
+    const std::string rle("\x03\x01\x00\x03\x02\x03\x01\x00\x00\x00\x06\x02\x00\x01", 14);
+    h.biSizeImage = static_cast<std::uint32_t>(rle.size());
+    std::string out(40, '\0');
+    image::WriteInfoHeader(reinterpret_cast<std::uint8_t*>(out.data()), h);
+    out += std::string("\x00\x00\x00\x00\xFF\x00\x00\x00\x00\xFF\x00\x00\x00\x00\xFF\x00", 16);
+    return out + rle;
+}
+
+// A 16-bit bitmap with 5-6-5 bit fields.
+std::string BitFieldDib() {
+    BITMAPINFOHEADER h;
+    h.biWidth = 3;
+    h.biHeight = 2;
+    h.biBitCount = 16;
+    h.biCompression = image::BI_BITFIELDS;
+    h.biSizeImage = 16;
+    std::string out(40, '\0');
+    image::WriteInfoHeader(reinterpret_cast<std::uint8_t*>(out.data()), h);
+    image::AppendLe32(out, 0xF800);
+    image::AppendLe32(out, 0x07E0);
+    image::AppendLe32(out, 0x001F);
+    for (int i = 0; i < 8; ++i) {
+        image::AppendLe16(out, static_cast<std::uint16_t>(0x1234 * (i + 1)));
+    }
+    return out;
+}
+
+// The 14-byte file header before a packed bitmap.
+std::string BmpFile(const std::string& dib, std::uint32_t bitsOffset) {
+    std::string out = "BM";
+    image::AppendLe32(out, static_cast<std::uint32_t>(14 + dib.size()));
+    image::AppendLe32(out, 0);
+    image::AppendLe32(out, 14 + bitsOffset);
+    return out + dib;
+}
+
+// An OS/2 bitmap: the 12-byte core header and three-byte colours.
+std::string CoreBmp() {
+    std::string dib;
+    image::AppendLe32(dib, 12);
+    image::AppendLe16(dib, 4);
+    image::AppendLe16(dib, 2);
+    image::AppendLe16(dib, 1);
+    image::AppendLe16(dib, 1);
+    dib += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+    dib += std::string("\xA0\x00\x00\x00\x50\x00\x00\x00", 8);
+    return BmpFile(dib, 18);
+}
+
+void Pictures() {
+    const DibHandle rgb = Picture(7, 5, 24);
+    const DibHandle pal8 = Picture(9, 6, 8);
+    const DibHandle pal4 = Picture(16, 16, 4);
+    const DibHandle mono = Picture(16, 16, 1);
+    const DibHandle icon = Picture(16, 16, 8);
+    std::string out;
+    std::string reason;
+
+    CHImgBmp::Encode(rgb, out);
+    Seed("fuzz_bmp", "rgb24.bmp", out);
+    CHImgBmp::Encode(pal8, out);
+    Seed("fuzz_bmp", "pal8.bmp", out);
+    CHImgBmp::Encode(mono, out);
+    Seed("fuzz_bmp", "mono.bmp", out);
+    Seed("fuzz_bmp", "rle8.bmp", BmpFile(RleDib(), 40 + 16));
+    Seed("fuzz_bmp", "bitfields16.bmp", BmpFile(BitFieldDib(), 52));
+    Seed("fuzz_bmp", "core.bmp", CoreBmp());
+
+    Seed("fuzz_dib", "rgb24", Dib(rgb));
+    Seed("fuzz_dib", "pal8", Dib(pal8));
+    Seed("fuzz_dib", "pal4", Dib(pal4));
+    Seed("fuzz_dib", "mono", Dib(mono));
+    Seed("fuzz_dib", "rle8", RleDib());
+    Seed("fuzz_dib", "bitfields16", BitFieldDib());
+
+    CHImgGif::Encode(pal8, out);
+    Seed("fuzz_gif", "pal8.gif", out);
+    CHImgGif::Encode(pal4, out, true);
+    Seed("fuzz_gif", "pal4-interlaced.gif", out);
+    CHImgGif::Encode(mono, out);
+    Seed("fuzz_gif", "mono.gif", out);
+
+    CHImgIco::Encode(icon, out);
+    Seed("fuzz_ico", "pal8.ico", out);
+    CHImgIco::Encode(pal4, out);
+    Seed("fuzz_ico", "pal4.ico", out);
+    CHImgIco::Encode(mono, out);
+    Seed("fuzz_ico", "mono.ico", out);
+
+    CHImgPcx::Encode(rgb, false, out);
+    Seed("fuzz_pcx", "rgb.pcx", out);
+    CHImgPcx::Encode(Picture(4, 3, 24), false, out);
+    Seed("fuzz_pcx", "even.pcx", out);
+
+    CHImgTga::Encode(rgb, out);
+    Seed("fuzz_tga", "rgb.tga", out);
+    // Run-length coded, 16 bits a pixel, rows from the bottom, mirrored.
+    Seed("fuzz_tga", "rle16.tga",
+         std::string("\x00\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x00\x00\x04\x00\x02\x00\x10\x10", 18) +
+             std::string("\x81\x1F\x7C\x01\xE0\x03\x00\x7C\x83\xFF\x7F", 11));
+
+    JpegOptions options;
+    CHImgJpeg::Encode(rgb, options, out, reason);
+    Seed("fuzz_jpeg_png_tiff", "colour.jpg", "\x00" + out);
+    Seed("fuzz_exif", "jfif.jpg", out);
+    CHImgJpeg::Encode(Picture(8, 8, 8), options, out, reason);
+    Seed("fuzz_jpeg_png_tiff", "grey.jpg", std::string(1, '\x00') + out);
+    options.progressive = 1;
+    CHImgJpeg::Encode(Picture(17, 9, 24), options, out, reason);
+    Seed("fuzz_jpeg_png_tiff", "progressive.jpg", std::string(1, '\x00') + out);
+    CHImgPng::Encode(rgb, false, out);
+    Seed("fuzz_jpeg_png_tiff", "colour.png", "\x01" + out);
+    CHImgPng::Encode(pal4, false, out);
+    Seed("fuzz_jpeg_png_tiff", "pal4.png", "\x01" + out);
+    CHImgTiff::Encode(rgb, out);
+    Seed("fuzz_jpeg_png_tiff", "colour.tif", "\x02" + out);
+    CHImgTiff::Encode(pal8, out);
+    Seed("fuzz_jpeg_png_tiff", "pal8.tif", "\x02" + out);
+    CHImgTiff::Encode(mono, out);
+    Seed("fuzz_jpeg_png_tiff", "mono-g3.tif", "\x02" + out);
+}
+
+// A JPEG whose Exif block holds a camera, a sub-directory and a thumbnail, in Intel byte order.
+void ExifSeed() {
+    std::string tiff = "II";
+    image::AppendLe16(tiff, 42);
+    image::AppendLe32(tiff, 8);
+    auto entry = [&tiff](std::uint16_t tag, std::uint16_t format, std::uint32_t count, std::uint32_t value) {
+        image::AppendLe16(tiff, tag);
+        image::AppendLe16(tiff, format);
+        image::AppendLe32(tiff, count);
+        image::AppendLe32(tiff, value);
+    };
+    // The first directory at 8 (six entries and the next link), its rational at 86, the camera's
+    // sub-directory at 94, the thumbnail at 130.
+    image::AppendLe16(tiff, 6);
+    entry(0x010F, 2, 4, 0x004E4143); // "CAN"
+    entry(0x0112, 3, 1, 6);
+    entry(0x011A, 5, 1, 86);
+    entry(0x0201, 4, 1, 130);
+    entry(0x0202, 4, 1, 6);
+    entry(0x8769, 4, 1, 94);
+    image::AppendLe32(tiff, 0);
+    image::AppendLe32(tiff, 300);
+    image::AppendLe32(tiff, 1);
+    image::AppendLe16(tiff, 2);
+    entry(0x8827, 3, 1, 2);
+    entry(0x9209, 3, 1, 0x19);
+    image::AppendLe32(tiff, 0);
+    tiff.resize(130, '\0');
+    tiff += "THUMB!";
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = body.size() + 2;
+    std::string jpeg = "\xFF\xD8\xFF\xE1";
+    jpeg += static_cast<char>(length >> 8);
+    jpeg += static_cast<char>(length & 0xFF);
+    jpeg += body;
+    jpeg += std::string("\xFF\xFE\x00\x06note", 8);
+    jpeg += std::string("\xFF\xC0\x00\x11\x08\x01\xE0\x02\x80\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+    jpeg += std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14) + "scan";
+    Seed("fuzz_exif", "camera.jpg", jpeg);
+}
+
+void Ciphers() {
+    // The library's cipher takes GBK bytes, the others UTF-8 texts.
+    const std::string utf8 = "张三的廉政档案，2013年";
+    const std::string plain = Text(text::Utf8ToGbk(utf8).value_or("plain"));
+    CTextCipher cipher;
+    Seed("fuzz_text_ciphers", "library.txt", cipher.Encrypt(plain, "k"));
+    Seed("fuzz_text_ciphers", "library-raw.txt", cipher.EncryptRaw(plain, "key"));
+    Seed("fuzz_text_ciphers", "blowfish.txt", BlowfishEncryptText(utf8, "k"));
+    Seed("fuzz_text_ciphers", "rc4.txt", Rc4EncryptText(utf8, "k"));
+    Seed("fuzz_text_ciphers", "des.txt", CFuncCrypt::DesEncryptText(utf8));
+    Seed("fuzz_text_ciphers", "plain.txt", plain);
+
+    // Both encrypted-file formats, whole, and the plain file on the roads that encrypt it first.
+    std::string file = "VELM data file ";
+    while (file.size() < 1200) {
+        file += static_cast<char>('a' + file.size() % 26);
+    }
+    const fs::path path = g_work / "cipher.bin";
+    WriteFile(path, file);
+    if (Encrypt_FileEncrypt(path.string(), "fuzz").empty()) {
+        Seed("fuzz_encrypted_file", "whole-file-cipher", std::string(1, '\x00') + FileBytes(path));
+    }
+    WriteFile(path, file);
+    CFileCipher library;
+    if (library.Init()) {
+        library.EncryptFile(path.string(), "fuzz");
+        library.Close();
+        Seed("fuzz_encrypted_file", "library-cipher", std::string(1, '\x00') + FileBytes(path));
+    }
+    const std::string damage(32, '\0');
+    Seed("fuzz_encrypted_file", "encrypt-whole-file", "\x03" + damage + file);
+    Seed("fuzz_encrypted_file", "encrypt-library", "\x01" + damage + file.substr(0, 100));
+    Seed("fuzz_encrypted_file", "damaged-whole-file",
+         "\x07" + std::string("\x01\x10\x04\x00\x20\x08", 6) + std::string(26, '\0') + file);
+}
+
+void RecordsetImage() {
+    const fs::path db = g_work / "rs.db";
+    ado::Connection::CreateDatabaseFile(db.string());
+    ado::ConnectionPtr conn = ado::Connection::Create();
+    if (!conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db.string() + ";")) {
+        ++g_failures;
+        return;
+    }
+    conn->Execute("create table T (ID varchar(40), MC varchar(50), XH int, JE double, RQ datetime, SJ image)");
+    conn->Execute("insert into T values ('a1', '张三', 1, 2.5, #2013-09-13#, null)");
+    conn->Execute("insert into T values ('a2', null, -7, 1e300, '2013-09-13 10:20:30', null)");
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (rs->Open("select * from T where ID='a2'", conn)) {
+        rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes{'J', 'P', 'G', 0, 1, 2}));
+        rs->Update();
+        rs->Close();
+    }
+    rs = ado::Recordset::Create();
+    ado::Bytes image;
+    if (rs->Open("select * from T order by ID", conn) && rs->Save(image)) {
+        Seed("fuzz_recordset_image", "two-rows", Text(image));
+    }
+    rs = ado::Recordset::Create();
+    if (rs->Open("select ID, MC from T where 1=0", conn) && rs->Save(image)) {
+        Seed("fuzz_recordset_image", "no-rows", Text(image));
+    }
+}
+
+void Frames() {
+    std::string error;
+    std::string stream;
+    const wire::Message messages[] = {
+        {1, "select ID,MC from AD01 where LX=1", {}},
+        {3, BuildBlobRequest({"", "select * from ad03 where 1=0", {{"ID", "x1"}, {"WJM", "页.jpg"}}, "SJ"}),
+         wire::Bytes{0xFF, 0xD8, 0xFF, 0xD9}},
+        {2, BuildBatchRequest({"delete from AD04 where ID='a'", "update AD01 set XH=2 where ID='b'"}), {}},
+    };
+    for (const wire::Message& m : messages) {
+        if (auto frame = wire::EncodeMessage(m, error)) {
+            stream += Text(*frame);
+        }
+    }
+    Seed("fuzz_wire_stream", "three-frames", "\x05" + stream);
+    Seed("fuzz_wire_stream", "byte-by-byte", std::string(1, '\x00') + stream);
+    Seed("fuzz_blob_request", "attachment",
+         BuildBlobRequest({"delete from ad03 where 1=0",
+                           "select * from ad03 where 1=0",
+                           {{"RID", "r1"}, {"WID", "w1"}, {"ID", "i1"}, {"WJM", "a|b#c%.doc"}, {"RQ", "2013-09-13"}},
+                           "SJ"}));
+    Seed("fuzz_blob_request", "batch", BuildBatchRequest({"delete from AD01 where ID='%7C'", "select 1"}));
+}
+
+void SignedProgram() {
+    const auto keys = update::GenerateKeyPair();
+    if (!keys) {
+        ++g_failures;
+        return;
+    }
+    constexpr auto stamp = version_stamp::MakeRecord(1, 0, 3, 7);
+    std::string program = "\x7F"
+                          "ELF program bytes ";
+    program.append(reinterpret_cast<const char*>(&stamp), sizeof stamp);
+    program += " end";
+    const update::Bytes bytes(program.begin(), program.end());
+    if (auto image = update::SignImage(bytes, keys->privateKey)) {
+        Seed("fuzz_update_trailer", "signed", Text(*image));
+    }
+    Seed("fuzz_update_trailer", "unsigned", program);
+}
+
+void Archives() {
+    std::string error;
+    std::string archive;
+    for (const auto& [path, content] : std::vector<std::pair<std::string, std::string>>{
+             {"VELM.ini", "[Settings]\r\nDbType=Access\r\n"}, {"Templates/表一.tpl", "form"}, {"data/", ""}}) {
+        if (auto entry = pakra::EncodeEntry(path, content, error)) {
+            archive += *entry;
+        }
+    }
+    Seed("fuzz_pakra", "archive", archive);
+    const std::string program = "\x7F"
+                                "ELF setup program";
+    Seed("fuzz_pakra", "program-with-payload", program + archive + setup::EncodeTrailer(program.size()));
+
+    if (auto document = transfer::MakeTransferDocument("{6F9619FF-8B86-D011-B42D-00C04FC964FF}")) {
+        Seed("fuzz_transfer_clipboard", "transfer", Text(*document));
+    }
+    Seed("fuzz_transfer_clipboard", "archive-string", Text(transfer::ArchiveString("4F2A")));
+}
+
+void Workbooks(const fs::path& fixtures) {
+    Seed("fuzz_xlsx_reader", "persons-libxlsxwriter",
+         std::string(1, '\x00') + FileBytes(fixtures / "import/persons_libxlsxwriter.xlsx"));
+    const fs::path path = g_work / "rows.xlsx";
+    std::string error;
+    if (office::WriteXlsx(path.string(), "基本情况表", {{"部门", "姓名"}, {"一室", ""}, {"", "张三"}}, error)) {
+        Seed("fuzz_xlsx_reader", "written", std::string(1, '\x00') + FileBytes(path));
+    }
+    const std::string parts[] = {
+        R"(<workbook xmlns:r="r"><workbookPr date1904="0"/><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)",
+        R"(<Relationships><Relationship Id="rId1" Type="/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(<Relationship Id="rId2" Type="/sharedStrings" Target="sharedStrings.xml"/>)"
+        R"(<Relationship Id="rId3" Type="/styles" Target="/xl/styles.xml"/></Relationships>)",
+        R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>in</t></is></c>)"
+        R"(<c r="C1" s="1"><v>23113</v></c><c r="D1" t="b"><v>1</v></c></row>)"
+        R"(<row r="3"><c r="B3"><v>1.5E-7</v></c><c t="e"><v>#N/A</v></c></row></sheetData></worksheet>)",
+        R"(<sst><si><t>部门</t></si><si><r><t>a</t></r><r><t>b</t></r></si></sst>)",
+        R"(<styleSheet><numFmts><numFmt numFmtId="176" formatCode="yyyy&quot;年&quot;m"/></numFmts>)"
+        R"(<cellXfs><xf numFmtId="0"/><xf numFmtId="176"/></cellXfs></styleSheet>)",
+    };
+    std::string joined(1, '\x01');
+    for (const std::string& p : parts) {
+        joined += p + std::string(1, '\0');
+    }
+    joined.pop_back();
+    Seed("fuzz_xlsx_reader", "parts", joined);
+
+    // Cells typed here and there, a row inserted and one deleted, and two cells far apart.
+    Seed("fuzz_workbook_block", "typed",
+         std::string("\x00\x00\x00\x00\x00\x04\x00\x02\x00\x15\x02\x00\x01\x00\x02"
+                     "\x03\x00\x05\x00\x01\x01\x00\x00\x00\x00",
+                     25));
+    Seed("fuzz_workbook_block", "far-apart", std::string("\x00\x00\x00\x00\x00\x00\xFF\xFF\x3F\xFF", 10));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    ui::MessageCollector quiet;
+    g_root = argv[1];
+    char pattern[] = "/tmp/velm-seeds-XXXXXX";
+    g_work = ::mkdtemp(pattern);
+    Pictures();
+    ExifSeed();
+    Ciphers();
+    RecordsetImage();
+    Frames();
+    SignedProgram();
+    Archives();
+    Workbooks(fs::path(VELM_FIXTURES_DIR));
+    std::error_code ec;
+    fs::remove_all(g_work, ec);
+    return g_failures == 0 ? 0 : 1;
+}
