@@ -138,7 +138,11 @@ std::optional<DibLayout> ParseDib(const std::uint8_t* data, std::size_t size, st
         l.masksOffset = at;
         at += 12;
     } else if (l.compression == BI_BITFIELDS) {
-        l.masksOffset = kInfoHeaderSize; // the masks are part of the larger headers
+        // The masks are part of the larger headers; a header too short to hold them is no such header.
+        if (l.headerSize < kInfoHeaderSize + 12) {
+            return refuse(kReasonDamaged);
+        }
+        l.masksOffset = kInfoHeaderSize;
     }
     l.paletteOffset = at;
     at += l.colours * entry;

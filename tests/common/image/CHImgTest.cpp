@@ -155,6 +155,33 @@ TEST(ImageClass, APictureIsBoundedByThePixelsItExpandsTo) {
     EXPECT_EQ(img.GetLastError(), "图象尺寸超出限制！");
 }
 
+TEST(ImageClass, BitFieldMasksMustLieInsideTheHeader) {
+    // A 42-byte header names bit fields: the masks of a larger header (from byte 40 on) reach past it.
+    BITMAPINFOHEADER h;
+    h.biSize = 42;
+    h.biWidth = 2;
+    h.biHeight = 2;
+    h.biBitCount = 32;
+    h.biCompression = image::BI_BITFIELDS;
+    std::string dib(42, '\0');
+    image::WriteInfoHeader(reinterpret_cast<std::uint8_t*>(dib.data()), h);
+    dib += std::string(16, '\x7F');
+    auto plain = CHImg::CHImgFromDIB(DibHandle::FromBytes(dib.data(), dib.size()));
+    EXPECT_TRUE(plain->IsEmpty());
+    EXPECT_EQ(plain->GetLastError(), "图象文件已损坏！");
+    // With the header of the next size, 52 bytes, the masks are inside it.
+    h.biSize = 52;
+    std::string whole(52, '\0');
+    image::WriteInfoHeader(reinterpret_cast<std::uint8_t*>(whole.data()), h);
+    image::WriteLe32(reinterpret_cast<std::uint8_t*>(whole.data()) + 40, 0xFF0000);
+    image::WriteLe32(reinterpret_cast<std::uint8_t*>(whole.data()) + 44, 0x00FF00);
+    image::WriteLe32(reinterpret_cast<std::uint8_t*>(whole.data()) + 48, 0x0000FF);
+    whole += std::string(16, '\x7F');
+    auto read = CHImg::CHImgFromDIB(DibHandle::FromBytes(whole.data(), whole.size()));
+    ASSERT_FALSE(read->IsEmpty()) << read->GetLastError();
+    EXPECT_EQ(Pixels(read->GetDib()), std::vector<std::uint32_t>(4, 0x7F7F7Fu));
+}
+
 TEST(ImageClass, StoredFormCarriesTheWholeBlockWithTrailingBytes) {
     DibHandle dib = MakeDib(3, 2, 24, [](int x, int y) { return Rgb(x * 40, y * 90, 7); });
     std::string block(dib.Bytes());
