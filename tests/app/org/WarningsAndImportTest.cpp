@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <xlsxwriter.h>
 #include <QComboBox>
 #include <filesystem>
 #include <fstream>
@@ -177,13 +178,21 @@ TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStore
         std::ofstream bad(folder + "/bad.xlsx");
         bad << "not a workbook";
     }
-    Chooser chooser({folder + "/bad.xlsx"});
+    // Two cells far apart: a small file whose cells span a billion.
+    lxw_workbook* far = workbook_new((folder + "/far.xlsx").c_str());
+    lxw_worksheet* farSheet = workbook_add_worksheet(far, nullptr);
+    worksheet_write_string(farSheet, 0, 0, "a", nullptr);
+    worksheet_write_string(farSheet, 65535, 16383, "b", nullptr);
+    ASSERT_EQ(workbook_close(far), LXW_NO_ERROR);
+    Chooser chooser({folder + "/bad.xlsx", folder + "/far.xlsx"});
     Select("u1");
+    m_messages.QueueAnswer(ui::IDOK);
     m_messages.QueueAnswer(ui::IDOK);
     m_messages.QueueAnswer(ui::IDYES);
     Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
                 auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
                 sheet.m_grid.PasteText("\t钱八\n", 2, 1);
+                Press(d, 1004);
                 Press(d, 1004);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 2), "钱八"); // unchanged
                 // Every import ends with what was added and what was not.
@@ -197,6 +206,7 @@ TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStore
     ASSERT_GE(m_dialogs.Runs().size(), 2u);
     EXPECT_EQ(m_dialogs.Runs()[m_dialogs.Runs().size() - 2].templateId, IDD_DLG_IMPORT_RESULT);
     EXPECT_EQ(m_messages.Shown().at(0).text, "工作簿无法读取！");
+    EXPECT_EQ(m_messages.Shown().at(1).text, "工作簿无法读取！");
     EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK);
     EXPECT_EQ(Value("select pid from ad01 where mc='钱八'"), "u1");
     std::filesystem::remove_all(folder);
