@@ -274,7 +274,11 @@ bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::st
         out.append(static_cast<const char*>(bytes), length);
         return true;
     };
-    return EncodeTo(dib, options, append, reason);
+    if (!EncodeTo(dib, options, append, reason)) {
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& reason) {
