@@ -341,13 +341,22 @@ void RecordsetImage() {
     }
 }
 
+// The blob store of one attachment row of AD03.
+BlobRequest Blob(const std::string& pre, std::vector<std::pair<std::string, std::string>> values) {
+    BlobRequest request;
+    request.strPreStatement = pre;
+    request.strRowQuery = "select * from ad03 where 1=0";
+    request.arrValues = std::move(values);
+    request.strBlobColumn = "SJ";
+    return request;
+}
+
 void Frames() {
     std::string error;
     std::string stream;
     const wire::Message messages[] = {
         {1, "select ID,MC from AD01 where LX=1", {}},
-        {3, BuildBlobRequest({"", "select * from ad03 where 1=0", {{"ID", "x1"}, {"WJM", "页.jpg"}}, "SJ"}),
-         wire::Bytes{0xFF, 0xD8, 0xFF, 0xD9}},
+        {3, BuildBlobRequest(Blob("", {{"ID", "x1"}, {"WJM", "页.jpg"}})), wire::Bytes{0xFF, 0xD8, 0xFF, 0xD9}},
         {2, BuildBatchRequest({"delete from AD04 where ID='a'", "update AD01 set XH=2 where ID='b'"}), {}},
     };
     for (const wire::Message& m : messages) {
@@ -358,10 +367,9 @@ void Frames() {
     Seed("fuzz_wire_stream", "three-frames", "\x05" + stream);
     Seed("fuzz_wire_stream", "byte-by-byte", std::string(1, '\x00') + stream);
     Seed("fuzz_blob_request", "attachment",
-         BuildBlobRequest({"delete from ad03 where 1=0",
-                           "select * from ad03 where 1=0",
-                           {{"RID", "r1"}, {"WID", "w1"}, {"ID", "i1"}, {"WJM", "a|b#c%.doc"}, {"RQ", "2013-09-13"}},
-                           "SJ"}));
+         BuildBlobRequest(
+             Blob("delete from ad03 where 1=0",
+                  {{"RID", "r1"}, {"WID", "w1"}, {"ID", "i1"}, {"WJM", "a|b#c%.doc"}, {"RQ", "2013-09-13"}})));
     Seed("fuzz_blob_request", "batch", BuildBatchRequest({"delete from AD01 where ID='%7C'", "select 1"}));
 }
 
