@@ -146,7 +146,13 @@ double OurJpegMs() {
     DibHandle dib = g_stackedDib;
     JpegOptions options;
     options.quality = kJpegQuality;
-    return Milliseconds([&] { CHImg().SaveJpeg(dib, file, options, false, false); });
+    bool saved = false;
+    const double ms = Milliseconds([&] { saved = CHImg().SaveJpeg(dib, file, options, false, false); });
+    if (!saved) {
+        std::fprintf(stderr, "SaveJpeg failed: %s\n", file.c_str());
+        std::exit(1);
+    }
+    return ms;
 }
 
 double BareJpegMs() {
