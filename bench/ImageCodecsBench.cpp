@@ -113,8 +113,10 @@ std::vector<std::uint8_t> BareDecode(const std::string& jpeg) {
     return rows;
 }
 
-// The bare encoder with the writer's settings: quality 90, luminance sampled 2 x 2, 100 dots per inch.
-std::size_t BareEncode(const DibHandle& dib) {
+// The bare encoder with the writer's settings: quality 90, luminance sampled 2 x 2, 100 dots per inch,
+// into the destination that `destination` sets on the compressor.
+template <typename SetDestination>
+void BareCompress(const DibHandle& dib, SetDestination&& destination) {
     const std::uint8_t* p = dib.Lock();
     const BITMAPINFOHEADER h = image::ReadInfoHeader(p);
     const std::uint8_t* bits = FindDIBBits(p);
@@ -123,9 +125,7 @@ std::size_t BareEncode(const DibHandle& dib) {
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &length);
+    destination(cinfo);
     cinfo.image_width = static_cast<JDIMENSION>(h.biWidth);
     cinfo.image_height = static_cast<JDIMENSION>(h.biHeight);
     cinfo.input_components = 3;
@@ -142,6 +142,13 @@ std::size_t BareEncode(const DibHandle& dib) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+}
+
+// The bare encoder into memory; the size of the JPEG.
+std::size_t BareEncode(const DibHandle& dib) {
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    BareCompress(dib, [&](jpeg_compress_struct& cinfo) { jpeg_mem_dest(&cinfo, &buffer, &length); });
     std::free(buffer);
     return length;
 }
@@ -155,34 +162,10 @@ const std::string& Folder() {
     return folder;
 }
 
-// The bare encoder with the same settings into a file through libjpeg's own stdio destination.
+// The bare encoder into a file through libjpeg's own stdio destination.
 void BareSaveJpeg(const DibHandle& dib, const std::string& path) {
-    const std::uint8_t* p = dib.Lock();
-    const BITMAPINFOHEADER h = image::ReadInfoHeader(p);
-    const std::uint8_t* bits = FindDIBBits(p);
-    const std::size_t stride = static_cast<std::size_t>(image::DibStride(h.biWidth, 24));
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr err{};
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    jpeg_stdio_dest(&cinfo, out);
-    cinfo.image_width = static_cast<JDIMENSION>(h.biWidth);
-    cinfo.image_height = static_cast<JDIMENSION>(h.biHeight);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.density_unit = 1;
-    cinfo.X_density = cinfo.Y_density = 100;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        auto row =
-            const_cast<JSAMPROW>(bits + (static_cast<std::size_t>(h.biHeight) - 1 - cinfo.next_scanline) * stride);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
+    BareCompress(dib, [&](jpeg_compress_struct& cinfo) { jpeg_stdio_dest(&cinfo, out); });
     std::fclose(out);
 }
 
