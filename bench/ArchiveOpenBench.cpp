@@ -5,6 +5,7 @@
 //   pages and the pages placed as the view places them);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
+#include "bench/BenchTiming.h"
 #include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
@@ -40,6 +41,8 @@
 #include <thread>
 #include <vector>
 
+using bench::Milliseconds;
+
 namespace {
 
 constexpr double kTargetMs = 300.0;
@@ -51,13 +54,6 @@ std::string g_wid;
 std::string g_document;
 OrgNode g_person;
 int g_pages = 0;
-
-template <class F>
-double Milliseconds(F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The staged system database with one person and the person's main volume, stored as the program stores
 // it.

@@ -4,6 +4,7 @@
 // - writing five stacked page images as one JPEG file through the image class, against bare
 //   libjpeg-turbo compressing the same picture with the same settings into a file (target: at most 1.2
 //   times as long).
+#include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
 #include "common/db/CAdoDatabase.h"
@@ -38,6 +39,9 @@
 #include <memory>
 #include <string>
 
+using bench::Best;
+using bench::Milliseconds;
+
 namespace {
 
 constexpr int kDocumentPages = 20;
@@ -52,21 +56,6 @@ std::unique_ptr<CVELMApp> g_app;
 QImage g_stacked;
 DibHandle g_stackedDib;
 int g_openedPages = 0;
-
-double Best(const std::function<double()>& run, int times) {
-    double best = run();
-    for (int i = 1; i < times; ++i) {
-        best = std::min(best, run());
-    }
-    return best;
-}
-
-template <class F>
-double Milliseconds(F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A database with one stored form of 20 pages (the main volume built over and over).
 void PrepareDatabase() {

@@ -1,6 +1,7 @@
 // The unit and person tree with 10,000 persons under 200 units: building it in the tree panel against
 // filling a bare QTreeWidget with the same 10,200 items in the same run (target: at most 3 times), and
 // evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms).
+#include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
@@ -22,6 +23,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+using bench::Best;
 
 namespace {
 
@@ -215,14 +218,6 @@ void BM_EvaluateWarnings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EvaluateWarnings)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-double Best(double (*measure)(), int rounds) {
-    double best = measure();
-    for (int i = 1; i < rounds; ++i) {
-        best = std::min(best, measure());
-    }
-    return best;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // sqlite3 loop of the same 1,000 prepared inserts into AD01, each committed on its own as the import
 // commits each row (target: at most 3 times, and the archive panel loaded once). The import without the
 // panel is printed beside it.
+#include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/TreeImport.h"
 #include "app/org/TreePanelHost.h"
@@ -27,6 +28,8 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+
+using bench::Best;
 
 namespace {
 
@@ -195,14 +198,6 @@ void BM_BareLoop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-double Best(double (*measure)(), int rounds) {
-    double best = measure();
-    for (int i = 1; i < rounds; ++i) {
-        best = std::min(best, measure());
-    }
-    return best;
-}
 
 } // namespace
 

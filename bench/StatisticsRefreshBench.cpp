@@ -2,6 +2,7 @@
 // AD02 with bare sqlite3, FormDocument::Read of each, and bare sqlite3 inserts of the same statistics rows
 // in one transaction (target: at most 1.5 times as long). Prints its ratio line whatever the arguments
 // (a number as the first argument sets the runs, best of them counts).
+#include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/shell/CVELMApp.h"
@@ -26,6 +27,8 @@
 #include <memory>
 #include <string>
 
+using bench::Milliseconds;
+
 namespace {
 
 constexpr int kForms = 1000;
@@ -34,13 +37,6 @@ constexpr double kTargetRatio = 1.5;
 std::filesystem::path g_folder;
 std::string g_document;
 std::unique_ptr<CVELMApp> g_app;
-
-template <class F>
-double Milliseconds(F&& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A main volume whose awards block holds one filled row, stored as kForms records.
 void PrepareDatabase() {

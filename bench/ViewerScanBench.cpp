@@ -3,6 +3,7 @@
 //   per inch (target: at most 1.2 times as long);
 // - ten pages of SANE's test device scanned and written as JPEG files through the image class, against
 //   scanimage piped to cjpeg -quality 90 in the same mode and resolution (target: at most 1.2 times).
+#include "bench/BenchTiming.h"
 #include "archive/scan/ScanToJpeg.h"
 #include "common/image/JpegOptions.h"
 #include "platform/gdi/FontMap.h"
@@ -23,6 +24,8 @@
 #include <functional>
 #include <string>
 
+using bench::Best;
+
 namespace {
 
 constexpr double kTargetRatio = 1.2;
@@ -36,14 +39,6 @@ double Ms(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Best(const std::function<double()>& run, int rounds) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        best = std::min(best, run());
-    }
-    return best;
 }
 
 double ViewerPageMs() {
