@@ -1,6 +1,7 @@
 // Two programs of one user run side by side (an offline viewer beside the main window, two clients): each
 // works in a folder of its own, empties only that one, and the files of a program that was killed go at
 // the next start. The other program is this test program started again (OtherProgram below).
+#include "tests/common/system/ProcessTestSupport.h"
 #include "common/file/CFuncFile.h"
 #include "forms/document/WorkingFolder.h"
 #include "tests/platform/ado/AdoTestSupport.h"
@@ -54,12 +55,7 @@ void Touch(const std::string& path) {
 class WorkingFolders : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string runtime = m_dir.File("runtime");
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_oldRuntime = old != nullptr ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        m_runtime.Use(m_dir.File("runtime"));
         m_control = m_dir.File("control");
         std::filesystem::create_directories(m_control);
     }
@@ -68,11 +64,7 @@ protected:
             ::kill(m_child, SIGKILL);
             ::waitpid(m_child, nullptr, 0);
         }
-        if (m_oldRuntime.empty()) {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        } else {
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
-        }
+        m_runtime.Restore();
     }
 
     // Starts the other program in the mode; its process id.
@@ -110,7 +102,7 @@ protected:
     }
 
     adotest::TempDir m_dir;
-    std::string m_oldRuntime;
+    PrivateRuntimeFolder m_runtime;
     std::string m_control;
     pid_t m_child = -1;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/common/system/ProcessTestSupport.h"
 #include "../AppTestSupport.h"
 #include "app/forms/CReportView.h"
 #include "app/forms/ReportViewOwner.h"
@@ -66,12 +67,7 @@ class FormViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureApp();
-        const std::string runtime = m_dir.File("runtime");
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_oldRuntime = old != nullptr ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        m_runtime.Use(m_dir.File("runtime"));
 
         std::error_code ec;
         std::filesystem::copy_file(TemplateDatabaseFile(), m_dir.File("db.db"), ec);
@@ -103,11 +99,7 @@ protected:
     void TearDown() override {
         delete m_view;
         m_view = nullptr;
-        if (m_oldRuntime.empty()) {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        } else {
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
-        }
+        m_runtime.Restore();
     }
 
     // The context of a new main volume of the person.
@@ -138,7 +130,7 @@ protected:
         QtFirst() { EnsureApp(); }
     } m_qtFirst;
     adotest::TempDir m_dir;
-    std::string m_oldRuntime;
+    PrivateRuntimeFolder m_runtime;
     CVELMApp m_app;
     OrgNode m_node;
     forms::ServicesScope m_services{nullptr, &m_app.m_archiveSession};

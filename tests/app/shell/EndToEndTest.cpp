@@ -1,3 +1,4 @@
+#include "tests/common/system/ProcessTestSupport.h"
 #include "common/file/CFuncFile.h"
 
 #include <QElapsedTimer>
@@ -16,18 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWaitMs = 30000;
-
-// Whether the process holds the file open: the program opens its database just before its login window,
-// and a program stopped earlier (a connection or settings dialog) holds none.
-bool HoldsOpen(qint64 pid, const fs::path& file) {
-    std::error_code ec;
-    for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
-        if (fs::read_symlink(fd.path(), ec) == file) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // A program folder staged from the build's, a home folder and a runtime folder, all of the test's own.
 class EndToEnd : public testing::Test {

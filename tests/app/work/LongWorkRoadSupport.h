@@ -52,8 +52,8 @@ public:
     bool ExecuteBatch(const std::vector<std::string>& statements) override {
         return Answer(m_inner.ExecuteBatch(statements));
     }
-    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
-        return Answer(m_inner.WriteBlob(std::move(spec), bytes));
+    bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
+        return Answer(m_inner.WriteBlob(std::move(request), bytes));
     }
     bool Execute(std::string sql) override { return Answer(m_inner.Execute(std::move(sql))); }
     std::string QueryValue(std::string sql) override {

@@ -1,3 +1,4 @@
+#include "tests/common/system/ProcessTestSupport.h"
 #include "SetupTestSupport.h"
 
 #include <QElapsedTimer>
@@ -13,18 +14,6 @@ using namespace setuptest;
 namespace {
 
 constexpr int kWaitMs = 60000;
-
-// Whether the process holds the file open: the program opens its database just before its login window,
-// and a program stopped earlier (a connection or settings dialog) holds none.
-bool HoldsOpen(qint64 pid, const fs::path& file) {
-    std::error_code ec;
-    for (const auto& fd : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", ec)) {
-        if (fs::read_symlink(fd.path(), ec) == file) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // The built Setup run as a user would script it, in folders of the test's own.
 class SetupProgram : public testing::Test {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/common/system/ProcessTestSupport.h"
 #include "../../AppTestSupport.h"
 #include "../../shell/ShellTestSupport.h"
 #include "app/archive/page/CDlgArchiveHost.h"
@@ -46,12 +47,7 @@ class ArchiveWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureApp();
-        const std::string runtime = m_dir.File("runtime");
-        std::filesystem::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        m_oldRuntime = old != nullptr ? old : "";
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        m_runtime.Use(m_dir.File("runtime"));
 
         std::error_code ec;
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", m_dir.File("db.db"), ec);
@@ -84,11 +80,7 @@ protected:
         MainWindowExt() = m_savedExt;
         ArchiveWindowExt() = m_savedHooks;
         m_app.SetServices(nullptr);
-        if (m_oldRuntime.empty()) {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        } else {
-            ::setenv("XDG_RUNTIME_DIR", m_oldRuntime.c_str(), 1);
-        }
+        m_runtime.Restore();
     }
 
     // A stored main volume of the person, made through an off-screen form view; its WID.
@@ -138,7 +130,7 @@ protected:
         QtFirst() { EnsureApp(); }
     } m_qtFirst;
     adotest::TempDir m_dir;
-    std::string m_oldRuntime;
+    PrivateRuntimeFolder m_runtime;
     FakeStartupServices m_services{VELM_PROGRAM_DIR, m_dir.File("settings.ini"), m_dir.File("temp")};
     CVELMApp m_app;
     OrgNode m_node;

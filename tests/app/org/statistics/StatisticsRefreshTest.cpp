@@ -107,20 +107,9 @@ protected:
         const std::string file = m_dir.File("form.vrx");
         ASSERT_TRUE(m_view->SaveToFile(file));
         std::ifstream in(file, std::ios::binary);
-        const ado::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         for (const std::string& wid : wids) {
-            ado::RecordsetPtr rs = ado::Recordset::Create();
-            ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select WID,WCRC,RID,SJ,LX,ZT,YJID from AD02 where 1=0", rs));
-            rs->AddNew();
-            rs->PutCollect("WID", wid);
-            rs->PutCollect("WCRC", "");
-            rs->PutCollect("RID", "P1");
-            rs->PutCollect("SJ", ado::Variant(bytes));
-            rs->PutCollect("LX", 0);
-            rs->PutCollect("ZT", 0);
-            rs->PutCollect("YJID", 0);
-            rs->Update();
-            rs->Close();
+            StoreRecord(wid, 0, bytes);
         }
     }
     // A record of the kind whose document is the given bytes.
