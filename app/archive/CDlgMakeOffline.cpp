@@ -57,8 +57,10 @@ void CDlgMakeOffline::ReadControls() {
 void CDlgMakeOffline::OnBrowse() {
     ReadControls();
     if (const std::optional<std::string> path = admin::ChooseDataFile(this, true, "", kFilter, "")) {
-        // A name that holds ".vdq" anywhere is taken as it stands.
-        m_strPath = path->find(kExtension) == std::string::npos ? *path + kExtension : *path;
+        // A file name that holds ".vdq" anywhere is taken as it stands; the folders do not count.
+        const std::size_t slash = path->find_last_of('/');
+        const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        m_strPath = path->find(kExtension, nameStart) == std::string::npos ? *path + kExtension : *path;
         SetDlgItemText(IDC_OFFLINE_PATH, m_strPath);
     }
 }

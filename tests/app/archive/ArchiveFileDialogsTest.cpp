@@ -150,6 +150,7 @@ TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart)
     ui::MessageBoxSeam boxes;
     ui::FileDialogSeam files;
     files.QueueAnswer(ui::FileChoice{P("张三.vdq.old")});
+    files.QueueAnswer(ui::FileChoice{P("存档.vdq/张三")});
     files.QueueAnswer(ui::FileChoice{P("张三")});
     Tree().SelectNodeById("p1");
     m_app->m_strLoginPassword = "pw";
@@ -168,6 +169,8 @@ TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart)
         d.OnCommand(IDC_GENERATE);
         EXPECT_EQ(boxes.Last().text, "请输入密码！");
         d.SetDlgItemText(IDC_OFFLINE_FILE_PASSWORD, "pw");
+        d.OnCommand(IDC_OFFLINE_BROWSE);
+        EXPECT_EQ(d.m_strPath, P("存档.vdq/张三.vdq")) << "a folder's .vdq is not the file's";
         d.OnCommand(IDC_OFFLINE_BROWSE);
         EXPECT_EQ(d.m_strPath, P("张三.vdq"));
         EXPECT_TRUE(d.m_bNeedsPassword); // kept through browsing
