@@ -7,15 +7,11 @@
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
+#include "org/context/CArchiveContext.h"
 
 #include <QKeyEvent>
 
 namespace {
-
-// The kinds of archive whose stored document is an office document or a PDF, not a form.
-constexpr int kExcelArchive = 2;
-constexpr int kWordArchive = 3;
-constexpr int kPdfArchive = 4;
 
 constexpr const char* kUnreadableDocument = "档案内容无法识别";
 
@@ -86,7 +82,7 @@ bool CDlgBatchUpdateStat::ListRecords(std::vector<std::string>& wids) {
 bool CDlgBatchUpdateStat::HoldsOtherDocument(const std::string& wid) {
     const int kind =
         CFuncString::StringToInt(m_app.m_pDataAccess->QueryValue("select lx from ad02 where wid=" + SqlQuoteText(wid)));
-    return kind == kExcelArchive || kind == kWordArchive || kind == kPdfArchive;
+    return kind == kArchiveExcel || kind == kArchiveWord || kind == kArchivePdf;
 }
 
 CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& view, const std::string& wid) {
