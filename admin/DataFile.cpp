@@ -8,6 +8,7 @@
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/SpecialFolders.h"
 #include "resources/DataFileImage.h"
 
 #include <fcntl.h>
@@ -120,18 +121,7 @@ bool OlderThan(const std::filesystem::path& path, std::chrono::seconds age) {
 } // namespace
 
 std::string PrivateCopyFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (cache != nullptr && cache[0] == '/') {
-        base = WithSlash(cache);
-    } else if (home != nullptr && home[0] == '/') {
-        base = WithSlash(home) + ".cache/";
-    } else {
-        // No home: a folder on disk that carries the user in its name.
-        return "/var/tmp/VELM-" + std::to_string(::getuid()) + "/DataFiles/";
-    }
-    return base + "VELM/DataFiles/";
+    return sys::UserCacheFolder() + "DataFiles/";
 }
 
 void RemoveStalePrivateCopies(const std::string& folder) {

@@ -1,6 +1,7 @@
 #include "platform/office/ConversionCache.h"
 
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/SpecialFolders.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -70,15 +71,7 @@ bool CopyFileBytes(const std::string& from, int to) {
 } // namespace
 
 std::string ConversionCache::DefaultFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    std::string root;
-    if (cache != nullptr && cache[0] == '/') {
-        root = cache;
-    } else {
-        const char* home = std::getenv("HOME");
-        root = std::string(home != nullptr ? home : "") + "/.cache";
-    }
-    return root + "/VELM/pdf/";
+    return sys::UserCacheFolder() + "pdf/";
 }
 
 std::string ConversionCache::KeyOfFile(const std::string& path) {

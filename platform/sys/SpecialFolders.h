@@ -10,4 +10,9 @@ std::string DesktopFolder();
 std::string ApplicationsFolder();
 std::string AutostartFolder();
 
+// The program's folder among the user's caches: $XDG_CACHE_HOME/VELM/ (an absolute path only, as the XDG
+// rules ask), else ~/.cache/VELM/; without an absolute home a folder on disk that carries the user in its
+// name, /var/tmp/VELM-<uid>/. Ends in "/".
+std::string UserCacheFolder();
+
 } // namespace sys

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,11 @@ TEST_F(ConversionCacheTest, TheUsersCacheFolderFollowsXdgCacheHome) {
     EXPECT_EQ(office::ConversionCache::DefaultFolder(), "/somewhere/cache/VELM/pdf/");
     ::setenv("XDG_CACHE_HOME", "relative", 1);
     EXPECT_EQ(office::ConversionCache::DefaultFolder(), std::string(std::getenv("HOME")) + "/.cache/VELM/pdf/");
+    // Without a home either: a folder of the user's own, never one below the root.
+    const std::string home = std::getenv("HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(office::ConversionCache::DefaultFolder(), "/var/tmp/VELM-" + std::to_string(::getuid()) + "/pdf/");
+    ::setenv("HOME", home.c_str(), 1);
     if (old != nullptr) {
         ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
     } else {
