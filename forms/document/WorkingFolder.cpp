@@ -10,11 +10,22 @@ std::string WorkingFolder() {
 }
 
 std::string NewWorkingFilePath(std::string_view extension) {
+    if (extension.find('/') != std::string_view::npos) {
+        return {};
+    }
     std::string folder = WorkingFolder();
     if (folder.empty()) {
         return {};
     }
     return folder + NewGuidString() + std::string(extension);
+}
+
+std::string StoredNameExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.find('/', dot) != std::string_view::npos) {
+        return {};
+    }
+    return std::string(name.substr(dot));
 }
 
 } // namespace forms

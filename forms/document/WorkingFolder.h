@@ -14,7 +14,12 @@ namespace forms {
 std::string WorkingFolder();
 
 // A fresh path in the working folder: a new GUID text followed by the extension (".vrx", ".jpg", ...);
-// empty when there is no working folder.
+// empty when there is no working folder, or when the extension holds a "/" and so would lead the file
+// out of the folder.
 std::string NewWorkingFilePath(std::string_view extension);
+
+// The extension of a stored file name, with its dot, for a working copy of the file; empty when the name
+// has none or what follows its last dot holds a "/".
+std::string StoredNameExtension(std::string_view name);
 
 } // namespace forms

@@ -478,4 +478,20 @@ TEST(FormDocumentFile, TemporaryNamesAreFreshGuidsInThePrivateWorkingFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+TEST(FormDocumentFile, AStoredNameNeverLeadsAWorkingCopyOutOfItsFolder) {
+    const struct {
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"述职.docx", ".docx"}, {"a.jpg.bak", ".bak"}, {"扫描件", ""},
+        {"x.d/jpg", ""},        {"../../../page", ""}, {"a.b/../x", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(forms::StoredNameExtension(c.name), c.extension) << c.name;
+    }
+    // Whatever a caller hands over, no path comes out of the folder.
+    EXPECT_EQ(forms::NewWorkingFilePath("/../../x"), "");
+    EXPECT_EQ(forms::NewWorkingFilePath(".b/../x"), "");
+}
+
 } // namespace

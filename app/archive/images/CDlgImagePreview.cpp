@@ -31,12 +31,11 @@ constexpr const char* kDefaultExtension = ".jpg";
 std::string CDlgImagePreview::PictureExtension(const std::string& storedName) {
     // The loader picks the codec by the extension: one it does not know (a name without one, "扫描件",
     // "a.jpg.bak") would leave a good picture unread, and a "/" would lead the file out of its folder.
-    const std::size_t dot = storedName.rfind('.');
-    if (dot == std::string::npos || storedName.find('/', dot) != std::string::npos ||
-        GetImageFileType(storedName) == image::kTypeOther) {
+    const std::string extension = forms::StoredNameExtension(storedName);
+    if (extension.empty() || GetImageFileType(storedName) == image::kTypeOther) {
         return kDefaultExtension;
     }
-    return storedName.substr(dot);
+    return extension;
 }
 
 CDlgImagePreview::CDlgImagePreview(QWidget* parent) : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent) {

@@ -24,16 +24,6 @@ constexpr gdi::COLORREF kCloseNormalKey = gdi::RGB(145, 0, 0);
 constexpr gdi::COLORREF kCloseHoverKey = gdi::RGB(0, 0, 0);
 constexpr const char* kOpening = "正在打开文件，请耐心等待...";
 
-// The stored name's extension for the working copy, so that the viewer knows the kind; a name without
-// one, or whose last part holds a "/", gives none: a stored name never leads the copy out of its folder.
-std::string WorkingCopyExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
-        return {};
-    }
-    return name.substr(dot);
-}
-
 } // namespace
 
 CDlgAttachmentViewer::CDlgAttachmentViewer(int templateId, QWidget* parent, CVELMApp& app)
@@ -61,7 +51,7 @@ bool CDlgAttachmentViewer::FetchAttachment() {
     if (value.GetKind() != ado::Variant::Kind::Bytes) {
         return false;
     }
-    const std::string path = forms::NewWorkingFilePath(WorkingCopyExtension(name));
+    const std::string path = forms::NewWorkingFilePath(forms::StoredNameExtension(name));
     if (path.empty()) {
         return false;
     }
