@@ -13,6 +13,7 @@
 #include "forms/document/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/ArchiveStore.h"
+#include "forms/store/RecordFiles.h"
 #include "forms/store/WarningLinkage.h"
 #include "forms/templates/CTemplateBuilder.h"
 #include "platform/ui/core/MessageBox.h"
@@ -516,14 +517,7 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
     // The pictures, the attachments and the warning marks go in with the record or not at all; the view and
     // the context take the new warning only once the record is stored.
     forms::RecordExtras extras;
-    for (auto& page : m_pages) {
-        if (std::optional<forms::AttachmentFile> picture = page->PendingImage()) {
-            extras.files.push_back(std::move(*picture));
-        }
-        page->m_rootLayer.ForEachCell([&extras](forms::CObjLayerCellItem& cell) {
-            cell.CollectPendingAttachments(extras.files, extras.statements);
-        });
-    }
+    forms::CollectRecordFiles(m_pages, extras);
     const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
     int level = m_nWarningLevel;
     const bool repaint = forms::ApplyStoreWarnings(*db, rules, record, level, extras.statements);
@@ -534,10 +528,7 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
         m_nWarningLevel = level;
         context.m_strYJID = record.yjid;
         context.m_strFS = record.fs;
-        for (auto& page : m_pages) {
-            page->m_pendingImageFile.clear();
-            page->m_rootLayer.ForEachCell([](forms::CObjLayerCellItem& cell) { cell.AttachmentsStored(); });
-        }
+        forms::MarkRecordFilesStored(m_pages);
         if (repaint && m_pOwner != nullptr) {
             m_pOwner->RefreshWarningMark();
         }

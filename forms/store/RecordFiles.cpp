@@ -1,0 +1,25 @@
+#include "forms/store/RecordFiles.h"
+
+#include "forms/model/CObjLayerCellItem.h"
+#include "forms/model/CObjPageItem.h"
+
+namespace forms {
+
+void CollectRecordFiles(const FormDocument::PageList& pages, RecordExtras& extras) {
+    for (const auto& page : pages) {
+        if (std::optional<AttachmentFile> picture = page->PendingImage()) {
+            extras.files.push_back(std::move(*picture));
+        }
+        page->m_rootLayer.ForEachCell(
+            [&extras](CObjLayerCellItem& cell) { cell.CollectPendingAttachments(extras.files, extras.statements); });
+    }
+}
+
+void MarkRecordFilesStored(FormDocument::PageList& pages) {
+    for (auto& page : pages) {
+        page->m_pendingImageFile.clear();
+        page->m_rootLayer.ForEachCell([](CObjLayerCellItem& cell) { cell.AttachmentsStored(); });
+    }
+}
+
+} // namespace forms
