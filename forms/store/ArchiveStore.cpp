@@ -52,10 +52,7 @@ bool FillRow(const ado::RecordsetPtr& rs, const Values& values, const std::strin
         return false;
     }
     for (const auto& [column, value] : values) {
-        // An empty date or number (a record without its date) is no value rather than a text that
-        // the column cannot take.
-        const bool none = value.empty() && !ado::IsTextType(rs->GetField(column).GetType());
-        if (!rs->PutCollect(column, none ? ado::Variant() : ado::Variant(value))) {
+        if (!rs->PutCollect(column, ado::ValueOfText(value, rs->GetField(column).GetType()))) {
             return false;
         }
     }

@@ -50,14 +50,6 @@ bool HasColumn(const ado::RecordsetPtr& rs, const std::string& name) {
     return false;
 }
 
-// As in a local store: an empty date or number is no value rather than a text the column cannot take.
-ado::Variant ValueFor(const ado::RecordsetPtr& rs, const std::string& column, const std::string& value) {
-    if (value.empty() && !ado::IsTextType(rs->GetField(column).GetType())) {
-        return {};
-    }
-    return ado::Variant(value);
-}
-
 Message Reply(int request, std::string text, Bytes binary = {}) {
     return Message{request + 1, std::move(text), std::move(binary)};
 }
@@ -205,7 +197,8 @@ std::string RequestExecutor::AddRow(const std::string& query,
     bool stored = HasColumn(rs, blobColumn) && rs->AddNew() &&
                   rs->GetField(blobColumn).AppendChunk(ado::Variant(ado::Bytes(bytes, bytes + size)));
     for (const auto& [name, value] : values) {
-        stored = stored && HasColumn(rs, name) && rs->PutCollect(name, ValueFor(rs, name, value));
+        stored = stored && HasColumn(rs, name) &&
+                 rs->PutCollect(name, ado::ValueOfText(value, rs->GetField(name).GetType()));
     }
     stored = stored && rs->Update();
     if (!stored) {

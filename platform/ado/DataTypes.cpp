@@ -55,4 +55,11 @@ Variant ConvertForColumn(const Variant& value, int type) {
     RaiseCode(kErrMultiStep);
 }
 
+Variant ValueOfText(const std::string& text, int type) {
+    if (text.empty() && !IsTextType(type)) {
+        return {};
+    }
+    return Variant(text);
+}
+
 } // namespace ado

@@ -17,4 +17,8 @@ bool IsBinaryType(int type);
 // take raises kErrMultiStep. Null passes unchanged.
 Variant ConvertForColumn(const Variant& value, int type);
 
+// The value a text stands for in a column of the type when a row is written from texts: an empty date or
+// number (a record without its date) is no value, not a text the column cannot take.
+Variant ValueOfText(const std::string& text, int type);
+
 } // namespace ado
