@@ -2,6 +2,8 @@
 
 #include "forms/schema/SchemaTables.h"
 #include "net/channel/CDataChannel.h"
+#include "net/server/ServiceHost.h"
+#include "net/wire/Frame.h"
 
 #include <QDateTime>
 
@@ -29,18 +31,23 @@ std::vector<std::string> ServiceTables() {
     return tables;
 }
 
+wire::HostLimits ServiceHostLimits(const ServiceConfig& config) {
+    wire::HostLimits limits;
+    limits.maxRequestBinary = config.maxRequestBytes;
+    limits.maxConnections = config.maxConnections;
+    limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
+    const std::size_t largestReply = config.maxReplyBytes + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
+    limits.maxUnsentBytes = std::max(config.maxUnsentBytes, largestReply);
+    return limits;
+}
+
 void ConfigureChannel(CDataChannel& channel, const ServiceConfig& config, const std::string& programFolder) {
     channel.SetServiceFolder(programFolder);
     channel.SetServiceTables(ServiceTables());
     channel.SetDatabaseParams(config.iDbKind, config.strServerName, config.strDBName, config.strDBUserName,
                               config.strDBPassword, config.strAccessDbName);
     channel.SetLimits(config.maxRequestBytes, config.maxReplyBytes);
-    wire::HostLimits limits;
-    limits.maxRequestBinary = config.maxRequestBytes;
-    limits.maxConnections = config.maxConnections;
-    limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
-    limits.maxUnsentBytes = config.maxUnsentBytes;
-    channel.SetServiceLimits(limits);
+    channel.SetServiceLimits(ServiceHostLimits(config));
     channel.SetAllowedClients(config.allowedClients);
     channel.SetServiceLog(Log);
 }

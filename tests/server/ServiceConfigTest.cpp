@@ -1,7 +1,9 @@
 // The service's own limits as its settings give them: a positive number is taken, anything else leaves
 // the default.
+#include "net/server/ServiceHost.h"
 #include "platform/sys/SettingsStore.h"
 #include "server/ServiceConfig.h"
+#include "server/ServiceSetup.h"
 #include "tests/server/ServerTestSupport.h"
 
 namespace {
@@ -36,6 +38,30 @@ TEST_F(ServiceConfigTest, ConnectionAndReplyLimitsComeFromTheSettings) {
         EXPECT_EQ(config.maxConnections, c.expectedConnections) << c.name;
         EXPECT_EQ(config.maxConnectionsPerAddress, c.expectedPerAddress) << c.name;
         EXPECT_EQ(config.maxUnsentBytes, c.expectedUnsent) << c.name;
+    }
+}
+
+// The cap on unsent reply bytes holds the largest reply whole (its frame: a 12-byte header, up to 65535
+// bytes of text, 2 CRC bytes); a cap set higher is kept.
+TEST(ServiceHostLimits, UnsentCapHoldsTheLargestReply) {
+    constexpr std::size_t kFrameOverhead = 12 + 65535 + 2;
+    struct Case {
+        const char* name;
+        std::size_t maxReply;
+        std::size_t maxUnsent;
+        std::size_t expectedUnsent;
+    } cases[] = {
+        {"defaults", service::ServiceConfig{}.maxReplyBytes, service::ServiceConfig{}.maxUnsentBytes,
+         service::ServiceConfig{}.maxReplyBytes + kFrameOverhead},
+        {"cap below the largest reply", 100u << 20, 10u << 20, (100u << 20) + kFrameOverhead},
+        {"cap exactly one byte short", 1u << 20, (1u << 20) + kFrameOverhead - 1, (1u << 20) + kFrameOverhead},
+        {"cap above the largest reply", 1u << 20, 64u << 20, 64u << 20},
+    };
+    for (const Case& c : cases) {
+        service::ServiceConfig config;
+        config.maxReplyBytes = c.maxReply;
+        config.maxUnsentBytes = c.maxUnsent;
+        EXPECT_EQ(service::ServiceHostLimits(config).maxUnsentBytes, c.expectedUnsent) << c.name;
     }
 }
 
