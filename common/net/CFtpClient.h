@@ -63,7 +63,8 @@ public:
     // Fetches the remote file into "<local path>.part" and puts it in the local file's place when whole;
     // a failed download leaves the local file as it was and the part for the next one. Unless
     // startAfresh, the part is resumed from its length (a local file shorter than the remote one is such
-    // a part, and becomes it), and a local file of the full length is the answer without a transfer.
+    // a part: it is copied into one and resumed), and a local file of the full length is the answer
+    // without a transfer.
     bool Download(const std::string& remoteName, const std::string& localPath, bool startAfresh);
     // The data phase of a download into the open file, at its current position.
     bool ReceiveData(int localFile, int dataPort, std::int64_t expectedSize, std::int64_t startPosition);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -66,6 +67,56 @@ int OpenPartialFile(const std::string& path, bool startAfresh, bool& created) {
         return -1;
     }
     return fd;
+}
+
+// Reads up to size bytes at the offset; the bytes read, 0 at the end, -1 on an error.
+ssize_t ReadAt(int fd, char* data, std::size_t size, off_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(fd, data, size, offset);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+// Copies the regular file at from (not through a link) into a new file at to; false, leaving no file at
+// to, when any step fails. Only the data is copied: the holes of a sparse file stay holes.
+bool CopyIntoNewFile(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat info {};
+    const int out = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)
+                        ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode)
+                        : -1;
+    bool copied = out >= 0 && ::ftruncate(out, info.st_size) == 0;
+    std::vector<char> block(kBlockSize);
+    for (off_t offset = 0; copied && offset < info.st_size;) {
+        // Where the file system cannot tell data from holes, all of the rest is data.
+        off_t data = ::lseek(in, offset, SEEK_DATA);
+        if (data < 0 && errno == ENXIO) {
+            break;
+        }
+        data = data < 0 ? offset : data;
+        off_t end = ::lseek(in, data, SEEK_HOLE);
+        end = end < 0 ? info.st_size : end;
+        copied = ::lseek(out, data, SEEK_SET) == data;
+        for (offset = data; copied && offset < end;) {
+            const auto want = static_cast<std::size_t>(std::min<off_t>(end - offset, static_cast<off_t>(block.size())));
+            const ssize_t got = ReadAt(in, block.data(), want, offset);
+            copied = got > 0 && WriteAll(out, block.data(), static_cast<std::size_t>(got));
+            offset += got > 0 ? got : 0;
+        }
+    }
+    ::close(in);
+    if (out >= 0) {
+        copied = ::close(out) == 0 && copied;
+        if (!copied) {
+            ::unlink(to.c_str());
+        }
+    }
+    return copied;
 }
 
 // The size of the regular file at the path (not through a link); -1 when there is none.
@@ -183,8 +234,9 @@ bool CFtpClient::Download(const std::string& remoteName, const std::string& loca
         if (localSize >= remoteSize) {
             return true; // the local copy is whole already
         }
-        // A local file cut short by an earlier download becomes the part it is, and is resumed.
-        if (localSize > 0 && std::rename(localPath.c_str(), partial.c_str()) != 0) {
+        // A local file cut short by an earlier download is resumed from a copy, so that it stays the
+        // user's until the whole file replaces it.
+        if (localSize > 0 && !CopyIntoNewFile(localPath, partial)) {
             return false;
         }
     }

@@ -132,11 +132,33 @@ TEST_F(FtpClientServer, ResumesACutFileFromItsLength) {
     ASSERT_TRUE(ConnectAndLogIn(client));
     ASSERT_TRUE(client.Download("cut.bin", Local("cut.bin"), false));
     EXPECT_EQ(ReadAll(Local("cut.bin")), remote);
+    EXPECT_FALSE(fs::exists(Local("cut.bin.part")));
     EXPECT_EQ(CountOf("REST 120000"), 1);
     EXPECT_EQ(CountOf("RETR"), 1);
     // The connection is still in step after the download.
     std::string folder;
     EXPECT_TRUE(client.GetCurrentDir(folder));
+}
+
+TEST_F(FtpClientServer, ResumesACutFileWithHolesFromItsLength) {
+    // Data, a run of zeros the local file holds as a hole, data; the remote file goes on after them.
+    const std::string head = RandomBytes(70'000, 9);
+    const std::string zeros(1u << 20, '\0');
+    const std::string middle = RandomBytes(50'000, 10);
+    const std::string remote = head + zeros + middle + RandomBytes(30'000, 11);
+    WriteFile(Root() + "/holes.bin", remote);
+    {
+        std::ofstream local(Local("holes.bin"), std::ios::binary);
+        local << head;
+        local.seekp(static_cast<std::streamoff>(head.size() + zeros.size()));
+        local << middle;
+    }
+    const std::string cut = head + zeros + middle;
+    CFtpClient client;
+    ASSERT_TRUE(ConnectAndLogIn(client));
+    ASSERT_TRUE(client.Download("holes.bin", Local("holes.bin"), false));
+    EXPECT_TRUE(ReadAll(Local("holes.bin")) == remote);
+    EXPECT_EQ(CountOf("REST " + std::to_string(cut.size())), 1);
 }
 
 TEST_F(FtpClientServer, AWholeLocalCopyIsNotFetchedAgain) {
@@ -211,7 +233,12 @@ TEST_F(FtpClientServer, ARefusedTransferKeepsWhatWasThere) {
     EXPECT_FALSE(client.Download("refused.bin", Local("refused.bin"), false));
     EXPECT_EQ(ReadAll(Local("refused.bin.part")), "part");
     EXPECT_EQ(ReadAll(Local("refused.bin")), old);
-    EXPECT_EQ(CountOf("RETR"), 2);
+    // Resuming from a shorter local file: the file stays with its bytes, its copy is the part.
+    fs::remove(Local("refused.bin.part"));
+    EXPECT_FALSE(client.Download("refused.bin", Local("refused.bin"), false));
+    EXPECT_EQ(ReadAll(Local("refused.bin")), old);
+    EXPECT_EQ(ReadAll(Local("refused.bin.part")), old);
+    EXPECT_EQ(CountOf("RETR"), 3);
 }
 
 TEST_F(FtpClientServer, ADownloadCutShortIsResumedFromItsPart) {
