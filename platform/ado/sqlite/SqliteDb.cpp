@@ -75,7 +75,6 @@ const char* FileFailureText(int primary) {
     case SQLITE_PERM:
         return "没有访问数据库文件的权限。";
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
         return "文件已在使用中。";
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:

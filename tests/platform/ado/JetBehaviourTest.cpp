@@ -1,7 +1,9 @@
 // The Access kind on SQLite behaves as Access did.
+#include "platform/ado/sqlite/SqliteDb.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -197,6 +199,50 @@ TEST_F(JetBehaviour, AFullDiskAndAReadOnlyFileAreToldInTheSystemsWords) {
     // A fault of the statement keeps its own words.
     EXPECT_FALSE(m_conn->Execute("insert into nosuchtable (a) values ('x')"));
     EXPECT_NE(m_conn->GetLastError().GetDescription().find("nosuchtable"), std::string::npos);
+}
+
+// Only another connection holding the file is "in use"; a conflict inside one connection keeps SQLite's
+// own words.
+TEST_F(JetBehaviour, OnlyAnotherConnectionHoldingTheFileIsTheFileInUse) {
+    Exec("create table t (id varchar(10))");
+    Exec("insert into t values ('a')");
+    ASSERT_TRUE(m_conn->Close());
+    auto open = [this] {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(Path().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        return std::make_unique<ado::sqlite::SqliteDb>(db);
+    };
+    const struct {
+        const char* name;
+        std::function<void(ado::sqlite::SqliteDb& db)> provoke;
+        std::string expected; // a part of the description
+    } cases[] = {
+        {"another connection writes",
+         [&](ado::sqlite::SqliteDb& db) {
+             const auto other = open();
+             other->Exec("BEGIN EXCLUSIVE");
+             db.Exec("insert into t values ('b')");
+         },
+         "文件已在使用中。"},
+        {"a statement of the same connection reads the table",
+         [](ado::sqlite::SqliteDb& db) {
+             const ado::sqlite::Statement reading = db.Prepare("select id from t");
+             ASSERT_EQ(sqlite3_step(reading.get()), SQLITE_ROW);
+             db.Exec("drop table t");
+         },
+         "database table is locked"},
+    };
+    for (const auto& c : cases) {
+        const auto db = open();
+        std::string description;
+        try {
+            c.provoke(*db);
+        } catch (const ado::Error& e) {
+            description = e.GetDescription();
+        }
+        ASSERT_FALSE(description.empty()) << c.name << ": no failure";
+        EXPECT_NE(description.find(c.expected), std::string::npos) << c.name << ": " << description;
+    }
 }
 
 TEST_F(JetBehaviour, ExclusiveOpeningKeepsOthersOut) {
