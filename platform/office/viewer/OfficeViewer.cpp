@@ -161,6 +161,23 @@ bool OfficeViewer::Open(const std::string& path, bool readOnly) {
 }
 
 bool OfficeViewer::Refresh() {
+    // The conversion keeps the window's events flowing: a save seen meanwhile is shown once it has ended,
+    // never by a second conversion into the folder the first one writes.
+    if (m_bRefreshing) {
+        m_bRefreshPending = true;
+        return false;
+    }
+    bool shown = false;
+    do {
+        m_bRefreshPending = false;
+        m_bRefreshing = true;
+        shown = ShowWorkingCopy();
+        m_bRefreshing = false;
+    } while (m_bRefreshPending && !m_strWorkingCopy.empty() && std::filesystem::exists(m_strWorkingCopy));
+    return shown;
+}
+
+bool OfficeViewer::ShowWorkingCopy() {
     if (m_strWorkingCopy.empty()) {
         return false;
     }

@@ -50,7 +50,8 @@ public:
 
     // Hands the working copy to the desktop's office program ("编辑").
     bool EditInOfficeProgram();
-    // Converts and shows the working copy again; true when it is shown.
+    // Converts and shows the working copy again; true when it is shown. Called while a conversion runs, it
+    // answers false and the copy is converted once more after that one.
     bool Refresh();
 
     void SetTitlebar(bool show);
@@ -70,6 +71,7 @@ public:
 private:
     void WatchWorkingCopy();
     void OnWorkingCopyChanged();
+    bool ShowWorkingCopy();
 
     pdf::PdfViewer* m_pages = nullptr;
     QWidget* m_bar = nullptr;
@@ -82,6 +84,8 @@ private:
     std::string m_strShownPdf;
     long long m_shownStamp = 0;
     bool m_bReadOnly = true;
+    bool m_bRefreshing = false;
+    bool m_bRefreshPending = false;
     bool m_bTitlebar = true;
     bool m_bMenubar = true;
 };

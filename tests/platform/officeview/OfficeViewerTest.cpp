@@ -3,19 +3,27 @@
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WorkRunner.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 #include "tests/platform/ui/WidgetApp.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -45,6 +53,7 @@ protected:
         });
     }
     void TearDown() override {
+        ui::SetWorkRunner({});
         office::SetConverterProgram({});
         office::OfficeViewer::SetCacheFolder({});
         sys::SetDesktopOpener({});
@@ -123,6 +132,72 @@ TEST_F(OfficeViewerTest, CallsByNameAnswerFalseForWhatTheViewerDoesNotKnow) {
     EXPECT_FALSE(viewer.Invoke("Open", {}));
     EXPECT_FALSE(viewer.Invoke("Save", {m_dir.File("x.doc"), "true"}));
     EXPECT_FALSE(viewer.Invoke("Open", {m_dir.File("missing.doc"), "true"}));
+}
+
+// A save in the office program while the document is being converted: the program's runner keeps the
+// window's events flowing, so the watcher sees the save in the middle of the conversion.
+TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingIt) {
+    const std::string log = m_dir.File("conversions.log");
+    const std::string go = m_dir.File("go");
+    const std::string converter = m_dir.File("slow-soffice.sh");
+    // Every conversion logs its start and end; the first one, its PDF written, waits until the test lets
+    // it go, as the office program still works after writing.
+    std::ofstream(converter) << "#!/bin/sh\n"
+                             << "echo start >> '" << log << "'\n"
+                             << "'" << kFixtures << "fake-soffice.sh' \"$@\"\n"
+                             << "if [ ! -e '" << log << ".first' ]; then\n"
+                             << "  touch '" << log << ".first'; n=0\n"
+                             << "  while [ ! -e '" << go << "' ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n+1)); done\n"
+                             << "fi\n"
+                             << "echo end >> '" << log << "'\n";
+    ::chmod(converter.c_str(), 0700);
+    office::SetConverterProgram(converter);
+
+    office::OfficeViewer viewer;
+    QTimer* settle = viewer.findChild<QTimer*>();
+    ASSERT_NE(settle, nullptr);
+    int runs = 0;
+    int depth = 0;
+    int deepest = 0;
+    const auto spin = [] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    };
+    ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body) {
+        const bool first = runs++ == 0;
+        deepest = std::max(deepest, ++depth);
+        if (depth > 1) {
+            std::ofstream(go) << "go";
+        }
+        std::atomic<bool> done = false;
+        std::thread worker([&] {
+            ui::NoWorkMonitor quiet;
+            body(quiet);
+            done = true;
+        });
+        if (first) {
+            // The user saves in the office program; the conversion ends only after the save has settled.
+            std::ofstream(viewer.WorkingCopy(), std::ios::app) << "edited";
+            bool started = false;
+            const QDeadlineTimer limit(30000);
+            while (!limit.hasExpired() && !(started && !settle->isActive())) {
+                started = started || settle->isActive();
+                spin();
+            }
+            std::ofstream(go) << "go";
+        }
+        while (!done) {
+            spin();
+        }
+        worker.join();
+        --depth;
+    });
+
+    EXPECT_TRUE(viewer.Open(UserFile("word.doc"), false));
+    EXPECT_TRUE(m_messages.Shown().empty());
+    EXPECT_EQ(viewer.Pages().PageCount(), 1);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(ReadAll(log), "start\nend\nstart\nend\n");
 }
 
 } // namespace
