@@ -1,10 +1,11 @@
-// The archive blob store against SQLite writing the same row and blob in one transaction and reading it
-// back, and the full-text search list against a bare substring scan, on the same database file in the
-// same run. Prints the ratio of the blob store (target: at most 1.5 times), also when no benchmark is
-// selected.
+// A record stored with a 10 MB attachment through the record store and the attachment read back as its
+// viewer reads it, against SQLite writing the same two rows in one transaction and reading the blob back,
+// and the full-text search list against a bare substring scan, on the same database file in the same run.
+// Prints the ratio of the record store (target: at most 1.5 times), also when no benchmark is selected.
 #include "archive/search/SearchList.h"
-#include "archive/store/BlobStore.h"
 #include "common/db/CAdoDatabase.h"
+#include "common/db/SqlText.h"
+#include "forms/store/ArchiveStore.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -18,26 +19,35 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::size_t kBlobBytes = 10u << 20;
+constexpr std::size_t kDocumentBytes = 32u << 10;
 constexpr int kSearchRows = 10000;
 constexpr double kBlobTargetRatio = 1.5;
 constexpr const char* kDate = "2024-03-01";
+// The bench's own person: its rows are taken away after each round trip, the search rows stay.
+constexpr const char* kPerson = "R";
+
+void WritePattern(const fs::path& file, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 131 % 251);
+    }
+    std::ofstream(file, std::ios::binary) << bytes;
+}
 
 struct Folder {
     Folder() {
         path = fs::temp_directory_path() / ("velm_archive_bench_" + std::to_string(getpid()));
         fs::create_directories(path);
         fs::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", path / "db.db", fs::copy_options::overwrite_existing);
-        std::string bytes(kBlobBytes, '\0');
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            bytes[i] = static_cast<char>(i * 131 % 251);
-        }
-        std::ofstream(path / "page.jpg", std::ios::binary) << bytes;
+        WritePattern(path / "page.jpg", kBlobBytes);
+        WritePattern(path / "record.dat", kDocumentBytes);
     }
     ~Folder() { fs::remove_all(path); }
     fs::path path;
@@ -55,77 +65,120 @@ std::string ReadWhole(const fs::path& file) {
     return bytes;
 }
 
-// Our store of one attachment and its read back; a failed store or a wrong read ends the benchmark.
-class OurBlobs {
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "bench_archive: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// The record a clerk stores: its row in AD02 with the document, its attachment cell's file in AD03.
+forms::ArchiveRecord Record(const std::string& wid) {
+    forms::ArchiveRecord record;
+    record.rid = kPerson;
+    record.wjm = "个人有关事项报告表";
+    record.nr = "领导干部个人有关事项报告表";
+    record.lrr = "admin";
+    record.qsrq = kDate;
+    record.zzrq = kDate;
+    record.zt = "0";
+    record.lx = "1";
+    record.wid = wid;
+    record.tid = "T";
+    record.tcrc = "1234ABCD";
+    record.wcrc = "89ABCDEF";
+    record.nf = "2024";
+    return record;
+}
+
+forms::AttachmentFile Attachment(const std::string& id) {
+    return {"P", id, "page.jpg", "", "admin", std::to_string(kBlobBytes), kDate, (Files().path / "page.jpg").string()};
+}
+
+// Our record store of one record with the attachment, and the attachment read back; a failed store or a
+// wrong read ends the benchmark.
+class OurRecords {
 public:
-    OurBlobs() {
+    OurRecords() {
         if (!m_db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", "")) {
             Fail("cannot open the database: " + m_db.m_strError);
         }
     }
-    ~OurBlobs() {
-        m_db.Execute("delete from ad03");
+    ~OurRecords() {
+        Clear();
         m_db.Close();
     }
     void RoundTrip() {
-        const std::string id = "B" + std::to_string(++m_n);
-        std::string error;
-        const archive::AttachmentRow row{"R", "W", "P", id, "page.jpg", "", "admin", "10485760", kDate, m_file};
-        if (!archive::StoreAttachmentFile(m_db, row, 64u << 20, error)) {
-            Fail("the store failed: " + error);
+        const std::string n = std::to_string(++m_n);
+        forms::RecordExtras extras;
+        extras.files.push_back(Attachment("B" + n));
+        const forms::StoreOutcome outcome = forms::StoreArchiveRow(m_db, Record("W" + n), m_document, extras);
+        if (!outcome.Stored()) {
+            Fail("the store failed: " + outcome.error);
         }
-        const std::optional<std::string> back = archive::ReadImageBlob(m_db, id);
-        if (!back || back->size() != kBlobBytes) {
-            Fail("the blob did not come back whole");
+        // As the attachment viewer fetches it.
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        if (!m_db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText("B" + n) + "'", rs) ||
+            rs->IsEOF()) {
+            Fail("the attachment's row was not found: " + m_db.m_strError);
         }
-        benchmark::DoNotOptimize(back);
+        const ado::Variant value = rs->GetCollect("sj");
+        rs->Close();
+        if (value.GetKind() != ado::Variant::Kind::Bytes || value.AsBytes().size() != kBlobBytes) {
+            Fail("the attachment did not come back whole");
+        }
+        benchmark::DoNotOptimize(value);
     }
     // Takes the rows away again, so that every round trip finds the same file.
-    void Clear() { m_db.Execute("delete from ad03"); }
+    void Clear() {
+        m_db.Execute(std::string("delete from ad03 where rid='") + kPerson + "'");
+        m_db.Execute(std::string("delete from ad02 where rid='") + kPerson + "'");
+    }
 
 private:
-    [[noreturn]] static void Fail(const std::string& why) {
-        std::fprintf(stderr, "bench_archive: %s\n", why.c_str());
-        std::exit(1);
-    }
     CAdoDatabase m_db;
-    std::string m_file = (Files().path / "page.jpg").string();
+    std::string m_document = (Files().path / "record.dat").string();
     int m_n = 0;
 };
 
-// SQLite itself: the file read, the same row with its blob inserted in one transaction, and read back.
-class SqliteBlobs {
+// SQLite itself: both files read, the old row deleted and the record's row and the attachment's row with
+// their blobs inserted in one transaction, and the attachment read back.
+class SqliteRecords {
 public:
     // Locked as our connections lock a file of the Access kind.
-    SqliteBlobs() {
+    SqliteRecords() {
         sqlite3_open((Files().path / "db.db").c_str(), &m_db);
         sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     }
-    ~SqliteBlobs() {
-        sqlite3_exec(m_db, "delete from ad03", nullptr, nullptr, nullptr);
+    ~SqliteRecords() {
+        Clear();
         sqlite3_close(m_db);
     }
     void RoundTrip() {
+        const std::string document = ReadWhole(Files().path / "record.dat");
         const std::string bytes = ReadWhole(Files().path / "page.jpg");
-        const std::string id = "S" + std::to_string(++m_n);
+        const std::string n = std::to_string(++m_n);
+        const forms::ArchiveRecord record = Record("S" + n);
+        const forms::AttachmentFile file = Attachment("S" + n);
         sqlite3_exec(m_db, "begin", nullptr, nullptr, nullptr);
-        sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(m_db,
-                           "insert into ad03 (rid,wid,pid,id,wjm,bz,lrr,wjdx,rq,sj) "
-                           "values ('R','W','P',?,'page.jpg','','admin','10485760',?,?)",
-                           -1, &insert, nullptr);
-        sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, kDate, -1, SQLITE_STATIC);
-        sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
-        const bool inserted = sqlite3_step(insert) == SQLITE_DONE;
-        sqlite3_finalize(insert);
-        if (!inserted || sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "bench_archive: the anchor's insert failed: %s\n", sqlite3_errmsg(m_db));
-            std::exit(1);
+        bool stored = Run("delete from ad02 where wid=?", {record.wid}, nullptr);
+        std::string columns = "sj";
+        std::string marks = "?";
+        std::vector<std::string> values;
+        for (const auto& [column, value] : record.Columns()) {
+            columns += "," + std::string(column);
+            marks += ",?";
+            values.push_back(*value);
+        }
+        stored = stored && Run("insert into ad02 (" + columns + ") values (" + marks + ")", values, &document);
+        stored = stored && Run("insert into ad03 (sj,rid,wid,pid,id,wjm,bz,lrr,wjdx,rq) values (?,?,?,?,?,?,?,?,?,?)",
+                               {record.rid, record.wid, file.parentId, file.fileId, file.fileName, file.remark,
+                                file.creator, file.size, file.date},
+                               &bytes);
+        if (!stored || sqlite3_exec(m_db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Fail(std::string("the anchor's insert failed: ") + sqlite3_errmsg(m_db));
         }
         sqlite3_stmt* select = nullptr;
-        sqlite3_prepare_v2(m_db, "select sj from ad03 where id=?", -1, &select, nullptr);
-        sqlite3_bind_text(select, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_prepare_v2(m_db, "select sj,wjm from ad03 where id=?", -1, &select, nullptr);
+        sqlite3_bind_text(select, 1, file.fileId.c_str(), -1, SQLITE_TRANSIENT);
         std::string back;
         if (sqlite3_step(select) == SQLITE_ROW) {
             back.assign(static_cast<const char*>(sqlite3_column_blob(select, 0)),
@@ -133,20 +186,39 @@ public:
         }
         sqlite3_finalize(select);
         if (back.size() != kBlobBytes) {
-            std::fprintf(stderr, "bench_archive: the anchor's blob did not come back whole\n");
-            std::exit(1);
+            Fail("the anchor's blob did not come back whole");
         }
         benchmark::DoNotOptimize(back);
     }
-    void Clear() { sqlite3_exec(m_db, "delete from ad03", nullptr, nullptr, nullptr); }
+    void Clear() {
+        Run("delete from ad03 where rid=?", {kPerson}, nullptr);
+        Run("delete from ad02 where rid=?", {kPerson}, nullptr);
+    }
 
 private:
+    // One statement with its texts bound in order after the blob, when there is one.
+    bool Run(const std::string& sql, const std::vector<std::string>& texts, const std::string* blob) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        int index = 1;
+        if (blob != nullptr) {
+            sqlite3_bind_blob(statement, index++, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
+        }
+        for (const std::string& text : texts) {
+            sqlite3_bind_text(statement, index++, text.c_str(), -1, SQLITE_STATIC);
+        }
+        const bool done = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_finalize(statement);
+        return done;
+    }
     sqlite3* m_db = nullptr;
     int m_n = 0;
 };
 
-void BM_BlobStoreRoundTrip(benchmark::State& state) {
-    OurBlobs ours;
+void BM_RecordStoreRoundTrip(benchmark::State& state) {
+    OurRecords ours;
     for (auto _ : state) {
         ours.RoundTrip();
         state.PauseTiming();
@@ -156,7 +228,7 @@ void BM_BlobStoreRoundTrip(benchmark::State& state) {
 }
 
 void BM_SqliteOneTransactionRoundTrip(benchmark::State& state) {
-    SqliteBlobs anchor;
+    SqliteRecords anchor;
     for (auto _ : state) {
         anchor.RoundTrip();
         state.PauseTiming();
@@ -188,8 +260,8 @@ void PrintBlobRatio() {
     double anchor = 1e300;
     // Short turns, one side after the other, so that both meet the same moments of a shared disk.
     for (int i = 0; i < 15; ++i) {
-        ours = std::min(ours, BestMs<OurBlobs>(2));
-        anchor = std::min(anchor, BestMs<SqliteBlobs>(2));
+        ours = std::min(ours, BestMs<OurRecords>(2));
+        anchor = std::min(anchor, BestMs<SqliteRecords>(2));
     }
     std::printf("10 MB attachment stored and read back: ours %.1f ms, SQLite in one transaction %.1f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
@@ -266,7 +338,7 @@ void BM_SqliteInstrScan(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-BENCHMARK(BM_BlobStoreRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordStoreRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteOneTransactionRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInstrScan)->Unit(benchmark::kMillisecond);
