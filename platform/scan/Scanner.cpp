@@ -1,5 +1,7 @@
 #include "platform/scan/Scanner.h"
 
+#include "platform/scan/DeferredCancellation.h"
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -148,6 +150,8 @@ bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape,
 bool Initialise(std::string& error) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_started) {
+        // Before any backend starts a reader thread.
+        static_cast<void>(CancellationStaysDeferred());
         SANE_Int version = 0;
         g_startStatus = sane_init(&version, nullptr);
         g_started = true;

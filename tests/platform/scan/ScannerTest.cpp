@@ -1,11 +1,15 @@
 #include "platform/scan/Scanner.h"
+#include "platform/scan/DeferredCancellation.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -63,6 +67,19 @@ TEST(Scanner, AFailingReadReportsSanesStatusAndTheNextScanWorks) {
     ASSERT_TRUE(scanner.Configure({true, 200}, error)) << error;
     EXPECT_TRUE(scanner.ScanPage(page, error)) << error;
     scan::SetExtraOptions({});
+}
+
+TEST(Scanner, AReaderThreadAskingForAsynchronousCancellationGetsDeferred) {
+    // The backends are loaded at run time and must find the program's definition, not the C library's.
+    EXPECT_TRUE(scan::CancellationStaysDeferred());
+    int type = -1;
+    std::thread reader([&] {
+        int old = -1;
+        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
+        pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
+    });
+    reader.join();
+    EXPECT_EQ(type, PTHREAD_CANCEL_DEFERRED);
 }
 
 TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {
