@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +74,18 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
         static_cast<std::size_t>(info.st_size) > maxBytes) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[65536];
+    // Read straight into a buffer of the file's size, one byte more so that a file that grew is seen.
+    const std::size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t got = 0;
     for (;;) {
-        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got == bytes.size()) {
+            if (got > maxBytes) {
+                return std::nullopt;
+            }
+            bytes.resize(std::min(limit, got * 2));
+        }
+        const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -83,12 +93,10 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
             return std::nullopt;
         }
         if (n == 0) {
+            bytes.resize(got);
             return bytes;
         }
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        got += static_cast<std::size_t>(n);
     }
 }
 
