@@ -6,6 +6,8 @@
 #include "org/persons/PersonRules.h"
 #include "org/persons/PersonStore.h"
 #include "org/tree/OrgNodeLoader.h"
+#include "platform/office/XlsxReader.h"
+#include "platform/office/XlsxWriter.h"
 
 #include <algorithm>
 
@@ -48,6 +50,21 @@ bool IsBlank(const office::Row& row) {
                        [](const std::string& cell) { return cell.find_first_not_of(" \t\r\n") == std::string::npos; });
 }
 
+std::string Trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The field a title heads, -1 for none.
+int FieldOfTitle(const std::string& title) {
+    const std::vector<std::string>& titles = ImportColumnTitles();
+    const auto found = std::find(titles.begin(), titles.end(), Trimmed(title));
+    return found == titles.end() ? -1 : static_cast<int>(found - titles.begin());
+}
+
 } // namespace
 
 const std::vector<std::string>& ImportColumnTitles() {
@@ -68,6 +85,53 @@ std::string ImportOutcome::Summary() const {
     return summary;
 }
 
+std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std::function<void()>& tick) {
+    const int lastRow = sheet.LastUsedRow();
+    const int lastColumn = sheet.UsedRange().LastColumn();
+    PlacedRows placed;
+    std::vector<int> columnOf(kColumnCount, 0); // the file's column of each field, 0 for none
+    for (int r = 1; r <= std::min(lastRow, kTitleSearchRows) && placed.titleRow == 0; ++r) {
+        std::vector<int> found(kColumnCount, 0);
+        int titles = 0;
+        for (int c = 1; c <= lastColumn; ++c) {
+            const int field = FieldOfTitle(sheet.Cell(r, c));
+            if (field >= 0 && found[static_cast<std::size_t>(field)] == 0) {
+                found[static_cast<std::size_t>(field)] = c;
+                ++titles;
+            }
+        }
+        if (titles >= 2) {
+            placed.titleRow = r;
+            columnOf = std::move(found);
+        }
+    }
+    if (placed.titleRow == 0) {
+        return std::nullopt;
+    }
+    for (int c = 1; c <= lastColumn; ++c) {
+        const std::string title = Trimmed(sheet.Cell(placed.titleRow, c));
+        const int field = FieldOfTitle(title);
+        if (!title.empty() && (field < 0 || columnOf[static_cast<std::size_t>(field)] != c)) {
+            placed.unknownTitles.push_back(title);
+        }
+    }
+    placed.rows.reserve(static_cast<std::size_t>(lastRow - placed.titleRow + 1));
+    placed.rows.push_back(ImportColumnTitles());
+    for (int r = placed.titleRow + 1; r <= lastRow; ++r) {
+        office::Row row(kColumnCount);
+        for (std::size_t f = 0; f < row.size(); ++f) {
+            if (columnOf[f] > 0) {
+                row[f] = sheet.Cell(r, columnOf[f]);
+            }
+        }
+        placed.rows.push_back(std::move(row));
+        if (tick) {
+            tick();
+        }
+    }
+    return placed;
+}
+
 office::Rows ImportOutcome::FailedSheet() const {
     office::Rows rows;
     office::Row titles = ImportColumnTitles();
@@ -77,7 +141,15 @@ office::Rows ImportOutcome::FailedSheet() const {
         office::Row row = f.cells;
         row.resize(ImportColumnTitles().size());
         row[kPassword].clear();
-        row.push_back(f.reason);
+        std::string reason = f.reason;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (office::CutToCellLimit(row[c])) {
+                reason += "；“" + ImportColumnTitles()[c] + "”超过" + std::to_string(office::kMaxCellChars) +
+                          "个字符，已截断";
+            }
+        }
+        office::CutToCellLimit(reason);
+        row.push_back(std::move(reason));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -128,6 +200,13 @@ PersonImport::PersonImport(CDataAccess& db, ImportTarget& target, int edition, P
     : newId(NewGuidString), m_db(db), m_target(target), m_edition(edition), m_cipher(std::move(cipher)) {}
 
 std::optional<std::string> PersonImport::RefusePerson(const OrgNode& node) {
+    // A number of more than 15 digits has lost its last ones in the spreadsheet already: what is left
+    // would look like another person's number.
+    if (office::IsLostDigitsNumber(node.SFZ)) {
+        return "身份证号码" + node.SFZ +
+               "是以数字保存的，表格程序只保留数字的前15位：请将身份证列设为文本格式，"
+               "重新输入号码后再导入！";
+    }
     if (const std::optional<PersonRuleFailure> failure = CheckPersonRules(node, m_edition)) {
         return failure->message;
     }

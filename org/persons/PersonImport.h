@@ -26,6 +26,19 @@ const std::vector<std::string>& ImportColumnTitles();
 inline constexpr const char* kFailedReasonTitle = "未导入原因";
 inline constexpr const char* kDepartmentRefused = "部门未导入";
 
+// The rows of a workbook's sheet as the import takes them. The title row is found by its titles (the
+// first of the top kTitleSearchRows rows that holds two of them or more) and each field is taken from the
+// column its title heads, so that a caption above the titles, an empty first column or columns in
+// another order are read into the right fields.
+inline constexpr int kTitleSearchRows = 20;
+struct PlacedRows {
+    office::Rows rows;                      // the titles, then every row below the file's title row
+    int titleRow = 0;                       // the file's row taken as the titles, counted from 1
+    std::vector<std::string> unknownTitles; // titles of the file that head no field, in their order
+};
+// nullopt when no row holds the titles. The tick is called between rows.
+std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std::function<void()>& tick = {});
+
 // The tree the import adds to: the tree panel in the program, a plain model in tests and benchmarks.
 class ImportTarget {
 public:
@@ -53,7 +66,8 @@ struct ImportOutcome {
     // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入", and the persons that department rows named.
     std::string Summary() const;
     // The titles with "未导入原因", then each failed row with its reason: what "保存..." writes. The
-    // password column stays empty: the file leaves the program.
+    // password column stays empty: the file leaves the program. A cell longer than a workbook cell
+    // holds is cut to it, and the reason says so.
     office::Rows FailedSheet() const;
     // The titles, then each failed row: what the sheet keeps for another try.
     office::Rows RetrySheet() const;

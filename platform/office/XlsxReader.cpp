@@ -4,14 +4,18 @@
 #include <zip.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 
 namespace office {
 namespace {
+
+constexpr const char* kDamaged = "文件不是.xlsx工作簿，或已损坏";
+constexpr const char* kTooManyRows = "工作表超过65536行";
+constexpr const char* kBlockTooLarge = "工作表的单元格范围过大";
 
 struct ZipCloser {
     void operator()(zip_t* z) const {
@@ -25,6 +29,16 @@ using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 struct Package {
     ZipPtr zip;
     std::string error;
+
+    // The size of a part, 0 when missing.
+    std::uint64_t Size(const std::string& name) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip.get(), name.c_str(), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+            return 0;
+        }
+        return st.size;
+    }
 
     // The bytes of a part; nullopt when missing (error stays empty) or unreadable (error set).
     std::optional<std::string> Part(const std::string& name) {
@@ -122,7 +136,54 @@ std::string StringItemText(const pugi::xml_node& item) {
             text += Child(c, "t").text().get();
         }
     }
-    return text;
+    return DecodeEscapes(text);
+}
+
+int HexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') {
+        return ch - '0';
+    }
+    if (ch >= 'A' && ch <= 'F') {
+        return ch - 'A' + 10;
+    }
+    if (ch >= 'a' && ch <= 'f') {
+        return ch - 'a' + 10;
+    }
+    return -1;
+}
+
+// The code unit of an escape "_xHHHH_" at the position, or -1.
+int EscapeAt(const std::string& text, std::size_t i) {
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_') {
+        return -1;
+    }
+    int unit = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        const int digit = HexDigit(text[k]);
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
 }
 
 bool ParseInt(std::string_view text, long long& value) {
@@ -202,8 +263,10 @@ std::vector<std::string> ReadSharedStrings(Package& pkg, const std::string& part
     return strings;
 }
 
+// The text of a cell. A shared string is copied only once its size fits in what is left of the text the
+// workbook may expand to; the copy is the cell's own text from then on.
 std::string CellText(const pugi::xml_node& c, const std::vector<std::string>& shared, const Styles& styles,
-                     bool date1904) {
+                     bool date1904, std::uint64_t& textLeft, bool& overBudget) {
     const std::string_view type = Attribute(c, "t");
     if (type == "inlineStr") {
         return StringItemText(Child(c, "is"));
@@ -212,7 +275,12 @@ std::string CellText(const pugi::xml_node& c, const std::vector<std::string>& sh
     if (type == "s") {
         long long index = 0;
         if (ParseInt(value, index) && index >= 0 && static_cast<std::size_t>(index) < shared.size()) {
-            return shared[static_cast<std::size_t>(index)];
+            const std::string& text = shared[static_cast<std::size_t>(index)];
+            if (text.size() > textLeft) {
+                overBudget = true;
+                return {};
+            }
+            return text;
         }
         return {};
     }
@@ -238,7 +306,8 @@ std::string CellText(const pugi::xml_node& c, const std::vector<std::string>& sh
 }
 
 bool ReadSheet(Package& pkg, const std::string& partName, const std::vector<std::string>& shared, const Styles& styles,
-               bool date1904, Sheet& sheet, std::string& error) {
+               bool date1904, std::uint64_t& textLeft, Sheet& sheet, XlsxReadResult& result) {
+    std::string& error = result.error;
     // Cells are held row by row up to each row's last cell: a few far-out cells must not make the
     // holding huge.
     std::size_t slots = 0;
@@ -278,12 +347,21 @@ bool ReadSheet(Package& pkg, const std::string& partName, const std::vector<std:
             }
             if (cc > kMaxReadColumns) {
                 error = "too many columns";
+                result.cause = kBlockTooLarge;
                 return false;
             }
-            std::string text = CellText(c, shared, styles, date1904);
+            bool overBudget = false;
+            std::string text = CellText(c, shared, styles, date1904, textLeft, overBudget);
+            if (overBudget || text.size() > textLeft) {
+                error = "cell texts over the limit";
+                result.cause = "单元格文字合计超过64 MB";
+                return false;
+            }
+            textLeft -= text.size();
             if (!text.empty()) {
                 if (cr > kMaxReadRows) {
                     error = "too many rows";
+                    result.cause = kTooManyRows;
                     return false;
                 }
                 const std::size_t before = sheet.RowWidth(cr);
@@ -291,6 +369,7 @@ bool ReadSheet(Package& pkg, const std::string& partName, const std::vector<std:
                     slots += static_cast<std::size_t>(cc) - before;
                     if (slots > kMaxReadCellSlots) {
                         error = "too many cells";
+                        result.cause = kBlockTooLarge;
                         return false;
                     }
                 }
@@ -303,6 +382,7 @@ bool ReadSheet(Package& pkg, const std::string& partName, const std::vector<std:
     // What the callers build from a sheet is the block its cells span.
     if (!Sheet::BlockFits(sheet.UsedRange())) {
         error = "used block too large";
+        result.cause = kBlockTooLarge;
         return false;
     }
     return true;
@@ -348,18 +428,34 @@ XlsxReadResult ReadPackage(Package& pkg, Workbook& out) {
         return result;
     }
 
-    std::vector<Sheet> sheets;
-    int index = 0;
+    // The sheets and their parts, measured before any is read: one part may be listed many times.
+    std::vector<std::pair<std::string, std::string>> listed; // name, part
+    std::uint64_t sheetBytes = 0;
     for (pugi::xml_node s = Child(Child(wb, "sheets"), "sheet"); s; s = s.next_sibling()) {
         if (LocalName(s) != "sheet") {
             continue;
         }
-        ++index;
+        if (listed.size() == kMaxReadSheets) {
+            result.error = "too many sheets";
+            result.cause = "工作表超过" + std::to_string(kMaxReadSheets) + "个";
+            return result;
+        }
         const auto target = targets.find(Attribute(s, "id"));
-        const std::string part =
-            target != targets.end() ? target->second : "xl/worksheets/sheet" + std::to_string(index) + ".xml";
-        Sheet sheet(Attribute(s, "name"));
-        if (!ReadSheet(pkg, part, shared, styles, date1904, sheet, result.error)) {
+        std::string part = target != targets.end() ? target->second
+                                                   : "xl/worksheets/sheet" + std::to_string(listed.size() + 1) + ".xml";
+        sheetBytes += pkg.Size(part);
+        if (sheetBytes > kMaxSheetPartBytes) {
+            result.error = "sheet parts over the limit";
+            result.cause = "工作表数据合计超过128 MB";
+            return result;
+        }
+        listed.emplace_back(Attribute(s, "name"), std::move(part));
+    }
+    std::vector<Sheet> sheets;
+    std::uint64_t textLeft = kMaxWorkbookText;
+    for (const auto& [name, part] : listed) {
+        Sheet sheet(name);
+        if (!ReadSheet(pkg, part, shared, styles, date1904, textLeft, sheet, result)) {
             return result;
         }
         sheets.push_back(std::move(sheet));
@@ -371,6 +467,14 @@ XlsxReadResult ReadPackage(Package& pkg, Workbook& out) {
     // The caller's workbook is replaced only once everything was read.
     out.ReplaceWith(Workbook::FromSheets(std::move(sheets)));
     result.ok = true;
+    return result;
+}
+
+// A failure the reader gave no cause for is a damaged file, or one whose part is too large.
+XlsxReadResult WithCause(XlsxReadResult result) {
+    if (!result.ok && result.cause.empty()) {
+        result.cause = result.error.starts_with("part too large") ? "文件中的部件超过64 MB" : kDamaged;
+    }
     return result;
 }
 
@@ -397,9 +501,9 @@ XlsxReadResult ReadXlsxFile(const std::string& path, Workbook& workbook) {
     zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
     zip_error_fini(&error);
     if (source == nullptr) {
-        return {false, "cannot open file"};
+        return WithCause({false, "cannot open file", "文件无法打开"});
     }
-    return OpenAndRead(source, workbook);
+    return WithCause(OpenAndRead(source, workbook));
 }
 
 XlsxReadResult ReadXlsxBytes(const std::vector<std::uint8_t>& bytes, Workbook& workbook) {
@@ -408,9 +512,9 @@ XlsxReadResult ReadXlsxBytes(const std::vector<std::uint8_t>& bytes, Workbook& w
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     zip_error_fini(&error);
     if (source == nullptr) {
-        return {false, "cannot read bytes"};
+        return WithCause({false, "cannot read bytes", {}});
     }
-    return OpenAndRead(source, workbook);
+    return WithCause(OpenAndRead(source, workbook));
 }
 
 std::string NumberText(double value) {
@@ -421,11 +525,77 @@ std::string NumberText(double value) {
         return "0";
     }
     char buffer[512];
+    // Fifteen significant digits are what the spreadsheet keeps of a typed number and what it shows.
+    auto [roundedEnd, roundedEc] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    if (roundedEc != std::errc()) {
+        return {};
+    }
+    if (std::fabs(value) >= 1e15) {
+        // "1.10101199001011e+17" -> "1.10101199001011E+17", "1.00000000000000e+20" -> "1E+20".
+        std::string text(buffer, roundedEnd);
+        const std::size_t e = text.find('e');
+        std::string mantissa = text.substr(0, e);
+        mantissa.erase(mantissa.find_last_not_of('0') + 1);
+        if (mantissa.back() == '.') {
+            mantissa.pop_back();
+        }
+        std::string exponent = text.substr(e + 1);
+        if (exponent.size() == 2) {
+            exponent.insert(1, "0"); // two digits at least, as the spreadsheet writes them
+        }
+        return mantissa + "E" + exponent;
+    }
+    if (std::from_chars(buffer, roundedEnd, value).ec != std::errc()) {
+        return {};
+    }
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (ec != std::errc()) {
         return {};
     }
     return std::string(buffer, end);
+}
+
+bool IsLostDigitsNumber(const std::string& text) {
+    const std::size_t e = text.find("E+");
+    if (e == std::string::npos || e == 0 || e + 2 >= text.size()) {
+        return false;
+    }
+    double value = 0;
+    return ParseDouble(text, value) && std::fabs(value) >= 1e15;
+}
+
+std::string DecodeEscapes(const std::string& text) {
+    if (text.find("_x") == std::string::npos) {
+        return text;
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        int unit = EscapeAt(text, i);
+        if (unit < 0) {
+            out += text[i++];
+            continue;
+        }
+        std::uint32_t cp = static_cast<std::uint32_t>(unit);
+        std::size_t used = 7;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // A character beyond the first plane comes as the two halves of its UTF-16 form.
+            const int low = EscapeAt(text, i + 7);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                out += text[i++]; // a lone half is no character: the text stays as it stands
+                continue;
+            }
+            cp = 0x10000 + ((cp - 0xD800) << 10) + static_cast<std::uint32_t>(low - 0xDC00);
+            used = 14;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            out += text[i++];
+            continue;
+        }
+        AppendUtf8(out, cp);
+        i += used;
+    }
+    return out;
 }
 
 std::string SerialDateText(double serial, bool date1904) {

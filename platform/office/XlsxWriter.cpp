@@ -5,6 +5,46 @@
 #include <cstdio>
 
 namespace office {
+namespace {
+
+bool IsHex(char ch) {
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+}
+
+// A typed "_x0041_" would read back as the escape it looks like: its underscore is written as the
+// escape of an underscore, "_x005F_".
+std::string KeepTypedEscapes(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '_' && i + 7 <= text.size() && text[i + 1] == 'x' && IsHex(text[i + 2]) && IsHex(text[i + 3]) &&
+            IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == '_') {
+            out += "_x005F";
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+bool CutToCellLimit(std::string& text) {
+    if (text.size() <= kMaxCellChars) {
+        return false; // never more characters than bytes
+    }
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        const std::size_t width = length == 4 ? 2 : 1; // beyond the first plane: two UTF-16 units
+        if (units + width > kMaxCellChars) {
+            text.resize(i);
+            return true;
+        }
+        units += width;
+        i += length;
+    }
+    return false;
+}
 
 bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows, std::string& error) {
     // The workbook is written beside the target and moved over it once it is whole.
@@ -30,7 +70,7 @@ bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows
                 continue;
             }
             status = worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                            rows[r][c].c_str(), text);
+                                            KeepTypedEscapes(rows[r][c]).c_str(), text);
         }
     }
     const lxw_error closed = workbook_close(workbook);

@@ -2,10 +2,16 @@
 
 #include "platform/office/Workbook.h"
 
+#include <cstddef>
 #include <string>
 
 // Writes rows of texts as one worksheet of a new .xlsx workbook; every cell is a text cell.
 namespace office {
+
+// The most characters a cell holds, counted as the spreadsheet programs count them (UTF-16 units).
+inline constexpr std::size_t kMaxCellChars = 32767;
+// Cuts the text to what a cell holds, at a character boundary; true when it was cut.
+bool CutToCellLimit(std::string& text);
 
 // False with the reason when the file cannot be written (the file is then not left half written).
 bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows, std::string& error);

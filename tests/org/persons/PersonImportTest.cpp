@@ -202,3 +202,92 @@ TEST(PersonImport, EditionEightRulesAndTitlesAlone) {
     EXPECT_EQ(run.outcome.stored, 0);
     EXPECT_TRUE(run.outcome.failed.empty());
 }
+
+// Sheets as clerks make them, written by our own writer and read back: every field lands below its title.
+TEST(PersonImport, RowsArePlacedByTheirTitles) {
+    const office::Row titles = persons::ImportColumnTitles();
+    office::Row department(titles.size());
+    department[0] = "纪检一室";
+    office::Row person(titles.size());
+    person[1] = "张三";
+    person[2] = "110101196304121234";
+    person[3] = "男";
+    auto shifted = [](office::Row row) {
+        row.insert(row.begin(), "");
+        return row;
+    };
+    struct Case {
+        const char* name;
+        office::Rows rows;
+        int titleRow;
+        std::vector<std::string> unknown;
+    };
+    const Case cases[] = {
+        {"empty column A", {shifted(titles), shifted(department), shifted(person)}, 1, {}},
+        {"caption above the titles", {{"2013年度领导干部基本情况表"}, {}, titles, department, person}, 3, {}},
+        {"columns of their own order",
+         {{" 姓名", "说明", "部门", "身份证", "性别", "姓名"},
+          {"", "", "纪检一室"},
+          {"张三", "x", "", "110101196304121234", "男", "李四"}},
+         1,
+         {"说明", "姓名"}},
+    };
+    char pattern[] = "/tmp/velm-place-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(office::WriteXlsx(folder + "/sheet.xlsx", persons::kImportSheetName, c.rows, error)) << error;
+        office::Workbook book;
+        ASSERT_TRUE(office::ReadXlsxFile(folder + "/sheet.xlsx", book).ok) << c.name;
+        const std::optional<persons::PlacedRows> placed = persons::PlaceImportRows(*book.At(1));
+        ASSERT_TRUE(placed) << c.name;
+        EXPECT_EQ(placed->titleRow, c.titleRow) << c.name;
+        EXPECT_EQ(placed->rows, (office::Rows{titles, department, person})) << c.name;
+        EXPECT_EQ(placed->unknownTitles, c.unknown) << c.name;
+    }
+    std::filesystem::remove_all(folder);
+
+    office::Sheet untitled;
+    untitled.SetCell(1, 1, "纪检一室");
+    untitled.SetCell(2, 2, "张三");
+    untitled.SetCell(25, 1, "部门");
+    untitled.SetCell(25, 2, "姓名"); // below the rows searched
+    EXPECT_FALSE(persons::PlaceImportRows(untitled));
+}
+
+TEST(PersonImport, AnIdNumberThatLostItsLastDigitsIsRefusedWithHowToMendIt) {
+    orgtest::TestDatabase db;
+    office::Row lost(persons::ImportColumnTitles().size());
+    lost[1] = "张三";
+    lost[2] = office::NumberText(110101199001011234.0); // as a General cell holds it
+    office::Row fifteen = lost;
+    fifteen[1] = "李四";
+    fifteen[2] = office::NumberText(110101900101123.0);
+    const ImportRun run = Import(db, {persons::ImportColumnTitles(), lost, fifteen}, "", 0);
+    ASSERT_EQ(run.outcome.failed.size(), 1u);
+    EXPECT_EQ(run.outcome.failed[0].sheetRow, 2);
+    EXPECT_EQ(run.outcome.failed[0].reason,
+              "身份证号码1.10101199001011E+17是以数字保存的，表格程序只保留数字的前15位：请将身份证列设为文本格式，"
+              "重新输入号码后再导入！");
+    EXPECT_EQ(run.stored.at("李四")->SFZ, "110101900101123");
+}
+
+TEST(PersonImport, SavedRowsCutACellTooLongForAWorkbookAndSaySo) {
+    orgtest::TestDatabase db;
+    office::Row row(persons::ImportColumnTitles().size());
+    row[17] = std::string(40000, 'r'); // no name: refused
+    const ImportRun run = Import(db, {persons::ImportColumnTitles(), row}, "", 0);
+    const office::Rows failed = run.outcome.FailedSheet();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[1][17], std::string(office::kMaxCellChars, 'r'));
+    EXPECT_EQ(failed[1][22], "姓名不能为空！；“备注”超过32767个字符，已截断");
+
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::string error;
+    ASSERT_TRUE(office::WriteXlsx(folder + "/failed.xlsx", persons::kImportSheetName, failed, error)) << error;
+    office::Workbook book;
+    ASSERT_TRUE(office::ReadXlsxFile(folder + "/failed.xlsx", book).ok);
+    EXPECT_EQ(book.At(1)->Block({1, 1, 2, 23}), failed);
+    std::filesystem::remove_all(folder);
+}
