@@ -9,11 +9,14 @@
 #include "org/persons/PersonImport.h"
 #include "platform/office/XlsxReader.h"
 
+#include <optional>
+
 namespace {
 
 constexpr int kSheetPlace = 1135;
 constexpr int kOpen = 1004;
 constexpr double kRowHeight = 20;
+static_assert(persons::kTitleSearchRows == 20, "kNoTitles names the rows searched");
 
 } // namespace
 
@@ -55,29 +58,71 @@ bool CDlgBatchAddPerson::PrepareSheet() {
 }
 
 bool CDlgBatchAddPerson::LoadWorkbook(const std::string& path) {
-    office::Workbook read;
-    if (!office::ReadXlsxFile(path, read).ok) {
-        ui::MessageBox(kUnreadable, "提示", ui::MB_OK | ui::MB_ICONWARNING);
-        return false;
-    }
-    const office::Sheet* source = read.Find(persons::kImportSheetName);
-    if (source == nullptr) {
-        source = read.At(1);
-    }
-    office::Rows rows = source->Block(source->UsedRange());
-    const std::string sheet = persons::kImportSheetName;
-    office::Sheet* target = m_excel.Workbook()->Find(sheet);
+    office::Sheet* target = m_excel.Workbook()->Find(persons::kImportSheetName);
     if (target == nullptr) {
         return false;
     }
-    // The file's rows below its own title row; the titles are the sheet's.
-    target->Clear();
-    m_excel.WriteRange(sheet, 1, 1, {persons::ImportColumnTitles()});
-    if (rows.size() > 1) {
-        rows.erase(rows.begin());
-        m_excel.WriteRange(sheet, 2, 1, rows);
+    struct Loaded {
+        office::XlsxReadResult read;
+        std::optional<persons::PlacedRows> placed;
+        office::Sheet sheet;
+    };
+    office::Sheet prepared(target->Name());
+    prepared.SetNumberFormat(target->NumberFormat());
+    prepared.SetRowHeight(target->RowHeight());
+    // A workbook of tens of thousands of rows takes seconds to read: the reading and the placing of its
+    // rows run on a worker while the wait window shows; only the finished sheet is taken in here.
+    LongWork work("正在读取工作簿，请稍候...");
+    work.Disable(&m_btnOpen).Disable(&m_btnOK).Disable(&m_btnClose);
+    Loaded loaded = work.OnWorker([&](ui::WorkMonitor& monitor) {
+        Loaded l;
+        office::Workbook read;
+        l.read = m_readWorkbook(path, read);
+        if (!l.read.ok) {
+            return l;
+        }
+        const office::Sheet* source = read.Find(persons::kImportSheetName);
+        if (source == nullptr) {
+            source = read.At(1);
+        }
+        l.placed = persons::PlaceImportRows(*source, [&monitor] { monitor.Tick(); });
+        if (l.placed) {
+            l.sheet = std::move(prepared);
+            for (std::size_t r = 0; r < l.placed->rows.size(); ++r) {
+                office::Row& row = l.placed->rows[r];
+                for (std::size_t c = 0; c < row.size(); ++c) {
+                    l.sheet.SetCell(static_cast<int>(r) + 1, static_cast<int>(c) + 1, std::move(row[c]));
+                }
+            }
+        }
+        return l;
+    });
+    if (!loaded.read.ok) {
+        ui::MessageBox(std::string(kUnreadable) + "\n" + loaded.read.cause, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
     }
+    if (!loaded.placed) {
+        ui::MessageBox(std::string(kUnreadable) + "\n" + kNoTitles, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        return false;
+    }
+    *target = std::move(loaded.sheet);
+    m_excel.Workbook()->Touch();
     m_grid.Reload();
+    // Rows above the titles and columns under unknown titles are left out: the clerk is told which.
+    std::string note;
+    if (loaded.placed->titleRow > 1) {
+        note = "已将第" + std::to_string(loaded.placed->titleRow) + "行作为标题行，其上的行未读入。";
+    }
+    if (!loaded.placed->unknownTitles.empty()) {
+        std::string titles;
+        for (const std::string& t : loaded.placed->unknownTitles) {
+            titles += (titles.empty() ? "" : "、") + t;
+        }
+        note += (note.empty() ? "" : "\n") + std::string("以下列的标题不是导入表的列标题，未读入：") + titles;
+    }
+    if (!note.empty()) {
+        ui::MessageBox(note, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
     return true;
 }
 

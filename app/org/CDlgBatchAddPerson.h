@@ -4,7 +4,9 @@
 #include "app/dialogs/CSkinDialog.h"
 #include "app/org/CSheetGrid.h"
 #include "platform/office/CExcelBook.h"
+#include "platform/office/XlsxReader.h"
 
+#include <functional>
 #include <memory>
 
 class CVELMApp;
@@ -21,6 +23,7 @@ public:
     static constexpr const char* kCreateFailed = "Excel创建表格失败！";
     static constexpr const char* kUnreadable = "工作簿无法读取！";
     static constexpr const char* kConfirm = "确实要将保存吗？";
+    static constexpr const char* kNoTitles = "未找到标题行：前20行中没有一行写有“部门”“姓名”等列标题";
 
     CSheetGrid m_grid;
     CExcelBook m_excel;
@@ -28,8 +31,11 @@ public:
     CSkinButton m_btnClose;
     CSkinButton m_btnOpen;
 
-    // Loads the workbook at the path into the sheet; false (and the sheet unchanged) when it cannot.
+    // Loads the workbook at the path into the sheet, each column below the title it has in the file;
+    // false (and the sheet unchanged) when it cannot.
     bool LoadWorkbook(const std::string& path);
+    // How the workbook is read, on the worker of the loading (a slower one in tests of the wait window).
+    std::function<office::XlsxReadResult(const std::string&, office::Workbook&)> m_readWorkbook = office::ReadXlsxFile;
 
 protected:
     bool OnInitDialog() override;

@@ -34,16 +34,15 @@ public:
     office::Sheet* Sheet() const { return workbook ? workbook->Find(sheetName) : nullptr; }
     void Reset() {
         beginResetModel();
+        Measure();
         endResetModel();
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        const office::Sheet* sheet = Sheet();
-        return parent.isValid() || sheet == nullptr ? 0 : std::max(sheet->LastUsedRow(), 1) + kSpareRows;
+        return parent.isValid() || Sheet() == nullptr ? 0 : std::max(m_lastRow, 1) + kSpareRows;
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        const office::Sheet* sheet = Sheet();
-        return parent.isValid() || sheet == nullptr ? 0 : std::max(sheet->UsedRange().LastColumn(), kMinColumns);
+        return parent.isValid() || Sheet() == nullptr ? 0 : std::max(m_lastColumn, kMinColumns);
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const office::Sheet* sheet = Sheet();
@@ -61,9 +60,21 @@ public:
             return false;
         }
         const int rowsBefore = rowCount();
-        sheet->SetCell(index.row() + 1, index.column() + 1, value.toString().toStdString());
+        const int columnsBefore = columnCount();
+        const int row = index.row() + 1;
+        const int column = index.column() + 1;
+        std::string text = value.toString().toStdString();
+        if (!text.empty()) {
+            m_lastRow = std::max(m_lastRow, row);
+            m_lastColumn = std::max(m_lastColumn, column);
+        }
+        const bool emptiedAnEdge = text.empty() && (row == m_lastRow || column == m_lastColumn);
+        sheet->SetCell(row, column, std::move(text));
         workbook->Touch();
-        if (rowCount() != rowsBefore) {
+        if (emptiedAnEdge) {
+            Measure();
+        }
+        if (rowCount() != rowsBefore || columnCount() != columnsBefore) {
             Reset();
         } else {
             emit dataChanged(index, index);
@@ -81,6 +92,18 @@ public:
         return orientation == Qt::Horizontal ? QString::fromStdString(ColumnLetters(section + 1))
                                              : QString::number(section + 1);
     }
+
+private:
+    // The view asks for the counts at every paint and scroll; a sheet of tens of thousands of rows is
+    // measured once per change instead.
+    void Measure() {
+        const office::Sheet* sheet = Sheet();
+        m_lastRow = sheet == nullptr ? 0 : sheet->LastUsedRow();
+        m_lastColumn = sheet == nullptr ? 0 : sheet->UsedRange().LastColumn();
+    }
+
+    int m_lastRow = 0;
+    int m_lastColumn = 0;
 };
 
 CSheetGrid::CSheetGrid(QWidget* parent) : QTableView(parent), m_model(new SheetModel(this)) {

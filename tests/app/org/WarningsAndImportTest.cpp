@@ -13,6 +13,7 @@
 #include "app/org/SheetFiles.h"
 #include "org/warnings/AutoWarningRules.h"
 #include "platform/office/XlsxReader.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -205,11 +206,78 @@ TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStore
             }});
     ASSERT_GE(m_dialogs.Runs().size(), 2u);
     EXPECT_EQ(m_dialogs.Runs()[m_dialogs.Runs().size() - 2].templateId, IDD_DLG_IMPORT_RESULT);
-    EXPECT_EQ(m_messages.Shown().at(0).text, "工作簿无法读取！");
-    EXPECT_EQ(m_messages.Shown().at(1).text, "工作簿无法读取！");
+    EXPECT_EQ(m_messages.Shown().at(0).text, "工作簿无法读取！\n文件不是.xlsx工作簿，或已损坏");
+    EXPECT_EQ(m_messages.Shown().at(1).text, "工作簿无法读取！\n工作表的单元格范围过大");
     EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK);
     EXPECT_EQ(Value("select pid from ad01 where mc='钱八'"), "u1");
     std::filesystem::remove_all(folder);
+}
+
+// A clerk's sheet: a caption above the titles, column A left empty, an identity-card number typed into a
+// General cell.
+TEST_F(OrgDialogs, ImportSheetTakesEachColumnBelowItsTitleAndSaysWhichRowHeldTheTitles) {
+    Start({Unit("u1", "市纪委", "", 1)});
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    lxw_workbook* book = workbook_new((folder + "/clerk.xlsx").c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(book, nullptr);
+    worksheet_write_string(ws, 0, 1, "2013年度领导干部基本情况表", nullptr);
+    const std::vector<std::string>& titles = persons::ImportColumnTitles();
+    for (std::size_t c = 0; c < titles.size(); ++c) {
+        worksheet_write_string(ws, 1, static_cast<lxw_col_t>(c + 1), titles[c].c_str(), nullptr);
+    }
+    worksheet_write_string(ws, 2, 1, "纪检一室", nullptr);
+    worksheet_write_string(ws, 3, 2, "张三", nullptr);
+    worksheet_write_number(ws, 3, 3, 110101199001011234.0, nullptr);
+    worksheet_write_string(ws, 4, 2, "李四", nullptr);
+    worksheet_write_string(ws, 4, 3, "110101199001011234", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    Chooser chooser({folder + "/clerk.xlsx"});
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDOK);
+    m_messages.QueueAnswer(ui::IDYES);
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                Press(d, 1004);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(1, 1), "部门");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 1), "纪检一室");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "张三");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 3), "1.10101199001011E+17");
+                m_dialogs.QueueScript([](ui::Dialog& result) {
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 2 行（新增部门 1 个，人员 1 人），1 行未导入");
+                    auto& list = static_cast<CDlgImportResult&>(result).m_list;
+                    EXPECT_NE(list.GetItemText(0, 2).find("请将身份证列设为文本格式"), std::string::npos);
+                    Press(result, ui::IDCANCEL);
+                });
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text, "已将第2行作为标题行，其上的行未读入。");
+    EXPECT_EQ(Value("select pid from ad01 where mc='李四'"), Value("select id from ad01 where mc='纪检一室'"));
+    EXPECT_EQ(Value("select sfz from ad01 where mc='李四'"), "110101199001011234");
+    EXPECT_EQ(Value("select count(*) from ad01 where mc in ('部门', '张三')"), "0");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(OrgDialogs, ImportSheetKeepsPaintingWhileAWorkbookIsRead) {
+    Start({Unit("u1", "市纪委", "", 1)});
+    Chooser chooser({Fixture("persons_calc.xlsx")});
+    longworktest::BusyBarWatch counter;
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                // A workbook that takes its time to read, as a large one does.
+                sheet.m_readWorkbook = [](const std::string& path, office::Workbook& book) {
+                    for (int i = 0; i < 30; ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    }
+                    return office::ReadXlsxFile(path, book);
+                };
+                Press(d, 1004);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "张三");
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_GE(counter.paints, 5) << "a wait window showed and kept painting";
+    EXPECT_NE(counter.lastBand, counter.firstBand) << "the band moved between the paints";
 }
 
 TEST_F(OrgDialogs, ClearAllDataKeepsUsersAndTemplates) {
