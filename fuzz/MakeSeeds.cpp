@@ -34,6 +34,7 @@
 #include "setup/pakra/PakraWriter.h"
 
 #include <unistd.h>
+#include <zip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -411,7 +412,69 @@ void Archives() {
     Seed("fuzz_transfer_clipboard", "archive-string", Text(transfer::ArchiveString("4F2A")));
 }
 
+// A package of the parts, deflated as the spreadsheet programs write them: a part of megabytes of one
+// repeated text takes a few kilobytes.
+std::string DeflatedZip(const std::vector<std::pair<std::string, std::string>>& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* part = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
+        zip_file_add(zip, name.c_str(), part, ZIP_FL_OVERWRITE);
+    }
+    std::string out;
+    if (zip_close(zip) == 0 && zip_source_open(buffer) == 0) {
+        zip_source_seek(buffer, 0, SEEK_END);
+        out.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
+        zip_source_seek(buffer, 0, SEEK_SET);
+        zip_source_read(buffer, out.data(), out.size());
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return out;
+}
+
+// Small workbooks that expand to gigabytes: one 4 MiB shared string named by 16,000 cells, and one 4 MiB
+// sheet part listed as 40 sheets.
+void ExpandingWorkbooks() {
+    const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")"
+                           R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    const std::string rels =
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet")"
+        R"( Target="worksheets/sheet1.xml"/></Relationships>)";
+    std::string cells;
+    for (int r = 1; r <= 16000; ++r) {
+        const std::string n = std::to_string(r);
+        cells += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>0</v></c></row>";
+    }
+    Seed(
+        "fuzz_xlsx_reader", "shared-string-in-every-cell",
+        std::string(1, '\x00') +
+            DeflatedZip(
+                {{"xl/workbook.xml",
+                  "<workbook" + ns + R"(><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+                 {"xl/_rels/workbook.xml.rels", rels},
+                 {"xl/worksheets/sheet1.xml", "<worksheet" + ns + "><sheetData>" + cells + "</sheetData></worksheet>"},
+                 {"xl/sharedStrings.xml", "<sst" + ns + "><si><t>" + std::string(4u << 20, 'x') + "</t></si></sst>"}}));
+    std::string sheets;
+    for (int i = 1; i <= 40; ++i) {
+        sheets += "<sheet name=\"S" + std::to_string(i) + "\" r:id=\"rId1\"/>";
+    }
+    Seed("fuzz_xlsx_reader", "one-part-as-40-sheets",
+         std::string(1, '\x00') +
+             DeflatedZip({{"xl/workbook.xml", "<workbook" + ns + "><sheets>" + sheets + "</sheets></workbook>"},
+                          {"xl/_rels/workbook.xml.rels", rels},
+                          {"xl/worksheets/sheet1.xml",
+                           "<worksheet" + ns + R"(><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)" +
+                               std::string(4u << 20, ' ') + "</worksheet>"}}));
+}
+
 void Workbooks(const fs::path& fixtures) {
+    ExpandingWorkbooks();
     Seed("fuzz_xlsx_reader", "persons-libxlsxwriter",
          std::string(1, '\x00') + FileBytes(fixtures / "import/persons_libxlsxwriter.xlsx"));
     const fs::path path = g_work / "rows.xlsx";
