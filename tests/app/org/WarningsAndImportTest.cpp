@@ -13,6 +13,7 @@
 #include "app/org/SheetFiles.h"
 #include "org/warnings/AutoWarningRules.h"
 #include "platform/office/XlsxReader.h"
+#include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QCheckBox>
@@ -272,7 +273,9 @@ TEST_F(OrgDialogs, ImportSheetKeepsPaintingWhileAWorkbookIsRead) {
                     }
                     return office::ReadXlsxFile(path, book);
                 };
+                apptest::StallCheck stalls;
                 Press(d, 1004);
+                EXPECT_TRUE(stalls.NoStall());
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "张三");
                 Press(d, ui::IDCANCEL);
             }});
