@@ -82,13 +82,16 @@ void CDlgDbSettings::OnOK() {
         }
         stored = *cipher;
     }
+    const bool written = m_app.WriteProfileString(shell::kSettings, shell::kServerName, m_strServerName) &&
+                         m_app.WriteProfileString(shell::kSettings, shell::kDBUserName, m_strDBUserName) &&
+                         m_app.WriteProfileString(shell::kSettings, shell::kDBPassword, stored);
+    if (!m_app.SettingsWritten(written)) {
+        return;
+    }
     m_app.m_strServerName = m_strServerName;
     m_app.m_strDBName = m_strDBName;
     m_app.m_strDBUserName = m_strDBUserName;
     m_app.m_strDBPassword = m_strDBPassword;
-    m_app.WriteProfileString(shell::kSettings, shell::kServerName, m_strServerName);
-    m_app.WriteProfileString(shell::kSettings, shell::kDBUserName, m_strDBUserName);
-    m_app.WriteProfileString(shell::kSettings, shell::kDBPassword, stored);
     if (!m_app.m_adoDatabase.IsOpen()) {
         const bool opened = m_app.Services() != nullptr
                                 ? m_app.Services()->ConnectDatabase(m_app.m_adoDatabase, kDbSqlServer, m_strServerName,

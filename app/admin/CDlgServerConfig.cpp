@@ -82,11 +82,14 @@ void CDlgServerConfig::OnOK() {
         ui::MessageBox(kBadPort, "提示", ui::MB_ICONWARNING);
         return;
     }
+    const bool written = m_app.WriteProfileString(shell::kSettings, shell::kSocketIP, ip) &&
+                         m_app.WriteProfileInt(shell::kSettings, shell::kSocketPort, port);
+    if (!m_app.SettingsWritten(written)) {
+        return;
+    }
     m_strSocketIP = ip;
     m_iSocketPort = port;
     m_app.m_strSocketIP = ip;
     m_app.m_iSocketPort = port;
-    m_app.WriteProfileString(shell::kSettings, shell::kSocketIP, ip);
-    m_app.WriteProfileInt(shell::kSettings, shell::kSocketPort, port);
     CSkinDialog::OnOK();
 }

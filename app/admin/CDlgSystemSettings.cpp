@@ -49,8 +49,10 @@ void CDlgSystemSettings::OnOK() {
     m_bArchives = checked(IDC_SHOW_ARCHIVES);
     m_bPenalties = checked(IDC_SHOW_PENALTIES);
     const int mask = (m_bBasic ? kBasic : 0) + (m_bArchives ? kArchives : 0) + (m_bPenalties ? kPenalties : 0);
+    if (!m_app.SettingsWritten(m_app.WriteProfileInt(shell::kSettings, shell::kArchivePageBits, mask))) {
+        return;
+    }
     m_app.m_tagXTSZ.iJMXS = mask;
-    m_app.WriteProfileInt(shell::kSettings, shell::kArchivePageBits, mask);
     EndDialog(ui::IDOK);
 }
 

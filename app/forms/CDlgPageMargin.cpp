@@ -54,14 +54,17 @@ void CDlgPageMargin::OnOK() {
         }
         *fields[i] = value;
     }
+    const bool written = m_app.WriteProfileInt(shell::kSettings, shell::kLeftMargin, m_nLeft) &&
+                         m_app.WriteProfileInt(shell::kSettings, shell::kRightMargin, m_nRight) &&
+                         m_app.WriteProfileInt(shell::kSettings, shell::kTopMargin, m_nTop) &&
+                         m_app.WriteProfileInt(shell::kSettings, shell::kBottomMargin, m_nBottom);
+    if (!m_app.SettingsWritten(written)) {
+        return;
+    }
     PageInfo& p = m_app.m_tagPageInfo;
     p.iLeftMargin2 = m_nLeft;
     p.iTopMargin2 = m_nTop;
     p.iRightMargin2 = m_nRight;
     p.iBottomMargin2 = m_nBottom;
-    m_app.WriteProfileInt(shell::kSettings, shell::kLeftMargin, m_nLeft);
-    m_app.WriteProfileInt(shell::kSettings, shell::kRightMargin, m_nRight);
-    m_app.WriteProfileInt(shell::kSettings, shell::kTopMargin, m_nTop);
-    m_app.WriteProfileInt(shell::kSettings, shell::kBottomMargin, m_nBottom);
     CSkinDialog::OnOK();
 }

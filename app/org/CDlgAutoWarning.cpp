@@ -71,18 +71,26 @@ void CDlgAutoWarning::OnSave() {
             wanted.YJCS |= bit;
         }
     }
+    const auto store = [this](const WarningSettings& rules) {
+        return m_app.WriteProfileInt("Settings", "m_tagYJCS.YJCS", rules.YJCS) &&
+               m_app.WriteProfileInt("Settings", "m_tagYJCS.iGZLX", rules.iGZLX) &&
+               m_app.WriteProfileInt("Settings", "m_tagYJCS.iQBCS", rules.iQBCS);
+    };
+    // The rules are kept first: levels that followed rules the next start would not know are never left behind.
+    if (!m_app.SettingsWritten(store(wanted))) {
+        store(m_app.m_tagYJCS);
+        return;
+    }
     if (warnings::SettingsDiffer(wanted, m_app.m_tagYJCS)) {
         if (m_app.m_pDataAccess == nullptr ||
             !m_app.m_pDataAccess->ExecuteBatch(warnings::AutoWarningStatements(wanted))) {
             // The levels could not follow the rules: the rules stay as they were.
+            store(m_app.m_tagYJCS);
             ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
                            ui::MB_OK | ui::MB_ICONERROR);
             return;
         }
     }
     m_app.m_tagYJCS = wanted;
-    m_app.WriteProfileInt("Settings", "m_tagYJCS.YJCS", wanted.YJCS);
-    m_app.WriteProfileInt("Settings", "m_tagYJCS.iGZLX", wanted.iGZLX);
-    m_app.WriteProfileInt("Settings", "m_tagYJCS.iQBCS", wanted.iQBCS);
     EndDialog(ui::IDOK);
 }

@@ -5,6 +5,7 @@
 #include "app/shell/StartupServices.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/sys/SettingsStore.h"
+#include "platform/ui/core/MessageBox.h"
 
 CVELMApp theApp;
 
@@ -92,4 +93,12 @@ bool CVELMApp::WriteProfileInt(std::string_view section, std::string_view entry,
 
 bool CVELMApp::WriteProfileString(std::string_view section, std::string_view entry, std::string_view value) {
     return m_pServices != nullptr && m_pServices->Settings().WriteProfileString(section, entry, value);
+}
+
+bool CVELMApp::SettingsWritten(bool written) const {
+    if (!written) {
+        const std::string file = m_pServices != nullptr ? m_pServices->Settings().FilePath() : std::string();
+        ui::MessageBox(std::string(kSettingsNotWritten) + file, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    }
+    return written;
 }

@@ -77,6 +77,7 @@ class CVELMApp {
 public:
     static constexpr int ID_APP_ABOUT = 57664;
     static constexpr const char* kAppTitle = "VELM";
+    static constexpr const char* kSettingsNotWritten = "设置保存失败！无法写入配置文件：";
     static constexpr const char* kVersionText = "V4.7.1";
 
     CVELMApp();
@@ -133,6 +134,9 @@ public:
                                  std::string_view defaultValue = {}) const;
     bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
     bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
+    // For a dialog that closes on its settings being kept: false, after telling the clerk which file could not
+    // be written, unless every write succeeded.
+    bool SettingsWritten(bool written) const;
 
     PageInfo m_tagPageInfo;
     int m_bBlankFormPrint = 0;

@@ -6,6 +6,7 @@
 
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
+#include "admin/PasswordChange.h"
 #include "app/admin/AdminWindows.h"
 #include "app/admin/CDlgDataFile.h"
 #include "app/admin/CDlgImportReport.h"
@@ -323,3 +324,118 @@ TEST_F(DataDialogs, PasswordSettingsAndReportRights) {
 }
 
 } // namespace
+
+// A step that fails after the file was begun (a table the copy cannot read) is told with its cause; no success
+// is claimed and nothing is left where the file was to go.
+TEST_F(DataDialogs, ABackupOrReportWhoseCopyFailsClaimsNoSuccessAndLeavesNoFile) {
+    ASSERT_TRUE(m_app->m_adoDatabase.Execute("drop table AD03"));
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("failed"));
+    RunCommand<CDlgBackup>(cmd::kDataBackup, [&](CDlgBackup& d) {
+        d.OnCommand(IDC_BROWSE);
+        d.OnCommand(IDC_RUN);
+    });
+    EXPECT_EQ(boxes.Last().text.rfind("备份数据失败！\r\n", 0), 0u) << boxes.Last().text;
+    EXPECT_FALSE(std::filesystem::exists(P("failed.bak")));
+
+    ChooseFile(files, P("failed.vrx"));
+    RunCommand<CDlgReportExport>(cmd::kReportData, [&](CDlgReportExport& d) {
+        d.OnCommand(IDC_BROWSE);
+        d.OnCommand(IDC_RUN);
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays for another try";
+        d.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_EQ(boxes.Last().text.rfind("上报数据生成失败！\r\n", 0), 0u) << boxes.Last().text;
+    EXPECT_FALSE(std::filesystem::exists(P("failed.vrx")));
+    for (const auto& box : boxes.Shown()) {
+        EXPECT_EQ(box.text.find("成功"), std::string::npos) << box.text;
+    }
+}
+
+// A backup whose folder does not exist names the folder it could not write and claims nothing.
+TEST_F(DataDialogs, ABackupIntoAMissingFolderNamesItAndClaimsNoSuccess) {
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("no/such/folder/saved"));
+    RunCommand<CDlgBackup>(cmd::kDataBackup, [&](CDlgBackup& d) {
+        d.OnCommand(IDC_BROWSE);
+        d.OnCommand(IDC_RUN);
+        if (d.isVisible()) {
+            d.EndDialog(ui::IDCANCEL);
+        }
+    });
+    EXPECT_EQ(boxes.Last().text.rfind("备份数据失败！\r\n", 0), 0u) << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find(P("no/such/folder")), std::string::npos) << boxes.Last().text;
+    EXPECT_FALSE(std::filesystem::exists(P("no/such/folder/saved.bak")));
+}
+
+// An import whose rows cannot be stored (the receiving database lacks a table) leaves the database as it was.
+TEST_F(DataDialogs, AReportImportThatFailsChangesNothingAndClaimsNoSuccess) {
+    CAdoDatabase lower;
+    MakeDatabase(P("lower.db"));
+    ASSERT_TRUE(Run(lower, P("lower.db"), {Unit("u9", "新区局", "", 1), Person("p9", "王五", "u9", 1)}));
+    ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
+    {
+        admin::DataFileWriter file(P("lower.vrx"));
+        ASSERT_TRUE(file.Create());
+        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
+    }
+    lower.Close();
+    ASSERT_TRUE(m_app->m_adoDatabase.Execute("drop table AD03"));
+
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("lower.vrx"));
+    RunCommand<CDlgImportReport>(cmd::kImportReportData, [&](CDlgImportReport& d) {
+        d.OnCommand(IDC_BROWSE);
+        d.SelectReceivingUnit("r");
+        boxes.QueueAnswer(ui::IDYES);
+        d.OnCommand(IDC_RUN);
+    });
+    EXPECT_EQ(boxes.Last().text.rfind("导入上报数据失败！\r\n", 0), 0u) << boxes.Last().text;
+    EXPECT_EQ(Query("select count(*) from AD01"), "4");
+    EXPECT_EQ(Tree().FindItemById("p9"), nullptr);
+}
+
+// A wrong old password keeps the dialog and the stored password; the command then tells no success.
+TEST_F(DataDialogs, APasswordChangeThatIsRefusedTellsNoSuccess) {
+    const std::string stored = Query("select yhmm from as01 where yhm='admin'");
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& d) {
+        d.SetDlgItemText(IDC_OLD_PASSWORD, "wrong");
+        d.SetDlgItemText(IDC_NEW_PASSWORD, "new-one");
+        d.SetDlgItemText(IDC_CONFIRM_PASSWORD, "new-one");
+        d.OnCommand(ui::IDOK);
+        EXPECT_TRUE(d.isVisible());
+        d.OnCommand(ui::IDCANCEL);
+    });
+    // The view tells "登录密码修改成功！" only for IDOK.
+    EXPECT_EQ(admin::RunChangePassword(*m_app), ui::IDCANCEL);
+    EXPECT_EQ(boxes.Last().text, admin::kOldPasswordWrong);
+    EXPECT_EQ(Query("select yhmm from as01 where yhm='admin'"), stored);
+    for (const auto& box : boxes.Shown()) {
+        EXPECT_EQ(box.text.find("成功"), std::string::npos) << box.text;
+    }
+}
+
+// Settings that cannot reach their file are told, the dialog stays and the program keeps the values it had.
+TEST_F(DataDialogs, SettingsThatCannotBeWrittenKeepTheDialogAndTheOldValues) {
+    const std::string file = m_services->settings.FilePath();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/in-the-way"); // a folder where the file must go
+    const int before = m_app->m_tagXTSZ.iJMXS;
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& d) {
+        d.GetDlgItemAs<QCheckBox>(IDC_SHOW_BASIC)->setChecked(!d.GetDlgItemAs<QCheckBox>(IDC_SHOW_BASIC)->isChecked());
+        d.OnCommand(ui::IDOK);
+        EXPECT_TRUE(d.isVisible());
+        d.OnCommand(ui::IDCANCEL);
+    });
+    EXPECT_EQ(admin::RunSystemSettings(*m_app), ui::IDCANCEL);
+    EXPECT_EQ(boxes.Last().text, std::string(CVELMApp::kSettingsNotWritten) + file);
+    EXPECT_EQ(m_app->m_tagXTSZ.iJMXS, before);
+    std::filesystem::remove_all(file);
+}

@@ -205,3 +205,21 @@ TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart)
 }
 
 } // namespace
+
+// A copy that fails half-way is told with its cause, claims no success and leaves no file where it was to go.
+TEST_F(ArchiveFileDialogs, AnOfflineArchiveWhoseCopyFailsLeavesNoFileAndClaimsNoSuccess) {
+    ASSERT_TRUE(m_app->m_adoDatabase.Execute("drop table AD03"));
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    files.QueueAnswer(ui::FileChoice{P("张三")});
+    Tree().SelectNodeById("p1");
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgMakeOffline&>(dialog);
+        d.OnCommand(IDC_OFFLINE_BROWSE);
+        d.OnCommand(IDC_GENERATE);
+    });
+    RunMakeOffline(*m_app);
+    EXPECT_EQ(boxes.Last().text.rfind("离线电子档案生成失败！\r\n", 0), 0u) << boxes.Last().text;
+    EXPECT_FALSE(std::filesystem::exists(P("张三.vdq")));
+}

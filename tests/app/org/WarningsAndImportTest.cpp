@@ -11,8 +11,10 @@
 #include "app/org/CDlgSelectUnit.h"
 #include "app/org/PersonTemplates.h"
 #include "app/org/SheetFiles.h"
+#include "app/shell/StartupServices.h"
 #include "org/warnings/AutoWarningRules.h"
 #include "platform/office/XlsxReader.h"
+#include "platform/sys/SettingsStore.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
@@ -90,6 +92,22 @@ TEST_F(OrgDialogs, AutoWarningSettingsRewriteTheLevelsAndAreKept) {
     EXPECT_NE(m_messages.Last().text.find("no"), std::string::npos);
     EXPECT_EQ(m_app->m_tagYJCS.YJCS, 256);
     EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.YJCS", 0), 256);
+
+    // Rules that cannot be kept in the settings file change no level: the next start would not know them.
+    m_app->m_pDataAccess->Execute("drop trigger stop");
+    const std::string file = m_app->Services()->Settings().FilePath();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file + "/in-the-way");
+    Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
+                d.GetDlgItemAs<QCheckBox>(1151)->setChecked(true);
+                Press(d, 1031);
+                EXPECT_TRUE(d.isVisible());
+                Press(d, ui::IDCANCEL);
+            }});
+    std::filesystem::remove_all(file);
+    EXPECT_EQ(m_messages.Last().text, std::string(CVELMApp::kSettingsNotWritten) + file);
+    EXPECT_EQ(m_app->m_tagYJCS.YJCS, 256);
+    EXPECT_EQ(Value("select zt from ad02 where wid='w1'"), "2");
 }
 
 TEST_F(OrgDialogs, RunWarningListsALevelAndLeadsToThePerson) {
@@ -363,4 +381,19 @@ TEST_F(OrgDialogs, CtrlVPastesCopiedRowsIntoTheImportSheet) {
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(6, 2), "孙九");
                 Press(d, ui::IDCANCEL);
             }});
+}
+
+// The three deletions are one batch: when the last cannot run, the first two are undone and no success is told.
+TEST_F(OrgDialogs, AClearThatFailsHalfWayKeepsEveryRowAndSaysSo) {
+    StartWithTree();
+    ASSERT_TRUE(m_app->m_pDataAccess->Execute("drop table ad03"));
+    auto password = [](ui::Dialog& d) {
+        d.SetDlgItemText(IDC_ADMIN_PASSWORD, "1");
+        d.OnCommand(ui::IDOK);
+    };
+    m_messages.QueueAnswer(ui::IDYES);
+    Command(cmd::kClearAllData, {password});
+    EXPECT_EQ(m_messages.Last().text, "清空所有数据失败！");
+    EXPECT_EQ(Count("select count(*) from ad01"), 8);
+    EXPECT_GT(Tree()->Tree()->topLevelItemCount(), 0);
 }

@@ -223,3 +223,26 @@ TEST_F(SetupWizard, TheStripIsRedUpToTheStepsDoneAndErasedAtTheEnd) {
         wizard.EndDialog(IDC_EXIT);
     });
 }
+
+// An installation that fails at a step ends with that step's message and never reaches the page that
+// says VELM was installed.
+TEST_F(SetupWizard, AFailedInstallationNeverShowsTheFinishPage) {
+    WriteAll(*m_temp / "plain", "a file, not a folder");
+    const std::string folder = *m_temp / "plain/VELM";
+    bool finishShown = true;
+    Run([&](CSetupDlg& wizard) {
+        wizard.m_btnNext.click();
+        wizard.m_dlgInstallPath->SetDlgItemText(IDC_FILE_PATH, folder);
+        messages.QueueAnswer(ui::IDYES);
+        wizard.m_btnNext.click();
+        EXPECT_NE(wizard.LastOutcome(), setup::InstallOutcome::Finished);
+        finishShown = Visible(*wizard.m_dlgSetupFinish);
+        if (wizard.isVisible()) {
+            wizard.m_btnExit.click();
+        }
+    });
+    EXPECT_FALSE(finishShown);
+    ASSERT_FALSE(messages.Shown().empty());
+    EXPECT_EQ(messages.Last().text.rfind("无法创建安装文件夹“" + folder + "”", 0), 0u) << messages.Last().text;
+    EXPECT_FALSE(fs::exists(folder));
+}
