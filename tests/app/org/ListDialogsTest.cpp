@@ -112,3 +112,22 @@ TEST_F(OrgDialogs, BatchDeletionBelowDeputySectionAfterTheAdminPassword) {
     Command(cmd::kBatchDeleteJunior, {[](ui::Dialog& d) { d.OnCommand(ui::IDCANCEL); }});
     EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_ADMIN_PWD);
 }
+
+// A retirement the database refuses keeps the dialog and every person where they were.
+TEST_F(OrgDialogs, ARetirementTheDatabaseRefusesKeepsTheDialogAndThePersons) {
+    Start({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1), Person("p2", "李四", "u1", 2),
+           "create trigger stay before update on AD01 begin select raise(abort,'not now'); end"});
+    bool stayed = false;
+    Command(cmd::kRetire, {[&](ui::Dialog& d) {
+                auto& leave = static_cast<CDlgLeave&>(d);
+                leave.m_listServing.SelectRow(0);
+                Press(d, 1236);
+                Press(d, ui::IDOK);
+                stayed = d.isVisible();
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+    EXPECT_EQ(Count("select count(*) from ad01 where zt='退休'"), 0);
+}

@@ -237,3 +237,24 @@ TEST_F(OrgDialogs, EnterInTheRemarkMovesOnToTheNextField) {
             }});
     EXPECT_EQ(Count("select count(*) from ad01 where bz='备注'"), 0);
 }
+
+// A person the database refuses is told with the cause; the form keeps what was typed and the tree gains no node.
+TEST_F(OrgDialogs, APersonTheDatabaseRefusesKeepsTheFormAndAddsNoNode) {
+    StartWithTree();
+    ASSERT_TRUE(m_app->m_pDataAccess->Execute(
+        "create trigger refuse before insert on AD01 begin select raise(abort,'no room'); end"));
+    Select("d1");
+    const auto before = ChildNames("d1");
+    std::string kept;
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                Type(d, kName, "周八");
+                Press(d, ui::IDOK);
+                kept = d.GetDlgItemText(kName);
+                Press(d, ui::IDCANCEL);
+            }});
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_NE(m_messages.Last().text.find("no room"), std::string::npos) << m_messages.Last().text;
+    EXPECT_EQ(kept, "周八");
+    EXPECT_EQ(ChildNames("d1"), before);
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='周八'"), 0);
+}
