@@ -1,7 +1,6 @@
 #include "platform/sys/StallWatch.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QObject>
 #include <QTimerEvent>
 
@@ -113,7 +112,7 @@ std::string TimeOfDay(std::int64_t steadyNs) {
 class StallWatch::Impl : public QObject {
 public:
     explicit Impl(Config config) : m_config(std::move(config)) {
-        m_interval = std::clamp(m_config.limit / 5, std::chrono::milliseconds(1), std::chrono::milliseconds(100));
+        m_interval = std::clamp(m_config.limit / 10, std::chrono::milliseconds(1), std::chrono::milliseconds(50));
         g_watched = pthread_self();
         if (m_config.stacks) {
             // The first backtrace loads the unwinder; it must not happen inside the signal handler.
@@ -127,9 +126,9 @@ public:
         }
         MarkAlive();
         g_armed.store(true);
-        // The heartbeat: an idle window thread still handles an event every interval.
+        // The heartbeat: only the event loop fires timers, so a beat is a turn of the loop. (An event sent
+        // straight to an object from inside a handler is no such turn, which is why events are not counted.)
         m_timer = startTimer(m_interval, Qt::PreciseTimer);
-        QCoreApplication::instance()->installEventFilter(this);
         m_thread = std::thread([this] { Watch(); });
     }
 
@@ -141,7 +140,6 @@ public:
         m_wake.notify_all();
         m_thread.join();
         Close();
-        QCoreApplication::instance()->removeEventFilter(this);
         killTimer(m_timer);
         g_armed.store(false);
         if (m_stacks) {
@@ -162,10 +160,6 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent*) override {
-        MarkAlive();
-        return false;
-    }
     void timerEvent(QTimerEvent*) override { MarkAlive(); }
 
 private:
@@ -185,7 +179,9 @@ private:
         if (m_stalled && alive != m_from) {
             Write(m_from, alive);
         }
-        const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(m_config.limit).count();
+        // A beat may come up to one interval late without any block: only what is beyond that is a stall.
+        const std::int64_t limit =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(m_config.limit + m_interval).count();
         if (m_stalled || g_waitWindows.load() > 0 || now - alive <= limit) {
             return;
         }

@@ -9,8 +9,8 @@
 namespace sys {
 
 // A watchdog of the window thread. While one lives, a second thread watches the thread that made it:
-// any time that thread handles no event for longer than the limit while no wait window of the runner of
-// long work shows, one line is written (to the log file, or to standard error without one): when the
+// any time that thread's event loop does not come round for longer than the limit while no wait window of
+// the runner of long work shows, one line is written (to the log file, or to standard error without one): when the
 // stall began, how long it lasted, where it happened (the places open on the window thread: the command,
 // the dialog, the long work) and a short stack of the window thread, taken while it was stuck.
 //

@@ -53,6 +53,17 @@ TEST_F(StallWatchTest, ABlockedWindowThreadWritesOneLineWithPlaceAndStack) {
     EXPECT_EQ(written, lines[0]);
 }
 
+TEST_F(StallWatchTest, EventsSentStraightFromInsideABlockDoNotHideIt) {
+    StallWatch watch(Limit(100ms));
+    QObject target;
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(10ms);
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&target, &event);
+    }
+    EXPECT_EQ(watch.Lines().size(), 1u);
+}
+
 TEST_F(StallWatchTest, AnIdleEventLoopAndShortBlocksAreNoStall) {
     StallWatch watch(Limit(100ms));
     QEventLoop loop;
