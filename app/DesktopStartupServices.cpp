@@ -3,6 +3,7 @@
 #include "app/login/CDlgLogin.h"
 #include "app/login/CDlgOfflinePwd.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/DesktopDialogs.h"
 #include "app/shell/StartupExtensions.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "common/system/CFuncSystem.h"
@@ -37,6 +38,14 @@ DesktopStartupServices::~DesktopStartupServices() {
     // The program's working files end with it; the folder of a program that was killed goes at the next
     // start.
     sys::ReleaseInstanceFolder(CVELMApp::kAppTitle);
+}
+
+void DesktopStartupServices::PrepareDesktop() {
+    // A start after a change of user prepares nothing twice.
+    if (!m_bDesktopPrepared) {
+        PrepareDesktopDialogs();
+        m_bDesktopPrepared = true;
+    }
 }
 
 std::string DesktopStartupServices::ProgramFolder() {

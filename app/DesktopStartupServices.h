@@ -21,6 +21,7 @@ public:
     explicit DesktopStartupServices(std::vector<std::string> arguments);
     ~DesktopStartupServices() override;
 
+    void PrepareDesktop() override;
     std::string ProgramFolder() override;
     sys::SettingsStore& Settings() override;
     std::vector<std::string> Arguments() override { return m_arguments; }
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<sys::SettingsStore> m_settings;
     std::unique_ptr<sys::SingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;
+    bool m_bDesktopPrepared = false;
 };
 
 } // namespace shell

@@ -14,7 +14,6 @@
 #include "app/org/PersonCommands.h"
 #include "app/org/statistics/StatisticsCommands.h"
 #include "app/shell/CVELMApp.h"
-#include "app/shell/DesktopDialogs.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
@@ -68,7 +67,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty(kUnattended)) {
         ui::InstallMessageBoxPresenter();
     }
-    shell::PrepareDesktopDialogs();
 
     RegisterMainWindow();
     admin::RegisterNetworkMode();

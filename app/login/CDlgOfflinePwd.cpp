@@ -38,10 +38,11 @@ void CDlgOfflinePwd::OnOK() {
 }
 
 bool CDlgOfflinePwd::PreTranslateMessage(QKeyEvent* event) {
-    // Enter confirms, then reaches the box as an ordinary key.
+    // Enter confirms, once: passed on after a wrong password's message, it would reach the dialog again
+    // while the closed message leaves no focused control, and confirm a second time.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         OnOK();
-        return false;
+        return true;
     }
     return CSkinDialog::PreTranslateMessage(event);
 }

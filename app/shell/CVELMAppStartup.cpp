@@ -73,6 +73,7 @@ bool CVELMApp::InitInstance() {
         return false;
     }
     StartupServices& services = *m_pServices;
+    services.PrepareDesktop();
     if (!services.AcquireSingleInstance(*this)) {
         return false;
     }

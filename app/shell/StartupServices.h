@@ -24,6 +24,9 @@ class StartupServices {
 public:
     virtual ~StartupServices() = default;
 
+    // What the program's windows expect of the desktop before the first of them opens (Qt's own texts in
+    // Chinese, the folder browser); the start-up does it first.
+    virtual void PrepareDesktop() {}
     // The program's folder, ending in "/".
     virtual std::string ProgramFolder() = 0;
     virtual sys::SettingsStore& Settings() = 0;

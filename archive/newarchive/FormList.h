@@ -9,6 +9,11 @@ class CDataAccess;
 // "01." + name, "02." + name, ... in XH order. That numbered text becomes the new archive's WJM.
 namespace newarchive {
 
+// A new archive of the scanned, Word, Excel or PDF kind needs one of its kind's forms; until an administrator
+// names them, the dialog's list is empty, and this says where they are named.
+inline constexpr const char* kNoFormNamed =
+    "没有可选的档案表格！请先由管理员在“表格管理 → 表格名称管理(其它格式)”中添加此类档案的表格名称。";
+
 struct FormListRow {
     std::string tid;
     std::string text; // numbered name

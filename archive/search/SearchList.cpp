@@ -126,10 +126,11 @@ std::string FormatPersonSummary(const std::string& personName, std::size_t count
 std::string FormatRowText(const SearchResult& row, ListMode mode) {
     std::string text;
     if (mode == ListMode::Search) {
-        if (!row.strHits.empty()) {
-            text += "搜索到:<font color='#0000ff' bold='1' size='14'>" + row.strHits + "</font>处  ";
-        }
+        // A line too long for the list is cut at its end: the name leads, so that the count goes first.
         text += "姓名:<font color='#0000ff' bold='1' size='14'>" + row.strMC + "</font>";
+        if (!row.strHits.empty()) {
+            text += "  搜索到:<font color='#0000ff' bold='1' size='14'>" + row.strHits + "</font>处";
+        }
     }
     if (!text.empty()) {
         text += "\n";

@@ -11,6 +11,7 @@
 #include "common/image/codecs/CHImgPng.h"
 #include "common/image/codecs/CHImgTga.h"
 #include "common/image/codecs/CHImgTiff.h"
+#include "common/image/codecs/TrueColour.h"
 
 namespace {
 
@@ -130,11 +131,18 @@ bool CHImg::SaveFile(std::string_view path, int type, bool showProgress) {
         written = CHImgIco::Write(m_hDib, path, reason);
         break;
     case image::kTypePcx:
-        written = CHImgPcx::Write(m_hDib, path, showProgress, reason);
+    case image::kTypeTga: {
+        // Both formats hold true colour only: a picture of a colour table is written as its 24-bit copy.
+        const DibHandle converted =
+            DIBColorKind(m_hDib) == image::kKind24 ? DibHandle() : image::ToTwentyFourBits(m_hDib);
+        const DibHandle& source = converted.IsNull() ? m_hDib : converted;
+        written = type == image::kTypePcx ? CHImgPcx::Write(source, path, showProgress, reason)
+                                          : CHImgTga::Write(source, path, reason);
+        if (!written && reason.empty()) {
+            reason = std::string(image::kReasonCannotConvert);
+        }
         break;
-    case image::kTypeTga:
-        written = CHImgTga::Write(m_hDib, path, reason);
-        break;
+    }
     default:
         image::ImageMessageBox("不支持该文件格式！\n", "保存图象", ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;

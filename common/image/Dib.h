@@ -46,6 +46,10 @@ inline constexpr std::int64_t kMaxImagePixels = kMaxRowBytes / 4;
 inline constexpr std::string_view kReasonDamaged = "图象文件已损坏！";
 inline constexpr std::string_view kReasonTooLarge = "图象尺寸超出限制！";
 inline constexpr std::string_view kReasonCannotWrite = "不能写入图象文件！";
+// A well-formed picture of a kind the codecs do not read; the kind follows ("8位调色板PCX").
+inline constexpr std::string_view kReasonUnsupportedKind = "不支持的图象类型：";
+// A picture that could not be turned into the colours the chosen file format holds.
+inline constexpr std::string_view kReasonCannotConvert = "图象不能转换为该文件格式所需的24位真彩色！";
 
 // Little-endian fields of byte buffers.
 inline std::uint16_t ReadLe16(const std::uint8_t* p) {

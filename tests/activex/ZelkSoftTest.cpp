@@ -4,6 +4,7 @@
 #include "activex/registry/ClassesStore.h"
 #include "activex/registry/Guid.h"
 #include "common/file/CFuncFile.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -182,9 +183,7 @@ TEST_F(ZelkSoft, AHostShowsTheControlAndItsPage) {
     for (const QPoint middle : {QPoint(100, 0), QPoint(0, 60), QPoint(100, 119), QPoint(199, 60)}) {
         EXPECT_LT(qGray(image.pixel(middle)), 128) << middle.x() << "," << middle.y();
     }
-    const std::string screens = std::string(VELM_SCREENS_DIR) + "/activex";
-    QDir().mkpath(QString::fromStdString(screens));
-    image.save(QString::fromStdString(screens + "/control.png"));
+    SaveImage(image, "activex/control");
 
     std::unique_ptr<QWidget> sheet(host.CreatePropertySheet(kProgId, nullptr, error));
     ASSERT_NE(sheet, nullptr) << error;
@@ -196,7 +195,7 @@ TEST_F(ZelkSoft, AHostShowsTheControlAndItsPage) {
     const auto labels = tabs->widget(0)->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_TRUE(labels.front()->text().startsWith(QStringLiteral("TODO: Place controls")));
-    sheet->grab().save(QString::fromStdString(screens + "/property-page.png"));
+    SaveImage(sheet->grab().toImage(), "activex/property-page");
 }
 
 TEST_F(ZelkSoft, TheHostLoadsModulesOnlyByAbsolutePath) {

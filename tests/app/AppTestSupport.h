@@ -4,6 +4,7 @@
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
 #include "resources/ProgramResources.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,22 +38,6 @@ inline QImage Render(QWidget& widget) {
 inline gdi::COLORREF PixelAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
     return gdi::RGB(qRed(p), qGreen(p), qBlue(p));
-}
-
-// Saves the picture as <screens>/<name>.png; the name may lead through folders, which are made. A screen
-// that cannot be saved fails the test: people look at these files, and a missing one must be noticed.
-inline bool SaveImage(const QImage& image, const std::string& name) {
-    const QString path = QStringLiteral(VELM_SCREENS_DIR "/") + QString::fromStdString(name) + QStringLiteral(".png");
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        ADD_FAILURE() << "the folder of the screen cannot be made: " << folder.toStdString();
-        return false;
-    }
-    if (image.isNull() || !image.save(path)) {
-        ADD_FAILURE() << "the screen cannot be saved: " << path.toStdString();
-        return false;
-    }
-    return true;
 }
 
 inline bool SaveScreen(QWidget& widget, const std::string& name) {

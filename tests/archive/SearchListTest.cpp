@@ -86,8 +86,8 @@ TEST(SearchListText, RowsAndSummariesReadAsTheListShowsThem) {
     r.strQSRQ = "2021-01-01";
     r.strBZ = "无";
     EXPECT_EQ(FormatRowText(r, ListMode::Search),
-              "搜索到:<font color='#0000ff' bold='1' size='14'>3</font>处  姓名:<font color='#0000ff' bold='1' "
-              "size='14'>张三</font>\n档案:正卷\n建档日期:2021-01-01\n备注:无");
+              "姓名:<font color='#0000ff' bold='1' size='14'>张三</font>  搜索到:<font color='#0000ff' bold='1' "
+              "size='14'>3</font>处\n档案:正卷\n建档日期:2021-01-01\n备注:无");
     EXPECT_EQ(FormatRowText(r, ListMode::BlankForm), "档案:正卷");
     EXPECT_EQ(FormatSearchSummary("0.125", 2),
               "用时:<font color='#ff0000' bold='1'>0.125</font>秒 搜索到<font color='#ff0000' bold='1'>2</font>个档案");

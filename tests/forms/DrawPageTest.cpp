@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Dc.h"
 #include "platform/ui/core/MessageBox.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,8 @@ QImage Render(CObjPageItem& page, FakeView& view) {
     return image;
 }
 
-void Save(const QImage& image, const char* name) {
-    QDir().mkpath(VELM_SCREENS_DIR "/forms");
-    image.save(QString(VELM_SCREENS_DIR "/forms/") + name);
+void Save(const QImage& image, const std::string& name) {
+    SaveImage(image, "forms/" + name);
 }
 
 gdi::COLORREF At(const QImage& image, int x, int y) {
@@ -104,7 +104,7 @@ TEST(DrawPage, SmallPageAtZoomOneAndTwo) {
         auto page = SmallPage();
         view.current = page->m_rootLayer.m_childLayers[0]->CellAt(1, 2);
         QImage image = Render(*page, view);
-        Save(image, zoom == 1.0 ? "page-zoom1.png" : "page-zoom2.png");
+        Save(image, zoom == 1.0 ? "page-zoom1" : "page-zoom2");
 
         // The sheet is white with a black shadow to its right and below.
         EXPECT_EQ(At(image, 100, 10 + page->m_rect.Height() / 2), 0xFFFFFFu);
@@ -140,7 +140,7 @@ TEST(DrawPage, PicturePageShowsItsPictureAndBadge) {
     green.fill(QColor(0, 128, 0));
     page.m_image = CHImg::CHImgCopy(image::QImageToDib(green));
     QImage image = Render(page, view);
-    Save(image, "picture-page.png");
+    Save(image, "picture-page");
     EXPECT_EQ(At(image, 400, 400), gdi::RGB(0, 128, 0));
     // The badge darkens the picture at the bottom centre.
     QRgb badge = image.pixel(10 + 827 / 2 - 30, 10 + 1169 - 20);
@@ -170,7 +170,7 @@ TEST(DrawPage, CoverPageDrawsOnlyItsTitlesWithThePersonsName) {
     name->m_font = forms::DefaultItemFont(20);
     page.m_titles.push_back(std::move(name));
     QImage image = Render(page, view);
-    Save(image, "cover-page.png");
+    Save(image, "cover-page");
     const int top = 10 + static_cast<int>(1169 * 0.6);
     const int left = 10 + static_cast<int>(827 * 0.3);
     // The underline of the replaced placeholder.

@@ -2,6 +2,7 @@
 
 #include "common/crypto/EncryptLibrary.h"
 #include "platform/gdi/FontMap.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,9 +28,7 @@ inline void EnsureServerApp() {
 }
 
 inline void SaveNetworkScreen(QWidget& widget, const std::string& name) {
-    const QString folder = QStringLiteral(VELM_SCREENS_DIR "/network");
-    QDir().mkpath(folder);
-    widget.grab().save(folder + "/" + QString::fromStdString(name) + ".png");
+    SaveImage(widget.grab().toImage(), "network/" + name);
 }
 
 class ServerTest : public testing::Test {

@@ -24,8 +24,8 @@ constexpr int kReason = 1152;
 constexpr int kAuthority = 1154;
 constexpr int kNumber = 1156;
 constexpr const char* kSection = "Settings";
-constexpr const char* kFilters[4] = {"", "Word文件 (*.doc)|*.doc||", "Excel文件 (*.xls)|*.xls||",
-                                     "PDF文件 (*.pdf)|*.pdf||"};
+constexpr const char* kFilters[4] = {"", "Word文件 (*.doc;*.docx)|*.doc;*.docx||",
+                                     "Excel文件 (*.xls;*.xlsx)|*.xls;*.xlsx||", "PDF文件 (*.pdf)|*.pdf||"};
 
 void Warn(const std::string& text) {
     ui::MessageBox(text, "提示", ui::MB_OK | ui::MB_ICONWARNING);

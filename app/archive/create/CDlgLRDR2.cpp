@@ -126,7 +126,7 @@ bool CDlgLRDR2::QueuePages() {
     const int selected = m_listForms.GetCurSel();
     const std::string formName = selected >= 0 ? m_listForms.GetText(selected) : std::string();
     if (formName.empty()) {
-        Warn("必须要选中一个档案才能进行此操作！");
+        Warn(m_listForms.GetCount() == 0 ? newarchive::kNoFormNamed : "必须要选中一个档案才能进行此操作！");
         return false;
     }
     if (m_listPages.GetItemCount() == 0) {

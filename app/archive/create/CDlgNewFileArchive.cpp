@@ -15,14 +15,14 @@ const CDlgNewFileArchive::Kind CDlgNewFileArchive::kExcel{IDD_DLG_NEW_XLS_ARCHIV
                                                           "新建Excel档案(XLS格式)...",
                                                           " － 新建Excel档案(XLS格式)...",
                                                           "请选择一个Excel档案文件",
-                                                          "Excel档案文件 (*.xls)|*.xls||",
+                                                          "Excel档案文件 (*.xls;*.xlsx)|*.xls;*.xlsx||",
                                                           true};
 const CDlgNewFileArchive::Kind CDlgNewFileArchive::kWord{IDD_DLG_NEW_DOC_ARCHIVE,
                                                          kArchiveWord,
                                                          "新建Word档案(DOC格式)...",
                                                          " － 新建Word档案(DOC格式)...",
                                                          "请选择一个Word档案文件",
-                                                         "Word档案文件 (*.doc)|*.doc||",
+                                                         "Word档案文件 (*.doc;*.docx)|*.doc;*.docx||",
                                                          true};
 const CDlgNewFileArchive::Kind CDlgNewFileArchive::kPdf{IDD_DLG_NEW_PDF_ARCHIVE,
                                                         kArchivePdf,
@@ -99,7 +99,7 @@ void CDlgNewFileArchive::OnOK() {
     const int selected = m_listForms.GetCurSel();
     const std::string formName = selected >= 0 ? m_listForms.GetText(selected) : std::string();
     if (formName.empty()) {
-        Warn("必须要选中一个档案才能进行此操作！");
+        Warn(m_listForms.GetCount() == 0 ? newarchive::kNoFormNamed : "必须要选中一个档案才能进行此操作！");
         return;
     }
     if (m_strFilePath.empty() || !CFuncFile::PathExists(m_strFilePath) || CFuncFile::IsDirectory(m_strFilePath)) {

@@ -18,8 +18,8 @@ constexpr int kDate = 1131;
 } // namespace
 
 const char* AttachmentFilter(int type) {
-    constexpr const char* filters[4] = {"JPG文件 (*.jpg)|*.jpg||", "Word文件 (*.doc)|*.doc||",
-                                        "Excel文件 (*.xls)|*.xls||", "PDF文件 (*.pdf)|*.pdf||"};
+    constexpr const char* filters[4] = {"JPG文件 (*.jpg)|*.jpg||", "Word文件 (*.doc;*.docx)|*.doc;*.docx||",
+                                        "Excel文件 (*.xls;*.xlsx)|*.xls;*.xlsx||", "PDF文件 (*.pdf)|*.pdf||"};
     return filters[type >= 0 && type < 4 ? type : 0];
 }
 

@@ -237,7 +237,8 @@ void CReportViewZHJS::mousePressEvent(QMouseEvent* event) {
         const QPoint p = event->position().toPoint();
         OnLButtonDown({p.x(), p.y() + ScrollPos()});
     }
-    QWidget::mousePressEvent(event);
+    // The list's clicks are its own: passed on, the archive window would take them for its warning mark.
+    event->accept();
 }
 
 void CReportViewZHJS::OnLButtonDown(gdi::Point point) {

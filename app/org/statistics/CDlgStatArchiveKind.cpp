@@ -31,9 +31,9 @@ bool CDlgStatArchiveKind::OnInitDialog() {
                              {"WID", ui::LVCFMT_CENTER, 0}});
     // A new year is counted at once.
     if (QComboBox* years = YearBox()) {
-        connect(years, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+        connect(years, &QComboBox::currentIndexChanged, this, [this] { RefreshInWork(); });
     }
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { FillDetail(); });
+    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { RunComputing([this] { FillDetail(); }); });
     connect(&m_listDetail, &QTreeWidget::itemDoubleClicked, this, [this] { OnRecordDblClick(); });
     return true;
 }

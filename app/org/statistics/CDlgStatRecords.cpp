@@ -1,7 +1,9 @@
 #include "app/org/statistics/CDlgStatRecords.h"
 
 #include "app/org/CDlgMenu.h"
+#include "app/org/statistics/CStatPage.h"
 #include "app/org/statistics/StatisticsTemplates.h"
+#include "app/work/LongWork.h"
 #include "app/shell/CVELMApp.h"
 
 #include <QCheckBox>
@@ -81,8 +83,13 @@ bool CDlgStatRecords::OnInitDialog() {
             FillPersons();
         });
     }
-    Compute();
-    FillUnits();
+    LongWork work(CStatPage::kComputingText);
+    work.ShowAfter(CStatPage::kShowWaitAfter);
+    work.InSlices([this](ui::WorkMonitor& monitor) {
+        Compute();
+        monitor.Tick();
+        FillUnits();
+    });
     return true;
 }
 

@@ -32,10 +32,10 @@ bool CDlgStatSubmission::OnInitDialog() {
         state->addItem(QString::fromUtf8("未交"));
         state->addItem(QString::fromUtf8("已交"));
         state->setCurrentIndex(0);
-        connect(state, &QComboBox::currentIndexChanged, this, [this] { FillDetail(); });
+        connect(state, &QComboBox::currentIndexChanged, this, [this] { RunComputing([this] { FillDetail(); }); });
     }
     if (QComboBox* years = YearBox()) {
-        connect(years, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+        connect(years, &QComboBox::currentIndexChanged, this, [this] { RefreshInWork(); });
     }
     ConnectLists([this] { FillDetail(); }, kPersonIdColumn);
     return true;

@@ -93,7 +93,7 @@ void CDlgStatistics::OnKindClick(int row) {
     }
     auto& page = m_pages[static_cast<std::size_t>(row)];
     if (page && page->IsWindowCreated()) {
-        page->Refresh();
+        page->RefreshInWork();
         page->show();
         return;
     }
@@ -124,18 +124,25 @@ void CDlgStatistics::OnKindClick(int row) {
         break;
     }
     page->m_pOwner = this;
-    // The first pages compute while they are made; the others are refreshed after it.
-    if (!page->Create(this)) {
-        return;
+    bool created = false;
+    CStatPage& made = *page;
+    made.RunComputing([&] {
+        // The first pages compute while they are made; the others are refreshed after it.
+        created = made.Create(this);
+        if (!created) {
+            return;
+        }
+        if (QWidget* area = GetDlgItem(kPageArea)) {
+            const gdi::Rect r = GetControlRect(area);
+            made.setGeometry(r.left, r.top, r.Width(), r.Height());
+        }
+        if (row >= 5) {
+            made.Refresh();
+        }
+    });
+    if (created) {
+        made.show();
     }
-    if (QWidget* area = GetDlgItem(kPageArea)) {
-        const gdi::Rect r = GetControlRect(area);
-        page->setGeometry(r.left, r.top, r.Width(), r.Height());
-    }
-    if (row >= 5) {
-        page->Refresh();
-    }
-    page->show();
 }
 
 void CDlgStatistics::OnUnitPicked(int controlId, const std::string& id) {

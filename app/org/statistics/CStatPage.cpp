@@ -4,6 +4,7 @@
 #include "app/org/statistics/CDlgStatistics.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 
 #include <QPalette>
 
@@ -21,6 +22,27 @@ bool CStatPage::OnInitDialog() {
     setPalette(white);
     setAutoFillBackground(true);
     return true;
+}
+
+void CStatPage::RefreshInWork() {
+    RunComputing([this] { Refresh(); });
+}
+
+void CStatPage::RunComputing(const std::function<void()>& work) {
+    if (m_pComputing != nullptr) {
+        work();
+        return;
+    }
+    LongWork longWork(kComputingText);
+    longWork.ShowAfter(kShowWaitAfter);
+    longWork.InSlices([&](ui::WorkMonitor& monitor) {
+        struct Computing {
+            ui::WorkMonitor*& slot;
+            ~Computing() { slot = nullptr; }
+        } computing{m_pComputing};
+        m_pComputing = &monitor;
+        work();
+    });
 }
 
 CVELMApp& CStatPage::App() const {
@@ -57,6 +79,9 @@ void CStatPage::SelectOnly(CGridListCtrl& list, int row) {
 }
 
 int CStatPage::AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells) {
+    if (m_pComputing != nullptr) {
+        m_pComputing->Tick();
+    }
     const int row = list.InsertItem(list.GetItemCount(), "");
     for (std::size_t i = 0; i < cells.size(); ++i) {
         list.SetItemText(row, static_cast<int>(i) + 1, cells[i]);
@@ -71,7 +96,8 @@ void CStatPage::SelectPerson(const std::string& id) {
 }
 
 void CStatPage::ConnectLists(std::function<void()> fillDetail, int personIdColumn) {
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [fill = std::move(fillDetail)] { fill(); });
+    connect(&m_listSummary, &QTreeWidget::itemClicked, this,
+            [this, fill = std::move(fillDetail)] { RunComputing(fill); });
     connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this, personIdColumn] {
         const int row = m_listDetail.GetFirstSelectedRow();
         if (row >= 0) {

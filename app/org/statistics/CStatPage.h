@@ -4,7 +4,9 @@
 #include "org/statistics/StatScope.h"
 #include "org/statistics/SummaryTable.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/core/WorkMonitor.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -23,7 +25,18 @@ public:
     CStatPage(int templateId, QWidget* parent = nullptr);
     ~CStatPage() override;
 
+    static constexpr const char* kComputingText = "正在统计，请稍候...";
+    // A page computed at once shows no wait window.
+    static constexpr std::chrono::milliseconds kShowWaitAfter{200};
+
     virtual void Refresh() = 0;
+    // Refresh through the runner of long work: what the host and the page's own selectors call.
+    void RefreshInWork();
+    // Runs the page's computing through the runner of long work on the window thread (the statements use
+    // the program's own connection): the rows appended tick it, its wait window shows when it takes long,
+    // and input is held off meanwhile, so that nothing starts the page's computing inside itself. Called
+    // inside a computing, the work joins it.
+    void RunComputing(const std::function<void()>& work);
 
     CDlgStatistics* m_pOwner = nullptr;
     CGridListCtrl m_listDetail;
@@ -42,8 +55,8 @@ protected:
     void SetUpList(CGridListCtrl& list, const std::vector<std::tuple<const char*, int, int>>& columns);
     // Selects the row alone and shows it.
     static void SelectOnly(CGridListCtrl& list, int row);
-    // Appends a row of texts from column 1 on.
-    static int AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells);
+    // Appends a row of texts from column 1 on; a computing ticks here.
+    int AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells);
     // Hands the id to the tree panel, which selects the person.
     void SelectPerson(const std::string& id);
     // A click on a summary row fills the details; a click on a details row selects its person, whose id
@@ -51,4 +64,7 @@ protected:
     void ConnectLists(std::function<void()> fillDetail, int personIdColumn);
     // The summary rows with their numbers, and the "合计" row when there is one.
     void FillSummary(const stats::Summary& summary, bool withShare);
+
+private:
+    ui::WorkMonitor* m_pComputing = nullptr;
 };

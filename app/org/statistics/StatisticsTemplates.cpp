@@ -51,30 +51,40 @@ void AddPages() {
     ui::DialogTemplates::Add(
         Page(IDD_STAT_PENALTY, 66, 16,
              {{K::Static, 0, "统计汇总表", 3, 4, 60, 8}, {K::Static, 0, "统计明细表", 71, 4, 60, 8}}));
-    ui::DialogTemplates::Add(Page(IDD_STAT_SUBMISSION, 278, 28,
-                                  {{K::Static, 0, "年份", 4, 11, 17, 8},
-                                   {K::ComboBox, IDC_STAT_YEAR, "", 24, 9, 73, 13},
-                                   {K::Static, 0, "状态", 290, 11, 17, 8},
-                                   {K::ComboBox, IDC_STAT_STATE, "", 310, 9, 73, 13}}));
-    ui::DialogTemplates::Add(
-        Page(IDD_STAT_ARCHIVE_KIND, 278, 28,
-             {{K::Static, 0, "年份", 4, 11, 17, 8}, {K::ComboBox, IDC_STAT_YEAR, "", 24, 9, 73, 13}}));
+    // The two archive pages are laid out larger than the page area; the host moves them into it and the
+    // lists stretch to its edges, keeping their left and top.
+    ui::DialogTemplates::Add(DialogTemplate::Make(IDD_STAT_SUBMISSION, 561, 335, ui::kChild,
+                                                  {
+                                                      {K::Static, 0, "年份", 8, 11, 17, 8},
+                                                      {K::ComboBox, IDC_STAT_YEAR, "", 30, 9, 73, 13},
+                                                      {K::ListView, IDC_STAT_SUMMARY, "", 4, 31, 287, 210},
+                                                      {K::ListView, IDC_STAT_DETAIL, "", 297, 31, 253, 296},
+                                                      {K::Static, 0, "状态", 297, 11, 17, 8},
+                                                      {K::ComboBox, IDC_STAT_STATE, "", 319, 9, 73, 13},
+                                                  }));
+    ui::DialogTemplates::Add(DialogTemplate::Make(IDD_STAT_ARCHIVE_KIND, 561, 313, ui::kChild,
+                                                  {
+                                                      {K::ListView, IDC_STAT_SUMMARY, "", 4, 27, 279, 282},
+                                                      {K::ListView, IDC_STAT_DETAIL, "", 290, 27, 261, 282},
+                                                      {K::Static, 0, "年份", 8, 11, 17, 8},
+                                                      {K::ComboBox, IDC_STAT_YEAR, "", 30, 9, 73, 13},
+                                                  }));
 }
 
 void AddRecordsAndRefresh() {
     ui::DialogTemplates::Add(
         DialogTemplate::Make(IDD_DLG_STAT_RECORDS, 701, 363, kPopup,
                              {
-                                 {K::CheckBox, 1176, "只统计有表彰、信访、处分记录的单位", 9, 38, 148, 10},
-                                 {K::CheckBox, 1177, "只统计有表彰、信访、处分记录的人员", 342, 38, 148, 10},
-                                 {K::ListView, IDC_STAT_SUMMARY, "", 8, 54, 325, 284},
-                                 {K::ListView, IDC_STAT_DETAIL, "", 341, 54, 351, 284},
+                                 {K::CheckBox, 1176, "只统计有表彰、信访、处分记录的单位", 9, 35, 148, 13},
+                                 {K::CheckBox, 1177, "只统计有表彰、信访、处分记录的人员", 342, 35, 148, 13},
+                                 {K::ListView, IDC_STAT_SUMMARY, "", 8, 54, 325, 274},
+                                 {K::ListView, IDC_STAT_DETAIL, "", 341, 54, 351, 274},
                                  {K::Button, ui::IDCANCEL, "关闭", 644, 344, 50, 14},
                                  Close(701),
                              }));
     ui::DialogTemplates::Add(DialogTemplate::Make(IDD_DLG_BATCH_UPDATE_STAT, 293, 140, kPopup,
                                                   {
-                                                      {K::Static, 0, "更新进度:", 12, 38, 37, 8},
+                                                      {K::Static, 0, "更新进度:", 12, 34, 37, 8},
                                                       {K::Custom, 1099, "", 9, 51, 273, 15},
                                                       {K::Button, 1175, "批量更新", 175, 121, 50, 14},
                                                       {K::Button, ui::IDCANCEL, "关闭", 232, 121, 50, 14},

@@ -9,6 +9,8 @@ namespace {
 constexpr std::size_t kDirectoryHeader = 6;
 constexpr std::size_t kDirectoryEntry = 16;
 constexpr int kMaxIconSide = 255;
+// An entry may hold a whole PNG file instead of a bitmap.
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 } // namespace
 
@@ -41,7 +43,16 @@ DibHandle CHImgIco::ReadBytes(const std::uint8_t* data, std::size_t size, int& i
         return {};
     }
     const std::uint8_t* icon = data + offset;
+    if (std::memcmp(icon, kPngSignature, sizeof kPngSignature) == 0) {
+        reason = std::string(image::kReasonUnsupportedKind) + "PNG图标";
+        return {};
+    }
     const BITMAPINFOHEADER h = image::ReadInfoHeader(icon);
+    if (h.biSize == image::kInfoHeaderSize && h.biCompression == image::BI_RGB &&
+        (h.biBitCount == 16 || h.biBitCount == 24 || h.biBitCount == 32)) {
+        reason = std::string(image::kReasonUnsupportedKind) + std::to_string(h.biBitCount) + "位真彩色图标";
+        return {};
+    }
     if (h.biSize != image::kInfoHeaderSize || h.biCompression != image::BI_RGB ||
         (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8) || h.biHeight <= 0 || h.biHeight % 2 != 0) {
         return {};

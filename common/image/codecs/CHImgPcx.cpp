@@ -51,7 +51,17 @@ DibHandle CHImgPcx::Read(std::string_view path, bool showProgress, std::string& 
 DibHandle CHImgPcx::ReadBytes(const std::uint8_t* data, std::size_t size, bool showProgress, std::string& reason,
                               std::string_view fileName) {
     reason = std::string(image::kReasonDamaged);
-    if (size < kHeaderSize || data[0] != kManufacturer || data[3] != 8 || data[65] != 3) {
+    if (size < kHeaderSize || data[0] != kManufacturer) {
+        return {};
+    }
+    if (data[3] != 8 || data[65] != 3) {
+        // Colour-table and black-and-white files are PCX too, of kinds this reader does not decode.
+        const int bits = data[3];
+        const int planes = data[65];
+        if ((bits == 1 || bits == 2 || bits == 4 || bits == 8) && (planes == 1 || planes == 3 || planes == 4)) {
+            reason = std::string(image::kReasonUnsupportedKind) + std::to_string(bits * planes) + "位" +
+                     (planes == 1 && bits == 8 ? "调色板" : "") + "PCX";
+        }
         return {};
     }
     const int xMin = image::ReadLe16(data + 4);

@@ -9,8 +9,12 @@
 
 namespace {
 
+constexpr std::uint8_t kColourMapped = 1;
 constexpr std::uint8_t kTrueColour = 2;
+constexpr std::uint8_t kGrey = 3;
+constexpr std::uint8_t kColourMappedRle = 9;
 constexpr std::uint8_t kTrueColourRle = 10;
+constexpr std::uint8_t kGreyRle = 11;
 constexpr std::uint8_t kTopFirst = 0x20;
 constexpr std::uint8_t kRightToLeft = 0x10;
 
@@ -30,6 +34,14 @@ DibHandle CHImgTga::ReadBytes(const std::uint8_t* data, std::size_t size, std::s
         return {};
     }
     const std::uint8_t type = data[2];
+    if (type == kColourMapped || type == kColourMappedRle) {
+        reason = std::string(image::kReasonUnsupportedKind) + "调色板TGA";
+        return {};
+    }
+    if (type == kGrey || type == kGreyRle) {
+        reason = std::string(image::kReasonUnsupportedKind) + "灰度TGA";
+        return {};
+    }
     if (type != kTrueColour && type != kTrueColourRle) {
         image::ImageMessageBox("不支持这种文件格式", "", ui::MB_OK | ui::MB_ICONERROR);
         return {};

@@ -133,11 +133,17 @@ bool OfficeViewer::Open(const std::string& path, bool readOnly) {
         return false;
     }
     m_strFolder = root + "office-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    std::error_code ec;
-    std::filesystem::create_directories(m_strFolder + "/pdf", ec);
     const std::string copy = m_strFolder + "/" + FileNameOf(path);
-    std::filesystem::copy_file(path, copy, ec);
-    if (ec) {
+    bool copied = false;
+    // A document of many megabytes on a slow disk or share takes its time to copy.
+    ui::RunWork(kOpening, true, [&](ui::WorkMonitor&) {
+        std::error_code ec;
+        std::filesystem::create_directories(m_strFolder + "/pdf", ec);
+        std::filesystem::create_directories(m_strFolder + "/snapshot", ec);
+        copied = std::filesystem::copy_file(path, copy, ec) && !ec;
+    });
+    if (!copied) {
+        std::error_code ec;
         std::filesystem::remove_all(m_strFolder, ec);
         m_strFolder.clear();
         ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path), "提示",
@@ -181,37 +187,52 @@ bool OfficeViewer::ShowWorkingCopy() {
     if (m_strWorkingCopy.empty()) {
         return false;
     }
-    const std::string output = m_strFolder + "/pdf";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(output, ec)) {
-        std::filesystem::remove(entry.path(), ec);
-    }
+    // The office program may save the working copy while it is converted: what is converted, keyed in the
+    // cache and shown is one snapshot of its bytes. The stamp is taken first, so that a save during the
+    // copy is seen as a change and shown after.
     m_shownStamp = ModificationStamp(m_strWorkingCopy);
-    std::string error;
-    // A document converted before shows at once; the shown file is a copy of the cached one, so that the
-    // cache may let go of it while it is shown.
+    const std::string output = m_strFolder + "/pdf";
+    const std::string snapshot = m_strFolder + "/snapshot/" + FileNameOf(m_strWorkingCopy);
+    const std::string working = m_strWorkingCopy;
     const ConversionCache cache(g_cacheFolder.empty() ? ConversionCache::DefaultFolder() : g_cacheFolder);
-    const std::string key = ConversionCache::KeyOfFile(m_strWorkingCopy);
-    if (const std::optional<std::string> cached = cache.Find(key)) {
-        const std::string shown = output + "/" + key + ".pdf";
-        std::filesystem::copy_file(*cached, shown, std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec) {
-            m_strShownPdf = shown;
-            return m_pages->Load(m_strShownPdf, {}, error);
+    std::string shownPdf;
+    std::string error;
+    // Copying, hashing and the office program take seconds: away from the window thread, under the wait window.
+    ui::RunWork(kOpening, true, [&](ui::WorkMonitor&) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(output, ec)) {
+            std::filesystem::remove(entry.path(), ec);
         }
-    }
-    std::vector<std::string> made;
-    bool converted = false;
-    const std::string input = m_strWorkingCopy;
-    // The office program takes seconds: it runs away from the window thread, under the wait window.
-    ui::RunWork(kOpening, true,
-                [&](ui::WorkMonitor&) { converted = ConvertDocument(input, output, "pdf", made, error); });
-    if (!converted) {
+        if (!std::filesystem::copy_file(working, snapshot, std::filesystem::copy_options::overwrite_existing, ec) ||
+            ec) {
+            return;
+        }
+        const std::string key = ConversionCache::KeyOfFile(snapshot);
+        // A document converted before shows at once; the shown file is a copy of the cached one, so that
+        // the cache may let go of it while it is shown.
+        if (const std::optional<std::string> cached = key.empty() ? std::nullopt : cache.Find(key)) {
+            const std::string copy = output + "/" + key + ".pdf";
+            if (std::filesystem::copy_file(*cached, copy, std::filesystem::copy_options::overwrite_existing, ec) &&
+                !ec) {
+                shownPdf = copy;
+                std::filesystem::remove(snapshot, ec);
+                return;
+            }
+        }
+        std::vector<std::string> made;
+        if (ConvertDocument(snapshot, output, "pdf", made, error)) {
+            shownPdf = made.front();
+            if (!key.empty()) {
+                cache.Put(key, shownPdf);
+            }
+        }
+        std::filesystem::remove(snapshot, ec);
+    });
+    if (shownPdf.empty()) {
         m_pages->CloseFile();
         return false;
     }
-    m_strShownPdf = made.front();
-    cache.Put(key, m_strShownPdf);
+    m_strShownPdf = shownPdf;
     return m_pages->Load(m_strShownPdf, {}, error);
 }
 

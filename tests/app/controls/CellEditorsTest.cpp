@@ -236,7 +236,13 @@ TEST_F(CellEditors, Screen) {
     date->setGeometry(80, 100, 230, 24);
     date->SetText("2013-9-1");
     panel.show();
-    SaveScreen(panel, "cell_editors");
+    // What the clerk reads in the four cells.
+    EXPECT_EQ(name->GetText(), "张三");
+    EXPECT_EQ(number->GetText(), "2013-0042");
+    EXPECT_TRUE(number->IsReadOnly());
+    EXPECT_EQ(combo->currentText().toStdString(), "诫勉谈话");
+    EXPECT_EQ(date->GetText(), "2013-09-01");
+    EXPECT_TRUE(SaveScreen(panel, "cell_editors"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/controls/SearchRowSet.h"
 #include "app/controls/SplitterLayout.h"
 #include "app/controls/TaggedLine.h"
+#include "archive/search/SearchList.h"
 #include "ControlsTestSupport.h"
 #include "platform/gdi/MemoryDc.h"
 #include "platform/gdi/Dc.h"
@@ -284,6 +285,22 @@ TEST(TaggedLine, APrefixCountsCharactersAndClosesItsPieces) {
     for (const auto& c : cases) {
         EXPECT_EQ(taggedline::Prefix(line, c.characters), c.prefix) << c.characters;
     }
+}
+
+TEST(TaggedLine, ANarrowSearchListKeepsThePersonsName) {
+    EnsureApp();
+    gdi::MemoryDc dc(300, 40);
+    dc.SelectObject(gdi::Font("宋体", 12, 0));
+    archive::SearchResult row;
+    row.strHits = "12";
+    row.strMC = "欧阳明";
+    const std::string text = archive::FormatRowText(row, archive::ListMode::Search);
+    const std::string first = text.substr(0, text.find('\n'));
+    // Room for the name, the ellipsis and a little more, not for the whole line.
+    const int room =
+        taggedline::Measure(dc, taggedline::Prefix(first, 6)).width + taggedline::Measure(dc, "…").width + 4;
+    ASSERT_LT(room, taggedline::Measure(dc, first).width);
+    EXPECT_NE(taggedline::Elide(dc, first, room).find("欧阳明"), std::string::npos);
 }
 
 TEST(TaggedLine, ALineTooWideEndsInAnEllipsisWithinItsRoom) {

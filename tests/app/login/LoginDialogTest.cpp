@@ -6,10 +6,12 @@
 #include "app/login/LoginLayout.h"
 #include "app/login/LoginTemplates.h"
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/MessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 // The login window and the password dialogs on a database of the system, driven by their control ids.
 class LoginDialogs : public ShellTest {
@@ -221,6 +223,34 @@ TEST_F(LoginDialogs, AdministratorPasswordDialog) {
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Last().text, "密码错误，请重新输入！");
     EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONWARNING);
+}
+
+// The user dismisses the message of a wrong password with Enter, in the box itself: one message for one
+// wrong password.
+TEST_F(LoginDialogs, AWrongOfflinePasswordIsToldOnceWhenItsMessageIsDismissedWithEnter) {
+    ui::DialogSeam seam;
+    std::vector<std::string> shown;
+    ui::SetPresenter([&shown](const ui::ShownMessage& message) {
+        shown.push_back(message.text);
+        QTimer::singleShot(0, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        return ui::PresentMessageBox(message);
+    });
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        Type(dialog, IDC_OFFLINE_PASSWORD, "x");
+        QTest::keyClick(dialog.GetDlgItem(IDC_OFFLINE_PASSWORD), Qt::Key_Return);
+        QApplication::processEvents();
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgOfflinePwd dialog(nullptr, *m_app);
+    dialog.DoModal();
+    ui::SetPresenter({});
+    EXPECT_EQ(shown, std::vector<std::string>{"密码错误，请重新输入！"});
 }
 
 TEST_F(LoginDialogs, OfflinePasswordDialogConfirmsWithEnter) {

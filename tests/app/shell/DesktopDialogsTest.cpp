@@ -1,14 +1,16 @@
-// What the program prepares of the desktop at start-up: Qt's own dialogs in Chinese and the folder
+// What the program's start-up services prepare of the desktop: Qt's own dialogs in Chinese and the folder
 // browser behind "浏览...".
 #include "ShellTestSupport.h"
 
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/NewArchiveTemplates.h"
-#include "app/shell/DesktopDialogs.h"
+#include "app/DesktopStartupServices.h"
 #include "common/file/FolderBrowser.h"
 #include "platform/ui/DialogSeam.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -29,7 +31,12 @@ protected:
 TEST_F(DesktopDialogs, QtsOwnDialogsSpeakChinese) {
     const QString english = QStringLiteral("Print to File (PDF)");
     ASSERT_EQ(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"), english);
-    ASSERT_NE(shell::LoadQtChineseTexts(), nullptr) << "the package qt6-translations-l10n is missing";
+    ASSERT_FALSE(QLibraryInfo::path(QLibraryInfo::TranslationsPath).isEmpty());
+    ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
+        << "the package qt6-translations-l10n is missing";
+    // What the program's start does before its first window.
+    shell::DesktopStartupServices services({});
+    services.PrepareDesktop();
     EXPECT_NE(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"), english);
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
     EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
@@ -40,7 +47,8 @@ TEST_F(DesktopDialogs, BrowseOfTheScannedArchiveOpensTheFolderBrowser) {
     QImage page(8, 8, QImage::Format_RGB32);
     page.fill(Qt::white);
     ASSERT_TRUE(page.save(QString::fromStdString(P("pages/1.jpg"))));
-    shell::PrepareDesktopDialogs();
+    shell::DesktopStartupServices services({});
+    services.PrepareDesktop();
 
     // The user picks the folder in the browser that the button opens.
     std::string browserTitle;

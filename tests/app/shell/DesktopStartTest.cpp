@@ -5,9 +5,15 @@
 #include "app/login/LoginTemplates.h"
 #include "platform/ui/DialogSeam.h"
 
+#include "common/file/CFuncFile.h"
+#include "common/file/FolderBrowser.h"
+
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -54,6 +60,27 @@ TEST_F(DesktopStart, TheInitialAdministratorLogsInOnTheStagedDatabase) {
     });
     ASSERT_TRUE(m_app->InitInstance());
     EXPECT_TRUE(messages.Shown().empty()) << messages.Last().text;
+    // The start prepared the desktop: Qt's own dialogs speak Chinese, and "浏览..." opens the folder browser.
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    bool browserShown = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* browser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            user.stop();
+            browserShown = true;
+            browser->reject();
+        }
+    });
+    user.start();
+    std::string folder = P("program");
+    CFuncFile::BrowseForFolder(folder, nullptr, "浏览");
+    user.stop();
+    EXPECT_TRUE(browserShown);
+    SetFolderBrowserPresenter(nullptr);
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>(Qt::FindDirectChildrenOnly)) {
+        delete translator;
+    }
     EXPECT_TRUE(registered);
     EXPECT_EQ(m_app->m_pDlgLogin, nullptr);
     EXPECT_EQ(m_app->m_strLoginUser, "admin");

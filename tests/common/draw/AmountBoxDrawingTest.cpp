@@ -4,6 +4,7 @@
 #include "platform/gdi/MemoryDc.h"
 
 #include "../QtTestApp.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <QDir>
 
@@ -48,10 +49,7 @@ protected:
         return ink;
     }
 
-    static void Save(const gdi::MemoryDc& dc, const char* name) {
-        QDir().mkpath(VELM_SCREENS_DIR);
-        dc.Image().save(QString(VELM_SCREENS_DIR) + "/" + name);
-    }
+    static void Save(const gdi::MemoryDc& dc, const char* name) { SaveImage(dc.Image(), name); }
 
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 30;
@@ -60,14 +58,14 @@ protected:
 TEST_F(AmountBoxDrawing, DigitsFillTheBoxesThatHaveADigit) {
     auto dc = Canvas();
     CFuncString::DrawAmountDigitsInBoxes(*dc, "12.5", {0, 0, kWidth, kHeight});
-    Save(*dc, "amount_digits_boxes.png");
+    Save(*dc, "amount_digits_boxes");
     EXPECT_EQ(InkPerBox(*dc), (std::vector<bool>{false, true, true, true, true}));
 }
 
 TEST_F(AmountBoxDrawing, CapitalsLeaveBoxesWithoutADigitBlank) {
     auto dc = Canvas();
     CFuncString::DrawAmountCapitalsInBoxes(*dc, "12.5", {0, 0, kWidth, kHeight});
-    Save(*dc, "amount_capitals_boxes.png");
+    Save(*dc, "amount_capitals_boxes");
     EXPECT_EQ(InkPerBox(*dc), (std::vector<bool>{false, true, true, true, false}));
 }
 

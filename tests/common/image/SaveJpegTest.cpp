@@ -246,8 +246,10 @@ TEST(SaveFile, RefusalsComeBeforeAnyCodec) {
     ASSERT_EQ(seam.Shown().size(), 1u);
     EXPECT_EQ(seam.Last().text.rfind("Error storing JPEG file\n不能写入图象文件！", 0), 0u) << seam.Last().text;
     EXPECT_EQ(seam.Last().Buttons(), ui::MB_OK);
-    // PCX and TGA take true colour only.
+    // PCX and TGA hold true colour only: a picture of a colour table goes as its 24-bit copy, without a word.
+    seam.Clear();
     auto pal = CHImg::CHImgCopy(MakeDib(4, 4, 8, [](int, int) { return 0; }));
-    EXPECT_FALSE(pal->SaveFile(folder.File("a.pcx"), image::kTypePcx, false));
-    EXPECT_FALSE(pal->SaveFile(folder.File("a.tga"), image::kTypeTga, false));
+    EXPECT_TRUE(pal->SaveFile(folder.File("a.pcx"), image::kTypePcx, false));
+    EXPECT_TRUE(pal->SaveFile(folder.File("a.tga"), image::kTypeTga, false));
+    EXPECT_TRUE(seam.Shown().empty());
 }

@@ -3,6 +3,7 @@
 #include "../QtTestApp.h"
 #include "../file/FileTestFolder.h"
 #include "common/file/CFuncFile.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <QDir>
 #include <QAbstractItemView>
@@ -35,7 +36,7 @@ TEST_F(FolderBrowserWindow, OpensOnTheFolderWithItsStatusLine) {
     list->setCurrentIndex(model->index(QString::fromStdString(P("档案/2014"))));
     QCoreApplication::processEvents();
     QDir().mkpath(VELM_SCREENS_DIR);
-    dialog.grab().save(QString(VELM_SCREENS_DIR) + "/folder_browser.png");
+    SaveImage(dialog.grab().toImage(), "folder_browser");
     EXPECT_NE(dialog.StatusText().find("2014"), std::string::npos) << dialog.StatusText();
 }
 

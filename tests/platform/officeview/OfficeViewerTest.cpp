@@ -1,3 +1,4 @@
+#include "platform/office/ConversionCache.h"
 #include "platform/office/DocumentConverter.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
@@ -156,7 +157,7 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
     office::OfficeViewer viewer;
     QTimer* settle = viewer.findChild<QTimer*>();
     ASSERT_NE(settle, nullptr);
-    int runs = 0;
+    int conversions = 0;
     int depth = 0;
     int deepest = 0;
     const auto spin = [] {
@@ -164,7 +165,8 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
         QThread::msleep(10);
     };
     ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body, std::chrono::milliseconds) {
-        const bool first = runs++ == 0;
+        // The copy of the user's file comes first; the first conversion follows.
+        const bool first = !viewer.WorkingCopy().empty() && conversions++ == 0;
         deepest = std::max(deepest, ++depth);
         if (depth > 1) {
             std::ofstream(go) << "go";
@@ -176,7 +178,11 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
             done = true;
         });
         if (first) {
-            // The user saves in the office program; the conversion ends only after the save has settled.
+            // The user saves in the office program once the conversion runs; it ends only after the save
+            // has settled.
+            for (int i = 0; i < 3000 && !std::filesystem::exists(log); ++i) {
+                QThread::msleep(10);
+            }
             std::ofstream(viewer.WorkingCopy(), std::ios::app) << "edited";
             bool started = false;
             const QDeadlineTimer limit(30000);
@@ -198,6 +204,58 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
     EXPECT_EQ(viewer.Pages().PageCount(), 1);
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(ReadAll(log), "start\nend\nstart\nend\n");
+}
+
+// The office program saves version 2 while version 1 is converted: the PDF filed under a version's key is
+// the PDF of that version, whatever the timing.
+TEST_F(OfficeViewerTest, TheCacheFilesEachPdfUnderTheBytesThatWereConverted) {
+    const std::string started = m_dir.File("started");
+    const std::string go = m_dir.File("go");
+    const std::string converter = m_dir.File("marking-soffice.sh");
+    // Makes the PDF, waits on its first run until the test lets it go, then marks the PDF with the bytes it
+    // converted (a comment after the end of the file).
+    std::ofstream(converter)
+        << "#!/bin/sh\n"
+        << "prev=''; for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; prev=\"$a\"; input=\"$a\"; done\n"
+        << "'" << kFixtures << "fake-soffice.sh' \"$@\"\n"
+        << "if [ ! -e '" << started << "' ]; then\n"
+        << "  touch '" << started << "'; n=0\n"
+        << "  while [ ! -e '" << go << "' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"
+        << "fi\n"
+        << "for f in \"$out\"/*.pdf; do printf '%%%s\\n' \"$(cat \"$input\")\" >> \"$f\"; done\n";
+    ::chmod(converter.c_str(), 0700);
+    office::SetConverterProgram(converter);
+    const std::string original = m_dir.File("note.doc");
+    std::ofstream(original) << "version-1";
+    const std::string second = m_dir.File("second.doc");
+    std::ofstream(second) << "version-2";
+
+    office::OfficeViewer viewer;
+    ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body, std::chrono::milliseconds) {
+        std::thread worker([&] {
+            ui::NoWorkMonitor quiet;
+            body(quiet);
+        });
+        if (!viewer.WorkingCopy().empty()) {
+            for (int i = 0; i < 3000 && !std::filesystem::exists(started); ++i) {
+                QThread::msleep(10);
+            }
+            std::ofstream(viewer.WorkingCopy(), std::ios::trunc) << "version-2";
+            std::ofstream(go) << "go";
+        }
+        worker.join();
+    });
+    ASSERT_TRUE(viewer.Open(original, false));
+    EXPECT_EQ(viewer.Pages().PageCount(), 1);
+
+    const office::ConversionCache cache(m_dir.File("pdf-cache"));
+    const std::optional<std::string> first = cache.Find(office::ConversionCache::KeyOfFile(original));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_NE(ReadAll(*first).find("%version-1\n"), std::string::npos);
+    EXPECT_EQ(ReadAll(*first).find("version-2"), std::string::npos);
+    if (const auto later = cache.Find(office::ConversionCache::KeyOfFile(second))) {
+        EXPECT_EQ(ReadAll(*later).find("version-1"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "setup/SetupSettings.h"
 #include "setup/wizard/CSetupDlg.h"
 #include "setup/wizard/WizardTemplates.h"
+#include "tests/ScreenTestSupport.h"
 
 #include <QAbstractButton>
 #include <QTreeWidgetItem>
@@ -33,12 +34,6 @@ void EnsureApplication() {
         gdi::FontMap::Install();
     }
     gdi::ResourceModule::SetCurrent(&resources::SetupResources());
-}
-
-QString Screens() {
-    const QString folder = QStringLiteral(VELM_SCREENS_DIR "/setup");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // The wizard over a small payload, with the test's own settings and folders.
@@ -101,7 +96,7 @@ TEST_F(SetupWizard, PagesGoForwardAndBackAndInstall) {
         EXPECT_FALSE(Visible(wizard.m_btnBack));
         EXPECT_EQ(wizard.m_dlgEdition->m_list.GetItemCount(), 25);
         EXPECT_EQ(wizard.m_dlgEdition->m_list.GetCellText(3, 3), "V4.7.1");
-        wizard.grab().save(Screens() + QStringLiteral("/page1-edition.png"));
+        SaveImage(wizard.grab().toImage(), "setup/page1-edition");
 
         wizard.m_dlgEdition->m_list.setCurrentItem(wizard.m_dlgEdition->m_list.RowItem(1));
         wizard.m_btnNext.click();
@@ -112,7 +107,7 @@ TEST_F(SetupWizard, PagesGoForwardAndBackAndInstall) {
         EXPECT_EQ(wizard.m_btnNext.text(), QStringLiteral("安装"));
         EXPECT_EQ(wizard.m_dlgInstallPath->GetDlgItemText(IDC_FILE_PATH), where.defaultFolder);
         EXPECT_FALSE(wizard.m_dlgInstallPath->GetDlgItem(IDC_VELM_SERVER)->isVisible());
-        wizard.grab().save(Screens() + QStringLiteral("/page2-folder.png"));
+        SaveImage(wizard.grab().toImage(), "setup/page2-folder");
 
         wizard.m_btnBack.click();
         EXPECT_EQ(wizard.Page(), 1);
@@ -129,7 +124,7 @@ TEST_F(SetupWizard, PagesGoForwardAndBackAndInstall) {
         EXPECT_FALSE(Visible(wizard.m_btnNext));
         EXPECT_FALSE(Visible(wizard.m_btnBack));
         EXPECT_TRUE(Visible(wizard.m_btnExit));
-        wizard.grab().save(Screens() + QStringLiteral("/page3-finish.png"));
+        SaveImage(wizard.grab().toImage(), "setup/page3-finish");
         wizard.m_btnExit.click();
     });
     ASSERT_FALSE(messages.Shown().empty());
@@ -215,7 +210,7 @@ TEST_F(SetupWizard, TheStripIsRedUpToTheStepsDoneAndErasedAtTheEnd) {
         QImage image = wizard.grab().toImage();
         EXPECT_EQ(image.pixel(quarter) | 0xFF000000u, qRgb(255, 0, 0));
         EXPECT_NE(image.pixel(threeQuarters) | 0xFF000000u, qRgb(255, 0, 0));
-        image.save(Screens() + QStringLiteral("/progress-half.png"));
+        SaveImage(image, "setup/progress-half");
         wizard.SetProgressTotal(0);
         wizard.StepProgress();
         image = wizard.grab().toImage();

@@ -129,7 +129,7 @@ TEST_F(FormatAndAttachments, UploadNeedsAFileAndEnterOnlyBreaksTheRemark) {
     EXPECT_EQ(choice->remark, "第一行\n第二行");
     EXPECT_EQ(choice->date, "2024-02-03");
     ASSERT_EQ(m_files.Requests().size(), 1u);
-    EXPECT_EQ(m_files.Requests()[0].filter, "Word文件 (*.doc)|*.doc||");
+    EXPECT_EQ(m_files.Requests()[0].filter, "Word文件 (*.doc;*.docx)|*.doc;*.docx||");
     EXPECT_EQ(m_files.Requests()[0].title, "请选择一个上传文件");
 }
 

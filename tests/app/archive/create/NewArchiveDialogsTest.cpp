@@ -3,6 +3,7 @@
 #include "app/archive/create/CDlgNewArchive.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
 #include "app/archive/create/NewArchiveTemplates.h"
+#include "archive/newarchive/FormList.h"
 #include "common/text/CFuncString.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
@@ -169,13 +170,34 @@ TEST_P(FileArchives, RefuseWithoutAFileThenStoreTheFileAndItsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileArchives,
-    ::testing::Values(FileKind{kArchiveExcel, "sheet.xls", "请选择一个Excel档案文件", "Excel档案文件 (*.xls)|*.xls||",
-                               "姓名职务张三局长", "excel-archive"},
-                      FileKind{kArchiveWord, "word.doc", "请选择一个Word档案文件", "Word档案文件 (*.doc)|*.doc||",
-                               "廉政档案测试文档\n", "word-archive"},
+    ::testing::Values(FileKind{kArchiveExcel, "sheet.xls", "请选择一个Excel档案文件",
+                               "Excel档案文件 (*.xls;*.xlsx)|*.xls;*.xlsx||", "姓名职务张三局长", "excel-archive"},
+                      FileKind{kArchiveWord, "word.doc", "请选择一个Word档案文件",
+                               "Word档案文件 (*.doc;*.docx)|*.doc;*.docx||", "廉政档案测试文档\n", "word-archive"},
                       FileKind{kArchivePdf, "word.pdf", "请选择一个PDF档案文件", "PDF档案文件 (*.pdf)|*.pdf||", "",
                                "pdf-archive"}),
     [](const auto& info) { return std::string(info.param.screen).substr(0, 3); });
+
+TEST_F(NewArchiveDialogs, AnEmptyFormListSaysWhereFormsAreNamed) {
+    for (const int kind : {kArchiveScan, kArchiveExcel, kArchiveWord, kArchivePdf}) {
+        m_messages.Clear();
+        m_dialogs.QueueScript([](ui::Dialog& dialog) {
+            dialog.OnCommand(ui::IDOK);
+            if (dialog.IsRunningModal()) {
+                dialog.EndDialog(ui::IDCANCEL);
+            }
+        });
+        EXPECT_EQ(RunNewArchiveDialog(kind, m_app), ui::IDCANCEL) << kind;
+        EXPECT_EQ(m_messages.Last().text, newarchive::kNoFormNamed) << kind;
+    }
+    AddFormName("F1", "谈话材料", kArchivePdf, 1);
+    m_dialogs.QueueScript([](ui::Dialog& dialog) {
+        dialog.OnCommand(ui::IDOK);
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    RunNewArchiveDialog(kArchivePdf, m_app);
+    EXPECT_EQ(m_messages.Last().text, "必须要选中一个档案才能进行此操作！") << "a list with forms asks for a choice";
+}
 
 TEST_F(NewArchiveDialogs, TheViewerHostKeepsOneViewerForTheKindShown) {
     ArchiveViewerHost& host = m_window->host;

@@ -82,7 +82,15 @@ TEST_F(ArchiveWindow, ViewModeDropsSavingAndMovesTheToolbarLeft) {
     EXPECT_EQ(view->ListView()->SelectedRow(), 0);
     EXPECT_FALSE(TwoSeparatorsSideBySide(ToolbarOrder(*view))) << "the hidden buttons take a separator with them";
     SaveScreen(*view, "archive/window-view");
-    // Reading: the mark refuses a warning.
+    // Reading: a click on a row of the list only selects it.
+    m_messages.Clear();
+    CReportViewZHJS& list = *view->ListView();
+    ASSERT_FALSE(list.Results().empty());
+    const gdi::Rect row = list.Results().front().rcRow;
+    QTest::mouseClick(&list, Qt::LeftButton, Qt::NoModifier, QPoint(row.left + 20, row.top + row.Height() / 2));
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    EXPECT_EQ(list.SelectedRow(), 0);
+    // The mark refuses a warning.
     const QRect mark = view->GetDlgItem(1053)->geometry();
     view->OnWarningMarkClick({mark.center().x(), mark.center().y()});
     EXPECT_EQ(m_messages.Last().text, "档案目前为查阅状态，需要在修改状态下才能进行人工预警操作！");

@@ -1,5 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/org/OrgDialogsSupport.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include "app/home/CDlgHome.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
@@ -155,6 +156,57 @@ TEST_F(StatisticsDialogs, TheEightPagesComputeOnARealDatabase) {
         ASSERT_NE(t1, ids.end()) << "the year change recomputed at once";
         EXPECT_EQ(kinds->m_listSummary.GetItemText(static_cast<int>(t1 - ids.begin()), 3), "2");
     });
+}
+
+// The lists of the archive pages keep their left and top edges and the summary its width, in the page's
+// dialog units, and stretch to the page area's edges; the record statistics place their boxes and lists so.
+TEST_F(StatisticsDialogs, TheArchivePagesAndTheRecordStatisticsKeepTheirLayout) {
+    StartWithStatistics();
+    RunStatistics(cmd::kStatBySubmission, [](CDlgStatistics& d) {
+        ClickKind(d, 7);
+        struct Layout {
+            int row;
+            gdi::Rect summary; // left, top, width
+            int detailLeft;
+        };
+        for (const Layout& l : {Layout{6, {4, 31, 287, 0}, 297}, Layout{7, {4, 27, 279, 0}, 290}}) {
+            CStatPage& page = *d.Page(l.row);
+            const gdi::Rect s =
+                page.MapDialogRect({l.summary.left, l.summary.top, l.summary.left + l.summary.right, l.summary.top});
+            const QRect summary = page.m_listSummary.geometry();
+            const QRect detail = page.m_listDetail.geometry();
+            EXPECT_EQ(summary.topLeft(), QPoint(s.left, s.top)) << l.row;
+            EXPECT_EQ(summary.width(), s.Width()) << l.row;
+            EXPECT_EQ(summary.bottom() + 1, page.height() - 1) << l.row;
+            EXPECT_EQ(detail.topLeft(), QPoint(page.MapDialogRect({l.detailLeft, 0, 0, 0}).left, s.top)) << l.row;
+            EXPECT_EQ(detail.right() + 1, page.width() - 1) << l.row;
+        }
+    });
+    Command(cmd::kStatAwardsPetitionsPunishments, {[](ui::Dialog& d) {
+                const gdi::Rect box = d.MapDialogRect({9, 35, 9 + 148, 35 + 13});
+                EXPECT_EQ(d.GetDlgItem(CDlgStatRecords::kUnitsOnly)->geometry(),
+                          QRect(box.left, box.top, box.Width(), box.Height()));
+                const gdi::Rect units = d.MapDialogRect({8, 54, 8 + 325, 54 + 274});
+                EXPECT_EQ(d.GetDlgItem(IDC_STAT_SUMMARY)->geometry(),
+                          QRect(units.left, units.top, units.Width(), units.Height()));
+            }});
+}
+
+// A page computed on a slow database shows the runner's wait window, which keeps painting between the
+// statements.
+TEST_F(StatisticsDialogs, APageComputedSlowlyKeepsItsWaitWindowMoving) {
+    StartWithStatistics();
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, std::chrono::milliseconds(300));
+    longworktest::BusyBarWatch watch;
+    RunStatistics(cmd::kStatByRank, [&](CDlgStatistics& d) {
+        m_app->m_pDataAccess = &slow;
+        ClickKind(d, 6);
+        m_app->m_pDataAccess = own;
+        EXPECT_EQ(Column(d.Page(6)->m_listSummary, 2), (std::vector<std::string>{"01.甲表", "02.乙表"}));
+    });
+    EXPECT_GE(slow.requests, 3);
+    EXPECT_GE(watch.paints, 2) << "a wait window showed and painted between the statements";
 }
 
 TEST_F(StatisticsDialogs, TheUnitFilterRefreshesOnlyThePageOnShow) {
