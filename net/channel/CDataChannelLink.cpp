@@ -190,6 +190,11 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
             if (wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
                 return Outcome::NotGbk;
             }
+            // The service had no room for this connection and says which cap it met; it closes it.
+            if (reply.argument.rfind(wire::kOverConnectionCap, 0) == 0) {
+                m_strStatus = reply.argument;
+                return Outcome::Refused;
+            }
             return Outcome::Replied;
         }
         const auto left =
@@ -230,6 +235,8 @@ void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {
     case Outcome::NotGbk:
         m_strStatus = wire::kNotGbkReply;
         break;
+    case Outcome::Refused:
+        break; // the service's own words
     }
     if (setsError) {
         m_strError = m_strStatus;
@@ -237,7 +244,7 @@ void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {
     if (outcome == Outcome::Unsendable || outcome == Outcome::Corrupted || outcome == Outcome::NotGbk) {
         return; // the stream is still in step
     }
-    if (outcome == Outcome::Lost && m_bConnected.load()) {
+    if ((outcome == Outcome::Lost || outcome == Outcome::Refused) && m_bConnected.load()) {
         Disconnect();
         NotifyDisconnected();
         return;
