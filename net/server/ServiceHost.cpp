@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <new>
 
 namespace wire {
@@ -452,16 +453,22 @@ void ServiceHost::EnforcePendingBudget() {
 }
 
 void ServiceHost::ResumeWaiting() {
-    // Those that have had the fewest reply bytes go first: a client waiting for its first reply is not
-    // held behind one taking megabytes.
+    // A client whose address holds no unsent replies goes before those of addresses that hold much, and
+    // of one address those that have had the fewest reply bytes go first: a client waiting for its first
+    // reply is not held behind clients taking megabytes.
+    std::map<std::string, std::size_t> unsentOf;
     std::vector<Connection*> waiting;
     for (const std::unique_ptr<Connection>& p : m_connections) {
-        if (!p->gone && p->waiting) {
-            waiting.push_back(p.get());
+        if (!p->gone) {
+            unsentOf[p->peer] += p->socket->PendingBytes();
+            if (p->waiting) {
+                waiting.push_back(p.get());
+            }
         }
     }
-    std::stable_sort(waiting.begin(), waiting.end(),
-                     [](const Connection* a, const Connection* b) { return a->sentBytes < b->sentBytes; });
+    std::stable_sort(waiting.begin(), waiting.end(), [&](const Connection* a, const Connection* b) {
+        return std::make_pair(unsentOf[a->peer], a->sentBytes) < std::make_pair(unsentOf[b->peer], b->sentBytes);
+    });
     for (Connection* c : waiting) {
         if (UnsentBytes() > m_limits.maxUnsentBytes) {
             return;

@@ -543,4 +543,32 @@ TEST_F(ServiceHostTest, AClientGoneWhileHeldBackHasNothingServed) {
     EXPECT_EQ(servedForC.load(), 0);
 }
 
+TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) {
+    constexpr std::size_t kReply = 16u << 20;
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = kReply;
+    Restart(limits, [](const Message& request) -> std::optional<Message> {
+        return Message{request.command + 1, "1", wire::Bytes(request.argument == "good" ? 10 : kReply, 3)};
+    });
+    // Readers that never read, all from one address; the first fills the cap and the others wait.
+    std::vector<net::Socket> hogs;
+    for (int i = 0; i < 3; ++i) {
+        hogs.push_back(nettest::DialFrom("127.0.0.1", m_port, 4096));
+        nettest::SendText(hogs.back().Fd(), "204|hog");
+        ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->UnsentBytes() > 0; }));
+    }
+    net::Socket good = nettest::DialFrom("127.0.0.2", m_port);
+    nettest::SendText(good.Fd(), "204|good");
+    nettest::PumpUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(net::WaitReadable(good.Fd(), 0ms));
+    // The slow reader goes; the good client is served before the other readers of the busy address.
+    for (int i = 0; i < 3 && !net::WaitReadable(good.Fd(), 0ms); ++i) {
+        m_now += 6s;
+        m_host->Sweep();
+        nettest::PumpUntil([&] { return net::WaitReadable(good.Fd(), 0ms); }, 1000ms);
+    }
+    EXPECT_TRUE(net::WaitReadable(good.Fd(), 0ms));
+    EXPECT_EQ(m_host->ConnectionCount(), 3u);
+}
+
 } // namespace
