@@ -133,6 +133,7 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
 void ServiceHost::Stop() {
     // The requests being served finish first: their results then go with the receiver.
     m_pool.reset();
+    m_inFlight = 0;
     m_connections.clear();
     m_pendingBytes = 0;
     m_pendingFullSince.reset();
@@ -322,7 +323,9 @@ void ServiceHost::TakeFrames(Connection& c) {
     // One request at a time per connection: the next waits until the reply before it has left, and until
     // the replies of all connections together are under their cap.
     while (!c.gone && !c.closing && !c.busy && c.socket->PendingBytes() == 0) {
-        if (UnsentBytes() > m_limits.maxUnsentBytes) {
+        // A request starts only when a worker is free: replies being built count against the cap only
+        // once they are there, so no more are built at once than there are workers.
+        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
             c.waiting = true;
             break;
         }
@@ -367,20 +370,21 @@ void ServiceHost::Dispatch(Connection& c, Message request) {
         return;
     }
     c.busy = true;
+    ++m_inFlight;
     const std::uint64_t id = c.id;
     const std::shared_ptr<std::atomic<bool>> alive = c.alive;
     QObject* loop = m_sweeper.get();
     auto shared = std::make_shared<Message>(std::move(request));
     m_pool->Post(c.sentBytes, [this, id, alive, loop, shared] {
-        if (!alive->load()) {
-            return; // its client has gone: nothing is built for it
-        }
         auto reply = std::make_shared<std::optional<Message>>();
         bool outOfMemory = false;
-        try {
-            *reply = m_serve(*shared);
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+        // A client that has gone has nothing built for it.
+        if (alive->load()) {
+            try {
+                *reply = m_serve(*shared);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
         }
         QMetaObject::invokeMethod(
             loop, [this, id, reply, outOfMemory] { OnServed(id, std::move(*reply), outOfMemory); },
@@ -389,8 +393,10 @@ void ServiceHost::Dispatch(Connection& c, Message request) {
 }
 
 void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory) {
+    --m_inFlight;
     Connection* c = Find(id);
     if (c == nullptr || c->closing) {
+        ResumeWaiting();
         return;
     }
     c->busy = false;
@@ -416,6 +422,7 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
         c->RestartFrameClock(Now());
         TakeFrames(*c);
     }
+    ResumeWaiting();
 }
 
 void ServiceHost::UpdateReading(Connection& c) {
@@ -470,7 +477,7 @@ void ServiceHost::ResumeWaiting() {
         return std::make_pair(unsentOf[a->peer], a->sentBytes) < std::make_pair(unsentOf[b->peer], b->sentBytes);
     });
     for (Connection* c : waiting) {
-        if (UnsentBytes() > m_limits.maxUnsentBytes) {
+        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
             return;
         }
         if (c->gone) {

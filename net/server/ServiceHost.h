@@ -146,6 +146,7 @@ private:
     std::unique_ptr<WorkerPool> m_pool;
     std::size_t m_connectionCap = 0; // the setting, or less when the open-file limit is lower
     std::size_t m_pendingBytes = 0;
+    std::size_t m_inFlight = 0; // requests with the workers
     std::optional<std::chrono::steady_clock::time_point> m_pendingFullSince;
     bool m_accepting = false;
     bool m_acceptFailing = false; // told once until an accept succeeds again

@@ -546,7 +546,7 @@ TEST_F(ServiceHostTest, AClientGoneWhileHeldBackHasNothingServed) {
 TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) {
     constexpr std::size_t kReply = 16u << 20;
     wire::HostLimits limits = Limits();
-    limits.maxUnsentBytes = kReply;
+    limits.maxUnsentBytes = kReply / 2;
     Restart(limits, [](const Message& request) -> std::optional<Message> {
         return Message{request.command + 1, "1", wire::Bytes(request.argument == "good" ? 10 : kReply, 3)};
     });
