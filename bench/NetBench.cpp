@@ -193,6 +193,9 @@ class Client {
 public:
     explicit Client(int port) : m_socket(net::ConnectTcp("127.0.0.1", port, 2000ms)) {
         net::SetNonBlocking(m_socket.Fd(), false);
+        // A reply that does not come within the client's own wait counts as lost instead of hanging the run.
+        timeval wait{40, 0};
+        ::setsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
     Client(int port, const std::string& from) : m_socket(ConnectFrom(from, port)) {}
     std::string Ask(const std::string& sql, int command = wire::kQueryValue) {
@@ -359,10 +362,13 @@ public:
     }
 
 private:
+    // One statement that runs past its time every 10 seconds: the database is the service's one, so each
+    // holds the other clients' database requests for the statement time.
     void LongStatements() {
         while (!m_stop) {
             Client client(m_port, "127.0.0.50");
-            client.Ask("select count(*) from AD03 a, AD03 b, AD03 c, AD03 d");
+            client.Ask("select count(*) from AD03 a, AD03 b, AD03 c, AD03 d, AD03 e");
+            Wait(10s);
         }
     }
     void Silent() {
