@@ -1,8 +1,12 @@
 // The data service against its anchors, in the same run: 1,000 small requests through a real VELMServer
 // (headless, loopback) against the same statements on bare sqlite3 plus the same frames through a bare
 // loopback echo; prints the ratio (target: at most 3x). Then the load: 50 clients with 1,000 requests
-// each, every reply counted and matched to its request; any loss fails the run. Last, long replies taken
-// in reads of 64 KiB as the client takes them (the buffer grows with the bytes: the copying stays linear).
+// each, every reply counted and matched to its request; any loss fails the run. Then 200 clients with
+// 1,000 mixed requests each, alone and beside clients that misbehave (a statement that runs past its time,
+// connections that send nothing or stay idle, unfinished long frames, a frame that trickles, readers that
+// never read): nothing may be lost, and the 99th percentile of the answer times beside them against alone
+// is printed (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them
+// (the buffer grows with the bytes: the copying stays linear).
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
@@ -16,6 +20,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +45,9 @@ using namespace std::chrono_literals;
 constexpr int kRequests = 1000;
 constexpr int kLoadClients = 50;
 constexpr int kLoadRequests = 1000;
+constexpr int kMixedClients = 200;
+constexpr int kMixedRequests = 1000;
+constexpr int kPages = 150;
 
 std::string Statement(int i) {
     return "select mc from ad01 where id='u" + std::to_string(i % 10) + "'";
@@ -59,8 +71,11 @@ public:
         fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", DatabasePath());
         // The load's clients all come from loopback: more than the service lets one address hold by default.
         fs::create_directories(m_root / "config" / "VELM");
+        // The misbehaving ones come from addresses of their own; a statement's time is kept short so that the
+        // run does not take minutes.
         std::ofstream(m_root / "config" / "VELM" / "VELMServer.conf")
-            << "[Settings]\nMaxConnectionsPerAddress=" << kLoadClients + 10 << "\n";
+            << "[Settings]\nMaxConnectionsPerAddress=" << kMixedClients + 10 << "\nMaxConnections=700\n"
+            << "MaxStatementSeconds=2\n";
         Seed();
         Start();
     }
@@ -84,6 +99,14 @@ private:
                                     std::to_string(i) + "','',0," + std::to_string(i) + ")";
             sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         }
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kPages; ++i) {
+            const std::string sql = "insert into AD03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) values "
+                                    "('R','W','P','" +
+                                    std::to_string(i) + "','page','','admin','1','2024-01-01',1)";
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
 
@@ -141,15 +164,43 @@ Service& TheService() {
     return service;
 }
 
+// A blocking connection from the loopback address (the service tells clients apart by address), with a
+// receive buffer of the size when it is not 0.
+net::Socket ConnectFrom(const std::string& source, int port, int receiveBuffer = 0) {
+    net::Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (receiveBuffer > 0) {
+        ::setsockopt(socket.Fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    // A peer that does not read must not hold a misbehaving client's thread for ever.
+    timeval limit{1, 0};
+    ::setsockopt(socket.Fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (::bind(socket.Fd(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(socket.Fd(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        return {};
+    }
+    return socket;
+}
+
 // One connection that asks and waits as the main program does.
 class Client {
 public:
     explicit Client(int port) : m_socket(net::ConnectTcp("127.0.0.1", port, 2000ms)) {
         net::SetNonBlocking(m_socket.Fd(), false);
+        // A reply that does not come within the client's own wait counts as lost instead of hanging the run.
+        timeval wait{40, 0};
+        ::setsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     }
-    std::string Ask(const std::string& sql) {
+    Client(int port, const std::string& from) : m_socket(ConnectFrom(from, port)) {}
+    std::string Ask(const std::string& sql, int command = wire::kQueryValue) {
         std::string error;
-        const std::optional<wire::Bytes> frame = wire::EncodeMessage({wire::kQueryValue, sql, {}}, error);
+        const std::optional<wire::Bytes> frame = wire::EncodeMessage({command, sql, {}}, error);
         Write(*frame);
         for (;;) {
             if (std::optional<wire::FrameParser::Event> event = m_parser.Next()) {
@@ -289,6 +340,162 @@ void BM_Load(benchmark::State& state) {
     }
 }
 
+// Clients that misbehave in the ways the service must shrug off, each on an address of its own, until told
+// to stop.
+class Misbehaving {
+public:
+    explicit Misbehaving(int port) : m_port(port) {
+        m_threads.emplace_back([this] { LongStatements(); });
+        m_threads.emplace_back([this] { Silent(); });
+        m_threads.emplace_back([this] { Idle(); });
+        for (int i = 0; i < 4; ++i) {
+            m_threads.emplace_back([this, i] { UnfinishedFrame(i); });
+            m_threads.emplace_back([this, i] { NeverReads(i); });
+        }
+        m_threads.emplace_back([this] { Trickle(); });
+    }
+    ~Misbehaving() {
+        m_stop = true;
+        for (std::thread& t : m_threads) {
+            t.join();
+        }
+    }
+
+private:
+    // One statement that runs past its time every 10 seconds: the database is the service's one, so each
+    // holds the other clients' database requests for the statement time.
+    void LongStatements() {
+        while (!m_stop) {
+            Client client(m_port, "127.0.0.50");
+            client.Ask("select count(*) from AD03 a, AD03 b, AD03 c, AD03 d, AD03 e");
+            Wait(10s);
+        }
+    }
+    void Silent() {
+        std::vector<net::Socket> held;
+        for (int a = 0; a < 4; ++a) {
+            for (int i = 0; i < 32; ++i) {
+                held.push_back(ConnectFrom("127.0.0." + std::to_string(60 + a), m_port));
+            }
+        }
+        Wait();
+    }
+    void Idle() {
+        std::vector<std::unique_ptr<Client>> held;
+        for (int i = 0; i < 100; ++i) {
+            held.push_back(std::make_unique<Client>(m_port, "127.0.0." + std::to_string(70 + i % 4)));
+            held.back()->Ask("0.0.0.1", wire::kRequestUpdate);
+        }
+        Wait();
+    }
+    void UnfinishedFrame(int i) {
+        const std::string from = "127.0.0." + std::to_string(80 + i);
+        while (!m_stop) {
+            net::Socket s = ConnectFrom(from, m_port);
+            wire::Bytes head(wire::kMagic, wire::kMagic + sizeof wire::kMagic);
+            const std::uint32_t claimed = 79u << 20;
+            head.insert(head.end(), {0, 5, static_cast<std::uint8_t>(claimed >> 24),
+                                     static_cast<std::uint8_t>(claimed >> 16), 0, 0});
+            const wire::Bytes chunk(1u << 20, 'u');
+            bool open = net::WriteSome(s.Fd(), head.data(), head.size()) > 0;
+            // Writes the service does not take time out and are tried again.
+            for (int mib = 0; open && mib < 40 && !m_stop; ++mib) {
+                open = net::WriteSome(s.Fd(), chunk.data(), chunk.size()) != net::kIoError;
+            }
+            Wait(open ? 5s : 100ms);
+        }
+    }
+    void NeverReads(int i) {
+        net::Socket s = ConnectFrom("127.0.0." + std::to_string(90 + i), m_port, 4096);
+        std::string error;
+        const wire::Bytes frame = *wire::EncodeMessage({wire::kOpenRecordset, "select * from AD03", {}}, error);
+        while (!m_stop && net::WriteSome(s.Fd(), frame.data(), frame.size()) != net::kIoError) {
+            std::this_thread::sleep_for(50ms);
+        }
+        Wait();
+    }
+    void Trickle() {
+        net::Socket s = ConnectFrom("127.0.0.100", m_port);
+        const wire::Bytes frame = *wire::BuildFrame("206|" + std::string(2000, 'x'));
+        for (std::size_t at = 0; at < frame.size() && !m_stop; ++at) {
+            net::WriteSome(s.Fd(), frame.data() + at, 1);
+            std::this_thread::sleep_for(200ms);
+        }
+    }
+    void Wait(std::chrono::milliseconds most = std::chrono::hours(1)) {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (!m_stop && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    int m_port;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// The 99th percentile of the answer times of 200 clients with 1,000 mixed requests each, in milliseconds;
+// lost or wrong answers are counted.
+double MixedLoadP99(int port, int& wrong) {
+    std::atomic<int> bad{0};
+    std::vector<std::vector<double>> times(kMixedClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kMixedClients; ++c) {
+        clients.emplace_back([&, c] {
+            Client client(port);
+            times[static_cast<std::size_t>(c)].reserve(kMixedRequests);
+            for (int r = 0; r < kMixedRequests; ++r) {
+                const auto start = std::chrono::steady_clock::now();
+                bool right = false;
+                if (r % 10 == 0) {
+                    right = client.Ask("0.0.0.1", wire::kRequestUpdate) == "0";
+                } else if (r % 10 == 1) {
+                    right = client.Ask("select * from AD01", wire::kOpenRecordset) == "1";
+                } else {
+                    const std::string value = std::to_string(c) + "-" + std::to_string(r);
+                    right = client.Ask("select '" + value + "' from as01") == value;
+                }
+                times[static_cast<std::size_t>(c)].push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                bad += right ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    std::vector<double> all;
+    for (const std::vector<double>& t : times) {
+        all.insert(all.end(), t.begin(), t.end());
+    }
+    std::sort(all.begin(), all.end());
+    wrong = bad.load();
+    return all.empty() ? 0 : all[all.size() * 99 / 100];
+}
+
+double g_aloneP99 = 0;
+double g_besideP99 = 0;
+
+void BM_MixedLoadBesideMisbehaving(benchmark::State& state) {
+    const int port = TheService().Port();
+    for (auto _ : state) {
+        int wrongAlone = 0;
+        int wrongBeside = 0;
+        g_aloneP99 = MixedLoadP99(port, wrongAlone);
+        {
+            Misbehaving others(port);
+            std::this_thread::sleep_for(1s); // they are in place before the load starts
+            g_besideP99 = MixedLoadP99(port, wrongBeside);
+        }
+        state.counters["p99_alone_ms"] = g_aloneP99;
+        state.counters["p99_beside_ms"] = g_besideP99;
+        state.counters["wrong"] = wrongAlone + wrongBeside;
+        if (wrongAlone + wrongBeside > 0) {
+            state.SkipWithError("answers were lost or wrong");
+        }
+    }
+}
+
 void BM_LongFrameInReads(benchmark::State& state) {
     constexpr std::size_t kRead = 64u << 10;
     const wire::Bytes blob(static_cast<std::size_t>(state.range(0)) << 20, 7);
@@ -309,6 +516,7 @@ BENCHMARK(BM_ServiceRequests)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSqlite)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoopbackEcho)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MixedLoadBesideMisbehaving)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongFrameInReads)->Arg(80)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -319,6 +527,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     if (g_service > 0 && g_sqlite + g_echo > 0) {
         std::printf("service / (sqlite3 + loopback echo): %.2f (target at most 3)\n", g_service / (g_sqlite + g_echo));
+    }
+    if (g_aloneP99 > 0) {
+        std::printf("p99 beside misbehaving clients / alone: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
+                    g_besideP99, g_aloneP99, g_besideP99 / g_aloneP99);
     }
     benchmark::Shutdown();
     return 0;

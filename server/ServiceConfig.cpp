@@ -35,6 +35,8 @@ bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programF
     config.maxConnectionsPerAddress =
         PositiveSetting(settings, kMaxConnectionsPerAddress, config.maxConnectionsPerAddress);
     config.maxUnsentBytes = PositiveSetting(settings, kMaxUnsentBytes, config.maxUnsentBytes);
+    config.maxPendingBytes = PositiveSetting(settings, kMaxPendingBytes, config.maxPendingBytes);
+    config.maxStatementSeconds = PositiveSetting(settings, kMaxStatementSeconds, config.maxStatementSeconds);
 
     const std::string ini = programFolder + deployment::kFileName;
     config.strAccessDbName = deployment::ReadPlainValue(ini, deployment::kAccessDbName);

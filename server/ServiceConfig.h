@@ -28,6 +28,8 @@ inline constexpr const char* kMaxReplyBytes = "MaxReplyBytes";
 inline constexpr const char* kMaxConnections = "MaxConnections";
 inline constexpr const char* kMaxConnectionsPerAddress = "MaxConnectionsPerAddress";
 inline constexpr const char* kMaxUnsentBytes = "MaxUnsentBytes";
+inline constexpr const char* kMaxPendingBytes = "MaxPendingBytes";
+inline constexpr const char* kMaxStatementSeconds = "MaxStatementSeconds";
 inline constexpr int kDefaultPort = 8001;
 
 struct ServiceConfig {
@@ -45,6 +47,8 @@ struct ServiceConfig {
     std::size_t maxConnections = 256;
     std::size_t maxConnectionsPerAddress = 32;
     std::size_t maxUnsentBytes = 256u << 20;
+    std::size_t maxPendingBytes = 256u << 20;
+    std::size_t maxStatementSeconds = 60;
 };
 
 // Reads both files; false, with the reason, when the allow-list cannot be read (the service then does

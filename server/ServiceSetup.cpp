@@ -38,6 +38,7 @@ wire::HostLimits ServiceHostLimits(const ServiceConfig& config) {
     limits.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     const std::size_t largestReply = config.maxReplyBytes + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
     limits.maxUnsentBytes = std::max(config.maxUnsentBytes, largestReply);
+    limits.maxPendingBytes = config.maxPendingBytes;
     return limits;
 }
 
@@ -48,6 +49,7 @@ void ConfigureChannel(CDataChannel& channel, const ServiceConfig& config, const 
                               config.strDBPassword, config.strAccessDbName);
     channel.SetLimits(config.maxRequestBytes, config.maxReplyBytes);
     channel.SetServiceLimits(ServiceHostLimits(config));
+    channel.SetStatementTimeLimit(std::chrono::seconds(config.maxStatementSeconds));
     channel.SetAllowedClients(config.allowedClients);
     channel.SetServiceLog(Log);
 }

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
                      parsed.error.c_str());
         return 2;
     }
+    // Requests run on several workers; each malloc arena of its own would reserve 64 MiB of address space,
+    // which a memory limit on the service counts. Two keep the workers from waiting on one another much.
+    mallopt(M_ARENA_MAX, 2);
     // The data service writes "_" as the 64th Base64 character.
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kUnderscoreEnd);
     std::unique_ptr<QCoreApplication> application;

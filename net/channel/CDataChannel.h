@@ -102,6 +102,8 @@ public:
     // The tables whose rows clients may use.
     void SetServiceTables(std::vector<std::string> tables);
     void SetServiceLimits(wire::HostLimits limits) { m_hostLimits = limits; }
+    // How long the statements of one request may run before they are stopped.
+    void SetStatementTimeLimit(std::chrono::milliseconds limit) { m_statementLimit = limit; }
     void SetAllowedClients(std::vector<net::Cidr> ranges);
     void SetServiceLog(wire::ServiceHost::Log log);
 
@@ -128,7 +130,7 @@ public:
     bool m_bListening = false;
 
 private:
-    enum class Outcome { Replied, Unsendable, SendFailed, TimedOut, Lost, Corrupted, NotGbk };
+    enum class Outcome { Replied, Unsendable, SendFailed, TimedOut, Lost, Corrupted, NotGbk, Refused };
 
     // Sends the request and waits for the reply of the next command number.
     Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
@@ -169,6 +171,7 @@ private:
     std::string m_strServiceFolder;
     wire::StatementGuard m_guard;
     wire::HostLimits m_hostLimits;
+    std::chrono::milliseconds m_statementLimit{std::chrono::seconds(60)};
     std::vector<net::Cidr> m_allowedClients;
     bool m_allowedSet = false;
     wire::ServiceHost::Log m_serviceLog;

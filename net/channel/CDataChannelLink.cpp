@@ -203,6 +203,11 @@ bool CDataChannel::Advance(Transfer& transfer, wire::Message& reply, std::chrono
             if (wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
                 return Finish(transfer, Outcome::NotGbk);
             }
+            // The service had no room for this connection and says which cap it met; it closes it.
+            if (reply.argument.rfind(wire::kOverConnectionCap, 0) == 0) {
+                m_strStatus = reply.argument;
+                return Finish(transfer, Outcome::Refused);
+            }
             return Finish(transfer, Outcome::Replied);
         }
         if (now >= transfer.deadline) {
@@ -301,6 +306,8 @@ void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {
     case Outcome::NotGbk:
         m_strStatus = wire::kNotGbkReply;
         break;
+    case Outcome::Refused:
+        break; // the service's own words
     }
     if (setsError) {
         m_strError = m_strStatus;
@@ -308,7 +315,7 @@ void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {
     if (outcome == Outcome::Unsendable || outcome == Outcome::Corrupted || outcome == Outcome::NotGbk) {
         return; // the stream is still in step
     }
-    if (outcome == Outcome::Lost && m_bConnected.load()) {
+    if ((outcome == Outcome::Lost || outcome == Outcome::Refused) && m_bConnected.load()) {
         Disconnect();
         NotifyDisconnected();
         return;

@@ -83,8 +83,9 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
     m_iListenPort = port;
     auto executor =
         std::make_shared<wire::RequestExecutor>(m_db, m_guard, m_strServiceFolder + kUpdateFile, m_maxReply);
+    executor->SetStatementTimeLimit(m_statementLimit);
     m_host = std::make_unique<wire::ServiceHost>(
-        [executor](const wire::Message& request) { return executor->Serve(request); }, m_hostLimits);
+        [executor](const wire::Message& request) { return executor->ServeInTime(request); }, m_hostLimits);
     if (m_allowedSet) {
         m_host->SetAllowedClients(m_allowedClients);
     }

@@ -79,6 +79,29 @@ std::optional<Message> RequestExecutor::Serve(const Message& request) {
     }
 }
 
+std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
+    if (request.command == kRequestUpdate) {
+        return Serve(request); // reads a file of its own, not the database
+    }
+    const std::lock_guard<std::mutex> hold(m_database);
+    const ado::ConnectionPtr connection = m_db.m_pConnection;
+    if (connection) {
+        connection->SetDeadline(std::chrono::steady_clock::now() + m_timeLimit);
+    }
+    std::optional<Message> reply = Serve(request);
+    if (connection) {
+        // A statement stopped for the time limit fails; one that finished is answered as it went.
+        if (reply && connection->StoppedByDeadline() && reply->argument != kSuccess) {
+            reply = Reply(request.command, kStatementTimedOut);
+        }
+        if (connection->InTransaction()) {
+            connection->RollbackTrans();
+        }
+        connection->SetDeadline(std::nullopt);
+    }
+    return reply;
+}
+
 std::string RequestExecutor::Execute(const std::string& sql) {
     if (!m_guard.IsAllowed(sql)) {
         return kStatementRefused;

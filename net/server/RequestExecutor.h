@@ -3,8 +3,10 @@
 #include "net/server/StatementGuard.h"
 #include "net/wire/Message.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +28,11 @@ public:
     // ignored).
     std::optional<Message> Serve(const Message& request);
 
+    // Serve for the service's workers: one request at a time has the database, and its statements stop
+    // once the time limit is over, answered with kStatementTimedOut. Safe from several threads.
+    std::optional<Message> ServeInTime(const Message& request);
+    void SetStatementTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+
 private:
     std::string Execute(const std::string& sql);
     std::string ExecuteBatch(const std::string& argument);
@@ -41,6 +48,8 @@ private:
     const StatementGuard& m_guard;
     std::string m_updateFile;
     std::size_t m_maxReplyBinary;
+    std::chrono::milliseconds m_timeLimit{std::chrono::seconds(60)};
+    std::mutex m_database;
 };
 
 } // namespace wire

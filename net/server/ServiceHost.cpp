@@ -1,10 +1,16 @@
 #include "net/server/ServiceHost.h"
 
+#include "net/server/WorkerPool.h"
+
 #include <QTimer>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <new>
 
 namespace wire {
 namespace {
@@ -16,6 +22,17 @@ using TimePoint = std::chrono::steady_clock::time_point;
 constexpr std::size_t kSpareFiles = 64;
 // After an accept failed for want of files or memory, the next try.
 constexpr std::chrono::milliseconds kAcceptRetry{500};
+// Clients over the cap of their address waiting for their refusal at once; more are closed without it.
+constexpr std::size_t kMaxRefusing = 16;
+// While the pending budget is full, a connection holding up to this much is still read: a short request
+// gets through.
+constexpr std::size_t kReadWhileFull = 256u << 10;
+
+// True when the peer has closed or the connection failed, also while its bytes are not read.
+bool PeerHasGone(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
 
 std::size_t WithinFileLimit(std::size_t wanted) {
     rlimit limit{};
@@ -29,15 +46,31 @@ std::size_t WithinFileLimit(std::size_t wanted) {
 } // namespace
 
 struct ServiceHost::Connection {
+    std::uint64_t id = 0;
     std::string peer;
+    // Set for a client over a cap: its first request is answered with it, then it goes.
+    std::string refusal;
     std::unique_ptr<net::AsyncSocket> socket;
     FrameParser parser;
+    TimePoint connectedAt;
     TimePoint lastByte;
+    // When its last request came whole or was answered.
+    TimePoint lastDone;
     // The frame being received: when its first byte came and how many have come.
     TimePoint frameSince;
     std::size_t frameBytes = 0;
+    bool framed = false; // a whole request has come
+    // A worker serves its request; its next one waits.
+    bool busy = false;
     // Its next request waits until the unsent replies fall below their cap.
     bool waiting = false;
+    // Not read while the bytes of unfinished frames are over their cap.
+    bool overBudget = false;
+    bool closing = false;
+    std::size_t held = 0;        // its part of the pending total
+    std::uint64_t sentBytes = 0; // reply bytes it was given: the fewer, the sooner its request is served
+    // Read by the workers: a request of a client that has gone is not served.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
     // The taking of its reply: the unsent bytes at the start of the watched stretch and when that began,
     // the last time any byte was taken, and whether the last stretch went below the slow rate.
     std::size_t sendMark = 0;
@@ -54,6 +87,7 @@ struct ServiceHost::Connection {
         frameSince = now;
         frameBytes = 0;
     }
+    bool HeldBack() const { return busy || waiting || overBudget || socket->PendingBytes() > 0; }
 };
 
 ServiceHost::ServiceHost(Serve serve, HostLimits limits)
@@ -87,6 +121,9 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     m_sweeper = std::make_unique<QTimer>();
     QObject::connect(m_sweeper.get(), &QTimer::timeout, m_sweeper.get(), [this] { Sweep(); });
     m_sweeper->start(static_cast<int>(m_limits.sweepPeriod.count()));
+    if (m_limits.workers > 0) {
+        m_pool = std::make_unique<WorkerPool>(m_limits.workers);
+    }
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
     Write("at most " + std::to_string(m_connectionCap) + " clients at once, " +
           std::to_string(m_limits.maxConnectionsPerAddress) + " from one address");
@@ -94,7 +131,12 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
 }
 
 void ServiceHost::Stop() {
+    // The requests being served finish first: their results then go with the receiver.
+    m_pool.reset();
+    m_inFlight = 0;
     m_connections.clear();
+    m_pendingBytes = 0;
+    m_pendingFullSince.reset();
     if (m_listener) {
         Write("stopped listening");
     }
@@ -104,14 +146,22 @@ void ServiceHost::Stop() {
 }
 
 std::size_t ServiceHost::LiveConnections() const {
-    return static_cast<std::size_t>(std::count_if(m_connections.begin(), m_connections.end(),
-                                                  [](const std::unique_ptr<Connection>& c) { return !c->gone; }));
+    return static_cast<std::size_t>(
+        std::count_if(m_connections.begin(), m_connections.end(),
+                      [](const std::unique_ptr<Connection>& c) { return !c->gone && c->refusal.empty(); }));
+}
+
+std::size_t ServiceHost::RefusingConnections() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_connections.begin(), m_connections.end(),
+                      [](const std::unique_ptr<Connection>& c) { return !c->gone && !c->refusal.empty(); }));
 }
 
 std::size_t ServiceHost::ConnectionsFrom(const std::string& peer) const {
     return static_cast<std::size_t>(
-        std::count_if(m_connections.begin(), m_connections.end(),
-                      [&](const std::unique_ptr<Connection>& c) { return !c->gone && c->peer == peer; }));
+        std::count_if(m_connections.begin(), m_connections.end(), [&](const std::unique_ptr<Connection>& c) {
+            return !c->gone && c->refusal.empty() && c->peer == peer;
+        }));
 }
 
 std::size_t ServiceHost::UnsentBytes() const {
@@ -124,6 +174,31 @@ std::size_t ServiceHost::UnsentBytes() const {
     return total;
 }
 
+ServiceHost::Connection* ServiceHost::Find(std::uint64_t id) const {
+    for (const std::unique_ptr<Connection>& c : m_connections) {
+        if (c->id == id) {
+            return c->gone ? nullptr : c.get();
+        }
+    }
+    return nullptr;
+}
+
+ServiceHost::Connection* ServiceHost::Evictable(TimePoint now) const {
+    Connection* idlest = nullptr;
+    TimePoint idleSince{};
+    for (const std::unique_ptr<Connection>& c : m_connections) {
+        if (c->gone || c->closing || !c->refusal.empty() || c->HeldBack() || c->parser.HasPartialFrame()) {
+            continue;
+        }
+        const TimePoint since = std::max(c->lastByte, c->lastDone);
+        if (now - since > m_limits.idleEviction && (idlest == nullptr || since < idleSince)) {
+            idlest = c.get();
+            idleSince = since;
+        }
+    }
+    return idlest;
+}
+
 void ServiceHost::SetAccepting(bool on) {
     if (m_listener && on != m_accepting) {
         m_accepting = on;
@@ -132,12 +207,21 @@ void ServiceHost::SetAccepting(bool on) {
 }
 
 void ServiceHost::OnAcceptable() {
-    while (LiveConnections() < m_connectionCap) {
+    const int listenFd = m_listener->GetSocket().Fd();
+    for (;;) {
+        if (LiveConnections() >= m_connectionCap) {
+            // Idle sockets never keep a working client out: the one idle longest gives its place up.
+            Connection* idle = Evictable(Now());
+            if (idle == nullptr || !net::WaitReadable(listenFd, std::chrono::milliseconds(0))) {
+                break;
+            }
+            Cut(*idle, "idle, its place taken by a new client");
+        }
         net::Socket socket = net::AcceptTcp(m_listener->GetSocket());
         if (!socket.IsValid()) {
             // A client still waiting after a failed accept means the accept cannot be done now (no file or
             // memory left): trying again at once would only spin.
-            if (net::WaitReadable(m_listener->GetSocket().Fd(), std::chrono::milliseconds(0))) {
+            if (net::WaitReadable(listenFd, std::chrono::milliseconds(0))) {
                 if (!m_acceptFailing) {
                     Write("cannot accept clients now: no file or memory left");
                     m_acceptFailing = true;
@@ -158,30 +242,43 @@ void ServiceHost::OnAcceptable() {
             continue;
         }
         if (ConnectionsFrom(peer) >= m_limits.maxConnectionsPerAddress) {
-            Write("refused " + peer + ": " + std::to_string(m_limits.maxConnectionsPerAddress) +
-                  " connections from it already");
+            const std::string cap = std::to_string(m_limits.maxConnectionsPerAddress);
+            Write("refused " + peer + ": " + cap + " connections from it already");
+            if (RefusingConnections() < kMaxRefusing) {
+                Admit(std::move(socket), peer, std::string(kOverConnectionCap) + "：同一地址最多" + cap + "个连接");
+            }
             continue;
         }
-        auto connection = std::make_unique<Connection>(m_limits.maxRequestBinary);
-        Connection* c = connection.get();
-        c->peer = peer;
-        c->RestartFrameClock(Now());
-        c->socket = std::make_unique<net::AsyncSocket>(std::move(socket));
-        c->socket->SetReadHandler([this, c](const std::uint8_t* bytes, std::size_t size) { OnBytes(*c, bytes, size); });
-        c->socket->SetClosedHandler([this, c] { Remove(c); });
-        c->socket->SetDrainedHandler([this, c] {
-            c->socket->PauseReading(false);
-            c->RestartFrameClock(Now());
-            TakeFrames(*c);
-            ResumeWaiting();
-        });
-        m_connections.push_back(std::move(connection));
-        Write("client " + peer + " connected");
+        Admit(std::move(socket), peer, {});
     }
     if (m_accepting) {
         Write("not accepting: " + std::to_string(m_connectionCap) + " clients connected");
     }
     SetAccepting(false);
+}
+
+void ServiceHost::Admit(net::Socket socket, const std::string& peer, std::string refusal) {
+    // A refused client is read only as far as the command of its request.
+    auto connection = std::make_unique<Connection>(refusal.empty() ? m_limits.maxRequestBinary : 0);
+    Connection* c = connection.get();
+    c->id = m_nextId++;
+    c->peer = peer;
+    c->refusal = std::move(refusal);
+    const auto now = Now();
+    c->connectedAt = c->lastDone = now;
+    c->RestartFrameClock(now);
+    c->socket = std::make_unique<net::AsyncSocket>(std::move(socket));
+    c->socket->SetReadHandler([this, c](const std::uint8_t* bytes, std::size_t size) { OnBytes(*c, bytes, size); });
+    c->socket->SetClosedHandler([this, c] { Remove(c); });
+    c->socket->SetDrainedHandler([this, c] {
+        c->RestartFrameClock(Now());
+        TakeFrames(*c);
+        ResumeWaiting();
+    });
+    m_connections.push_back(std::move(connection));
+    if (c->refusal.empty()) {
+        Write("client " + peer + " connected");
+    }
 }
 
 void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t size) {
@@ -191,25 +288,57 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
     }
     c.lastByte = now;
     c.frameBytes += size;
-    c.parser.Feed(bytes, size);
-    TakeFrames(c);
+    try {
+        c.parser.Feed(bytes, size);
+        CountHeld(c);
+        TakeFrames(c);
+    } catch (const std::bad_alloc&) {
+        // The one connection goes, the service stays.
+        Cut(c, "out of memory for its frame");
+    }
+    EnforcePendingBudget();
+}
+
+void ServiceHost::AnswerRefused(Connection& c) {
+    std::optional<FrameParser::Event> event = c.parser.Next();
+    if (!event && !c.parser.Broken()) {
+        CountHeld(c);
+        return;
+    }
+    const std::optional<int> command = event && event->commandComplete ? CommandOf(event->text) : std::nullopt;
+    if (command && IsRequest(*command)) {
+        Answer(c, Message{*command + 1, c.refusal, {}});
+    }
+    CountHeld(c);
+    Drop(c, "over the cap of its address");
 }
 
 void ServiceHost::TakeFrames(Connection& c) {
+    if (!c.refusal.empty()) {
+        if (!c.gone && !c.closing) {
+            AnswerRefused(c);
+        }
+        return;
+    }
     // One request at a time per connection: the next waits until the reply before it has left, and until
     // the replies of all connections together are under their cap.
-    while (!c.gone && c.socket->PendingBytes() == 0) {
-        if (UnsentBytes() > m_limits.maxUnsentBytes) {
+    while (!c.gone && !c.closing && !c.busy && c.socket->PendingBytes() == 0) {
+        // A request starts only when a worker is free: replies being built count against the cap only
+        // once they are there, so no more are built at once than there are workers.
+        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
             c.waiting = true;
             break;
         }
+        c.waiting = false;
         std::optional<FrameParser::Event> event = c.parser.Next();
         if (!event) {
-            return;
+            break;
         }
+        c.framed = true;
+        c.lastDone = Now();
         if (event->kind == FrameParser::Event::Kind::BadMagic || event->kind == FrameParser::Event::Kind::Oversized) {
             Refuse(c, *event);
-            return;
+            break;
         }
         const std::optional<int> command = CommandOf(event->text);
         if (!command || !IsRequest(*command)) {
@@ -224,29 +353,143 @@ void ServiceHost::TakeFrames(Connection& c) {
             Answer(c, Message{*command + 1, kNotGbkReply, {}});
             continue;
         }
+        Dispatch(c, std::move(request));
+    }
+    if (!c.gone) {
+        CountHeld(c);
+        UpdateReading(c);
+    }
+}
+
+void ServiceHost::Dispatch(Connection& c, Message request) {
+    if (!m_pool) {
         std::optional<Message> reply = m_serve(request);
         if (reply) {
             Answer(c, std::move(*reply));
         }
+        return;
     }
-    if (!c.gone && (c.socket->PendingBytes() > 0 || c.waiting)) {
-        c.socket->PauseReading(true);
+    c.busy = true;
+    ++m_inFlight;
+    const std::uint64_t id = c.id;
+    const std::shared_ptr<std::atomic<bool>> alive = c.alive;
+    QObject* loop = m_sweeper.get();
+    auto shared = std::make_shared<Message>(std::move(request));
+    m_pool->Post(c.sentBytes, [this, id, alive, loop, shared] {
+        auto reply = std::make_shared<std::optional<Message>>();
+        bool outOfMemory = false;
+        // A client that has gone has nothing built for it.
+        if (alive->load()) {
+            try {
+                *reply = m_serve(*shared);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        }
+        QMetaObject::invokeMethod(
+            loop, [this, id, reply, outOfMemory] { OnServed(id, std::move(*reply), outOfMemory); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory) {
+    --m_inFlight;
+    Connection* c = Find(id);
+    if (c == nullptr || c->closing) {
+        ResumeWaiting();
+        return;
+    }
+    c->busy = false;
+    c->lastDone = Now();
+    if (outOfMemory) {
+        Cut(*c, "out of memory for its reply");
+        return;
+    }
+    if (PeerHasGone(c->socket->Fd())) {
+        Cut(*c, "gone before its reply");
+        return;
+    }
+    try {
+        if (reply) {
+            Answer(*c, std::move(*reply));
+        }
+    } catch (const std::bad_alloc&) {
+        Cut(*c, "out of memory for its reply");
+        return;
+    }
+    if (!c->gone && c->socket->PendingBytes() == 0) {
+        // Nothing to wait for: its next request goes on now rather than when a reply has left.
+        c->RestartFrameClock(Now());
+        TakeFrames(*c);
+    }
+    ResumeWaiting();
+}
+
+void ServiceHost::UpdateReading(Connection& c) {
+    if (!c.gone && !c.closing) {
+        c.socket->PauseReading(c.HeldBack());
+    }
+}
+
+void ServiceHost::CountHeld(Connection& c) {
+    const std::size_t held = c.gone ? 0 : c.parser.BufferedBytes();
+    m_pendingBytes = m_pendingBytes - c.held + held;
+    c.held = held;
+}
+
+void ServiceHost::EnforcePendingBudget() {
+    if (m_pendingBytes <= m_limits.maxPendingBytes) {
+        m_pendingFullSince.reset();
+        for (const std::unique_ptr<Connection>& c : m_connections) {
+            if (c->overBudget) {
+                c->overBudget = false;
+                UpdateReading(*c);
+            }
+        }
+        return;
+    }
+    if (!m_pendingFullSince) {
+        m_pendingFullSince = Now();
+    }
+    for (const std::unique_ptr<Connection>& c : m_connections) {
+        if (!c->gone && !c->overBudget && c->held > kReadWhileFull) {
+            c->overBudget = true;
+            UpdateReading(*c);
+        }
     }
 }
 
 void ServiceHost::ResumeWaiting() {
+    // A client whose address holds no unsent replies goes before those of addresses that hold much, and
+    // of one address those that have had the fewest reply bytes go first: a client waiting for its first
+    // reply is not held behind clients taking megabytes.
+    std::map<std::string, std::size_t> unsentOf;
+    std::vector<Connection*> waiting;
     for (const std::unique_ptr<Connection>& p : m_connections) {
-        if (UnsentBytes() > m_limits.maxUnsentBytes) {
+        if (!p->gone) {
+            unsentOf[p->peer] += p->socket->PendingBytes();
+            if (p->waiting) {
+                waiting.push_back(p.get());
+            }
+        }
+    }
+    std::stable_sort(waiting.begin(), waiting.end(), [&](const Connection* a, const Connection* b) {
+        return std::make_pair(unsentOf[a->peer], a->sentBytes) < std::make_pair(unsentOf[b->peer], b->sentBytes);
+    });
+    for (Connection* c : waiting) {
+        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
             return;
         }
-        Connection& c = *p;
-        if (c.gone || !c.waiting) {
+        if (c->gone) {
             continue;
         }
-        c.waiting = false;
-        c.socket->PauseReading(false);
-        c.RestartFrameClock(Now());
-        TakeFrames(c);
+        if (PeerHasGone(c->socket->Fd())) {
+            Cut(*c, "gone while its requests waited");
+            continue;
+        }
+        c->waiting = false;
+        c->RestartFrameClock(Now());
+        TakeFrames(*c);
     }
 }
 
@@ -261,6 +504,7 @@ void ServiceHost::Answer(Connection& c, Message reply) {
     if (!frame || c.gone) {
         return;
     }
+    c.sentBytes += frame->size();
     const bool wasIdle = c.socket->PendingBytes() == 0;
     c.socket->Send(std::move(*frame));
     if (wasIdle && !c.gone) {
@@ -281,10 +525,14 @@ void ServiceHost::Refuse(Connection& c, const FrameParser::Event& event) {
 }
 
 void ServiceHost::Drop(Connection& c, const char* why) {
-    if (c.gone) {
+    if (c.gone || c.closing) {
         return;
     }
-    Write("client " + c.peer + " closed: " + why);
+    if (c.refusal.empty()) {
+        Write("client " + c.peer + " closed: " + why);
+    }
+    c.closing = true;
+    c.alive->store(false);
     c.socket->CloseAfterSending();
 }
 
@@ -302,13 +550,18 @@ void ServiceHost::Remove(Connection* c) {
         return;
     }
     c->gone = true;
-    Write("client " + c->peer + " disconnected");
+    c->alive->store(false);
+    CountHeld(*c);
+    if (c->refusal.empty()) {
+        Write("client " + c->peer + " disconnected");
+    }
     if (!m_sweeper) {
         return;
     }
     if (LiveConnections() < m_connectionCap) {
         SetAccepting(true);
     }
+    EnforcePendingBudget();
     // The socket that told us may still be on the call stack: the record goes once the loop is back, and
     // what waited for its unsent bytes goes on then.
     QTimer::singleShot(0, m_sweeper.get(), [this, c] {
@@ -359,7 +612,18 @@ void ServiceHost::CutSlowReaders() {
 void ServiceHost::Sweep() {
     const auto now = Now();
     for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (c->gone) {
+        if (c->gone || c->closing) {
+            continue;
+        }
+        if (!c->refusal.empty()) {
+            if (now - c->connectedAt > m_limits.refusalWait) {
+                Cut(*c, "over the cap of its address");
+            }
+            continue;
+        }
+        // Not read while held back, so its closing is looked for here: what it asked for is not served.
+        if (c->HeldBack() && PeerHasGone(c->socket->Fd())) {
+            Cut(*c, "gone while held back");
             continue;
         }
         const std::size_t unsent = c->socket->PendingBytes();
@@ -370,17 +634,26 @@ void ServiceHost::Sweep() {
             }
             continue;
         }
-        if (c->waiting) {
+        if (c->busy || c->waiting) {
             continue; // held back by us, not silent
         }
         const auto silent = now - c->lastByte;
-        if (c->parser.HasPartialFrame()) {
-            const auto allowed =
-                m_limits.frameLimit +
-                std::chrono::milliseconds(c->frameBytes * 1000 / std::max<std::size_t>(m_limits.minRate, 1));
-            if (now - c->frameSince > allowed) {
+        const auto frameAge = now - c->frameSince;
+        const auto frameAllowed =
+            m_limits.frameLimit +
+            std::chrono::milliseconds(c->frameBytes * 1000 / std::max<std::size_t>(m_limits.frameRate, 1));
+        // A first request that keeps coming at the frame rate is let finish; anything slower goes.
+        const bool firstFrameDue =
+            !c->framed && now - c->connectedAt > m_limits.firstFrameLimit &&
+            (!c->parser.HasPartialFrame() ||
+             static_cast<double>(c->frameBytes) <
+                 static_cast<double>(m_limits.frameRate) * std::chrono::duration<double>(frameAge).count());
+        if (firstFrameDue) {
+            Drop(*c, "no request in time");
+        } else if (c->parser.HasPartialFrame()) {
+            if (frameAge > frameAllowed) {
                 Drop(*c, "too slow over a frame");
-            } else if (silent > m_limits.stallLimit) {
+            } else if (silent > m_limits.stallLimit && !c->overBudget) {
                 Drop(*c, "stalled in a frame");
             }
         } else if (silent > m_limits.idleLimit) {
@@ -388,6 +661,23 @@ void ServiceHost::Sweep() {
         }
     }
     CutSlowReaders();
+    if (m_pendingFullSince && m_pendingBytes > m_limits.maxPendingBytes &&
+        now - *m_pendingFullSince > m_limits.pendingFullLimit) {
+        Connection* largest = nullptr;
+        for (const std::unique_ptr<Connection>& c : m_connections) {
+            if (!c->gone && c->held > 0 && (largest == nullptr || c->held > largest->held)) {
+                largest = c.get();
+            }
+        }
+        if (largest != nullptr) {
+            Cut(*largest, "holds the most of a full pending budget");
+            m_pendingFullSince = now;
+        }
+    }
+    // At the cap, a new client may take the place of one idle long enough.
+    if (!m_accepting && m_listener && LiveConnections() >= m_connectionCap && Evictable(now) != nullptr) {
+        SetAccepting(true);
+    }
 }
 
 } // namespace wire

@@ -25,6 +25,9 @@ inline constexpr const char* kBlobPartsWrong = "参数不正确，参数应该�
 inline constexpr const char* kTextTooLong = "错误原因:请求文本超过65535字节";
 inline constexpr const char* kTextNotGbk = "错误原因:文本含有GBK不能表示的字符";
 inline constexpr const char* kConnectionLost = "服务器连接已断开";
+inline constexpr const char* kStatementTimedOut = "错误原因：执行超时";
+// The start of the reply to a client over a connection cap; the cap it is over follows.
+inline constexpr const char* kOverConnectionCap = "连接数超过限制";
 
 struct Message {
     int command = 0;

@@ -3,9 +3,12 @@
 #include "platform/ado/CellStore.h"
 #include "platform/ado/Variant.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,6 +137,22 @@ public:
     // While restricted, statements reach only the tables of the policy and make no triggers, views or
     // temporary objects. A backend that cannot tell leaves it to its callers.
     virtual void SetTablePolicy(TablePolicy /*policy*/) {}
+
+    // Statements running past the deadline are stopped and fail; none while unset. Set and cleared on the
+    // thread that uses the connection.
+    using TimePoint = std::chrono::steady_clock::time_point;
+    void SetDeadline(std::optional<TimePoint> deadline) {
+        m_deadline = deadline;
+        m_stoppedByDeadline = false;
+        DeadlineChanged();
+    }
+    // True when a statement since the deadline was set was stopped for it.
+    virtual bool StoppedByDeadline() const { return m_stoppedByDeadline; }
+
+protected:
+    virtual void DeadlineChanged() {}
+    std::optional<TimePoint> m_deadline;
+    std::atomic<bool> m_stoppedByDeadline{false};
 
 private:
     std::uint64_t m_serial;

@@ -143,6 +143,16 @@ bool Connection::UpgradeFileFormat() {
     return Guard([&] { RequireOpen()->UpgradeFileFormat(); });
 }
 
+void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (m_backend) {
+        m_backend->SetDeadline(deadline);
+    }
+}
+
+bool Connection::StoppedByDeadline() const {
+    return m_backend && m_backend->StoppedByDeadline();
+}
+
 bool Connection::RestrictTables(TablePolicy policy) {
     return Guard([&] { RequireOpen()->SetTablePolicy(std::move(policy)); });
 }

@@ -6,7 +6,9 @@
 #include "platform/ado/Error.h"
 #include "platform/ado/Variant.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,12 @@ public:
     // tables whose columns named collations of ours are rebuilt with SQLite's own, rows kept); nothing
     // to do for other databases.
     bool UpgradeFileFormat();
+
+    // Every statement from now on that runs past the deadline is stopped and fails (a service gives each
+    // request of its clients its time); nothing stops while it is unset.
+    void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // True when a statement was stopped for the deadline since it was set.
+    bool StoppedByDeadline() const;
 
     const Error& GetLastError() const { return m_lastError; }
 

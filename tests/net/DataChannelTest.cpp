@@ -227,6 +227,16 @@ TEST_F(DataChannelTest, WithoutAConnectionNothingIsSentAndAClosedConnectionIsTol
     EXPECT_EQ(m_service.Requests().size(), requests + 1);
 }
 
+TEST_F(DataChannelTest, AServiceWithNoRoomForTheConnectionSaysWhichCapItMet) {
+    const std::string reason = "连接数超过限制：同一地址最多32个连接";
+    // Also where the reply is a value, the refusal is no value.
+    m_service.Script(ScriptedService::Answer{{{"207|" + reason, {}}}, true});
+    EXPECT_EQ(m_channel.QueryValue("select count(*) from ad01"), "");
+    EXPECT_EQ(m_channel.m_strStatus, reason);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_owner.disconnected == 1; }));
+    EXPECT_FALSE(m_channel.IsConnected());
+}
+
 TEST_F(DataChannelTest, AnOfferedProgramIsStagedOnlyWhenItPassesItsChecks) {
     nettest::Folder folder;
     const update::KeyPair pair = update::GenerateKeyPair().value();

@@ -176,22 +176,31 @@ TEST_F(ServiceHostTest, SilentAndStalledConnectionsAreClosed) {
     }));
     ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 3; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(Ask(active.Fd(), "206|first"), "207|echo:first");
 
-    m_now += 61s;
+    // Nothing whole within half a minute of connecting: the silent one and the stalled one go.
+    m_now += 29s;
     m_host->Sweep();
-    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 2; }));
-    EXPECT_TRUE(nettest::PeerCloses(stalled.Fd(), 500ms));
-
-    m_now += 9h;
-    nettest::SendText(active.Fd(), "206|keep");
-    wire::FrameParser parser(1024);
-    ASSERT_TRUE(nettest::WhileServing([&] { EXPECT_TRUE(nettest::Receive(active.Fd(), parser)); }));
-    m_now += 1h + 1s;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(m_host->ConnectionCount(), 3u);
+    m_now += 2s;
     m_host->Sweep();
-    // The one that never sent anything goes after ten hours; the one that asked an hour ago stays.
     ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 1; }));
     EXPECT_TRUE(nettest::PeerCloses(silent.Fd(), 500ms));
-    EXPECT_FALSE(nettest::PeerCloses(active.Fd(), 100ms));
+    EXPECT_TRUE(nettest::PeerCloses(stalled.Fd(), 500ms));
+    EXPECT_NE(m_log.find("no request in time"), std::string::npos) << m_log;
+
+    // One that has asked goes after ten hours without a byte.
+    m_now += 9h;
+    EXPECT_EQ(Ask(active.Fd(), "206|keep"), "207|echo:keep");
+    m_now += 10h - 1s;
+    m_host->Sweep();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(m_host->ConnectionCount(), 1u);
+    m_now += 2s;
+    m_host->Sweep();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 0; }));
+    EXPECT_TRUE(nettest::PeerCloses(active.Fd(), 500ms));
 }
 
 TEST_F(ServiceHostTest, ConnectionsAreCappedInAllAndFromOneAddress) {
@@ -204,10 +213,19 @@ TEST_F(ServiceHostTest, ConnectionsAreCappedInAllAndFromOneAddress) {
     EXPECT_EQ(Ask(a1.Fd(), "206|a1"), "207|echo:a1");
     EXPECT_EQ(Ask(a2.Fd(), "206|a2"), "207|echo:a2");
 
-    // A third from the same address is closed at once; another address still comes in.
+    // A third from the same address has its request answered with the cap it met, then is closed; another
+    // address still comes in.
     net::Socket a3 = nettest::DialFrom("127.0.0.1", m_port);
+    EXPECT_EQ(text::GbkToUtf8(Ask(a3.Fd(), "206|a3")).value_or("<not GBK>"), "207|连接数超过限制：同一地址最多2个连接");
     bool closed = false;
     ASSERT_TRUE(nettest::WhileServing([&] { closed = nettest::PeerCloses(a3.Fd(), 5000ms); }));
+    EXPECT_TRUE(closed);
+    // One that sends nothing is not waited for long.
+    net::Socket a4 = nettest::DialFrom("127.0.0.1", m_port);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 3; }));
+    m_now += 6s;
+    m_host->Sweep();
+    ASSERT_TRUE(nettest::WhileServing([&] { closed = nettest::PeerCloses(a4.Fd(), 5000ms); }));
     EXPECT_TRUE(closed);
     EXPECT_NE(m_log.find("refused 127.0.0.1: 2 connections from it already"), std::string::npos) << m_log;
     net::Socket b1 = nettest::DialFrom("127.0.0.2", m_port);
@@ -265,10 +283,11 @@ TEST_F(ServiceHostTest, AcceptFailuresWaitInsteadOfSpinning) {
 
 TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
     wire::HostLimits limits = Limits();
-    limits.maxRequestBinary = 4u << 20;
+    limits.maxRequestBinary = 8u << 20;
     Restart(limits);
     // One byte a second: never silent for long, yet cut off once the frame's time is over.
     net::Socket trickle = nettest::Dial(m_port);
+    EXPECT_EQ(Ask(trickle.Fd(), "206|hello"), "207|echo:hello");
     const wire::Bytes frame = *wire::BuildFrame("206|" + std::string(200, 'x'));
     int cutAfter = 0;
     for (int second = 1; second <= 90 && cutAfter == 0; ++second) {
@@ -285,26 +304,33 @@ TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
     EXPECT_LE(cutAfter, 65);
     EXPECT_NE(m_log.find("too slow over a frame"), std::string::npos) << m_log;
 
-    // A long frame at a steady 16 KiB a second takes longer than the base time and is answered.
-    net::Socket steady = nettest::Dial(m_port);
-    const wire::Bytes blob(1600u << 10, 7);
-    const wire::Bytes big = *wire::BuildFrame("208|x", blob.data(), blob.size());
-    for (std::size_t at = 0; at < big.size(); at += 16u << 10) {
-        const std::size_t n = std::min<std::size_t>(16u << 10, big.size() - at);
-        ASSERT_TRUE(nettest::WhileServing([&] {
-            nettest::WriteAll(steady.Fd(), wire::Bytes(big.begin() + static_cast<std::ptrdiff_t>(at),
-                                                       big.begin() + static_cast<std::ptrdiff_t>(at + n)));
+    // A long frame is answered at a steady 96 KiB a second, and cut at 32 KiB a second, though both take
+    // longer than the base time.
+    auto sendSteadily = [&](std::size_t perSecond, std::size_t size) {
+        net::Socket s = nettest::Dial(m_port);
+        EXPECT_EQ(Ask(s.Fd(), "206|hello"), "207|echo:hello"); // past its first request
+        const wire::Bytes blob(size, 7);
+        const wire::Bytes big = *wire::BuildFrame("208|x", blob.data(), blob.size());
+        for (std::size_t at = 0; at < big.size(); at += perSecond) {
+            const std::size_t n = std::min(perSecond, big.size() - at);
+            EXPECT_TRUE(nettest::WhileServing([&] {
+                nettest::WriteAll(s.Fd(), wire::Bytes(big.begin() + static_cast<std::ptrdiff_t>(at),
+                                                      big.begin() + static_cast<std::ptrdiff_t>(at + n)));
+            }));
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            m_now += 1s;
+            m_host->Sweep();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        std::optional<wire::FrameParser::Event> reply;
+        EXPECT_TRUE(nettest::WhileServing([&] {
+            wire::FrameParser parser(8u << 20);
+            reply = nettest::Receive(s.Fd(), parser, 2000ms);
         }));
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        m_now += 1s;
-        m_host->Sweep();
-    }
-    wire::FrameParser parser(4u << 20);
-    std::optional<wire::FrameParser::Event> reply;
-    ASSERT_TRUE(nettest::WhileServing([&] { reply = nettest::Receive(steady.Fd(), parser); }));
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->text, "209|echo:x");
-    EXPECT_EQ(reply->binary.size(), blob.size());
+        return reply ? reply->text + ":" + std::to_string(reply->binary.size()) : std::string("<none>");
+    };
+    EXPECT_EQ(sendSteadily(96u << 10, 96u * 80 << 10), "209|echo:x:" + std::to_string(96u * 80 << 10));
+    EXPECT_EQ(sendSteadily(32u << 10, 32u * 130 << 10), "<none>");
 }
 
 TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
@@ -378,6 +404,171 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
     ASSERT_TRUE(pumpUntil([&] { return m_host->ConnectionCount() == 1; }));
     EXPECT_NE(m_log.find("takes no reply"), std::string::npos) << m_log;
     EXPECT_EQ(Ask(d.Fd(), "206|still here"), "207|1");
+}
+
+TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
+    std::atomic<bool> release{false};
+    Restart(Limits(), [&](const Message& request) -> std::optional<Message> {
+        while (request.argument == "slow" && !release) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return Echo(request);
+    });
+    net::Socket slow = nettest::Dial(m_port);
+    net::Socket good = nettest::Dial(m_port);
+    nettest::SendText(slow.Fd(), "206|slow");
+    EXPECT_EQ(Ask(good.Fd(), "210|0.0.0.1"), "211|echo:0.0.0.1");
+    EXPECT_EQ(Ask(good.Fd(), "206|again"), "207|echo:again");
+    EXPECT_FALSE(net::WaitReadable(slow.Fd(), 0ms));
+    // The slow one's next request waits for its first: each connection's replies come in order.
+    nettest::SendText(slow.Fd(), "206|next");
+    release = true;
+    std::vector<std::string> replies;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        wire::FrameParser parser(1024);
+        while (replies.size() < 2) {
+            std::optional<wire::FrameParser::Event> event = nettest::Receive(slow.Fd(), parser);
+            if (!event) {
+                return;
+            }
+            replies.push_back(event->text);
+        }
+    }));
+    EXPECT_EQ(replies, (std::vector<std::string>{"207|echo:slow", "207|echo:next"}));
+}
+
+TEST_F(ServiceHostTest, AtTheCapTheConnectionIdleLongestGivesItsPlaceUp) {
+    wire::HostLimits limits = Limits();
+    limits.maxConnections = 3;
+    Restart(limits);
+    std::vector<net::Socket> working;
+    for (int i = 0; i < 3; ++i) {
+        working.push_back(nettest::Dial(m_port));
+        EXPECT_EQ(Ask(working.back().Fd(), "206|" + std::to_string(i)), "207|echo:" + std::to_string(i));
+    }
+    // Not idle long enough: the new client waits.
+    net::Socket early = nettest::Dial(m_port);
+    EXPECT_EQ(Ask(early.Fd(), "206|early", 300ms), "<no reply>");
+    m_now += 30s;
+    EXPECT_EQ(Ask(working[0].Fd(), "206|still"), "207|echo:still");
+    m_now += 31s;
+    m_host->Sweep();
+    // The one idle longest gives its place up; the one that asked half a minute ago stays.
+    std::string late;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        wire::FrameParser parser(1024);
+        if (auto event = nettest::Receive(early.Fd(), parser)) {
+            late = event->text;
+        }
+    }));
+    EXPECT_EQ(late, "207|echo:early");
+    EXPECT_TRUE(nettest::PeerCloses(working[1].Fd(), 1000ms));
+    EXPECT_FALSE(nettest::PeerCloses(working[0].Fd(), 100ms));
+    EXPECT_NE(m_log.find("idle, its place taken by a new client"), std::string::npos) << m_log;
+}
+
+TEST_F(ServiceHostTest, UnfinishedFramesShareOneBudgetAndAShortRequestIsStillRead) {
+    constexpr std::size_t kBudget = 1u << 20;
+    constexpr std::size_t kEach = 3u << 20;
+    // Past the budget a connection is read up to a short request's size and one read more.
+    constexpr std::size_t kMostOfOne = (256u << 10) + (64u << 10);
+    wire::HostLimits limits = Limits();
+    limits.maxRequestBinary = 8u << 20;
+    limits.maxPendingBytes = kBudget;
+    Restart(limits);
+    std::vector<net::Socket> hogs;
+    std::size_t most = 0;
+    const wire::Bytes frame = *wire::BuildFrame("208|x", wire::Bytes(kEach, 'h').data(), kEach);
+    for (int i = 0; i < 5; ++i) {
+        hogs.push_back(nettest::DialFrom(("127.0.0." + std::to_string(i + 2)).c_str(), m_port));
+        // All of a frame but its last bytes, as much as the system takes while the service does not read.
+        net::SetNonBlocking(hogs.back().Fd(), true);
+        std::size_t sent = 0;
+        nettest::PumpUntil(
+            [&] {
+                const long n = net::WriteSome(hogs.back().Fd(), frame.data() + sent, frame.size() - 10 - sent);
+                sent += n > 0 ? static_cast<std::size_t>(n) : 0;
+                most = std::max(most, m_host->PendingBytes());
+                return false;
+            },
+            200ms);
+    }
+    EXPECT_GT(most, kBudget);
+    EXPECT_LT(most, kBudget + 5 * kMostOfOne);
+    net::Socket good = nettest::Dial(m_port);
+    EXPECT_EQ(Ask(good.Fd(), "206|short"), "207|echo:short");
+    // Full for longer than allowed: the largest holder goes, and the others are read again.
+    m_now += 6s;
+    m_host->Sweep();
+    EXPECT_NE(m_log.find("holds the most of a full pending budget"), std::string::npos) << m_log;
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 5; }));
+    nettest::PumpUntil(
+        [&] {
+            most = std::max(most, m_host->PendingBytes());
+            return false;
+        },
+        200ms);
+    EXPECT_LT(most, kBudget + 5 * kMostOfOne);
+}
+
+TEST_F(ServiceHostTest, AClientGoneWhileHeldBackHasNothingServed) {
+    constexpr std::size_t kReply = 16u << 20;
+    std::atomic<int> served{0};
+    std::atomic<int> servedForC{0};
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = kReply;
+    Restart(limits, [&](const Message& request) -> std::optional<Message> {
+        ++served;
+        servedForC += request.argument == "c" ? 1 : 0;
+        return Message{request.command + 1, "1", wire::Bytes(request.argument == "c" ? 10 : kReply, 3)};
+    });
+    // Two readers that do not read fill the cap on unsent replies; the next request waits.
+    net::Socket a = nettest::DialFrom("127.0.0.1", m_port, 4096);
+    net::Socket b = nettest::DialFrom("127.0.0.1", m_port, 4096);
+    nettest::SendText(a.Fd(), "204|a");
+    nettest::SendText(b.Fd(), "204|b");
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->UnsentBytes() > kReply; }));
+    net::Socket c = nettest::Dial(m_port);
+    nettest::SendText(c.Fd(), "204|c");
+    nettest::PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(served.load(), 2);
+    // It leaves while it waits: the next sweep notices, though it is not read, and its request is dropped.
+    ::shutdown(c.Fd(), SHUT_WR);
+    m_host->Sweep();
+    EXPECT_NE(m_log.find("gone while held back"), std::string::npos) << m_log;
+    a.Close();
+    b.Close();
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 0; }));
+    nettest::PumpUntil([] { return false; }, 100ms);
+    EXPECT_EQ(servedForC.load(), 0);
+}
+
+TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) {
+    constexpr std::size_t kReply = 16u << 20;
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = kReply / 2;
+    Restart(limits, [](const Message& request) -> std::optional<Message> {
+        return Message{request.command + 1, "1", wire::Bytes(request.argument == "good" ? 10 : kReply, 3)};
+    });
+    // Readers that never read, all from one address; the first fills the cap and the others wait.
+    std::vector<net::Socket> hogs;
+    for (int i = 0; i < 3; ++i) {
+        hogs.push_back(nettest::DialFrom("127.0.0.1", m_port, 4096));
+        nettest::SendText(hogs.back().Fd(), "204|hog");
+        ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->UnsentBytes() > 0; }));
+    }
+    net::Socket good = nettest::DialFrom("127.0.0.2", m_port);
+    nettest::SendText(good.Fd(), "204|good");
+    nettest::PumpUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(net::WaitReadable(good.Fd(), 0ms));
+    // The slow reader goes; the good client is served before the other readers of the busy address.
+    for (int i = 0; i < 3 && !net::WaitReadable(good.Fd(), 0ms); ++i) {
+        m_now += 6s;
+        m_host->Sweep();
+        nettest::PumpUntil([&] { return net::WaitReadable(good.Fd(), 0ms); }, 1000ms);
+    }
+    EXPECT_TRUE(net::WaitReadable(good.Fd(), 0ms));
+    EXPECT_EQ(m_host->ConnectionCount(), 3u);
 }
 
 } // namespace

@@ -10,19 +10,23 @@ namespace {
 
 class ServiceConfigTest : public ServerTest {};
 
-TEST_F(ServiceConfigTest, ConnectionAndReplyLimitsComeFromTheSettings) {
+TEST_F(ServiceConfigTest, ConnectionRequestAndReplyLimitsComeFromTheSettings) {
     struct Case {
         const char* name;
         int maxConnections;
         int perAddress;
         int unsent;
+        int pending;
+        int statementSeconds;
         std::size_t expectedConnections;
         std::size_t expectedPerAddress;
         std::size_t expectedUnsent;
+        std::size_t expectedPending;
+        std::size_t expectedSeconds;
     } cases[] = {
-        {"defaults", 0, 0, 0, 256, 32, 256u << 20},
-        {"set", 40, 100, 64 << 20, 40, 100, 64u << 20},
-        {"not positive", -5, -1, -1, 256, 32, 256u << 20},
+        {"defaults", 0, 0, 0, 0, 0, 256, 32, 256u << 20, 256u << 20, 60},
+        {"set", 40, 100, 64 << 20, 32 << 20, 5, 40, 100, 64u << 20, 32u << 20, 5},
+        {"not positive", -5, -1, -1, 0, -3, 256, 32, 256u << 20, 256u << 20, 60},
     };
     for (const Case& c : cases) {
         const std::filesystem::path file = m_root / (std::string(c.name) + ".conf");
@@ -31,6 +35,8 @@ TEST_F(ServiceConfigTest, ConnectionAndReplyLimitsComeFromTheSettings) {
             settings.WriteProfileInt(service::kSettings, service::kMaxConnections, c.maxConnections);
             settings.WriteProfileInt(service::kSettings, service::kMaxConnectionsPerAddress, c.perAddress);
             settings.WriteProfileInt(service::kSettings, service::kMaxUnsentBytes, c.unsent);
+            settings.WriteProfileInt(service::kSettings, service::kMaxPendingBytes, c.pending);
+            settings.WriteProfileInt(service::kSettings, service::kMaxStatementSeconds, c.statementSeconds);
         }
         service::ServiceConfig config;
         std::string error;
@@ -38,6 +44,8 @@ TEST_F(ServiceConfigTest, ConnectionAndReplyLimitsComeFromTheSettings) {
         EXPECT_EQ(config.maxConnections, c.expectedConnections) << c.name;
         EXPECT_EQ(config.maxConnectionsPerAddress, c.expectedPerAddress) << c.name;
         EXPECT_EQ(config.maxUnsentBytes, c.expectedUnsent) << c.name;
+        EXPECT_EQ(service::ServiceHostLimits(config).maxPendingBytes, c.expectedPending) << c.name;
+        EXPECT_EQ(config.maxStatementSeconds, c.expectedSeconds) << c.name;
     }
 }
 

@@ -37,6 +37,9 @@ HResult CodeOfState(const std::string& state) {
     if (cls == "22" || cls == "07") {
         return kErrMultiStep;
     }
+    if (state == "HYT00" || state == "HYT01") {
+        return kErrTimeout;
+    }
     return kErrFail;
 }
 
@@ -71,7 +74,13 @@ SQLHENV Environment() {
 
 class Stmt {
 public:
-    explicit Stmt(SQLHDBC dbc) { odbc::Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h), SQL_HANDLE_DBC, dbc); }
+    // timeoutSeconds: the driver's query time-out, 0 for none.
+    Stmt(SQLHDBC dbc, SQLULEN timeoutSeconds) {
+        odbc::Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h), SQL_HANDLE_DBC, dbc);
+        if (timeoutSeconds > 0) {
+            SQLSetStmtAttr(m_h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeoutSeconds), 0);
+        }
+    }
     ~Stmt() { SQLFreeHandle(SQL_HANDLE_STMT, m_h); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -439,6 +448,18 @@ OdbcBackend::~OdbcBackend() {
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
 }
 
+SQLULEN OdbcBackend::TimeoutSeconds() const {
+    if (!m_deadline) {
+        return 0;
+    }
+    const auto left = std::chrono::ceil<std::chrono::seconds>(*m_deadline - std::chrono::steady_clock::now());
+    return static_cast<SQLULEN>(std::max<std::chrono::seconds::rep>(left.count(), 1));
+}
+
+bool OdbcBackend::StoppedByDeadline() const {
+    return m_deadline && std::chrono::steady_clock::now() >= *m_deadline;
+}
+
 std::string OdbcBackend::QuoteName(const std::string& name) const {
     std::string out = m_quote;
     for (char c : name) {
@@ -451,7 +472,7 @@ std::string OdbcBackend::QuoteName(const std::string& name) const {
 }
 
 void OdbcBackend::Execute(const std::string& sql, long* recordsAffected) {
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     std::string text = sql;
     const SQLRETURN rc =
         SQLExecDirect(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
@@ -466,7 +487,7 @@ void OdbcBackend::Execute(const std::string& sql, long* recordsAffected) {
 }
 
 ResultTable OdbcBackend::Query(const std::string& sql) {
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     std::string text = sql;
     const sql::Tokens sig = sql::Significant(sql::Lex(sql));
     if (sig.empty() || !sig[0].IsWord("SELECT")) {
@@ -538,7 +559,7 @@ Variant OdbcBackend::ReadDeferred(const ResultTable& table, std::size_t row, std
         const std::size_t at = deferred.keyColumns[k];
         keys.push_back({deferred.keyNames[k], table.columns[at].type, table.cells.Get(row, at)});
     }
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
     std::vector<BoundValue> buffers(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -573,7 +594,7 @@ void OdbcBackend::Rollback() {
 }
 
 long OdbcBackend::ExecuteBound(const std::string& sql, const std::vector<ColumnValue>& params) {
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     std::string text = sql;
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())));
     std::vector<BoundValue> buffers(params.size());
@@ -629,7 +650,7 @@ long OdbcBackend::Update(const std::string& table, const std::vector<ColumnValue
 long OdbcBackend::Count(const std::string& table, const std::vector<ColumnValue>& where) {
     std::vector<ColumnValue> params;
     std::string sql = "SELECT COUNT(*) FROM " + QuoteName(table) + WhereClause(where, params);
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
     std::vector<BoundValue> buffers(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -643,7 +664,7 @@ long OdbcBackend::Count(const std::string& table, const std::vector<ColumnValue>
 std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
     std::string name = table;
     {
-        Stmt s(m_dbc);
+        Stmt s(m_dbc, TimeoutSeconds());
         s.Check(SQLPrimaryKeys(s.Get(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
                                static_cast<SQLSMALLINT>(name.size())));
         const ResultTable keys = FetchAll(s);
@@ -660,7 +681,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
             return cols;
         }
     }
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     s.Check(SQLStatistics(s.Get(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
                           static_cast<SQLSMALLINT>(name.size()), SQL_INDEX_UNIQUE, SQL_QUICK));
     const ResultTable stats = FetchAll(s);
@@ -683,7 +704,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
 }
 
 ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restrictions) {
-    Stmt s(m_dbc);
+    Stmt s(m_dbc, TimeoutSeconds());
     if (schema == adSchemaTables) {
         s.Check(SQLTables(s.Get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
         const ResultTable raw = FetchAll(s);

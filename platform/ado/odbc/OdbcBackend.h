@@ -29,10 +29,15 @@ public:
     Variant ReadDeferred(const detail::ResultTable& table, std::size_t row, std::size_t column) override;
     detail::ResultTable Schema(long schema, const std::vector<Variant>& restrictions) override;
     void RestrictToOwnDatabase(bool) override {}
+    // The driver stops a statement at its query time-out and says so only in its own words: once the
+    // deadline has passed, a failure counts as stopped for it.
+    bool StoppedByDeadline() const override;
 
 private:
     explicit OdbcBackend(SQLHDBC dbc) : m_dbc(dbc) {}
 
+    // Whole seconds left until the deadline, at least 1; 0 while none is set.
+    SQLULEN TimeoutSeconds() const;
     std::string QuoteName(const std::string& name) const;
     void EndTransaction(SQLSMALLINT completion);
     long ExecuteBound(const std::string& sql, const std::vector<detail::ColumnValue>& params);

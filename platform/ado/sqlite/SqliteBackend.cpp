@@ -444,6 +444,30 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     return backend;
 }
 
+namespace {
+
+// Steps of a statement between two looks at the clock: a look costs far less than the steps.
+constexpr int kStepsPerDeadlineCheck = 4096;
+
+} // namespace
+
+void SqliteBackend::DeadlineChanged() {
+    if (m_deadline) {
+        sqlite3_progress_handler(m_db.Handle(), kStepsPerDeadlineCheck, &SqliteBackend::CheckDeadline, this);
+    } else {
+        sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+    }
+}
+
+int SqliteBackend::CheckDeadline(void* self) {
+    auto* backend = static_cast<SqliteBackend*>(self);
+    if (backend->m_deadline && std::chrono::steady_clock::now() >= *backend->m_deadline) {
+        backend->m_stoppedByDeadline = true;
+        return 1;
+    }
+    return 0;
+}
+
 void SqliteBackend::CreateFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -43,7 +43,12 @@ public:
     void UpgradeFileFormat() override;
     void SetTablePolicy(TablePolicy policy) override;
 
+protected:
+    void DeadlineChanged() override;
+
 private:
+    // Asked by SQLite every few thousand steps of a statement: non-zero stops it.
+    static int CheckDeadline(void* self);
     explicit SqliteBackend(sqlite3* db);
 
     static int Authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);

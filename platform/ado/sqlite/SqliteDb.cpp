@@ -97,6 +97,8 @@ void SqliteDb::RaiseLastOf(sqlite3* db, int rc) {
         code = kErrIntegrity;
     } else if (primary == SQLITE_MISMATCH) {
         code = kErrTypeMismatch;
+    } else if (primary == SQLITE_INTERRUPT) {
+        Raise(kErrTimeout, "查询超时已过期");
     }
     if (const char* text = FileFailureText(primary)) {
         Raise(code, text);
