@@ -54,13 +54,12 @@ int main(int argc, char** argv) {
     CCrc32 crc;
     std::uint32_t ours = 0;
     unsigned long theirs = 0;
-    const double oursMs =
-        bench::Best([&] { return bench::Milliseconds([&] { ours = crc.Compute(Data().data(), Data().size()); }); }, 5);
-    const double zlibMs = bench::Best(
+    const auto [oursMs, zlibMs] = bench::BestInTurns(
+        [&] { return bench::Milliseconds([&] { ours = crc.Compute(Data().data(), Data().size()); }); },
         [&] {
             return bench::Milliseconds([&] { theirs = crc32(0L, Data().data(), static_cast<uInt>(Data().size())); });
         },
-        5);
+        7);
     const double ratio = oursMs / zlibMs;
     std::printf("CRC-32 of 100 MB: CCrc32 %.1f ms, zlib %.1f ms, ratio %.2f (target at most %.2f, same value): %s\n",
                 oursMs, zlibMs, ratio, kTargetRatio, ratio <= kTargetRatio && ours == theirs ? "met" : "MISSED");

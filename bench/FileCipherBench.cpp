@@ -5,6 +5,7 @@
 // cipher on the 100 MB file, the whole-file cipher on a file below 1,000,000 bytes (it enciphers such a file
 // throughout, and only the head of a larger one), passed over until 100 MB have gone through.
 // Files are written under VELM_BENCH_DIR, else /dev/shm, so that the disk does not set the pace.
+#include "bench/BenchTiming.h"
 #include "bench/OpenSslLegacy.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "common/crypto/CRc4.h"
@@ -227,12 +228,9 @@ int main(int argc, char** argv) {
     LoadOpenSslLegacyProvider();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const double openssl = Best(OpenSslRc4);
-    const double rc4 = Best(OursRc4);
-    const double scrambled = Best(WholeFileCipherScrambled);
-    const double opensslSmall = Best(OpenSslThroughSmallFile);
-    const double library = Best(LibraryFileCipherRoundTrip);
-    const double opensslLarge = Best(OpenSslThroughLargeFile);
+    const auto [rc4, openssl] = bench::BestInTurns(OursRc4, OpenSslRc4, 3);
+    const auto [scrambled, opensslSmall] = bench::BestInTurns(WholeFileCipherScrambled, OpenSslThroughSmallFile, 3);
+    const auto [library, opensslLarge] = bench::BestInTurns(LibraryFileCipherRoundTrip, OpenSslThroughLargeFile, 3);
     const double whole = Best(WholeFileCipherRoundTrip);
     auto verdict = [](double ratio) { return ratio >= kTargetThroughput ? "met" : "MISSED"; };
     std::printf("100 MB, best of 3, throughput ratio to OpenSSL RC4 doing the same work (target at least %.1f):\n",

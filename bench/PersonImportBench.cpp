@@ -240,11 +240,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double tree = Best([] { return ImportThroughTreeMs(kPersons); }, 3);
+    const auto [tree, bare] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); }, BareLoopMs, 5);
     const int loads = g_panelLoads;
     const double many = Best([] { return ImportThroughTreeMs(kManyPersons); }, 2);
     const double import = Best(ImportMs, 3);
-    const double bare = Best(BareLoopMs, 3);
     const double ratio = tree / bare;
     const double growth = many / tree;
     std::printf("Import of %d persons in %d departments through the tree panel: %.1f ms, archive panel loaded %d "

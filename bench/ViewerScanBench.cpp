@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-using bench::Best;
 
 namespace {
 
@@ -227,8 +226,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double viewer = Best(ViewerPageMs, 10);
-    const double bare = Best(BarePageMs, 10);
+    const auto [viewer, bare] = bench::BestInTurns(ViewerPageMs, BarePageMs, 15);
     std::printf("PDF file opened to its first page at 100 %%: viewer %.2f ms, bare poppler %.2f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
                 viewer, bare, viewer / bare, kTargetRatio, viewer / bare <= kTargetRatio ? "met" : "MISSED");
@@ -238,8 +236,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     scan::SetExtraOptions({{kPictureOption, kPicture}});
-    const double ours = Best(OurScanMs, 3);
-    const double anchor = Best(BareScanMs, 3);
+    const auto [ours, anchor] = bench::BestInTurns(OurScanMs, BareScanMs, 9);
     std::printf("%d test pages at %d dpi in colour to JPEG: ours %.0f ms, libsane + libjpeg-turbo %.0f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
                 kScanPages, kResolution, ours, anchor, ours / anchor, kTargetRatio,
