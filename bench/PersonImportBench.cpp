@@ -242,10 +242,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto [tree, bare] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); }, BareLoopMs, 5);
     const int loads = g_panelLoads;
-    const double many = Best([] { return ImportThroughTreeMs(kManyPersons); }, 2);
+    // The two sizes in turns as well, so that the growth is not the load's.
+    const auto [few, many] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); },
+                                                [] { return ImportThroughTreeMs(kManyPersons); }, 3);
     const double import = Best(ImportMs, 3);
     const double ratio = tree / bare;
-    const double growth = many / tree;
+    const double growth = many / std::min(few, tree);
     std::printf("Import of %d persons in %d departments through the tree panel: %.1f ms, archive panel loaded %d "
                 "time(s); bare sqlite3 inserts, exclusive locking, same folder %.1f ms, ratio %.2f (target at most "
                 "%.0f and one load): %s (without the panel: %.1f ms, ratio %.2f)\n",
