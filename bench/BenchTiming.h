@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 namespace bench {
 
@@ -21,6 +22,18 @@ inline double Best(const std::function<double()>& run, int rounds) {
     double best = run();
     for (int i = 1; i < rounds; ++i) {
         best = std::min(best, run());
+    }
+    return best;
+}
+
+// The fastest of `rounds` runs of each of two works, run in turns (first, second, first, ...), so that on a
+// shared machine both meet the same load; the pair of best times.
+inline std::pair<double, double> BestInTurns(const std::function<double()>& first,
+                                             const std::function<double()>& second, int rounds) {
+    std::pair<double, double> best{first(), second()};
+    for (int i = 1; i < rounds; ++i) {
+        best.first = std::min(best.first, first());
+        best.second = std::min(best.second, second());
     }
     return best;
 }

@@ -1,10 +1,11 @@
-// CRC-32 of 100 MB: our table-driven CCrc32 against zlib's crc32 in the same run; prints the ratio.
+// CRC-32 of 100 MB: CCrc32 against zlib's crc32 over the same bytes in the same run (target: at most 1.25
+// times as long, and the same value).
+#include "bench/BenchTiming.h"
 #include "common/checksum/CCrc32.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -43,14 +44,7 @@ void BM_ZlibCrc32(benchmark::State& state) {
 BENCHMARK(BM_CCrc32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double SecondsOf(F f) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 3; ++i) {
-        f();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 3;
-}
+constexpr double kTargetRatio = 1.25;
 
 } // namespace
 
@@ -60,10 +54,15 @@ int main(int argc, char** argv) {
     CCrc32 crc;
     std::uint32_t ours = 0;
     unsigned long theirs = 0;
-    double oursSec = SecondsOf([&] { ours = crc.Compute(Data().data(), Data().size()); });
-    double zlibSec = SecondsOf([&] { theirs = crc32(0L, Data().data(), static_cast<uInt>(Data().size())); });
-    std::printf("CRC-32 of 100 MB: CCrc32 %.1f ms, zlib %.1f ms, ratio %.2fx (same value: %s)\n", oursSec * 1e3,
-                zlibSec * 1e3, oursSec / zlibSec, ours == theirs ? "yes" : "NO");
+    const auto [oursMs, zlibMs] = bench::BestInTurns(
+        [&] { return bench::Milliseconds([&] { ours = crc.Compute(Data().data(), Data().size()); }); },
+        [&] {
+            return bench::Milliseconds([&] { theirs = crc32(0L, Data().data(), static_cast<uInt>(Data().size())); });
+        },
+        7);
+    const double ratio = oursMs / zlibMs;
+    std::printf("CRC-32 of 100 MB: CCrc32 %.1f ms, zlib %.1f ms, ratio %.2f (target at most %.2f, same value): %s\n",
+                oursMs, zlibMs, ratio, kTargetRatio, ratio <= kTargetRatio && ours == theirs ? "met" : "MISSED");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,8 +1,11 @@
 // The batch import of 1,000 persons in 10 departments as the import sheet runs it: through the tree
 // panel (CDlgMenu, with an archive panel shown beside it) and the runner of long work, against a bare
-// sqlite3 loop of the same 1,000 prepared inserts into AD01, each committed on its own as the import
-// commits each row (target: at most 3 times, and the archive panel loaded once). The import without the
-// panel is printed beside it.
+// sqlite3 loop of the same 1,010 rows (the departments and the persons, with the same columns) as prepared
+// inserts into AD01 of the same empty database in the same folder, with the exclusive locking mode the
+// program's connection holds its file in, each row committed on its own as the import commits each row
+// (target: at most 3 times, and the archive panel loaded once). The same import of 4,000 persons is timed
+// in the same run: its cost must grow with the rows (target: at most 4.5 times the time of 1,000). The
+// import without the panel is printed beside it.
 #include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/TreeImport.h"
@@ -35,13 +38,15 @@ namespace {
 
 constexpr int kDepartments = 10;
 constexpr int kPersons = 1000;
+constexpr int kManyPersons = 4000;
 constexpr double kTargetRatio = 3.0;
+constexpr double kTargetGrowth = 4.5;
 
-office::Rows SheetRows() {
+office::Rows SheetRows(int persons = kPersons) {
     office::Rows rows = {persons::ImportColumnTitles()};
     for (int d = 0; d < kDepartments; ++d) {
         rows.push_back({"部门" + std::to_string(d)});
-        for (int p = 0; p < kPersons / kDepartments; ++p) {
+        for (int p = 0; p < persons / kDepartments; ++p) {
             office::Row row(persons::ImportColumnTitles().size());
             row[1] = "人员" + std::to_string(d * 1000 + p);
             row[2] = "11010119630412" + std::to_string(1000 + p);
@@ -87,11 +92,11 @@ public:
 
 int g_panelLoads = -1;
 
-double ImportThroughTreeMs() {
+double ImportThroughTreeMs(int persons) {
     Folder folder;
     CAdoDatabase db;
     db.Connect(3, folder.Database(), "", "Admin", "pemvobla");
-    const office::Rows rows = SheetRows();
+    const office::Rows rows = SheetRows(persons);
     CVELMApp app;
     app.m_pDataAccess = &db;
     CountingHost host;
@@ -112,7 +117,7 @@ double ImportThroughTreeMs() {
     });
     QApplication::processEvents();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (outcome.stored != kPersons + kDepartments) {
+    if (outcome.stored != persons + kDepartments) {
         std::fprintf(stderr, "import stored %d rows\n", outcome.stored);
     }
     g_panelLoads = host.loads;
@@ -139,6 +144,13 @@ double ImportMs() {
     return ms;
 }
 
+// A text of the shape of the ids the import makes.
+std::string BareId(int n) {
+    char id[40];
+    std::snprintf(id, sizeof id, "%08X-0000-4000-8000-%012d", static_cast<unsigned>(n) * 2654435761u, n);
+    return id;
+}
+
 double BareLoopMs() {
     Folder folder;
     sqlite3* db = nullptr;
@@ -149,38 +161,57 @@ double BareLoopMs() {
                                  const int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(an, bn)));
                                  return c != 0 ? c : an - bn;
                              });
-    sqlite3_stmt* insert = nullptr;
+    sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* department = nullptr;
+    sqlite3_stmt* person = nullptr;
+    sqlite3_prepare_v2(db, "insert into AD01 (PID,ID,MC,LX,ZT,XH) values ('',?,?,0,'在职',?)", -1, &department,
+                       nullptr);
     const int prepared = sqlite3_prepare_v2(
-        db, "insert into AD01 (PID,ID,MC,LX,XB,ZT,DW,ZW,SFZ,XH) values (?,?,?,1,?,'在职','市纪委','科员',?,?)", -1,
-        &insert, nullptr);
-    if (prepared != SQLITE_OK) {
+        db,
+        "insert into AD01 (PID,ID,MC,LX,BZ,DW,ZW,ZWRQ,JG,ZZ,XB,ZT,XL,ZZMM,MZ,ZJ,CSRQ,CJGZSJ,DABH,XH,SFZ,LXDH,SJ,"
+        "YHM,YHMM) values (?,?,?,1,'','市纪委','科员','','','',?,'在职','','','','','','','',?,?,'','','','')",
+        -1, &person, nullptr);
+    if (prepared != SQLITE_OK || department == nullptr) {
         std::fprintf(stderr, "prepare: %s\n", sqlite3_errmsg(db));
     }
-    const auto start = std::chrono::steady_clock::now();
-    for (int p = 0; p < kPersons; ++p) {
-        const std::string id = "P" + std::to_string(p);
-        const std::string name = "人员" + std::to_string(p);
-        const std::string card = "11010119630412" + std::to_string(1000 + p % 100);
-        sqlite3_bind_text(insert, 1, "D", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, p % 2 == 0 ? "男" : "女", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, card.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 6, p % 100 + 1);
-        if (sqlite3_step(insert) != SQLITE_DONE) {
+    auto step = [db](sqlite3_stmt* statement) {
+        if (sqlite3_step(statement) != SQLITE_DONE) {
             std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(db));
         }
-        sqlite3_reset(insert);
+        sqlite3_reset(statement);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    int n = 0;
+    for (int d = 0; d < kDepartments; ++d) {
+        const std::string departmentId = BareId(++n);
+        const std::string departmentName = "部门" + std::to_string(d);
+        sqlite3_bind_text(department, 1, departmentId.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(department, 2, departmentName.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(department, 3, d + 1);
+        step(department);
+        for (int p = 0; p < kPersons / kDepartments; ++p) {
+            const std::string id = BareId(++n);
+            const std::string name = "人员" + std::to_string(d * 1000 + p);
+            const std::string card = "11010119630412" + std::to_string(1000 + p);
+            sqlite3_bind_text(person, 1, departmentId.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(person, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(person, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(person, 4, p % 2 == 0 ? "男" : "女", -1, SQLITE_STATIC);
+            sqlite3_bind_int(person, 5, p + 1);
+            sqlite3_bind_text(person, 6, card.c_str(), -1, SQLITE_TRANSIENT);
+            step(person);
+        }
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    sqlite3_finalize(insert);
+    sqlite3_finalize(department);
+    sqlite3_finalize(person);
     sqlite3_close(db);
     return ms;
 }
 
 void BM_ImportThroughTree(benchmark::State& state) {
     for (auto _ : state) {
-        state.SetIterationTime(ImportThroughTreeMs() / 1000.0);
+        state.SetIterationTime(ImportThroughTreeMs(kPersons) / 1000.0);
     }
 }
 BENCHMARK(BM_ImportThroughTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -209,14 +240,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double tree = Best(ImportThroughTreeMs, 3);
+    const auto [tree, bare] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); }, BareLoopMs, 5);
+    const int loads = g_panelLoads;
+    // The two sizes in turns as well, so that the growth is not the load's.
+    const auto [few, many] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); },
+                                                [] { return ImportThroughTreeMs(kManyPersons); }, 3);
     const double import = Best(ImportMs, 3);
-    const double bare = Best(BareLoopMs, 3);
     const double ratio = tree / bare;
+    const double growth = many / std::min(few, tree);
     std::printf("Import of %d persons in %d departments through the tree panel: %.1f ms, archive panel loaded %d "
-                "time(s); bare sqlite3 loop %.1f ms, ratio %.2f (target at most %.0f and one load): %s "
-                "(without the panel: %.1f ms, ratio %.2f)\n",
-                kPersons, kDepartments, tree, g_panelLoads, bare, ratio, kTargetRatio,
-                ratio <= kTargetRatio && g_panelLoads == 1 ? "met" : "MISSED", import, import / bare);
+                "time(s); bare sqlite3 inserts, exclusive locking, same folder %.1f ms, ratio %.2f (target at most "
+                "%.0f and one load): %s (without the panel: %.1f ms, ratio %.2f)\n",
+                kPersons, kDepartments, tree, loads, bare, ratio, kTargetRatio,
+                ratio <= kTargetRatio && loads == 1 ? "met" : "MISSED", import, import / bare);
+    std::printf("Import of %d persons through the tree panel: %.1f ms, %.2f times the time of %d (target at most "
+                "%.1f): %s\n",
+                kManyPersons, many, growth, kPersons, kTargetGrowth, growth <= kTargetGrowth ? "met" : "MISSED");
     return 0;
 }

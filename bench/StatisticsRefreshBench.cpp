@@ -1,7 +1,10 @@
 // Refreshing the statistics tables from 1,000 stored forms, against reading the same documents out of
 // AD02 with bare sqlite3, FormDocument::Read of each, and bare sqlite3 inserts of the same statistics rows
-// in one transaction (target: at most 1.5 times as long). Prints its ratio line whatever the arguments
-// (a number as the first argument sets the runs, best of them counts).
+// in one transaction. Both sides read every form with the program's own reader, which is most of the
+// anchor's time; so the reader's time over the same documents is measured in the same run and the ratio
+// that counts is that of the work the two sides do not share (target: at most 1.5 times as long); the
+// ratio of the whole is printed beside it. Prints its ratio line whatever the arguments (a number as the
+// first argument sets the runs, best of them counts).
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
@@ -96,7 +99,9 @@ double RefreshMs() {
 
 // Reading every document out of AD02, reading it as a form and inserting the rows the refresh wrote, in
 // bare sqlite3.
-double AnchorMs(int rowsPerForm) {
+// Its time, with the part spent in FormDocument::Read in readMs.
+double AnchorMs(int rowsPerForm, double& readMs) {
+    readMs = 0;
     const std::string file = (g_folder / "anchor.db").string();
     std::filesystem::remove(file);
     sqlite3* db = nullptr;
@@ -118,7 +123,9 @@ double AnchorMs(int rowsPerForm) {
                                             static_cast<std::size_t>(sqlite3_column_bytes(documents, 2)));
             forms::FormDocument::PageList pages;
             std::string error;
-            if (!forms::FormDocument::Read(document, pages, error)) {
+            bool read = false;
+            readMs += Milliseconds([&] { read = forms::FormDocument::Read(document, pages, error); });
+            if (!read) {
                 std::fprintf(stderr, "the anchor cannot read a document: %s\n", error.c_str());
                 std::exit(1);
             }
@@ -157,16 +164,21 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
     double ours = 1e300;
     double anchor = 1e300;
+    double read = 1e300;
     int rows = 0;
     for (int i = 0; i < runs; ++i) {
         ours = std::min(ours, RefreshMs());
         rows = std::atoi(g_app->m_adoDatabase.QueryValue("select count(*) from LSB_HJQK").c_str());
-        anchor = std::min(anchor, AnchorMs(rows / kForms));
+        double readMs = 0;
+        anchor = std::min(anchor, AnchorMs(rows / kForms, readMs));
+        read = std::min(read, readMs);
     }
+    const double unshared = (ours - read) / (anchor - read);
     std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows): ours %.0f ms, read + bare inserts "
-                "%.0f ms, ratio %.2f (target at most %.1f): %s%s\n",
-                kForms, g_document.size(), rows, ours, anchor, ours / anchor, kTargetRatio,
-                ours / anchor <= kTargetRatio ? "met" : "MISSED",
+                "%.0f ms, of which the form reader %.0f ms; without it %.0f ms against %.0f ms, ratio %.2f (target "
+                "at most %.1f): %s (whole: ratio %.2f)%s\n",
+                kForms, g_document.size(), rows, ours, anchor, read, ours - read, anchor - read, unshared, kTargetRatio,
+                unshared <= kTargetRatio ? "met" : "MISSED", ours / anchor,
                 std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
                             [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })
                     ? ""

@@ -38,7 +38,9 @@ public:
     void BuildTree();
     // Inserts the loaded records whose parent is the id below the item, units with their own children.
     void InsertChildren(Item parent, const std::string& parentId);
-    // Takes a new record, inserts it below the parent item (at the top for a top-level unit) and selects it.
+    // Takes a new record, inserts it below the parent item (at the top for a top-level unit) and selects it;
+    // with the selection handling off (a batch, which selects its last node by id when it ends) the parents it
+    // lands in open at that selection instead.
     Item AddNode(Item parent, std::unique_ptr<OrgNode> node);
     // Copies the edited fields of the record into the selected record.
     void UpdateSelectedNode(std::unique_ptr<OrgNode> node);
@@ -115,6 +117,7 @@ private:
     void ApplyCheckBox(QTreeWidgetItem* item) const;
     void SelectInControl(Item item);
     void ExpandAncestors(Item item);
+    void OpenBatchParents();
     void WriteSelectionText();
     void OnSelChanged();
     void OnItemClicked(QTreeWidgetItem* item);
@@ -128,6 +131,7 @@ private:
     CSkinButton m_btnFold;
     bool m_bCheckBoxes = false;
     int m_nProgrammaticExpand = 0;
-    Item m_pSelectedAtPress = nullptr; // the selection when the last press began
-    std::vector<QIcon> m_icons;        // the eleven tree images
+    std::vector<std::string> m_arrBatchParents; // ids of the closed items a batch has added below
+    Item m_pSelectedAtPress = nullptr;          // the selection when the last press began
+    std::vector<QIcon> m_icons;                 // the eleven tree images
 };

@@ -64,6 +64,17 @@ void CDlgMenu::SelectInControl(Item item) {
     --m_nProgrammaticExpand;
 }
 
+void CDlgMenu::OpenBatchParents() {
+    ++m_nProgrammaticExpand;
+    for (const std::string& id : m_arrBatchParents) {
+        if (QTreeWidgetItem* item = FindItemById(id)) {
+            item->setExpanded(true);
+        }
+    }
+    --m_nProgrammaticExpand;
+    m_arrBatchParents.clear();
+}
+
 void CDlgMenu::ExpandAncestors(Item item) {
     ++m_nProgrammaticExpand;
     for (QTreeWidgetItem* p = item != nullptr ? item->parent() : nullptr; p != nullptr; p = p->parent()) {
@@ -184,6 +195,7 @@ bool CDlgMenu::OnCommand(int id) {
 }
 
 void CDlgMenu::SelectNodeById(const std::string& id) {
+    OpenBatchParents();
     QTreeWidgetItem* item = FindItemById(id);
     if (item == nullptr) {
         return;

@@ -9,6 +9,9 @@
 #include "org/warnings/WarningEvaluator.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <algorithm>
+
+#include <QItemSelectionModel>
 #include <QTreeWidget>
 
 #include <ctime>
@@ -98,6 +101,7 @@ void CDlgMenu::SetCheckBoxes(bool on) {
 
 void CDlgMenu::BuildTree() {
     m_bHandleSelChange = 0;
+    m_arrBatchParents.clear();
     const OrgTreeRoots roots{m_app.m_bReportClient == 1, m_app.m_strReportUnitId};
     const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
     if (m_tree != nullptr) {
@@ -170,10 +174,24 @@ CDlgMenu::Item CDlgMenu::AddNode(Item parent, std::unique_ptr<OrgNode> node) {
     } else if (parent != nullptr) {
         parent->addChild(item);
     }
-    SelectInControl(item);
-    // With the selection handling off a batch adds its nodes; it shows the last one itself, once.
     if (m_bHandleSelChange != 0) {
+        SelectInControl(item);
         RedrawTaskLinks();
+        return item;
+    }
+    // With the selection handling off a batch adds its nodes and makes the last one current itself, once.
+    // Each new node is selected, but not made current: that would scroll to it and lay the tree out again
+    // for every row. Rows added below a closed item cost the tree no new layout either, so closed parents
+    // stay closed until then and open together, as they would have had each new node been made current.
+    if (m_tree != nullptr) {
+        m_tree->selectionModel()->select(m_tree->indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+    }
+    for (QTreeWidgetItem* p = item->parent(); p != nullptr; p = p->parent()) {
+        const OrgNode* closed = p->isExpanded() ? nullptr : NodeOf(p);
+        if (closed != nullptr &&
+            std::find(m_arrBatchParents.begin(), m_arrBatchParents.end(), closed->ID) == m_arrBatchParents.end()) {
+            m_arrBatchParents.push_back(closed->ID);
+        }
     }
     return item;
 }

@@ -1,47 +1,49 @@
 #include "archive/scan/ScanToJpeg.h"
 
-#include "common/image/CHImg.h"
 #include "common/image/Dib.h"
+#include "common/image/ImageFileIo.h"
 #include "common/image/JpegOptions.h"
+#include "common/image/codecs/CHImgJpeg.h"
 #include "platform/scan/Scanner.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace archivescan {
 
 bool WritePageJpeg(const scan::Page& page, const std::string& path, JpegOptions& options, std::string& error) {
-    if (page.width <= 0 || page.height <= 0 ||
+    if (page.width <= 0 || page.height <= 0 || (page.channels != 1 && page.channels != 3) ||
         page.pixels.size() != static_cast<std::size_t>(page.width) * page.height * page.channels) {
         error = "扫描页面无效";
         return false;
     }
-    CHImg image;
-    if (!image.Create(page.width, page.height, 24, nullptr)) {
-        error = "内存不足";
-        return false;
-    }
-    DibHandle dib = image.Detach();
-    std::uint8_t* bits = FindDIBBits(dib.Lock());
-    const std::int64_t stride = image::DibStride(page.width, 24);
-    for (int y = 0; y < page.height; ++y) {
-        // Bitmap rows run from the bottom; the scanner's from the top.
-        std::uint8_t* row = bits + static_cast<std::size_t>(page.height - 1 - y) * static_cast<std::size_t>(stride);
-        const std::uint8_t* source =
-            page.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(page.width) * page.channels;
-        for (int x = 0; x < page.width; ++x) {
-            const std::uint8_t* pixel = source + static_cast<std::size_t>(x) * page.channels;
-            const std::uint8_t red = pixel[0];
-            const std::uint8_t green = page.channels == 3 ? pixel[1] : pixel[0];
-            const std::uint8_t blue = page.channels == 3 ? pixel[2] : pixel[0];
-            row[3 * x] = blue;
-            row[3 * x + 1] = green;
-            row[3 * x + 2] = red;
+    // The encoder takes the scanner's rows as they stand, from the top; a grey page goes in as colour, as
+    // every page file is written.
+    const std::size_t lineBytes = static_cast<std::size_t>(page.width) * page.channels;
+    std::vector<std::uint8_t> colourLine(page.channels == 1 ? static_cast<std::size_t>(page.width) * 3 : 0);
+    JpegRows rows{page.width, page.height, false, false, image::kNewDibPelsPerMeter, image::kNewDibPelsPerMeter, {}};
+    rows.row = [&](int y) -> const std::uint8_t* {
+        const std::uint8_t* line = page.pixels.data() + static_cast<std::size_t>(y) * lineBytes;
+        if (page.channels == 3) {
+            return line;
         }
-    }
+        for (int x = 0; x < page.width; ++x) {
+            std::memset(colourLine.data() + 3 * static_cast<std::size_t>(x), line[x], 3);
+        }
+        return colourLine.data();
+    };
     const std::string temporary = path + ".part";
-    if (!image.SaveJpeg(dib, temporary, options, false, false)) {
-        error = image.GetLastError().empty() ? std::string("图片文件写入失败") : image.GetLastError();
+    std::string reason;
+    // A page file is a working copy: the record store puts its picture into the database.
+    const bool written = image::StreamImageFile(
+        temporary,
+        [&](const image::ByteSink& sink, std::string& why) {
+            return CHImgJpeg::EncodeRowsTo(rows, options, sink, why);
+        },
+        image::Durability::Copy, reason);
+    if (!written) {
+        error = reason.empty() ? std::string("图片文件写入失败") : reason;
         std::remove(temporary.c_str());
         return false;
     }

@@ -9,8 +9,9 @@ struct Page;
 class Scanner;
 } // namespace scan
 
-// A scanned page as a JPEG file: written through the image class with the program's JPEG options under a
-// temporary name beside the target, then renamed to it, so that a page file is either whole or absent.
+// A scanned page as a JPEG file: encoded by the image class's JPEG encoder with the program's JPEG options
+// straight from the scanner's rows, under a temporary name beside the target, then renamed to it, so that
+// a page file is either whole or absent.
 namespace archivescan {
 
 // Writes the page to the path; false with the reason, leaving no file behind.

@@ -1,30 +1,15 @@
 #include "common/checksum/CCrc32.h"
 
+#include <zlib.h>
+
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
-void CCrc32::BuildTable() {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t crc = i;
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        }
-        m_table[i] = crc;
-    }
-    m_built = true;
-}
-
 std::uint32_t CCrc32::Update(std::uint32_t crc, const void* bytes, std::size_t length) {
-    if (!m_built) {
-        BuildTable();
-    }
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    std::uint32_t reg = ~crc;
-    for (std::size_t i = 0; i < length; ++i) {
-        reg = (reg >> 8) ^ m_table[(reg ^ p[i]) & 0xFF];
-    }
-    return ~reg;
+    // zlib's CRC-32 is this one (same polynomial, same inversions) and many times faster than a byte-wise
+    // table; it runs over every stored document.
+    return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(bytes), length));
 }
 
 std::uint32_t CCrc32::Compute(const void* bytes, std::size_t length) {
@@ -32,7 +17,6 @@ std::uint32_t CCrc32::Compute(const void* bytes, std::size_t length) {
 }
 
 std::string CCrc32::ComputeFile(const std::string& path) {
-    BuildTable();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return {};

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,16 +10,11 @@ class CCrc32 {
 public:
     virtual ~CCrc32() = default;
 
-    void BuildTable();
     std::uint32_t Compute(const void* bytes, std::size_t length);
     std::string ComputeFile(const std::string& path);
 
     // Continues a running CRC (pass 0 to start); Compute is Update(0, ...).
     std::uint32_t Update(std::uint32_t crc, const void* bytes, std::size_t length);
-
-private:
-    std::array<std::uint32_t, 256> m_table{};
-    bool m_built = false;
 };
 
 std::string GetFileCrc32String(const std::string& path);

@@ -5,8 +5,6 @@
 
 namespace {
 
-// 100 dots per inch.
-constexpr std::int32_t kDefaultPelsPerMeter = 3937;
 // The colour a 24-bit bitmap made without a colour source starts with (blue, green, red).
 constexpr std::uint8_t kNewDibFill[3] = {192, 192, 232};
 
@@ -100,8 +98,8 @@ DibHandle CHImg::MakeDib(int width, int height, int bits, const DibHandle* colou
     h.biHeight = height;
     h.biBitCount = static_cast<std::uint16_t>(bits);
     h.biSizeImage = static_cast<std::uint32_t>(static_cast<std::int64_t>(width) * bits * height / 8);
-    h.biXPelsPerMeter = kDefaultPelsPerMeter;
-    h.biYPelsPerMeter = kDefaultPelsPerMeter;
+    h.biXPelsPerMeter = image::kNewDibPelsPerMeter;
+    h.biYPelsPerMeter = image::kNewDibPelsPerMeter;
     h.biClrUsed = colours;
     std::uint8_t* p = dib.Lock();
     if (colourSource && !colourSource->IsNull()) {

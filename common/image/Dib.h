@@ -29,6 +29,8 @@ struct BITMAPINFOHEADER {
 namespace image {
 
 inline constexpr std::uint32_t kInfoHeaderSize = 40;
+// The resolution a new bitmap carries: 100 dots per inch.
+inline constexpr std::int32_t kNewDibPelsPerMeter = 3937;
 inline constexpr std::uint32_t kCoreHeaderSize = 12;
 inline constexpr std::uint32_t BI_RGB = 0;
 inline constexpr std::uint32_t BI_RLE8 = 1;

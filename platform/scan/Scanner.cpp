@@ -132,15 +132,17 @@ bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape,
     for (std::size_t y = 0; y < whole; ++y) {
         const std::uint8_t* row = raw.data() + y * lineBytes;
         std::uint8_t* target = samples.data() + y * perLine;
-        for (std::size_t s = 0; s < perLine; ++s) {
-            if (shape.depth == 1) {
-                target[s] = (row[s / 8] & (0x80 >> (s % 8))) != 0 ? 0 : 255;
-            } else if (shape.depth == 16) {
+        if (shape.depth == 8) {
+            std::memcpy(target, row, perLine);
+        } else if (shape.depth == 16) {
+            for (std::size_t s = 0; s < perLine; ++s) {
                 std::uint16_t word;
                 std::memcpy(&word, row + 2 * s, 2);
                 target[s] = static_cast<std::uint8_t>(word >> 8);
-            } else {
-                target[s] = row[s];
+            }
+        } else {
+            for (std::size_t s = 0; s < perLine; ++s) {
+                target[s] = (row[s / 8] & (0x80 >> (s % 8))) != 0 ? 0 : 255;
             }
         }
     }

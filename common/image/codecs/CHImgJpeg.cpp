@@ -166,7 +166,7 @@ struct Encoder {
     }
 };
 
-bool Compress(Encoder& e, const std::uint8_t* dib, const image::DibLayout& l, const JpegOptions& options) {
+bool Compress(Encoder& e, const JpegRows& rows, const JpegOptions& options) {
     SetUp(e.err);
     e.cinfo.err = &e.err.base;
     if (setjmp(e.err.jump)) {
@@ -178,17 +178,16 @@ bool Compress(Encoder& e, const std::uint8_t* dib, const image::DibLayout& l, co
     e.dest.base.empty_output_buffer = EmptyOutputBuffer;
     e.dest.base.term_destination = TermDestination;
     e.cinfo.dest = &e.dest.base;
-    const bool grey = l.bits == 8;
-    e.cinfo.image_width = static_cast<JDIMENSION>(l.width);
-    e.cinfo.image_height = static_cast<JDIMENSION>(l.height);
+    const bool grey = rows.grey;
+    e.cinfo.image_width = static_cast<JDIMENSION>(rows.width);
+    e.cinfo.image_height = static_cast<JDIMENSION>(rows.height);
     e.cinfo.input_components = grey ? 1 : 3;
-    e.cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    e.cinfo.in_color_space = grey ? JCS_GRAYSCALE : rows.blueFirst ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&e.cinfo);
     jpeg_set_quality(&e.cinfo, options.quality, TRUE);
-    const BITMAPINFOHEADER h = image::ReadInfoHeader(dib);
     e.cinfo.density_unit = 1;
-    e.cinfo.X_density = static_cast<UINT16>(static_cast<int>(h.biXPelsPerMeter * 0.0254000508 + 0.5));
-    e.cinfo.Y_density = static_cast<UINT16>(static_cast<int>(h.biYPelsPerMeter * 0.0254000508 + 0.5));
+    e.cinfo.X_density = static_cast<UINT16>(static_cast<int>(rows.xPelsPerMeter * 0.0254000508 + 0.5));
+    e.cinfo.Y_density = static_cast<UINT16>(static_cast<int>(rows.yPelsPerMeter * 0.0254000508 + 0.5));
     e.cinfo.smoothing_factor = options.smoothing;
     if (!grey && options.sampling == JpegOptions::kSampling422) {
         for (int c = 0; c < 3; ++c) {
@@ -205,22 +204,26 @@ bool Compress(Encoder& e, const std::uint8_t* dib, const image::DibLayout& l, co
         jpeg_simple_progression(&e.cinfo);
     }
     jpeg_start_compress(&e.cinfo, TRUE);
-    const std::uint8_t* bits = dib + l.bitsOffset;
-    const auto stride = static_cast<std::size_t>(l.stride);
     while (e.cinfo.next_scanline < e.cinfo.image_height) {
-        // From the top of the picture, the bitmap's last row, down. Memory is read backwards row by row,
-        // which the processor does not foresee: the rows a few ahead are fetched while this one is coded.
-        const auto y = static_cast<std::size_t>(l.height - 1 - static_cast<int>(e.cinfo.next_scanline));
-        if (y >= kRowsFetchedAhead) {
-            const std::uint8_t* ahead = bits + (y - kRowsFetchedAhead) * stride;
-            for (std::size_t at = 0; at < stride; at += kCacheLine) {
-                __builtin_prefetch(ahead + at);
-            }
-        }
-        auto row = const_cast<JSAMPROW>(bits + y * stride);
+        auto row = const_cast<JSAMPROW>(rows.row(static_cast<int>(e.cinfo.next_scanline)));
         jpeg_write_scanlines(&e.cinfo, &row, 1);
     }
     jpeg_finish_compress(&e.cinfo);
+    return true;
+}
+
+bool EncodeRows(const JpegRows& rows, const JpegOptions& options, const image::ByteSink& sink, std::string& reason) {
+    if (rows.width > kMaxJpegSide || rows.height > kMaxJpegSide) {
+        reason = std::string(image::kReasonTooLarge);
+        return false;
+    }
+    Encoder e;
+    e.dest.sink = &sink;
+    e.dest.buffer.resize(kOutputPiece);
+    if (!Compress(e, rows, options)) {
+        reason = std::string(e.dest.failed ? image::kReasonCannotWrite : image::kReasonDamaged);
+        return false;
+    }
     return true;
 }
 
@@ -254,18 +257,33 @@ bool CHImgJpeg::EncodeTo(const DibHandle& dib, const JpegOptions& options, const
         reason = std::string(image::kReasonDamaged);
         return false;
     }
-    if (l->width > kMaxJpegSide || l->height > kMaxJpegSide) {
-        reason = std::string(image::kReasonTooLarge);
+    const BITMAPINFOHEADER h = image::ReadInfoHeader(dib.Lock());
+    const std::uint8_t* bits = dib.Lock() + l->bitsOffset;
+    const auto stride = static_cast<std::size_t>(l->stride);
+    const int height = l->height;
+    JpegRows rows{l->width, height, l->bits == 8, true, h.biXPelsPerMeter, h.biYPelsPerMeter, {}};
+    rows.row = [bits, stride, height](int top) {
+        // From the top of the picture, the bitmap's last row, down. Memory is read backwards row by row,
+        // which the processor does not foresee: the rows a few ahead are fetched while this one is coded.
+        const auto y = static_cast<std::size_t>(height - 1 - top);
+        if (y >= kRowsFetchedAhead) {
+            const std::uint8_t* ahead = bits + (y - kRowsFetchedAhead) * stride;
+            for (std::size_t at = 0; at < stride; at += kCacheLine) {
+                __builtin_prefetch(ahead + at);
+            }
+        }
+        return bits + y * stride;
+    };
+    return EncodeRows(rows, options, sink, reason);
+}
+
+bool CHImgJpeg::EncodeRowsTo(const JpegRows& rows, const JpegOptions& options, const image::ByteSink& sink,
+                             std::string& reason) {
+    if (rows.width <= 0 || rows.height <= 0 || !rows.row) {
+        reason = std::string(image::kReasonDamaged);
         return false;
     }
-    Encoder e;
-    e.dest.sink = &sink;
-    e.dest.buffer.resize(kOutputPiece);
-    if (!Compress(e, dib.Lock(), *l, options)) {
-        reason = std::string(e.dest.failed ? image::kReasonCannotWrite : image::kReasonDamaged);
-        return false;
-    }
-    return true;
+    return EncodeRows(rows, options, sink, reason);
 }
 
 bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason) {

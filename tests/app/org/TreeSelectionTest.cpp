@@ -288,3 +288,23 @@ TEST_F(TreeSelection, AnImportLoadsTheArchivePanelOnceForItsLastNode) {
     EXPECT_EQ(Panel().m_bHandleSelChange, 1);
     EXPECT_EQ(Children(Item("d1")), (std::vector<std::string>{"张三", "李四", "新人一", "新人二", "新人三", "新科室"}));
 }
+
+// A batch makes only its last node current (the tree is not laid out again row by row); the units it adds
+// still open as they would have had each of their persons been made current.
+TEST_F(TreeSelection, AnImportMakesOnlyItsLastNodeCurrentAndOpensItsUnits) {
+    Click(Item("d1"));
+    const office::Rows sheet = {
+        persons::ImportColumnTitles(), {"甲科"}, {"", "甲一"}, {"", "甲二"}, {"乙科"}, {"", "乙一"}};
+    int changes = 0;
+    QObject watch;
+    QObject::connect(Panel().Tree(), &QTreeWidget::currentItemChanged, &watch, [&changes] { ++changes; });
+    ImportIntoTree(m_db.Db(), &Panel(), 1, sheet);
+    EXPECT_EQ(changes, 1);
+    ASSERT_NE(Panel().GetSelectedNode(), nullptr);
+    EXPECT_EQ(Panel().GetSelectedNode()->MC, "乙一");
+    QTreeWidgetItem* base = Item("d1");
+    ASSERT_EQ(base->childCount(), 4);
+    for (int i = 2; i < 4; ++i) {
+        EXPECT_TRUE(base->child(i)->isExpanded()) << base->child(i)->text(0).toStdString();
+    }
+}

@@ -39,6 +39,42 @@ TEST(Crc32, KnownAnswer) {
     EXPECT_EQ(crc.Compute("", 0), 0u);
 }
 
+// The CRC bit by bit, as its definition gives it.
+std::uint32_t BitwiseCrc32(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        reg ^= b;
+        for (int bit = 0; bit < 8; ++bit) {
+            reg = (reg & 1u) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+        }
+    }
+    return ~reg;
+}
+
+std::vector<std::uint8_t> Noise(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t x = 2463534242u;
+    for (auto& b : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<std::uint8_t>(x);
+    }
+    return bytes;
+}
+
+TEST(Crc32, RunningCrcOverPiecesMatchesTheDefinition) {
+    // Lengths around the word sizes a fast CRC works in, and a split at every kind of place.
+    for (std::size_t size : {1u, 3u, 7u, 8u, 9u, 31u, 32u, 33u, 1000u, 70001u}) {
+        const auto bytes = Noise(size);
+        const std::uint32_t expected = BitwiseCrc32(bytes);
+        CCrc32 crc;
+        EXPECT_EQ(crc.Compute(bytes.data(), size), expected) << size;
+        for (std::size_t split : {std::size_t{0}, std::size_t{1}, size / 3, size - 1}) {
+            const std::uint32_t head = crc.Update(0, bytes.data(), split);
+            EXPECT_EQ(crc.Update(head, bytes.data() + split, size - split), expected) << size << " at " << split;
+        }
+    }
+}
+
 class Crc32File : public testing::Test {
 protected:
     std::string Write(const std::string& bytes) {
@@ -67,6 +103,13 @@ TEST_F(Crc32File, SmallCrcHasNoLeadingZeros) {
         }
     }
     EXPECT_LE(GetFileCrc32String(Write(input)).size(), 4u);
+}
+
+TEST_F(Crc32File, FileLongerThanOneReadIsWhole) {
+    const auto bytes = Noise(200000);
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", BitwiseCrc32(bytes));
+    EXPECT_EQ(GetFileCrc32String(Write(std::string(bytes.begin(), bytes.end()))), text);
 }
 
 TEST(Crc32FileMissing, GivesEmptyText) {
