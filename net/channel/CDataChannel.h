@@ -41,7 +41,7 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{2000};
     static constexpr std::chrono::milliseconds kSendStall{3000};
     static constexpr int kMaxSendStalls = 10;
-    static constexpr std::size_t kDefaultMaxRequest = 80u << 20;
+    static constexpr std::size_t kDefaultMaxRequest = 256u << 20;
     static constexpr std::size_t kDefaultMaxReply = 512u << 20;
 
     CDataChannel();
@@ -62,6 +62,8 @@ public:
     bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
     bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
     bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
+    // Refused, sending nothing of the record, by a service too old to store whole records.
+    bool WriteRecord(const RecordRows& rows) override;
     bool Execute(std::string strSql) override;
     std::string QueryValue(std::string strSql) override;
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
@@ -124,6 +126,10 @@ private:
 
     // Sends the request and waits for the reply of the next command number.
     Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
+    // Waits for a frame of either command; other frames are dropped.
+    Outcome Await(int command, int other, std::chrono::steady_clock::time_point deadline, wire::Message& reply);
+    // Learns the protocol version of the service once per connection (m_serviceVersion).
+    Outcome AskServiceVersion();
     bool SendAll(const wire::Bytes& frame);
     // The reply of a request whose answer "1" means success; the failure text otherwise.
     bool SimpleRequest(int command, const std::string& argument, wire::Bytes binary, wire::Message* reply = nullptr);
@@ -151,6 +157,7 @@ private:
     UpdateTarget m_updateTarget;
     std::string m_strUpdateRefusal;
     std::string m_strUnsendable; // why the last request could not be put into a frame
+    int m_serviceVersion = 0;    // of the service on this connection; 0 until asked
 
     std::string m_strServiceFolder;
     wire::StatementGuard m_guard;

@@ -2,9 +2,13 @@
 // exchange of one request with its reply.
 #include "net/channel/CDataChannel.h"
 
+#include "net/wire/RecordRequest.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +79,7 @@ void CDataChannel::OnConnectResult(unsigned attempt, std::shared_ptr<net::Socket
         return;
     }
     m_hSocket = std::move(*socket);
+    m_serviceVersion = 0;
     m_parser = std::make_unique<wire::FrameParser>(m_maxReply);
     m_notifier = std::make_unique<QSocketNotifier>(m_hSocket.Fd(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { OnReadable(); });
@@ -95,6 +100,7 @@ void CDataChannel::Disconnect() {
     }
     m_hSocket.Close();
     m_parser.reset();
+    m_serviceVersion = 0;
     m_bConnected = false;
 }
 
@@ -172,7 +178,11 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
         return Outcome::SendFailed;
     }
     const int expected = request.command + 1;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return Await(expected, expected, std::chrono::steady_clock::now() + timeout, reply);
+}
+
+CDataChannel::Outcome CDataChannel::Await(int command, int other, std::chrono::steady_clock::time_point deadline,
+                                          wire::Message& reply) {
     std::uint8_t buffer[kReadChunk];
     for (;;) {
         while (std::optional<wire::FrameParser::Event> event = m_parser->Next()) {
@@ -181,7 +191,8 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
                 return Outcome::Lost;
             }
             // Only the reply to this request counts; anything else is dropped.
-            if (wire::CommandOf(event->text) != expected) {
+            const std::optional<int> got = wire::CommandOf(event->text);
+            if (got != command && got != other) {
                 continue;
             }
             if (event->kind == Kind::BadCrc) {
@@ -206,6 +217,41 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
         }
         m_parser->Feed(buffer, static_cast<std::size_t>(n));
     }
+}
+
+CDataChannel::Outcome CDataChannel::AskServiceVersion() {
+    if (m_serviceVersion != 0) {
+        return Outcome::Replied;
+    }
+    // The empty query goes with the question: a service of version 1 answers only that.
+    std::optional<wire::Bytes> frames =
+        wire::EncodeMessage(wire::Message{wire::kServiceVersion, {}, {}}, m_strUnsendable);
+    const std::optional<wire::Bytes> query =
+        wire::EncodeMessage(wire::Message{wire::kQueryValue, {}, {}}, m_strUnsendable);
+    if (!frames || !query) {
+        return Outcome::Unsendable;
+    }
+    frames->insert(frames->end(), query->begin(), query->end());
+    if (!SendAll(*frames)) {
+        return Outcome::SendFailed;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_replyTimeout;
+    wire::Message reply;
+    Outcome outcome = Await(wire::kServiceVersionReply, wire::kQueryValueReply, deadline, reply);
+    if (outcome != Outcome::Replied) {
+        return outcome;
+    }
+    if (reply.command == wire::kQueryValueReply) {
+        m_serviceVersion = 1;
+        return outcome;
+    }
+    const int version = std::max(wire::ParseProtocolVersion(reply.argument).value_or(1), 1);
+    // The answer to the empty query is still to come; taken now, it can answer nothing later.
+    outcome = Await(wire::kQueryValueReply, wire::kQueryValueReply, deadline, reply);
+    if (outcome == Outcome::Replied) {
+        m_serviceVersion = version;
+    }
+    return outcome;
 }
 
 void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {
