@@ -111,7 +111,7 @@ TEST_F(RecordStoreService, ARecordOfThreeHundredPagesStoresWholeAndARefusedOneSt
     EXPECT_EQ(Value("select count(*)||'/'||sum(length(sj)) from ad03 where wid='W1'"), "300/614400");
     EXPECT_EQ(Value("select substr(cast(sj as text),1,3) from ad03 where id='W1-F27'"), "BBB");
     EXPECT_EQ(Value("select cast(sj as text) from ad02 where wid='W1'"), "document of W1");
-    EXPECT_EQ(Value("select count(*) from ad02 where zt=2"), "2");
+    EXPECT_EQ(Value("select zt from ad02 where wid='W0'"), "2");
 
     // The last page refused: neither the record, its pages nor its mark.
     ASSERT_TRUE(m_channel->Execute("update ad02 set zt=0")) << m_channel->m_strError;
@@ -120,7 +120,7 @@ TEST_F(RecordStoreService, ARecordOfThreeHundredPagesStoresWholeAndARefusedOneSt
     EXPECT_NE(refused.error.find("页面被拒绝"), std::string::npos) << refused.error;
     EXPECT_EQ(Value("select count(*) from ad02 where wid='W2'"), "0");
     EXPECT_EQ(Value("select count(*) from ad03 where wid='W2'"), "0");
-    EXPECT_EQ(Value("select count(*) from ad02 where zt=2"), "0");
+    EXPECT_EQ(Value("select zt from ad02 where wid='W0'"), "0");
     EXPECT_EQ(Value("select count(*) from ad03"), "300");
 }
 
