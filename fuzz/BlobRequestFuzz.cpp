@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<BlobRequest> again = ParseBlobRequest(BuildBlobRequest(*parsed));
     if (!again || again->strPreStatement != parsed->strPreStatement || again->strRowQuery != parsed->strRowQuery ||
-        again->arrValues != parsed->arrValues || again->strBlobColumn != parsed->strBlobColumn ||
-        again->arrStatements != parsed->arrStatements || again->arrRows != parsed->arrRows) {
+        again->arrValues != parsed->arrValues || again->strBlobColumn != parsed->strBlobColumn) {
         std::abort();
     }
     if (UnescapeRequestField(EscapeRequestField(text)) != text) {

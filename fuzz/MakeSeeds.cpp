@@ -25,6 +25,7 @@
 #include "crypt/CTextCipher.h"
 #include "net/update/UpdateImage.h"
 #include "net/wire/Message.h"
+#include "net/wire/RecordRequest.h"
 #include "org/persons/TransferDocument.h"
 #include "platform/ado/Ado.h"
 #include "platform/office/XlsxWriter.h"
@@ -374,6 +375,28 @@ void Frames() {
     Seed("fuzz_blob_request", "batch", BuildBatchRequest({"delete from AD01 where ID='%7C'", "select 1"}));
 }
 
+std::shared_ptr<const std::vector<std::uint8_t>> SharedBytes(const std::string& text) {
+    return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+}
+
+void RecordRequests() {
+    RecordRows rows;
+    rows.arrStatements = {"update ad02 set zt=2 where rid='r1'"};
+    rows.record = {{{"rid", "r1"}, {"wid", "w1"}, {"wjm", "扫描件|#%"}, {"qsrq", ""}}, SharedBytes("document")};
+    for (const char* id : {"p1", "p2"}) {
+        rows.arrFiles.push_back({{{"RID", "r1"}, {"WID", "w1"}, {"ID", id}, {"WJM", std::string(id) + ".jpg"}},
+                                 SharedBytes(std::string("\xFF\xD8\xFF\xD9", 4))});
+    }
+    if (const auto binary = wire::EncodeRecordRows(rows)) {
+        Seed("fuzz_record_request", "record-with-pages-and-mark", Text(*binary));
+    }
+    RecordRows bare;
+    bare.record = {{{"wid", "w2"}}, SharedBytes("d")};
+    if (const auto binary = wire::EncodeRecordRows(bare)) {
+        Seed("fuzz_record_request", "record-alone", Text(*binary));
+    }
+}
+
 void SignedProgram() {
     const auto keys = update::GenerateKeyPair();
     if (!keys) {
@@ -525,6 +548,7 @@ int main(int argc, char** argv) {
     Ciphers();
     RecordsetImage();
     Frames();
+    RecordRequests();
     SignedProgram();
     Archives();
     Workbooks(fs::path(VELM_FIXTURES_DIR));

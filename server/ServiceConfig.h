@@ -42,7 +42,7 @@ struct ServiceConfig {
     std::string strDBPassword; // plain
     std::string strAccessDbName;
     std::vector<net::Cidr> allowedClients;
-    std::size_t maxRequestBytes = 80u << 20;
+    std::size_t maxRequestBytes = 256u << 20;
     std::size_t maxReplyBytes = 512u << 20;
     std::size_t maxConnections = 256;
     std::size_t maxConnectionsPerAddress = 32;

@@ -12,6 +12,10 @@ bool CDataAccess::WriteBlob(std::string, const std::vector<std::uint8_t>*) {
     return false;
 }
 
+bool CDataAccess::WriteRecord(const RecordRows&) {
+    return false;
+}
+
 bool CDataAccess::Execute(std::string) {
     return false;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "common/db/RecordRows.h"
 #include "platform/ado/Recordset.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The one door to the database: six data operations whose own bodies only fail, and the text of the
+// The one door to the database: the data operations, whose own bodies only fail, and the text of the
 // last failure. CAdoDatabase works on a database through the data components; the data channel sends
 // each operation to the data service. String arguments are taken by value: an operation never changes
 // the caller's text.
@@ -23,6 +24,9 @@ public:
     virtual bool ExecuteBatch(const std::vector<std::string>& arrStatements);
     // Writes one row with a blob column in one request (network mode only).
     virtual bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes);
+    // Writes an archive record's rows in one request, all or none (network mode only; on a database of
+    // its own the record store runs the transaction itself).
+    virtual bool WriteRecord(const RecordRows& rows);
     virtual bool Execute(std::string strSql);
     // The first field of the first row as text; empty when there is no row, the value is null or the
     // query fails.

@@ -1,16 +1,11 @@
 #include "common/db/RequestFields.h"
 
-#include <charconv>
-
 namespace {
 
 constexpr char kBatchSeparator = '|';
 constexpr char kPartSeparator = '#';
 constexpr char kItemSeparator = '|';
 constexpr std::size_t kBlobParts = 3;
-// Items of a blob store's field list that carry more of the record than its row.
-constexpr const char* kStatementItem = "*sql";
-constexpr const char* kRowItem = "*row";
 
 std::vector<std::string_view> SplitRaw(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
@@ -35,33 +30,6 @@ std::string SplitItems(std::string_view list, std::vector<std::pair<std::string,
         pairs.emplace_back(std::move(items[i]), std::move(items[i + 1]));
     }
     return blobColumn;
-}
-
-std::string BuildRow(const BlobRow& row) {
-    std::vector<std::string> items;
-    for (const auto& [name, value] : row.arrValues) {
-        items.push_back(name);
-        items.push_back(value);
-    }
-    items.push_back(row.strBlobColumn);
-    return std::to_string(row.nBytes) + kPartSeparator + EscapeRequestField(row.strRowQuery) + kPartSeparator +
-           JoinRequestFields(items, kItemSeparator);
-}
-
-std::optional<BlobRow> ParseRow(std::string_view text) {
-    const std::vector<std::string_view> parts = SplitRaw(text, kPartSeparator);
-    if (parts.size() != kBlobParts || parts[0].empty()) {
-        return std::nullopt;
-    }
-    BlobRow row;
-    const char* end = parts[0].data() + parts[0].size();
-    const auto [stop, error] = std::from_chars(parts[0].data(), end, row.nBytes);
-    if (error != std::errc() || stop != end) {
-        return std::nullopt;
-    }
-    row.strRowQuery = UnescapeRequestField(parts[1]);
-    row.strBlobColumn = SplitItems(parts[2], row.arrValues);
-    return row;
 }
 
 } // namespace
@@ -144,14 +112,6 @@ std::string BuildBlobRequest(const BlobRequest& request) {
         items.push_back(name);
         items.push_back(value);
     }
-    for (const std::string& statement : request.arrStatements) {
-        items.push_back(kStatementItem);
-        items.push_back(statement);
-    }
-    for (const BlobRow& row : request.arrRows) {
-        items.push_back(kRowItem);
-        items.push_back(BuildRow(row));
-    }
     items.push_back(request.strBlobColumn);
     return EscapeRequestField(request.strPreStatement) + kPartSeparator + EscapeRequestField(request.strRowQuery) +
            kPartSeparator + JoinRequestFields(items, kItemSeparator);
@@ -165,20 +125,6 @@ std::optional<BlobRequest> ParseBlobRequest(std::string_view text) {
     BlobRequest request;
     request.strPreStatement = UnescapeRequestField(parts[0]);
     request.strRowQuery = UnescapeRequestField(parts[1]);
-    std::vector<std::pair<std::string, std::string>> pairs;
-    request.strBlobColumn = SplitItems(parts[2], pairs);
-    for (auto& [name, value] : pairs) {
-        if (name == kStatementItem) {
-            request.arrStatements.push_back(std::move(value));
-        } else if (name == kRowItem) {
-            std::optional<BlobRow> row = ParseRow(value);
-            if (!row) {
-                return std::nullopt;
-            }
-            request.arrRows.push_back(std::move(*row));
-        } else {
-            request.arrValues.emplace_back(std::move(name), std::move(value));
-        }
-    }
+    request.strBlobColumn = SplitItems(parts[2], request.arrValues);
     return request;
 }

@@ -1,11 +1,12 @@
 #include "forms/store/ArchiveStore.h"
 
 #include "common/db/CAdoDatabase.h"
-#include "common/db/RequestFields.h"
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
 #include "platform/ado/DataTypes.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace forms {
@@ -14,10 +15,14 @@ namespace {
 
 constexpr const char* kEmptyRowQuery = "select * from ad02 where 1=0";
 constexpr const char* kEmptyFileRowQuery = "select * from ad03 where 1=0";
+constexpr const char* kBlobColumn = "sj";
+constexpr const char* kIdColumn = "wid";
 constexpr const char* kFileUnreadable = "文件打开失败";
 constexpr const char* kCausePrefix = "错误原因：";
+constexpr const char* kNoRecordId = "记录没有WID";
 
 using Values = std::vector<std::pair<std::string, std::string>>;
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 std::string CauseOf(const ado::Error& error) {
     return kCausePrefix + CAdoDatabase::ErrorCause(error);
@@ -37,21 +42,25 @@ Values FileValues(const ArchiveRecord& record, const AttachmentFile& file) {
             {"LRR", file.creator}, {"WJDX", file.size},    {"RQ", file.date}};
 }
 
-// The record's files as they are to be written, each with its bytes.
-struct FileRow {
-    Values values;
-    std::string bytes;
-};
+SharedBytes ReadShared(const std::string& path) {
+    std::optional<std::string> bytes = ReadFileBytes(path, kMaxArchiveFileBytes);
+    if (!bytes || bytes->empty()) {
+        return nullptr;
+    }
+    auto shared = std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
+    bytes.reset();
+    return shared;
+}
 
-bool FillRow(const ado::RecordsetPtr& rs, const Values& values, const std::string& bytes) {
+bool FillRow(const ado::RecordsetPtr& rs, const StoredRow& row) {
     if (!rs->AddNew()) {
         return false;
     }
-    ado::Field sj = rs->GetField("sj");
-    if (!sj.AppendChunk(ado::Variant(ado::Bytes(bytes.begin(), bytes.end())))) {
+    ado::Field sj = rs->GetField(kBlobColumn);
+    if (!sj.AppendChunk(row.pBlob ? ado::Variant(row.pBlob) : ado::Variant(ado::Bytes()))) {
         return false;
     }
-    for (const auto& [column, value] : values) {
+    for (const auto& [column, value] : row.arrValues) {
         if (!rs->PutCollect(column, ado::ValueOfText(value, rs->GetField(column).GetType()))) {
             return false;
         }
@@ -64,13 +73,13 @@ StoreOutcome Refused(std::string error) {
 }
 
 // Adds one row to the empty row set of the query; the failure, or none.
-std::optional<std::string> AddRow(CAdoDatabase& db, const char* query, const Values& values, const std::string& bytes) {
+std::optional<std::string> AddRow(CAdoDatabase& db, const char* query, const StoredRow& row) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (!db.OpenRecordset(query, rs)) {
         return db.m_strError;
     }
     std::optional<std::string> failure;
-    if (!FillRow(rs, values, bytes)) {
+    if (!FillRow(rs, row)) {
         failure = CauseOf(rs->GetLastError());
         rs->CancelUpdate();
     }
@@ -80,32 +89,51 @@ std::optional<std::string> AddRow(CAdoDatabase& db, const char* query, const Val
     return failure;
 }
 
-StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const std::string& bytes,
-                          const std::vector<FileRow>& files, const std::vector<std::string>& statements) {
+} // namespace
+
+std::string DeleteArchiveStatement(const std::string& wid) {
+    return "delete from ad02 where wid='" + SqlEscapeText(wid) + "'";
+}
+
+const std::string* RecordId(const RecordRows& rows) {
+    for (const auto& [column, value] : rows.record.arrValues) {
+        if (column.size() == 3 &&
+            std::equal(column.begin(), column.end(), kIdColumn, [](char a, char b) { return (a | 0x20) == b; })) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows) {
+    const std::string* wid = RecordId(rows);
+    if (wid == nullptr) {
+        return std::string(kCausePrefix) + kNoRecordId;
+    }
     const ado::ConnectionPtr connection = db.m_pConnection;
     if (!connection) {
-        return Refused(CauseOf(ado::Error(ado::kErrPointer, "")));
+        return CauseOf(ado::Error(ado::kErrPointer, ""));
     }
     if (!connection->BeginTrans()) {
-        return Refused(CauseOf(connection->GetLastError()));
+        return CauseOf(connection->GetLastError());
     }
     std::optional<std::string> failure;
-    if (!connection->Execute(DeleteArchiveStatement(record.wid))) {
+    if (!connection->Execute(DeleteArchiveStatement(*wid))) {
         failure = CauseOf(connection->GetLastError());
     }
-    for (std::size_t i = 0; !failure && i < statements.size(); ++i) {
-        if (!connection->Execute(statements[i])) {
+    for (std::size_t i = 0; !failure && i < rows.arrStatements.size(); ++i) {
+        if (!connection->Execute(rows.arrStatements[i])) {
             failure = CauseOf(connection->GetLastError());
         }
     }
     if (!failure) {
-        failure = AddRow(db, kEmptyRowQuery, RecordValues(record), bytes);
+        failure = AddRow(db, kEmptyRowQuery, rows.record);
     }
-    for (std::size_t i = 0; !failure && i < files.size(); ++i) {
-        failure = AddRow(db, kEmptyFileRowQuery, files[i].values, files[i].bytes);
+    for (std::size_t i = 0; !failure && i < rows.arrFiles.size(); ++i) {
+        failure = AddRow(db, kEmptyFileRowQuery, rows.arrFiles[i]);
     }
     if (!failure && connection->CommitTrans()) {
-        return {};
+        return std::nullopt;
     }
     if (!failure) {
         failure = CauseOf(connection->GetLastError());
@@ -113,52 +141,34 @@ StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const s
     if (connection->InTransaction()) {
         connection->RollbackTrans();
     }
-    return Refused(*failure);
-}
-
-StoreOutcome StoreThroughChannel(CDataAccess& db, const ArchiveRecord& record, const std::string& bytes,
-                                 const std::vector<FileRow>& files, const std::vector<std::string>& statements) {
-    BlobRequest request;
-    request.strPreStatement = DeleteArchiveStatement(record.wid);
-    request.strRowQuery = kEmptyRowQuery;
-    request.arrValues = RecordValues(record);
-    request.strBlobColumn = "sj";
-    request.arrStatements = statements;
-    std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-    for (const FileRow& file : files) {
-        request.arrRows.push_back({kEmptyFileRowQuery, file.values, "SJ", file.bytes.size()});
-        data.insert(data.end(), file.bytes.begin(), file.bytes.end());
-    }
-    if (!db.WriteBlob(BuildBlobRequest(request), &data)) {
-        return Refused(db.m_strError);
-    }
-    return {};
-}
-
-} // namespace
-
-std::string DeleteArchiveStatement(const std::string& wid) {
-    return "delete from ad02 where wid='" + SqlEscapeText(wid) + "'";
+    return failure;
 }
 
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
                              const RecordExtras& extras) {
-    const std::optional<std::string> bytes = ReadFileBytes(path, kMaxArchiveFileBytes);
-    if (!bytes || bytes->empty()) {
+    RecordRows rows;
+    rows.record = {RecordValues(record), ReadShared(path)};
+    if (!rows.record.pBlob) {
         return {StoreFailure::FileUnreadable, kFileUnreadable};
     }
-    std::vector<FileRow> files;
     for (const AttachmentFile& file : extras.files) {
-        std::optional<std::string> picture = ReadFileBytes(file.localPath, kMaxArchiveFileBytes);
-        if (!picture || picture->empty()) {
+        SharedBytes picture = ReadShared(file.localPath);
+        if (!picture) {
             return {StoreFailure::FileUnreadable, std::string(kFileUnreadable) + "：" + file.localPath};
         }
-        files.push_back({FileValues(record, file), std::move(*picture)});
+        rows.arrFiles.push_back({FileValues(record, file), std::move(picture)});
     }
+    rows.arrStatements = extras.statements;
     if (auto* local = dynamic_cast<CAdoDatabase*>(&db)) {
-        return StoreLocally(*local, record, *bytes, files, extras.statements);
+        if (std::optional<std::string> failure = StoreRecordRows(*local, rows)) {
+            return Refused(std::move(*failure));
+        }
+        return {};
     }
-    return StoreThroughChannel(db, record, *bytes, files, extras.statements);
+    if (!db.WriteRecord(rows)) {
+        return Refused(db.m_strError);
+    }
+    return {};
 }
 
 } // namespace forms

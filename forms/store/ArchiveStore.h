@@ -1,19 +1,23 @@
 #pragma once
 
+#include "common/db/RecordRows.h"
 #include "forms/hooks/ArchiveSession.h"
 #include "forms/store/ArchiveRecord.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+class CAdoDatabase;
 class CDataAccess;
 
 // The one store of archive records, whatever road made them: writes the AD02 row of a record with the
 // document file as its blob, together with what goes in with it. A record goes in whole: on a local
 // database the delete of the old row, the statements, the new row and its pictures and attachments run
-// in one transaction, so a failure keeps the old row and writes nothing; in network mode all of it
-// travels in one blob request of the data channel. A file that cannot be read is never written nor sent.
+// in one transaction, so a failure keeps the old row and writes nothing; in network mode the same rows
+// travel in one record request of the data channel and the data service writes them through the same
+// transaction. A file that cannot be read is never written nor sent.
 namespace forms {
 
 // The largest document, picture or attachment that is stored.
@@ -49,5 +53,13 @@ StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const
 
 // "delete from ad02 where wid='<wid>'", the id quoted.
 std::string DeleteArchiveStatement(const std::string& wid);
+
+// The record's WID among the values of its row; nothing when it has none.
+const std::string* RecordId(const RecordRows& rows);
+
+// The record's rows on a database of its own, in one transaction: the old row of its WID goes, the
+// statements run, its row and its files' rows are added. The failure shown to the user, or nothing when
+// all of it was kept.
+std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows);
 
 } // namespace forms

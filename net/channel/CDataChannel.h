@@ -43,7 +43,7 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{2000};
     static constexpr std::chrono::milliseconds kSendStall{3000};
     static constexpr int kMaxSendStalls = 10;
-    static constexpr std::size_t kDefaultMaxRequest = 80u << 20;
+    static constexpr std::size_t kDefaultMaxRequest = 256u << 20;
     static constexpr std::size_t kDefaultMaxReply = 512u << 20;
     // A request not answered this soon lets the window thread's events run; not answered after the second,
     // the runner's wait window says so.
@@ -70,6 +70,8 @@ public:
     bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
     bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
     bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
+    // Refused, sending nothing of the record, by a service too old to store whole records.
+    bool WriteRecord(const RecordRows& rows) override;
     bool Execute(std::string strSql) override;
     std::string QueryValue(std::string strSql) override;
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
@@ -135,11 +137,15 @@ private:
     // Sends the request and waits for the reply of the next command number.
     Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
     struct Transfer;
+    // Sends the transfer's frames and waits for its reply, letting the window paint when that takes long.
+    Outcome Carry(Transfer& transfer, wire::Message& reply);
     // Sends and waits until the request has its outcome (true) or until the time given (false); with a
     // monitor, in short slices with a tick between them.
     bool Advance(Transfer& transfer, wire::Message& reply, std::chrono::steady_clock::time_point until,
                  ui::WorkMonitor* monitor);
     static bool Finish(Transfer& transfer, Outcome outcome);
+    // Learns the protocol version of the service once per connection (m_serviceVersion).
+    Outcome AskServiceVersion();
     // The reply of a request whose answer "1" means success; the failure text otherwise.
     bool SimpleRequest(int command, const std::string& argument, wire::Bytes binary, wire::Message* reply = nullptr);
     // After a time-out or a failed send: a new connection, so that nothing late is taken.
@@ -167,6 +173,7 @@ private:
     std::string m_strUpdateRefusal;
     std::string m_strUnsendable; // why the last request could not be put into a frame
     bool m_bExchanging = false;  // a request waits for its reply
+    int m_serviceVersion = 0;    // of the service on this connection; 0 until asked
 
     std::string m_strServiceFolder;
     wire::StatementGuard m_guard;

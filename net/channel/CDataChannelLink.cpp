@@ -2,11 +2,14 @@
 // exchange of one request with its reply.
 #include "net/channel/CDataChannel.h"
 
+#include "net/wire/RecordRequest.h"
 #include "platform/ui/core/WorkRunner.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +81,7 @@ void CDataChannel::OnConnectResult(unsigned attempt, std::shared_ptr<net::Socket
         return;
     }
     m_hSocket = std::move(*socket);
+    m_serviceVersion = 0;
     m_parser = std::make_unique<wire::FrameParser>(m_maxReply);
     m_notifier = std::make_unique<QSocketNotifier>(m_hSocket.Fd(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { OnReadable(); });
@@ -98,6 +102,7 @@ void CDataChannel::Disconnect() {
     }
     m_hSocket.Close();
     m_parser.reset();
+    m_serviceVersion = 0;
     m_bConnected = false;
 }
 
@@ -140,6 +145,7 @@ struct CDataChannel::Transfer {
     wire::Bytes frame;
     std::size_t sent = 0;
     int expected = 0;
+    int other = 0; // a second reply that also ends the wait
     std::chrono::milliseconds timeout{};
     std::chrono::steady_clock::time_point deadline; // once the frame is sent
     std::chrono::steady_clock::time_point lastSent;
@@ -194,7 +200,8 @@ bool CDataChannel::Advance(Transfer& transfer, wire::Message& reply, std::chrono
                 return Finish(transfer, Outcome::Lost);
             }
             // Only the reply to this request counts; anything else is dropped.
-            if (wire::CommandOf(event->text) != transfer.expected) {
+            const std::optional<int> got = wire::CommandOf(event->text);
+            if (got != transfer.expected && got != transfer.other) {
                 continue;
             }
             if (event->kind == Kind::BadCrc) {
@@ -256,17 +263,26 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
     if (!m_bConnected.load()) {
         return Outcome::SendFailed;
     }
+    Transfer transfer;
+    transfer.frame = std::move(*frame);
+    transfer.expected = request.command + 1;
+    transfer.other = transfer.expected;
+    transfer.timeout = timeout;
+    return Carry(transfer, reply);
+}
+
+CDataChannel::Outcome CDataChannel::Carry(Transfer& transfer, wire::Message& reply) {
+    if (!m_bConnected.load()) {
+        return Outcome::SendFailed;
+    }
     m_bExchanging = true;
     // Bytes that arrive meanwhile are this request's, not the idle socket's.
     if (m_notifier) {
         m_notifier->setEnabled(false);
     }
     const auto start = std::chrono::steady_clock::now();
-    Transfer transfer;
-    transfer.frame = std::move(*frame);
-    transfer.expected = request.command + 1;
-    transfer.timeout = timeout;
     transfer.lastSent = start;
+    transfer.deadline = start + transfer.timeout; // a transfer with nothing to send only waits
     // Most replies come at once: for them the window thread takes nothing from the event loop. A reply
     // that takes longer lets the window paint, and after a while shows that the program waits.
     if (!Advance(transfer, reply, start + kQuietWait, nullptr)) {
@@ -282,6 +298,50 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
     }
     m_bExchanging = false;
     return transfer.outcome.value_or(Outcome::TimedOut);
+}
+
+CDataChannel::Outcome CDataChannel::AskServiceVersion() {
+    if (m_serviceVersion != 0) {
+        return Outcome::Replied;
+    }
+    if (m_bExchanging) {
+        m_strUnsendable = kRequestPending;
+        return Outcome::Unsendable;
+    }
+    // The empty query goes with the question: a service of version 1 answers only that.
+    std::optional<wire::Bytes> frames =
+        wire::EncodeMessage(wire::Message{wire::kServiceVersion, {}, {}}, m_strUnsendable);
+    const std::optional<wire::Bytes> query =
+        wire::EncodeMessage(wire::Message{wire::kQueryValue, {}, {}}, m_strUnsendable);
+    if (!frames || !query) {
+        return Outcome::Unsendable;
+    }
+    frames->insert(frames->end(), query->begin(), query->end());
+    Transfer asked;
+    asked.frame = std::move(*frames);
+    asked.expected = wire::kServiceVersionReply;
+    asked.other = wire::kQueryValueReply;
+    asked.timeout = m_replyTimeout;
+    wire::Message reply;
+    Outcome outcome = Carry(asked, reply);
+    if (outcome != Outcome::Replied) {
+        return outcome;
+    }
+    if (reply.command == wire::kQueryValueReply) {
+        m_serviceVersion = 1;
+        return outcome;
+    }
+    const int version = std::max(wire::ParseProtocolVersion(reply.argument).value_or(1), 1);
+    // The answer to the empty query is still to come; taken now, it can answer nothing later.
+    Transfer rest;
+    rest.expected = wire::kQueryValueReply;
+    rest.other = wire::kQueryValueReply;
+    rest.timeout = m_replyTimeout;
+    outcome = Carry(rest, reply);
+    if (outcome == Outcome::Replied) {
+        m_serviceVersion = version;
+    }
+    return outcome;
 }
 
 void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {

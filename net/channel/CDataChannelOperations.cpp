@@ -4,6 +4,7 @@
 #include "common/db/RequestFields.h"
 #include "common/file/ReplacementFile.h"
 #include "net/update/UpdateImage.h"
+#include "net/wire/RecordRequest.h"
 #include "platform/ado/Recordset.h"
 
 #include <filesystem>
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* kSuccess = "1";
 constexpr const char* kImageUnreadable = "错误原因:记录集数据无法读取";
 constexpr const char* kStagingFailed = "升级文件保存失败！";
+constexpr const char* kRecordUnsendable = "错误原因:档案数据无法组成请求";
 
 bool Stage(const std::string& path, const wire::Bytes& bytes) {
     std::error_code error;
@@ -63,6 +65,27 @@ bool CDataChannel::ExecuteBatch(const std::vector<std::string>& arrStatements) {
 
 bool CDataChannel::WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
     return SimpleRequest(wire::kWriteBlob, strSpec, pBytes != nullptr ? *pBytes : wire::Bytes());
+}
+
+bool CDataChannel::WriteRecord(const RecordRows& rows) {
+    m_strError.clear();
+    const Outcome asked = AskServiceVersion();
+    if (asked != Outcome::Replied) {
+        AfterFailure(asked, true);
+        return false;
+    }
+    if (m_serviceVersion < wire::kRecordProtocol) {
+        m_strError = wire::kServiceTooOld;
+        m_strStatus = wire::kServiceTooOld;
+        return false;
+    }
+    std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
+    if (!binary) {
+        m_strError = kRecordUnsendable;
+        m_strStatus = kRecordUnsendable;
+        return false;
+    }
+    return SimpleRequest(wire::kStoreRecord, std::to_string(wire::kProtocolVersion), std::move(*binary));
 }
 
 bool CDataChannel::OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {

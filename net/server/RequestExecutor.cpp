@@ -5,6 +5,8 @@
 #include "common/file/CFuncFile.h"
 #include "common/file/FileBytes.h"
 #include "common/system/CFuncSystem.h"
+#include "net/server/RecordRequestHandler.h"
+#include "net/wire/RecordRequest.h"
 #include "platform/ado/DataTypes.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/sql/SqlLexer.h"
@@ -16,7 +18,6 @@ constexpr const char* kSuccess = "1";
 constexpr const char* kNoUpdate = "0";
 constexpr const char* kReplyTooLarge = "错误原因:查询结果超过允许的长度";
 constexpr const char* kImageFailed = "错误原因:查询结果无法保存";
-constexpr const char* kRowBytesWrong = "数据长度不正确";
 
 using ado::sql::Token;
 
@@ -74,6 +75,10 @@ std::optional<Message> RequestExecutor::Serve(const Message& request) {
         return Reply(request.command, WriteBlob(request.argument, request.binary));
     case kRequestUpdate:
         return OfferUpdate(request.argument);
+    case kServiceVersion:
+        return Reply(request.command, std::to_string(kProtocolVersion));
+    case kStoreRecord:
+        return Reply(request.command, RecordRequestHandler(m_db, m_guard).Serve(request.argument, request.binary));
     default:
         return std::nullopt;
     }
@@ -155,47 +160,18 @@ std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes&
          (!DeletesFrom(request->strPreStatement, table) || !m_guard.IsAllowed(request->strPreStatement)))) {
         return kStatementRefused;
     }
-    // The further parts of a record: statements and rows that clients may send one by one as well.
-    std::size_t further = 0;
-    for (const std::string& statement : request->arrStatements) {
-        if (!m_guard.IsAllowed(statement)) {
-            return kStatementRefused;
-        }
-    }
-    for (const BlobRow& row : request->arrRows) {
-        const std::string rowTable = EmptyRowTable(row.strRowQuery);
-        if (rowTable.empty() || !m_guard.MayUseRows(rowTable)) {
-            return kStatementRefused;
-        }
-        if (row.nBytes > blob.size() - further) {
-            return kCausePrefix + std::string(kRowBytesWrong);
-        }
-        further += row.nBytes;
-    }
     const ado::ConnectionPtr connection = m_db.m_pConnection;
     if (!connection || !connection->BeginTrans()) {
         return kCausePrefix +
                (connection ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string("数据库没有打开"));
     }
-    // The old row goes and the new one comes, with everything else of the store, in one transaction: a
-    // failure leaves the old row and writes nothing.
+    // The old row goes and the new one comes in one transaction: a failure leaves the old row.
     std::string failure;
     if (!request->strPreStatement.empty() && !m_db.Execute(request->strPreStatement)) {
         failure = m_db.m_strError;
     }
-    for (std::size_t i = 0; failure.empty() && i < request->arrStatements.size(); ++i) {
-        if (!m_db.Execute(request->arrStatements[i])) {
-            failure = m_db.m_strError;
-        }
-    }
-    std::size_t at = blob.size() - further;
     if (failure.empty()) {
-        failure = AddRow(request->strRowQuery, request->arrValues, request->strBlobColumn, blob.data(), at);
-    }
-    for (std::size_t i = 0; failure.empty() && i < request->arrRows.size(); ++i) {
-        const BlobRow& row = request->arrRows[i];
-        failure = AddRow(row.strRowQuery, row.arrValues, row.strBlobColumn, blob.data() + at, row.nBytes);
-        at += row.nBytes;
+        failure = AddRow(request->strRowQuery, request->arrValues, request->strBlobColumn, blob.data(), blob.size());
     }
     if (failure.empty() && connection->CommitTrans()) {
         return kSuccess;

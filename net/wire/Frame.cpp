@@ -35,7 +35,7 @@ std::uint16_t Crc(std::string_view text, const std::uint8_t* binary, std::size_t
 } // namespace
 
 bool IsRequest(int command) {
-    return command >= kExecute && command <= kRequestUpdate && command % 2 == 0;
+    return command >= kExecute && command <= kStoreRecord && command % 2 == 0;
 }
 
 std::array<std::uint8_t, 2> FrameCrc(std::string_view text, const std::uint8_t* binary, std::size_t binarySize) {

@@ -40,6 +40,11 @@ inline constexpr int kWriteBlob = 208;
 inline constexpr int kWriteBlobReply = 209;
 inline constexpr int kRequestUpdate = 210;
 inline constexpr int kRequestUpdateReply = 211;
+// Since version 2 of the protocol (RecordRequest.h).
+inline constexpr int kServiceVersion = 212;
+inline constexpr int kServiceVersionReply = 213;
+inline constexpr int kStoreRecord = 214;
+inline constexpr int kStoreRecordReply = 215;
 
 bool IsRequest(int command);
 

@@ -1,4 +1,4 @@
-// The one store of archive records in network mode: each store is one blob request, carried as a frame to
+// The one store of archive records in network mode: each store is one record request, carried as a frame to
 // the data service's request handling on its own database, so what the service keeps is what a client
 // sent, a refusal included.
 #include "archive/AutoImport.h"
@@ -10,6 +10,8 @@
 #include "forms/store/WarningLinkage.h"
 #include "net/server/RequestExecutor.h"
 #include "net/wire/FrameParser.h"
+#include "net/wire/RecordRequest.h"
+#include "platform/ado/Recordset.h"
 #include "tests/net/NetTestSupport.h"
 
 namespace {
@@ -24,14 +26,17 @@ class LoopbackChannel : public CDataAccess {
 public:
     explicit LoopbackChannel(wire::RequestExecutor& executor) : m_executor(executor) {}
 
-    bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override {
-        ++blobRequests;
-        return Succeeded(Send(wire::kWriteBlob, strSpec, pBytes != nullptr ? *pBytes : wire::Bytes()));
+    bool WriteRecord(const RecordRows& rows) override {
+        ++recordRequests;
+        const std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
+        EXPECT_TRUE(binary);
+        return Succeeded(
+            Send(wire::kStoreRecord, std::to_string(wire::kProtocolVersion), binary.value_or(wire::Bytes())));
     }
     bool Execute(std::string strSql) override { return Succeeded(Send(wire::kExecute, strSql)); }
     std::string QueryValue(std::string strSql) override { return Send(wire::kQueryValue, strSql).argument; }
 
-    int blobRequests = 0;
+    int recordRequests = 0;
 
 private:
     Message Send(int command, const std::string& argument, wire::Bytes binary = {}) {
@@ -113,7 +118,7 @@ protected:
 
 TEST_F(ArchiveStoreOverWire, ARecordItsPicturesAndItsMarksAreOneRequestAndARefusalWritesNone) {
     ASSERT_TRUE(Store(Record("W1", templates::kPetitionsId), {Picture("F1", "one")}).Stored());
-    EXPECT_EQ(m_channel.blobRequests, 1);
+    EXPECT_EQ(m_channel.recordRequests, 1);
     EXPECT_EQ(Value("select wjm||'/'||cast(sj as text)||'/'||yjid||'/'||fs||'/'||zt from ad02 where wid='W1'"),
               "信访|举报#1/document of W1/0/0/0");
     EXPECT_EQ(Value("select wid||'/'||rid||'/'||pid||'/'||cast(sj as text) from ad03 where id='F1'"),
@@ -121,7 +126,7 @@ TEST_F(ArchiveStoreOverWire, ARecordItsPicturesAndItsMarksAreOneRequestAndARefus
 
     // The second petition of the year with two pictures: one request marks the first record as well.
     ASSERT_TRUE(Store(Record("W2", templates::kPetitionsId), {Picture("F2", "two"), Picture("F3", "three")}).Stored());
-    EXPECT_EQ(m_channel.blobRequests, 2);
+    EXPECT_EQ(m_channel.recordRequests, 2);
     EXPECT_EQ(Value("select count(*) from ad02 where yjid=256 and fs=2 and zt=2"), "2");
     EXPECT_EQ(Value("select group_concat(cast(sj as text), ',') from (select sj from ad03 where wid='W2' order by id)"),
               "two,three");
@@ -132,10 +137,44 @@ TEST_F(ArchiveStoreOverWire, ARecordItsPicturesAndItsMarksAreOneRequestAndARefus
     const forms::StoreOutcome refused =
         Store(Record("W3", templates::kPetitionsId), {Picture("F4", "four"), Picture("F5", "five")});
     EXPECT_EQ(refused.failure, forms::StoreFailure::Database);
-    EXPECT_EQ(refused.error, "错误原因:no pictures");
+    EXPECT_EQ(refused.error, "错误原因：no pictures");
     EXPECT_EQ(Value("select count(*) from ad02 where wid='W3'"), "0");
     EXPECT_EQ(Value("select count(*) from ad03"), "3");
     EXPECT_EQ(Value("select count(*) from ad02 where yjid=256 and fs=2 and zt=2"), "2");
+}
+
+// Everything of both tables as an image: equal images, equal rows.
+std::string Rows(CAdoDatabase& db) {
+    std::string all;
+    for (const char* sql : {"select * from ad02 order by wid", "select * from ad03 order by wid, id"}) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        ado::Bytes image;
+        EXPECT_TRUE(db.OpenRecordset(sql, rs) && rs->Save(image)) << db.m_strError;
+        all.append(image.begin(), image.end());
+    }
+    return all;
+}
+
+TEST_F(ArchiveStoreOverWire, TheServiceKeepsTheRowsALocalDatabaseKeeps) {
+    CAdoDatabase local;
+    nettest::OpenSystemDatabase(local, m_folder.File("local.db"));
+    forms::ArchiveRecord record = Record("W1", templates::kPetitionsId);
+    record.qsrq.clear();
+    record.yjid.clear();
+    forms::RecordExtras extras;
+    extras.files = {Picture("F1", std::string("\0one", 4)), Picture("F2", "two")};
+    extras.statements = {"update ad02 set zt=2 where rid='P1'"};
+    for (CDataAccess* db : std::initializer_list<CDataAccess*>{&m_channel, &local}) {
+        for (const char* wid : {"W0", "W1"}) {
+            record.wid = wid;
+            const forms::StoreOutcome outcome =
+                forms::StoreArchiveRow(*db, record, File("doc.vrx", std::string("doc\0", 4) + wid), extras);
+            ASSERT_TRUE(outcome.Stored()) << outcome.error;
+        }
+    }
+    EXPECT_EQ(m_channel.recordRequests, 2);
+    EXPECT_EQ(Value("select count(*) from ad03"), "4");
+    EXPECT_EQ(Rows(m_service), Rows(local));
 }
 
 TEST_F(ArchiveStoreOverWire, EmptyDatesAndNumbersAreStoredAsNoValueAsOnALocalDatabase) {
@@ -176,13 +215,13 @@ TEST_F(ArchiveStoreOverWire, AnAttachmentCellsFilesGoInWithTheRecordsRequest) {
                                   "begin select raise(abort, 'refused'); end"));
     const forms::StoreOutcome refused = store();
     EXPECT_EQ(refused.failure, forms::StoreFailure::Database);
-    EXPECT_EQ(refused.error, "错误原因:refused");
-    EXPECT_EQ(m_channel.blobRequests, 1);
+    EXPECT_EQ(refused.error, "错误原因：refused");
+    EXPECT_EQ(m_channel.recordRequests, 1);
     EXPECT_EQ(Value(files), "OLD/CELL/old.doc//,KEEP/OTHER/other.doc//");
 
     ASSERT_TRUE(m_service.Execute("drop trigger refuse"));
     ASSERT_TRUE(store().Stored());
-    EXPECT_EQ(m_channel.blobRequests, 2);
+    EXPECT_EQ(m_channel.recordRequests, 2);
     const std::string id = cell.m_attachments[1].fileId;
     EXPECT_EQ(Value(files), id + "/CELL/new|#.doc/备注/new,KEEP/OTHER/other.doc//");
     cell.AttachmentsStored();

@@ -3,6 +3,7 @@
 #include "common/file/VersionStamp.h"
 #include "net/channel/CDataChannel.h"
 #include "net/update/UpdateImage.h"
+#include "net/wire/RecordRequest.h"
 #include "platform/ado/Recordset.h"
 #include "platform/text/Gbk.h"
 #include "tests/net/NetTestSupport.h"
@@ -263,6 +264,50 @@ TEST_F(DataChannelTest, AnOfferedProgramIsStagedOnlyWhenItPassesItsChecks) {
     std::ifstream in(staged, std::ios::binary);
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), image);
     EXPECT_EQ(m_service.Requests().back(), "210|4.7.1.0");
+}
+
+} // namespace
+
+namespace {
+
+RecordRows SmallRecord() {
+    RecordRows rows;
+    rows.record = {{{"WID", "W1"}}, std::make_shared<const Bytes>(Bytes{'d'})};
+    rows.arrFiles = {{{{"ID", "F1"}}, std::make_shared<const Bytes>(Bytes{'p'})}};
+    return rows;
+}
+
+// The service's version is asked once per connection, together with an empty query that any service answers.
+TEST_F(DataChannelTest, ARecordGoesAsOneRequestAfterTheServiceNamedItsVersionOnce) {
+    m_service.Script(Reply("213|2"));
+    m_service.Script(Reply("207|"));
+    // Files whose columns differ cannot be put into one image: nothing of the record is sent.
+    RecordRows uneven = SmallRecord();
+    uneven.arrFiles.push_back({{}, std::make_shared<const Bytes>(Bytes{'q'})});
+    EXPECT_FALSE(m_channel.WriteRecord(uneven));
+    EXPECT_EQ(m_channel.m_strError, "错误原因:档案数据无法组成请求");
+    // The answer to the empty query was taken with the version: it answers no later query.
+    m_service.Script(Reply("207|42"));
+    EXPECT_EQ(m_channel.QueryValue("select count(*) from ad01"), "42");
+    m_service.Script(Reply("215|1"));
+    ASSERT_TRUE(m_channel.WriteRecord(SmallRecord())) << m_channel.m_strError;
+    m_service.Script(Reply("215|错误原因：refused"));
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord()));
+    EXPECT_EQ(m_channel.m_strError, "错误原因：refused");
+    EXPECT_EQ(m_service.Requests(),
+              (std::vector<std::string>{"212", "206", "206|select count(*) from ad01", "214|2", "214|2"}));
+}
+
+// A service of the first version drops the unknown request and answers only the empty query: the client
+// knows at once and sends nothing of the record.
+TEST_F(DataChannelTest, AServiceWithoutRecordsIsToldApartByItsVersion) {
+    m_service.Script(ScriptedService::Answer{});
+    m_service.Script(Reply("207|"));
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord()));
+    EXPECT_EQ(m_channel.m_strError, "数据服务版本过低，请升级数据服务");
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord()));
+    EXPECT_EQ(m_service.Requests(), (std::vector<std::string>{"212", "206"}));
+    EXPECT_TRUE(m_channel.IsConnected());
 }
 
 } // namespace

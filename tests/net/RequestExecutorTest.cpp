@@ -2,6 +2,7 @@
 #include "common/db/RequestFields.h"
 #include "common/file/VersionStamp.h"
 #include "net/server/RequestExecutor.h"
+#include "net/wire/RecordRequest.h"
 #include "platform/ado/Recordset.h"
 #include "tests/net/NetTestSupport.h"
 
@@ -91,7 +92,7 @@ TEST_F(RequestExecutorTest, StatementsOutsideTheListsAreRefused) {
     EXPECT_EQ(Serve(wire::kExecute, "drop table LSB_T").argument, "1");
     // Replies and unknown commands are not answered.
     EXPECT_FALSE(m_executor.Serve(Message{wire::kExecuteReply, "1", {}}));
-    EXPECT_FALSE(m_executor.Serve(Message{212, "", {}}));
+    EXPECT_FALSE(m_executor.Serve(Message{wire::kStoreRecord + 2, "", {}}));
 }
 
 TEST_F(RequestExecutorTest, BlobStoreReplacesTheRowInOneStepAndAFailureKeepsTheOldOne) {
@@ -126,58 +127,80 @@ TEST_F(RequestExecutorTest, BlobStoreReplacesTheRowInOneStepAndAFailureKeepsTheO
     EXPECT_EQ(Count("ad03"), "1");
 }
 
+std::shared_ptr<const wire::Bytes> Blob(const std::string& text) {
+    return std::make_shared<const wire::Bytes>(text.begin(), text.end());
+}
+
+TEST_F(RequestExecutorTest, TheServiceNamesItsVersion) {
+    const Message reply = Serve(wire::kServiceVersion, "");
+    EXPECT_EQ(reply.command, wire::kServiceVersionReply);
+    EXPECT_EQ(reply.argument, std::to_string(wire::kProtocolVersion));
+}
+
 TEST_F(RequestExecutorTest, ARecordWithItsPicturesAndMarksIsOneStoreAndAFailureWritesNone) {
     EXPECT_EQ(Serve(wire::kExecute, "insert into ad02 (wid,rid,zt) values ('W0','P1',0)").argument, "1");
-    BlobRequest request;
-    request.strPreStatement = "delete from ad02 where wid='W1'";
-    request.strRowQuery = "select * from ad02 where 1=0";
-    request.arrValues = {{"WID", "W1"}, {"RID", "P1"}, {"ZT", "2"}};
-    request.strBlobColumn = "SJ";
-    request.arrStatements = {"update ad02 set zt=2 where rid='P1'"};
-    request.arrRows = {{"select * from ad03 where 1=0", {{"WID", "W1"}, {"ID", "F1"}}, "SJ", 2},
-                       {"select * from ad03 where 1=0", {{"WID", "W1"}, {"ID", "F2"}}, "SJ", 3}};
-    EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(request), {'d', 'o', 'c', '1', '2', 'a', 'b', 'c'}).argument,
-              "1");
+    RecordRows rows;
+    rows.record = {{{"WID", "W1"}, {"RID", "P1"}, {"ZT", "2"}}, Blob("doc")};
+    rows.arrStatements = {"update ad02 set zt=2 where rid='P1'"};
+    rows.arrFiles = {{{{"WID", "W1"}, {"ID", "F1"}}, Blob("12")}, {{{"WID", "W1"}, {"ID", "F2"}}, Blob("abc")}};
+    const std::string version = std::to_string(wire::kProtocolVersion);
+    auto store = [&](const RecordRows& r) { return Serve(wire::kStoreRecord, version, *wire::EncodeRecordRows(r)); };
+    const Message stored = store(rows);
+    EXPECT_EQ(stored.command, wire::kStoreRecordReply);
+    EXPECT_EQ(stored.argument, "1");
     EXPECT_EQ(Serve(wire::kQueryValue, "select cast(sj as text) from ad02 where wid='W1'").argument, "doc");
     EXPECT_EQ(Serve(wire::kQueryValue, "select cast(sj as text) from ad03 where id='F1'").argument, "12");
     EXPECT_EQ(Serve(wire::kQueryValue, "select cast(sj as text) from ad03 where id='F2'").argument, "abc");
     EXPECT_EQ(Count("ad02", "zt=2"), "2");
 
-    // A further row that fails takes the record, its other rows and its marks with it.
+    // Files' rows that fail take the record, its other rows and its marks with it.
     Serve(wire::kExecute, "update ad02 set zt=0");
-    BlobRequest broken = request;
-    broken.strPreStatement = "delete from ad02 where wid='W2'";
-    broken.arrValues[0].second = "W2";
-    broken.arrRows[1].arrValues.push_back({"NOSUCH", "x"});
-    const Message failed = Serve(wire::kWriteBlob, BuildBlobRequest(broken), {'d', '1', '2', 'a', 'b', 'c'});
-    EXPECT_EQ(failed.argument.rfind("错误原因:", 0), 0u) << failed.argument;
+    RecordRows broken = rows;
+    broken.record.arrValues[0].second = "W2";
+    for (StoredRow& file : broken.arrFiles) {
+        file.arrValues.push_back({"NOSUCH", "x"});
+    }
+    const Message failed = store(broken);
+    EXPECT_EQ(failed.argument.rfind("错误原因", 0), 0u) << failed.argument;
     EXPECT_EQ(Count("ad02", "wid='W2'"), "0");
     EXPECT_EQ(Count("ad02", "zt=2"), "0");
     EXPECT_EQ(Count("ad03"), "2");
 
-    // Statements and rows are held to what a client may do on its own, and the rows to the bytes sent.
+    // Refused before anything is written: statements and tables as a client may use them on its own, the
+    // request's version, its binary part.
+    RecordRows foreign = rows;
+    foreign.arrStatements = {"delete from al01"};
+    RecordRows noId = rows;
+    noId.record.arrValues.erase(noId.record.arrValues.begin());
     struct Case {
         const char* name;
-        std::function<void(BlobRequest&)> change;
-        const char* reply;
+        std::string version;
+        wire::Bytes binary;
+        std::string reply;
     } cases[] = {
-        {"statement outside the lists", [](BlobRequest& r) { r.arrStatements = {"delete from al01"}; },
-         wire::kStatementRefused},
-        {"row of a foreign table", [](BlobRequest& r) { r.arrRows[0].strRowQuery = "select * from al01 where 1=0"; },
-         wire::kStatementRefused},
-        {"row query that is no empty row set", [](BlobRequest& r) { r.arrRows[0].strRowQuery = "select * from ad03"; },
-         wire::kStatementRefused},
-        {"more row bytes than sent", [](BlobRequest& r) { r.arrRows[1].nBytes = 9; }, "错误原因:数据长度不正确"},
+        {"statement outside the lists", version, *wire::EncodeRecordRows(foreign), wire::kStatementRefused},
+        {"record without its id", version, *wire::EncodeRecordRows(noId), "错误原因：记录没有WID"},
+        {"built for a newer service", std::to_string(wire::kProtocolVersion + 1), *wire::EncodeRecordRows(rows),
+         wire::kServiceTooOld},
+        {"built for an older one", "1", *wire::EncodeRecordRows(rows), wire::kClientTooOld},
+        {"no version", "", *wire::EncodeRecordRows(rows), wire::kClientTooOld},
+        {"unreadable rows", version, {1, 2, 3}, wire::kRecordUnreadable},
     };
     for (const Case& c : cases) {
-        BlobRequest refused = broken;
-        refused.arrRows[1].arrValues.pop_back();
-        c.change(refused);
-        EXPECT_EQ(Serve(wire::kWriteBlob, BuildBlobRequest(refused), {'d', '1', '2', 'a', 'b', 'c'}).argument, c.reply)
-            << c.name;
+        EXPECT_EQ(Serve(wire::kStoreRecord, c.version, c.binary).argument, c.reply) << c.name;
     }
-    EXPECT_EQ(Count("ad02", "wid='W2'"), "0");
+    EXPECT_EQ(Count("ad02", "zt=2"), "0");
     EXPECT_EQ(Count("ad03"), "2");
+}
+
+// A blob store is one row again: the record's items an earlier client put into its field list name no
+// column, so such a store writes nothing.
+TEST_F(RequestExecutorTest, ABlobStoreCarryingARecordsItemsWritesNothing) {
+    const std::string older = "delete from ad02 where wid='W3'#select * from ad02 where 1=0#WID|W3|*sql|"
+                              "update ad02 set zt=2|*row|2%23select * from ad03 where 1=0%23ID%257CF1%257CSJ|SJ";
+    EXPECT_EQ(Serve(wire::kWriteBlob, older, {'d', 'o', 'c', '1', '2'}).argument, "错误原因:列名不正确");
+    EXPECT_EQ(Count("ad02"), "0");
+    EXPECT_EQ(Count("ad03"), "0");
 }
 
 TEST_F(RequestExecutorTest, BlobStoreRefusesMalformedOrForeignDescriptions) {

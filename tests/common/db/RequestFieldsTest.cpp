@@ -39,37 +39,6 @@ TEST(RequestFields, BlobRequestRoundTrip) {
     EXPECT_EQ(parsed->strBlobColumn, "SJ");
 }
 
-TEST(RequestFields, ARecordsStatementsAndFurtherRowsRoundTripInTheFieldList) {
-    BlobRequest request;
-    request.strPreStatement = "delete from ad02 where wid='W1'";
-    request.strRowQuery = "select * from ad02 where 1=0";
-    request.arrValues = {{"WID", "W1"}, {"WJM", "a|b#c%"}};
-    request.strBlobColumn = "sj";
-    request.arrStatements = {"update ad02 set zt=2 where rid='P#1'", "delete from ad03 where 1=0"};
-    request.arrRows = {{"select * from ad03 where 1=0", {{"ID", "F|1"}, {"WJM", "页#1%.jpg"}}, "SJ", 12},
-                       {"select * from ad03 where 1=0", {}, "SJ", 0}};
-    const std::string text = BuildBlobRequest(request);
-    // Still three parts, the further parts being items of the field list before the blob column.
-    EXPECT_EQ(text.rfind("delete from ad02 where wid='W1'#select * from ad02 where 1=0#WID|W1|WJM|a%7Cb%23c%25|*sql|"
-                         "update ad02 set zt=2 where rid='P%231'|*sql|",
-                         0),
-              0u)
-        << text;
-    EXPECT_NE(text.find("|*row|12%23select * from ad03 where 1=0%23ID%7CF%257C1%7CWJM%7C"), std::string::npos) << text;
-    EXPECT_EQ(text.substr(text.size() - 3), "|sj");
-    const std::optional<BlobRequest> parsed = ParseBlobRequest(text);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->arrValues, request.arrValues);
-    EXPECT_EQ(parsed->arrStatements, request.arrStatements);
-    EXPECT_EQ(parsed->arrRows, request.arrRows);
-    EXPECT_EQ(parsed->strBlobColumn, "sj");
-
-    // A row item that is no row spoils the whole request.
-    for (const char* row : {"x%23q%23SJ", "%23q%23SJ", "1%23q", "-1%23q%23SJ", "99999999999999999999999%23q%23SJ"}) {
-        EXPECT_FALSE(ParseBlobRequest(std::string("#q#*row|") + row + "|SJ")) << row;
-    }
-}
-
 TEST(RequestFields, BlobRequestNeedsExactlyThreeParts) {
     struct Case {
         const char* text;

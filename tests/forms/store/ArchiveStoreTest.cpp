@@ -1,7 +1,6 @@
 #include "../templates/TemplateDatabase.h"
 
 #include "common/checksum/CCrc32.h"
-#include "common/db/RequestFields.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/store/WarningLinkage.h"
@@ -139,65 +138,51 @@ TEST_F(ArchiveStore, TheRecordAndItsPicturesGoInTogetherOrNotAtAll) {
     EXPECT_EQ(Value("select count(*) from ad03"), "2");
 }
 
-// The data channel as the store sees it: one blob request per record.
+// The data channel as the store sees it: one request of rows per record.
 class RecordingChannel : public CDataAccess {
 public:
-    bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
-        requests.push_back(request);
-        data.assign(bytes->begin(), bytes->end());
+    bool WriteRecord(const RecordRows& rows) override {
+        requests.push_back(rows);
         if (!answer) {
             m_strError = "连接失败!";
         }
         return answer;
     }
-    std::vector<std::string> requests;
-    std::string data;
+    std::vector<RecordRows> requests;
     bool answer = true;
 };
 
-TEST_F(ArchiveStore, InNetworkModeOneEscapedBlobRequestCarriesTheRecord) {
+std::string Text(const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
+    return bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
+}
+
+TEST_F(ArchiveStore, InNetworkModeOneRequestCarriesTheRecordsRowsPicturesAndMarks) {
     RecordingChannel channel;
     ArchiveRecord record = Record("W'1");
-    record.wjm = "名|称#1%";
     const std::string path = WriteFile("doc.vrx", "bytes");
-    ASSERT_TRUE(forms::StoreArchiveRow(channel, record, path).Stored());
-    ASSERT_EQ(channel.requests.size(), 1u);
-    const std::string& request = channel.requests[0];
-    EXPECT_EQ(
-        request.rfind("delete from ad02 where wid='W''1'#select * from ad02 where 1=0#rid|P1|wjm|名%7C称%231%25|", 0),
-        0u)
-        << request;
-    EXPECT_NE(request.find("|zdjh|a%7Cb|sj"), std::string::npos) << request;
-    EXPECT_EQ(UnescapeRequestField("名%7C称%231%25"), "名|称#1%");
-    EXPECT_EQ(channel.data, "bytes");
-
-    // The pictures and the marks of the record travel in the same request, the pictures' bytes after the
-    // document's.
     forms::RecordExtras extras;
     extras.files = {Picture("F1", "one"), Picture("F2", "two")};
     extras.statements = {"update ad02 set zt=2 where rid='P1'"};
     ASSERT_TRUE(forms::StoreArchiveRow(channel, record, path, extras).Stored());
-    ASSERT_EQ(channel.requests.size(), 2u);
-    EXPECT_EQ(channel.data, "bytesonetwo");
-    const std::optional<BlobRequest> parsed = ParseBlobRequest(channel.requests[1]);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->strPreStatement, "delete from ad02 where wid='W''1'");
-    EXPECT_EQ(parsed->arrValues.size(), record.Columns().size());
-    EXPECT_EQ(parsed->arrStatements, extras.statements);
-    ASSERT_EQ(parsed->arrRows.size(), 2u);
-    EXPECT_EQ(parsed->arrRows[1].strRowQuery, "select * from ad03 where 1=0");
-    EXPECT_EQ(parsed->arrRows[1].nBytes, 3u);
-    EXPECT_EQ(parsed->arrRows[1].arrValues, (std::vector<std::pair<std::string, std::string>>{{"RID", "P1"},
-                                                                                              {"WID", "W'1"},
-                                                                                              {"PID", "PAGE-F2"},
-                                                                                              {"ID", "F2"},
-                                                                                              {"WJM", "F2.jpg"},
-                                                                                              {"BZ", ""},
-                                                                                              {"LRR", "admin"},
-                                                                                              {"WJDX", ""},
-                                                                                              {"RQ", "2024-05-06"}}));
+    ASSERT_EQ(channel.requests.size(), 1u);
+    const RecordRows& rows = channel.requests[0];
+    EXPECT_EQ(Text(rows.record.pBlob), "bytes");
+    EXPECT_EQ(rows.record.arrValues.size(), record.Columns().size());
+    ASSERT_NE(forms::RecordId(rows), nullptr);
+    EXPECT_EQ(*forms::RecordId(rows), "W'1");
+    EXPECT_EQ(rows.arrStatements, extras.statements);
+    ASSERT_EQ(rows.arrFiles.size(), 2u);
+    EXPECT_EQ(Text(rows.arrFiles[1].pBlob), "two");
+    EXPECT_EQ(rows.arrFiles[1].arrValues, (std::vector<std::pair<std::string, std::string>>{{"RID", "P1"},
+                                                                                            {"WID", "W'1"},
+                                                                                            {"PID", "PAGE-F2"},
+                                                                                            {"ID", "F2"},
+                                                                                            {"WJM", "F2.jpg"},
+                                                                                            {"BZ", ""},
+                                                                                            {"LRR", "admin"},
+                                                                                            {"WJDX", ""},
+                                                                                            {"RQ", "2024-05-06"}}));
 
-    channel.requests.pop_back();
     channel.answer = false;
     EXPECT_EQ(forms::StoreArchiveRow(channel, record, path).error, "连接失败!");
     EXPECT_EQ(forms::StoreArchiveRow(channel, record, m_dir.File("missing.vrx")).failure,
