@@ -5,6 +5,7 @@
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
 #include "platform/ado/DataTypes.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 #include <optional>
 
@@ -81,7 +82,8 @@ std::optional<std::string> AddRow(CAdoDatabase& db, const char* query, const Val
 }
 
 StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const std::string& bytes,
-                          const std::vector<FileRow>& files, const std::vector<std::string>& statements) {
+                          const std::vector<FileRow>& files, const std::vector<std::string>& statements,
+                          ui::WorkMonitor& monitor) {
     const ado::ConnectionPtr connection = db.m_pConnection;
     if (!connection) {
         return Refused(CauseOf(ado::Error(ado::kErrPointer, "")));
@@ -102,6 +104,7 @@ StoreOutcome StoreLocally(CAdoDatabase& db, const ArchiveRecord& record, const s
         failure = AddRow(db, kEmptyRowQuery, RecordValues(record), bytes);
     }
     for (std::size_t i = 0; !failure && i < files.size(); ++i) {
+        monitor.Tick();
         failure = AddRow(db, kEmptyFileRowQuery, files[i].values, files[i].bytes);
     }
     if (!failure && connection->CommitTrans()) {
@@ -142,7 +145,9 @@ std::string DeleteArchiveStatement(const std::string& wid) {
 }
 
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
-                             const RecordExtras& extras) {
+                             const RecordExtras& extras, ui::WorkMonitor* monitor) {
+    ui::NoWorkMonitor quiet;
+    ui::WorkMonitor& progress = monitor != nullptr ? *monitor : quiet;
     const std::optional<std::string> bytes = ReadFileBytes(path, kMaxArchiveFileBytes);
     if (!bytes || bytes->empty()) {
         return {StoreFailure::FileUnreadable, kFileUnreadable};
@@ -154,9 +159,10 @@ StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const
             return {StoreFailure::FileUnreadable, std::string(kFileUnreadable) + "：" + file.localPath};
         }
         files.push_back({FileValues(record, file), std::move(*picture)});
+        progress.Tick();
     }
     if (auto* local = dynamic_cast<CAdoDatabase*>(&db)) {
-        return StoreLocally(*local, record, *bytes, files, extras.statements);
+        return StoreLocally(*local, record, *bytes, files, extras.statements, progress);
     }
     return StoreThroughChannel(db, record, *bytes, files, extras.statements);
 }

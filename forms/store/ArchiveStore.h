@@ -8,6 +8,9 @@
 #include <vector>
 
 class CDataAccess;
+namespace ui {
+class WorkMonitor;
+}
 
 // The one store of archive records, whatever road made them: writes the AD02 row of a record with the
 // document file as its blob, together with what goes in with it. A record goes in whole: on a local
@@ -44,8 +47,9 @@ struct StoreOutcome {
     bool Stored() const { return failure == StoreFailure::None; }
 };
 
+// The monitor, when given, hears of every file read and every row written.
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
-                             const RecordExtras& extras = {});
+                             const RecordExtras& extras = {}, ui::WorkMonitor* monitor = nullptr);
 
 // "delete from ad02 where wid='<wid>'", the id quoted.
 std::string DeleteArchiveStatement(const std::string& wid);
