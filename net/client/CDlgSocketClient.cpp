@@ -1,7 +1,6 @@
 #include "net/client/CDlgSocketClient.h"
 
 #include "platform/ui/core/MessageBox.h"
-#include "platform/ui/core/WorkRunner.h"
 
 #include <filesystem>
 #include <system_error>
@@ -59,9 +58,11 @@ void CDlgSocketClient::OnServerConnected() {
 }
 
 void CDlgSocketClient::RunUpdateHandOver() {
-    // The download may take up to a minute: it waits under the runner's window, like all long work.
-    bool staged = false;
-    ui::RunWork(kUpdateWait, false, [&](ui::WorkMonitor&) { staged = m_channel.RequestUpdate(m_hooks.strOwnVersion); });
+    std::function<void()> closeWait = m_hooks.showWait ? m_hooks.showWait(kUpdateWait) : std::function<void()>();
+    const bool staged = m_channel.RequestUpdate(m_hooks.strOwnVersion);
+    if (closeWait) {
+        closeWait();
+    }
     if (!staged) {
         if (!m_channel.UpdateRefusal().empty()) {
             ui::MessageBox(m_channel.UpdateRefusal(), "提示", ui::MB_ICONERROR);

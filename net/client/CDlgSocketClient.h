@@ -27,6 +27,8 @@ public:
         std::function<void(bool run)> runFrameStatusTimer;
         // Enables the login inputs when the login window is showing.
         std::function<void()> enableLoginInputs;
+        // Shows the please-wait window with the text; the returned function closes it.
+        std::function<std::function<void()>(const std::string&)> showWait;
         // The address dialog, modal; answers the button that ended it.
         std::function<int()> runServerConfig;
         // Starts the updater on the staged program; false when it cannot be started.
