@@ -19,6 +19,7 @@
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
+#include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "resources/ProgramResources.h"
 
@@ -59,6 +60,7 @@ void RegisterAdminWindows() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    const std::unique_ptr<sys::StallWatch> stallWatch = sys::StallWatch::FromEnvironment();
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());

@@ -5,6 +5,7 @@
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
+#include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "server/CVELMServerApp.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         ui::InstallMessageBoxPresenter();
     }
     QCoreApplication::setApplicationName(QStringLiteral("VELMServer"));
+    // The window thread of the service's window is watched; headless, there is none.
+    const std::unique_ptr<sys::StallWatch> stallWatch = parsed.headless ? nullptr : sys::StallWatch::FromEnvironment();
     CVELMServerApp app(std::move(parsed));
     if (app.InitInstance()) {
         QCoreApplication::exec();

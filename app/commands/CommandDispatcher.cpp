@@ -1,7 +1,10 @@
 #include "app/commands/CommandDispatcher.h"
 
 #include "app/commands/CommandIds.h"
+#include "platform/sys/StallWatch.h"
 #include "platform/ui/core/MessageBox.h"
+
+#include <string>
 
 void CommandDispatcher::SetHandler(int id, Handler handler) {
     if (handler) {
@@ -83,6 +86,7 @@ bool CommandDispatcher::Execute(int id) {
     }
     // The handler may rewire commands while it runs; run a copy.
     const Handler handler = m_handlers.at(id);
+    const sys::StallWatch::Place place([&] { return "命令 " + std::to_string(id) + " " + std::string(info->text); });
     handler();
     return true;
 }

@@ -20,8 +20,8 @@ QProgressBar* CDlgProgress::ProgressBar() const {
     return GetDlgItemAs<QProgressBar>(kBar);
 }
 
-bool CDlgProgress::Open() {
-    if (!Create(nullptr)) {
+bool CDlgProgress::Open(QWidget* waitsFor) {
+    if (!Create(waitsFor)) {
         return false;
     }
     show();

@@ -14,7 +14,8 @@ public:
     explicit CDlgProgress(QWidget* parent = nullptr);
     ~CDlgProgress() override;
 
-    bool Open();
+    // Over the window it waits for (kept above it), or on its own without one.
+    bool Open(QWidget* waitsFor = nullptr);
     void SetPos(int percent);
     void Close();
 

@@ -16,8 +16,8 @@ CDlgWait::~CDlgWait() {
     m_busyBar.Stop();
 }
 
-bool CDlgWait::Create() {
-    return ui::Dialog::Create(nullptr);
+bool CDlgWait::Create(QWidget* waitsFor) {
+    return ui::Dialog::Create(waitsFor);
 }
 
 void CDlgWait::SetText(const std::string& text) {

@@ -11,7 +11,8 @@ public:
     explicit CDlgWait(QWidget* parent = nullptr);
     ~CDlgWait() override;
 
-    bool Create();
+    // Over the window it waits for (kept above it), or on its own without one.
+    bool Create(QWidget* waitsFor = nullptr);
     void SetText(const std::string& text);
 
     std::string m_strMessage;

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CDlgProgress.h"
 #include "app/dialogs/CDlgWait.h"
+#include "platform/sys/StallWatch.h"
 #include "platform/ui/core/WorkRunner.h"
 
 #include <QApplication>
@@ -47,6 +48,15 @@ bool HasWidgets() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// The window the work holds up: the modal one on top, else the active one. The wait window is its child,
+// so that the window manager keeps it above, also above a maximized or full-screen window.
+QWidget* WaitedWindow() {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    return QApplication::activeWindow();
+}
+
 bool OnUiThread() {
     return QCoreApplication::instance() != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -54,20 +64,22 @@ bool OnUiThread() {
 
 // The layers below the windows run their long work through this runner.
 const bool kInstalledAsRunner = [] {
-    ui::SetWorkRunner([](const std::string& text, bool onWorker, const ui::WorkBody& body) {
-        if (!OnUiThread()) {
-            // Already off the window thread: nothing there waits for it.
-            ui::NoWorkMonitor quiet;
-            body(quiet);
-            return;
-        }
-        LongWork work(text);
-        if (onWorker) {
-            work.OnWorker(body);
-        } else {
-            work.InSlices(body);
-        }
-    });
+    ui::SetWorkRunner(
+        [](const std::string& text, bool onWorker, const ui::WorkBody& body, std::chrono::milliseconds showAfter) {
+            if (!OnUiThread()) {
+                // Already off the window thread: nothing there waits for it.
+                ui::NoWorkMonitor quiet;
+                body(quiet);
+                return;
+            }
+            LongWork work(text);
+            work.ShowAfter(showAfter);
+            if (onWorker) {
+                work.OnWorker(body);
+            } else {
+                work.InSlices(body);
+            }
+        });
     return true;
 }();
 
@@ -166,6 +178,7 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
         body(quiet);
         return;
     }
+    const sys::StallWatch::Place place([this] { return "长任务 " + m_text; });
     Begin();
     Monitor monitor(*this, m_context.get());
     std::exception_ptr error;
@@ -229,21 +242,32 @@ void LongWork::ShowWindow() {
     if (m_wait || m_progress) {
         return;
     }
+    QWidget* waitsFor = WaitedWindow();
+    ui::Dialog* window = nullptr;
     if (m_window == Window::Wait) {
         m_wait = std::make_unique<CDlgWait>();
         m_wait->m_strMessage = m_text;
-        if (m_wait->Create()) {
+        if (m_wait->Create(waitsFor)) {
             m_wait->show();
             m_wait->raise();
         }
+        window = m_wait.get();
     } else {
         m_progress = std::make_unique<CDlgProgress>();
         m_progress->m_strMessage = m_text;
-        if (m_progress->Open()) {
+        if (m_progress->Open(waitsFor)) {
             m_progress->SetPos(m_percent);
             m_progress->raise();
         }
+        window = m_progress.get();
     }
+    // Code of the work may close the window waited for; its child goes with it and is forgotten here.
+    QObject::connect(window, &QObject::destroyed, m_context.get(), [this] {
+        m_wait.release();
+        m_progress.release();
+    });
+    sys::StallWatch::WaitWindowShown();
+    m_windowShown = true;
 }
 
 void LongWork::End() {
@@ -253,6 +277,10 @@ void LongWork::End() {
     m_begun = false;
     m_context.reset();
     m_guard.reset();
+    if (m_windowShown) {
+        m_windowShown = false;
+        sys::StallWatch::WaitWindowHidden();
+    }
     if (m_wait) {
         m_wait->DestroyWindow();
         m_wait.reset();

@@ -109,5 +109,6 @@ private:
     std::chrono::milliseconds m_showDelay{0};
     int m_percent = 0;
     bool m_begun = false;
+    bool m_windowShown = false;
     std::chrono::steady_clock::time_point m_lastPump;
 };

@@ -6,6 +6,7 @@
 #include "net/server/StatementGuard.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
+#include "platform/ui/core/WorkMonitor.h"
 #include "platform/net/Socket.h"
 
 #include <atomic>
@@ -29,10 +30,11 @@ public:
 };
 
 // CDataAccess over the data-service wire protocol, in two roles. In VELM (client role) every operation
-// is one request to VELMServer, and the caller waits for its reply: the wait watches only its own socket
-// until the reply to this request arrives or the time-out ends, and takes nothing else from the event
-// loop. A time-out or a send failure sets the error text and makes a new connection, so a late reply can
-// never answer a later request. In VELMServer (server role) the channel opens the service's database,
+// is one request to VELMServer, and the caller waits for its reply until it arrives or the time-out ends.
+// A reply that is not there at once is waited for through the runner of long work: the window keeps
+// painting, its wait window shows after kWaitWindowDelay, and no other request goes out on this channel
+// meanwhile. A time-out or a send failure sets the error text and makes a new connection, so a late reply
+// can never answer a later request. In VELMServer (server role) the channel opens the service's database,
 // listens and answers the requests of its clients.
 class CDataChannel : public CDataAccess {
 public:
@@ -43,6 +45,12 @@ public:
     static constexpr int kMaxSendStalls = 10;
     static constexpr std::size_t kDefaultMaxRequest = 80u << 20;
     static constexpr std::size_t kDefaultMaxReply = 512u << 20;
+    // A request not answered this soon lets the window thread's events run; not answered after the second,
+    // the runner's wait window says so.
+    static constexpr std::chrono::milliseconds kQuietWait{100};
+    static constexpr std::chrono::milliseconds kWaitWindowDelay{500};
+    static constexpr std::chrono::milliseconds kWaitSlice{10};
+    static constexpr const char* kWaitingForReply = "正在等待服务器响应...";
 
     CDataChannel();
     ~CDataChannel() override;
@@ -124,7 +132,12 @@ private:
 
     // Sends the request and waits for the reply of the next command number.
     Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
-    bool SendAll(const wire::Bytes& frame);
+    struct Transfer;
+    // Sends and waits until the request has its outcome (true) or until the time given (false); with a
+    // monitor, in short slices with a tick between them.
+    bool Advance(Transfer& transfer, wire::Message& reply, std::chrono::steady_clock::time_point until,
+                 ui::WorkMonitor* monitor);
+    static bool Finish(Transfer& transfer, Outcome outcome);
     // The reply of a request whose answer "1" means success; the failure text otherwise.
     bool SimpleRequest(int command, const std::string& argument, wire::Bytes binary, wire::Message* reply = nullptr);
     // After a time-out or a failed send: a new connection, so that nothing late is taken.
@@ -151,6 +164,7 @@ private:
     UpdateTarget m_updateTarget;
     std::string m_strUpdateRefusal;
     std::string m_strUnsendable; // why the last request could not be put into a frame
+    bool m_bExchanging = false;  // a request waits for its reply
 
     std::string m_strServiceFolder;
     wire::StatementGuard m_guard;

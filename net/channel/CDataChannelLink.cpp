@@ -2,6 +2,8 @@
 // exchange of one request with its reply.
 #include "net/channel/CDataChannel.h"
 
+#include "platform/ui/core/WorkRunner.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr const char* kRequestPending = "上一个请求尚未得到服务器响应";
 
 } // namespace
 
@@ -132,28 +135,99 @@ void CDataChannel::OnReadable() {
     NotifyDisconnected();
 }
 
-bool CDataChannel::SendAll(const wire::Bytes& frame) {
-    if (!m_bConnected.load()) {
-        return false;
-    }
+// One request on its way: what is sent of its frame, and the reply it waits for.
+struct CDataChannel::Transfer {
+    wire::Bytes frame;
     std::size_t sent = 0;
-    int stalls = 0;
-    while (sent < frame.size()) {
-        if (!net::WaitWritable(m_hSocket.Fd(), kSendStall)) {
-            if (++stalls > kMaxSendStalls) {
+    int expected = 0;
+    std::chrono::milliseconds timeout{};
+    std::chrono::steady_clock::time_point deadline; // once the frame is sent
+    std::chrono::steady_clock::time_point lastSent;
+    std::optional<Outcome> outcome;
+};
+
+bool CDataChannel::Advance(Transfer& transfer, wire::Message& reply, std::chrono::steady_clock::time_point until,
+                           ui::WorkMonitor* monitor) {
+    // Between two slices the window catches up; a slice is short while it does.
+    const auto slice = monitor != nullptr ? kWaitSlice : std::chrono::milliseconds::max();
+    auto waitFor = [&](std::chrono::steady_clock::time_point end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(end, until) -
+                                                                                std::chrono::steady_clock::now());
+        return std::max(std::chrono::milliseconds(0), std::min(left, slice));
+    };
+    std::uint8_t buffer[kReadChunk];
+    while (!transfer.outcome) {
+        if (monitor != nullptr) {
+            monitor->Tick();
+        }
+        if (!m_bConnected.load()) {
+            return Finish(transfer, transfer.sent < transfer.frame.size() ? Outcome::SendFailed : Outcome::Lost);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (transfer.sent < transfer.frame.size()) {
+            // A peer that takes nothing for this long is given up.
+            const auto giveUp = transfer.lastSent + kSendStall * (kMaxSendStalls + 1);
+            if (now >= giveUp) {
+                return Finish(transfer, Outcome::SendFailed);
+            }
+            if (now >= until) {
                 return false;
+            }
+            if (!net::WaitWritable(m_hSocket.Fd(), waitFor(giveUp))) {
+                continue;
+            }
+            const long n = net::WriteSome(m_hSocket.Fd(), transfer.frame.data() + transfer.sent,
+                                          transfer.frame.size() - transfer.sent);
+            if (n == net::kIoError) {
+                return Finish(transfer, Outcome::SendFailed);
+            }
+            if (n > 0) {
+                transfer.sent += static_cast<std::size_t>(n);
+                transfer.lastSent = std::chrono::steady_clock::now();
+                transfer.deadline = transfer.lastSent + transfer.timeout;
             }
             continue;
         }
-        const long n = net::WriteSome(m_hSocket.Fd(), frame.data() + sent, frame.size() - sent);
-        if (n == net::kIoError) {
+        while (std::optional<wire::FrameParser::Event> event = m_parser->Next()) {
+            using Kind = wire::FrameParser::Event::Kind;
+            if (event->kind == Kind::BadMagic || event->kind == Kind::Oversized) {
+                return Finish(transfer, Outcome::Lost);
+            }
+            // Only the reply to this request counts; anything else is dropped.
+            if (wire::CommandOf(event->text) != transfer.expected) {
+                continue;
+            }
+            if (event->kind == Kind::BadCrc) {
+                return Finish(transfer, Outcome::Corrupted);
+            }
+            if (wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
+                return Finish(transfer, Outcome::NotGbk);
+            }
+            return Finish(transfer, Outcome::Replied);
+        }
+        if (now >= transfer.deadline) {
+            return Finish(transfer, Outcome::TimedOut);
+        }
+        if (now >= until) {
             return false;
         }
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            stalls = 0;
+        if (!net::WaitReadable(m_hSocket.Fd(), waitFor(transfer.deadline))) {
+            continue;
         }
+        const long n = net::ReadSome(m_hSocket.Fd(), buffer, sizeof buffer);
+        if (n == net::kWouldBlock) {
+            continue;
+        }
+        if (n <= 0) {
+            return Finish(transfer, Outcome::Lost);
+        }
+        m_parser->Feed(buffer, static_cast<std::size_t>(n));
     }
+    return true;
+}
+
+bool CDataChannel::Finish(Transfer& transfer, Outcome outcome) {
+    transfer.outcome = outcome;
     return true;
 }
 
@@ -164,48 +238,45 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
         m_strUnsendable = wire::kOversizedReply;
         return Outcome::Unsendable;
     }
-    const std::optional<wire::Bytes> frame = wire::EncodeMessage(request, m_strUnsendable);
+    // A request made while the window thread waits for another (a timer that fired meanwhile) would take
+    // the other's reply or lose its own: it is refused.
+    if (m_bExchanging) {
+        m_strUnsendable = kRequestPending;
+        return Outcome::Unsendable;
+    }
+    std::optional<wire::Bytes> frame = wire::EncodeMessage(request, m_strUnsendable);
     if (!frame) {
         return Outcome::Unsendable;
     }
-    if (!SendAll(*frame)) {
+    if (!m_bConnected.load()) {
         return Outcome::SendFailed;
     }
-    const int expected = request.command + 1;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::uint8_t buffer[kReadChunk];
-    for (;;) {
-        while (std::optional<wire::FrameParser::Event> event = m_parser->Next()) {
-            using Kind = wire::FrameParser::Event::Kind;
-            if (event->kind == Kind::BadMagic || event->kind == Kind::Oversized) {
-                return Outcome::Lost;
-            }
-            // Only the reply to this request counts; anything else is dropped.
-            if (wire::CommandOf(event->text) != expected) {
-                continue;
-            }
-            if (event->kind == Kind::BadCrc) {
-                return Outcome::Corrupted;
-            }
-            if (wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
-                return Outcome::NotGbk;
-            }
-            return Outcome::Replied;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !net::WaitReadable(m_hSocket.Fd(), left)) {
-            return Outcome::TimedOut;
-        }
-        const long n = net::ReadSome(m_hSocket.Fd(), buffer, sizeof buffer);
-        if (n == net::kWouldBlock) {
-            continue;
-        }
-        if (n <= 0) {
-            return Outcome::Lost;
-        }
-        m_parser->Feed(buffer, static_cast<std::size_t>(n));
+    m_bExchanging = true;
+    // Bytes that arrive meanwhile are this request's, not the idle socket's.
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
     }
+    const auto start = std::chrono::steady_clock::now();
+    Transfer transfer;
+    transfer.frame = std::move(*frame);
+    transfer.expected = request.command + 1;
+    transfer.timeout = timeout;
+    transfer.lastSent = start;
+    // Most replies come at once: for them the window thread takes nothing from the event loop. A reply
+    // that takes longer lets the window paint, and after a while shows that the program waits.
+    if (!Advance(transfer, reply, start + kQuietWait, nullptr)) {
+        ui::RunWork(
+            kWaitingForReply, false,
+            [&](ui::WorkMonitor& monitor) {
+                Advance(transfer, reply, std::chrono::steady_clock::time_point::max(), &monitor);
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(kWaitWindowDelay - kQuietWait));
+    }
+    if (m_notifier && m_bConnected.load()) {
+        m_notifier->setEnabled(true);
+    }
+    m_bExchanging = false;
+    return transfer.outcome.value_or(Outcome::TimedOut);
 }
 
 void CDataChannel::AfterFailure(Outcome outcome, bool setsError) {

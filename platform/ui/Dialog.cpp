@@ -1,6 +1,7 @@
 #include "platform/ui/Dialog.h"
 
 #include "platform/gdi/Font.h"
+#include "platform/sys/StallWatch.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QApplication>
@@ -21,9 +22,21 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <cmath>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <typeinfo>
 
 namespace ui {
 namespace {
+
+std::string ClassName(const Dialog& dialog) {
+    const char* mangled = typeid(dialog).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : mangled;
+    std::free(demangled);
+    return name;
+}
 
 QString ToQ(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -213,6 +226,8 @@ int Dialog::DoModal() {
     }
     m_result = -1;
     m_destroyed = false;
+    const sys::StallWatch::Place place(
+        [this] { return "对话框 " + ClassName(*this) + " \"" + GetWindowText() + "\""; });
     OnInitDialog();
     m_modal = true;
     if (DialogSeam* seam = DialogSeam::Active()) {

@@ -5,6 +5,7 @@
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/sys/ProgramFile.h"
+#include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/core/MessageBox.h"
 #include "resources/SetupResources.h"
@@ -70,6 +71,7 @@ int CSetupApp::InitInstance(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> application =
         unattended ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<QApplication>(argc, argv);
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kUnderscoreEnd);
+    const std::unique_ptr<sys::StallWatch> stallWatch = unattended ? nullptr : sys::StallWatch::FromEnvironment();
     if (!unattended) {
         gdi::FontMap::Install();
         gdi::ResourceModule::SetCurrent(&resources::SetupResources());

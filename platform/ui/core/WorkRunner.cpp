@@ -16,9 +16,9 @@ void SetWorkRunner(WorkRunner runner) {
     Runner() = std::move(runner);
 }
 
-void RunWork(const std::string& text, bool onWorker, const WorkBody& body) {
+void RunWork(const std::string& text, bool onWorker, const WorkBody& body, std::chrono::milliseconds showAfter) {
     if (Runner()) {
-        Runner()(text, onWorker, body);
+        Runner()(text, onWorker, body, showAfter);
         return;
     }
     NoWorkMonitor quiet;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/core/WorkMonitor.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -12,10 +13,13 @@ namespace ui {
 
 using WorkBody = std::function<void(WorkMonitor&)>;
 // Runs the body under a wait window with the text: on a worker thread (onWorker: the body touches no
-// widget and no database of the program) or on the calling thread in slices (the body calls Tick).
-using WorkRunner = std::function<void(const std::string& text, bool onWorker, const WorkBody& body)>;
+// widget and no database of the program) or on the calling thread in slices (the body calls Tick). With
+// showAfter, the window shows only once the work has run that long.
+using WorkRunner = std::function<void(const std::string& text, bool onWorker, const WorkBody& body,
+                                      std::chrono::milliseconds showAfter)>;
 
 void SetWorkRunner(WorkRunner runner);
-void RunWork(const std::string& text, bool onWorker, const WorkBody& body);
+void RunWork(const std::string& text, bool onWorker, const WorkBody& body,
+             std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));
 
 } // namespace ui

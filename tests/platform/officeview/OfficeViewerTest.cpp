@@ -163,7 +163,7 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     };
-    ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body) {
+    ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body, std::chrono::milliseconds) {
         const bool first = runs++ == 0;
         deepest = std::max(deepest, ++depth);
         if (depth > 1) {
