@@ -48,8 +48,13 @@ std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunc
         (format == PageImageFormat::Jpeg && height > kMaxJpegSide)) {
         return std::string(image::kReasonTooLarge);
     }
+    // The picture of 55 pages takes a good part of a second to allocate and clear.
     CHImg picture;
-    if (!picture.Create(kExportSheetWidth, static_cast<int>(height), 24, nullptr)) {
+    bool created = false;
+    ui::RunWork(kWriting, true, [&](ui::WorkMonitor&) {
+        created = picture.Create(kExportSheetWidth, static_cast<int>(height), 24, nullptr);
+    });
+    if (!created) {
         return picture.GetLastError();
     }
     DibHandle dib = picture.Detach();
