@@ -10,6 +10,7 @@
 #include "tests/app/work/LongWorkRoadSupport.h"
 #include "tests/net/WirePeer.h"
 
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -87,10 +88,7 @@ TEST(NetworkWait, ALateReplyShowsTheWaitWindowAndTheWindowThreadKeepsHandlingEve
     CDataChannel channel;
     channel.SetReplyTimeouts(20000ms, 20000ms);
     channel.Connect(&owner, "127.0.0.1", service.Port());
-    for (int i = 0; i < 500 && !owner.connected; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    ASSERT_TRUE(owner.connected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner.connected; }, 10000));
 
     longworktest::BusyBarWatch paints;
     std::string shownText;
