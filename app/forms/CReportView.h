@@ -124,11 +124,14 @@ public:
     // the warning marks on the person's other records, all or nothing; a failure's cause is shown unless
     // the caller shows it with its own message. The view's warning and the context's YJID and FS change
     // only with a stored record.
-    bool StoreArchiveRecord(const std::string& path, bool showCause = true);
+    bool StoreArchiveRecord(const std::string& path, bool showCause = true, ui::WorkMonitor* monitor = nullptr);
+    // The text of the Word or Excel document in the file, as the office program extracts it.
+    std::string DocumentText(const std::string& file);
     // Stores a new scanned archive from the queued pictures without showing it; a failure's cause is
     // LastError(), for the caller's message.
     bool StoreScannedArchive();
-    void BuildScannedPages();
+    // Makes a page of every queued picture, in order; none when one of them cannot be read (LastError says which).
+    bool BuildScannedPages();
     bool BuildTemplateByTitle(const std::string& name);
     bool SaveToFile(const std::string& path);
     // Reads a stored document only to let its cells hand their statistics blocks over, then lets it go.
@@ -268,5 +271,11 @@ private:
     // The document of a form record on its way from the database into the pages.
     bool m_bDocumentFound = false;
     std::string m_strDocumentBytes;
+    // The text of a Word or Excel document (what the search finds) and the key of the document's bytes it
+    // was taken from.
+    std::string m_strTextKey;
+    std::string m_strText;
+    // Set while a record is stored: the store runs in slices, and nothing starts a second one inside it.
+    bool m_bStoring = false;
     std::string m_strError;
 };

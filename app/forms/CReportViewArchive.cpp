@@ -16,6 +16,7 @@
 #include "forms/store/RecordFiles.h"
 #include "forms/store/WarningLinkage.h"
 #include "forms/templates/CTemplateBuilder.h"
+#include "platform/office/ConversionCache.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <cstdio>
@@ -29,8 +30,9 @@ constexpr const char* kNoTemplate = "没有找到对应的模板文件";
 constexpr const char* kDamaged = "档案文件已损坏，不能打开！";
 constexpr const char* kNoViewer = "为空了";
 constexpr const char* kOpening = "正在打开文件，请耐心等待...";
+constexpr const char* kSaving = "正在进行处理...";
 constexpr const char* kPromptTitle = "提示";
-// Most records open at once: the wait window shows only for those that take longer.
+// Most records open and store at once: the wait window shows only for those that take longer.
 constexpr std::chrono::milliseconds kOpeningWindowDelay{200};
 
 enum class OpenStep { Opened, SourceFailed, NoViewer, FetchFailed, Damaged };
@@ -72,6 +74,18 @@ std::string BytesOf(const ado::RecordsetPtr& rs, std::string_view column) {
 void ShowPlain(const std::string& text) {
     ui::MessageBox(text, CVELMApp::kAppTitle, ui::MB_OK);
 }
+
+// Marks a store as running for as long as it runs.
+class StoringScope {
+public:
+    explicit StoringScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~StoringScope() { m_flag = false; }
+    StoringScope(const StoringScope&) = delete;
+    StoringScope& operator=(const StoringScope&) = delete;
+
+private:
+    bool& m_flag;
+};
 
 bool IsInWorkingFolder(const std::string& path) {
     const std::string folder = forms::WorkingFolder();
@@ -191,6 +205,8 @@ bool CReportView::ReadSourceRecord() {
 bool CReportView::OpenDocument(std::string& path, bool isNew) {
     m_bDocumentFound = false;
     m_strDocumentBytes.clear();
+    m_strTextKey.clear();
+    m_strText.clear();
     const bool fetched = isNew ? FetchNewRecord(path) : FetchStoredRecord(path);
     if (fetched && m_pOwner != nullptr) {
         m_pOwner->RefreshWarningMark();
@@ -203,9 +219,12 @@ bool CReportView::FetchNewRecord(std::string& path) {
     (void)path;
     CArchiveContext& context = m_app.m_curArchive;
     context.m_strWID = NewGuidString();
+    context.m_strNF.clear(); // a new record takes the year it is first stored in
     switch (context.m_nKind) {
     case kArchiveScan:
-        BuildScannedPages();
+        if (!BuildScannedPages()) {
+            return false;
+        }
         break;
     case kArchiveExcel:
     case kArchiveWord:
@@ -252,9 +271,10 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     CDataAccess* db = m_app.m_pDataAccess;
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (db == nullptr ||
-        !db->OpenRecordset("select RID,WJM,SJ,QSRQ,ZZRQ,ZT,BJXX,BZ,LX,TID,TCRC,NF,ZDJH,YJID,FS from ad02 where wid='" +
-                               SqlEscapeText(context.m_strWID) + "'",
-                           rs)) {
+        !db->OpenRecordset(
+            "select RID,WJM,SJ,QSRQ,ZZRQ,ZT,BJXX,BZ,LX,TID,TCRC,NF,ZDJH,YJID,FS,NR from ad02 where wid='" +
+                SqlEscapeText(context.m_strWID) + "'",
+            rs)) {
         m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
         return false;
     }
@@ -277,6 +297,7 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     m_nWarningLevel = CFuncString::StringToInt(TextOf(rs, "ZT"));
     m_strWarningText = TextOf(rs, "BJXX");
     std::string bytes = BytesOf(rs, "SJ");
+    std::string text = TextOf(rs, "NR");
     rs->Close();
     m_bDocumentFound = true;
     if (IsFormKind(context.m_nKind)) {
@@ -288,6 +309,9 @@ bool CReportView::FetchStoredRecord(std::string& path) {
         m_strError = "文件写入失败";
         return false;
     }
+    // The stored text was taken from this very document when it was stored.
+    m_strText = std::move(text);
+    m_strTextKey = m_strText.empty() ? std::string() : office::ConversionCache::KeyOfFile(path);
     return true;
 }
 
@@ -324,14 +348,35 @@ std::string CReportView::WriteTempFile(const std::string& bytes, const char* ext
     return path;
 }
 
-void CReportView::BuildScannedPages() {
-    for (const std::string& file : m_app.m_arrNewPageImages) {
-        auto page = std::make_unique<forms::CObjPageItem>();
-        if (page->LoadBackgroundImage(file)) {
-            m_pages.push_back(std::move(page));
-        }
-    }
+bool CReportView::BuildScannedPages() {
+    const std::vector<std::string> files = std::move(m_app.m_arrNewPageImages);
     m_app.m_arrNewPageImages.clear();
+    std::vector<std::unique_ptr<forms::CObjPageItem>> pages;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        pages.push_back(std::make_unique<forms::CObjPageItem>());
+    }
+    // Reading, scaling and writing again a scanned A4 page takes a good part of a second: the pictures are
+    // made on a worker while the window that waits for them keeps painting.
+    std::size_t unreadable = files.size();
+    LongWork(kOpening).OnWorker([&](ui::WorkMonitor&) {
+        for (std::size_t i = 0; i < files.size() && unreadable == files.size(); ++i) {
+            if (!pages[i]->LoadBackgroundImage(files[i])) {
+                unreadable = i;
+            }
+        }
+    });
+    if (unreadable < files.size()) {
+        // An archive missing one of its pages is not the archive the clerk scanned.
+        for (auto& page : pages) {
+            page->ReleaseResources();
+        }
+        m_strError = "第" + std::to_string(unreadable + 1) + "页图象读取失败：" + files[unreadable];
+        return false;
+    }
+    for (auto& page : pages) {
+        m_pages.push_back(std::move(page));
+    }
+    return true;
 }
 
 bool CReportView::BuildTemplateByTitle(const std::string& name) {
@@ -435,47 +480,51 @@ void CReportView::DeleteAllPages() {
 // --- saving and storing ---
 
 bool CReportView::OnSaveArchive() {
+    if (m_bStoring) {
+        return false; // asked again from inside its own slices: the running save answers
+    }
+    StoringScope storing(m_bStoring);
     MakeActive();
     UpdateCellData(true);
     CArchiveContext& context = m_app.m_curArchive;
     context.m_strNR.clear();
-    std::string file;
+    m_strError.clear();
     std::string ownFile; // a file made for this save, removed afterwards
-    switch (context.m_nKind) {
-    case kArchiveExcel:
-    case kArchiveWord:
-        if (m_pOwner != nullptr) {
-            context.m_strNR += m_pOwner->ViewerText();
-        }
-        if (IsEditable()) {
-            file = ownFile = forms::NewWorkingFilePath(ExtensionOf(context.m_nKind));
-            if (m_pOwner != nullptr) {
-                m_pOwner->InvokeViewer("Save", {file, "true"});
+    LongWork work(kSaving);
+    work.ShowAfter(kOpeningWindowDelay);
+    const bool stored = work.InSlices([&](ui::WorkMonitor& monitor) {
+        std::string file;
+        switch (context.m_nKind) {
+        case kArchiveExcel:
+        case kArchiveWord:
+            if (IsEditable()) {
+                file = ownFile = forms::NewWorkingFilePath(ExtensionOf(context.m_nKind));
+                if (m_pOwner != nullptr) {
+                    m_pOwner->InvokeViewer("Save", {file, "true"});
+                }
+            } else {
+                file = m_app.m_strDocFile;
             }
-        } else {
+            monitor.Tick();
+            context.m_strNR += DocumentText(file);
+            break;
+        case kArchivePdf:
             file = m_app.m_strDocFile;
-        }
-        break;
-    case kArchivePdf:
-        file = m_app.m_strDocFile;
-        break;
-    default:
-        file = ownFile = forms::NewWorkingFilePath(".vrx");
-        if (file.empty() || !forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
-            ui::MessageBox("'" + context.m_strWJM + "' 档案保存失败！\r\n" + m_strError, kPromptTitle,
-                           ui::MB_OK | ui::MB_ICONERROR);
-            if (!file.empty()) {
-                std::remove(file.c_str());
+            break;
+        default:
+            file = ownFile = forms::NewWorkingFilePath(".vrx");
+            if (file.empty() || !forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
+                return false;
             }
-            return false;
+            if (IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr &&
+                m_app.m_pDataAccess != nullptr) {
+                context.SavePersonRow(*m_app.m_pDataAccess);
+            }
+            break;
         }
-        if (IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr &&
-            m_app.m_pDataAccess != nullptr) {
-            context.SavePersonRow(*m_app.m_pDataAccess);
-        }
-        break;
-    }
-    const bool stored = StoreArchiveRecord(file, false);
+        monitor.Tick();
+        return StoreArchiveRecord(file, false, &monitor);
+    });
     if (stored) {
         ui::MessageBox("'" + context.m_strWJM + "' 档案保存成功！", kPromptTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
         m_app.m_bArchiveModified = 0;
@@ -489,7 +538,21 @@ bool CReportView::OnSaveArchive() {
     return stored;
 }
 
-bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
+std::string CReportView::DocumentText(const std::string& file) {
+    const std::string key = office::ConversionCache::KeyOfFile(file);
+    if (key.empty() || m_pOwner == nullptr) {
+        return {}; // nothing to store either: the store says why
+    }
+    // The office program takes seconds to extract a document's text: a document unchanged since its text
+    // was last taken keeps that text.
+    if (key != m_strTextKey || m_strText.empty()) {
+        m_strText = m_pOwner->ViewerText();
+        m_strTextKey = key;
+    }
+    return m_strText;
+}
+
+bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui::WorkMonitor* monitor) {
     CArchiveContext& context = m_app.m_curArchive;
     CDataAccess* db = m_app.m_pDataAccess;
     if (db == nullptr) {
@@ -510,7 +573,8 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
     record.wid = context.m_strWID;
     record.tid = context.m_strTID;
     record.tcrc = context.m_strTCRC;
-    record.nf = today.substr(0, 4);
+    // A record counts in the year it was first stored in, however often it is stored again.
+    record.nf = context.m_strNF.empty() ? today.substr(0, 4) : context.m_strNF;
     record.yjid = context.m_strYJID;
     record.fs = context.m_strFS;
     record.zdjh = context.m_strZDJH;
@@ -523,11 +587,15 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
     const bool repaint = forms::ApplyStoreWarnings(*db, rules, record, level, extras.statements);
     record.zt = std::to_string(level);
     record.wcrc = GetFileCrc32String(path);
-    const forms::StoreOutcome outcome = forms::StoreArchiveRow(*db, record, path, extras);
+    if (monitor != nullptr) {
+        monitor->Tick();
+    }
+    const forms::StoreOutcome outcome = forms::StoreArchiveRow(*db, record, path, extras, monitor);
     if (outcome.Stored()) {
         m_nWarningLevel = level;
         context.m_strYJID = record.yjid;
         context.m_strFS = record.fs;
+        context.m_strNF = record.nf;
         forms::MarkRecordFilesStored(m_pages);
         if (repaint && m_pOwner != nullptr) {
             m_pOwner->RefreshWarningMark();
@@ -545,20 +613,35 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause) {
 }
 
 bool CReportView::StoreScannedArchive() {
+    if (m_bStoring) {
+        return false;
+    }
+    StoringScope storing(m_bStoring);
     MakeActive();
     m_strError.clear();
-    BuildScannedPages();
-    m_app.m_curArchive.m_strWID = NewGuidString();
-    const std::string file = forms::NewWorkingFilePath(".vrx");
-    bool stored = false;
-    if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
-        stored = StoreArchiveRecord(file, false);
-    } else if (m_strError.empty()) {
-        m_strError = "文件写入失败";
-    }
-    if (!file.empty()) {
-        std::remove(file.c_str());
-    }
+    CArchiveContext& context = m_app.m_curArchive;
+    context.m_strWID = NewGuidString();
+    context.m_strNF.clear();
+    LongWork work(kSaving);
+    work.ShowAfter(kOpeningWindowDelay);
+    const bool stored = work.InSlices([&](ui::WorkMonitor& monitor) {
+        if (!BuildScannedPages()) {
+            return false;
+        }
+        monitor.Tick();
+        const std::string file = forms::NewWorkingFilePath(".vrx");
+        bool done = false;
+        if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
+            monitor.Tick();
+            done = StoreArchiveRecord(file, false, &monitor);
+        } else if (m_strError.empty()) {
+            m_strError = "文件写入失败";
+        }
+        if (!file.empty()) {
+            std::remove(file.c_str());
+        }
+        return done;
+    });
     DeleteAllPages();
     return stored;
 }

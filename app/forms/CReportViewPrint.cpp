@@ -3,6 +3,7 @@
 #include "app/forms/CReportView.h"
 #include "app/forms/PrinterChoice.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "forms/export/PageImageExport.h"
 #include "forms/view/PageOrder.h"
 #include "forms/view/ViewGeometry.h"
@@ -13,6 +14,10 @@
 #include <QPrinter>
 
 namespace {
+
+constexpr const char* kPrinting = "正在进行处理...";
+// A page or two print at once: the wait window shows only when the run takes longer.
+constexpr std::chrono::milliseconds kWindowDelay{200};
 
 // Restores the zoom and the screen layout when a print or export run ends, whichever way it ends.
 class PageRunScope {
@@ -67,23 +72,29 @@ std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int
     if (!painter.begin(&printer)) {
         return "打印机初始化失败！";
     }
-    {
-        // One logical unit is one screen pixel.
-        gdi::Dc dc(painter);
-        dc.SetMapMode(gdi::MM_ANISOTROPIC);
-        dc.SetViewportExt(printerDpiX, printerDpiY);
-        dc.SetWindowExt(kScreenDpi, kScreenDpi);
-        const std::vector<int> order = forms::PrintPageOrder(PageCount(), mode, duplex, indices);
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            if (k > 0) {
-                printer.newPage();
+    // Every page is drawn at the printer's resolution: the window catches up between the pages.
+    LongWork work(kPrinting);
+    work.ShowAfter(kWindowDelay);
+    work.InSlices([&](ui::WorkMonitor& monitor) {
+        {
+            // One logical unit is one screen pixel.
+            gdi::Dc dc(painter);
+            dc.SetMapMode(gdi::MM_ANISOTROPIC);
+            dc.SetViewportExt(printerDpiX, printerDpiY);
+            dc.SetWindowExt(kScreenDpi, kScreenDpi);
+            const std::vector<int> order = forms::PrintPageOrder(PageCount(), mode, duplex, indices);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                if (k > 0) {
+                    printer.newPage();
+                }
+                m_pages[static_cast<std::size_t>(order[k])]->Draw(this, dc);
+                monitor.Tick();
             }
-            m_pages[static_cast<std::size_t>(order[k])]->Draw(this, dc);
+            dc.SetMapMode(gdi::MM_TEXT);
+            dc.SetViewportOrg(0, 0);
         }
-        dc.SetMapMode(gdi::MM_TEXT);
-        dc.SetViewportOrg(0, 0);
-    }
-    painter.end();
+        painter.end();
+    });
     return {};
 }
 

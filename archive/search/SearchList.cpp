@@ -3,6 +3,7 @@
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 #include <cstdio>
 
@@ -84,7 +85,7 @@ std::string ElapsedText(long long milliseconds) {
 }
 
 bool LoadResults(CDataAccess& db, ListMode mode, std::string_view searchText, const std::string& personId,
-                 bool sqlServer, std::vector<SearchResult>& results) {
+                 bool sqlServer, std::vector<SearchResult>& results, ui::WorkMonitor* monitor) {
     results.clear();
     const bool search = mode == ListMode::Search;
     const std::string sql = search ? SearchStatement(searchText, sqlServer) : PersonListStatement(personId);
@@ -108,6 +109,9 @@ bool LoadResults(CDataAccess& db, ListMode mode, std::string_view searchText, co
             r.strHits = std::to_string(CountHits(Text(rs, "NR"), searchText));
         }
         results.push_back(std::move(r));
+        if (monitor != nullptr) {
+            monitor->Tick();
+        }
     }
     rs->Close();
     return true;

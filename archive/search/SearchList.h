@@ -7,6 +7,9 @@
 #include <vector>
 
 class CDataAccess;
+namespace ui {
+class WorkMonitor;
+}
 
 // The list beside the open archive in the archive window: the person's archives, the hits of a
 // full-text search over every archive's text (NR), or the catalogue of form templates for printing
@@ -45,9 +48,10 @@ long CountHits(std::string_view fullText, std::string_view text);
 // The seconds of a duration in milliseconds, without trailing zeros: 125 -> "0.125", 1500 -> "1.5".
 std::string ElapsedText(long long milliseconds);
 
-// The rows of the statement of the mode (person or search); false when it cannot be opened.
+// The rows of the statement of the mode (person or search); false when it cannot be opened. The monitor,
+// when given, hears of every row (a search counts the hits in every archive's whole text).
 bool LoadResults(CDataAccess& db, ListMode mode, std::string_view searchText, const std::string& personId,
-                 bool sqlServer, std::vector<SearchResult>& results);
+                 bool sqlServer, std::vector<SearchResult>& results, ui::WorkMonitor* monitor = nullptr);
 
 // The line over the list.
 std::string FormatSearchSummary(const std::string& elapsed, std::size_t count);

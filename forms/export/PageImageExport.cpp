@@ -5,6 +5,7 @@
 #include "common/image/ImageServices.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/gdi/MemoryDc.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <QCoreApplication>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int kMaxJpegSide = 65500;
 constexpr int kWhite = 0xFFFFFF;
 constexpr std::int32_t kDisplayPelsPerMeter = 3779;
+constexpr const char* kWriting = "正在进行处理...";
 
 // The form view in export mode, as the pages see it while they draw.
 class ExportView : public ItemView {
@@ -46,8 +48,13 @@ std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunc
         (format == PageImageFormat::Jpeg && height > kMaxJpegSide)) {
         return std::string(image::kReasonTooLarge);
     }
+    // The picture of 55 pages takes a good part of a second to allocate and clear.
     CHImg picture;
-    if (!picture.Create(kExportSheetWidth, static_cast<int>(height), 24, nullptr)) {
+    bool created = false;
+    ui::RunWork(kWriting, true, [&](ui::WorkMonitor&) {
+        created = picture.Create(kExportSheetWidth, static_cast<int>(height), 24, nullptr);
+    });
+    if (!created) {
         return picture.GetLastError();
     }
     DibHandle dib = picture.Detach();
@@ -79,16 +86,17 @@ std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunc
     }
     bool written = false;
     std::string reason;
-    if (format == PageImageFormat::Jpeg) {
+    // Compressing up to 55 pages into one JPEG takes seconds: on a worker, while the window waits.
+    ui::RunWork(kWriting, true, [&](ui::WorkMonitor&) {
         CHImg writer;
-        written = writer.SaveJpeg(dib, path, image::ApplicationJpegOptions(), false, false);
+        if (format == PageImageFormat::Jpeg) {
+            written = writer.SaveJpeg(dib, path, image::ApplicationJpegOptions(), false, false);
+        } else {
+            writer.Attach(std::move(dib));
+            written = writer.SaveFile(path, image::kTypeBmp, false);
+        }
         reason = writer.GetLastError();
-    } else {
-        CHImg writer;
-        writer.Attach(std::move(dib));
-        written = writer.SaveFile(path, image::kTypeBmp, false);
-        reason = writer.GetLastError();
-    }
+    });
     Report(progress.setPos, n + 1);
     if (written) {
         return {};

@@ -6,6 +6,7 @@
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include "common/image/ImageFileType.h"
 #include "common/image/ImageServices.h"
@@ -20,8 +21,37 @@ namespace {
 // The edition whose other-circumstances cell has no signature band.
 constexpr int kEditionWithoutSignature = 12;
 
+constexpr const char* kReadingPhoto = "正在打开文件，请耐心等待...";
+
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
+}
+
+// The photo in the file at the cell's size, as the JPEG written from it gives it back; nothing, with the
+// reason, when it cannot be read. Touches nothing but the file and the working folder.
+std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, std::string& reason) {
+    CHImg chosen(path, GetImageFileType(path), false);
+    reason = chosen.GetLastError();
+    if (chosen.IsEmpty()) {
+        return nullptr;
+    }
+    std::unique_ptr<CHImg> photo;
+    DibHandle fitted = chosen.CreateCompatibleBitmap(width, height);
+    const std::string jpeg = NewWorkingFilePath(".jpg");
+    if (!fitted.IsNull() && !jpeg.empty() &&
+        chosen.SaveJpeg(fitted, jpeg, image::ApplicationJpegOptions(), false, false)) {
+        auto read = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
+        reason = read->GetLastError();
+        if (!read->IsEmpty()) {
+            photo = std::move(read);
+        }
+    } else {
+        reason = chosen.GetLastError();
+    }
+    if (!jpeg.empty()) {
+        std::remove(jpeg.c_str());
+    }
+    return photo;
 }
 
 } // namespace
@@ -88,26 +118,13 @@ void CObjLayerCellItem::ChoosePhoto(ItemView* view) {
     auto& session = Session();
     session.SetArchiveModified();
     m_photo.reset();
-    CHImg chosen(*path, GetImageFileType(*path), false);
-    std::string reason = chosen.GetLastError();
-    if (!chosen.IsEmpty()) {
-        // The photo is kept at the cell's size, as the JPEG written from it gives it back.
-        DibHandle fitted = chosen.CreateCompatibleBitmap(std::max(1, m_rect.Width()), std::max(1, m_rect.Height()));
-        const std::string jpeg = NewWorkingFilePath(".jpg");
-        if (!fitted.IsNull() && !jpeg.empty() &&
-            chosen.SaveJpeg(fitted, jpeg, image::ApplicationJpegOptions(), false, false)) {
-            auto photo = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
-            reason = photo->GetLastError();
-            if (!photo->IsEmpty()) {
-                m_photo = std::move(photo);
-            }
-        } else {
-            reason = chosen.GetLastError();
-        }
-        if (!jpeg.empty()) {
-            std::remove(jpeg.c_str());
-        }
-    }
+    const int width = std::max(1, m_rect.Width());
+    const int height = std::max(1, m_rect.Height());
+    std::unique_ptr<CHImg> fittedPhoto;
+    std::string reason;
+    // A camera's photo takes a while to read and fit: on a worker, while the window waits.
+    ui::RunWork(kReadingPhoto, true, [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, reason); });
+    m_photo = std::move(fittedPhoto);
     if (!m_photo) {
         ui::MessageBox(reason.empty() ? "照片格式有问题，加载失败！" : "照片格式有问题，加载失败！\n" + reason, "提示",
                        ui::MB_OK | ui::MB_ICONWARNING);

@@ -4,6 +4,7 @@
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
 #include "platform/ado/DataTypes.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 #include <algorithm>
 #include <memory>
@@ -105,7 +106,7 @@ const std::string* RecordId(const RecordRows& rows) {
     return nullptr;
 }
 
-std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows) {
+std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows, ui::WorkMonitor* monitor) {
     const std::string* wid = RecordId(rows);
     if (wid == nullptr) {
         return std::string(kCausePrefix) + kNoRecordId;
@@ -130,6 +131,9 @@ std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& r
         failure = AddRow(db, kEmptyRowQuery, rows.record);
     }
     for (std::size_t i = 0; !failure && i < rows.arrFiles.size(); ++i) {
+        if (monitor != nullptr) {
+            monitor->Tick();
+        }
         failure = AddRow(db, kEmptyFileRowQuery, rows.arrFiles[i]);
     }
     if (!failure && connection->CommitTrans()) {
@@ -145,7 +149,7 @@ std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& r
 }
 
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
-                             const RecordExtras& extras) {
+                             const RecordExtras& extras, ui::WorkMonitor* monitor) {
     RecordRows rows;
     rows.record = {RecordValues(record), ReadShared(path)};
     if (!rows.record.pBlob) {
@@ -157,10 +161,13 @@ StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const
             return {StoreFailure::FileUnreadable, std::string(kFileUnreadable) + "：" + file.localPath};
         }
         rows.arrFiles.push_back({FileValues(record, file), std::move(picture)});
+        if (monitor != nullptr) {
+            monitor->Tick();
+        }
     }
     rows.arrStatements = extras.statements;
     if (auto* local = dynamic_cast<CAdoDatabase*>(&db)) {
-        if (std::optional<std::string> failure = StoreRecordRows(*local, rows)) {
+        if (std::optional<std::string> failure = StoreRecordRows(*local, rows, monitor)) {
             return Refused(std::move(*failure));
         }
         return {};

@@ -11,6 +11,9 @@
 
 class CAdoDatabase;
 class CDataAccess;
+namespace ui {
+class WorkMonitor;
+}
 
 // The one store of archive records, whatever road made them: writes the AD02 row of a record with the
 // document file as its blob, together with what goes in with it. A record goes in whole: on a local
@@ -48,8 +51,9 @@ struct StoreOutcome {
     bool Stored() const { return failure == StoreFailure::None; }
 };
 
+// The monitor, when given, hears of every file read and every row written.
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
-                             const RecordExtras& extras = {});
+                             const RecordExtras& extras = {}, ui::WorkMonitor* monitor = nullptr);
 
 // "delete from ad02 where wid='<wid>'", the id quoted.
 std::string DeleteArchiveStatement(const std::string& wid);
@@ -60,6 +64,7 @@ const std::string* RecordId(const RecordRows& rows);
 // The record's rows on a database of its own, in one transaction: the old row of its WID goes, the
 // statements run, its row and its files' rows are added. The failure shown to the user, or nothing when
 // all of it was kept.
-std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows);
+std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows,
+                                           ui::WorkMonitor* monitor = nullptr);
 
 } // namespace forms

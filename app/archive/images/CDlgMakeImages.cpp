@@ -1,11 +1,16 @@
 #include "app/archive/images/CDlgMakeImages.h"
 
 #include "app/archive/images/ImageTemplates.h"
+#include "app/work/LongWork.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QProgressBar>
 
 namespace {
+
+constexpr const char* kWorking = "正在进行处理...";
+// A few pages are drawn at once: the wait window shows only when the run takes longer.
+constexpr std::chrono::milliseconds kWindowDelay{200};
 
 constexpr std::array<int, 6> kSkinnedButtons = {CDlgMakeImages::IDC_CHECK_ALL, CDlgMakeImages::IDC_INVERT,
                                                 CDlgMakeImages::IDC_CHECK_RUN, CDlgMakeImages::IDC_BROWSE,
@@ -116,19 +121,23 @@ void CDlgMakeImages::OnMakeImages() {
     EnableDlgItem(IDC_MAKE, false);
     EnableDlgItem(ui::IDCANCEL, false);
     QProgressBar* bar = GetDlgItemAs<QProgressBar>(IDC_PROGRESS);
-    forms::PageExportProgress progress;
-    progress.setRange = [bar](int maximum) {
-        if (bar) {
-            bar->setRange(0, maximum);
-        }
-    };
-    progress.setPos = [bar](int position) {
-        if (bar) {
-            bar->setValue(position);
-            bar->repaint();
-        }
-    };
-    const std::string reason = m_source.ExportPagesToImage(progress, m_strPath, indexes, m_format);
+    LongWork work(kWorking);
+    work.ShowAfter(kWindowDelay);
+    const std::string reason = work.InSlices([&](ui::WorkMonitor& monitor) {
+        forms::PageExportProgress progress;
+        progress.setRange = [bar](int maximum) {
+            if (bar) {
+                bar->setRange(0, maximum);
+            }
+        };
+        progress.setPos = [bar, &monitor](int position) {
+            if (bar) {
+                bar->setValue(position);
+            }
+            monitor.Tick();
+        };
+        return m_source.ExportPagesToImage(progress, m_strPath, indexes, m_format);
+    });
     if (reason.empty()) {
         ui::MessageBox("廉政档案生成图象成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
         EndDialog(ui::IDOK);

@@ -4,6 +4,7 @@
 #include "app/controls/DrawHelpers.h"
 #include "app/controls/TaggedLine.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "forms/text/DrawTaggedText.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,9 @@ constexpr int kImageGap = 3;
 constexpr int kTextIndent = 4;
 // Space between two lines of a row: the characters fill their whole height.
 constexpr int kLineGap = 3;
+constexpr const char* kSearching = "正在进行处理...";
+// Most searches answer at once: the wait window shows only for those that take longer.
+constexpr std::chrono::milliseconds kSearchWindowDelay{200};
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -87,12 +91,30 @@ void CReportViewZHJS::OnInitialUpdate() {
 }
 
 void CReportViewZHJS::DoSearch() {
+    if (m_bSearching) {
+        // Started again from inside its own slices (a timer): the list is read once more when this run ends.
+        m_bSearchPending = true;
+        return;
+    }
+    do {
+        m_bSearchPending = false;
+        m_bSearching = true;
+        const bool openFirst = LoadList();
+        m_bSearching = false;
+        if (openFirst && !m_bSearchPending && m_owner.openArchive) {
+            m_owner.openArchive(false);
+        }
+    } while (m_bSearchPending);
+}
+
+bool CReportViewZHJS::LoadList() {
     QElapsedTimer clock;
     clock.start();
     m_arrResults.clear();
     m_nSelected = -1;
     const ListMode mode = Mode();
     CArchiveContext& context = m_app.m_curArchive;
+    bool openFirst = false;
     if (mode == ListMode::BlankForm) {
         for (const auto* list : {&m_app.m_templateCatalog.m_arrMainVolume, &m_app.m_templateCatalog.m_arrForms}) {
             for (const auto& entry : *list) {
@@ -109,8 +131,15 @@ void CReportViewZHJS::DoSearch() {
             }
         }
     } else if (m_app.m_pDataAccess != nullptr) {
-        archive::LoadResults(*m_app.m_pDataAccess, mode, m_app.m_strSearchKeyword, m_app.GetCurrentPersonId(),
-                             m_app.m_bSQLServer != 0, m_arrResults);
+        // A search reads the text of every stored archive: the window keeps painting meanwhile.
+        std::vector<SearchResult> results;
+        LongWork work(kSearching);
+        work.ShowAfter(kSearchWindowDelay);
+        work.InSlices([&](ui::WorkMonitor& monitor) {
+            archive::LoadResults(*m_app.m_pDataAccess, mode, m_app.m_strSearchKeyword, m_app.GetCurrentPersonId(),
+                                 m_app.m_bSQLServer != 0, results, &monitor);
+        });
+        m_arrResults = std::move(results);
         if (!m_arrResults.empty() && mode == ListMode::Person) {
             for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
                 if (m_arrResults[i].strWID == context.m_strWID) {
@@ -123,12 +152,11 @@ void CReportViewZHJS::DoSearch() {
             context.Clear();
             context.m_nKind = m_arrResults[0].nKind;
             context.m_strWID = m_arrResults[0].strWID;
-            if (m_owner.openArchive) {
-                m_owner.openArchive(false);
-            }
+            openFirst = true;
         }
     }
     m_strElapsed = archive::ElapsedText(clock.elapsed());
+    return openFirst;
 }
 
 int CReportViewZHJS::ScrollPos() const {

@@ -54,6 +54,8 @@ protected:
 
 private:
     void OpenSelected();
+    // Reads the list of the mode; true when a search found archives and its first one is to be opened.
+    bool LoadList();
 
     CVELMApp& m_app;
     Owner m_owner;
@@ -65,4 +67,6 @@ private:
     int m_nSelected = -1;
     int m_nRowHeight = kRowHeight;
     QScrollBar* m_pVScroll = nullptr;
+    bool m_bSearching = false;
+    bool m_bSearchPending = false;
 };

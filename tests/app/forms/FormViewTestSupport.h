@@ -43,6 +43,7 @@ public:
     bool viewer = false;
     std::vector<std::string> calls;
     std::string text;
+    int textReads = 0; // each one a run of the office program
 
     bool CreateViewerControl(int kind) override {
         calls.push_back("CreateViewerControl " + std::to_string(kind));
@@ -56,7 +57,10 @@ public:
         calls.push_back(call);
         return viewer;
     }
-    std::string ViewerText() override { return text; }
+    std::string ViewerText() override {
+        ++textReads;
+        return text;
+    }
     void RefreshWarningMark() override { calls.push_back("RefreshWarningMark"); }
     void ClearAutoScrollCheck() override { calls.push_back("ClearAutoScrollCheck"); }
 };

@@ -1,5 +1,6 @@
 #include "FormViewTestSupport.h"
 
+#include "common/text/CFuncString.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/document/WorkingFolder.h"
 #include "forms/store/WarningLinkage.h"
@@ -106,7 +107,6 @@ TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
     StoringSession session(m_app);
     forms::ServicesScope scope(nullptr, &session);
     QueuePictures({"a.png", "b.png"});
-    m_app.m_arrNewPageImages.push_back(WriteFile("broken.png", "no picture"));
     CReportView offscreen(m_app, nullptr);
     offscreen.OnInitialUpdate();
     ASSERT_TRUE(offscreen.StoreScannedArchive()) << offscreen.LastError();
@@ -129,6 +129,92 @@ TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
                   "1");
     }
     EXPECT_EQ(Value("select count(*) from ad03"), "2");
+}
+
+TEST_F(FormViewRecords, APageThatCannotBeReadRefusesTheScannedArchiveAndNamesIt) {
+    struct Case {
+        const char* name;
+        bool damaged; // else missing
+        bool direct;  // the direct save, else opening the new archive
+    };
+    for (const Case& c : {Case{"damaged, opened", true, false}, Case{"missing, opened", false, false},
+                          Case{"damaged, saved directly", true, true}, Case{"missing, saved directly", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QueuePictures({"a.png"});
+        const std::string bad = c.damaged ? WriteFile("broken.png", "no picture") : m_dir.File("gone.png");
+        m_app.m_arrNewPageImages.push_back(bad);
+        m_app.m_arrNewPageImages.push_back(m_dir.File("a.png"));
+        const std::string cause = "第2页图象读取失败：" + bad;
+        if (c.direct) {
+            CReportView offscreen(m_app, nullptr);
+            offscreen.OnInitialUpdate();
+            EXPECT_FALSE(offscreen.StoreScannedArchive());
+            EXPECT_EQ(offscreen.LastError(), cause);
+        } else {
+            EXPECT_FALSE(m_view->OpenArchive(true));
+            EXPECT_EQ(m_messages.Last().text, cause);
+            EXPECT_EQ(m_view->PageCount(), 0);
+        }
+        EXPECT_EQ(Value("select count(*) from ad02"), "0");
+        EXPECT_EQ(Value("select count(*) from ad03"), "0");
+    }
+}
+
+TEST_F(FormViewRecords, AStoredRecordKeepsItsYearAndANewOneTakesThisYear) {
+    m_owner.viewer = true;
+    const std::string thisYear = CFuncString::GetCurrentTimeString(false).substr(0, 4);
+    StoreOfficeRecord("OLD", kArchivePdf, "%PDF-1.4");
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update ad02 set nf='2023' where wid='OLD'"));
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchivePdf;
+    c.m_strWID = "OLD";
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(Value("select nf from ad02 where wid='OLD'"), "2023") << save;
+    }
+    // A new record opened after it (the context not cleared) is of this year, and stays so.
+    m_app.m_strDocFile = WriteFile("new.pdf", "%PDF-1.4");
+    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    const std::string wid = c.m_strWID;
+    ASSERT_NE(wid, "OLD");
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(Value("select nf from ad02 where wid='" + wid + "'"), thisYear) << save;
+    }
+    EXPECT_EQ(Value("select nf from ad02 where wid='OLD'"), "2023");
+}
+
+TEST_F(FormViewRecords, AnUnchangedDocumentKeepsTheTextTakenFromIt) {
+    m_owner.viewer = true;
+    m_owner.text = "会议记录";
+    m_app.m_bEditable = 0;
+    StoreOfficeRecord("DOC", kArchiveWord, "word bytes");
+    CArchiveContext& c = m_app.m_curArchive;
+    auto open = [&] {
+        c.Clear();
+        c.m_nKind = kArchiveWord;
+        c.m_strWID = "DOC";
+        ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    };
+    open();
+    // Stored without its text: the first save takes it, the next ones keep it.
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+        EXPECT_EQ(m_owner.textReads, 1) << save;
+    }
+    // Opened again, the stored text is that of the stored document.
+    open();
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    EXPECT_EQ(m_owner.textReads, 1);
+    EXPECT_EQ(Value("select nr from ad02 where wid='DOC'"), "会议记录");
+    // A changed document is read again.
+    std::ofstream(m_app.m_strDocFile, std::ios::binary | std::ios::trunc) << "word bytes, changed";
+    m_owner.text = "会议记录（改）";
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    EXPECT_EQ(m_owner.textReads, 2);
+    EXPECT_EQ(Value("select nr from ad02 where wid='DOC'"), "会议记录（改）");
 }
 
 TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNextSave) {

@@ -136,6 +136,30 @@ TEST_F(ScanArchive, ADirectSaveWhosePicturesAreRefusedStoresNothingAndSaysWhy) {
     EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
 
+TEST_F(ScanArchive, ADirectSaveWithAPageThatCannotBeReadStoresNothingAndNamesThePage) {
+    std::filesystem::create_directories(m_dir.File("pages"));
+    MakeJpeg(m_dir.File("pages/a.jpg"), Qt::red);
+    std::ofstream(m_dir.File("pages/b.jpg")) << "not a picture";
+    m_folders.QueueAnswer(m_dir.File("pages"));
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgLRDR2&>(dialog);
+        dialog.OnCommand(IDC_BROWSE);
+        ASSERT_EQ(d.m_listPages.GetItemCount(), 2);
+        const int bad = d.m_listPages.GetItemText(0, 1) == "b.jpg" ? 0 : 1;
+        dialog.OnCommand(IDC_DIRECT_SAVE);
+        EXPECT_EQ(m_messages.Last().text, "'01.纸质档案甲' 档案保存失败！\r\n第" + std::to_string(bad + 1) +
+                                              "页图象读取失败：" + pagelist::PathOf(d.m_listPages, bad));
+        EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
+        // The pages and the form stay for another try.
+        EXPECT_EQ(d.m_listPages.GetItemCount(), 2);
+        EXPECT_EQ(d.m_listForms.GetCurSel(), 0);
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    RunNewArchiveDialog(kArchiveScan, m_app);
+    EXPECT_EQ(Value("select count(*) from ad02"), "0");
+    EXPECT_EQ(Value("select count(*) from ad03"), "0");
+}
+
 TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XH) values ('U1','财政局','',0,1)"));
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("update AD01 set XH=1,ZT='在职' where ID='P1'"));

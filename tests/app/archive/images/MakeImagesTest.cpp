@@ -7,6 +7,7 @@
 #include "forms/model/CObjPageItem.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/app/StallCheck.h"
 
 #include "ImageWindowsSupport.h"
 
@@ -222,4 +223,26 @@ TEST(JpegOptionsDialog, ResetRangeChecksAndTheRecord) {
     EXPECT_EQ(options.showDialog, 0);
     image::SetJpegOptionsPrompt(nullptr);
     image::SetProgressFactory(nullptr);
+}
+
+TEST_F(MakeImages, ThePicturesOfAllFiftyFivePagesKeepTheWindowThreadAlive) {
+    constexpr int kPages = 55;
+    auto pages = ColouredPages(kPages);
+    forms::DocumentPageExport source(pages);
+    ui::FileDialogSeam files;
+    files.QueueAnswer(ui::FileChoice{m_root.File("all"), 1});
+    ui::MessageBoxSeam messages;
+    ui::DialogSeam seam;
+    std::vector<std::string> stalls;
+    seam.QueueScript([&](ui::Dialog& d) {
+        auto& dialog = dynamic_cast<CDlgMakeImages&>(d);
+        dialog.OnBrowse();
+        apptest::StallCheck watch;
+        dialog.OnMakeImages();
+        stalls = watch.Lines();
+    });
+    EXPECT_EQ(RunMakeImagesDialog(source), ui::IDOK);
+    EXPECT_EQ(messages.Last().text, "廉政档案生成图象成功！");
+    EXPECT_TRUE(stalls.empty()) << stalls.front();
+    EXPECT_EQ(ReadAll(m_root.File("all.jpg")).substr(0, 2), "\xFF\xD8");
 }
