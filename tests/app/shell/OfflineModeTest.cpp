@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "admin/DataFile.h"
+
 namespace {
 
 struct SeenAtArchiveWindow {
