@@ -239,12 +239,15 @@ bool ConnectDataFile(CAdoDatabase& db, const std::string& path) {
 
 DataFileReader::DataFileReader(std::string copyFolder) : m_strFolder(std::move(copyFolder)) {}
 
+DataFileReader::DataFileReader(CAdoDatabase& database, std::string copyFolder)
+    : m_strFolder(std::move(copyFolder)), m_db(&database) {}
+
 DataFileReader::~DataFileReader() {
     Close();
 }
 
 void DataFileReader::Close() {
-    m_db.Close();
+    m_db->Close();
     m_copy.Remove();
 }
 
@@ -267,7 +270,7 @@ bool DataFileReader::Open(const std::string& path, bool upgrade) {
     if (!m_copy.Make(root, cause) || !CopyPlainInto(path, m_copy.File(), root, cause)) {
         return Fail(cause.empty() ? std::string(kOpenFailed) : std::string(kOpenFailed) + "\r\n" + cause);
     }
-    if (!HasSqliteHeader(m_copy.File()) || !ConnectDataFile(m_db, m_copy.File())) {
+    if (!HasSqliteHeader(m_copy.File()) || !ConnectDataFile(*m_db, m_copy.File())) {
         return Fail(kOpenFailed);
     }
     if (!Check()) {
@@ -275,7 +278,7 @@ bool DataFileReader::Open(const std::string& path, bool upgrade) {
     }
     if (upgrade) {
         CSchemaUpgrader upgrader;
-        const std::string error = upgrader.Upgrade(m_db);
+        const std::string error = upgrader.Upgrade(*m_db);
         if (!error.empty()) {
             return Fail(error);
         }
@@ -284,13 +287,13 @@ bool DataFileReader::Open(const std::string& path, bool upgrade) {
 }
 
 bool DataFileReader::Check() {
-    if (m_db.QueryValue("PRAGMA quick_check") != "ok" || m_db.QueryValue(kForeignObjects) != "0") {
+    if (m_db->QueryValue("PRAGMA quick_check") != "ok" || m_db->QueryValue(kForeignObjects) != "0") {
         return Fail(kOpenFailed);
     }
     std::vector<std::string> tables;
     std::vector<std::string> columnTables;
     std::vector<std::string> columns;
-    m_db.GetSchema(tables, columnTables, columns, schema::kCheckedTableFilter);
+    m_db->GetSchema(tables, columnTables, columns, schema::kCheckedTableFilter);
     for (const char* required : kRequiredTables) {
         if (std::find(tables.begin(), tables.end(), required) == tables.end()) {
             return Fail(kOpenFailed);
@@ -305,9 +308,9 @@ bool DataFileReader::Check() {
     }
     if (std::find(tables.begin(), tables.end(), "AL01") != tables.end()) {
         CSchemaUpgrader upgrader;
-        upgrader.BuildMigrations(m_db);
+        upgrader.BuildMigrations(*m_db);
         const int logged = CFuncString::StringToInt(
-            m_db.QueryValue("select count(*) from AL01 where lx=" + std::to_string(kSchemaLogKind)));
+            m_db->QueryValue("select count(*) from AL01 where lx=" + std::to_string(kSchemaLogKind)));
         if (logged > static_cast<int>(upgrader.m_arrStatements.size())) {
             return Fail(kNewerFile);
         }
@@ -367,6 +370,9 @@ bool DataFileWriter::Commit(std::string& error) {
         return false;
     }
     CFileEncryptor cipher;
+    if (m_writer) {
+        cipher.SetWriter(m_writer);
+    }
     const bool written = cipher.EncryptTo(m_strTemporary, m_strTarget, DatabasePassword());
     if (!written) {
         error = cipher.GetMessage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
+#include "common/file/ReplacementFile.h"
 
 #include <string>
 
@@ -63,6 +64,9 @@ class DataFileReader {
 public:
     // The copy is made below the folder (the private folder of copies when empty).
     explicit DataFileReader(std::string copyFolder = {});
+    // Opens the file into the caller's database object (the program's own, when it shows an offline
+    // archive), which must outlive the reader.
+    DataFileReader(CAdoDatabase& database, std::string copyFolder);
     ~DataFileReader();
     DataFileReader(const DataFileReader&) = delete;
     DataFileReader& operator=(const DataFileReader&) = delete;
@@ -74,7 +78,7 @@ public:
     // than this program knows (checked before any upgrade); else the upgrade's text. The copy is gone after
     // a failure.
     bool Open(const std::string& path, bool upgrade);
-    CAdoDatabase& Database() { return m_db; }
+    CAdoDatabase& Database() { return *m_db; }
     // Closes the file and deletes the copy.
     void Close();
     const std::string& GetError() const { return m_strError; }
@@ -85,7 +89,8 @@ private:
 
     std::string m_strFolder;
     PrivateCopy m_copy;
-    CAdoDatabase m_db;
+    CAdoDatabase m_ownDb;
+    CAdoDatabase* m_db = &m_ownDb;
     std::string m_strError;
 };
 
@@ -109,6 +114,8 @@ public:
     bool Commit(std::string& error);
     // Throws the new file away; the target stays as it was.
     void Discard();
+    // Tests put in a writer of the enciphered file that fails or stops part-way.
+    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
 
     const std::string& TargetPath() const { return m_strTarget; }
     const std::string& TemporaryPath() const { return m_strTemporary; }
@@ -119,6 +126,7 @@ private:
     PrivateCopy m_copy;
     std::string m_strTemporary;
     CAdoDatabase m_db;
+    ReplacementFile::WriteFunction m_writer;
 };
 
 // Opens a data file's database under the fixed user and database password.

@@ -65,7 +65,8 @@ bool DesktopStartupServices::AcquireSingleInstance(CVELMApp& app) {
     // programs, never in one: emptying a working folder cannot let a second instance in.
     const std::string folder = CFuncSystem::GetTempFolder(CVELMApp::kAppTitle);
     if (!sys::MakePrivateFolder(folder)) {
-        // Without a private folder there is no lock to share: this start runs on its own.
+        // No lock to share: the start goes on only as far as its working folder, which lies in the same
+        // folder and cannot be made either, and ends there saying why.
         return true;
     }
     m_instance = std::make_unique<sys::SingleInstance>(folder, kInstanceName);

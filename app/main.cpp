@@ -18,12 +18,18 @@
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
+#include "platform/sys/PendingOutput.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "resources/ProgramResources.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 VELM_VERSION_STAMP(4, 7, 1, 0);
 
@@ -40,6 +46,36 @@ std::vector<std::string> ArgumentsAfterProgram() {
         arguments.push_back(all[i].toStdString());
     }
     return arguments;
+}
+
+// Written by the handler of the ending signals, read on the window thread.
+int g_endPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_endPipe[1], &byte, 1);
+}
+
+// A logout (SIGHUP) or a request to end (SIGTERM, as the session and `timeout` send) ends the program as
+// closing it would: every event loop ends and the program's exit runs, so that its working folder goes. A
+// second such signal, while the first is not yet served, ends it at once.
+void EndOnSignals(QApplication& application) {
+    if (::pipe2(g_endPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_endPipe[0], QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char byte = 0;
+        while (::read(g_endPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = &OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 // The windows of data exchange and administration and the batch import of dropped files.
@@ -60,6 +96,7 @@ void RegisterAdminWindows() {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const std::unique_ptr<sys::StallWatch> stallWatch = sys::StallWatch::FromEnvironment();
+    EndOnSignals(application);
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
@@ -76,8 +113,10 @@ int main(int argc, char** argv) {
     RegisterArchiveDialogs(theApp);
     RegisterAdminWindows();
     RegisterStatistics(theApp);
-    // Private copies of data files that a killed backup, restore or report import left behind.
+    // What a killed program left behind: private copies of data files (a backup, restore or report import)
+    // and partial files beside their targets (a backup being enciphered onto a stick, say).
     admin::RemoveStalePrivateCopies();
+    sys::RemoveStalePendingOutputs();
     shell::DesktopStartupServices services(ArgumentsAfterProgram());
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/DataFile.h"
 #include "app/shell/ArchiveSession.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/image/JpegOptions.h"
@@ -208,14 +209,15 @@ private:
     bool Fail(std::string_view message);
     // Offline mode, entered for a ".vdq" file; false always (the program ends with the archive window).
     bool RunOfflineMode(const std::string& file);
-    bool OpenOfflineCopy(const std::string& file);
+    // False with the cause to show after the failure's message (empty or starting a new line).
+    bool OpenOfflineCopy(const std::string& file, std::string& error);
     void LoadOfflinePerson();
 
     shell::StartupServices* m_pServices = nullptr;
     bool m_bStartFailed = false;
     bool m_bOwnsInstance = false;
-    std::string m_strTempFolder;  // the program's private working folder, ending in "/"
-    std::string m_strOfflineCopy; // the private decrypted copy of the offline file
+    std::string m_strTempFolder;                           // the program's private working folder, ending in "/"
+    std::unique_ptr<admin::DataFileReader> m_pOfflineFile; // the offline file, open in m_adoDatabase
 };
 
 // The one application object.

@@ -3,9 +3,6 @@
 #include "app/shell/StartupServices.h"
 #include "forms/hooks/FormServices.h"
 
-#include <filesystem>
-#include <system_error>
-
 int CVELMApp::ExitInstance() {
     if (&forms::Session() == &m_archiveSession) {
         forms::SetSession(nullptr);
@@ -34,11 +31,8 @@ int CVELMApp::ExitInstance() {
             m_pDataAccess = nullptr;
         }
     }
-    if (!m_strOfflineCopy.empty()) {
-        std::error_code error;
-        std::filesystem::remove(m_strOfflineCopy, error);
-        m_strOfflineCopy.clear();
-    }
+    // Its private copy goes with it.
+    m_pOfflineFile.reset();
     if (m_bOwnsInstance && m_pServices != nullptr) {
         m_pServices->ReleaseSingleInstance();
         m_bOwnsInstance = false;

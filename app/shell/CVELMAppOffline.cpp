@@ -1,17 +1,11 @@
 #include "app/shell/CVELMApp.h"
 
 #include "app/shell/StartupServices.h"
-#include "common/crypto/BuiltInSecrets.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/core/MessageBox.h"
-
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -23,9 +17,10 @@ std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
 
 bool CVELMApp::RunOfflineMode(const std::string& file) {
     m_tagOffline.strFile = file;
-    if (!OpenOfflineCopy(file)) {
+    std::string error;
+    if (!OpenOfflineCopy(file, error)) {
         m_adoDatabase.Close();
-        return Fail("离线文件打开失败！");
+        return Fail("离线文件打开失败！" + error);
     }
     m_pDataAccess = &m_adoDatabase;
     if (!m_pDataAccess->QueryValue("select yhmm from as01 where yhm='admin'").empty() &&
@@ -39,23 +34,24 @@ bool CVELMApp::RunOfflineMode(const std::string& file) {
     return false;
 }
 
-bool CVELMApp::OpenOfflineCopy(const std::string& file) {
-    // The user's file is never changed: a private copy is deciphered and opened read-only, and removed
-    // at exit.
-    std::error_code error;
-    if (m_strTempFolder.empty() || !std::filesystem::is_regular_file(file, error)) {
-        return false;
+bool CVELMApp::OpenOfflineCopy(const std::string& file, std::string& error) {
+    // Opened as every data file opens: one private copy on disk (the runtime folder is often a small memory
+    // file system), deciphered as it is written, checked, and removed at exit. The user's file is only read.
+    m_pOfflineFile = std::make_unique<admin::DataFileReader>(m_adoDatabase, m_pServices->DataFileCopyFolder());
+    if (m_pOfflineFile->Open(file, false)) {
+        return true;
     }
-    const std::string copy = m_strTempFolder + NewGuidString() + ".vdq";
-    if (!std::filesystem::copy_file(file, copy, error)) {
-        return false;
+    // The reader's cause (no room on the disk, a file of a later program) follows the viewer's own words.
+    std::string cause = m_pOfflineFile->GetError();
+    const std::string_view general = admin::kOpenFailed;
+    if (cause.compare(0, general.size(), general) == 0) {
+        cause.erase(0, general.size());
+    } else {
+        cause.insert(0, "\r\n");
     }
-    m_strOfflineCopy = copy;
-    ::chmod(copy.c_str(), 0600);
-    const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
-    m_pServices->DecryptDataFile(copy, password);
-    ::chmod(copy.c_str(), 0400);
-    return m_pServices->ConnectDatabase(m_adoDatabase, kDbAccessOdbc, copy, "", "Admin", password);
+    error = cause;
+    m_pOfflineFile.reset();
+    return false;
 }
 
 void CVELMApp::LoadOfflinePerson() {

@@ -7,6 +7,7 @@
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/EncryptLibrary.h"
 #include "common/ini/DeploymentSettings.h"
+#include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/sys/PrivateFolder.h"
@@ -79,7 +80,9 @@ bool CVELMApp::InitInstance() {
     }
     m_bOwnsInstance = true;
     forms::SetSession(&m_archiveSession);
-    PrepareTempFolder();
+    if (!PrepareTempFolder()) {
+        return false;
+    }
     ApplySecretOverrides(services.Settings());
     m_iBJ1Save = GetProfileInt(kSettings, kBJ1Save, 0);
     m_iBJ2Save = GetProfileInt(kSettings, kBJ2Save, 0);
@@ -123,10 +126,13 @@ bool CVELMApp::Fail(std::string_view message) {
 
 bool CVELMApp::PrepareTempFolder() {
     m_strTempFolder = m_pServices->TempFolder();
-    // A folder of that name that is not this user's own and private is never used.
+    // A folder of that name that is not this user's own and private is never used, and without a working
+    // folder nothing could be saved: the start ends, saying why.
     if (!sys::MakePrivateFolder(m_strTempFolder)) {
-        ui::MessageBox("临时目录创建失败", kAppTitle, ui::MB_ICONEXCLAMATION);
+        const std::string folder = m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(kAppTitle) : m_strTempFolder;
+        ui::MessageBox("临时目录创建失败\r\n" + sys::PrivateFolderProblem(folder), kAppTitle, ui::MB_ICONEXCLAMATION);
         m_strTempFolder.clear();
+        m_bStartFailed = true;
         return false;
     }
     return true;

@@ -39,6 +39,9 @@ public:
 
     // The program's working folder in the user's temporary folder (made by the start-up), ending in "/".
     virtual std::string TempFolder() = 0;
+    // Where the private copies of data files go (an offline archive's among them): empty for the user's
+    // private folder of copies on disk.
+    virtual std::string DataFileCopyFolder() { return {}; }
     virtual std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string& programFolder,
                                                                     std::string& error) = 0;
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <vector>
 
 namespace {
 
@@ -53,24 +52,20 @@ bool ReplacementFile::WriteAll(int fd, const void* bytes, std::size_t length) {
 
 bool ReplacementFile::Open() {
     Discard();
-    std::string pattern = m_targetPath + "$XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    m_fd = m_pending.Create(m_targetPath);
     if (m_fd < 0) {
         return false;
     }
-    m_temporaryPath = name.data();
+    m_temporaryPath = m_pending.Path();
     struct stat target {};
     if (::stat(m_targetPath.c_str(), &target) == 0) {
         // Only a privileged process can give the file back to another owner; otherwise it stays ours.
         [[maybe_unused]] const bool ownerKept = ::fchown(m_fd, target.st_uid, target.st_gid) == 0;
-        ::fchmod(m_fd, target.st_mode & 07777);
+        m_mode = target.st_mode & 07777;
     } else {
-        // mkostemp makes the file private; a new file gets what the process would give it.
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(m_fd, 0666 & ~mask);
+        m_mode = 0666 & ~mask;
     }
     return true;
 }
@@ -83,6 +78,9 @@ bool ReplacementFile::Commit() {
     if (m_fd < 0) {
         return false;
     }
+    // The file's own permissions only now that it is whole: a partial copy stays the user's alone. A file
+    // system without permissions (a FAT stick) refuses the change, which is no reason to fail the write.
+    [[maybe_unused]] const bool modeGiven = ::fchmod(m_fd, m_mode) == 0;
     const bool flushed = !m_sync || ::fsync(m_fd) == 0;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -90,6 +88,7 @@ bool ReplacementFile::Commit() {
         Discard();
         return false;
     }
+    m_pending.Done();
     m_temporaryPath.clear();
     if (m_sync) {
         SyncFolderOf(m_targetPath);
@@ -102,8 +101,6 @@ void ReplacementFile::Discard() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (!m_temporaryPath.empty()) {
-        ::unlink(m_temporaryPath.c_str());
-        m_temporaryPath.clear();
-    }
+    m_pending.Remove();
+    m_temporaryPath.clear();
 }

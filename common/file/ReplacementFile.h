@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/sys/PendingOutput.h"
+
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -7,7 +11,8 @@
 // Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
 // file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
 // Commit the new content is thrown away. The new file keeps the old file's permission bits (a new file
-// gets the usual ones of the process).
+// gets the usual ones of the process), given only by Commit: while partial it is private (0600) and
+// recorded as a pending output (sys::PendingOutput), so that a start after a kill removes it.
 class ReplacementFile {
 public:
     // Writes all bytes to the descriptor or fails; tests put in a writer that fails part-way.
@@ -36,6 +41,8 @@ public:
 private:
     std::string m_targetPath;
     std::string m_temporaryPath;
+    sys::PendingOutput m_pending;
+    mode_t m_mode = 0600; // given at Commit
     int m_fd = -1;
     WriteFunction m_writer;
     bool m_sync = true;

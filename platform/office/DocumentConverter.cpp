@@ -1,5 +1,6 @@
 #include "platform/office/DocumentConverter.h"
 
+#include "platform/sys/InstanceFolder.h"
 #include "platform/sys/PrivateFolder.h"
 
 #include <QDir>
@@ -225,7 +226,12 @@ std::string JoinCsvCells(const std::string& csv) {
 
 bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error) {
     text.clear();
-    const std::string root = sys::TempFolderPath("VELM");
+    // In this program's own working folder: it goes with the program, or with the next start after a kill.
+    const std::string root = sys::InstanceFolder("VELM");
+    if (root.empty()) {
+        error = "临时文件夹无法建立";
+        return false;
+    }
     std::error_code ec;
     const std::string folder =
         root + "text-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());

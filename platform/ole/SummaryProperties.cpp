@@ -1,5 +1,7 @@
 #include "platform/ole/SummaryProperties.h"
 
+#include "platform/sys/PendingOutput.h"
+
 #include <gsf/gsf-doc-meta-data.h>
 #include <gsf/gsf-docprop-vector.h>
 #include <gsf/gsf-infile-msole.h>
@@ -220,19 +222,21 @@ bool WriteSummaryText(const std::string& path, int index, const std::string& val
         error = "文件不存在";
         return false;
     }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    // Recorded as a pending output while partial, so that a start after a kill removes it.
+    sys::PendingOutput pending;
+    const int fd = pending.Create(path);
     if (fd < 0) {
         error = "无法建立临时文件";
         return false;
     }
+    const std::string temporary = pending.Path();
     // A group the user is no member of cannot be kept; the file then has the user's own.
     const bool sameGroup = ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) == 0;
     static_cast<void>(sameGroup);
-    FILE* file = ::fchmod(fd, original.st_mode & 0777) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
         ::close(fd);
-        std::remove(temporary.c_str());
+        pending.Remove();
         error = "无法建立临时文件";
         return false;
     }
@@ -260,15 +264,18 @@ bool WriteSummaryText(const std::string& path, int index, const std::string& val
             written = (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p)) && written;
         }
     }
-    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    // The document's own permission bits only once it is whole: until then it is the user's alone.
+    const bool flushed = std::fflush(file) == 0 && ::fchmod(::fileno(file), original.st_mode & 0777) == 0 &&
+                         ::fsync(::fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
     if (!written || !flushed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
         if (written) {
             error = "文件无法替换";
         }
-        std::remove(temporary.c_str());
+        pending.Remove();
         return false;
     }
+    pending.Done();
     SyncFolderOf(path);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -53,7 +54,26 @@ std::string TempFolderPath(std::string_view name) {
     if (!runtime.empty()) {
         return runtime + "/" + std::string(name) + "/";
     }
-    return SharedTempFolder() + "/" + std::string(name) + "-" + std::to_string(getuid()) + "/";
+    const std::string shared = SharedTempFolder() + "/" + std::string(name) + "-" + std::to_string(getuid());
+    struct stat info {};
+    if (lstat(shared.c_str(), &info) == 0 && !IsOwnDirectory(shared)) {
+        // Another user took the name first: our folder lies among our own files on disk instead.
+        return UserCacheFolder() + "Runtime/" + std::string(name) + "/";
+    }
+    return shared + "/";
+}
+
+std::string UserCacheFolder() {
+    const auto withSlash = [](std::string path) { return path.back() == '/' ? path : path + '/'; };
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        return withSlash(cache) + "VELM/";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return withSlash(home) + ".cache/VELM/";
+    }
+    return "/var/tmp/VELM-" + std::to_string(::getuid()) + "/";
 }
 
 bool IsPrivateFolder(const std::string& path) {
@@ -83,6 +103,36 @@ bool MakePrivateFolder(const std::string& path) {
         return false;
     }
     return IsPrivateFolder(folder);
+}
+
+std::string PrivateFolderProblem(const std::string& path) {
+    const std::string folder = WithoutTrailingSlashes(path);
+    if (folder.empty()) {
+        return "错误原因：没有可用的临时目录";
+    }
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0) {
+        const std::string parent = std::filesystem::path(folder).parent_path().string();
+        struct stat above {};
+        if (lstat(parent.c_str(), &above) == 0 && !S_ISDIR(above.st_mode)) {
+            return "错误原因：" + parent + "不是文件夹";
+        }
+        if (access(parent.c_str(), W_OK | X_OK) != 0) {
+            const int error = errno;
+            return "错误原因：无法在" + parent + "中建立文件夹（" + std::strerror(error) + "）";
+        }
+        return "错误原因：无法建立" + folder;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return "错误原因：" + folder + "是符号链接";
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return "错误原因：" + folder + "不是文件夹";
+    }
+    if (info.st_uid != getuid()) {
+        return "错误原因：" + folder + "属于其他用户";
+    }
+    return "错误原因：" + folder + "无法设为私有";
 }
 
 } // namespace sys

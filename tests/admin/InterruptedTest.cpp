@@ -3,10 +3,12 @@
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
+#include "platform/sys/PendingOutput.h"
 #include "platform/sys/PrivateFolder.h"
 #include "tests/admin/AdminTestSupport.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +132,63 @@ TEST_F(Interrupted, KilledBackupLeavesTheOldBackup) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 1);
     admin::RemoveStalePrivateCopies();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 0);
+}
+
+// Killed while the finished backup is enciphered beside its target: the partial file is its user's alone,
+// and the next start removes it and every copy of the archive, leaving only the old backup.
+TEST_F(Interrupted, KilledWhileEncipheringLeavesOnlyTheOldBackupAfterTheNextStart) {
+    FillLarge(m_db);
+    m_db.Close();
+    const std::string system = m_system;
+    const std::string target = m_dir.File("old.bak");
+    admintest::WriteBytes(target, "the backup of yesterday");
+    ::chmod(target.c_str(), 0644);
+    ASSERT_TRUE(KillAtRow(
+        [&](admin::ProgressCallback progress) {
+            CAdoDatabase db;
+            admin::DataFileWriter writer(target);
+            if (!admin::ConnectDataFile(db, system) || !writer.Create()) {
+                ::_exit(2);
+            }
+            long writes = 0;
+            writer.SetWriter([&](int fd, const void* bytes, std::size_t length) {
+                const bool written = ReplacementFile::WriteAll(fd, bytes, length);
+                if (++writes == 2) {
+                    progress(kKillAtRow, 0);
+                    for (;;) {
+                        ::pause();
+                    }
+                }
+                return written;
+            });
+            admin::ExportDataFile(db, writer, {}, nullptr, "");
+        },
+        kKillAtRow));
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.File(""))) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("old.bak", 0) == 0 && name != "old.bak") {
+            beside.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(beside.size(), 1u);
+    struct stat partial {};
+    ASSERT_EQ(::stat(beside[0].c_str(), &partial), 0);
+    EXPECT_GT(partial.st_size, 0);
+    EXPECT_EQ(partial.st_mode & 07777, 0600u);
+
+    EXPECT_EQ(sys::RemoveStalePendingOutputs(), 1);
+    admin::RemoveStalePrivateCopies();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.File(""))) {
+        if (entry.path().filename().string().rfind("old.bak", 0) == 0) {
+            left.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"old.bak"});
+    EXPECT_EQ(admintest::ReadBytes(target), "the backup of yesterday");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sys::PendingOutputFolder()), {}), 0);
 }
 
 } // namespace

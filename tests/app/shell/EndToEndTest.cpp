@@ -7,6 +7,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +44,14 @@ protected:
     void Start(QProcess& process, const QStringList& arguments = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", QString::fromStdString((m_root / "home").string()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_root / "runtime").string()));
+        if (m_sharedTemp) {
+            // A desktop without a runtime folder: the shared temporary folder of the test stands for /tmp.
+            env.remove("XDG_RUNTIME_DIR");
+            env.insert("TMPDIR", QString::fromStdString((m_root / "tmp").string()));
+        } else {
+            env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_root / "runtime").string()));
+        }
+        env.remove("XDG_CACHE_HOME");
         env.remove("XDG_CONFIG_HOME");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VELM_UNATTENDED", "1");
@@ -60,8 +68,36 @@ protected:
         return {process.exitCode(), process.readAllStandardError().toStdString()};
     }
 
+    // Waits until the program holds the file and the database open, which it does at its login.
+    static bool WaitAtLogin(QProcess& program, const fs::path& held, const fs::path& database) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!(fs::exists(held) && HoldsOpen(program.processId(), database)) && timer.elapsed() < kWaitMs &&
+               program.state() == QProcess::Running) {
+            QThread::msleep(50);
+        }
+        return fs::exists(held) && HoldsOpen(program.processId(), database);
+    }
+
+    fs::path Database() const { return m_root / "program" / "data" / "TORVANData.db"; }
+
     fs::path m_root;
+    bool m_sharedTemp = false;
 };
+
+constexpr const char* kInstanceLock = "{84FC2723-41CC-4a53-98CE-AD63E7724983}.lock";
+
+// The working folders of running programs in the named folder, with their locks.
+std::vector<std::string> WorkingFolders(const fs::path& named) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(named, error)) {
+        if (entry.path().filename().string().rfind("instance-", 0) == 0) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
 
 } // namespace
 
@@ -111,4 +147,56 @@ TEST_F(EndToEnd, TheStagedProgramReachesTheLoginAndASecondStartEndsQuietly) {
     first.waitForFinished(kWaitMs);
     const std::string firstMessages = first.readAllStandardError().toStdString();
     EXPECT_EQ(firstMessages.find("[提示]"), std::string::npos) << firstMessages;
+}
+
+// A logout or a request to end (SIGHUP, SIGTERM) ends the program as closing it would: it exits normally
+// and its working folder goes with it.
+TEST_F(EndToEnd, EndedByASignalTheProgramEndsAsIfClosedAndItsWorkingFolderGoes) {
+    StageDatabaseAndSettings();
+    const fs::path named = m_root / "runtime" / "VELM";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess program;
+        Start(program);
+        ASSERT_TRUE(WaitAtLogin(program, named / kInstanceLock, Database()));
+        ASSERT_EQ(WorkingFolders(named).size(), 2u); // the folder and its lock
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(kWaitMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(WorkingFolders(named).empty()) << WorkingFolders(named).front();
+    }
+}
+
+// Without a runtime folder, a shared temporary folder where another user took the program's name first: the
+// program makes its folder among the user's own files on disk, with the one-instance lock in it.
+TEST_F(EndToEnd, AFolderPlantedByAnotherUserGivesWayToAPrivateFolderOfOurOwn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a folder of another user can be planted by root only";
+    }
+    StageDatabaseAndSettings();
+    m_sharedTemp = true;
+    const fs::path planted = m_root / "tmp" / ("VELM-" + std::to_string(::getuid()));
+    fs::create_directories(planted);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    ::chmod(planted.c_str(), 0777);
+    const fs::path own = m_root / "home" / ".cache" / "VELM" / "Runtime" / "VELM";
+
+    QProcess first;
+    Start(first);
+    ASSERT_TRUE(WaitAtLogin(first, own / kInstanceLock, Database()));
+    EXPECT_EQ(WorkingFolders(own).size(), 2u);
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+    // The lock holds: a second start hands over to the first and ends quietly.
+    const auto [code, messages] = RunToEnd();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(messages.find("[提示]"), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("临时目录创建失败"), std::string::npos) << messages;
+
+    first.terminate();
+    ASSERT_TRUE(first.waitForFinished(kWaitMs));
+    EXPECT_TRUE(fs::is_empty(planted));
+    EXPECT_TRUE(WorkingFolders(own).empty());
 }

@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "admin/DataFile.h"
+
 namespace {
 
 struct SeenAtArchiveWindow {
@@ -13,16 +15,31 @@ struct SeenAtArchiveWindow {
     int nodeKind = -1;
     int editable = -1;
     int newArchive = -1;
-    std::string openedFile;
-    bool copyIsReadOnly = false;
+    std::vector<std::string> copies; // the data files in the folder of private copies
+    unsigned copyMode = 0;
+    std::vector<std::string> runtimeFiles; // the files in the runtime folder
 };
+
+// The regular files below the folder but the locks.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        if (it->is_regular_file() && it->path().filename() != "lock") {
+            files.push_back(it->path().string());
+        }
+    }
+    return files;
+}
 
 } // namespace
 
 class OfflineMode : public ShellTest {
 protected:
     // An offline archive file of one person with two archives, carrying the whole-file cipher.
-    std::string MakeOfflineFile(const std::string& adminPassword, bool withPerson = true) {
+    std::string MakeOfflineFile(const std::string& adminPassword, bool withPerson = true,
+                                const std::vector<std::string>& more = {}) {
         const std::string file = P("person 张三.vdq");
         MakeDatabase(file);
         CAdoDatabase db;
@@ -34,6 +51,7 @@ protected:
         if (withPerson) {
             statements.push_back("insert into AD01 (ID,MC,PID,LX,ZW) values ('P1','张三','U1',1,'局长')");
         }
+        statements.insert(statements.end(), more.begin(), more.end());
         EXPECT_TRUE(Run(db, file, statements)) << db.m_strError;
         EXPECT_EQ(Encrypt_FileEncrypt(file, crypto::BuiltInSecret(crypto::Secret::DatabasePassword)), "");
         return file;
@@ -53,9 +71,11 @@ protected:
             }
             m_seen.editable = app.m_bEditable;
             m_seen.newArchive = app.m_bNewArchive;
-            m_seen.openedFile = m_services->connects.empty() ? "" : m_services->connects.back().source;
+            m_seen.copies = FilesBelow(P("cache/DataFiles"));
             struct stat info {};
-            m_seen.copyIsReadOnly = stat(m_seen.openedFile.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+            m_seen.copyMode =
+                m_seen.copies.size() == 1 && stat(m_seen.copies[0].c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+            m_seen.runtimeFiles = FilesBelow(P("tmp"));
         };
     }
 
@@ -91,10 +111,12 @@ TEST_F(OfflineMode, AFileWithAPasswordAsksForItThenShowsTheFirstArchive) {
     EXPECT_EQ(m_seen.editable, 0);
     EXPECT_EQ(m_seen.newArchive, 0);
 
-    // A private, read-only, deciphered copy was opened; the user's file is untouched.
-    EXPECT_NE(m_seen.openedFile, file);
-    EXPECT_EQ(m_seen.openedFile.rfind(P("tmp/VELM/"), 0), 0u) << m_seen.openedFile;
-    EXPECT_TRUE(m_seen.copyIsReadOnly);
+    // One private copy on disk, deciphered as it was written: nothing of the file in the runtime folder (a
+    // small memory file system, often), and the user's file untouched.
+    ASSERT_EQ(m_seen.copies.size(), 1u);
+    EXPECT_EQ(m_seen.copyMode, 0600u);
+    EXPECT_EQ(ReadFile(m_seen.copies[0]).rfind("SQLite format 3", 0), 0u);
+    EXPECT_TRUE(m_seen.runtimeFiles.empty()) << m_seen.runtimeFiles.front();
     EXPECT_EQ(ReadFile(file), before);
 
     // Offline mode reads no VELM.ini and only the margins and counts of the settings.
@@ -106,7 +128,7 @@ TEST_F(OfflineMode, AFileWithAPasswordAsksForItThenShowsTheFirstArchive) {
     EXPECT_FALSE(m_app->HasRight(1));
 
     m_app->ExitInstance();
-    EXPECT_FALSE(std::filesystem::exists(m_seen.openedFile));
+    EXPECT_TRUE(FilesBelow(P("cache/DataFiles")).empty());
     EXPECT_EQ(m_app->m_tagOffline.pNode, nullptr);
 }
 
@@ -157,6 +179,35 @@ TEST_F(OfflineMode, AFileThatIsNotADatabaseIsRefused) {
     EXPECT_FALSE(m_app->InitInstance());
     EXPECT_EQ(messages.Last().text, "离线文件打开失败！");
     EXPECT_EQ(m_services->archiveWindowRuns, 0);
+}
+
+// Checked as every data file is before it is used: a file that would run its sender's statements inside
+// the program, or one of a later program, is refused with its reason and leaves no copy.
+TEST_F(OfflineMode, AFileTheDataFileCheckRefusesIsNotOpened) {
+    struct Row {
+        const char* name;
+        std::string statement;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"a view", "create view V1 as select * from AD01", "离线文件打开失败！"},
+        {"a trigger", "create trigger T1 after insert on AD02 begin delete from AD01; end", "离线文件打开失败！"},
+        {"a later layout", "alter table AD01 add column LATER1 text",
+         std::string("离线文件打开失败！\r\n") + admin::kNewerFile},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(P("person 张三.vdq"));
+        CVELMApp app;
+        app.SetServices(m_services.get());
+        m_services->arguments = {MakeOfflineFile("", true, {row.statement})};
+        ui::MessageBoxSeam messages;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(messages.Last().text, row.message);
+        EXPECT_EQ(m_services->archiveWindowRuns, 0);
+        EXPECT_TRUE(FilesBelow(P("cache/DataFiles")).empty());
+        app.ExitInstance();
+    }
 }
 
 TEST_F(OfflineMode, TheFileIsRecognisedOnlyByItsLowerCaseExtension) {

@@ -52,6 +52,7 @@ public:
     }
     void ReleaseSingleInstance() override { ++instanceReleases; }
     std::string TempFolder() override { return tempFolder; }
+    std::string DataFileCopyFolder() override { return copyFolder; }
     std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string&, std::string& error) override {
         ++resourceLoads;
         if (!resourceModuleThere) {
@@ -125,6 +126,7 @@ public:
     std::string programFolder;
     sys::SettingsStore settings;
     std::string tempFolder;
+    std::string copyFolder;
     std::vector<std::string> arguments;
     bool anotherInstanceRuns = false;
     bool resourceModuleThere = true;
@@ -171,6 +173,7 @@ protected:
         std::filesystem::remove_all(m_root);
         std::filesystem::create_directories(m_root / "program" / "data");
         m_services = std::make_unique<FakeStartupServices>(P("program/"), P("settings/VELM.conf"), P("tmp/VELM/"));
+        m_services->copyFolder = P("cache/DataFiles/");
         m_app = std::make_unique<CVELMApp>();
         m_app->SetServices(m_services.get());
     }

@@ -172,16 +172,20 @@ TEST_F(Startup, ALaterStartBringsTheRunningWindowForward) {
     EXPECT_EQ(m_services->raises, 1);
 }
 
-TEST_F(Startup, ATemporaryFolderThatCannotBeMadeIsReportedAndTheStartGoesOn) {
+// Without a working folder nothing could be saved: the start ends there, saying which folder and why.
+TEST_F(Startup, ATemporaryFolderThatCannotBeMadeEndsTheStartWithTheReason) {
     WriteLocalAccessIni();
     MakeProgramDatabase();
     std::ofstream(P("tmp"), std::ios::binary) << "a file where the folder should be";
     ui::MessageBoxSeam messages;
-    EXPECT_TRUE(m_app->InitInstance());
+    EXPECT_FALSE(m_app->InitInstance());
+    EXPECT_TRUE(m_app->StartFailed());
     ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_EQ(messages.Last().text, "临时目录创建失败");
+    EXPECT_EQ(messages.Last().text, "临时目录创建失败\r\n错误原因：" + P("tmp") + "不是文件夹");
     EXPECT_EQ(messages.Last().title, "VELM");
     EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONEXCLAMATION);
+    EXPECT_EQ(m_services->logins, 0);
+    EXPECT_FALSE(m_app->m_adoDatabase.IsOpen());
 }
 
 TEST_F(Startup, TheTemporaryFolderIsMadePrivate) {

@@ -1,4 +1,5 @@
 #include "platform/office/DocumentConverter.h"
+#include "platform/sys/InstanceFolder.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -96,6 +98,45 @@ TEST(DocumentConverter, AtTheLimitTheWorkerTheProgramStartedEndsWithIt) {
     if (!ended) {
         ::kill(worker, SIGKILL);
     }
+}
+
+// The text export's folder lies in this program's working folder, which goes with the program (or with the
+// next start after a kill), and is removed as soon as the text is read.
+TEST(DocumentConverter, TextIsExportedIntoTheProgramsWorkingFolder) {
+    adotest::TempDir dir;
+    const std::string runtime = dir.File("runtime");
+    std::filesystem::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = oldRuntime != nullptr ? oldRuntime : "";
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string program = dir.File("office.sh");
+    const std::string seen = dir.File("outdir.txt");
+    std::ofstream(program) << "#!/bin/sh\nwhile [ \"$1\" != --outdir ]; do shift; done\necho \"$2\" > '" << seen
+                           << "'\nmkdir -p \"$2\"\nprintf 'text of the document' > \"$2/in.txt\"\n";
+    ::chmod(program.c_str(), 0700);
+    office::SetConverterProgram(program);
+    office::SetProfileFolder(dir.File("profile"));
+    std::string text;
+    std::string error;
+    const bool extracted = office::ExtractDocumentText(dir.File("in.doc"), false, text, error);
+    office::SetConverterProgram({});
+    office::SetProfileFolder({});
+    std::ifstream seenFile(seen);
+    std::string folder;
+    std::getline(seenFile, folder);
+    const std::string working = sys::InstanceFolder("VELM");
+    sys::ReleaseInstanceFolder("VELM");
+    if (oldRuntime != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ASSERT_TRUE(extracted) << error;
+    EXPECT_EQ(text, "text of the document");
+    ASSERT_FALSE(working.empty());
+    EXPECT_EQ(folder.rfind(working + "text-", 0), 0u) << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST(DocumentConverter, TheOfficeProgramMakesPdfAndTextOfWordAndExcelFiles) {
