@@ -32,6 +32,8 @@ run_one() {
 }
 export -f run_one
 export build work seeds_root seconds
+# GLib's slice caches would keep a leaked GObject reachable: the leak checker sees it only with plain malloc.
+export G_SLICE=always-malloc
 
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
 
