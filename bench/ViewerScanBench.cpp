@@ -34,7 +34,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 constexpr double kTargetRatio = 1.2;
