@@ -312,6 +312,9 @@ void LongWork::Pump() {
 }
 
 void LongWork::ShowPos(int percent) {
+    if (percent == m_percent) {
+        return; // the window shows it already; a batch reports the same percent for many rows
+    }
     m_percent = percent;
     if (m_progress) {
         m_progress->SetPos(percent);

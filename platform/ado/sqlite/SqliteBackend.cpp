@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -607,8 +608,169 @@ void SqliteBackend::CheckAlterAllowed(const AlterTable& alter) const {
     }
 }
 
+namespace {
+
+bool StartsWithInsert(const std::string& sql) {
+    const std::size_t first = sql.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && sql::EqualsNoCase(std::string_view(sql).substr(first, 6), "INSERT");
+}
+
+// A literal of an INSERT's values as it is bound in place of its text.
+struct Literal {
+    bool text = false;
+    std::string value; // the text without its quotes, or the digits
+};
+
+// Longest run of digits that always fits a 64-bit integer.
+constexpr std::size_t kMaxBoundDigits = 18;
+
+// The form of an INSERT of plain values (its literals replaced by marks) and its literals in order;
+// nullopt when the statement holds anything whose translation could depend on the values (dates,
+// comparisons, a SELECT) or a literal that does not bind exactly as it reads.
+std::optional<std::string> InsertForm(const sql::Tokens& tokens, std::vector<Literal>& literals) {
+    using Kind = sql::Token::Kind;
+    std::string form = "\x01"; // never the text of a statement of ours
+    bool first = true;
+    for (const sql::Token& t : tokens) {
+        switch (t.kind) {
+        case Kind::Blank:
+            form += ' ';
+            continue;
+        case Kind::Word:
+            if ((first && !t.IsWord("INSERT")) || t.IsWord("SELECT")) {
+                return std::nullopt;
+            }
+            form += t.text;
+            break;
+        case Kind::Quoted:
+            form += t.text;
+            break;
+        case Kind::Symbol:
+            if (t.text != "(" && t.text != ")" && t.text != "," && t.text != "." && t.text != "-" && t.text != "+") {
+                return std::nullopt;
+            }
+            form += t.text;
+            break;
+        case Kind::String: {
+            Literal literal{true, {}};
+            bool closed = false;
+            for (std::size_t i = 1; i < t.text.size(); ++i) {
+                if (t.text[i] != '\'') {
+                    literal.value += t.text[i];
+                } else if (i + 1 < t.text.size() && t.text[i + 1] == '\'') {
+                    literal.value += '\'';
+                    ++i;
+                } else {
+                    closed = i + 1 == t.text.size();
+                    break;
+                }
+            }
+            if (!closed) {
+                return std::nullopt; // runs to the end of the text
+            }
+            literals.push_back(std::move(literal));
+            form += "?s";
+            break;
+        }
+        case Kind::Number:
+            if (t.text.size() > kMaxBoundDigits || t.text.find_first_not_of("0123456789") != std::string::npos) {
+                return std::nullopt;
+            }
+            literals.push_back({false, t.text});
+            form += "?n";
+            break;
+        default:
+            return std::nullopt;
+        }
+        first = false;
+    }
+    return form;
+}
+
+// The literal tokens of a statement, in order.
+std::vector<std::string> LiteralTexts(const sql::Tokens& tokens) {
+    std::vector<std::string> texts;
+    for (const sql::Token& t : tokens) {
+        if (t.Is(sql::Token::Kind::String) || t.Is(sql::Token::Kind::Number)) {
+            texts.push_back(t.text);
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+bool SqliteBackend::ExecuteInsertOfLiterals(const std::string& sql, long* recordsAffected) {
+    if (m_internal > 0 || !StartsWithInsert(sql)) {
+        return false;
+    }
+    const sql::Tokens tokens = sql::Lex(sql);
+    std::vector<Literal> literals;
+    const std::optional<std::string> form = InsertForm(tokens, literals);
+    if (!form) {
+        return false;
+    }
+    auto found = m_cache.find(*form);
+    if (found == m_cache.end()) {
+        // The translation must keep every literal as written and in its order, so that each can be
+        // bound where it stood.
+        const sql::Tokens translated = sql::Lex(TranslateStatement(sql));
+        if (LiteralTexts(translated) != LiteralTexts(tokens)) {
+            return false;
+        }
+        std::string marked;
+        for (const sql::Token& t : translated) {
+            marked += t.Is(sql::Token::Kind::String) || t.Is(sql::Token::Kind::Number) ? std::string("?") : t.text;
+        }
+        Statement stmt;
+        try {
+            stmt = m_db.Prepare(marked);
+        } catch (const Error&) {
+            return false; // the statement as written reports its own fault
+        }
+        if (sqlite3_bind_parameter_count(stmt.get()) != static_cast<int>(literals.size())) {
+            return false;
+        }
+        if (m_cache.size() >= kCachedStatements) {
+            m_cache.clear();
+        }
+        found = m_cache.emplace(*form, std::move(stmt)).first;
+    }
+    sqlite3_stmt* stmt = found->second.get();
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{stmt};
+    for (std::size_t i = 0; i < literals.size(); ++i) {
+        const Literal& literal = literals[i];
+        const int index = static_cast<int>(i + 1);
+        const int rc = literal.text ? sqlite3_bind_text64(stmt, index, literal.value.data(), literal.value.size(),
+                                                          SQLITE_STATIC, SQLITE_UTF8)
+                                    : sqlite3_bind_int64(stmt, index, std::stoll(literal.value));
+        if (rc != SQLITE_OK) {
+            m_db.RaiseLast(rc);
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        m_db.RaiseLast(rc);
+    }
+    if (recordsAffected != nullptr) {
+        *recordsAffected = sqlite3_changes(m_db.Handle());
+    }
+    return true;
+}
+
 void SqliteBackend::Execute(const std::string& sql, long* recordsAffected) {
     BeginStatement(sql);
+    if (ExecuteInsertOfLiterals(sql, recordsAffected)) {
+        return;
+    }
     const AlterTable alter = ParseAlterTable(sql);
     if (alter.op == AlterTable::Op::Invalid) {
         Raise(kErrInCommand, kAlterSyntaxError);

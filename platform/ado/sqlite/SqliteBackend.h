@@ -77,6 +77,10 @@ private:
     // with the same statement); reset and unbound after every use.
     sqlite3_stmt* CachedStatement(const std::string& sql);
     long RunChange(const std::string& sql, const std::vector<const Variant*>& parameters);
+    // Runs an INSERT whose values are plain literals with one statement prepared for its form, the
+    // literals bound in their places (an import writes thousands of rows that differ only in them).
+    // False, with nothing done, for a statement of any other form.
+    bool ExecuteInsertOfLiterals(const std::string& sql, long* recordsAffected);
 
     SqliteDb m_db;
     // What a client's statement may do under the policy.

@@ -186,6 +186,37 @@ TEST_F(JetBehaviour, OneStatementPerCall) {
     Exec("insert into t values ('a');  -- a comment after the end");
 }
 
+// Rows written by statements that differ only in their values share one prepared statement: each row
+// must still get its own values, as written, and a refused row must not hold up the next.
+TEST_F(JetBehaviour, InsertsOfOneFormKeepEachRowsOwnValues) {
+    Exec("create table t (k int, a varchar(20), n int)");
+    Exec("create unique index uk on t (k)");
+    struct Case {
+        const char* sql;
+        bool runs;
+    } cases[] = {
+        {"insert into t (k, a, n) values (1, 'it''s', 7)", true},
+        {"insert into t (k, a, n) values (2, '', 007)", true},
+        {"insert into t (k, a, n) values (3, '42', -5)", true},
+        {"insert into t (k, a, n) values (4, 'a,b)', '12')", true}, // text into a number column
+        {"insert into t (k, a, n) values (5, 8, 9)", true},         // a number into a text column
+        {"insert into t (k, a, n) values (1, 'taken', 1)", false},
+        {"insert into t (k, a, n) values (6, '''', 0)", true},
+        {"insert into t (k, a, n) values (7, 'x', 1.5)", true},
+        {"insert into t (k, a, n) values (8, 'y', #2013-9-1#)", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_conn->Execute(c.sql), c.runs) << c.sql << ": " << m_conn->GetLastError().GetDescription();
+    }
+    std::vector<std::string> rows;
+    ado::RecordsetPtr rs = adotest::Query(m_conn, "select k, a, n from t order by k");
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        rows.push_back(Text(rs->GetCollect(0L)) + "|" + Text(rs->GetCollect(1L)) + "|" + Text(rs->GetCollect(2L)));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"1|it's|7", "2||7", "3|42|-5", "4|a,b)|12", "5|8|9", "6|'|0", "7|x|1.5",
+                                              "8|y|2013-09-01"}));
+}
+
 TEST_F(JetBehaviour, AFullDiskAndAReadOnlyFileAreToldInTheSystemsWords) {
     Exec("create table t (a memo)");
     // No room left: the file may not grow by a page.

@@ -83,4 +83,13 @@ TEST_F(TablePolicyTest, RowsOfAllowedTablesAreWrittenThroughRecordsets) {
     EXPECT_FALSE(hidden->Open("select * from hidden where 1=0", m_conn));
 }
 
+// A statement kept from a row written earlier is checked again under a changed policy.
+TEST_F(TablePolicyTest, ANarrowedPolicyRefusesAFormItAllowedBefore) {
+    ASSERT_TRUE(m_conn->Execute("insert into t (id, mc) values ('1', 'a')")) << m_conn->GetLastError().GetDescription();
+    ado::TablePolicy narrowed;
+    narrowed.mayUseRows = [](std::string_view table) { return Upper(table.substr(0, 4), "LSB_"); };
+    ASSERT_TRUE(m_conn->RestrictTables(narrowed));
+    EXPECT_FALSE(m_conn->Execute("insert into t (id, mc) values ('2', 'b')"));
+}
+
 } // namespace
