@@ -1,5 +1,7 @@
 #include "platform/office/XlsxReader.h"
 
+#include "platform/text/Gbk.h"
+
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -166,24 +168,6 @@ int EscapeAt(const std::string& text, std::size_t i) {
         unit = unit * 16 + digit;
     }
     return unit;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 bool ParseInt(std::string_view text, long long& value) {
@@ -592,7 +576,7 @@ std::string DecodeEscapes(const std::string& text) {
             out += text[i++];
             continue;
         }
-        AppendUtf8(out, cp);
+        text::AppendUtf8(out, static_cast<char32_t>(cp));
         i += used;
     }
     return out;
