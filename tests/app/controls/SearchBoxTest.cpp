@@ -219,8 +219,9 @@ TEST_F(SearchBox, AMouseChoiceAfterAKeyThatLeavesTheTextPostsTheChosenRow) {
         QTest::keyClick(&dlg.box, key);
         QWidget* viewport = View()->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, CPopupView::kRowHeight + 5));
-        QTest::qWait(CPopupView::kChoiceDelayMs + 50);
-        EXPECT_EQ(dlg.box.GetText(), "财政局") << key;
+        // The choice is taken after its delay; a busy machine may take longer to get to it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.box.GetText() == "财政局"; }, 5000)) << key;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.chosen.empty(); }, 5000)) << key;
         PumpEvents();
         EXPECT_EQ(dlg.chosen, (std::vector<std::string>{"1040:C2"})) << key;
         EXPECT_FALSE(dlg.box.IsDropListOpen()) << key;
