@@ -139,7 +139,10 @@ TEST_F(RecordStoreService, AScannedArchiveOfThreeHundredLargePagesStoresWhole) {
     const std::size_t peak = StatusBytes(m_server->Pid(), "VmHWM");
     EXPECT_EQ(Value("select count(*)||'/'||sum(length(sj)) from ad03 where wid='W1'"),
               std::to_string(kPages) + "/" + std::to_string(kRecordBytes));
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer freed blocks wait in its quarantine, so the peak tells nothing there.
     EXPECT_LT(peak, before + 2 * kRecordBytes + (32u << 20)) << "before " << before << ", peak " << peak;
+#endif
     std::printf("service memory: %zu MB before, peak %zu MB for a record of %zu MB\n", before >> 20, peak >> 20,
                 kRecordBytes >> 20);
 }
