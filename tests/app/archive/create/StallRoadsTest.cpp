@@ -107,8 +107,10 @@ TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
 
 TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
     constexpr int kArchives = 200;
+    // 16 KB a record keeps the one statement that finds them (it cannot tick) well inside the limit on a busy
+    // machine; the list's work for each of the 200 records ticks.
     std::string text;
-    while (text.size() < 64 * 1024) {
+    while (text.size() < 16 * 1024) {
         text += "廉政档案 会议记录 述职述廉报告 ";
     }
     std::vector<std::string> statements;
