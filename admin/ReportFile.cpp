@@ -4,15 +4,9 @@
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
+#include "org/tree/OrgNodeLoader.h"
 
 namespace admin {
-namespace {
-
-std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
-    return CFuncString::VariantToString(rs->GetCollect(column));
-}
-
-} // namespace
 
 bool ReadReportFileNodes(const std::string& path, std::vector<std::unique_ptr<OrgNode>>& nodes, std::string& message) {
     nodes.clear();
@@ -21,24 +15,16 @@ bool ReadReportFileNodes(const std::string& path, std::vector<std::unique_ptr<Or
         message = reader.GetError() == kNewerFile ? kNewerFile : kReportFileUnreadable;
         return false;
     }
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!reader.Database().OpenRecordset("select ID,MC,PID,LX from AD01  order by PID,XH,MC", rs)) {
+    auto outline = OrgNodeLoader::LoadOutline(reader.Database(), "select ID,MC,PID,LX from AD01  order by PID,XH,MC");
+    if (!outline) {
         message = kReportFileUnreadable;
         return false;
     }
-    if (rs->IsEOF()) {
+    if (outline->empty()) {
         message = kReportFileEmpty;
         return false;
     }
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        auto node = std::make_unique<OrgNode>();
-        node->ID = TextOf(rs, "ID");
-        node->MC = TextOf(rs, "MC");
-        node->PID = TextOf(rs, "PID");
-        node->LX = CFuncString::StringToInt(TextOf(rs, "LX"));
-        nodes.push_back(std::move(node));
-    }
-    rs->Close();
+    nodes = std::move(*outline);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "common/text/CFuncString.h"
+#include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -21,10 +22,6 @@ constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
 constexpr const char* kTreeLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
                                   "QTreeWidget::item:selected { color: rgb(0,0,255); background: white;"
                                   " border: 1px solid rgb(0,0,255); }";
-
-std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
-    return CFuncString::VariantToString(rs->GetCollect(column));
-}
 
 const OrgNode* NodeOfItem(const QTreeWidgetItem* item) {
     return item == nullptr ? nullptr : reinterpret_cast<const OrgNode*>(item->data(0, Qt::UserRole).value<quintptr>());
@@ -125,18 +122,10 @@ void CDlgImportReport::LoadLocalUnits() {
     m_pUnitTree->clear();
     m_pReceivingItem = nullptr;
     std::vector<std::unique_ptr<OrgNode>> units;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (m_app.m_pDataAccess != nullptr &&
-        m_app.m_pDataAccess->OpenRecordset("select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC", rs)) {
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            auto node = std::make_unique<OrgNode>();
-            node->ID = TextOf(rs, "ID");
-            node->MC = TextOf(rs, "MC");
-            node->PID = TextOf(rs, "PID");
-            node->LX = CFuncString::StringToInt(TextOf(rs, "LX"));
-            units.push_back(std::move(node));
-        }
-        rs->Close();
+    if (m_app.m_pDataAccess != nullptr) {
+        units = OrgNodeLoader::LoadOutline(*m_app.m_pDataAccess,
+                                           "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC")
+                    .value_or(std::vector<std::unique_ptr<OrgNode>>{});
     }
     m_arrLocalUnits = admin::FillNodeTree(std::move(units), [this](OrgNode& node, QTreeWidgetItem* parent) {
         return MakeItem(m_pUnitTree, node, parent);

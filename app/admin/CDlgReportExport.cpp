@@ -6,6 +6,7 @@
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "common/text/CFuncString.h"
+#include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -18,10 +19,6 @@ constexpr const char* kExtension = ".vrx";
 constexpr const char* kSelectedLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
                                       "QTreeWidget::item:selected { color: rgb(0,0,255); background: white;"
                                       " border: 1px solid rgb(0,0,255); }";
-
-std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
-    return CFuncString::VariantToString(rs->GetCollect(column));
-}
 
 } // namespace
 
@@ -90,19 +87,10 @@ void CDlgReportExport::LoadTree() {
     m_pTree->clear();
     m_pLastHit = nullptr;
     std::vector<std::unique_ptr<OrgNode>> nodes;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (m_app.m_pDataAccess != nullptr &&
-        m_app.m_pDataAccess->OpenRecordset("select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", rs)) {
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            auto node = std::make_unique<OrgNode>();
-            node->ID = TextOf(rs, "ID");
-            node->MC = TextOf(rs, "MC");
-            node->PID = TextOf(rs, "PID");
-            node->LX = CFuncString::StringToInt(TextOf(rs, "LX"));
-            node->ZJ = TextOf(rs, "ZJ");
-            nodes.push_back(std::move(node));
-        }
-        rs->Close();
+    if (m_app.m_pDataAccess != nullptr) {
+        nodes = OrgNodeLoader::LoadOutline(*m_app.m_pDataAccess, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC",
+                                           true)
+                    .value_or(std::vector<std::unique_ptr<OrgNode>>{});
     }
     m_arrNodes = admin::FillNodeTree(std::move(nodes), [this](OrgNode& node, QTreeWidgetItem* parent) {
         QTreeWidgetItem* item = m_pTree->InsertItem(node.MC, parent, &node);

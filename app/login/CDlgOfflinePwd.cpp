@@ -6,35 +6,16 @@
 #include "app/shell/CVELMApp.h"
 
 #include <QKeyEvent>
-#include <QWidget>
 
-CDlgOfflinePwd::CDlgOfflinePwd(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_OFFLINE_PWD, parent), m_app(app) {
-    RegisterLoginTemplates();
-    m_strCaption = "离线电子档案密码验证...";
-}
+CDlgOfflinePwd::CDlgOfflinePwd(QWidget* parent, CVELMApp& app)
+    : CPasswordDialog({IDD_DLG_OFFLINE_PWD, IDC_OFFLINE_PASSWORD, "离线电子档案密码验证...", ui::MB_ICONERROR, true},
+                      parent, app) {}
 
 CDlgOfflinePwd::~CDlgOfflinePwd() = default;
 
-bool CDlgOfflinePwd::OnInitDialog() {
-    CSkinDialog::OnInitDialog();
-    login::InitPasswordDialog(*this, m_btnOK, m_btnCancel);
-    if (QWidget* password = GetDlgItem(IDC_OFFLINE_PASSWORD)) {
-        password->setFocus();
-    }
-    return true;
-}
-
-void CDlgOfflinePwd::OnOK() {
-    m_strTypedPassword = GetDlgItemText(IDC_OFFLINE_PASSWORD);
+bool CDlgOfflinePwd::IsRightPassword(const std::string& typed) {
     // The offline file itself is asked, whatever the active database interface is.
-    if (login::IsOfflineFilePassword(m_app.m_adoDatabase, m_strTypedPassword)) {
-        CSkinDialog::OnOK();
-        return;
-    }
-    ui::MessageBox(login::kWrongPassword, "提示", ui::MB_ICONERROR);
-    if (QWidget* password = GetDlgItem(IDC_OFFLINE_PASSWORD)) {
-        password->setFocus();
-    }
+    return login::IsOfflineFilePassword(m_app.m_adoDatabase, typed);
 }
 
 bool CDlgOfflinePwd::PreTranslateMessage(QKeyEvent* event) {
@@ -44,7 +25,7 @@ bool CDlgOfflinePwd::PreTranslateMessage(QKeyEvent* event) {
         OnOK();
         return true;
     }
-    return CSkinDialog::PreTranslateMessage(event);
+    return CPasswordDialog::PreTranslateMessage(event);
 }
 
 void CDlgOfflinePwd::OnDrawExtra(gdi::Dc& dc) {

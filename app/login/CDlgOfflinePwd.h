@@ -1,29 +1,18 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
-#include "app/dialogs/CSkinDialog.h"
-
-#include <string>
+#include "app/login/CPasswordDialog.h"
 
 class CVELMApp;
 extern CVELMApp theApp;
 
 // Asks for the password of an offline archive file, checked against the file itself; OK once it matched.
-class CDlgOfflinePwd : public CSkinDialog {
+class CDlgOfflinePwd : public CPasswordDialog {
 public:
     explicit CDlgOfflinePwd(QWidget* parent = nullptr, CVELMApp& app = theApp);
     ~CDlgOfflinePwd() override;
 
-    std::string m_strTypedPassword;
-    CSkinButton m_btnOK;
-    CSkinButton m_btnCancel;
-
 protected:
-    bool OnInitDialog() override;
-    void OnOK() override;
+    bool IsRightPassword(const std::string& typed) override;
     bool PreTranslateMessage(QKeyEvent* event) override;
     void OnDrawExtra(gdi::Dc& dc) override;
-
-private:
-    CVELMApp& m_app;
 };

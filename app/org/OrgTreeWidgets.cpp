@@ -2,6 +2,7 @@
 
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
+#include "org/tree/OrgNodeLoader.h"
 #include "org/tree/OrgTreeArranger.h"
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/ResourceModule.h"
@@ -46,21 +47,10 @@ std::vector<QIcon> TreeIcons() {
 }
 
 std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::string& sql) {
-    std::vector<std::unique_ptr<OrgNode>> records;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (db == nullptr || !db->OpenRecordset(sql, rs)) {
-        return records;
+    if (db == nullptr) {
+        return {};
     }
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        auto node = std::make_unique<OrgNode>();
-        node->ID = CFuncString::VariantToString(rs->GetCollect("ID"));
-        node->MC = CFuncString::VariantToString(rs->GetCollect("MC"));
-        node->PID = CFuncString::VariantToString(rs->GetCollect("PID"));
-        node->LX = CFuncString::StringToInt(CFuncString::VariantToString(rs->GetCollect("LX")));
-        records.push_back(std::move(node));
-    }
-    rs->Close();
-    return records;
+    return OrgNodeLoader::LoadOutline(*db, sql).value_or(std::vector<std::unique_ptr<OrgNode>>{});
 }
 
 OrgNode* NodeOf(const QTreeWidgetItem* item) {

@@ -30,6 +30,28 @@ std::vector<std::unique_ptr<OrgNode>> OrgNodeLoader::Load(CDataAccess& db, int c
     return nodes;
 }
 
+std::optional<std::vector<std::unique_ptr<OrgNode>>> OrgNodeLoader::LoadOutline(CDataAccess& db, const std::string& sql,
+                                                                                bool withRank) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset(sql, rs)) {
+        return std::nullopt;
+    }
+    std::vector<std::unique_ptr<OrgNode>> nodes;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        auto node = std::make_unique<OrgNode>();
+        node->ID = Text(rs, "ID");
+        node->MC = Text(rs, "MC");
+        node->PID = Text(rs, "PID");
+        node->LX = CFuncString::StringToInt(Text(rs, "LX"));
+        if (withRank) {
+            node->ZJ = Text(rs, "ZJ");
+        }
+        nodes.push_back(std::move(node));
+    }
+    rs->Close();
+    return nodes;
+}
+
 std::unique_ptr<OrgNode> OrgNodeLoader::FromRow(const ado::RecordsetPtr& rs, int currentYear) {
     auto node = std::make_unique<OrgNode>();
     node->ID = Text(rs, "ID");

@@ -4,6 +4,8 @@
 #include "platform/ado/Recordset.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class CDataAccess;
@@ -16,6 +18,10 @@ public:
     // Every row of AD01 in the order of the statement, the age worked out against the given year. Empty
     // when the statement cannot be opened (the tree is then empty; nobody is told).
     static std::vector<std::unique_ptr<OrgNode>> Load(CDataAccess& db, int currentYear);
+    // The outline (ID, MC, PID, LX, and ZJ when asked) of the AD01 rows a statement selects, in its order;
+    // nothing when the statement cannot be opened.
+    static std::optional<std::vector<std::unique_ptr<OrgNode>>> LoadOutline(CDataAccess& db, const std::string& sql,
+                                                                            bool withRank = false);
     // The record of the recordset's current AD01 row.
     static std::unique_ptr<OrgNode> FromRow(const ado::RecordsetPtr& rs, int currentYear);
     // The current local year.
