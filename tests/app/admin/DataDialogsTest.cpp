@@ -33,13 +33,7 @@ class DataDialogs : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        std::filesystem::create_directories(P("runtime"));
-        std::filesystem::permissions(P("runtime"), std::filesystem::perms::owner_all);
-        m_runtime = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
-        setenv("XDG_RUNTIME_DIR", P("runtime").c_str(), 1);
-        // The private copies of data files go to a cache folder of the test.
-        m_cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
-        setenv("XDG_CACHE_HOME", P("cache").c_str(), 1);
+        m_folders.emplace(P("runtime"), P("cache"));
         // The staged system database: the built-in templates are in AT01.
         std::filesystem::copy_file(std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db",
                                    P("program/data/TORVANData.db"), std::filesystem::copy_options::overwrite_existing);
@@ -56,16 +50,7 @@ protected:
     void TearDown() override {
         MainWindowExt() = m_saved;
         MainWindowTest::TearDown();
-        if (m_runtime.empty()) {
-            unsetenv("XDG_RUNTIME_DIR");
-        } else {
-            setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-        }
-        if (m_cache.empty()) {
-            unsetenv("XDG_CACHE_HOME");
-        } else {
-            setenv("XDG_CACHE_HOME", m_cache.c_str(), 1);
-        }
+        m_folders.reset();
     }
 
     // Runs the command with the script inside its dialog.
@@ -83,8 +68,7 @@ protected:
     }
 
     MainWindowExtensions m_saved;
-    std::string m_runtime;
-    std::string m_cache;
+    std::optional<TestPrivateFolders> m_folders;
 };
 
 TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {

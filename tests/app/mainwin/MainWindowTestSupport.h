@@ -11,10 +11,13 @@
 #include "app/org/PersonCommands.h"
 #include "app/org/statistics/StatisticsCommands.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/ScopedEnv.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 // Start-up services whose login is the real login window, typed into by the test, and whose main window
 // is the program's.
@@ -107,4 +110,22 @@ protected:
         const QRect r = tree->visualItemRect(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     }
+};
+
+// Points the program's runtime folder and its cache folder (the private copies of data files) at folders of
+// the test for the life of the object.
+class TestPrivateFolders {
+public:
+    TestPrivateFolders(const std::string& runtime, const std::string& cache)
+        : m_runtime("XDG_RUNTIME_DIR", Made(runtime)), m_cache("XDG_CACHE_HOME", cache) {}
+
+private:
+    static std::string Made(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        return folder;
+    }
+
+    ScopedEnv m_runtime;
+    ScopedEnv m_cache;
 };
