@@ -1,6 +1,6 @@
 #include "platform/ado/sqlite/SqliteBackend.h"
 
-#include "platform/ado/Constants.h"
+#include "platform/ado/core/Constants.h"
 #include "platform/ado/sql/SqlLexer.h"
 
 // What a client's statement may reach when the connection is restricted: the authorizer SQLite asks

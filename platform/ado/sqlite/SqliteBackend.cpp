@@ -1,7 +1,7 @@
 #include "platform/ado/sqlite/SqliteBackend.h"
 
-#include "platform/ado/Constants.h"
-#include "platform/ado/DataTypes.h"
+#include "platform/ado/core/Constants.h"
+#include "platform/ado/core/DataTypes.h"
 #include "platform/ado/sql/SqlLexer.h"
 #include "platform/ado/sqlite/Collations.h"
 #include "platform/ado/sqlite/InternalScope.h"
