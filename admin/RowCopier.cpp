@@ -3,7 +3,7 @@
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Error.h"
 
 namespace admin {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/catalogue/BuiltInTemplates.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/store/RecordFiles.h"

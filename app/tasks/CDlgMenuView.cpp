@@ -3,7 +3,7 @@
 #include "app/controls/DrawHelpers.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "common/draw/CFuncImage.h"
-#include "forms/model/CDrawStyle.h"
+#include "forms/draw/CDrawStyle.h"
 #include "forms/text/DrawTaggedText.h"
 #include "platform/gdi/MemoryDc.h"
 #include "platform/gdi/ResourceModule.h"

@@ -2,7 +2,7 @@
 
 #include "common/db/CDataAccess.h"
 #include "platform/ado/Connection.h"
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Error.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "common/text/CFuncString.h"
 
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Variant.h"
 
 std::string CFuncString::VariantToString(const ado::Variant& value, bool* converted) {
     std::optional<std::string> text = value.ToText();

@@ -2,7 +2,7 @@
 #include "common/text/CExpression.h"
 #include "common/text/CFuncString.h"
 
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Variant.h"
 
 std::string EvaluateExpressionText(std::string_view text) {
     CExpression expression{std::string(text)};

@@ -2,7 +2,7 @@
 
 #include "common/file/FileBytes.h"
 #include "forms/document/DocumentTexts.h"
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
 #include "forms/model/RecordSizes.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 #include "platform/gdi/Dc.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 
 #include <string>
 #include <string_view>

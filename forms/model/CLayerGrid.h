@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "forms/model/CObjBase.h"
 
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "common/text/Identifiers.h"
 #include "platform/ui/core/MessageBox.h"
 

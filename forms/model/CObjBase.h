@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/draw/StyleSelection.h"
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 
 #include <cstdint>
 #include <string>

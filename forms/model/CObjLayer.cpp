@@ -1,6 +1,6 @@
 #include "forms/model/CObjLayer.h"
 
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/RecordSizes.h"

@@ -1,5 +1,5 @@
 // Layout of a cell on its layer's grid and what a mouse click on it does in the form view.
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"

@@ -1,7 +1,7 @@
 #include "forms/model/CObjPageItem.h"
 
-#include "forms/document/FormArchive.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/FormArchive.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/RecordSizes.h"
 #include "common/file/CFuncFile.h"

@@ -2,7 +2,7 @@
 // title area, the table and the footer line.
 #include "forms/draw/DrawHelpers.h"
 #include "forms/hooks/FormServices.h"
-#include "forms/model/CDrawStyle.h"
+#include "forms/draw/CDrawStyle.h"
 #include "forms/model/CObjPageItem.h"
 #include "forms/text/DrawFittedText.h"
 #include "forms/util/Numbers.h"

@@ -1,6 +1,6 @@
 #include "forms/model/CObjPageTitle.h"
 
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "forms/draw/DrawHelpers.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjPageItem.h"

@@ -3,7 +3,7 @@
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "common/file/FileBytes.h"
-#include "platform/ado/DataTypes.h"
+#include "platform/ado/core/DataTypes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/model/CDrawStyle.h"
+#include "forms/draw/CDrawStyle.h"
 
 namespace forms {
 

@@ -1,6 +1,6 @@
 #include "forms/text/DrawFittedText.h"
 
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 #include "forms/text/TextChars.h"
 #include "forms/util/Numbers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/document/FormDocument.h"
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 
 #include <vector>
 

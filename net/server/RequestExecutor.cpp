@@ -7,7 +7,7 @@
 #include "common/system/CFuncSystem.h"
 #include "net/server/RecordRequestHandler.h"
 #include "net/wire/RecordRequest.h"
-#include "platform/ado/DataTypes.h"
+#include "platform/ado/core/DataTypes.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/sql/SqlLexer.h"
 

@@ -1,7 +1,7 @@
 #include "net/wire/RecordRequest.h"
 
-#include "platform/ado/Constants.h"
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Constants.h"
+#include "platform/ado/core/Error.h"
 #include "platform/ado/RecordsetImage.h"
 
 #include <algorithm>

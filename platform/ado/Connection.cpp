@@ -1,6 +1,6 @@
 #include "platform/ado/Connection.h"
 
-#include "platform/ado/Backend.h"
+#include "platform/ado/core/Backend.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/odbc/OdbcBackend.h"
 #include "platform/ado/sqlite/SqliteBackend.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ado/Backend.h"
+#include "platform/ado/core/Backend.h"
 #include "platform/ado/ConnectionString.h"
-#include "platform/ado/Constants.h"
-#include "platform/ado/Error.h"
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Constants.h"
+#include "platform/ado/core/Error.h"
+#include "platform/ado/core/Variant.h"
 
 #include <chrono>
 #include <memory>

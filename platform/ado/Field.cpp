@@ -1,6 +1,6 @@
 #include "platform/ado/Field.h"
 
-#include "platform/ado/DataTypes.h"
+#include "platform/ado/core/DataTypes.h"
 #include "platform/ado/Recordset.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Variant.h"
 
 #include <string>
 

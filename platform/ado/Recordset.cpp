@@ -1,6 +1,6 @@
 #include "platform/ado/Recordset.h"
 
-#include "platform/ado/DataTypes.h"
+#include "platform/ado/core/DataTypes.h"
 #include "platform/ado/RecordsetImage.h"
 #include "platform/ado/sql/SqlLexer.h"
 #include "platform/ado/sqlite/Collations.h"

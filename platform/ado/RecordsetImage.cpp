@@ -1,6 +1,6 @@
 #include "platform/ado/RecordsetImage.h"
 
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Error.h"
 #include "platform/text/Gbk.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ado/Backend.h"
+#include "platform/ado/core/Backend.h"
 
 #include <cstddef>
 #include <cstdint>

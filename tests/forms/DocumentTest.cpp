@@ -1,6 +1,6 @@
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "forms/document/FormDocument.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
 
 #include "ByteBuilder.h"

@@ -1,4 +1,4 @@
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/CObjPageItem.h"

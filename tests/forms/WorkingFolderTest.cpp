@@ -3,7 +3,7 @@
 // the next start. The other program is this test program started again (OtherProgram below).
 #include "tests/common/system/ProcessTestSupport.h"
 #include "common/file/CFuncFile.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>

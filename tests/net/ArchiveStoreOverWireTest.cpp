@@ -4,7 +4,7 @@
 #include "archive/AutoImport.h"
 #include "common/checksum/CCrc32.h"
 #include "forms/catalogue/BuiltInTemplates.h"
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/store/WarningLinkage.h"

@@ -1,7 +1,7 @@
 // The binary part of a record request: what a client encodes is what the service decodes, and a part
 // that breaks the layout is refused whole.
 #include "net/wire/RecordRequest.h"
-#include "platform/ado/Constants.h"
+#include "platform/ado/core/Constants.h"
 #include "platform/ado/RecordsetImage.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "app/controls/CCheckListCtrl.h"
 #include "common/file/CFuncFile.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 
 namespace pagelist {
 

@@ -7,7 +7,7 @@
 #include "common/db/SqlText.h"
 #include "common/image/ImageFileIo.h"
 #include "common/image/ImageFileType.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "resources/ArtworkCatalogue.h"
 #include "resources/ProgramResources.h"

@@ -5,7 +5,7 @@
 #include "app/work/LongWork.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QGuiApplication>

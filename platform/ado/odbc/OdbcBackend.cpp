@@ -1,8 +1,8 @@
 #include "platform/ado/odbc/OdbcBackend.h"
 
-#include "platform/ado/Constants.h"
-#include "platform/ado/DataTypes.h"
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Constants.h"
+#include "platform/ado/core/DataTypes.h"
+#include "platform/ado/core/Error.h"
 #include "platform/ado/sql/SqlLexer.h"
 
 #include <sqlext.h>

@@ -1,6 +1,6 @@
 #include "platform/ado/sql/SqlLexer.h"
 
-#include "platform/ado/DateTime.h"
+#include "platform/ado/core/DateTime.h"
 
 namespace ado::sql {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/ado/sqlite/Collations.h"
 
-#include "platform/ado/DateTime.h"
+#include "platform/ado/core/DateTime.h"
 #include "platform/ado/sqlite/JetTypes.h"
 #include "platform/text/PinyinOrder.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Reads statements of the Access dialect for SQLite: date literals, TOP n, the column types of
-// CREATE TABLE and the index forms; ALTER TABLE is parsed here and carried out by SqliteDdl.
+// CREATE TABLE and the index forms; ALTER TABLE is parsed here and carried out by the backend.
 namespace ado::sqlite {
 
 // One column definition, its type rewritten for SQLite.

@@ -1,6 +1,6 @@
 #include "platform/ado/sqlite/JetTypes.h"
 
-#include "platform/ado/Constants.h"
+#include "platform/ado/core/Constants.h"
 #include "platform/ado/sql/SqlLexer.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ado/Backend.h"
+#include "platform/ado/core/Backend.h"
 #include "platform/ado/sqlite/JetStatement.h"
 #include "platform/ado/sqlite/SqliteDb.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Error.h"
 
 #include <sqlite3.h>
 

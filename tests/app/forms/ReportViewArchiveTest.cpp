@@ -6,7 +6,7 @@
 #include "common/text/CFuncString.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/document/FormDocument.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/view/PageOrder.h"
 
 #include <poppler/qt6/poppler-qt6.h>

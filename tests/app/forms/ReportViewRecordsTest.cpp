@@ -2,7 +2,7 @@
 
 #include "common/text/CFuncString.h"
 #include "forms/catalogue/BuiltInTemplates.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "forms/store/WarningLinkage.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/ado/DataTypes.h"
-#include "platform/ado/DateTime.h"
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/DataTypes.h"
+#include "platform/ado/core/DateTime.h"
+#include "platform/ado/core/Variant.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "app/archive/images/CDlgImagePreview.h"
 #include "app/archive/viewers/CDlgOfficeViewer.h"
 #include "app/work/LongWork.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "platform/office/ConversionCache.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/ui/DialogSeam.h"

@@ -5,7 +5,7 @@
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "forms/catalogue/BuiltInTemplates.h"
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 #include "platform/sys/PrivateFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ado/DateTime.h"
+#include "platform/ado/core/DateTime.h"
 
 #include <cstdint>
 #include <memory>

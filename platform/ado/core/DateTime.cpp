@@ -1,4 +1,4 @@
-#include "platform/ado/DateTime.h"
+#include "platform/ado/core/DateTime.h"
 
 #include <cmath>
 #include <cstdio>

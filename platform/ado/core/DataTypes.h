@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ado/Error.h"
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Error.h"
+#include "platform/ado/core/Variant.h"
 
 namespace ado {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ado/CellStore.h"
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/CellStore.h"
+#include "platform/ado/core/Variant.h"
 
 #include <atomic>
 #include <chrono>

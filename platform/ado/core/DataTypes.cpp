@@ -1,4 +1,4 @@
-#include "platform/ado/DataTypes.h"
+#include "platform/ado/core/DataTypes.h"
 
 namespace ado {
 

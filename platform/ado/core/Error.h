@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ado/Constants.h"
+#include "platform/ado/core/Constants.h"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/ado/Variant.h"
+#include "platform/ado/core/Variant.h"
 
 #include <cerrno>
 #include <cmath>

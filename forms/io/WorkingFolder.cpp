@@ -1,4 +1,4 @@
-#include "forms/document/WorkingFolder.h"
+#include "forms/io/WorkingFolder.h"
 
 #include "common/text/Identifiers.h"
 #include "platform/sys/InstanceFolder.h"

@@ -1,7 +1,7 @@
-#include "platform/ado/Backend.h"
+#include "platform/ado/core/Backend.h"
 
-#include "platform/ado/Constants.h"
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Constants.h"
+#include "platform/ado/core/Error.h"
 
 #include <atomic>
 

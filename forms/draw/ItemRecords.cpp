@@ -1,4 +1,4 @@
-#include "forms/model/ItemRecords.h"
+#include "forms/draw/ItemRecords.h"
 
 namespace forms {
 

@@ -1,4 +1,4 @@
-#include "platform/ado/Error.h"
+#include "platform/ado/core/Error.h"
 
 #include <array>
 #include <utility>

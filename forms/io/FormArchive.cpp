@@ -1,4 +1,4 @@
-#include "forms/document/FormArchive.h"
+#include "forms/io/FormArchive.h"
 
 #include "platform/text/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ado/CellStore.h"
+#include "platform/ado/core/CellStore.h"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include "forms/model/CDrawStyle.h"
+#include "forms/draw/CDrawStyle.h"
 
 namespace forms {
 
