@@ -1,20 +1,17 @@
-// The road between the database and the form view: opening a new or a stored archive record, taking
-// over an earlier record's values, saving and storing the record's AD02 row.
+// The form view's part of opening a new or a stored archive record, taking over an earlier record's values,
+// and saving and storing the record; the reads and the store themselves are forms/store's.
 #include "app/forms/CReportView.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
-#include "common/checksum/CCrc32.h"
-#include "common/db/SqlText.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
-#include "forms/store/ArchiveStore.h"
 #include "forms/store/RecordFiles.h"
-#include "forms/store/WarningLinkage.h"
+#include "forms/store/RecordReads.h"
 #include "forms/templates/CTemplateBuilder.h"
 #include "platform/office/ConversionCache.h"
 #include "platform/ui/core/MessageBox.h"
@@ -32,6 +29,7 @@ constexpr const char* kNoViewer = "为空了";
 constexpr const char* kOpening = "正在打开文件，请耐心等待...";
 constexpr const char* kSaving = "正在进行处理...";
 constexpr const char* kPromptTitle = "提示";
+constexpr const char* kNoDatabase = "数据库没有打开";
 // Most records open and store at once: the wait window shows only for those that take longer.
 constexpr std::chrono::milliseconds kOpeningWindowDelay{200};
 
@@ -56,19 +54,6 @@ const char* ExtensionOf(int kind) {
     default:
         return ".vrx";
     }
-}
-
-std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
-    return CFuncString::VariantToString(rs->GetCollect(column));
-}
-
-std::string BytesOf(const ado::RecordsetPtr& rs, std::string_view column) {
-    const ado::Variant value = rs->GetCollect(column);
-    if (value.GetKind() != ado::Variant::Kind::Bytes) {
-        return {};
-    }
-    const ado::Bytes& bytes = value.AsBytes();
-    return std::string(bytes.begin(), bytes.end());
 }
 
 void ShowPlain(const std::string& text) {
@@ -176,23 +161,19 @@ bool CReportView::FailOpen(const std::string& message) {
 bool CReportView::ReadSourceRecord() {
     CArchiveContext& context = m_app.m_curArchive;
     CDataAccess* db = m_app.m_pDataAccess;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (db == nullptr ||
-        !db->OpenRecordset("select sj from ad02 where wid='" + SqlEscapeText(context.m_strSourceWid) + "'", rs)) {
-        m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
+    std::optional<std::string> bytes;
+    if (db == nullptr || !forms::ReadRecordDocument(*db, context.m_strSourceWid, bytes)) {
+        m_strError = db != nullptr ? db->m_strError : kNoDatabase;
         return false;
     }
-    if (rs->IsEOF()) {
-        rs->Close();
+    if (!bytes) {
         ShowPlain(kNoTemplate);
         return true;
     }
-    const std::string bytes = BytesOf(rs, "sj");
-    rs->Close();
     context.m_bFreshTemplate = 1;
     context.m_bReadingSource = 1;
     std::string error;
-    const bool read = forms::FormDocument::Read(bytes, m_sourcePages, error);
+    const bool read = forms::FormDocument::Read(*bytes, m_sourcePages, error);
     context.m_bReadingSource = 0;
     if (!read) {
         // The new record starts from its template alone.
@@ -241,22 +222,20 @@ bool CReportView::FetchNewRecord(std::string& path) {
         CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
         const std::string tid = m_app.m_templateCatalog.GetTemplateIdByReportName(context.m_strWJM);
         CDataAccess* db = m_app.m_pDataAccess;
-        ado::RecordsetPtr rs = ado::Recordset::Create();
-        if (db == nullptr ||
-            !db->OpenRecordset("select tid,tcrc,sj from at01 where tid='" + SqlEscapeText(tid) + "'", rs)) {
-            m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
+        std::optional<forms::TemplateRow> row;
+        if (db == nullptr || !forms::ReadTemplateRow(*db, tid, row)) {
+            m_strError = db != nullptr ? db->m_strError : kNoDatabase;
             return false;
         }
-        if (rs->IsEOF()) {
+        if (!row) {
             ShowPlain(kNoTemplate);
         } else {
-            context.m_strTID = TextOf(rs, "tid");
-            context.m_strTCRC = TextOf(rs, "tcrc");
-            m_strDocumentBytes = BytesOf(rs, "sj");
+            context.m_strTID = std::move(row->tid);
+            context.m_strTCRC = std::move(row->tcrc);
+            m_strDocumentBytes = std::move(row->document);
             context.m_bFreshTemplate = 1;
             m_bDocumentFound = true;
         }
-        rs->Close();
         break;
     }
     }
@@ -269,36 +248,31 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     CArchiveContext& context = m_app.m_curArchive;
     CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
     CDataAccess* db = m_app.m_pDataAccess;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (db == nullptr ||
-        !db->OpenRecordset(
-            "select RID,WJM,SJ,QSRQ,ZZRQ,ZT,BJXX,BZ,LX,TID,TCRC,NF,ZDJH,YJID,FS,NR from ad02 where wid='" +
-                SqlEscapeText(context.m_strWID) + "'",
-            rs)) {
-        m_strError = db != nullptr ? db->m_strError : "数据库没有打开";
+    std::optional<forms::StoredRecord> stored;
+    if (db == nullptr || !forms::ReadStoredRecord(*db, context.m_strWID, stored)) {
+        m_strError = db != nullptr ? db->m_strError : kNoDatabase;
         return false;
     }
-    if (rs->IsEOF()) {
-        rs->Close();
+    if (!stored) {
         return true;
     }
-    context.m_strRID = TextOf(rs, "RID");
+    forms::ArchiveRecord& row = stored->row;
+    context.m_strRID = row.rid;
     context.m_pOwnerNode = m_app.GetCurrentPersonRecord(context.m_strRID);
-    context.m_strWJM = TextOf(rs, "WJM");
-    context.m_strQSRQ = TextOf(rs, "QSRQ");
-    context.m_strBZ = TextOf(rs, "BZ");
-    context.m_strTID = TextOf(rs, "TID");
-    context.m_strTCRC = TextOf(rs, "TCRC");
-    context.m_strNF = TextOf(rs, "NF");
+    context.m_strWJM = row.wjm;
+    context.m_strQSRQ = row.qsrq;
+    context.m_strBZ = row.bz;
+    context.m_strTID = row.tid;
+    context.m_strTCRC = row.tcrc;
+    context.m_strNF = row.nf;
     // A store writes these back as they are; a record saved again keeps them unless the user changes them.
-    context.m_strZDJH = TextOf(rs, "ZDJH");
-    context.m_strYJID = TextOf(rs, "YJID");
-    context.m_strFS = TextOf(rs, "FS");
-    m_nWarningLevel = CFuncString::StringToInt(TextOf(rs, "ZT"));
-    m_strWarningText = TextOf(rs, "BJXX");
-    std::string bytes = BytesOf(rs, "SJ");
-    std::string text = TextOf(rs, "NR");
-    rs->Close();
+    context.m_strZDJH = row.zdjh;
+    context.m_strYJID = row.yjid;
+    context.m_strFS = row.fs;
+    m_nWarningLevel = CFuncString::StringToInt(row.zt);
+    m_strWarningText = row.bjxx;
+    std::string bytes = std::move(stored->document);
+    std::string text = std::move(row.nr);
     m_bDocumentFound = true;
     if (IsFormKind(context.m_nKind)) {
         m_strDocumentBytes = std::move(bytes);
@@ -556,7 +530,7 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui
     CArchiveContext& context = m_app.m_curArchive;
     CDataAccess* db = m_app.m_pDataAccess;
     if (db == nullptr) {
-        m_strError = "数据库没有打开";
+        m_strError = kNoDatabase;
         return false;
     }
     const std::string today = CFuncString::GetCurrentTimeString(false);
@@ -578,25 +552,17 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui
     record.yjid = context.m_strYJID;
     record.fs = context.m_strFS;
     record.zdjh = context.m_strZDJH;
-    // The pictures, the attachments and the warning marks go in with the record or not at all; the view and
-    // the context take the new warning only once the record is stored.
-    forms::RecordExtras extras;
-    forms::CollectRecordFiles(m_pages, extras);
+    // The view and the context take the new warning only once the record is stored.
     const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
     int level = m_nWarningLevel;
-    const bool repaint = forms::ApplyStoreWarnings(*db, rules, record, level, extras.statements);
-    record.zt = std::to_string(level);
-    record.wcrc = GetFileCrc32String(path);
-    if (monitor != nullptr) {
-        monitor->Tick();
-    }
-    const forms::StoreOutcome outcome = forms::StoreArchiveRow(*db, record, path, extras, monitor);
+    bool repaint = false;
+    const forms::StoreOutcome outcome =
+        forms::StoreFormRecord(*db, record, path, m_pages, rules, level, repaint, monitor);
     if (outcome.Stored()) {
         m_nWarningLevel = level;
         context.m_strYJID = record.yjid;
         context.m_strFS = record.fs;
         context.m_strNF = record.nf;
-        forms::MarkRecordFilesStored(m_pages);
         if (repaint && m_pOwner != nullptr) {
             m_pOwner->RefreshWarningMark();
         }

@@ -120,11 +120,6 @@ std::string ArchiveSession::Remark() const {
     return m_app.m_curArchive.m_strBZ;
 }
 
-bool ArchiveSession::StoreAttachmentFile(const forms::AttachmentFile& file) {
-    return m_app.StoreAttachmentFile(file.parentId, file.fileId, file.fileName, file.remark, file.creator, file.size,
-                                     file.date, file.localPath);
-}
-
 std::optional<std::string> ArchiveSession::ReadImageBlob(const std::string& fileId) {
     return m_app.ReadImageBlob(fileId);
 }

@@ -36,7 +36,6 @@ public:
     std::string FillingDate() const override;
     std::string Remark() const override;
 
-    bool StoreAttachmentFile(const forms::AttachmentFile& file) override;
     std::optional<std::string> ReadImageBlob(const std::string& fileId) override;
     bool ExecuteStatement(const std::string& sql) override;
     std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) override;

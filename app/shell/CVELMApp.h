@@ -118,9 +118,6 @@ public:
     // reason in reason when one is given.
     bool StoreTemplateFile(int lx, const std::string& path, int xh, const std::string& tid, const std::string& tmc,
                            std::string* reason = nullptr);
-    bool StoreAttachmentFile(const std::string& pid, const std::string& id, const std::string& wjm,
-                             const std::string& bz, const std::string& lrr, const std::string& wjdx,
-                             const std::string& rq, const std::string& path, std::string* reason = nullptr);
     // The bytes of the AD03 row of the id; nothing without a row.
     std::optional<std::string> ReadImageBlob(const std::string& id);
 

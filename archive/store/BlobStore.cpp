@@ -1,111 +1,9 @@
 #include "archive/store/BlobStore.h"
 
-#include "common/db/CAdoDatabase.h"
-#include "common/db/RequestFields.h"
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
 namespace archive {
-
-namespace {
-
-constexpr const char* kEmptyRowQuery = "select * from ad03 where 1=0";
-constexpr const char* kDateColumn = "RQ";
-
-// The row's values; an attachment without a date leaves the date column out, so it holds no value
-// rather than an empty text that a date column refuses.
-std::vector<std::pair<std::string, std::string>> ColumnValues(const AttachmentRow& row) {
-    std::vector<std::pair<std::string, std::string>> values = {
-        {"RID", row.strRid}, {"WID", row.strWid}, {"PID", row.strPid}, {"ID", row.strId},
-        {"WJM", row.strWjm}, {"BZ", row.strBz},   {"LRR", row.strLrr}, {"WJDX", row.strWjdx}};
-    if (!row.strRq.empty()) {
-        values.emplace_back(kDateColumn, row.strRq);
-    }
-    return values;
-}
-
-// The whole regular file, read straight into the buffer the row takes (no copy on the way); nothing when
-// it cannot be read or holds more than maxBytes.
-std::optional<ado::Bytes> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    std::optional<ado::Bytes> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= maxBytes) {
-        bytes.emplace(static_cast<std::size_t>(info.st_size) + 1);
-        std::size_t got = 0;
-        for (;;) {
-            if (got == bytes->size()) {
-                // The file grew while it was read.
-                if (got > maxBytes) {
-                    bytes.reset();
-                    break;
-                }
-                bytes->resize(std::min(maxBytes + 1, got * 2));
-            }
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0) {
-                bytes->resize(got);
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return bytes;
-}
-
-bool StoreLocally(CAdoDatabase& db, const AttachmentRow& row, ado::Bytes bytes, std::string& error) {
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset(kEmptyRowQuery, rs)) {
-        error = db.m_strError;
-        return false;
-    }
-    bool stored = rs->AddNew() && rs->GetField("SJ").AppendChunk(ado::Variant(std::move(bytes)));
-    for (const auto& [column, value] : ColumnValues(row)) {
-        stored = stored && rs->PutCollect(column, ado::Variant(value));
-    }
-    stored = stored && rs->Update();
-    if (!stored) {
-        error = "错误原因:" + CAdoDatabase::ErrorCause(rs->GetLastError());
-        rs->CancelUpdate();
-    }
-    if (rs->GetState() == ado::adStateOpen) {
-        rs->Close();
-    }
-    return stored;
-}
-
-bool StoreThroughChannel(CDataAccess& db, const AttachmentRow& row, const ado::Bytes& bytes, std::string& error) {
-    BlobRequest request;
-    // The request's first place holds a statement; this one deletes nothing.
-    request.strPreStatement = "delete from ad03 where 1=0";
-    request.strRowQuery = kEmptyRowQuery;
-    request.arrValues = ColumnValues(row);
-    request.strBlobColumn = "SJ";
-    if (!db.WriteBlob(BuildBlobRequest(request), &bytes)) {
-        error = db.m_strError;
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 std::optional<std::string> ReadImageBlob(CDataAccess& db, const std::string& id) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
@@ -127,23 +25,6 @@ std::optional<std::string> ReadImageBlob(CDataAccess& db, const std::string& id)
     }
     rs->Close();
     return bytes;
-}
-
-bool StoreAttachmentFile(CDataAccess& db, const AttachmentRow& row, std::size_t maxBytes, std::string& error) {
-    error.clear();
-    std::optional<ado::Bytes> bytes = ReadWholeFile(row.strPath, maxBytes);
-    if (!bytes) {
-        error = "文件无法读取：" + row.strPath;
-        return false;
-    }
-    if (bytes->empty()) {
-        error = "文件为空：" + row.strPath;
-        return false;
-    }
-    if (auto* local = dynamic_cast<CAdoDatabase*>(&db)) {
-        return StoreLocally(*local, row, std::move(*bytes), error);
-    }
-    return StoreThroughChannel(db, row, *bytes, error);
 }
 
 } // namespace archive

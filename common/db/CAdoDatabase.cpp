@@ -1,5 +1,7 @@
 #include "common/db/CAdoDatabase.h"
 
+#include "common/db/BlobWrite.h"
+#include "common/db/RequestFields.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Recordset.h"
 
@@ -9,6 +11,8 @@ namespace {
 
 constexpr const char* kCauseForm = "错误原因:";
 constexpr const char* kConnectForm = "连接失败!错误原因:";
+constexpr const char* kRecordCauseForm = "错误原因：";
+constexpr const char* kNoRecordId = "记录没有WID";
 constexpr std::uint32_t kDispatchErrorFirst = 0x80040201;
 constexpr std::uint32_t kDispatchErrorLast = 0x8004FFFF;
 constexpr std::uint32_t kDispatchErrorBase = 0x80040200;
@@ -201,6 +205,32 @@ bool CAdoDatabase::ExecuteBatch(const std::vector<std::string>& arrStatements) {
         m_pConnection->RollbackTrans();
     }
     return false;
+}
+
+bool CAdoDatabase::WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
+    const std::optional<BlobRequest> request = ParseBlobRequest(strSpec);
+    if (!request) {
+        m_strError = kBlobPartsWrong;
+        return false;
+    }
+    if (const std::optional<std::string> failure = ApplyBlobWrite(*this, BlobWriteOf(*request, pBytes))) {
+        m_strError = kCauseForm + *failure;
+        return false;
+    }
+    return true;
+}
+
+bool CAdoDatabase::WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) {
+    const std::optional<BlobWrite> write = RecordWrite(rows);
+    if (!write) {
+        m_strError = std::string(kRecordCauseForm) + kNoRecordId;
+        return false;
+    }
+    if (const std::optional<std::string> failure = ApplyBlobWrite(*this, *write, monitor)) {
+        m_strError = kRecordCauseForm + *failure;
+        return false;
+    }
+    return true;
 }
 
 ado::RecordsetPtr CAdoDatabase::OpenOwn(const std::string& strSql) {

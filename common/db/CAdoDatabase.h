@@ -31,9 +31,12 @@ public:
     bool IsOpen() const;
 
     bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
-    bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
+    bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) override;
     bool Execute(std::string strSql) override;
     bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
+    // Both through ApplyBlobWrite. A record's failure reads "错误原因：" + cause, as the data service answers it.
+    bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
+    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
     std::string QueryValue(std::string strSql) override;
     // Brings a data file made by an earlier build to the current file format (see
     // ado::Connection::UpgradeFileFormat); nothing to do for server databases.

@@ -4,6 +4,10 @@ bool CDataAccess::OpenRecordset(std::string, ado::RecordsetPtr) {
     return false;
 }
 
+bool CDataAccess::OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
+    return OpenRecordset(std::move(strSql), std::move(pRecordset));
+}
+
 bool CDataAccess::ExecuteBatch(const std::vector<std::string>&) {
     return false;
 }
@@ -12,7 +16,7 @@ bool CDataAccess::WriteBlob(std::string, const std::vector<std::uint8_t>*) {
     return false;
 }
 
-bool CDataAccess::WriteRecord(const RecordRows&) {
+bool CDataAccess::WriteRecord(const RecordRows&, ui::WorkMonitor*) {
     return false;
 }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+class WorkMonitor;
+}
+
 // The one door to the database: the data operations, whose own bodies only fail, and the text of the
 // last failure. CAdoDatabase works on a database through the data components; the data channel sends
 // each operation to the data service. String arguments are taken by value: an operation never changes
@@ -20,19 +24,28 @@ public:
 
     // Opens the caller's recordset on the statement: on the first row, counted, movable both ways.
     virtual bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset);
+    // The same for one pass from the first row to the last: a database of its own hands the rows over as they
+    // are read, blobs included, instead of holding them all; elsewhere the rows come as OpenRecordset gives them.
+    virtual bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
     // Runs the statements in order as one unit; on a failure none of them is kept.
     virtual bool ExecuteBatch(const std::vector<std::string>& arrStatements);
-    // Writes one row with a blob column in one request (network mode only).
+    // Writes the blob request (BuildBlobRequest): its statement, then its one row with the bytes in its blob
+    // column, all or none. A database of its own runs it in one transaction (the caller's, when one is open)
+    // and leaves the blob column without a value when no bytes are given; the data channel sends it as one
+    // request.
     virtual bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes);
-    // Writes an archive record's rows in one request, all or none (network mode only; on a database of
-    // its own the record store runs the transaction itself).
-    virtual bool WriteRecord(const RecordRows& rows);
+    // Writes an archive record's rows, all or none: in one transaction on a database of its own, as one
+    // request of the data channel. The monitor, when given, hears of every row written here.
+    virtual bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor);
     virtual bool Execute(std::string strSql);
     // The first field of the first row as text; empty when there is no row, the value is null or the
     // query fails.
     virtual std::string QueryValue(std::string strSql);
     // Asks for a newer main program (network mode only).
     virtual bool RequestUpdate(std::string strVersion);
+    // True when every operation is a request to the data service (network mode), for the few rows whose
+    // content the modes keep apart.
+    virtual bool IsRemote() const { return false; }
 
     // The database kind; its values belong to the implementation (-1 until one sets it).
     int m_iDbType = -1;

@@ -33,6 +33,9 @@ struct BlobRequest {
     std::string strBlobColumn;
 };
 
+// What the data service answers to a description that does not split into its three parts.
+inline constexpr const char* kBlobPartsWrong = "参数不正确，参数应该为3个参数！";
+
 // "pre#query#name|value|...|blob", every field escaped.
 std::string BuildBlobRequest(const BlobRequest& request);
 // Nothing when the text does not split into exactly three parts at "#". An empty third part gives an

@@ -76,10 +76,6 @@ public:
     virtual std::string Remark() const { return {}; }
 
     // --- archive store ---
-    virtual bool StoreAttachmentFile(const AttachmentFile& file) {
-        (void)file;
-        return false;
-    }
     // The bytes of AD03.SJ of the file id, or nothing when there is no row or no data.
     virtual std::optional<std::string> ReadImageBlob(const std::string& fileId) {
         (void)fileId;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class CAdoDatabase;
 class CDataAccess;
 namespace ui {
 class WorkMonitor;
@@ -20,7 +19,7 @@ class WorkMonitor;
 // database the delete of the old row, the statements, the new row and its pictures and attachments run
 // in one transaction, so a failure keeps the old row and writes nothing; in network mode the same rows
 // travel in one record request of the data channel and the data service writes them through the same
-// transaction. A file that cannot be read is never written nor sent.
+// transaction (CDataAccess::WriteRecord, ApplyBlobWrite). A file that cannot be read is never written nor sent.
 namespace forms {
 
 // The largest document, picture or attachment that is stored.
@@ -54,17 +53,5 @@ struct StoreOutcome {
 // The monitor, when given, hears of every file read and every row written.
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
                              const RecordExtras& extras = {}, ui::WorkMonitor* monitor = nullptr);
-
-// "delete from ad02 where wid='<wid>'", the id quoted.
-std::string DeleteArchiveStatement(const std::string& wid);
-
-// The record's WID among the values of its row; nothing when it has none.
-const std::string* RecordId(const RecordRows& rows);
-
-// The record's rows on a database of its own, in one transaction: the old row of its WID goes, the
-// statements run, its row and its files' rows are added. The failure shown to the user, or nothing when
-// all of it was kept.
-std::optional<std::string> StoreRecordRows(CAdoDatabase& db, const RecordRows& rows,
-                                           ui::WorkMonitor* monitor = nullptr);
 
 } // namespace forms

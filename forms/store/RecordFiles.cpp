@@ -1,7 +1,9 @@
 #include "forms/store/RecordFiles.h"
 
+#include "common/checksum/CCrc32.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/CObjPageItem.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 namespace forms {
 
@@ -20,6 +22,24 @@ void MarkRecordFilesStored(FormDocument::PageList& pages) {
         page->m_pendingImageFile.clear();
         page->m_rootLayer.ForEachCell([](CObjLayerCellItem& cell) { cell.AttachmentsStored(); });
     }
+}
+
+StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const std::string& path,
+                             FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
+                             ui::WorkMonitor* monitor) {
+    RecordExtras extras;
+    CollectRecordFiles(pages, extras);
+    repaint = ApplyStoreWarnings(db, rules, record, level, extras.statements);
+    record.zt = std::to_string(level);
+    record.wcrc = GetFileCrc32String(path);
+    if (monitor != nullptr) {
+        monitor->Tick();
+    }
+    StoreOutcome outcome = StoreArchiveRow(db, record, path, extras, monitor);
+    if (outcome.Stored()) {
+        MarkRecordFilesStored(pages);
+    }
+    return outcome;
 }
 
 } // namespace forms

@@ -71,11 +71,12 @@ public:
     bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
     bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
     // Refused, sending nothing of the record, by a service too old to store whole records.
-    bool WriteRecord(const RecordRows& rows) override;
+    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
     bool Execute(std::string strSql) override;
     std::string QueryValue(std::string strSql) override;
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
     bool RequestUpdate(std::string strVersion) override;
+    bool IsRemote() const override { return true; }
 
     void SetReplyTimeouts(std::chrono::milliseconds normal, std::chrono::milliseconds update);
     void SetLimits(std::size_t maxRequestBinary, std::size_t maxReplyBinary);

@@ -67,7 +67,7 @@ bool CDataChannel::WriteBlob(std::string strSpec, const std::vector<std::uint8_t
     return SimpleRequest(wire::kWriteBlob, strSpec, pBytes != nullptr ? *pBytes : wire::Bytes());
 }
 
-bool CDataChannel::WriteRecord(const RecordRows& rows) {
+bool CDataChannel::WriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
     m_strError.clear();
     const Outcome asked = AskServiceVersion();
     if (asked != Outcome::Replied) {

@@ -1,7 +1,6 @@
 #include "net/server/RecordRequestHandler.h"
 
 #include "common/db/CAdoDatabase.h"
-#include "forms/store/ArchiveStore.h"
 #include "net/wire/Message.h"
 #include "net/wire/RecordRequest.h"
 
@@ -32,8 +31,8 @@ std::string RecordRequestHandler::Serve(const std::string& version, const Bytes&
             return kStatementRefused;
         }
     }
-    if (const std::optional<std::string> failure = forms::StoreRecordRows(m_db, *rows)) {
-        return *failure;
+    if (!m_db.WriteRecord(*rows, nullptr)) {
+        return m_db.m_strError;
     }
     return "1";
 }

@@ -9,7 +9,7 @@ class CAdoDatabase;
 
 // The data service's side of "214": a whole archive record, refused unless it is built for the version
 // the service serves, its binary part reads, its statements pass the guard and its tables are the
-// clients'; then written by the one record store in one transaction, so a refused row keeps none of it.
+// clients'; then written by the database's one record write in one transaction, so a refused row keeps none of it.
 namespace wire {
 
 class RecordRequestHandler {

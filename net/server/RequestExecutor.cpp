@@ -1,5 +1,6 @@
 #include "net/server/RequestExecutor.h"
 
+#include "common/db/BlobWrite.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/RequestFields.h"
 #include "common/file/CFuncFile.h"
@@ -40,15 +41,6 @@ bool DeletesFrom(const std::string& statement, const std::string& table) {
     const ado::sql::Tokens s = ado::sql::Significant(ado::sql::Lex(statement));
     return s.size() >= 3 && s[0].IsWord("DELETE") && s[1].IsWord("FROM") &&
            (s[2].Is(Token::Kind::Word) || s[2].Is(Token::Kind::Quoted)) && ado::sql::EqualsNoCase(s[2].Name(), table);
-}
-
-bool HasColumn(const ado::RecordsetPtr& rs, const std::string& name) {
-    for (long i = 0; i < rs->GetFieldCount(); ++i) {
-        if (ado::sql::EqualsNoCase(rs->GetField(i).GetName(), name)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 Message Reply(int request, std::string text, Bytes binary = {}) {
@@ -160,55 +152,11 @@ std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes&
          (!DeletesFrom(request->strPreStatement, table) || !m_guard.IsAllowed(request->strPreStatement)))) {
         return kStatementRefused;
     }
-    const ado::ConnectionPtr connection = m_db.m_pConnection;
-    if (!connection || !connection->BeginTrans()) {
-        return kCausePrefix +
-               (connection ? CAdoDatabase::ErrorCause(connection->GetLastError()) : std::string("数据库没有打开"));
-    }
     // The old row goes and the new one comes in one transaction: a failure leaves the old row.
-    std::string failure;
-    if (!request->strPreStatement.empty() && !m_db.Execute(request->strPreStatement)) {
-        failure = m_db.m_strError;
+    if (const std::optional<std::string> failure = ApplyBlobWrite(m_db, BlobWriteOf(*request, &blob))) {
+        return kCausePrefix + *failure;
     }
-    if (failure.empty()) {
-        failure = AddRow(request->strRowQuery, request->arrValues, request->strBlobColumn, blob.data(), blob.size());
-    }
-    if (failure.empty() && connection->CommitTrans()) {
-        return kSuccess;
-    }
-    if (failure.empty()) {
-        failure = kCausePrefix + CAdoDatabase::ErrorCause(connection->GetLastError());
-    }
-    if (connection->InTransaction()) {
-        connection->RollbackTrans();
-    }
-    return failure;
-}
-
-std::string RequestExecutor::AddRow(const std::string& query,
-                                    const std::vector<std::pair<std::string, std::string>>& values,
-                                    const std::string& blobColumn, const std::uint8_t* bytes, std::size_t size) {
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!m_db.OpenRecordset(query, rs)) {
-        return m_db.m_strError;
-    }
-    std::string failure;
-    bool stored = HasColumn(rs, blobColumn) && rs->AddNew() &&
-                  rs->GetField(blobColumn).AppendChunk(ado::Variant(ado::Bytes(bytes, bytes + size)));
-    for (const auto& [name, value] : values) {
-        stored = stored && HasColumn(rs, name) &&
-                 rs->PutCollect(name, ado::ValueOfText(value, rs->GetField(name).GetType()));
-    }
-    stored = stored && rs->Update();
-    if (!stored) {
-        const ado::Error& error = rs->GetLastError();
-        failure = kCausePrefix + (error.IsSet() ? CAdoDatabase::ErrorCause(error) : std::string("列名不正确"));
-        rs->CancelUpdate();
-    }
-    if (rs->GetState() == ado::adStateOpen) {
-        rs->Close();
-    }
-    return failure;
+    return kSuccess;
 }
 
 Message RequestExecutor::OfferUpdate(const std::string& clientVersion) {

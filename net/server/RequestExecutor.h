@@ -39,9 +39,6 @@ private:
     Message OpenRecordset(const std::string& sql);
     std::string QueryValue(const std::string& sql);
     std::string WriteBlob(const std::string& argument, const Bytes& blob);
-    // Adds one row to the empty row set of the query; the failure text, or empty.
-    std::string AddRow(const std::string& query, const std::vector<std::pair<std::string, std::string>>& values,
-                       const std::string& blobColumn, const std::uint8_t* bytes, std::size_t size);
     Message OfferUpdate(const std::string& clientVersion);
 
     CAdoDatabase& m_db;

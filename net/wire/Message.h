@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/db/RequestFields.h"
 #include "net/wire/Frame.h"
 
 #include <optional>
@@ -21,7 +22,7 @@ inline constexpr const char* kNotGbkReply = "错误原因:文本不是有效的G
 inline constexpr const char* kBadFrameReply = "错误原因:数据帧格式错误";
 inline constexpr const char* kOversizedReply = "错误原因:数据帧超过允许的长度";
 inline constexpr const char* kStatementRefused = "错误原因:语句不允许";
-inline constexpr const char* kBlobPartsWrong = "参数不正确，参数应该为3个参数！";
+inline constexpr const char* kBlobPartsWrong = ::kBlobPartsWrong;
 inline constexpr const char* kTextTooLong = "错误原因:请求文本超过65535字节";
 inline constexpr const char* kTextNotGbk = "错误原因:文本含有GBK不能表示的字符";
 inline constexpr const char* kConnectionLost = "服务器连接已断开";

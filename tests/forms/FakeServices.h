@@ -26,8 +26,6 @@ public:
     int modified = 0;
     std::string highlight;
     forms::PageMargins margins;
-    std::vector<forms::AttachmentFile> stored;
-    bool storeSucceeds = true;
     std::vector<std::string> statements;
     bool executeSucceeds = true;
     std::vector<std::string> queries;
@@ -61,10 +59,6 @@ public:
     void AppendFullText(const std::string& text) override { fullText += text; }
     void ClearWarningKind() override { ++warningKindCleared; }
     std::string FillingDate() const override { return "2024-05-06"; }
-    bool StoreAttachmentFile(const forms::AttachmentFile& file) override {
-        stored.push_back(file);
-        return storeSucceeds;
-    }
     std::optional<std::string> ReadImageBlob(const std::string& fileId) override {
         auto it = blobs.find(fileId);
         if (it == blobs.end()) {

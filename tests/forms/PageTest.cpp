@@ -85,7 +85,6 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     EXPECT_EQ(page.m_imageId.size(), 36u);
     EXPECT_NE(ar.Data().find(page.m_imageId), std::string::npos);
     // Nothing is stored on its own: the picture goes in with the record's row.
-    EXPECT_TRUE(session.stored.empty());
     EXPECT_TRUE(seam.Shown().empty());
     EXPECT_EQ(page.m_pendingImageFile, "/tmp/scan 1.jpg");
     const std::optional<forms::AttachmentFile> picture = page.PendingImage();

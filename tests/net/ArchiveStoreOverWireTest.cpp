@@ -26,7 +26,7 @@ class LoopbackChannel : public CDataAccess {
 public:
     explicit LoopbackChannel(wire::RequestExecutor& executor) : m_executor(executor) {}
 
-    bool WriteRecord(const RecordRows& rows) override {
+    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         ++recordRequests;
         const std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
         EXPECT_TRUE(binary);

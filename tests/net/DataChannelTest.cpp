@@ -284,15 +284,15 @@ TEST_F(DataChannelTest, ARecordGoesAsOneRequestAfterTheServiceNamedItsVersionOnc
     // Files whose columns differ cannot be put into one image: nothing of the record is sent.
     RecordRows uneven = SmallRecord();
     uneven.arrFiles.push_back({{}, std::make_shared<const Bytes>(Bytes{'q'})});
-    EXPECT_FALSE(m_channel.WriteRecord(uneven));
+    EXPECT_FALSE(m_channel.WriteRecord(uneven, nullptr));
     EXPECT_EQ(m_channel.m_strError, "错误原因:档案数据无法组成请求");
     // The answer to the empty query was taken with the version: it answers no later query.
     m_service.Script(Reply("207|42"));
     EXPECT_EQ(m_channel.QueryValue("select count(*) from ad01"), "42");
     m_service.Script(Reply("215|1"));
-    ASSERT_TRUE(m_channel.WriteRecord(SmallRecord())) << m_channel.m_strError;
+    ASSERT_TRUE(m_channel.WriteRecord(SmallRecord(), nullptr)) << m_channel.m_strError;
     m_service.Script(Reply("215|错误原因：refused"));
-    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord()));
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord(), nullptr));
     EXPECT_EQ(m_channel.m_strError, "错误原因：refused");
     EXPECT_EQ(m_service.Requests(),
               (std::vector<std::string>{"212", "206", "206|select count(*) from ad01", "214|2", "214|2"}));
@@ -303,9 +303,9 @@ TEST_F(DataChannelTest, ARecordGoesAsOneRequestAfterTheServiceNamedItsVersionOnc
 TEST_F(DataChannelTest, AServiceWithoutRecordsIsToldApartByItsVersion) {
     m_service.Script(ScriptedService::Answer{});
     m_service.Script(Reply("207|"));
-    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord()));
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord(), nullptr));
     EXPECT_EQ(m_channel.m_strError, "数据服务版本过低，请升级数据服务");
-    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord()));
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord(), nullptr));
     EXPECT_EQ(m_service.Requests(), (std::vector<std::string>{"212", "206"}));
     EXPECT_TRUE(m_channel.IsConnected());
 }

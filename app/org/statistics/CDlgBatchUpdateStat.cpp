@@ -4,7 +4,7 @@
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
-#include "common/db/CAdoDatabase.h"
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "org/context/CArchiveContext.h"
@@ -91,8 +91,7 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& vie
     // The id is known already: reading it again would walk the whole document stored before it. A local
     // database gives the row once, forward only, with its document read as it comes.
     const std::string sql = "select rid,sj from ad02 where wid=" + SqlQuoteText(wid);
-    auto* local = dynamic_cast<CAdoDatabase*>(&db);
-    if (!(local != nullptr ? local->OpenRecordsetForward(sql, rs) : db.OpenRecordset(sql, rs))) {
+    if (!db.OpenRecordsetForward(sql, rs)) {
         Warn(WithCause(kRecordFailed, db.m_strError));
         return Outcome::Refused;
     }

@@ -15,17 +15,6 @@ namespace {
 
 using namespace formviewtest;
 
-// The application's session with an archive blob store that keeps what it is given.
-class StoringSession : public shell::ArchiveSession {
-public:
-    using shell::ArchiveSession::ArchiveSession;
-    bool StoreAttachmentFile(const forms::AttachmentFile& file) override {
-        stored.push_back(file.fileName);
-        return true;
-    }
-    std::vector<std::string> stored;
-};
-
 class FormViewRecords : public FormViewTest {
 protected:
     std::string WriteFile(const std::string& name, const std::string& bytes) {
@@ -104,7 +93,7 @@ TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
 }
 
 TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
-    StoringSession session(m_app);
+    shell::ArchiveSession session(m_app);
     forms::ServicesScope scope(nullptr, &session);
     QueuePictures({"a.png", "b.png"});
     CReportView offscreen(m_app, nullptr);
@@ -113,8 +102,7 @@ TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
     const std::string wid = m_app.m_curArchive.m_strWID;
     EXPECT_EQ(Row("select rid,wjm,lx from ad02 where wid='" + wid + "'"),
               (std::vector<std::string>{"P1", "扫描件", "1"}));
-    // The pictures went in with the record, not through the attachment store.
-    EXPECT_TRUE(session.stored.empty());
+    // The pictures went in with the record (their rows are read below).
     EXPECT_TRUE(m_app.m_arrNewPageImages.empty());
     EXPECT_FALSE(offscreen.HasPages());
 
@@ -425,16 +413,9 @@ TEST_F(FormViewRecords, TheSessionAnswersFromTheApplicationAndItsContext) {
     EXPECT_FALSE(session.QueryRows("select * from nosuch").has_value());
     EXPECT_TRUE(session.ExecuteStatement("update ad01 set bz='x' where id='P1'"));
     EXPECT_EQ(Value("select bz from ad01 where id='P1'"), "x");
-    // Files of the open archive go to the blob store, under its person and record, and come back by id.
-    c.m_strRID = "P1";
-    c.m_strWID = "W1";
-    const std::string file = m_dir.File("附件.txt");
-    std::ofstream(file, std::ios::binary) << "附件内容";
-    EXPECT_TRUE(session.StoreAttachmentFile({"OBJ", "F1", "附件.txt", "说明", "admin", "12", "2024-01-02", file}));
-    EXPECT_EQ(Value("select rid||'|'||wid||'|'||pid||'|'||wjm||'|'||bz from ad03 where id='F1'"),
-              "P1|W1|OBJ|附件.txt|说明");
+    // Files of the archive come back by id.
+    EXPECT_TRUE(session.ExecuteStatement("insert into ad03 (id,sj) values ('F1',cast('附件内容' as blob))"));
     EXPECT_EQ(session.ReadImageBlob("F1"), std::optional<std::string>("附件内容"));
-    EXPECT_FALSE(session.StoreAttachmentFile({}));
     EXPECT_FALSE(session.ReadImageBlob("X").has_value());
 }
 

@@ -56,6 +56,7 @@ public:
         return Answer(m_inner.WriteBlob(std::move(request), bytes));
     }
     bool Execute(std::string sql) override { return Answer(m_inner.Execute(std::move(sql))); }
+    bool IsRemote() const override { return m_inner.IsRemote(); }
     std::string QueryValue(std::string sql) override {
         std::string value = m_inner.QueryValue(std::move(sql));
         Answer(true);

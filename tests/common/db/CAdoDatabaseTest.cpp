@@ -10,6 +10,9 @@ using adotest::Backend;
 TEST(CDataAccess, BareInterfaceOnlyFails) {
     CDataAccess access;
     EXPECT_FALSE(access.OpenRecordset("select 1", ado::Recordset::Create()));
+    EXPECT_FALSE(access.OpenRecordsetForward("select 1", ado::Recordset::Create()));
+    EXPECT_FALSE(access.WriteRecord({}, nullptr));
+    EXPECT_FALSE(access.IsRemote());
     EXPECT_FALSE(access.ExecuteBatch({"x"}));
     std::vector<std::uint8_t> bytes;
     EXPECT_FALSE(access.WriteBlob("a#b#c", &bytes));
@@ -102,7 +105,6 @@ TEST_F(CAdoDatabaseFile, ErrorTextStaysAfterSuccess) {
     EXPECT_EQ(first.rfind("错误原因:", 0), 0u);
     EXPECT_TRUE(m_db.Execute("insert into ad01 (id) values ('a')"));
     EXPECT_EQ(m_db.m_strError, first);
-    EXPECT_FALSE(m_db.WriteBlob("a#b#c", nullptr));
     EXPECT_FALSE(m_db.RequestUpdate("1.2.3.4"));
     EXPECT_EQ(m_db.m_strError, first);
 }

@@ -1,12 +1,18 @@
 #include "../templates/TemplateDatabase.h"
 
 #include "common/checksum/CCrc32.h"
+#include "common/db/BlobWrite.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/store/WarningLinkage.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -138,10 +144,51 @@ TEST_F(ArchiveStore, TheRecordAndItsPicturesGoInTogetherOrNotAtAll) {
     EXPECT_EQ(Value("select count(*) from ad03"), "2");
 }
 
+// A file a record cannot take whole stops the store before anything is written: the record keeps its old row
+// and the clerk keeps the file pending.
+TEST_F(ArchiveStore, APictureThatCannotBeReadWholeWritesNothing) {
+    ASSERT_TRUE(Store(Record("W1"), "old").Stored());
+    const std::string locked = WriteFile("locked.jpg", "x");
+    ::chmod(locked.c_str(), 0);
+    const std::string oversized = m_dir.File("oversized.jpg");
+    std::ofstream(oversized, std::ios::binary).flush();
+    // Sparse: the size alone refuses it, nothing of it is read.
+    std::filesystem::resize_file(oversized, forms::kMaxArchiveFileBytes + 1);
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing", m_dir.File("missing.jpg")},
+        {"empty", WriteFile("empty.jpg", "")},
+        {"unreadable", ::geteuid() == 0 ? m_dir.File("missing2.jpg") : locked},
+        {"over the size cap", oversized},
+        {"a folder", m_dir.File("")},
+    };
+    for (const auto& [name, path] : cases) {
+        forms::RecordExtras extras;
+        extras.files = {Picture("F1", "one")};
+        extras.files.push_back({"PAGE-F2", "F2", "F2.jpg", "", "admin", "", "2024-05-06", path});
+        const forms::StoreOutcome outcome = Store(Record("W1"), "new", extras);
+        EXPECT_EQ(outcome.failure, forms::StoreFailure::FileUnreadable) << name;
+        EXPECT_EQ(outcome.error, "文件打开失败：" + path) << name;
+    }
+    EXPECT_EQ(StoredBytes("W1"), "old");
+    EXPECT_EQ(Value("select count(*) from ad03"), "0");
+}
+
+TEST_F(ArchiveStore, QuotesInIdsAndAFileWithoutDateAreStoredAsTheyAre) {
+    forms::RecordExtras extras;
+    extras.files = {Picture("F'1", "quoted"), Picture("F2", "undated")};
+    extras.files[1].date.clear();
+    ASSERT_TRUE(Store(Record("W'1"), "doc", extras).Stored());
+    EXPECT_EQ(StoredBytes("W''1"), "doc");
+    EXPECT_EQ(Column("select pid||'/'||wid||'/'||cast(sj as text) from ad03 where id='F''1'"),
+              (std::vector<std::string>{"PAGE-F'1/W'1/quoted"}));
+    // An attachment from before dates were kept: no value rather than an empty text a date column refuses.
+    EXPECT_EQ(Value("select count(*) from ad03 where id='F2' and rq is null"), "1");
+}
+
 // The data channel as the store sees it: one request of rows per record.
 class RecordingChannel : public CDataAccess {
 public:
-    bool WriteRecord(const RecordRows& rows) override {
+    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         requests.push_back(rows);
         if (!answer) {
             m_strError = "连接失败!";
@@ -168,8 +215,8 @@ TEST_F(ArchiveStore, InNetworkModeOneRequestCarriesTheRecordsRowsPicturesAndMark
     const RecordRows& rows = channel.requests[0];
     EXPECT_EQ(Text(rows.record.pBlob), "bytes");
     EXPECT_EQ(rows.record.arrValues.size(), record.Columns().size());
-    ASSERT_NE(forms::RecordId(rows), nullptr);
-    EXPECT_EQ(*forms::RecordId(rows), "W'1");
+    ASSERT_NE(RecordId(rows), nullptr);
+    EXPECT_EQ(*RecordId(rows), "W'1");
     EXPECT_EQ(rows.arrStatements, extras.statements);
     ASSERT_EQ(rows.arrFiles.size(), 2u);
     EXPECT_EQ(Text(rows.arrFiles[1].pBlob), "two");

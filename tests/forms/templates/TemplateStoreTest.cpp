@@ -109,6 +109,7 @@ public:
         statements.push_back(sql);
         return true;
     }
+    bool IsRemote() const override { return true; }
     std::vector<std::string> requests;
     std::vector<std::string> statements;
     std::string data;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/controls/CSkinButton.h"
+#include "app/dialogs/CSkinDialog.h"
+
+#include <string>
+
+class CVELMApp;
+
+// A skinned dialog that asks for one password and closes with OK once the dialog's own check accepts it;
+// a wrong password is told with the dialog's icon and the dialog stays.
+class CPasswordDialog : public CSkinDialog {
+public:
+    ~CPasswordDialog() override;
+
+    std::string m_strTypedPassword;
+    CSkinButton m_btnOK;
+    CSkinButton m_btnCancel;
+
+protected:
+    struct Look {
+        int idd;
+        int passwordItem;
+        const char* caption;
+        unsigned wrongIcon;
+        // Whether the password field takes the focus back after the wrong password's message.
+        bool refocusWhenWrong;
+    };
+    CPasswordDialog(const Look& look, QWidget* parent, CVELMApp& app);
+
+    bool OnInitDialog() override;
+    void OnOK() override;
+    virtual bool IsRightPassword(const std::string& typed) = 0;
+
+    CVELMApp& m_app;
+
+private:
+    void FocusPassword();
+
+    Look m_look;
+};
