@@ -2,12 +2,12 @@
 
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/CFileEncryptor.h"
-#include "common/file/ReplacementFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/ReplacementFile.h"
 #include "platform/sys/SpecialFolders.h"
 #include "resources/DataFileImage.h"
 
@@ -93,7 +93,7 @@ bool CopyPlainInto(const std::string& source, const std::string& copy, const std
     int writeError = 0;
     CFileEncryptor cipher;
     bool copied = cipher.CopyPlain(source, DatabasePassword(), [&](const std::uint8_t* bytes, std::size_t length) {
-        if (ReplacementFile::WriteAll(fd, bytes, length)) {
+        if (sys::WriteAll(fd, bytes, length)) {
             return true;
         }
         writeError = errno;
@@ -227,7 +227,7 @@ bool ExtractResourceToFile(int id, const std::string& path) {
     if (fd < 0) {
         return false;
     }
-    const bool written = ReplacementFile::WriteAll(fd, image.data(), image.size());
+    const bool written = sys::WriteAll(fd, image.data(), image.size());
     return ::close(fd) == 0 && written;
 }
 

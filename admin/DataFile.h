@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
-#include "common/file/ReplacementFile.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <string>
 
@@ -115,7 +115,7 @@ public:
     // Throws the new file away; the target stays as it was.
     void Discard();
     // Tests put in a writer of the enciphered file that fails or stops part-way.
-    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
+    void SetWriter(sys::ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
 
     const std::string& TargetPath() const { return m_strTarget; }
     const std::string& TemporaryPath() const { return m_strTemporary; }
@@ -126,7 +126,7 @@ private:
     PrivateCopy m_copy;
     std::string m_strTemporary;
     CAdoDatabase m_db;
-    ReplacementFile::WriteFunction m_writer;
+    sys::ReplacementFile::WriteFunction m_writer;
 };
 
 // Opens a data file's database under the fixed user and database password.

@@ -3,12 +3,8 @@
 #include "common/db/CAdoDatabase.h"
 #include "common/db/RequestFields.h"
 #include "common/db/SqlText.h"
+#include "platform/sys/FileBytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
 namespace archive {
@@ -28,46 +24,6 @@ std::vector<std::pair<std::string, std::string>> ColumnValues(const AttachmentRo
         values.emplace_back(kDateColumn, row.strRq);
     }
     return values;
-}
-
-// The whole regular file, read straight into the buffer the row takes (no copy on the way); nothing when
-// it cannot be read or holds more than maxBytes.
-std::optional<ado::Bytes> ReadWholeFile(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    std::optional<ado::Bytes> bytes;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= maxBytes) {
-        bytes.emplace(static_cast<std::size_t>(info.st_size) + 1);
-        std::size_t got = 0;
-        for (;;) {
-            if (got == bytes->size()) {
-                // The file grew while it was read.
-                if (got > maxBytes) {
-                    bytes.reset();
-                    break;
-                }
-                bytes->resize(std::min(maxBytes + 1, got * 2));
-            }
-            const ssize_t n = ::read(fd, bytes->data() + got, bytes->size() - got);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0) {
-                bytes->resize(got);
-                break;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    return bytes;
 }
 
 bool StoreLocally(CAdoDatabase& db, const AttachmentRow& row, ado::Bytes bytes, std::string& error) {
@@ -131,7 +87,7 @@ std::optional<std::string> ReadImageBlob(CDataAccess& db, const std::string& id)
 
 bool StoreAttachmentFile(CDataAccess& db, const AttachmentRow& row, std::size_t maxBytes, std::string& error) {
     error.clear();
-    std::optional<ado::Bytes> bytes = ReadWholeFile(row.strPath, maxBytes);
+    std::optional<ado::Bytes> bytes = sys::ReadFileBytesAs<ado::Bytes>(row.strPath, maxBytes);
     if (!bytes) {
         error = "文件无法读取：" + row.strPath;
         return false;

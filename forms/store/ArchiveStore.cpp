@@ -2,8 +2,8 @@
 
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
-#include "common/file/FileBytes.h"
 #include "platform/ado/DataTypes.h"
+#include "platform/sys/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ Values FileValues(const ArchiveRecord& record, const AttachmentFile& file) {
 }
 
 SharedBytes ReadShared(const std::string& path) {
-    std::optional<std::string> bytes = ReadFileBytes(path, kMaxArchiveFileBytes);
+    std::optional<std::string> bytes = sys::ReadFileBytes(path, kMaxArchiveFileBytes);
     if (!bytes || bytes->empty()) {
         return nullptr;
     }

@@ -152,7 +152,7 @@ TEST_F(Interrupted, KilledWhileEncipheringLeavesOnlyTheOldBackupAfterTheNextStar
             }
             long writes = 0;
             writer.SetWriter([&](int fd, const void* bytes, std::size_t length) {
-                const bool written = ReplacementFile::WriteAll(fd, bytes, length);
+                const bool written = sys::WriteAll(fd, bytes, length);
                 if (++writes == 2) {
                     progress(kKillAtRow, 0);
                     for (;;) {

@@ -1,6 +1,6 @@
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 
-#include "../ini/IniTestFiles.h"
+#include "SysTestSupport.h"
 
 #include <sys/resource.h>
 
@@ -8,14 +8,19 @@
 
 namespace {
 
-using FileBytes = IniFolder;
+class FileBytes : public SysTest {
+protected:
+    std::size_t FileCount() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_root), {}));
+    }
+};
 
 TEST_F(FileBytes, ReadsWholeFilesUpToTheLimit) {
     const std::string path = Write("a.bin", std::string("a\0b", 3));
-    EXPECT_EQ(ReadFileBytes(path, 3), std::string("a\0b", 3));
-    EXPECT_FALSE(ReadFileBytes(path, 2));
-    EXPECT_FALSE(ReadFileBytes(PathOf("missing"), 100));
-    EXPECT_FALSE(ReadFileBytes(m_folder.string(), 100));
+    EXPECT_EQ(sys::ReadFileBytes(path, 3), std::string("a\0b", 3));
+    EXPECT_FALSE(sys::ReadFileBytes(path, 2));
+    EXPECT_FALSE(sys::ReadFileBytes(P("missing"), 100));
+    EXPECT_FALSE(sys::ReadFileBytes(m_root.string(), 100));
 }
 
 TEST_F(FileBytes, FailedWriteLeavesTheOldFileWhole) {
@@ -27,7 +32,7 @@ TEST_F(FileBytes, FailedWriteLeavesTheOldFileWhole) {
     rlimit small = saved;
     small.rlim_cur = 64;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = ReplaceFileBytes(path, std::string(1000, 'x'));
+    const bool written = sys::ReplaceFileBytes(path, std::string(1000, 'x'));
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(written);
@@ -37,11 +42,11 @@ TEST_F(FileBytes, FailedWriteLeavesTheOldFileWhole) {
 
 TEST_F(FileBytes, ReplacesAndCreates) {
     const std::string path = Write("a.txt", "old");
-    EXPECT_TRUE(ReplaceFileBytes(path, "new"));
+    EXPECT_TRUE(sys::ReplaceFileBytes(path, "new"));
     EXPECT_EQ(Read(path), "new");
-    EXPECT_TRUE(ReplaceFileBytes(PathOf("b.txt"), ""));
-    EXPECT_TRUE(std::filesystem::exists(PathOf("b.txt")));
-    EXPECT_FALSE(ReplaceFileBytes("", "x"));
+    EXPECT_TRUE(sys::ReplaceFileBytes(P("b.txt"), ""));
+    EXPECT_TRUE(std::filesystem::exists(P("b.txt")));
+    EXPECT_FALSE(sys::ReplaceFileBytes("", "x"));
 }
 
 } // namespace
