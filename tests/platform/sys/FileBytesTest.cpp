@@ -3,8 +3,11 @@
 #include "SysTestSupport.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,19 @@ TEST_F(FileBytes, ReadsWholeFilesUpToTheLimit) {
     EXPECT_FALSE(sys::ReadFileBytes(path, 2));
     EXPECT_FALSE(sys::ReadFileBytes(P("missing"), 100));
     EXPECT_FALSE(sys::ReadFileBytes(m_root.string(), 100));
+}
+
+// The same bytes in a byte vector; a link in the file's place is followed unless the reader refuses links.
+TEST_F(FileBytes, ReadsIntoAByteVectorAndRefusesALinkWhenAsked) {
+    using ByteVector = std::vector<std::uint8_t>;
+    const std::string path = Write("a.bin", std::string("a\0b", 3));
+    const std::string link = P("link.bin");
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(sys::ReadFileBytesAs<ByteVector>(path, 3), (ByteVector{'a', 0, 'b'}));
+    EXPECT_FALSE(sys::ReadFileBytesAs<ByteVector>(path, 2));
+    EXPECT_EQ(sys::ReadFileBytesAs<ByteVector>(link, 3), (ByteVector{'a', 0, 'b'}));
+    EXPECT_FALSE(sys::ReadFileBytesAs<ByteVector>(link, 3, sys::LastLink::Refuse));
+    EXPECT_TRUE(sys::ReadFileBytesAs<ByteVector>(path, 3, sys::LastLink::Refuse));
 }
 
 TEST_F(FileBytes, FailedWriteLeavesTheOldFileWhole) {

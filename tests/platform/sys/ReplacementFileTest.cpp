@@ -16,19 +16,23 @@ unsigned ModeOf(const std::string& path) {
 
 using ReplacementFileTest = SysTest;
 
-// A partial file is its user's alone, whatever the target's permissions; the whole file takes them.
+// A partial file is its user's alone, whatever the target's permissions; the whole file takes them, or the
+// ones its writer asks for.
 TEST_F(ReplacementFileTest, APartialFileIsPrivateAndTheWholeOneTakesTheTargetsMode) {
     const mode_t mask = ::umask(022);
     struct Row {
         const char* name;
         bool targetExists;
         unsigned targetMode;
+        unsigned askedMode; // 0: none asked for
         unsigned expected;
     };
     const Row rows[] = {
-        {"readable by all", true, 0644, 0644},
-        {"group may write", true, 0664, 0664},
-        {"new file", false, 0, 0644},
+        {"readable by all", true, 0644, 0, 0644},
+        {"group may write", true, 0664, 0, 0664},
+        {"new file", false, 0, 0, 0644},
+        {"a program", true, 0644, 0755, 0755},
+        {"a new private file", false, 0, 0600, 0600},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -38,6 +42,9 @@ TEST_F(ReplacementFileTest, APartialFileIsPrivateAndTheWholeOneTakesTheTargetsMo
             ::chmod(target.c_str(), row.targetMode);
         }
         sys::ReplacementFile file(target);
+        if (row.askedMode != 0) {
+            file.SetMode(row.askedMode);
+        }
         ASSERT_TRUE(file.Open());
         ASSERT_TRUE(file.Write("new", 3));
         EXPECT_EQ(ModeOf(file.TemporaryPath()), 0600u);
@@ -45,6 +52,31 @@ TEST_F(ReplacementFileTest, APartialFileIsPrivateAndTheWholeOneTakesTheTargetsMo
         EXPECT_EQ(ModeOf(target), row.expected);
     }
     ::umask(mask);
+}
+
+// A file copied in (larger than one block of the copy) takes the target's place whole; a source that cannot
+// be read leaves the target as it was and nothing beside it.
+TEST_F(ReplacementFileTest, AFileCopiedInTakesTheTargetsPlaceOnlyWhenWhole) {
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) {
+        bytes += static_cast<char>(i % 251);
+    }
+    const std::string source = Write("source.pdf", bytes);
+    const std::string target = Write("target.pdf", "old");
+    {
+        sys::ReplacementFile file(target);
+        ASSERT_TRUE(file.Open());
+        EXPECT_FALSE(file.WriteFileOf(P("missing.pdf")));
+    }
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), {}), 2);
+
+    sys::ReplacementFile file(target);
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.WriteFileOf(source));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(Read(target), bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), {}), 2);
 }
 
 // A colleague's file in a folder that a group shares keeps its group when another member of it replaces
