@@ -2,12 +2,13 @@
 
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/CFileEncryptor.h"
-#include "common/file/ReplacementFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
+#include "platform/sys/HeldFolder.h"
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/ReplacementFile.h"
 #include "platform/sys/SpecialFolders.h"
 #include "resources/DataFileImage.h"
 
@@ -37,12 +38,13 @@ constexpr const char* kRequiredTables[] = {"AD01", "AD02", "AD03", "AS01"};
 // the sender's statements inside our database; a virtual table another program's module.
 constexpr const char* kForeignObjects =
     "select count(*) from sqlite_master where type not in ('table','index') or upper(sql) like 'CREATE VIRTUAL%'";
-// The names inside the folder of one private copy.
-constexpr const char* kLockName = "lock";
+// The held folder of one private copy, and the copy in it.
+constexpr std::string_view kCopyPrefix = "copy-";
 constexpr const char* kCopyName = "data.db";
-// A copy's folder found without its lock is left alone this long: its program may be making it now.
+// The earlier layout: a folder named by a GUID with its lock inside, found without its lock and left alone
+// this long, as its program may be making it now.
+constexpr const char* kEarlierLockName = "lock";
 constexpr auto kUnlockedFolderGrace = std::chrono::minutes(1);
-constexpr int kMakeAttempts = 3;
 
 std::string DatabasePassword() {
     return crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
@@ -93,7 +95,7 @@ bool CopyPlainInto(const std::string& source, const std::string& copy, const std
     int writeError = 0;
     CFileEncryptor cipher;
     bool copied = cipher.CopyPlain(source, DatabasePassword(), [&](const std::uint8_t* bytes, std::size_t length) {
-        if (ReplacementFile::WriteAll(fd, bytes, length)) {
+        if (sys::WriteAll(fd, bytes, length)) {
             return true;
         }
         writeError = errno;
@@ -130,13 +132,16 @@ void RemoveStalePrivateCopies(const std::string& folder) {
     if (!sys::IsPrivateFolder(root)) {
         return;
     }
+    sys::SweepHeldFolders(root, kCopyPrefix);
+    // Copies that programs of the earlier layout left.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
-        if (!entry.is_directory(ec) || entry.is_symlink(ec)) {
+        if (!entry.is_directory(ec) || entry.is_symlink(ec) ||
+            entry.path().filename().string().rfind(kCopyPrefix, 0) == 0) {
             continue;
         }
         const std::filesystem::path copy = entry.path();
-        const int lock = ::open((copy / kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        const int lock = ::open((copy / kEarlierLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (lock >= 0) {
             // Held: a running program reads or writes it now.
             if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
@@ -161,58 +166,25 @@ bool PrivateCopy::Make(const std::string& root, std::string& error) {
         error = "错误原因：无法建立私有文件夹" + root;
         return false;
     }
-    for (int attempt = 0; attempt < kMakeAttempts; ++attempt) {
-        const std::string folder = WithSlash(root) + NewGuidString();
-        if (::mkdir(folder.c_str(), 0700) != 0) {
-            error = WriteFailure(errno, root);
-            return false;
-        }
-        const std::string lockPath = folder + "/" + kLockName;
-        m_strFolder = folder;
-        m_lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_lockFd < 0) {
-            const int why = errno;
-            Remove();
-            if (why == ENOENT) {
-                continue; // taken away by a start that thought it stale
-            }
-            error = WriteFailure(why, root);
-            return false;
-        }
-        // A start that clears stale copies may have taken the folder between its making and the lock.
-        struct stat held {};
-        struct stat named {};
-        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 || ::fstat(m_lockFd, &held) != 0 ||
-            ::stat(lockPath.c_str(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-            Remove();
-            continue;
-        }
-        const std::string file = folder + "/" + kCopyName;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            error = WriteFailure(errno, root);
-            Remove();
-            return false;
-        }
-        ::close(fd);
-        m_strFile = file;
-        return true;
+    if (!m_folder.Make(root, kCopyPrefix)) {
+        error = WriteFailure(errno, root);
+        return false;
     }
-    error = "错误原因：无法建立私有文件夹" + root;
-    return false;
+    const std::string file = m_folder.Path() + kCopyName;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        error = WriteFailure(errno, root);
+        Remove();
+        return false;
+    }
+    ::close(fd);
+    m_strFile = file;
+    return true;
 }
 
 void PrivateCopy::Remove() {
-    if (!m_strFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_strFolder, ec);
-        m_strFolder.clear();
-    }
+    m_folder.Remove();
     m_strFile.clear();
-    if (m_lockFd >= 0) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-    }
 }
 
 bool ExtractResourceToFile(int id, const std::string& path) {
@@ -227,7 +199,7 @@ bool ExtractResourceToFile(int id, const std::string& path) {
     if (fd < 0) {
         return false;
     }
-    const bool written = ReplacementFile::WriteAll(fd, image.data(), image.size());
+    const bool written = sys::WriteAll(fd, image.data(), image.size());
     return ::close(fd) == 0 && written;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
-#include "common/file/ReplacementFile.h"
+#include "platform/sys/HeldFolder.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <string>
 
@@ -16,7 +17,7 @@
 //
 // The private copies live on disk, not in the runtime folder (often a small memory file system): each in a
 // folder of its own below PrivateCopyFolder(), held by the program that made it while it is in use, so that
-// a later start can tell the copies of a program that was killed and remove them.
+// a later start can tell the copies of a program that was killed and remove them (sys::HeldFolder).
 namespace admin {
 
 inline constexpr const char* kOpenFailed = "打开数据文件失败！";
@@ -37,7 +38,7 @@ std::string PrivateCopyFolder();
 // of a program that was killed in the middle of a backup, a restore or a report. Run at start-up.
 void RemoveStalePrivateCopies(const std::string& folder = {});
 
-// One private copy: a folder of its own, held (locked) by this program until Remove.
+// One private copy: a held folder of its own (sys::HeldFolder), held by this program until Remove.
 class PrivateCopy {
 public:
     PrivateCopy() = default;
@@ -54,9 +55,8 @@ public:
     void Remove();
 
 private:
-    std::string m_strFolder;
+    sys::HeldFolder m_folder;
     std::string m_strFile;
-    int m_lockFd = -1;
 };
 
 // A data file opened for reading: a private copy, unwrapped from the cipher, checked, and open.
@@ -115,7 +115,7 @@ public:
     // Throws the new file away; the target stays as it was.
     void Discard();
     // Tests put in a writer of the enciphered file that fails or stops part-way.
-    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
+    void SetWriter(sys::ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
 
     const std::string& TargetPath() const { return m_strTarget; }
     const std::string& TemporaryPath() const { return m_strTemporary; }
@@ -126,7 +126,7 @@ private:
     PrivateCopy m_copy;
     std::string m_strTemporary;
     CAdoDatabase m_db;
-    ReplacementFile::WriteFunction m_writer;
+    sys::ReplacementFile::WriteFunction m_writer;
 };
 
 // Opens a data file's database under the fixed user and database password.

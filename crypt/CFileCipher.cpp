@@ -71,7 +71,7 @@ bool IsEncryptedFile(const std::string& path) {
            std::string_view(header, CFileCipher::kMarkerLength) == CTextCipher::Marker();
 }
 
-CFileCipher::CFileCipher() : m_writer(&ReplacementFile::WriteAll) {}
+CFileCipher::CFileCipher() : m_writer(&sys::WriteAll) {}
 
 CFileCipher::~CFileCipher() {
     if (m_source >= 0) {
@@ -116,7 +116,7 @@ bool CFileCipher::Open(std::string_view password) {
     if (m_source < 0) {
         return Fail("open source file failed!");
     }
-    m_destination = std::make_unique<ReplacementFile>(m_sourcePath);
+    m_destination = std::make_unique<sys::ReplacementFile>(m_sourcePath);
     m_destination->SetWriter(m_writer);
     if (!m_destination->Open()) {
         return Fail("open destination file failed!");

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/crypto/CRc4.h"
-#include "common/file/ReplacementFile.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +35,7 @@ public:
     // The cause of a failure, for debugging; the user sees only the wrong-password message.
     const std::string& GetError() const { return m_strError; }
 
-    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
+    void SetWriter(sys::ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
 
     static constexpr std::size_t kMarkerLength = 24;
     static constexpr std::size_t kBlockLength = 32;
@@ -48,8 +48,8 @@ private:
     bool Fail(const char* cause);
 
     int m_source = -1;
-    std::unique_ptr<ReplacementFile> m_destination;
-    ReplacementFile::WriteFunction m_writer;
+    std::unique_ptr<sys::ReplacementFile> m_destination;
+    sys::ReplacementFile::WriteFunction m_writer;
     CRc4 m_rc4;
     std::vector<std::uint8_t> m_chunk;
     bool m_initialised = false;

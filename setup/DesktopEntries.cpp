@@ -1,8 +1,8 @@
 #include "setup/DesktopEntries.h"
 
-#include "common/file/FileBytes.h"
 #include "common/system/CFuncSystem.h"
 #include "platform/sys/DesktopShortcut.h"
+#include "platform/sys/FileBytes.h"
 #include "platform/sys/Processes.h"
 #include "setup/MimeAppsList.h"
 
@@ -117,7 +117,7 @@ void CFileTypeRegistrar::RegisterFileType(const std::string& extension, const st
                             "  <mime-type type=\"" +
                             mimeType + "\">\n    <comment>" + DescriptionOf(extension) +
                             "</comment>\n    <glob pattern=\"*." + bare + "\"/>\n  </mime-type>\n</mime-info>\n";
-    if (!ReplaceFileBytes(package, xml)) {
+    if (!sys::ReplaceFileBytes(package, xml)) {
         return;
     }
     m_list.AddFile(package);
@@ -132,7 +132,7 @@ void CFileTypeRegistrar::RegisterFileType(const std::string& extension, const st
         entry += "Icon=" + EntryValue(iconPath) + "\n";
     }
     entry += "NoDisplay=true\nMimeType=" + mimeType + ";\n";
-    if (!ReplaceFileBytes(handler, entry)) {
+    if (!sys::ReplaceFileBytes(handler, entry)) {
         return;
     }
     m_list.AddFile(handler);

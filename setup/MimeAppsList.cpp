@@ -1,6 +1,6 @@
 #include "setup/MimeAppsList.h"
 
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 
 #include <filesystem>
 #include <sstream>
@@ -22,7 +22,7 @@ std::string Trim(const std::string& text) {
 
 std::vector<std::string> Lines(const std::string& listPath) {
     std::vector<std::string> lines;
-    const std::optional<std::string> bytes = ReadFileBytes(listPath, kLargestList);
+    const std::optional<std::string> bytes = sys::ReadFileBytes(listPath, kLargestList);
     if (bytes) {
         std::istringstream in(*bytes);
         for (std::string line; std::getline(in, line);) {
@@ -39,7 +39,7 @@ bool WriteLines(const std::string& listPath, const std::vector<std::string>& lin
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(listPath).parent_path(), error);
-    return ReplaceFileBytes(listPath, text);
+    return sys::ReplaceFileBytes(listPath, text);
 }
 
 // The index of the type's line in the defaults group, or -1; the group's header line in group (or -1).

@@ -1,6 +1,6 @@
 #include "setup/UninstallList.h"
 
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 
 #include <algorithm>
 #include <sstream>
@@ -54,7 +54,7 @@ void UninstallList::Merge(const UninstallList& other) {
 
 UninstallList UninstallList::Read(const std::string& path) {
     UninstallList list;
-    const std::optional<std::string> bytes = ReadFileBytes(path, kLargestList);
+    const std::optional<std::string> bytes = sys::ReadFileBytes(path, kLargestList);
     if (!bytes) {
         return list;
     }
@@ -96,7 +96,7 @@ bool UninstallList::Write(const std::string& path) const {
     add('D', folders);
     add('M', mimeDefaults);
     add('U', mimeDatabases);
-    return ReplaceFileBytes(path, text);
+    return sys::ReplaceFileBytes(path, text);
 }
 
 } // namespace setup

@@ -2,6 +2,8 @@
 
 #include "common/file/CFuncFile.h"
 #include "net/update/UpdateImage.h"
+#include "platform/sys/FileBytes.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -47,28 +49,9 @@ bool WaitForExit(int pid, std::chrono::milliseconds limit) {
     return true;
 }
 
+// A file of the program's folder, never read through a link put in its place.
 std::optional<std::vector<std::uint8_t>> ReadStaged(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat info {};
-    std::vector<std::uint8_t> bytes;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= maxBytes;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = n > 0;
-            done += ok ? static_cast<std::size_t>(n) : 0;
-        }
-    }
-    ::close(fd);
-    return ok ? std::optional<std::vector<std::uint8_t>>(std::move(bytes)) : std::nullopt;
+    return sys::ReadFileBytesAs<std::vector<std::uint8_t>>(path, maxBytes, sys::LastLink::Refuse);
 }
 
 bool WriteFlushed(const std::string& path, const std::vector<std::uint8_t>& bytes, mode_t mode) {
@@ -77,16 +60,7 @@ bool WriteFlushed(const std::string& path, const std::vector<std::uint8_t>& byte
     if (fd < 0) {
         return false;
     }
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
+    bool ok = sys::WriteAll(fd, bytes.data(), bytes.size());
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {

@@ -33,23 +33,16 @@ bool WritePageJpeg(const scan::Page& page, const std::string& path, JpegOptions&
         }
         return colourLine.data();
     };
-    const std::string temporary = path + ".part";
     std::string reason;
     // A page file is a working copy: the record store puts its picture into the database.
     const bool written = image::StreamImageFile(
-        temporary,
+        path,
         [&](const image::ByteSink& sink, std::string& why) {
             return CHImgJpeg::EncodeRowsTo(rows, options, sink, why);
         },
-        image::Durability::Copy, reason);
+        image::Durability::NoWait, reason);
     if (!written) {
         error = reason.empty() ? std::string("图片文件写入失败") : reason;
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "图片文件写入失败";
-        std::remove(temporary.c_str());
         return false;
     }
     return true;

@@ -57,7 +57,7 @@ std::string GbkBytes(std::string_view password) {
 
 } // namespace
 
-CFileEncryptor::CFileEncryptor() : m_writer(&ReplacementFile::WriteAll) {}
+CFileEncryptor::CFileEncryptor() : m_writer(&sys::WriteAll) {}
 
 CFileEncryptor::~CFileEncryptor() {
     Close();
@@ -149,7 +149,7 @@ void CFileEncryptor::Scramble(std::uint8_t* bytes, std::size_t length, std::uint
     }
 }
 
-CFileEncryptor::Sink CFileEncryptor::Into(ReplacementFile& out) {
+CFileEncryptor::Sink CFileEncryptor::Into(sys::ReplacementFile& out) {
     return [this, &out](const std::uint8_t* bytes, std::size_t length) {
         if (out.Write(bytes, length)) {
             return true;
@@ -193,12 +193,12 @@ bool CFileEncryptor::EncryptTo(const std::string& linkPath, const std::string& l
     }
     struct stat status {};
     ::fstat(m_fd, &status);
-    ReplacementFile out(target);
+    sys::ReplacementFile out(target);
     out.SetWriter(m_writer);
     return EncryptInto(static_cast<std::uint64_t>(status.st_size), password, out);
 }
 
-bool CFileEncryptor::EncryptInto(std::uint64_t size, std::string_view password, ReplacementFile& out) {
+bool CFileEncryptor::EncryptInto(std::uint64_t size, std::string_view password, sys::ReplacementFile& out) {
     if (size <= kHeaderLength) {
         return Fail(kTooSmallToEncrypt);
     }
@@ -267,7 +267,7 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
     if (!IsEncrypted()) {
         return Fail(kNotEncrypted);
     }
-    ReplacementFile out(path);
+    sys::ReplacementFile out(path);
     out.SetWriter(m_writer);
     const Sink into = Into(out);
     bool opened = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/file/ReplacementFile.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +52,7 @@ public:
     const std::string& GetMessage() const { return m_strMessage; }
 
     // Tests put in a writer that fails part-way.
-    void SetWriter(ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
+    void SetWriter(sys::ReplacementFile::WriteFunction writer) { m_writer = std::move(writer); }
 
     static constexpr std::size_t kHeaderLength = 1024;
     static constexpr std::size_t kPasswordOffset = 1000;
@@ -70,16 +70,16 @@ private:
     bool Fail(std::string message);
     void Scramble(std::uint8_t* bytes, std::size_t length, std::uint64_t keyOffset) const;
     bool CopyBody(const Sink& out, std::uint64_t from, std::uint64_t to, bool scramble);
-    bool EncryptInto(std::uint64_t size, std::string_view password, ReplacementFile& out);
+    bool EncryptInto(std::uint64_t size, std::string_view password, sys::ReplacementFile& out);
     bool DecryptInto(std::uint64_t size, std::string_view password, const Sink& out);
     // The replacement file's writes, noting why one failed.
-    Sink Into(ReplacementFile& out);
+    Sink Into(sys::ReplacementFile& out);
 
     std::vector<std::uint8_t> m_key; // the working key; empty until a password is set
     int m_fd = -1;
     int m_nWriteErrno = 0;
     std::string m_strMessage;
-    ReplacementFile::WriteFunction m_writer;
+    sys::ReplacementFile::WriteFunction m_writer;
 };
 
 // Message texts, empty on success; "文件不存在！" when the path names nothing.

@@ -1,7 +1,7 @@
 #include "common/file/MountTable.h"
 
 #include "common/file/CFuncFile.h"
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 
 #include <array>
 #include <climits>
@@ -47,7 +47,7 @@ std::string Unescape(std::string_view field) {
 }
 
 std::string ReadSmallFile(const std::string& path) {
-    return ReadFileBytes(path, 4096).value_or(std::string());
+    return sys::ReadFileBytes(path, 4096).value_or(std::string());
 }
 
 } // namespace
@@ -76,7 +76,7 @@ std::vector<MountEntry> ParseMountInfo(std::string_view text) {
 }
 
 std::vector<MountEntry> ReadMountTable() {
-    return ParseMountInfo(ReadFileBytes("/proc/self/mountinfo", kLargestTable).value_or(std::string()));
+    return ParseMountInfo(sys::ReadFileBytes("/proc/self/mountinfo", kLargestTable).value_or(std::string()));
 }
 
 int DriveTypeOfMount(const MountEntry& mount, const std::function<bool(const std::string& device)>& isRemovable) {

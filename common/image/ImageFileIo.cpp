@@ -1,8 +1,8 @@
 #include "common/image/ImageFileIo.h"
 
-#include "common/file/FileBytes.h"
-#include "common/file/ReplacementFile.h"
 #include "common/image/Dib.h"
+#include "platform/sys/FileBytes.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@ std::optional<std::string> ReadImageFile(std::string_view path, std::string& rea
         reason = std::string(kReasonTooLarge);
         return std::nullopt;
     }
-    return ReadFileBytes(p, kMaxImageFileBytes);
+    return sys::ReadFileBytes(p, kMaxImageFileBytes);
 }
 
 bool StreamImageFile(std::string_view path, const FileProducer& produce, Durability durability, std::string& reason) {
@@ -30,8 +30,8 @@ bool StreamImageFile(std::string_view path, const FileProducer& produce, Durabil
     if (p.empty() || (::stat(p.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || ::access(p.c_str(), W_OK) != 0))) {
         return fail();
     }
-    ReplacementFile file(p);
-    file.SetSyncOnCommit(durability == Durability::OnlyCopy);
+    sys::ReplacementFile file(p);
+    file.SetSyncOnCommit(durability == Durability::WaitForDisk);
     if (!file.Open()) {
         return fail();
     }

@@ -16,16 +16,16 @@ inline constexpr std::size_t kMaxImageFileBytes = std::size_t{512} << 20;
 // The file's bytes; nothing when it cannot be read (reason empty) or is too large (reason set).
 std::optional<std::string> ReadImageFile(std::string_view path, std::string& reason);
 
-// Whether a picture file written may be the only copy of its data: then it is on the disk before it takes
-// the old file's place. A copy of data the system keeps elsewhere (pages exported from stored records,
-// thumbnails, working files that a record store reads into the database) does not wait for the disk.
-enum class Durability { OnlyCopy, Copy };
+// Whether a picture file written waits until it is on the disk before it takes the old file's place: a file
+// that may be the only copy of its data does. A copy of data the system keeps elsewhere (pages exported
+// from stored records, thumbnails, working files that a record store reads into the database) need not.
+enum class Durability { WaitForDisk, NoWait };
 
 // Writes the bytes as the file: beside it first, then in its place, so a failure leaves no partial file
 // and an old file whole. A file that exists but may not be written is not replaced. On failure the reason
 // is "不能写入图象文件！" followed by the path on a line of its own.
 bool WriteImageFile(std::string_view path, const std::string& bytes, std::string& reason,
-                    Durability durability = Durability::OnlyCopy);
+                    Durability durability = Durability::WaitForDisk);
 
 // Where an encoder hands its output, piece by piece; false when the piece could not be written.
 using ByteSink = std::function<bool(const void* bytes, std::size_t length)>;

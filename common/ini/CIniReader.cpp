@@ -1,7 +1,7 @@
 #include "common/ini/CIniReader.h"
 
-#include "common/file/FileBytes.h"
 #include "common/ini/IniDocument.h"
+#include "platform/sys/FileBytes.h"
 #include "platform/text/Gbk.h"
 
 #include <unistd.h>
@@ -18,7 +18,7 @@ constexpr std::size_t kListBuffer = 2000;
 constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
 
 IniDocument Load(const std::string& path) {
-    return IniDocument(ReadFileBytes(path, kLargestFile).value_or(std::string()));
+    return IniDocument(sys::ReadFileBytes(path, kLargestFile).value_or(std::string()));
 }
 
 // Passes a list through a buffer of zero-terminated entries ending in a second zero: entries that do
@@ -59,11 +59,11 @@ std::string CIniReader::ReadString(std::string_view key, std::string_view sectio
 }
 
 bool CIniReader::WriteString(std::string_view value, std::string_view key, std::string_view section) {
-    auto bytes = ReadFileBytes(m_path, kLargestFile);
+    auto bytes = sys::ReadFileBytes(m_path, kLargestFile);
     bool written = false;
     if (bytes || ::access(m_path.c_str(), F_OK) != 0) {
         IniDocument document(bytes.value_or(std::string()));
-        written = document.SetValue(section, key, value) && ReplaceFileBytes(m_path, document.Bytes());
+        written = document.SetValue(section, key, value) && sys::ReplaceFileBytes(m_path, document.Bytes());
     }
     m_lastResult = written ? 1 : 0;
     return written;

@@ -3,9 +3,9 @@
 #include "common/codec/CBase64Codec.h"
 #include "common/crypto/BlowfishText.h"
 #include "common/crypto/BuiltInSecrets.h"
-#include "common/file/ReplacementFile.h"
 #include "common/ini/CFuncIni.h"
 #include "common/ini/IniDocument.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <algorithm>
 
@@ -65,7 +65,7 @@ bool WriteSettingsFile(const std::string& path, const Settings& settings, std::s
             return false;
         }
     }
-    ReplacementFile file(path);
+    sys::ReplacementFile file(path);
     if (!file.Open() || !file.Write(document.Bytes().data(), document.Bytes().size()) || !file.Commit()) {
         error = "cannot write " + path;
         return false;

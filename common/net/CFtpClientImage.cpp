@@ -5,16 +5,17 @@
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
+#include "common/draw/CFuncImage.h"
 #include "common/file/CFuncFile.h"
 #include "common/log/LogFile.h"
 #include "common/log/ProgramDataFolders.h"
 #include "common/net/HttpTransfer.h"
 #include "common/net/ImageAddress.h"
 #include "common/net/NewLocalFile.h"
-#include "common/draw/CFuncImage.h"
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Connection.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -157,16 +158,12 @@ std::string CFtpClient::DownLoadFile(const std::string& address, const std::stri
         return {};
     }
     // The body goes into a new file beside the target and replaces it only when whole: a failed fetch
-    // leaves the old file, or none.
-    const std::string partial = NewFileNameIn(CFuncFile::GetFolderOfPath(localPath, true), ".part");
-    const int fd = CreateNewFile(partial);
-    if (fd < 0) {
-        return {};
-    }
-    const bool fetched = HttpGetToFile(address, fd, m_limits);
-    const bool closed = ::close(fd) == 0;
-    if (!fetched || !closed || std::rename(partial.c_str(), localPath.c_str()) != 0) {
-        ::unlink(partial.c_str());
+    // leaves the old file, or none. A copy of what the server keeps: no wait for the disk, and the user's
+    // alone as every fetched file.
+    sys::ReplacementFile file(localPath);
+    file.SetSyncOnCommit(false);
+    file.SetMode(S_IRUSR | S_IWUSR);
+    if (!file.Open() || !HttpGetToFile(address, file.Descriptor(), m_limits) || !file.Commit()) {
         return {};
     }
     return localPath;

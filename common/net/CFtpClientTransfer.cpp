@@ -2,6 +2,7 @@
 #include "common/net/CFtpClient.h"
 
 #include "common/system/CFuncSystem.h"
+#include "platform/sys/ReplacementFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/core/MessageBox.h"
@@ -24,21 +25,6 @@ constexpr std::size_t kBlockSize = 64 * 1024;
 constexpr std::size_t kMaxListing = 1 << 20;
 constexpr mode_t kNewFileMode = 0600;
 constexpr const char* kPartialSuffix = ".part";
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Reads up to the block's size; the bytes read, 0 at the end, -1 on an error.
 ssize_t ReadBlock(int fd, std::vector<char>& block) {
@@ -105,7 +91,7 @@ bool CopyIntoNewFile(const std::string& from, const std::string& to) {
         for (offset = data; copied && offset < end;) {
             const auto want = static_cast<std::size_t>(std::min<off_t>(end - offset, static_cast<off_t>(block.size())));
             const ssize_t got = ReadAt(in, block.data(), want, offset);
-            copied = got > 0 && WriteAll(out, block.data(), static_cast<std::size_t>(got));
+            copied = got > 0 && sys::WriteAll(out, block.data(), static_cast<std::size_t>(got));
             offset += got > 0 ? got : 0;
         }
     }
@@ -308,7 +294,7 @@ bool CFtpClient::ReceiveData(int localFile, int dataPort, std::int64_t expectedS
         }
         // Bytes beyond the announced size are not written.
         const auto size = static_cast<std::size_t>(std::min<std::int64_t>(got, expectedSize - position));
-        if (!WriteAll(localFile, block.data(), size)) {
+        if (!sys::WriteAll(localFile, block.data(), size)) {
             break;
         }
         position += static_cast<std::int64_t>(size);

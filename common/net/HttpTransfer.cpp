@@ -1,5 +1,7 @@
 #include "common/net/HttpTransfer.h"
 
+#include "platform/sys/ReplacementFile.h"
+
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -30,16 +32,9 @@ size_t WriteBody(char* data, size_t, size_t size, void* user) {
         transfer->failed = true;
         return 0; // ends the transfer: the body is larger than we store
     }
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t n = ::write(transfer->fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            transfer->failed = true;
-            return 0;
-        }
-        done += static_cast<std::size_t>(n);
+    if (!sys::WriteAll(transfer->fd, data, size)) {
+        transfer->failed = true;
+        return 0;
     }
     transfer->written += size;
     return size;

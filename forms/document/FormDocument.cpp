@@ -1,11 +1,11 @@
 #include "forms/document/FormDocument.h"
 
-#include "common/file/FileBytes.h"
 #include "forms/document/DocumentTexts.h"
 #include "forms/io/FormArchive.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
 #include "forms/model/RecordSizes.h"
+#include "platform/sys/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
 #include <fstream>
@@ -101,7 +101,7 @@ bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::str
         return false;
     }
     // The new file takes the old one's place whole, or the old one stays: never a half-written document.
-    if (!ReplaceFileBytes(path, bytes)) {
+    if (!sys::ReplaceFileBytes(path, bytes)) {
         error = "无法写入文件 " + path;
         return false;
     }

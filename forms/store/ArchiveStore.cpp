@@ -1,7 +1,7 @@
 #include "forms/store/ArchiveStore.h"
 
 #include "common/db/CDataAccess.h"
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
 #include <memory>
@@ -31,7 +31,7 @@ Values FileValues(const ArchiveRecord& record, const AttachmentFile& file) {
 }
 
 SharedBytes ReadShared(const std::string& path) {
-    std::optional<std::string> bytes = ReadFileBytes(path, kMaxArchiveFileBytes);
+    std::optional<std::string> bytes = sys::ReadFileBytes(path, kMaxArchiveFileBytes);
     if (!bytes || bytes->empty()) {
         return nullptr;
     }

@@ -4,7 +4,7 @@
 #include "common/db/CDataAccess.h"
 #include "common/db/RequestFields.h"
 #include "common/db/SqlText.h"
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 
 #include <optional>
 
@@ -44,7 +44,7 @@ bool StoreTemplateFile(CDataAccess& db, int lx, const std::string& path, int xh,
     if (path.empty()) {
         return InsertWithoutFile(db, lx, xh, tid, tmc, error);
     }
-    const std::optional<std::string> bytes = ReadFileBytes(path, kMaxTemplateFileBytes);
+    const std::optional<std::string> bytes = sys::ReadFileBytes(path, kMaxTemplateFileBytes);
     if (!bytes) {
         error = "模板文件无法读取：" + path;
         return false;

@@ -2,10 +2,10 @@
 #include "net/channel/CDataChannel.h"
 
 #include "common/db/RequestFields.h"
-#include "common/file/ReplacementFile.h"
 #include "net/update/UpdateImage.h"
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/Recordset.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -20,7 +20,7 @@ constexpr const char* kRecordUnsendable = "错误原因:档案数据无法组成
 bool Stage(const std::string& path, const wire::Bytes& bytes) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    ReplacementFile file(path);
+    sys::ReplacementFile file(path);
     return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 

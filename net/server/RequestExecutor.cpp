@@ -4,13 +4,13 @@
 #include "common/db/CAdoDatabase.h"
 #include "common/db/RequestFields.h"
 #include "common/file/CFuncFile.h"
-#include "common/file/FileBytes.h"
 #include "common/system/CFuncSystem.h"
 #include "net/server/RecordRequestHandler.h"
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/core/DataTypes.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/sql/SqlLexer.h"
+#include "platform/sys/FileBytes.h"
 
 namespace wire {
 namespace {
@@ -167,7 +167,7 @@ Message RequestExecutor::OfferUpdate(const std::string& clientVersion) {
     if (offered.empty() || CFuncSystem::CompareDottedVersions(clientVersion, offered) != 1) {
         return Reply(kRequestUpdate, kNoUpdate);
     }
-    const std::optional<std::string> bytes = ReadFileBytes(m_updateFile, m_maxReplyBinary);
+    const std::optional<std::string> bytes = sys::ReadFileBytes(m_updateFile, m_maxReplyBinary);
     if (!bytes || bytes->empty()) {
         return Reply(kRequestUpdate, kNoUpdate);
     }

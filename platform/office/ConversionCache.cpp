@@ -1,6 +1,7 @@
 #include "platform/office/ConversionCache.h"
 
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/ReplacementFile.h"
 #include "platform/sys/SpecialFolders.h"
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -31,41 +33,16 @@ bool IsKey(const std::string& key) {
            std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// "<key>.pdf$XXXXXX" while written; earlier versions wrote "<key>.pdf.XXXXXX".
+bool IsPartialCopy(const std::string& name) {
+    const std::size_t at = name.find(kExtension);
+    const std::size_t end = at == std::string::npos ? name.size() : at + std::strlen(kExtension);
+    return end < name.size() && (name[end] == '$' || name[end] == '.');
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool CopyFileBytes(const std::string& from, int to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
-    }
-    char buffer[1 << 16];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n == 0) {
-            break;
-        }
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) {
-            break;
-        }
-    }
-    ::close(in);
-    return ok;
 }
 
 } // namespace
@@ -114,16 +91,11 @@ bool ConversionCache::Put(const std::string& key, const std::string& pdf) const 
     if (!IsKey(key) || !IsRegularFile(pdf) || !Prepare()) {
         return false;
     }
-    const std::string path = m_folder + key + kExtension;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    const bool copied = CopyFileBytes(pdf, fd) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    ::close(fd);
-    if (!copied || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
+    sys::ReplacementFile copy(m_folder + key + kExtension);
+    // A copy of what the office program can make again: no wait for the disk.
+    copy.SetSyncOnCommit(false);
+    copy.SetMode(S_IRUSR | S_IWUSR);
+    if (!copy.Open() || !copy.WriteFileOf(pdf) || !copy.Commit()) {
         return false;
     }
     Trim();
@@ -150,7 +122,7 @@ void ConversionCache::Trim() const {
             const std::uint64_t size = entry.file_size(ec);
             entries.push_back({shown, size, entry.path().string()});
             total += size;
-        } else if (name.find(std::string(kExtension) + ".") != std::string::npos && now - shown > kAbandonedCopyAge) {
+        } else if (IsPartialCopy(name) && now - shown > kAbandonedCopyAge) {
             std::filesystem::remove(entry.path(), ec);
         }
     }

@@ -1,8 +1,8 @@
 #include "platform/office/XlsxWriter.h"
 
-#include <xlsxwriter.h>
+#include "platform/sys/ReplacementFile.h"
 
-#include <cstdio>
+#include <xlsxwriter.h>
 
 namespace office {
 namespace {
@@ -47,9 +47,11 @@ bool CutToCellLimit(std::string& text) {
 }
 
 bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows, std::string& error) {
-    // The workbook is written beside the target and moved over it once it is whole.
-    const std::string partial = path + ".part";
-    lxw_workbook* workbook = workbook_new(partial.c_str());
+    // The workbook is written beside the target and moved over it once it is whole. A copy of data the
+    // system keeps: no wait for the disk.
+    sys::ReplacementFile file(path);
+    file.SetSyncOnCommit(false);
+    lxw_workbook* workbook = file.Open() ? workbook_new(file.TemporaryPath().c_str()) : nullptr;
     if (workbook == nullptr) {
         error = "cannot create workbook";
         return false;
@@ -57,7 +59,6 @@ bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.empty() ? nullptr : sheetName.c_str());
     if (sheet == nullptr) {
         workbook_close(workbook);
-        std::remove(partial.c_str());
         error = "cannot add worksheet";
         return false;
     }
@@ -75,12 +76,10 @@ bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows
     }
     const lxw_error closed = workbook_close(workbook);
     if (status != LXW_NO_ERROR || closed != LXW_NO_ERROR) {
-        std::remove(partial.c_str());
         error = lxw_strerror(status != LXW_NO_ERROR ? status : closed);
         return false;
     }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
+    if (!file.Commit()) {
         error = "cannot replace the file";
         return false;
     }

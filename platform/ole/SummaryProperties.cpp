@@ -1,6 +1,6 @@
 #include "platform/ole/SummaryProperties.h"
 
-#include "platform/sys/PendingOutput.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <gsf/gsf-doc-meta-data.h>
 #include <gsf/gsf-docprop-vector.h>
@@ -53,17 +53,6 @@ struct Ref {
     Ref& operator=(const Ref&) = delete;
     explicit operator bool() const { return p != nullptr; }
 };
-
-// Puts the folder's entry of a renamed file on the disk.
-void SyncFolderOf(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 std::string TakeError(GError* error, const char* fallback) {
     std::string text = error != nullptr && error->message != nullptr ? error->message : fallback;
@@ -222,24 +211,17 @@ bool WriteSummaryText(const std::string& path, int index, const std::string& val
         error = "文件不存在";
         return false;
     }
-    // Recorded as a pending output while partial, so that a start after a kill removes it.
-    sys::PendingOutput pending;
-    const int fd = pending.Create(path);
-    if (fd < 0) {
-        error = "无法建立临时文件";
-        return false;
-    }
-    const std::string temporary = pending.Path();
-    // A group the user is no member of cannot be kept; the file then has the user's own.
-    const bool sameGroup = ::fchown(fd, static_cast<uid_t>(-1), original.st_gid) == 0;
-    static_cast<void>(sameGroup);
-    FILE* file = ::fdopen(fd, "wb");
+    sys::ReplacementFile replacement(path);
+    const int fd = replacement.Open() ? ::dup(replacement.Descriptor()) : -1;
+    FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
-        ::close(fd);
-        pending.Remove();
+        if (fd >= 0) {
+            ::close(fd);
+        }
         error = "无法建立临时文件";
         return false;
     }
+    const std::string temporary = replacement.TemporaryPath();
     bool written = false;
     {
         Ref<GsfOutput> sink(gsf_output_stdio_new_FILE(temporary.c_str(), file, TRUE));
@@ -264,19 +246,13 @@ bool WriteSummaryText(const std::string& path, int index, const std::string& val
             written = (gsf_output_is_closed(sink.p) || gsf_output_close(sink.p)) && written;
         }
     }
-    // The document's own permission bits only once it is whole: until then it is the user's alone.
-    const bool flushed = std::fflush(file) == 0 && ::fchmod(::fileno(file), original.st_mode & 0777) == 0 &&
-                         ::fsync(::fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !flushed || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || !replacement.Commit()) {
         if (written) {
             error = "文件无法替换";
         }
-        pending.Remove();
         return false;
     }
-    pending.Done();
-    SyncFolderOf(path);
     return true;
 }
 

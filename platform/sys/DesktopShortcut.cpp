@@ -1,7 +1,8 @@
 #include "platform/sys/DesktopShortcut.h"
 
+#include "platform/sys/FileBytes.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 #include <QUrl>
 
@@ -60,12 +61,7 @@ bool WriteDesktopShortcut(const std::string& entryPath, std::string_view target,
     if (!iconPath.empty()) {
         text += QStringLiteral("Icon=") + EntryValue(iconPath) + QLatin1Char('\n');
     }
-    QSaveFile file(QString::fromStdString(entryPath));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write(text.toUtf8());
-    if (!file.commit()) {
+    if (!ReplaceFileBytes(entryPath, text.toStdString())) {
         return false;
     }
     // Desktops start only entries that are marked executable.

@@ -4,9 +4,9 @@
 #include <string_view>
 
 // The working folder of one running program, inside the user's named private temporary folder
-// (TempFolderPath): "instance-<pid>-<tag>/", beside the lock file "instance-<pid>-<tag>.lock" that the
-// program holds for as long as it runs. Every running instance has a folder of its own, so that no
-// instance empties what another holds. A folder whose lock nobody holds is left by an instance that has
+// (TempFolderPath): a held folder (HeldFolder) "instance-<pid>-<tag>/", beside the lock file
+// "instance-<pid>-<tag>.lock" that the program holds for as long as it runs. Every running instance has a folder of its
+// own, so that no instance empties what another holds. A folder whose lock nobody holds is left by an instance that has
 // ended or was killed: the next instance removes it, whatever it holds, when it makes its own.
 namespace sys {
 

@@ -1,7 +1,8 @@
 #include "platform/sys/UsbStorage.h"
 
+#include "platform/sys/FileBytes.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -49,12 +50,7 @@ bool WriteUsbStorageState(bool enable, const std::string& configFile) {
     if (enable) {
         return std::remove(configFile.c_str()) == 0;
     }
-    QSaveFile file(QString::fromStdString(configFile));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    file.write(kDisabledText);
-    return file.commit();
+    return ReplaceFileBytes(configFile, kDisabledText);
 }
 
 } // namespace sys

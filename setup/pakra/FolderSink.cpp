@@ -1,5 +1,7 @@
 #include "setup/pakra/FolderSink.h"
 
+#include "platform/sys/ReplacementFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,17 +120,9 @@ bool FolderSink::Begin(const std::vector<std::string>& parts, std::string& why) 
 }
 
 bool FolderSink::Write(const char* bytes, std::size_t length, std::string& why) {
-    while (length > 0) {
-        const ssize_t n = ::write(m_file, bytes, length);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            why = "无法写入：" + SystemError(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
+    if (!sys::WriteAll(m_file, bytes, length)) {
+        why = "无法写入：" + SystemError(errno);
+        return false;
     }
     return true;
 }

@@ -188,11 +188,12 @@ TEST_F(DataFile, PlainAndWrappedFilesOpenAndStayAsTheyWere) {
         admin::DataFileReader reader;
         ASSERT_TRUE(reader.Open(path, true)) << path << ": " << reader.GetError();
         EXPECT_EQ(reader.Database().QueryValue("select MC from AD01 where ID='P1'"), "张三");
-        // One private copy, on disk, readable by the user alone.
+        // One private copy, on disk, readable by the user alone, in a folder held by a lock beside it.
         const std::vector<std::string> copies = FilesIn(CopyFolder());
-        ASSERT_EQ(copies.size(), 1u);
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(copies[1], copies[0] + ".lock");
         EXPECT_EQ(ModeOf(CopyFolder() + "/" + copies[0] + "/data.db"), 0600u);
-        EXPECT_EQ(FilesIn(CopyFolder() + "/" + copies[0]), (std::vector<std::string>{"data.db", "lock"}));
+        EXPECT_EQ(FilesIn(CopyFolder() + "/" + copies[0]), std::vector<std::string>{"data.db"});
         reader.Close();
         EXPECT_EQ(ReadBytes(path), before) << path;
     }
@@ -334,7 +335,13 @@ TEST_F(DataFile, AStartRemovesStaleCopiesAndKeepsHeldOnes) {
     const std::string file = MakeDataFile("data.vrx");
     admin::DataFileReader reader;
     ASSERT_TRUE(reader.Open(file, false)) << reader.GetError();
-    const std::string held = FilesIn(CopyFolder()).at(0);
+    const std::vector<std::string> held = FilesIn(CopyFolder());
+    ASSERT_EQ(held.size(), 2u); // the folder and its lock
+    // A copy of a killed program: its lock, which nobody holds, and its folder.
+    WriteBytes(CopyFolder() + "/copy-1-killed.lock", "");
+    std::filesystem::create_directories(CopyFolder() + "/copy-1-killed");
+    WriteBytes(CopyFolder() + "/copy-1-killed/data.db", "a plain archive");
+    // Copies of the earlier layout, named by a GUID with the lock inside.
     const std::string stale = CopyFolder() + "/killed";
     std::filesystem::create_directories(stale);
     std::ofstream(stale + "/lock") << "";
@@ -347,7 +354,7 @@ TEST_F(DataFile, AStartRemovesStaleCopiesAndKeepsHeldOnes) {
     std::filesystem::create_directories(beingMade);
 
     admin::RemoveStalePrivateCopies();
-    std::vector<std::string> kept = {"being-made", held};
+    std::vector<std::string> kept = {"being-made", held[0], held[1]};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(FilesIn(CopyFolder()), kept);
     EXPECT_EQ(reader.Database().QueryValue("select MC from AD01 where ID='P1'"), "张三");

@@ -129,7 +129,8 @@ TEST_F(Interrupted, KilledBackupLeavesTheOldBackup) {
     }
     EXPECT_EQ(beside, std::vector<std::string>{"old.bak"});
     EXPECT_TRUE(sys::IsPrivateFolder(CopyFolder()));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 1);
+    // The killed program's copy: its folder and the lock beside it, which nobody holds now.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 2);
     admin::RemoveStalePrivateCopies();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(CopyFolder()), {}), 0);
 }
@@ -152,7 +153,7 @@ TEST_F(Interrupted, KilledWhileEncipheringLeavesOnlyTheOldBackupAfterTheNextStar
             }
             long writes = 0;
             writer.SetWriter([&](int fd, const void* bytes, std::size_t length) {
-                const bool written = ReplacementFile::WriteAll(fd, bytes, length);
+                const bool written = sys::WriteAll(fd, bytes, length);
                 if (++writes == 2) {
                     progress(kKillAtRow, 0);
                     for (;;) {

@@ -5,16 +5,17 @@
 //   velm_make_empty_db --data-file <data file> <C++ source>
 //       the empty data file that backups, report-data and offline archive files start from, and the
 //       source that compiles its bytes into the program (resources/DataFileImage.h).
-// A file is made beside its target and renamed over it only when complete.
+// A file is made beside its target and renamed over it only when complete (a database by its builder,
+// which makes its file itself).
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/EncryptLibrary.h"
 #include "forms/schema/EmptyDatabase.h"
+#include "platform/sys/FileBytes.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ bool Place(const std::filesystem::path& partial, const std::filesystem::path& ta
     return true;
 }
 
-// Makes the database through the builder at a partial path beside the target, then renames it.
+// Makes the database through the builder at a partial path beside the target, then renames it: the
+// builder makes its file itself, so it cannot write into a replacement file.
 bool BuildDatabase(const std::filesystem::path& target,
                    const std::function<bool(const std::string&, std::string&)>& build) {
     const std::filesystem::path partial = target.string() + ".partial";
@@ -84,22 +86,17 @@ int MakeDataFile(const std::filesystem::path& target, const std::filesystem::pat
         })) {
         return 1;
     }
-    std::ifstream in(target, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    const std::optional<std::vector<std::uint8_t>> bytes =
+        sys::ReadFileBytesAs<std::vector<std::uint8_t>>(target.string(), SIZE_MAX);
+    if (!bytes) {
         std::fprintf(stderr, "cannot read %s\n", target.c_str());
         return 1;
     }
-    const std::filesystem::path partial = source.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << ImageSource(bytes);
-        if (!out.good()) {
-            std::fprintf(stderr, "cannot write %s\n", partial.c_str());
-            return 1;
-        }
+    if (!sys::ReplaceFileBytes(source.string(), ImageSource(*bytes))) {
+        std::fprintf(stderr, "cannot write %s\n", source.c_str());
+        return 1;
     }
-    return Place(partial, source) ? 0 : 1;
+    return 0;
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 //   pakra attach <program> <archive> <output program>
 // Entry paths are UTF-8 with "\" or "/" between folders; a folder packs each of its files (in name
 // order) under the prefix.
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
+#include "platform/sys/ReplacementFile.h"
 #include "setup/PayloadTrailer.h"
 #include "setup/pakra/ByteSource.h"
 #include "setup/pakra/CPakraArchive.h"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,8 +46,8 @@ bool SplitPair(const std::string& text, std::string& left, std::string& right) {
     return true;
 }
 
-bool Append(std::ofstream& out, const std::string& entryPath, const std::string& file, int level) {
-    const std::optional<std::string> content = ReadFileBytes(file, kLargestFile);
+bool Append(sys::ReplacementFile& out, const std::string& entryPath, const std::string& file, int level) {
+    const std::optional<std::string> content = sys::ReadFileBytes(file, kLargestFile);
     if (!content) {
         std::fprintf(stderr, "pakra: cannot read %s\n", file.c_str());
         return false;
@@ -58,8 +58,11 @@ bool Append(std::ofstream& out, const std::string& entryPath, const std::string&
         std::fprintf(stderr, "pakra: %s: %s\n", entryPath.c_str(), error.c_str());
         return false;
     }
-    out.write(entry->data(), static_cast<std::streamsize>(entry->size()));
-    return static_cast<bool>(out);
+    if (!out.Write(entry->data(), entry->size())) {
+        std::fprintf(stderr, "pakra: cannot write %s\n", entryPath.c_str());
+        return false;
+    }
+    return true;
 }
 
 int Pack(const std::vector<std::string>& args) {
@@ -67,8 +70,13 @@ int Pack(const std::vector<std::string>& args) {
         return Usage();
     }
     const std::string archive = args[0];
-    const std::string partial = archive + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    // Build outputs, made again by the next build: no wait for the disk.
+    sys::ReplacementFile out(archive);
+    out.SetSyncOnCommit(false);
+    if (!out.Open()) {
+        std::fprintf(stderr, "pakra: cannot write %s\n", archive.c_str());
+        return 1;
+    }
     int level = pakra::kDefaultLevel;
     for (std::size_t i = 1; i < args.size(); ++i) {
         std::string left;
@@ -102,10 +110,7 @@ int Pack(const std::vector<std::string>& args) {
             return Usage();
         }
     }
-    out.close();
-    std::error_code error;
-    fs::rename(partial, archive, error);
-    if (!out || error) {
+    if (!out.Commit()) {
         std::fprintf(stderr, "pakra: cannot write %s\n", archive.c_str());
         return 1;
     }
@@ -154,25 +159,19 @@ int Unpack(const std::string& archive, const std::string& folder) {
 }
 
 int Attach(const std::string& program, const std::string& archive, const std::string& output) {
-    const std::optional<std::string> programBytes = ReadFileBytes(program, kLargestFile);
-    const std::optional<std::string> archiveBytes = ReadFileBytes(archive, kLargestFile);
+    const std::optional<std::string> programBytes = sys::ReadFileBytes(program, kLargestFile);
+    const std::optional<std::string> archiveBytes = sys::ReadFileBytes(archive, kLargestFile);
     if (!programBytes || !archiveBytes) {
         std::fprintf(stderr, "pakra: cannot read %s or %s\n", program.c_str(), archive.c_str());
         return 1;
     }
-    const std::string partial = output + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << *programBytes << *archiveBytes << setup::EncodeTrailer(programBytes->size());
-        if (!out) {
-            std::fprintf(stderr, "pakra: cannot write %s\n", output.c_str());
-            return 1;
-        }
-    }
-    std::error_code error;
-    fs::permissions(partial, fs::perms(0755), error);
-    fs::rename(partial, output, error);
-    if (error) {
+    sys::ReplacementFile out(output);
+    out.SetSyncOnCommit(false);
+    out.SetMode(0755);
+    const std::string trailer = setup::EncodeTrailer(programBytes->size());
+    if (!out.Open() || !out.Write(programBytes->data(), programBytes->size()) ||
+        !out.Write(archiveBytes->data(), archiveBytes->size()) || !out.Write(trailer.data(), trailer.size()) ||
+        !out.Commit()) {
         std::fprintf(stderr, "pakra: cannot write %s\n", output.c_str());
         return 1;
     }

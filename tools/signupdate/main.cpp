@@ -5,9 +5,9 @@
 //   velm_sign_update sign <private key file> <program> <signed file>
 // The signed file is the program followed by its Ed25519 signature and "VELMSIG1"; it replaces an
 // existing signed file in one rename.
-#include "common/file/FileBytes.h"
 #include "net/channel/CDataChannel.h"
 #include "net/update/UpdateImage.h"
+#include "platform/sys/FileBytes.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -76,7 +76,7 @@ int Sign(const char* keyPath, const char* programPath, const char* outputPath) {
         std::fprintf(stderr, "%s holds no private key\n", keyPath);
         return 1;
     }
-    const std::optional<std::string> bytes = ReadFileBytes(programPath, kLargestProgram);
+    const std::optional<std::string> bytes = sys::ReadFileBytes(programPath, kLargestProgram);
     if (!bytes || bytes->empty()) {
         std::fprintf(stderr, "cannot read %s\n", programPath);
         return 1;
@@ -94,7 +94,7 @@ int Sign(const char* keyPath, const char* programPath, const char* outputPath) {
     // The signed file is written beside its place and renamed into it when whole: the data service may
     // be offering the old one at this moment, and must never offer half a program.
     errno = 0;
-    if (!ReplaceFileBytes(outputPath, std::string(image->begin(), image->end()))) {
+    if (!sys::ReplaceFileBytes(outputPath, std::string(image->begin(), image->end()))) {
         std::fprintf(stderr, "cannot write %s%s%s\n", outputPath, errno != 0 ? ": " : "",
                      errno != 0 ? std::strerror(errno) : "");
         return 1;

@@ -317,5 +317,5 @@ bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& 
         [&](const image::ByteSink& sink, std::string& why) {
             return EncodeTo(*source, image::ApplicationJpegOptions(), sink, why);
         },
-        image::Durability::OnlyCopy, reason);
+        image::Durability::WaitForDisk, reason);
 }

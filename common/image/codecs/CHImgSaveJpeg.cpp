@@ -74,7 +74,7 @@ bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options
     const bool written = image::StreamImageFile(
         path,
         [&](const image::ByteSink& sink, std::string& why) { return CHImgJpeg::EncodeTo(dib, options, sink, why); },
-        image::Durability::Copy, reason);
+        image::Durability::NoWait, reason);
     if (!written) {
         SetError(reason);
         return false;

@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
 #include "platform/sys/InstanceFolder.h"
+#include "platform/sys/ReplacementFile.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
 
@@ -63,27 +64,8 @@ long long ModificationStamp(const std::string& path) {
 // Copies the file to the target through a temporary name beside it, so that the target is either the old
 // file or the whole new one.
 bool CopyAtomically(const std::string& from, const std::string& to) {
-    std::string temporary = to + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    std::error_code ec;
-    std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
-    bool done = !ec;
-    if (done) {
-        std::FILE* file = std::fopen(temporary.c_str(), "rb+");
-        done = file != nullptr && ::fsync(::fileno(file)) == 0;
-        if (file != nullptr) {
-            std::fclose(file);
-        }
-    }
-    if (!done || std::rename(temporary.c_str(), to.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    sys::ReplacementFile copy(to);
+    return copy.Open() && copy.WriteFileOf(from) && copy.Commit();
 }
 
 bool Flag(const std::string& text) {

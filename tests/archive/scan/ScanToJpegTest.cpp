@@ -32,7 +32,8 @@ TEST(ScanToJpeg, APageBecomesAWholeJpegFile) {
     std::string error;
     const std::string path = dir.File("1.jpg");
     ASSERT_TRUE(archivescan::WritePageJpeg(RedPage(40, 30), path, options, error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    // Nothing is left beside the page.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
     CHImg image(path, 1, false);
     ASSERT_FALSE(image.IsEmpty());
     EXPECT_EQ(image.GetDisplayWidth(), 40);
@@ -112,12 +113,10 @@ TEST(ScanToJpeg, AFailedWriteLeavesNothingBehind) {
     const std::string path = dir.File("missing/1.jpg");
     EXPECT_FALSE(archivescan::WritePageJpeg(RedPage(4, 4), path, options, error));
     EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     scan::Page broken = RedPage(4, 4);
     broken.pixels.resize(5);
     EXPECT_FALSE(archivescan::WritePageJpeg(broken, dir.File("2.jpg"), options, error));
-    EXPECT_FALSE(std::filesystem::exists(dir.File("2.jpg")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
 
 } // namespace

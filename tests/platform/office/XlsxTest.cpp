@@ -191,7 +191,8 @@ TEST(XlsxWriter, WrittenRowsReadBackAsTexts) {
     const office::Rows rows = {{"姓名", "备注", "未导入原因"}, {"张三", "", "O'Brien #BZ#"}, {}, {"", "0012", "1E5"}};
     std::string error;
     ASSERT_TRUE(office::WriteXlsx(folder.File("out.xlsx"), "基本情况表", rows, error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(folder.File("out.xlsx.part")));
+    // Nothing is left beside the workbook.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("")), {}), 1);
     office::Workbook book;
     ASSERT_TRUE(office::ReadXlsxFile(folder.File("out.xlsx"), book).ok);
     EXPECT_EQ(book.At(1)->Name(), "基本情况表");

@@ -1,6 +1,6 @@
-#include "common/file/FileBytes.h"
+#include "platform/sys/FileBytes.h"
 
-#include "common/file/ReplacementFile.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace sys {
 namespace {
 
 class FileDescriptor {
@@ -67,8 +68,10 @@ std::string ResolveTarget(const std::string& path) {
 
 } // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+template <class Buffer>
+std::optional<Buffer> ReadFileBytesAs(const std::string& path, std::size_t maxBytes, LastLink link) {
+    const int noFollow = link == LastLink::Refuse ? O_NOFOLLOW : 0;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow));
     struct stat info {};
     if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::size_t>(info.st_size) > maxBytes) {
@@ -76,7 +79,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     }
     // Read straight into a buffer of the file's size, one byte more so that a file that grew is seen.
     const std::size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    Buffer bytes(static_cast<std::size_t>(info.st_size) + 1, 0);
     std::size_t got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -100,6 +103,9 @@ std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t ma
     }
 }
 
+template std::optional<std::string> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
+template std::optional<std::vector<std::uint8_t>> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
+
 bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
     if (path.empty()) {
         return false;
@@ -115,3 +121,5 @@ bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
     ReplacementFile out(target);
     return out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit();
 }
+
+} // namespace sys

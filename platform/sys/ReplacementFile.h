@@ -6,7 +6,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
+
+namespace sys {
+
+// Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
+// error.
+bool WriteAll(int fd, const void* bytes, std::size_t length);
 
 // Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
 // file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
@@ -28,22 +35,29 @@ public:
     // default). A file that may be the only copy of its data needs that; a copy of data kept elsewhere
     // may skip the wait, which is most of the time of writing a small file.
     void SetSyncOnCommit(bool sync) { m_sync = sync; }
+    // The permission bits the whole file gets instead of the old file's (or the usual ones of a new file).
+    void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }
 
     bool Open();
     bool Write(const void* bytes, std::size_t length);
+    // Writes the whole content of another file (read as it is, to its end).
+    bool WriteFileOf(const std::string& sourcePath);
     bool Commit();
     void Discard();
 
     const std::string& TemporaryPath() const { return m_temporaryPath; }
-
-    static bool WriteAll(int fd, const void* bytes, std::size_t length);
+    // The new file's descriptor for a writer that takes one; -1 when not open. It stays the replacement's.
+    int Descriptor() const { return m_fd; }
 
 private:
     std::string m_targetPath;
     std::string m_temporaryPath;
-    sys::PendingOutput m_pending;
+    PendingOutput m_pending;
     mode_t m_mode = 0600; // given at Commit
+    std::optional<mode_t> m_fixedMode;
     int m_fd = -1;
     WriteFunction m_writer;
     bool m_sync = true;
 };
+
+} // namespace sys
