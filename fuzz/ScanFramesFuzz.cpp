@@ -24,7 +24,7 @@ Outcome Read(const std::uint8_t* data, std::size_t size, std::size_t cut) {
         while ((outcome.last = reader.Next(frame)) == scan::FrameReader::Result::Frame) {
             scan::StatusMessage status;
             scan::ParametersMessage parameters;
-            std::vector<scan::DeviceEntry> devices;
+            std::vector<scan::Device> devices;
             scan::ConfigureMessage configure;
             std::string name;
             (void)scan::DecodeStatus(frame, status);

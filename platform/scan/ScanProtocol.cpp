@@ -124,10 +124,10 @@ std::vector<std::uint8_t> EncodeParameters(const ParametersMessage& message) {
     return EncodeFrame(Message::Parameters, body.Bytes());
 }
 
-std::vector<std::uint8_t> EncodeDevices(const std::vector<DeviceEntry>& devices) {
+std::vector<std::uint8_t> EncodeDevices(const std::vector<Device>& devices) {
     BodyWriter body;
     body.Number(static_cast<std::int32_t>(devices.size()));
-    for (const DeviceEntry& device : devices) {
+    for (const Device& device : devices) {
         body.Text(device.name).Text(device.vendor).Text(device.model).Text(device.type);
     }
     return EncodeFrame(Message::Devices, body.Bytes());
@@ -166,7 +166,7 @@ bool DecodeParameters(const Frame& frame, ParametersMessage& message) {
            body.Number(message.depth) && body.AtEnd();
 }
 
-bool DecodeDevices(const Frame& frame, std::vector<DeviceEntry>& devices) {
+bool DecodeDevices(const Frame& frame, std::vector<Device>& devices) {
     devices.clear();
     BodyReader body(frame.body);
     int count = 0;
@@ -174,7 +174,7 @@ bool DecodeDevices(const Frame& frame, std::vector<DeviceEntry>& devices) {
         return false;
     }
     for (int i = 0; i < count; ++i) {
-        DeviceEntry device;
+        Device device;
         if (!body.Text(device.name) || !body.Text(device.vendor) || !body.Text(device.model) ||
             !body.Text(device.type)) {
             devices.clear();

@@ -125,8 +125,9 @@ struct ParametersMessage {
     int depth = 8;
 };
 
-struct DeviceEntry {
-    std::string name;
+// A device as SANE lists it.
+struct Device {
+    std::string name; // what SANE opens it by
     std::string vendor;
     std::string model;
     std::string type;
@@ -140,14 +141,14 @@ struct ConfigureMessage {
 
 std::vector<std::uint8_t> EncodeStatus(const StatusMessage& message);
 std::vector<std::uint8_t> EncodeParameters(const ParametersMessage& message);
-std::vector<std::uint8_t> EncodeDevices(const std::vector<DeviceEntry>& devices);
+std::vector<std::uint8_t> EncodeDevices(const std::vector<Device>& devices);
 std::vector<std::uint8_t> EncodeConfigure(const ConfigureMessage& message);
 std::vector<std::uint8_t> EncodeOpen(const std::string& deviceName);
 
 // False when the frame is of another kind or its body is not exactly the message.
 bool DecodeStatus(const Frame& frame, StatusMessage& message);
 bool DecodeParameters(const Frame& frame, ParametersMessage& message);
-bool DecodeDevices(const Frame& frame, std::vector<DeviceEntry>& devices);
+bool DecodeDevices(const Frame& frame, std::vector<Device>& devices);
 bool DecodeConfigure(const Frame& frame, ConfigureMessage& message);
 bool DecodeOpen(const Frame& frame, std::string& deviceName);
 

@@ -1,7 +1,6 @@
 #include "platform/scan/Scanner.h"
 
 #include "platform/scan/HelperProcess.h"
-#include "platform/scan/ScanProtocol.h"
 #include "platform/sys/ProgramFile.h"
 
 #include <sane/sane.h>
@@ -104,13 +103,8 @@ bool ListDevices(std::vector<Device>& devices, std::string& error) {
     if (helper.Send(EncodeFrame(Message::List, {}))) {
         receipt = helper.Receive(frame, AnswerLimit());
     }
-    std::vector<DeviceEntry> entries;
     StatusMessage failed;
-    if (receipt == Receipt::Frame && DecodeDevices(frame, entries)) {
-        for (DeviceEntry& entry : entries) {
-            devices.push_back(
-                {std::move(entry.name), std::move(entry.vendor), std::move(entry.model), std::move(entry.type)});
-        }
+    if (receipt == Receipt::Frame && DecodeDevices(frame, devices)) {
         helper.Send(EncodeFrame(Message::Quit, {}));
         helper.End();
         return true;

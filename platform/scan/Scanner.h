@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/scan/ScanProtocol.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -18,13 +20,6 @@
 namespace scan {
 
 class HelperProcess;
-
-struct Device {
-    std::string name; // what SANE opens it by
-    std::string vendor;
-    std::string model;
-    std::string type;
-};
 
 // One scanned page: 8 bits per sample, rows from the top, one (grey) or three (red, green, blue)
 // samples per pixel.

@@ -95,7 +95,7 @@ bool ListDevices(Channel& channel) {
     if (status != SANE_STATUS_GOOD) {
         return channel.SendStatus(scan::SaneCall::GetDevices, status);
     }
-    std::vector<scan::DeviceEntry> devices;
+    std::vector<scan::Device> devices;
     for (; list != nullptr && *list != nullptr; ++list) {
         devices.push_back({Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
     }

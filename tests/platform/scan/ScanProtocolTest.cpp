@@ -41,8 +41,8 @@ TEST(ScanProtocol, AStatusFrameHasItsDocumentedBytes) {
 }
 
 TEST(ScanProtocol, EveryMessageReadsBackAsWrittenWhateverPiecesTheStreamArrivesIn) {
-    const std::vector<scan::DeviceEntry> devices{{"test:0", "Noname", "frontend-tester", "virtual device"},
-                                                 {"net:host:ä", "", "", ""}};
+    const std::vector<scan::Device> devices{{"test:0", "Noname", "frontend-tester", "virtual device"},
+                                            {"net:host:ä", "", "", ""}};
     const scan::ConfigureMessage configure{false, 300, {{"read-return-value", "SANE_STATUS_IO_ERROR"}, {"x", ""}}};
     const scan::ParametersMessage parameters{1, 0, 301, 100, -1, 16};
     const Bytes image(70000, 0xA5);
@@ -64,7 +64,7 @@ TEST(ScanProtocol, EveryMessageReadsBackAsWrittenWhateverPiecesTheStreamArrivesI
         scan::StatusMessage status;
         ASSERT_TRUE(scan::DecodeStatus(frames[0], status));
         EXPECT_EQ(status.call, scan::SaneCall::Init);
-        std::vector<scan::DeviceEntry> readDevices;
+        std::vector<scan::Device> readDevices;
         ASSERT_TRUE(scan::DecodeDevices(frames[1], readDevices));
         ASSERT_EQ(readDevices.size(), 2u);
         EXPECT_EQ(readDevices[0].model, "frontend-tester");
@@ -138,7 +138,7 @@ TEST(ScanProtocol, ABodyThatIsNotItsMessageIsRefused) {
     EXPECT_FALSE(scan::DecodeStatus(frame(scan::Message::Status, {7, 0, 0}), message)) << "short number";
 
     // A device count larger than the entries that follow.
-    std::vector<scan::DeviceEntry> devices;
+    std::vector<scan::Device> devices;
     const Bytes twoClaimed = scan::BodyWriter().Number(2).Text("a").Text("b").Text("c").Text("d").Bytes();
     EXPECT_FALSE(scan::DecodeDevices(frame(scan::Message::Devices, twoClaimed), devices));
     EXPECT_TRUE(devices.empty());
