@@ -192,9 +192,8 @@ int HelperProcess::End(bool hung) {
     return m_waitStatus;
 }
 
-bool HelperProcess::Running() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pid > 0;
+bool HelperProcess::Running() {
+    return !WaitFor(std::chrono::milliseconds(0));
 }
 
 } // namespace scan

@@ -39,7 +39,8 @@ public:
     int End(bool hung = false);
     // The wait status once ended: whether it exited by itself, and how.
     int WaitStatus() const { return m_waitStatus; }
-    bool Running() const;
+    // Whether it has not ended yet (one that ended by itself is waited for here).
+    bool Running();
 
 private:
     bool WaitFor(std::chrono::milliseconds grace);

@@ -22,6 +22,7 @@ bool IsMessage(std::uint8_t kind) {
     case Message::Configure:
     case Message::Start:
     case Message::Cancel:
+    case Message::CloseDevice:
     case Message::Quit:
     case Message::Status:
     case Message::Devices:

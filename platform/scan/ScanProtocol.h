@@ -24,6 +24,7 @@
 //                                           until 'S' status of the read (end of file when the frame
 //                                           is whole); or 'S' status of the start
 //   'x' cancel                              'S' status
+//   'k' close the device                    'S' status (the helper then waits for the next open)
 //   'q' quit (so does the end of the input) nothing; the helper closes the device and ends
 //
 // As soon as it runs, before any command, the helper says whether SANE started with an 'S' status of
@@ -36,6 +37,7 @@ enum class Message : std::uint8_t {
     Configure = 'c',
     Start = 's',
     Cancel = 'x',
+    CloseDevice = 'k',
     Quit = 'q',
     Status = 'S',
     Devices = 'D',
@@ -53,6 +55,7 @@ enum class SaneCall : std::int32_t {
     GetParameters = 6,
     Read = 7,
     Cancel = 8,
+    Close = 9,
 };
 
 // A body longer than this is refused: no answer of the helper needs more, and a damaged length must not

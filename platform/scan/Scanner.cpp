@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace scan {
 
@@ -90,33 +91,78 @@ bool StartHelper(HelperProcess& helper, int& status, std::string& error) {
     return true;
 }
 
-// The devices, through a helper of their own; false with the reason.
+// One helper with no device open is kept for the next list or open, so that a scan does not wait for SANE
+// to start again (it takes longer than a page). It is never destroyed: when the program ends, the helper
+// reads the end of its input and ends too.
+std::mutex g_spareMutex;
+HelperProcess* g_spare = nullptr;
+
+// The spare helper, else a new one; null with the reason when none could be started.
+std::unique_ptr<HelperProcess> TakeHelper(int& status, std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(g_spareMutex);
+        std::unique_ptr<HelperProcess> spare(std::exchange(g_spare, nullptr));
+        if (spare != nullptr && spare->Running()) {
+            status = SANE_STATUS_GOOD;
+            return spare;
+        }
+    }
+    auto helper = std::make_unique<HelperProcess>();
+    if (!StartHelper(*helper, status, error)) {
+        return nullptr;
+    }
+    return helper;
+}
+
+// Keeps a helper that answered its last command and has no device open as the spare.
+void KeepHelper(std::unique_ptr<HelperProcess> helper) {
+    {
+        std::lock_guard<std::mutex> lock(g_spareMutex);
+        if (g_spare == nullptr) {
+            g_spare = helper.release();
+            return;
+        }
+    }
+    helper->Send(EncodeFrame(Message::Quit, {}));
+}
+
+void DropSpareHelper() {
+    std::unique_ptr<HelperProcess> spare;
+    {
+        std::lock_guard<std::mutex> lock(g_spareMutex);
+        spare.reset(std::exchange(g_spare, nullptr));
+    }
+    if (spare != nullptr) {
+        spare->Send(EncodeFrame(Message::Quit, {}));
+    }
+}
+
+// The devices; false with the reason.
 bool ListDevices(std::vector<Device>& devices, std::string& error) {
     devices.clear();
-    HelperProcess helper;
     int status = 0;
-    if (!StartHelper(helper, status, error)) {
+    std::unique_ptr<HelperProcess> helper = TakeHelper(status, error);
+    if (helper == nullptr) {
         return false;
     }
     Frame frame;
     Receipt receipt = Receipt::Ended;
-    if (helper.Send(EncodeFrame(Message::List, {}))) {
-        receipt = helper.Receive(frame, AnswerLimit());
+    if (helper->Send(EncodeFrame(Message::List, {}))) {
+        receipt = helper->Receive(frame, AnswerLimit());
     }
     StatusMessage failed;
     if (receipt == Receipt::Frame && DecodeDevices(frame, devices)) {
-        helper.Send(EncodeFrame(Message::Quit, {}));
-        helper.End();
+        KeepHelper(std::move(helper));
         return true;
     }
-    if (receipt == Receipt::Frame && DecodeStatus(frame, failed)) {
-        helper.End();
+    if (receipt == Receipt::Frame && DecodeStatus(frame, failed) && failed.call == SaneCall::GetDevices) {
+        KeepHelper(std::move(helper));
         error = "SANE：" + StatusText(failed.status);
         return false;
     }
-    helper.End(receipt != Receipt::Ended);
+    helper->End(receipt != Receipt::Ended);
     error =
-        HelperFailureText(receipt == Receipt::Frame ? Receipt::Garbled : receipt, helper.WaitStatus(), false, status);
+        HelperFailureText(receipt == Receipt::Frame ? Receipt::Garbled : receipt, helper->WaitStatus(), false, status);
     return false;
 }
 
@@ -171,8 +217,11 @@ bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape,
 }
 
 void SetHelperProgram(std::string path) {
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
-    g_helper = std::move(path);
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        g_helper = std::move(path);
+    }
+    DropSpareHelper();
 }
 
 std::string HelperProgram() {
@@ -293,9 +342,8 @@ bool Scanner::AwaitStatus(int call, const std::string& what, std::string& error)
 bool Scanner::Open(const std::string& deviceName, std::string& error) {
     Close();
     m_cancelled = false;
-    m_helper = std::make_unique<HelperProcess>();
-    if (!StartHelper(*m_helper, m_status, error)) {
-        m_helper.reset();
+    m_helper = TakeHelper(m_status, error);
+    if (m_helper == nullptr) {
         return false;
     }
     if (!m_helper->Send(EncodeOpen(deviceName))) {
@@ -304,8 +352,11 @@ bool Scanner::Open(const std::string& deviceName, std::string& error) {
         return false;
     }
     if (!AwaitStatus(static_cast<int>(SaneCall::Open), deviceName, error)) {
-        // A helper without an open device serves nothing.
-        Close();
+        // SANE refused the device: the helper, with none open, waits for the next one.
+        if (m_helper->Running()) {
+            KeepHelper(std::move(m_helper));
+        }
+        m_helper.reset();
         return false;
     }
     return true;
@@ -454,20 +505,29 @@ void Scanner::Cancel() {
     if (!IsOpen()) {
         return;
     }
+    // The status of the call that failed stays the last one.
+    const int status = m_status;
     std::string error;
     if (m_helper->Send(EncodeFrame(Message::Cancel, {}))) {
         AwaitStatus(static_cast<int>(SaneCall::Cancel), "", error);
     } else {
         HelperFailed(static_cast<int>(Receipt::Ended), error);
     }
+    m_status = status;
 }
 
 void Scanner::Close() {
-    if (m_helper != nullptr) {
-        m_helper->Send(EncodeFrame(Message::Quit, {}));
-        m_helper->End();
-        m_helper.reset();
+    if (m_helper == nullptr) {
+        return;
     }
+    const int status = m_status;
+    std::string error;
+    if (m_helper->Running() && m_helper->Send(EncodeFrame(Message::CloseDevice, {})) &&
+        AwaitStatus(static_cast<int>(SaneCall::Close), "", error)) {
+        KeepHelper(std::move(m_helper));
+    }
+    m_helper.reset();
+    m_status = status;
 }
 
 } // namespace scan

@@ -1,6 +1,7 @@
 // velm-scan: SANE in a process of its own. VELM starts it, sends commands on its standard input and reads
 // the answers on its standard output (platform/scan/ScanProtocol.h), and ends it when a backend hangs. It
-// serves one device a run and ends at the quit command or at the end of its input.
+// serves one open device at a time, the program keeps it for the next one, and it ends at the quit command
+// or at the end of its input (when the program ends).
 #include "platform/scan/ScanProtocol.h"
 #include "platform/scan/helper/DeviceOptions.h"
 
@@ -188,6 +189,14 @@ int main() {
                 sane_cancel(handle);
             }
             talking = channel.SendStatus(scan::SaneCall::Cancel, SANE_STATUS_GOOD);
+            break;
+        case scan::Message::CloseDevice:
+            if (handle != nullptr) {
+                sane_cancel(handle);
+                sane_close(handle);
+                handle = nullptr;
+            }
+            talking = channel.SendStatus(scan::SaneCall::Close, SANE_STATUS_GOOD);
             break;
         case scan::Message::Quit:
         default:

@@ -36,8 +36,8 @@ protected:
         }
         out.close();
         const std::string script = m_dir.File("fake-scan");
-        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << m_dir.File("pid") << "'\ncat '" << m_dir.File("answers")
-                              << "'\n"
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << m_dir.File("pid") << "'\necho >> '" << m_dir.File("starts")
+                              << "'\ncat '" << m_dir.File("answers") << "'\n"
                               << (then == Then::Hang ? "sleep 30\necho >'" + m_dir.File("slept") + "'\n" : "exit 3\n");
         ::chmod(script.c_str(), 0755);
         scan::SetHelperProgram(script);
@@ -172,6 +172,30 @@ TEST_F(FakeHelper, CancellingFromAnotherThreadEndsAScanThatWaits) {
     EXPECT_EQ(scanError, "扫描已取消");
     EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_CANCELLED);
     EXPECT_TRUE(HelperGone());
+}
+
+TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
+    std::vector<Bytes> answers = Ready();
+    answers.push_back(Good(scan::SaneCall::Close));
+    answers.push_back(scan::EncodeStatus({scan::SaneCall::Open, SANE_STATUS_INVAL, "test:9"}));
+    answers.push_back(Good(scan::SaneCall::Open));
+    Use(answers, Then::Hang);
+    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    std::string error;
+    {
+        scan::Scanner scanner;
+        ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    }
+    scan::Scanner scanner;
+    EXPECT_FALSE(scanner.Open("test:9", error));
+    EXPECT_EQ(error, "test:9：" + scan::StatusText(SANE_STATUS_INVAL));
+    EXPECT_TRUE(scanner.Open("test:0", error)) << error;
+    std::ifstream starts(m_dir.File("starts"));
+    EXPECT_EQ(std::distance(std::istreambuf_iterator<char>(starts), std::istreambuf_iterator<char>()), 1);
+    scanner.Close();
+    // Another helper program: the kept one is not it.
+    scan::SetHelperProgram(m_dir.File("nowhere/velm-scan"));
+    EXPECT_FALSE(scanner.Open("test:0", error));
 }
 
 TEST_F(FakeHelper, AMissingHelperSaysWhichProgramItLacks) {

@@ -61,7 +61,11 @@ TEST(Scanner, AFailingReadReportsSanesStatusAndTheNextScanWorks) {
     EXPECT_NE(error.find(scan::StatusText(scanner.LastStatus())), std::string::npos) << error;
     EXPECT_TRUE(page.pixels.empty());
     EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_IO_ERROR);
+    // What the dialogs do after a failure keeps the status they answer with.
+    scanner.Cancel();
     scanner.Close();
+    EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_IO_ERROR);
+    // The test device keeps its options between opens.
     scan::SetExtraOptions({{"read-return-value", "Default"}});
     ASSERT_TRUE(scanner.Open(scan::ChosenDevice(), error)) << error;
     ASSERT_TRUE(scanner.Configure({true, 200}, error)) << error;
