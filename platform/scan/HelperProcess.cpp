@@ -17,7 +17,8 @@ namespace scan {
 
 namespace {
 
-constexpr std::size_t kReadBytes = 256 * 1024;
+constexpr std::size_t kReadBytes = 1024 * 1024;
+constexpr int kSocketBuffer = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds kWaitStep{5};
 
 // The spawn attributes: its own process group, the signals that end it at their defaults (the program
@@ -59,6 +60,12 @@ bool HelperProcess::Start(const std::string& program, std::string& error) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         error = "无法启动扫描程序：" + program;
         return false;
+    }
+    // Room for a good part of a page, so that the helper reads on while this side copies (the system may
+    // grant less).
+    for (int end : ends) {
+        ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kSocketBuffer, sizeof kSocketBuffer);
+        ::setsockopt(end, SOL_SOCKET, SO_RCVBUF, &kSocketBuffer, sizeof kSocketBuffer);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

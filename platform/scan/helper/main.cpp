@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 1024 * 1024;
 
 std::string Text(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
