@@ -199,7 +199,12 @@ int HelperProcess::End(bool hung) {
     return m_waitStatus;
 }
 
-bool HelperProcess::Running() {
+bool HelperProcess::Running() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pid > 0;
+}
+
+bool HelperProcess::Alive() {
     return !WaitFor(std::chrono::milliseconds(0));
 }
 

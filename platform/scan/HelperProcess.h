@@ -39,8 +39,10 @@ public:
     int End(bool hung = false);
     // The wait status once ended: whether it exited by itself, and how.
     int WaitStatus() const { return m_waitStatus; }
-    // Whether it has not ended yet (one that ended by itself is waited for here).
-    bool Running();
+    // Whether it has not been waited for yet (it may have ended by itself, its last words still unread).
+    bool Running() const;
+    // Whether it still runs (one that ended by itself is waited for here).
+    bool Alive();
 
 private:
     bool WaitFor(std::chrono::milliseconds grace);

@@ -102,7 +102,7 @@ std::unique_ptr<HelperProcess> TakeHelper(int& status, std::string& error) {
     {
         std::lock_guard<std::mutex> lock(g_spareMutex);
         std::unique_ptr<HelperProcess> spare(std::exchange(g_spare, nullptr));
-        if (spare != nullptr && spare->Running()) {
+        if (spare != nullptr && spare->Alive()) {
             status = SANE_STATUS_GOOD;
             return spare;
         }

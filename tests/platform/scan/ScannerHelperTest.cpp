@@ -24,6 +24,8 @@ class FakeHelper : public ::testing::Test {
 protected:
     enum class Then { Hang, Exit3 };
 
+    void SetUp() override { scan::SetExtraOptions({}); }
+
     void TearDown() override {
         scan::SetHelperProgram(std::string(VELM_PROGRAM_DIR) + "/velm-scan");
         scan::SetAnswerLimit(scan::kAnswerLimit);
@@ -38,9 +40,18 @@ protected:
         const std::string script = m_dir.File("fake-scan");
         std::ofstream(script) << "#!/bin/sh\necho $$ > '" << m_dir.File("pid") << "'\necho >> '" << m_dir.File("starts")
                               << "'\ncat '" << m_dir.File("answers") << "'\n"
-                              << (then == Then::Hang ? "sleep 30\necho >'" + m_dir.File("slept") + "'\n" : "exit 3\n");
+                              << (then == Then::Hang
+                                      ? "sleep 30\necho >'" + m_dir.File("slept") + "'\n"
+                                      : "head -c " + std::to_string(CommandsUpToTheScan()) + " >/dev/null\nexit 3\n");
         ::chmod(script.c_str(), 0755);
         scan::SetHelperProgram(script);
+    }
+
+    // The bytes of what the scanner says up to the start of a scan: the helper that ends takes them first,
+    // as a real one would, so that it is not gone before it is spoken to.
+    static std::size_t CommandsUpToTheScan() {
+        return scan::EncodeOpen("test:0").size() + scan::EncodeConfigure({true, 200, {}}).size() +
+               scan::EncodeFrame(scan::Message::Start, {}).size();
     }
 
     // Whether the helper's process is gone (ended and waited for), and was ended rather than left to end.
