@@ -3,9 +3,10 @@
 //   same file and rendering the same page at the same dots per inch with the same hints (target: at most
 //   1.2 times as long);
 // - ten pages of SANE's test device scanned and written as JPEG files through the image class, the scanner
-//   opened once, against a bare libsane + libjpeg-turbo loop in this process: the device opened once in the
-//   same mode and resolution, each page read into one buffer and compressed at the same quality and
-//   sampling into a file of the same folder (target: at most 1.2 times as long).
+//   opened once (SANE running in the helper program, the pages coming over its socket), against a bare
+//   libsane + libjpeg-turbo loop in this process: the device opened once in the same mode and resolution,
+//   each page read into one buffer and compressed at the same quality and sampling into a file of the same
+//   folder (target: at most 1.2 times as long).
 #include "bench/BenchTiming.h"
 #include "archive/scan/ScanToJpeg.h"
 #include "common/image/JpegOptions.h"
@@ -230,12 +231,17 @@ int main(int argc, char** argv) {
                 "(target at most %.1f): %s\n",
                 viewer, bare, viewer / bare, kTargetRatio, viewer / bare <= kTargetRatio ? "met" : "MISSED");
     std::string error;
+    scan::SetHelperProgram(std::string(VELM_PROGRAM_DIR) + "/velm-scan");
     if (!scan::Initialise(error) || scan::Devices(false).empty()) {
         std::printf("no scanner device: %s\n", error.c_str());
         return 0;
     }
     scan::SetExtraOptions({{kPictureOption, kPicture}});
+    // The anchor's SANE, in this process.
+    SANE_Int version = 0;
+    sane_init(&version, nullptr);
     const auto [ours, anchor] = bench::BestInTurns(OurScanMs, BareScanMs, 9);
+    sane_exit();
     std::printf("%d test pages at %d dpi in colour to JPEG: ours %.0f ms, libsane + libjpeg-turbo %.0f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
                 kScanPages, kResolution, ours, anchor, ours / anchor, kTargetRatio,

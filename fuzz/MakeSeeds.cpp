@@ -29,6 +29,7 @@
 #include "org/persons/TransferDocument.h"
 #include "platform/ado/Ado.h"
 #include "platform/office/XlsxWriter.h"
+#include "platform/scan/ScanProtocol.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/core/MessageBox.h"
 #include "setup/PayloadTrailer.h"
@@ -368,6 +369,18 @@ void Frames() {
     }
     Seed("fuzz_wire_stream", "three-frames", "\x05" + stream);
     Seed("fuzz_wire_stream", "byte-by-byte", std::string(1, '\x00') + stream);
+    std::string helperStream;
+    for (const std::vector<std::uint8_t>& frame :
+         {scan::EncodeStatus({scan::SaneCall::Init, 0, ""}),
+          scan::EncodeDevices({{"test:0", "Noname", "frontend-tester", "virtual device"}}),
+          scan::EncodeParameters({1, 1, 300, 100, 2, 8}),
+          scan::EncodeFrame(scan::Message::Bytes, std::vector<std::uint8_t>(600, 0x80)),
+          scan::EncodeStatus({scan::SaneCall::Read, 5, ""}),
+          scan::EncodeStatus({scan::SaneCall::ControlOption, 4, "mode"})}) {
+        helperStream.append(frame.begin(), frame.end());
+    }
+    Seed("fuzz_scan_frames", "a-page", "\x07" + helperStream);
+    Seed("fuzz_scan_frames", "byte-by-byte", std::string(1, '\x00') + helperStream);
     Seed("fuzz_blob_request", "attachment",
          BuildBlobRequest(
              Blob("delete from ad03 where 1=0",

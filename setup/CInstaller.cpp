@@ -34,9 +34,10 @@ namespace {
 constexpr mode_t kProgramMode = 0755;
 constexpr mode_t kDataMode = 0644;
 constexpr int kFormTemplate = 0;
-// The Windows-only payloads (JPEG library, viewer, properties and scanner controls with their imaging
-// libraries) have no counterpart here; their steps keep their points of progress.
-constexpr int kPlatformOnlyPoints = 4 + 8;
+// The Windows-only payloads (JPEG library, viewer and properties controls, the imaging libraries) have no
+// counterpart here; their steps keep their points of progress. The scanner's helper program takes the
+// last point of the imaging step, the scanner control's.
+constexpr int kPlatformOnlyPoints = 4 + 7;
 
 constexpr const char* kFailedTitle = "安装失败";
 constexpr const char* kNoticeTitle = "提示";
@@ -229,6 +230,10 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
     }
     for (int i = 0; i < kPlatformOnlyPoints; ++i) {
         m_ui.StepProgress();
+    }
+    m_ui.StepProgress();
+    if (std::string error = WriteResourceFile(kResScanHelper, {kScanHelperFile}, kProgramMode); !error.empty()) {
+        return End(error);
     }
 
     m_ui.StepProgress();

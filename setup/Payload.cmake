@@ -42,7 +42,7 @@ set(payload_entries "151=${payload_dir}/VELM.ini.stub" "172=${payload_dir}/TORVA
     "188=${payload_dir}/188.pakra" "202=${payload_dir}/202.pakra" "128=${VELM_SETUP_ICON}")
 set(payload_depends "${payload_dir}/TORVANData.db" "${payload_dir}/188.pakra" "${payload_dir}/202.pakra"
     "${VELM_SETUP_ICON}")
-foreach(carried IN ITEMS "171:VELM" "143:BrelCrypt" "169:VELMServer" "173:ZELKSoft" "174:Nivark")
+foreach(carried IN ITEMS "171:VELM" "143:BrelCrypt" "169:VELMServer" "173:ZELKSoft" "174:Nivark" "153:velm-scan")
     string(REPLACE ":" ";" carried "${carried}")
     list(GET carried 0 resource)
     list(GET carried 1 program)

@@ -6,6 +6,7 @@ namespace setup {
 inline constexpr int kResProgramIcon = 128;
 inline constexpr int kResEncryptLibrary = 143;
 inline constexpr int kResSettingsStub = 151;
+inline constexpr int kResScanHelper = 153;
 inline constexpr int kResDataService = 169;
 inline constexpr int kResMainProgram = 171;
 inline constexpr int kResEmptyDatabase = 172;
@@ -17,6 +18,7 @@ inline constexpr int kResCommonTemplates = 202;
 inline constexpr const char* kMainProgramFile = "VELM";
 inline constexpr const char* kDataServiceFile = "VELMServer";
 inline constexpr const char* kUpdaterFile = "Nivark";
+inline constexpr const char* kScanHelperFile = "velm-scan";
 inline constexpr const char* kEncryptLibraryFile = "libBrelCrypt.so";
 inline constexpr const char* kIconFile = "VELM.png";
 inline constexpr const char* kArchiveFile = "Drapnel.pakra";

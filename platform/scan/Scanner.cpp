@@ -1,15 +1,16 @@
 #include "platform/scan/Scanner.h"
 
-#include "platform/scan/DeferredCancellation.h"
+#include "platform/scan/HelperProcess.h"
+#include "platform/sys/ProgramFile.h"
 
 #include <sane/sane.h>
-#include <sane/saneopts.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <sys/wait.h>
+
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 namespace scan {
 
@@ -17,86 +18,152 @@ namespace {
 
 // A page larger than this is refused rather than filling the memory (A3 at 1200 dpi in colour is less).
 constexpr std::size_t kMaxPageBytes = 1024u * 1024u * 1024u;
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr char kHelperFileName[] = "velm-scan";
 
-std::mutex g_mutex;
-bool g_started = false;
-SANE_Status g_startStatus = SANE_STATUS_GOOD;
+std::mutex g_mutex; // the device list
 bool g_listed = false;
 std::vector<Device> g_devices;
+
+std::mutex g_settingsMutex; // what follows
 std::string g_chosen;
 std::vector<std::pair<std::string, std::string>> g_extraOptions;
+std::string g_helper;
+std::atomic<std::int64_t> g_answerLimit{kAnswerLimit.count()};
 
-std::string Text(const char* text) {
-    return text != nullptr ? std::string(text) : std::string();
+std::chrono::milliseconds AnswerLimit() {
+    return std::chrono::milliseconds(g_answerLimit.load());
 }
 
-SANE_Handle HandleOf(void* handle) {
-    return static_cast<SANE_Handle>(handle);
+std::vector<std::pair<std::string, std::string>> ExtraOptions() {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    return g_extraOptions;
 }
 
-// The descriptor of the option with the name, and its number; null when the device lacks it or it is
-// inactive or read-only.
-const SANE_Option_Descriptor* FindOption(SANE_Handle handle, const std::string& name, SANE_Int& number) {
-    SANE_Int count = 0;
-    if (sane_control_option(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD) {
+using Receipt = HelperProcess::Receipt;
+
+// What became of a helper that gave no answer, for the clerk; the status the call fails with.
+std::string HelperFailureText(Receipt receipt, int waitStatus, bool cancelled, int& status) {
+    status = SANE_STATUS_IO_ERROR;
+    switch (receipt) {
+    case Receipt::Silent:
+        return "扫描仪没有响应，扫描程序已被结束";
+    case Receipt::Garbled:
+        return "扫描程序的回答无法识别";
+    case Receipt::Frame:
+    case Receipt::Ended:
+        break;
+    }
+    if (cancelled) {
+        status = SANE_STATUS_CANCELLED;
+        return "扫描已取消";
+    }
+    std::string text = "扫描程序意外结束";
+    if (waitStatus != -1 && WIFEXITED(waitStatus)) {
+        text += "（退出码" + std::to_string(WEXITSTATUS(waitStatus)) + "）";
+    } else if (waitStatus != -1 && WIFSIGNALED(waitStatus)) {
+        text += "（信号" + std::to_string(WTERMSIG(waitStatus)) + "）";
+    }
+    return text;
+}
+
+// Starts a helper and takes its word on whether SANE started in it; false with the reason (the helper
+// is ended then).
+bool StartHelper(HelperProcess& helper, int& status, std::string& error) {
+    status = SANE_STATUS_IO_ERROR;
+    if (!helper.Start(HelperProgram(), error)) {
+        return false;
+    }
+    Frame frame;
+    const Receipt receipt = helper.Receive(frame, AnswerLimit());
+    StatusMessage started;
+    if (receipt != Receipt::Frame || !DecodeStatus(frame, started) || started.call != SaneCall::Init) {
+        helper.End(receipt != Receipt::Ended);
+        error = HelperFailureText(receipt == Receipt::Frame ? Receipt::Garbled : receipt, helper.WaitStatus(), false,
+                                  status);
+        return false;
+    }
+    status = started.status;
+    if (status != SANE_STATUS_GOOD) {
+        helper.End();
+        error = "SANE：" + StatusText(status);
+        return false;
+    }
+    return true;
+}
+
+// One helper with no device open is kept for the next list or open, so that a scan does not wait for SANE
+// to start again (it takes longer than a page). It is never destroyed: when the program ends, the helper
+// reads the end of its input and ends too.
+std::mutex g_spareMutex;
+HelperProcess* g_spare = nullptr;
+
+// The spare helper, else a new one; null with the reason when none could be started.
+std::unique_ptr<HelperProcess> TakeHelper(int& status, std::string& error) {
+    {
+        std::lock_guard<std::mutex> lock(g_spareMutex);
+        std::unique_ptr<HelperProcess> spare(std::exchange(g_spare, nullptr));
+        if (spare != nullptr && spare->Alive()) {
+            status = SANE_STATUS_GOOD;
+            return spare;
+        }
+    }
+    auto helper = std::make_unique<HelperProcess>();
+    if (!StartHelper(*helper, status, error)) {
         return nullptr;
     }
-    for (SANE_Int i = 1; i < count; ++i) {
-        const SANE_Option_Descriptor* option = sane_get_option_descriptor(handle, i);
-        if (option != nullptr && option->name != nullptr && name == option->name &&
-            SANE_OPTION_IS_ACTIVE(option->cap) && SANE_OPTION_IS_SETTABLE(option->cap)) {
-            number = i;
-            return option;
-        }
-    }
-    return nullptr;
+    return helper;
 }
 
-// The value nearest to the wanted one that the option's constraint allows.
-double NearestAllowed(const SANE_Option_Descriptor& option, double wanted) {
-    const auto value = [&](SANE_Word word) {
-        return option.type == SANE_TYPE_FIXED ? SANE_UNFIX(word) : static_cast<double>(word);
-    };
-    if (option.constraint_type == SANE_CONSTRAINT_RANGE && option.constraint.range != nullptr) {
-        const double low = value(option.constraint.range->min);
-        const double high = value(option.constraint.range->max);
-        return std::min(std::max(wanted, low), high);
-    }
-    if (option.constraint_type == SANE_CONSTRAINT_WORD_LIST && option.constraint.word_list != nullptr) {
-        const SANE_Word* list = option.constraint.word_list;
-        double best = wanted;
-        double distance = std::numeric_limits<double>::max();
-        for (SANE_Word i = 1; i <= list[0]; ++i) {
-            const double candidate = value(list[i]);
-            if (std::fabs(candidate - wanted) < distance) {
-                distance = std::fabs(candidate - wanted);
-                best = candidate;
-            }
+// Keeps a helper that answered its last command and has no device open as the spare.
+void KeepHelper(std::unique_ptr<HelperProcess> helper) {
+    {
+        std::lock_guard<std::mutex> lock(g_spareMutex);
+        if (g_spare == nullptr) {
+            g_spare = helper.release();
+            return;
         }
-        return best;
     }
-    return wanted;
+    helper->Send(EncodeFrame(Message::Quit, {}));
 }
 
-// The colour mode the device names: "Color" by SANE's convention, else a name that says colour.
-std::string ColourModeOf(const SANE_Option_Descriptor& option, bool colour) {
-    if (option.constraint_type != SANE_CONSTRAINT_STRING_LIST || option.constraint.string_list == nullptr) {
-        return colour ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
+void DropSpareHelper() {
+    std::unique_ptr<HelperProcess> spare;
+    {
+        std::lock_guard<std::mutex> lock(g_spareMutex);
+        spare.reset(std::exchange(g_spare, nullptr));
     }
-    const char* wanted = colour ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
-    for (const SANE_String_Const* mode = option.constraint.string_list; *mode != nullptr; ++mode) {
-        if (strcasecmp(*mode, wanted) == 0) {
-            return *mode;
-        }
+    if (spare != nullptr) {
+        spare->Send(EncodeFrame(Message::Quit, {}));
     }
-    const char* hint = colour ? "col" : "gr";
-    for (const SANE_String_Const* mode = option.constraint.string_list; *mode != nullptr; ++mode) {
-        if (strncasecmp(*mode, hint, std::strlen(hint)) == 0) {
-            return *mode;
-        }
+}
+
+// The devices; false with the reason.
+bool ListDevices(std::vector<Device>& devices, std::string& error) {
+    devices.clear();
+    int status = 0;
+    std::unique_ptr<HelperProcess> helper = TakeHelper(status, error);
+    if (helper == nullptr) {
+        return false;
     }
-    return {};
+    Frame frame;
+    Receipt receipt = Receipt::Ended;
+    if (helper->Send(EncodeFrame(Message::List, {}))) {
+        receipt = helper->Receive(frame, AnswerLimit());
+    }
+    StatusMessage failed;
+    if (receipt == Receipt::Frame && DecodeDevices(frame, devices)) {
+        KeepHelper(std::move(helper));
+        return true;
+    }
+    if (receipt == Receipt::Frame && DecodeStatus(frame, failed) && failed.call == SaneCall::GetDevices) {
+        KeepHelper(std::move(helper));
+        error = "SANE：" + StatusText(failed.status);
+        return false;
+    }
+    helper->End(receipt != Receipt::Ended);
+    error =
+        HelperFailureText(receipt == Receipt::Frame ? Receipt::Garbled : receipt, helper->WaitStatus(), false, status);
+    return false;
 }
 
 // The device says how long its lines are and how many pixels they hold; a line too short for its pixels
@@ -149,45 +216,48 @@ bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape,
     return true;
 }
 
+void SetHelperProgram(std::string path) {
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        g_helper = std::move(path);
+    }
+    DropSpareHelper();
+}
+
+std::string HelperProgram() {
+    {
+        std::lock_guard<std::mutex> lock(g_settingsMutex);
+        if (!g_helper.empty()) {
+            return g_helper;
+        }
+    }
+    return sys::ProgramFolder(true) + kHelperFileName;
+}
+
+void SetAnswerLimit(std::chrono::milliseconds limit) {
+    g_answerLimit = limit.count();
+}
+
 bool Initialise(std::string& error) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_started) {
-        // Before any backend starts a reader thread.
-        static_cast<void>(CancellationStaysDeferred());
-        SANE_Int version = 0;
-        g_startStatus = sane_init(&version, nullptr);
-        g_started = true;
+    if (!g_listed) {
+        g_listed = ListDevices(g_devices, error);
     }
-    if (g_startStatus != SANE_STATUS_GOOD) {
-        error = "SANE：" + StatusText(g_startStatus);
-        return false;
-    }
-    return true;
+    return g_listed;
 }
 
 const std::vector<Device>& Devices(bool refresh) {
-    std::string error;
-    if (!Initialise(error)) {
-        g_devices.clear();
-        return g_devices;
-    }
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_listed || refresh) {
-        g_devices.clear();
-        const SANE_Device** list = nullptr;
-        if (sane_get_devices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list != nullptr) {
-            for (; *list != nullptr; ++list) {
-                g_devices.push_back(
-                    {Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
-            }
-        }
-        g_listed = true;
+        std::string error;
+        g_listed = ListDevices(g_devices, error);
     }
     return g_devices;
 }
 
 std::string ChosenDevice() {
     const std::vector<Device>& devices = Devices(false);
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
     for (const Device& device : devices) {
         if (device.name == g_chosen) {
             return g_chosen;
@@ -197,19 +267,45 @@ std::string ChosenDevice() {
 }
 
 void ChooseDevice(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_chosen = name;
 }
 
 std::string StatusText(int status) {
-    return Text(sane_strstatus(static_cast<SANE_Status>(status)));
+    // SANE's own texts (sane_strstatus), so that messages read the same without SANE in this process.
+    static const char* const kTexts[] = {
+        "Success",
+        "Operation not supported",
+        "Operation was canceled",
+        "Device busy",
+        "Invalid argument",
+        "End of file reached",
+        "Document feeder jammed",
+        "Document feeder out of documents",
+        "Scanner cover is open",
+        "Error during device I/O",
+        "Out of memory",
+        "Access to resource has been denied",
+    };
+    if (status >= 0 && static_cast<std::size_t>(status) < std::size(kTexts)) {
+        return kTexts[status];
+    }
+    return "Unknown SANE status code " + std::to_string(status);
 }
 
 void SetExtraOptions(std::vector<std::pair<std::string, std::string>> options) {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
     g_extraOptions = std::move(options);
 }
 
+Scanner::Scanner() = default;
+
 Scanner::~Scanner() {
     Close();
+}
+
+bool Scanner::IsOpen() const {
+    return m_helper != nullptr && m_helper->Running();
 }
 
 bool Scanner::Fail(int status, const std::string& what, std::string& error) {
@@ -218,136 +314,146 @@ bool Scanner::Fail(int status, const std::string& what, std::string& error) {
     return false;
 }
 
-bool Scanner::Open(const std::string& deviceName, std::string& error) {
-    Close();
-    if (!Initialise(error)) {
-        return false;
+bool Scanner::HelperFailed(int receipt, std::string& error) {
+    const auto how = static_cast<Receipt>(receipt);
+    // One that hangs or talks nonsense is not asked to end by itself.
+    m_helper->End(how != Receipt::Ended);
+    error = HelperFailureText(how, m_helper->WaitStatus(), m_cancelled, m_status);
+    return false;
+}
+
+bool Scanner::AwaitStatus(int call, const std::string& what, std::string& error) {
+    Frame frame;
+    const Receipt receipt = m_helper->Receive(frame, AnswerLimit());
+    if (receipt != Receipt::Frame) {
+        return HelperFailed(static_cast<int>(receipt), error);
     }
-    SANE_Handle handle = nullptr;
-    const SANE_Status status = sane_open(deviceName.c_str(), &handle);
-    if (status != SANE_STATUS_GOOD) {
-        return Fail(status, deviceName, error);
+    StatusMessage answer;
+    if (!DecodeStatus(frame, answer) || answer.call != static_cast<SaneCall>(call)) {
+        return HelperFailed(static_cast<int>(Receipt::Garbled), error);
     }
-    m_handle = handle;
+    if (answer.status != SANE_STATUS_GOOD) {
+        return Fail(answer.status, what.empty() ? answer.subject : what, error);
+    }
     m_status = SANE_STATUS_GOOD;
     return true;
 }
 
-bool Scanner::SetOption(const std::string& name, const std::string& value, std::string& error) {
-    SANE_Int number = 0;
-    const SANE_Option_Descriptor* option = FindOption(HandleOf(m_handle), name, number);
-    if (option == nullptr) {
-        return true;
+bool Scanner::Open(const std::string& deviceName, std::string& error) {
+    Close();
+    m_cancelled = false;
+    m_helper = TakeHelper(m_status, error);
+    if (m_helper == nullptr) {
+        return false;
     }
-    SANE_Status status = SANE_STATUS_GOOD;
-    SANE_Int info = 0;
-    switch (option->type) {
-    case SANE_TYPE_STRING: {
-        std::vector<char> text(std::max<std::size_t>(static_cast<std::size_t>(option->size), value.size() + 1), '\0');
-        std::memcpy(text.data(), value.data(), value.size());
-        status = sane_control_option(HandleOf(m_handle), number, SANE_ACTION_SET_VALUE, text.data(), &info);
-        break;
+    if (!m_helper->Send(EncodeOpen(deviceName))) {
+        HelperFailed(static_cast<int>(Receipt::Ended), error);
+        m_helper.reset();
+        return false;
     }
-    case SANE_TYPE_INT:
-    case SANE_TYPE_BOOL: {
-        SANE_Word word = value == "true" ? 1 : value == "false" ? 0 : static_cast<SANE_Word>(std::atoi(value.c_str()));
-        status = sane_control_option(HandleOf(m_handle), number, SANE_ACTION_SET_VALUE, &word, &info);
-        break;
-    }
-    case SANE_TYPE_FIXED: {
-        SANE_Word word = SANE_FIX(std::atof(value.c_str()));
-        status = sane_control_option(HandleOf(m_handle), number, SANE_ACTION_SET_VALUE, &word, &info);
-        break;
-    }
-    default:
-        return true;
-    }
-    if (status != SANE_STATUS_GOOD) {
-        return Fail(status, name, error);
+    if (!AwaitStatus(static_cast<int>(SaneCall::Open), deviceName, error)) {
+        // SANE refused the device: the helper, with none open, waits for the next one.
+        if (m_helper->Running()) {
+            KeepHelper(std::move(m_helper));
+        }
+        m_helper.reset();
+        return false;
     }
     return true;
 }
 
 bool Scanner::Configure(const Settings& settings, std::string& error) {
-    if (m_handle == nullptr) {
+    if (!IsOpen()) {
         return Fail(SANE_STATUS_INVAL, "设备没有打开", error);
     }
-    SANE_Int number = 0;
-    if (const SANE_Option_Descriptor* mode = FindOption(HandleOf(m_handle), SANE_NAME_SCAN_MODE, number)) {
-        const std::string name = ColourModeOf(*mode, settings.colour);
-        if (!name.empty() && !SetOption(SANE_NAME_SCAN_MODE, name, error)) {
-            return false;
-        }
+    if (!m_helper->Send(EncodeConfigure({settings.colour, settings.dotsPerInch, ExtraOptions()}))) {
+        return HelperFailed(static_cast<int>(Receipt::Ended), error);
     }
-    if (const SANE_Option_Descriptor* resolution = FindOption(HandleOf(m_handle), SANE_NAME_SCAN_RESOLUTION, number)) {
-        const double dpi = NearestAllowed(*resolution, settings.dotsPerInch);
-        const std::string text = resolution->type == SANE_TYPE_FIXED
-                                     ? std::to_string(dpi)
-                                     : std::to_string(static_cast<int>(std::lround(dpi)));
-        if (!SetOption(SANE_NAME_SCAN_RESOLUTION, text, error)) {
-            return false;
+    return AwaitStatus(static_cast<int>(SaneCall::ControlOption), "", error);
+}
+
+// The bytes of the frame just started, up to the status that ends them.
+bool Scanner::ReadFrame(std::vector<std::uint8_t>& raw, std::string& error) {
+    for (;;) {
+        Frame frame;
+        const Receipt receipt = m_helper->Receive(frame, AnswerLimit());
+        if (receipt != Receipt::Frame) {
+            return HelperFailed(static_cast<int>(receipt), error);
         }
-    }
-    for (const auto& [name, value] : g_extraOptions) {
-        if (!SetOption(name, value, error)) {
-            return false;
+        if (frame.kind == Message::Bytes) {
+            if (raw.size() + frame.body.size() > kMaxPageBytes) {
+                // The helper would go on sending: it ends here.
+                m_helper->End();
+                return Fail(SANE_STATUS_NO_MEM, "读取扫描数据", error);
+            }
+            raw.insert(raw.end(), frame.body.begin(), frame.body.end());
+            continue;
         }
+        StatusMessage status;
+        if (!DecodeStatus(frame, status) || status.call != SaneCall::Read) {
+            return HelperFailed(static_cast<int>(Receipt::Garbled), error);
+        }
+        if (status.status == SANE_STATUS_EOF) {
+            return true;
+        }
+        return Fail(status.status, "读取扫描数据", error);
     }
-    return true;
 }
 
 bool Scanner::ScanPage(Page& page, std::string& error) {
     page = Page{};
-    if (m_handle == nullptr) {
+    if (!IsOpen()) {
         return Fail(SANE_STATUS_INVAL, "设备没有打开", error);
     }
-    SANE_Handle handle = HandleOf(m_handle);
+    struct Scanning {
+        std::atomic<bool>& flag;
+        explicit Scanning(std::atomic<bool>& f) : flag(f) { flag = true; }
+        ~Scanning() { flag = false; }
+    } scanning(m_scanning);
     std::vector<std::uint8_t> rgb;
     bool grey = false;
     for (;;) {
-        SANE_Status status = sane_start(handle);
-        if (status != SANE_STATUS_GOOD) {
-            return Fail(status, "开始扫描", error);
+        if (!m_helper->Send(EncodeFrame(Message::Start, {}))) {
+            return HelperFailed(static_cast<int>(Receipt::Ended), error);
         }
-        SANE_Parameters p{};
-        status = sane_get_parameters(handle, &p);
-        if (status != SANE_STATUS_GOOD) {
-            return Fail(status, "扫描参数", error);
+        Frame frame;
+        const Receipt receipt = m_helper->Receive(frame, AnswerLimit());
+        if (receipt != Receipt::Frame) {
+            return HelperFailed(static_cast<int>(receipt), error);
         }
-        const FrameShape shape{p.pixels_per_line, p.bytes_per_line, p.format == SANE_FRAME_RGB ? 3 : 1, p.depth};
+        StatusMessage failed;
+        if (DecodeStatus(frame, failed) && (failed.call == SaneCall::Start || failed.call == SaneCall::GetParameters)) {
+            return Fail(failed.status, failed.call == SaneCall::Start ? "开始扫描" : "扫描参数", error);
+        }
+        ParametersMessage p;
+        if (!DecodeParameters(frame, p)) {
+            return HelperFailed(static_cast<int>(Receipt::Garbled), error);
+        }
+        const FrameShape shape{p.pixelsPerLine, p.bytesPerLine, p.format == SANE_FRAME_RGB ? 3 : 1, p.depth};
         if (!ShapeFits(shape)) {
+            // The helper is sending the frame's bytes already: it ends here.
+            m_helper->End();
             return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
         }
         std::vector<std::uint8_t> raw;
-        if (p.lines > 0) {
-            raw.reserve(static_cast<std::size_t>(p.lines) * static_cast<std::size_t>(p.bytes_per_line));
+        if (p.lines > 0 &&
+            static_cast<std::uint64_t>(p.lines) * static_cast<std::uint64_t>(p.bytesPerLine) <= kMaxPageBytes) {
+            raw.reserve(static_cast<std::size_t>(p.lines) * static_cast<std::size_t>(p.bytesPerLine));
         }
-        std::vector<SANE_Byte> chunk(kReadChunk);
-        for (;;) {
-            SANE_Int length = 0;
-            status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
-            if (status == SANE_STATUS_EOF) {
-                break;
-            }
-            if (status != SANE_STATUS_GOOD) {
-                return Fail(status, "读取扫描数据", error);
-            }
-            if (raw.size() + static_cast<std::size_t>(length) > kMaxPageBytes) {
-                return Fail(SANE_STATUS_NO_MEM, "读取扫描数据", error);
-            }
-            raw.insert(raw.end(), chunk.begin(), chunk.begin() + length);
+        if (!ReadFrame(raw, error)) {
+            return false;
         }
         std::vector<std::uint8_t> samples;
         int lines = 0;
         if (!FrameSamples(raw, shape, samples, lines)) {
             return Fail(SANE_STATUS_IO_ERROR, "读取扫描数据", error);
         }
-        const std::size_t pixels = static_cast<std::size_t>(p.pixels_per_line) * static_cast<std::size_t>(lines);
+        const std::size_t pixels = static_cast<std::size_t>(p.pixelsPerLine) * static_cast<std::size_t>(lines);
         if (page.width == 0) {
-            page.width = p.pixels_per_line;
+            page.width = p.pixelsPerLine;
             page.height = lines;
             rgb.assign(pixels * 3, 0);
-        } else if (page.width != p.pixels_per_line || page.height != lines) {
+        } else if (page.width != p.pixelsPerLine || page.height != lines) {
             return Fail(SANE_STATUS_IO_ERROR, "扫描帧大小不一致", error);
         }
         switch (p.format) {
@@ -372,7 +478,7 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
         default:
             return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
         }
-        if (p.last_frame) {
+        if (p.lastFrame) {
             break;
         }
     }
@@ -391,17 +497,37 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
 }
 
 void Scanner::Cancel() {
-    if (m_handle != nullptr) {
-        sane_cancel(HandleOf(m_handle));
+    if (m_scanning) {
+        m_cancelled = true;
+        m_helper->Terminate();
+        return;
     }
+    if (!IsOpen()) {
+        return;
+    }
+    // The status of the call that failed stays the last one.
+    const int status = m_status;
+    std::string error;
+    if (m_helper->Send(EncodeFrame(Message::Cancel, {}))) {
+        AwaitStatus(static_cast<int>(SaneCall::Cancel), "", error);
+    } else {
+        HelperFailed(static_cast<int>(Receipt::Ended), error);
+    }
+    m_status = status;
 }
 
 void Scanner::Close() {
-    if (m_handle != nullptr) {
-        sane_cancel(HandleOf(m_handle));
-        sane_close(HandleOf(m_handle));
-        m_handle = nullptr;
+    if (m_helper == nullptr) {
+        return;
     }
+    const int status = m_status;
+    std::string error;
+    if (m_helper->Running() && m_helper->Send(EncodeFrame(Message::CloseDevice, {})) &&
+        AwaitStatus(static_cast<int>(SaneCall::Close), "", error)) {
+        KeepHelper(std::move(m_helper));
+    }
+    m_helper.reset();
+    m_status = status;
 }
 
 } // namespace scan

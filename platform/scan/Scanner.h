@@ -1,22 +1,25 @@
 #pragma once
 
+#include "platform/scan/ScanProtocol.h"
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The scanner through SANE. SANE is started once a run, at the first call that needs it, and the device
-// list is kept until the user asks for it again. A Scanner drives one device: open, set the mode and the
-// resolution, scan one page into memory, cancel, close. Every failing call answers false with SANE's
-// status in the error text.
+// The scanner through SANE. SANE runs in the helper program velm-scan (platform/scan/ScanProtocol.h says
+// what they say to each other), never in this process: a backend that hangs or crashes takes only the
+// helper with it, and the helper is ended when it stays silent longer than the answer limit. The device
+// list is asked for once a run and kept until the user asks for it again. A Scanner drives one device
+// through a helper of its own: open, set the mode and the resolution, scan one page into memory, cancel,
+// close. Every failing call answers false with SANE's status in the error text, or with what became of
+// the helper.
 namespace scan {
 
-struct Device {
-    std::string name; // what SANE opens it by
-    std::string vendor;
-    std::string model;
-    std::string type;
-};
+class HelperProcess;
 
 // One scanned page: 8 bits per sample, rows from the top, one (grey) or three (red, green, blue)
 // samples per pixel.
@@ -46,7 +49,16 @@ struct Settings {
     int dotsPerInch = 200; // the device's nearest resolution is taken
 };
 
-// Starts SANE for the run when it has not started yet; false with the reason.
+// The helper program: velm-scan beside the running program unless another is set ("" sets it back).
+void SetHelperProgram(std::string path);
+std::string HelperProgram();
+// How long the helper may stay silent while an answer is due before it is taken to hang and ended. A
+// scanner warming its lamp or a network search may take a minute.
+constexpr std::chrono::milliseconds kAnswerLimit{90000};
+void SetAnswerLimit(std::chrono::milliseconds limit);
+
+// Asks for the devices when they have not been asked for yet in this run; false with the reason when
+// the helper or SANE in it did not start.
 bool Initialise(std::string& error);
 // The devices SANE knows, asked once a run and again with refresh; empty when SANE did not start.
 const std::vector<Device>& Devices(bool refresh);
@@ -62,27 +74,35 @@ void SetExtraOptions(std::vector<std::pair<std::string, std::string>> options);
 
 class Scanner {
 public:
-    Scanner() = default;
+    Scanner();
     ~Scanner();
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
     bool Open(const std::string& deviceName, std::string& error);
-    bool IsOpen() const { return m_handle != nullptr; }
+    bool IsOpen() const;
     // Sets what the device offers of the settings; options it lacks are left as they are.
     bool Configure(const Settings& settings, std::string& error);
     // Scans one page (every frame of it) into memory.
     bool ScanPage(Page& page, std::string& error);
-    // Ends a scan in progress; harmless when none runs.
+    // Ends a scan in progress (from another thread: its helper is ended and ScanPage answers false);
+    // harmless when none runs.
     void Cancel();
     void Close();
     int LastStatus() const { return m_status; }
+    // Whether ScanPage runs now.
+    bool IsScanning() const { return m_scanning; }
 
 private:
-    bool SetOption(const std::string& name, const std::string& value, std::string& error);
     bool Fail(int status, const std::string& what, std::string& error);
+    // Ends the helper after it failed (hung, died, or said what is no answer) with the text for it.
+    bool HelperFailed(int receipt, std::string& error);
+    bool ReadFrame(std::vector<std::uint8_t>& raw, std::string& error);
+    bool AwaitStatus(int call, const std::string& what, std::string& error);
 
-    void* m_handle = nullptr;
+    std::unique_ptr<HelperProcess> m_helper;
+    std::atomic<bool> m_scanning{false};
+    std::atomic<bool> m_cancelled{false};
     int m_status = 0;
 };
 

@@ -1,25 +1,25 @@
 #include "platform/scan/Scanner.h"
-#include "platform/scan/DeferredCancellation.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
+#include <sane/sane.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// SANE reads its configuration once a run: a folder whose dll.conf names only the test backend.
+// The staged helper, and a SANE configuration folder whose dll.conf names only the test backend (the
+// helper inherits the environment).
 class SaneTestBackend : public ::testing::Environment {
 public:
     void SetUp() override {
         std::ofstream(m_dir.File("dll.conf")) << "test\n";
         ::setenv("SANE_CONFIG_DIR", m_dir.File("").c_str(), 1);
+        scan::SetHelperProgram(std::string(VELM_PROGRAM_DIR) + "/velm-scan");
     }
 
 private:
@@ -60,7 +60,11 @@ TEST(Scanner, AFailingReadReportsSanesStatusAndTheNextScanWorks) {
     EXPECT_FALSE(scanner.ScanPage(page, error));
     EXPECT_NE(error.find(scan::StatusText(scanner.LastStatus())), std::string::npos) << error;
     EXPECT_TRUE(page.pixels.empty());
+    EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_IO_ERROR);
+    // What the dialogs do after a failure keeps the status they answer with.
+    scanner.Cancel();
     scanner.Close();
+    EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_IO_ERROR);
     // The test device keeps its options between opens.
     scan::SetExtraOptions({{"read-return-value", "Default"}});
     ASSERT_TRUE(scanner.Open(scan::ChosenDevice(), error)) << error;
@@ -69,17 +73,10 @@ TEST(Scanner, AFailingReadReportsSanesStatusAndTheNextScanWorks) {
     scan::SetExtraOptions({});
 }
 
-TEST(Scanner, AReaderThreadAskingForAsynchronousCancellationGetsDeferred) {
-    // The backends are loaded at run time and must find the program's definition, not the C library's.
-    EXPECT_TRUE(scan::CancellationStaysDeferred());
-    int type = -1;
-    std::thread reader([&] {
-        int old = -1;
-        pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &old);
-        pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, &type);
-    });
-    reader.join();
-    EXPECT_EQ(type, PTHREAD_CANCEL_DEFERRED);
+TEST(Scanner, StatusTextsAreSanesOwn) {
+    for (int status : {0, 1, 2, 4, 5, 9, 10, 11, 12, 99, -1}) {
+        EXPECT_EQ(scan::StatusText(status), sane_strstatus(static_cast<SANE_Status>(status))) << status;
+    }
 }
 
 TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {

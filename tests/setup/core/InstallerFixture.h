@@ -72,6 +72,7 @@ protected:
         entries[setup::kResEncryptLibrary] = "encryption library";
         entries[setup::kResDataService] = "data service";
         entries[setup::kResUpdater] = "updater";
+        entries[setup::kResScanHelper] = "scan helper";
         entries[setup::kResControlModule] = "control module";
         entries[setup::kResSettingsStub] = setup::kSettingsStub;
         entries[setup::kResEmptyDatabase] = ReadAll(database);

@@ -51,12 +51,13 @@ TEST_F(InstallerTest, FirstInstallationWritesTheProgramFolder) {
                                                           {"libBrelCrypt.so", entries[setup::kResEncryptLibrary]},
                                                           {"VELMServer", entries[setup::kResDataService]},
                                                           {"Nivark", entries[setup::kResUpdater]},
+                                                          {"velm-scan", entries[setup::kResScanHelper]},
                                                           {"VELM.png", "png"},
                                                           {"Drapnel.so", "artwork"},
                                                           {"Uninstall", kProgramBytes}}) {
         EXPECT_EQ(ReadAll(folder + "/" + file), content) << file;
     }
-    for (const char* program : {"VELM", "VELMServer", "Nivark", "Uninstall"}) {
+    for (const char* program : {"VELM", "VELMServer", "Nivark", "velm-scan", "Uninstall"}) {
         EXPECT_TRUE(IsExecutable(folder + "/" + program)) << program;
     }
     // Carried, not written; the archive is removed after unpacking; the templates were imported.
@@ -91,6 +92,7 @@ TEST_F(InstallerTest, FirstInstallationWritesTheProgramFolder) {
     }
     const setup::UninstallList list = setup::UninstallList::Read(folder + "/uninstall.list");
     EXPECT_NE(std::find(list.files.begin(), list.files.end(), folder + "/VELM"), list.files.end());
+    EXPECT_NE(std::find(list.files.begin(), list.files.end(), folder + "/velm-scan"), list.files.end());
     EXPECT_EQ(std::find(list.files.begin(), list.files.end(), folder + "/data/TORVANData.db"), list.files.end());
 }
 
@@ -245,6 +247,10 @@ TEST_F(InstallerTest, FailuresEndTheInstallationWithTheirMessage) {
     } cases[] = {
         {"missing entry", [this] { entries.erase(setup::kResEncryptLibrary); }, {}, "安装包中缺少资源143，安装失败！"},
         {"missing updater", [this] { entries.erase(setup::kResUpdater); }, {}, "安装包中缺少资源174，安装失败！"},
+        {"missing scan helper",
+         [this] { entries.erase(setup::kResScanHelper); },
+         {},
+         "安装包中缺少资源153，安装失败！"},
         {"damaged edition archive",
          [this] {
              std::string& archive = entries[setup::kResStandardEdition];

@@ -54,6 +54,7 @@ protected:
             {"143", "library"},
             {"169", "data service"},
             {"174", "updater"},
+            {"153", "scan helper"},
             {"128", "png"},
             {"151", setup::kSettingsStub},
             {"172", ReadAll(*m_temp / "empty.db")},

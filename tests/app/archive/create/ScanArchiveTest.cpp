@@ -10,12 +10,13 @@ namespace {
 
 using archivetest::ArchiveDialogsTest;
 
-// SANE reads its configuration once a run: only the test backend.
+// The staged scanning helper with only SANE's test backend.
 class SaneTestBackend : public ::testing::Environment {
 public:
     void SetUp() override {
         std::ofstream(m_dir.File("dll.conf")) << "test\n";
         ::setenv("SANE_CONFIG_DIR", m_dir.File("").c_str(), 1);
+        scan::SetHelperProgram(std::string(VELM_PROGRAM_DIR) + "/velm-scan");
     }
 
 private:

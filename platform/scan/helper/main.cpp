@@ -1,0 +1,213 @@
+// velm-scan: SANE in a process of its own. VELM starts it, sends commands on its standard input and reads
+// the answers on its standard output (platform/scan/ScanProtocol.h), and ends it when a backend hangs. It
+// serves one open device at a time, the program keeps it for the next one, and it ends at the quit command
+// or at the end of its input (when the program ends).
+#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/helper/DeviceOptions.h"
+
+#include <sane/sane.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kReadChunk = 1024 * 1024;
+
+std::string Text(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+class Channel {
+public:
+    // The protocol moves off the standard descriptors: a backend that prints to its standard output then
+    // writes to the error output instead of into the frames.
+    Channel() {
+        m_in = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+        m_out = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (nothing >= 0) {
+            ::dup2(nothing, STDIN_FILENO);
+            ::close(nothing);
+        }
+        ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    }
+
+    bool Usable() const { return m_in >= 0 && m_out >= 0; }
+
+    bool Send(const std::vector<std::uint8_t>& frame) {
+        std::size_t sent = 0;
+        while (sent < frame.size()) {
+            const ssize_t n = ::write(m_out, frame.data() + sent, frame.size() - sent);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    bool SendStatus(scan::SaneCall call, SANE_Status status, const std::string& subject = {}) {
+        return Send(scan::EncodeStatus({call, static_cast<int>(status), subject}));
+    }
+
+    // The next command; false at the end of the input or on bytes that are no frame.
+    bool Receive(scan::Frame& frame) {
+        for (;;) {
+            switch (m_reader.Next(frame)) {
+            case scan::FrameReader::Result::Frame:
+                return true;
+            case scan::FrameReader::Result::Bad:
+                return false;
+            case scan::FrameReader::Result::NeedMore:
+                break;
+            }
+            std::uint8_t chunk[4096];
+            const ssize_t n = ::read(m_in, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            m_reader.Feed(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_in = -1;
+    int m_out = -1;
+    scan::FrameReader m_reader;
+};
+
+bool ListDevices(Channel& channel) {
+    const SANE_Device** list = nullptr;
+    const SANE_Status status = sane_get_devices(&list, SANE_FALSE);
+    if (status != SANE_STATUS_GOOD) {
+        return channel.SendStatus(scan::SaneCall::GetDevices, status);
+    }
+    std::vector<scan::Device> devices;
+    for (; list != nullptr && *list != nullptr; ++list) {
+        devices.push_back({Text((*list)->name), Text((*list)->vendor), Text((*list)->model), Text((*list)->type)});
+    }
+    return channel.Send(scan::EncodeDevices(devices));
+}
+
+// One frame: its parameters, its bytes as they are read, and the status that ends them.
+bool StartFrame(Channel& channel, SANE_Handle handle) {
+    if (handle == nullptr) {
+        return channel.SendStatus(scan::SaneCall::Start, SANE_STATUS_INVAL);
+    }
+    SANE_Status status = sane_start(handle);
+    if (status != SANE_STATUS_GOOD) {
+        return channel.SendStatus(scan::SaneCall::Start, status);
+    }
+    SANE_Parameters p{};
+    status = sane_get_parameters(handle, &p);
+    if (status != SANE_STATUS_GOOD) {
+        return channel.SendStatus(scan::SaneCall::GetParameters, status);
+    }
+    if (!channel.Send(scan::EncodeParameters(
+            {p.format, p.last_frame ? 1 : 0, p.bytes_per_line, p.pixels_per_line, p.lines, p.depth}))) {
+        return false;
+    }
+    std::vector<SANE_Byte> chunk(kReadChunk);
+    for (;;) {
+        SANE_Int length = 0;
+        status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
+        if (status != SANE_STATUS_GOOD) {
+            return channel.SendStatus(scan::SaneCall::Read, status);
+        }
+        if (length > 0 &&
+            !channel.Send(scan::EncodeFrame(scan::Message::Bytes,
+                                            std::vector<std::uint8_t>(chunk.begin(), chunk.begin() + length)))) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+int main() {
+    // VELM reading no more is the end of the run, not a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    Channel channel;
+    if (!channel.Usable()) {
+        return 2;
+    }
+    SANE_Int version = 0;
+    const SANE_Status started = sane_init(&version, nullptr);
+    if (!channel.SendStatus(scan::SaneCall::Init, started) || started != SANE_STATUS_GOOD) {
+        return 1;
+    }
+    SANE_Handle handle = nullptr;
+    scan::Frame command;
+    bool talking = true;
+    while (talking && channel.Receive(command)) {
+        switch (command.kind) {
+        case scan::Message::List:
+            talking = ListDevices(channel);
+            break;
+        case scan::Message::Open: {
+            std::string name;
+            if (!scan::DecodeOpen(command, name) || handle != nullptr) {
+                talking = channel.SendStatus(scan::SaneCall::Open, SANE_STATUS_INVAL, name);
+                break;
+            }
+            const SANE_Status status = sane_open(name.c_str(), &handle);
+            if (status != SANE_STATUS_GOOD) {
+                handle = nullptr;
+            }
+            talking = channel.SendStatus(scan::SaneCall::Open, status, name);
+            break;
+        }
+        case scan::Message::Configure: {
+            scan::ConfigureMessage settings;
+            std::string failed;
+            SANE_Status status = SANE_STATUS_INVAL;
+            if (handle != nullptr && scan::DecodeConfigure(command, settings)) {
+                status = scanhelper::ConfigureDevice(handle, settings, failed);
+            }
+            talking = channel.SendStatus(scan::SaneCall::ControlOption, status, failed);
+            break;
+        }
+        case scan::Message::Start:
+            talking = StartFrame(channel, handle);
+            break;
+        case scan::Message::Cancel:
+            if (handle != nullptr) {
+                sane_cancel(handle);
+            }
+            talking = channel.SendStatus(scan::SaneCall::Cancel, SANE_STATUS_GOOD);
+            break;
+        case scan::Message::CloseDevice:
+            if (handle != nullptr) {
+                sane_cancel(handle);
+                sane_close(handle);
+                handle = nullptr;
+            }
+            talking = channel.SendStatus(scan::SaneCall::Close, SANE_STATUS_GOOD);
+            break;
+        case scan::Message::Quit:
+        default:
+            talking = false;
+            break;
+        }
+    }
+    if (handle != nullptr) {
+        sane_cancel(handle);
+        sane_close(handle);
+    }
+    sane_exit();
+    return 0;
+}

@@ -1,0 +1,223 @@
+#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/Scanner.h"
+#include "tests/platform/ado/AdoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sane/sane.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A helper that says what it is given, whatever it is asked, and then stops talking: it either stays
+// (a backend that hangs) or ends.
+class FakeHelper : public ::testing::Test {
+protected:
+    enum class Then { Hang, Exit3 };
+
+    void SetUp() override { scan::SetExtraOptions({}); }
+
+    void TearDown() override {
+        scan::SetHelperProgram(std::string(VELM_PROGRAM_DIR) + "/velm-scan");
+        scan::SetAnswerLimit(scan::kAnswerLimit);
+    }
+
+    void Use(const std::vector<Bytes>& answers, Then then) {
+        std::ofstream out(m_dir.File("answers"), std::ios::binary);
+        for (const Bytes& answer : answers) {
+            out.write(reinterpret_cast<const char*>(answer.data()), static_cast<std::streamsize>(answer.size()));
+        }
+        out.close();
+        const std::string script = m_dir.File("fake-scan");
+        std::ofstream(script) << "#!/bin/sh\necho $$ > '" << m_dir.File("pid") << "'\necho >> '" << m_dir.File("starts")
+                              << "'\ncat '" << m_dir.File("answers") << "'\n"
+                              << (then == Then::Hang
+                                      ? "sleep 30\necho >'" + m_dir.File("slept") + "'\n"
+                                      : "head -c " + std::to_string(CommandsUpToTheScan()) + " >/dev/null\nexit 3\n");
+        ::chmod(script.c_str(), 0755);
+        scan::SetHelperProgram(script);
+    }
+
+    // The bytes of what the scanner says up to the start of a scan: the helper that ends takes them first,
+    // as a real one would, so that it is not gone before it is spoken to.
+    static std::size_t CommandsUpToTheScan() {
+        return scan::EncodeOpen("test:0").size() + scan::EncodeConfigure({true, 200, {}}).size() +
+               scan::EncodeFrame(scan::Message::Start, {}).size();
+    }
+
+    // Whether the helper's process is gone (ended and waited for), and was ended rather than left to end.
+    bool HelperGone() {
+        if (std::ifstream(m_dir.File("slept")).good()) {
+            return false;
+        }
+        std::ifstream in(m_dir.File("pid"));
+        int pid = 0;
+        if (!(in >> pid) || pid <= 0) {
+            return false;
+        }
+        return ::kill(pid, 0) != 0 && errno == ESRCH;
+    }
+
+    static Bytes Good(scan::SaneCall call) { return scan::EncodeStatus({call, SANE_STATUS_GOOD, ""}); }
+    // Started, the device open and configured.
+    static std::vector<Bytes> Ready() {
+        return {Good(scan::SaneCall::Init), Good(scan::SaneCall::Open), Good(scan::SaneCall::ControlOption)};
+    }
+    // The first half of a colour frame of 100 x 10.
+    static std::vector<Bytes> HalfAFrame() {
+        std::vector<Bytes> answers = Ready();
+        answers.push_back(scan::EncodeParameters({SANE_FRAME_RGB, 1, 300, 100, 10, 8}));
+        answers.push_back(scan::EncodeFrame(scan::Message::Bytes, Bytes(1500, 0x40)));
+        return answers;
+    }
+
+    bool OpenAndConfigure(scan::Scanner& scanner, std::string& error) {
+        return scanner.Open("test:0", error) && scanner.Configure({true, 200}, error);
+    }
+
+    adotest::TempDir m_dir;
+};
+
+TEST_F(FakeHelper, AHelperThatStopsAnsweringIsEndedAndTheCallFails) {
+    constexpr char kHung[] = "扫描仪没有响应，扫描程序已被结束";
+    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    {
+        // SANE hangs while it starts.
+        Use({}, Then::Hang);
+        scan::Scanner scanner;
+        std::string error;
+        EXPECT_FALSE(scanner.Open("test:0", error));
+        EXPECT_EQ(error, kHung);
+        EXPECT_FALSE(scanner.IsOpen());
+        EXPECT_TRUE(HelperGone());
+    }
+    {
+        // The backend hangs in the middle of a frame.
+        Use(HalfAFrame(), Then::Hang);
+        scan::Scanner scanner;
+        std::string error;
+        ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+        scan::Page page;
+        EXPECT_FALSE(scanner.ScanPage(page, error));
+        EXPECT_EQ(error, kHung);
+        EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_IO_ERROR);
+        EXPECT_TRUE(page.pixels.empty());
+        EXPECT_FALSE(scanner.IsOpen());
+        EXPECT_TRUE(HelperGone());
+        // The device has to be opened again.
+        EXPECT_FALSE(scanner.ScanPage(page, error));
+        EXPECT_EQ(error, "设备没有打开：" + scan::StatusText(SANE_STATUS_INVAL));
+    }
+    {
+        // Listing the devices hangs.
+        Use({Good(scan::SaneCall::Init)}, Then::Hang);
+        EXPECT_TRUE(scan::Devices(true).empty());
+        std::string error;
+        EXPECT_FALSE(scan::Initialise(error));
+        EXPECT_EQ(error, kHung);
+        EXPECT_TRUE(HelperGone());
+    }
+}
+
+TEST_F(FakeHelper, AHelperThatEndsOrTalksNonsenseMidScanIsAnErrorNotAWait) {
+    struct Case {
+        const char* name;
+        std::vector<Bytes> answers;
+        Then then;
+        std::string error;
+    };
+    std::vector<Bytes> cutShort = HalfAFrame();
+    cutShort.push_back({'B', 0x10, 0x00, 0x00, 0x00, 0x01});
+    std::vector<Bytes> nonsense = Ready();
+    nonsense.push_back({'?', 'x', 'y'});
+    std::vector<Bytes> wrongAnswer = Ready();
+    wrongAnswer.push_back(Good(scan::SaneCall::Cancel));
+    const Case cases[] = {
+        {"ends mid-frame", HalfAFrame(), Then::Exit3, "扫描程序意外结束（退出码3）"},
+        {"ends inside a frame's bytes", cutShort, Then::Exit3, "扫描程序的回答无法识别"},
+        {"no frame", nonsense, Then::Hang, "扫描程序的回答无法识别"},
+        {"the answer to another command", wrongAnswer, Then::Hang, "扫描程序的回答无法识别"},
+    };
+    // Long enough that only the helper's own doing can end the scan.
+    scan::SetAnswerLimit(std::chrono::minutes(2));
+    for (const Case& c : cases) {
+        Use(c.answers, c.then);
+        scan::Scanner scanner;
+        std::string error;
+        ASSERT_TRUE(OpenAndConfigure(scanner, error)) << c.name << ": " << error;
+        scan::Page page;
+        EXPECT_FALSE(scanner.ScanPage(page, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_FALSE(scanner.IsOpen()) << c.name;
+        EXPECT_TRUE(HelperGone()) << c.name;
+    }
+}
+
+TEST_F(FakeHelper, CancellingFromAnotherThreadEndsAScanThatWaits) {
+    Use(HalfAFrame(), Then::Hang);
+    scan::SetAnswerLimit(std::chrono::minutes(2));
+    scan::Scanner scanner;
+    std::string error;
+    ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    bool scanned = true;
+    std::string scanError;
+    std::thread scanning([&] {
+        scan::Page page;
+        scanned = scanner.ScanPage(page, scanError);
+    });
+    for (int i = 0; i < 20000 && !scanner.IsScanning(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    scanner.Cancel();
+    scanning.join();
+    EXPECT_FALSE(scanned);
+    EXPECT_EQ(scanError, "扫描已取消");
+    EXPECT_EQ(scanner.LastStatus(), SANE_STATUS_CANCELLED);
+    EXPECT_TRUE(HelperGone());
+}
+
+TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
+    std::vector<Bytes> answers = Ready();
+    answers.push_back(Good(scan::SaneCall::Close));
+    answers.push_back(scan::EncodeStatus({scan::SaneCall::Open, SANE_STATUS_INVAL, "test:9"}));
+    answers.push_back(Good(scan::SaneCall::Open));
+    Use(answers, Then::Hang);
+    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    std::string error;
+    {
+        scan::Scanner scanner;
+        ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    }
+    scan::Scanner scanner;
+    EXPECT_FALSE(scanner.Open("test:9", error));
+    EXPECT_EQ(error, "test:9：" + scan::StatusText(SANE_STATUS_INVAL));
+    EXPECT_TRUE(scanner.Open("test:0", error)) << error;
+    std::ifstream starts(m_dir.File("starts"));
+    EXPECT_EQ(std::distance(std::istreambuf_iterator<char>(starts), std::istreambuf_iterator<char>()), 1);
+    scanner.Close();
+    // Another helper program: the kept one is not it.
+    scan::SetHelperProgram(m_dir.File("nowhere/velm-scan"));
+    EXPECT_FALSE(scanner.Open("test:0", error));
+}
+
+TEST_F(FakeHelper, AMissingHelperSaysWhichProgramItLacks) {
+    scan::SetHelperProgram(m_dir.File("nowhere/velm-scan"));
+    scan::Scanner scanner;
+    std::string error;
+    EXPECT_FALSE(scanner.Open("test:0", error));
+    EXPECT_EQ(error, "无法启动扫描程序：" + m_dir.File("nowhere/velm-scan"));
+    EXPECT_TRUE(scan::Devices(true).empty());
+    EXPECT_FALSE(scan::Initialise(error));
+    EXPECT_EQ(error, "无法启动扫描程序：" + m_dir.File("nowhere/velm-scan"));
+}
+
+} // namespace
