@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <new>
+#include <tuple>
 
 namespace wire {
 namespace {
@@ -323,9 +324,7 @@ void ServiceHost::TakeFrames(Connection& c) {
     // One request at a time per connection: the next waits until the reply before it has left, and until
     // the replies of all connections together are under their cap.
     while (!c.gone && !c.closing && !c.busy && c.socket->PendingBytes() == 0) {
-        // A request starts only when a worker is free: replies being built count against the cap only
-        // once they are there, so no more are built at once than there are workers.
-        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
+        if (!MayStart(IsQuiet(c.peer), UnsentBytes())) {
             c.waiting = true;
             break;
         }
@@ -459,28 +458,60 @@ void ServiceHost::EnforcePendingBudget() {
     }
 }
 
+bool ServiceHost::IsQuiet(const std::string& peer) const {
+    for (const std::unique_ptr<Connection>& c : m_connections) {
+        if (!c->gone && c->peer == peer && (c->busy || c->socket->PendingBytes() > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ServiceHost::MayStart(bool quiet, std::size_t unsent) const {
+    if (!m_pool) {
+        return unsent <= m_limits.maxUnsentBytes;
+    }
+    // A request starts only when a worker is free: replies being built count against the cap only once
+    // they are there, so no more are built at once than there are workers.
+    if (m_inFlight >= m_limits.workers) {
+        return false;
+    }
+    // A client of a quiet address asks for the first time, as far as anyone can tell: it has a share of
+    // the workers that the others cannot take and goes on past the cap, up to twice it, so that clients
+    // piling up replies they never read do not keep it waiting until they are found out.
+    if (quiet) {
+        return unsent <= 2 * m_limits.maxUnsentBytes;
+    }
+    return unsent <= m_limits.maxUnsentBytes && m_inFlight + m_limits.workers / 4 < m_limits.workers;
+}
+
 void ServiceHost::ResumeWaiting() {
-    // A client whose address holds no unsent replies goes before those of addresses that hold much, and
-    // of one address those that have had the fewest reply bytes go first: a client waiting for its first
-    // reply is not held behind clients taking megabytes.
+    // Clients of quiet addresses go first, then those whose address holds the fewest unsent bytes, and of
+    // one address those that have had the fewest reply bytes: a client waiting for its first reply is not
+    // held behind clients taking megabytes.
     std::map<std::string, std::size_t> unsentOf;
+    std::map<std::string, bool> busyOf;
     std::vector<Connection*> waiting;
+    std::size_t unsent = 0;
     for (const std::unique_ptr<Connection>& p : m_connections) {
         if (!p->gone) {
             unsentOf[p->peer] += p->socket->PendingBytes();
+            unsent += p->socket->PendingBytes();
+            busyOf[p->peer] = busyOf[p->peer] || p->busy;
             if (p->waiting) {
                 waiting.push_back(p.get());
             }
         }
     }
-    std::stable_sort(waiting.begin(), waiting.end(), [&](const Connection* a, const Connection* b) {
-        return std::make_pair(unsentOf[a->peer], a->sentBytes) < std::make_pair(unsentOf[b->peer], b->sentBytes);
-    });
+    const auto quiet = [&](const Connection* c) { return !busyOf[c->peer] && unsentOf[c->peer] == 0; };
+    const auto key = [&](const Connection* c) { return std::make_tuple(!quiet(c), unsentOf[c->peer], c->sentBytes); };
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [&](const Connection* a, const Connection* b) { return key(a) < key(b); });
     for (Connection* c : waiting) {
-        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
+        if (m_pool && m_inFlight >= m_limits.workers) {
             return;
         }
-        if (c->gone) {
+        if (c->gone || !c->waiting || !MayStart(quiet(c), unsent)) {
             continue;
         }
         if (PeerHasGone(c->socket->Fd())) {
@@ -490,6 +521,11 @@ void ServiceHost::ResumeWaiting() {
         c->waiting = false;
         c->RestartFrameClock(Now());
         TakeFrames(*c);
+        if (!c->gone) {
+            busyOf[c->peer] = busyOf[c->peer] || c->busy;
+            unsentOf[c->peer] += c->socket->PendingBytes();
+            unsent += c->socket->PendingBytes();
+        }
     }
 }
 

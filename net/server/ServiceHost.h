@@ -51,7 +51,9 @@ struct HostLimits {
     // How long a client over the cap of its address has to send the request its refusal answers.
     std::chrono::milliseconds refusalWait = std::chrono::seconds(5);
     // Reply bytes not yet sent, of all connections together. Past it no request is served until they fall
-    // below, and a slow reader holding more than its share of the cap is closed.
+    // below, and a slow reader holding more than its share of the cap is closed; only a client of an
+    // address with nothing being served or unsent goes on, up to twice the cap. A quarter of the workers
+    // is kept for such clients.
     std::size_t maxUnsentBytes = 256u << 20;
     // Bytes of unfinished frames, of all connections together. Past it the connections holding more than
     // their share are not read, and when it stays full for pendingFullLimit the largest holder goes.
@@ -118,6 +120,11 @@ private:
     // Keeps the total of unfinished-frame bytes in step with the connection's parser.
     void CountHeld(Connection& c);
     void EnforcePendingBudget();
+    // Whether no connection of the address has a request being served or a reply waiting to be taken.
+    bool IsQuiet(const std::string& peer) const;
+    // Whether a request of a client of a quiet address or another may be served now, with so many reply
+    // bytes unsent in all: the workers and the unsent cap allow it.
+    bool MayStart(bool quiet, std::size_t unsent) const;
     // Lets connections held back by the caps go on, while the caps allow.
     void ResumeWaiting();
     void Answer(Connection& c, Message reply);
