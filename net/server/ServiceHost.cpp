@@ -216,7 +216,7 @@ void ServiceHost::OnAcceptable() {
             if (idle == nullptr || !net::WaitReadable(listenFd, std::chrono::milliseconds(0))) {
                 break;
             }
-            Cut(*idle, "idle, its place taken by a new client");
+            CloseNow(*idle, "idle, its place taken by a new client");
         }
         net::Socket socket = net::AcceptTcp(m_listener->GetSocket());
         if (!socket.IsValid()) {
@@ -295,7 +295,7 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
         TakeFrames(c);
     } catch (const std::bad_alloc&) {
         // The one connection goes, the service stays.
-        Cut(c, "out of memory for its frame");
+        CloseNow(c, "out of memory for its frame");
     }
     EnforcePendingBudget();
 }
@@ -311,7 +311,7 @@ void ServiceHost::AnswerRefused(Connection& c) {
         Answer(c, Message{*command + 1, c.refusal, {}});
     }
     CountHeld(c);
-    Drop(c, "over the cap of its address");
+    CloseAfterReplies(c, "over the cap of its address");
 }
 
 void ServiceHost::TakeFrames(Connection& c) {
@@ -401,11 +401,11 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
     c->busy = false;
     c->lastDone = Now();
     if (outOfMemory) {
-        Cut(*c, "out of memory for its reply");
+        CloseNow(*c, "out of memory for its reply");
         return;
     }
     if (PeerHasGone(c->socket->Fd())) {
-        Cut(*c, "gone before its reply");
+        CloseNow(*c, "gone before its reply");
         return;
     }
     try {
@@ -413,7 +413,7 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
             Answer(*c, std::move(*reply));
         }
     } catch (const std::bad_alloc&) {
-        Cut(*c, "out of memory for its reply");
+        CloseNow(*c, "out of memory for its reply");
         return;
     }
     if (!c->gone && c->socket->PendingBytes() == 0) {
@@ -515,7 +515,7 @@ void ServiceHost::ResumeWaiting() {
             continue;
         }
         if (PeerHasGone(c->socket->Fd())) {
-            Cut(*c, "gone while its requests waited");
+            CloseNow(*c, "gone while its requests waited");
             continue;
         }
         c->waiting = false;
@@ -557,10 +557,10 @@ void ServiceHost::Refuse(Connection& c, const FrameParser::Event& event) {
     if (command && IsRequest(*command)) {
         Answer(c, Message{*command + 1, oversized ? kOversizedReply : kBadFrameReply, {}});
     }
-    Drop(c, oversized ? "oversized frame" : "bad frame");
+    CloseAfterReplies(c, oversized ? "oversized frame" : "bad frame");
 }
 
-void ServiceHost::Drop(Connection& c, const char* why) {
+void ServiceHost::CloseAfterReplies(Connection& c, const char* why) {
     if (c.gone || c.closing) {
         return;
     }
@@ -572,7 +572,7 @@ void ServiceHost::Drop(Connection& c, const char* why) {
     c.socket->CloseAfterSending();
 }
 
-void ServiceHost::Cut(Connection& c, const char* why) {
+void ServiceHost::CloseNow(Connection& c, const char* why) {
     if (c.gone) {
         return;
     }
@@ -641,7 +641,7 @@ void ServiceHost::CutSlowReaders() {
             return;
         }
         total -= slowest->socket->PendingBytes();
-        Cut(*slowest, "too slow taking its replies");
+        CloseNow(*slowest, "too slow taking its replies");
     }
 }
 
@@ -653,20 +653,20 @@ void ServiceHost::Sweep() {
         }
         if (!c->refusal.empty()) {
             if (now - c->connectedAt > m_limits.refusalWait) {
-                Cut(*c, "over the cap of its address");
+                CloseNow(*c, "over the cap of its address");
             }
             continue;
         }
         // Not read while held back, so its closing is looked for here: what it asked for is not served.
         if (c->HeldBack() && PeerHasGone(c->socket->Fd())) {
-            Cut(*c, "gone while held back");
+            CloseNow(*c, "gone while held back");
             continue;
         }
         const std::size_t unsent = c->socket->PendingBytes();
         if (unsent > 0) {
             WatchSending(*c, unsent, now);
             if (now - c->sendProgress > m_limits.sendStallLimit) {
-                Cut(*c, "takes no reply");
+                CloseNow(*c, "takes no reply");
             }
             continue;
         }
@@ -685,15 +685,15 @@ void ServiceHost::Sweep() {
              static_cast<double>(c->frameBytes) <
                  static_cast<double>(m_limits.frameRate) * std::chrono::duration<double>(frameAge).count());
         if (firstFrameDue) {
-            Drop(*c, "no request in time");
+            CloseAfterReplies(*c, "no request in time");
         } else if (c->parser.HasPartialFrame()) {
             if (frameAge > frameAllowed) {
-                Drop(*c, "too slow over a frame");
+                CloseAfterReplies(*c, "too slow over a frame");
             } else if (silent > m_limits.stallLimit && !c->overBudget) {
-                Drop(*c, "stalled in a frame");
+                CloseAfterReplies(*c, "stalled in a frame");
             }
         } else if (silent > m_limits.idleLimit) {
-            Drop(*c, "idle");
+            CloseAfterReplies(*c, "idle");
         }
     }
     CutSlowReaders();
@@ -706,7 +706,7 @@ void ServiceHost::Sweep() {
             }
         }
         if (largest != nullptr) {
-            Cut(*largest, "holds the most of a full pending budget");
+            CloseNow(*largest, "holds the most of a full pending budget");
             m_pendingFullSince = now;
         }
     }

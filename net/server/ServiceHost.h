@@ -129,10 +129,11 @@ private:
     void ResumeWaiting();
     void Answer(Connection& c, Message reply);
     void Refuse(Connection& c, const FrameParser::Event& event);
-    // Closes after what is queued has left.
-    void Drop(Connection& c, const char* why);
-    // Closes at once, dropping what is queued.
-    void Cut(Connection& c, const char* why);
+    // Stops reading and serving the connection and closes it once the replies queued for it have left
+    // (a refusal or an error reply reaches its client).
+    void CloseAfterReplies(Connection& c, const char* why);
+    // Closes the connection at once, dropping the replies queued for it.
+    void CloseNow(Connection& c, const char* why);
     void Remove(Connection* c);
     void WatchSending(Connection& c, std::size_t unsent, std::chrono::steady_clock::time_point now);
     void CutSlowReaders();
