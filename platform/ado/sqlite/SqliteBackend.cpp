@@ -430,6 +430,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
             backend->m_db.Exec("PRAGMA locking_mode=EXCLUSIVE");
             backend->m_db.Exec("BEGIN EXCLUSIVE");
             backend->m_db.Exec("COMMIT");
+            // A service that shared the file and ended without closing it left it in WAL mode: the file
+            // alone is whole again once it is back in the rollback journal.
+            backend->m_db.Exec("PRAGMA journal_mode=DELETE");
         } else if (withinProcess) {
             // In WAL mode readers go beside the one writer, and each open connection keeps a shared lock on
             // the file: an exclusive opener elsewhere is refused while any of them is open.

@@ -334,6 +334,30 @@ TEST_F(JetBehaviour, AFileSharedWithinTheProcessLetsAWriterCommitBesideAReaderAn
     EXPECT_EQ(late->GetLastError().GetDescription(), "文件已在使用中。");
 }
 
+TEST_F(JetBehaviour, AFileLeftInWalModeByASharingProcessIsAPlainFileAgainOnceOpenedAlone) {
+    Exec("create table t (id varchar(10))");
+    ASSERT_TRUE(m_conn->Close());
+    ado::ConnectionPtr shared = ado::Connection::Create();
+    ASSERT_TRUE(shared->Open("DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + Path() + ";Exclusive=Process;"));
+    ASSERT_TRUE(shared->Execute("insert into t values ('a')"));
+    // The files as a process that ended without closing leaves them.
+    const std::string left = m_dir.File("left.db");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::copy_file(Path() + suffix, left + suffix);
+    }
+    ASSERT_TRUE(shared->Close());
+
+    m_conn = ado::Connection::Create();
+    ASSERT_TRUE(m_conn->Open("DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + left + ";Exclusive=1;"));
+    EXPECT_EQ(Column("select id from t"), std::vector<std::string>{"a"});
+    ASSERT_TRUE(m_conn->Close());
+    EXPECT_FALSE(std::filesystem::exists(left + "-wal"));
+    char header[20] = {};
+    std::ifstream(left, std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+}
+
 TEST_F(JetBehaviour, FilesThatAreNoDatabaseAreRefused) {
     const std::string junk = m_dir.File("junk.db");
     std::ofstream(junk) << "this is not a database file at all, just some text that is long enough";
