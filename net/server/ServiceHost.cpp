@@ -25,6 +25,8 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
+// How long an address whose client was closed for leaving its replies untaken does not count as quiet.
+constexpr std::chrono::seconds kSlowAddressMemory{60};
 // While the pending budget is full, a connection holding up to this much is still read: a short request
 // gets through.
 constexpr std::size_t kReadWhileFull = 256u << 10;
@@ -138,6 +140,7 @@ void ServiceHost::Stop() {
     m_connections.clear();
     m_pendingBytes = 0;
     m_pendingFullSince.reset();
+    m_slowAddresses.clear();
     if (m_listener) {
         Write("stopped listening");
     }
@@ -458,7 +461,17 @@ void ServiceHost::EnforcePendingBudget() {
     }
 }
 
+bool ServiceHost::LeftRepliesUntaken(const std::string& peer) const {
+    const auto slow = m_slowAddresses.find(peer);
+    return slow != m_slowAddresses.end() && Now() - slow->second < kSlowAddressMemory;
+}
+
 bool ServiceHost::IsQuiet(const std::string& peer) const {
+    // An address whose client left its replies untaken is not taken at its word again for a while: its other
+    // clients asked as that one did.
+    if (LeftRepliesUntaken(peer)) {
+        return false;
+    }
     for (const std::unique_ptr<Connection>& c : m_connections) {
         if (!c->gone && c->peer == peer && (c->busy || c->socket->PendingBytes() > 0)) {
             return false;
@@ -503,7 +516,9 @@ void ServiceHost::ResumeWaiting() {
             }
         }
     }
-    const auto quiet = [&](const Connection* c) { return !busyOf[c->peer] && unsentOf[c->peer] == 0; };
+    const auto quiet = [&](const Connection* c) {
+        return !busyOf[c->peer] && unsentOf[c->peer] == 0 && !LeftRepliesUntaken(c->peer);
+    };
     const auto key = [&](const Connection* c) { return std::make_tuple(!quiet(c), unsentOf[c->peer], c->sentBytes); };
     std::stable_sort(waiting.begin(), waiting.end(),
                      [&](const Connection* a, const Connection* b) { return key(a) < key(b); });
@@ -641,12 +656,16 @@ void ServiceHost::CutSlowReaders() {
             return;
         }
         total -= slowest->socket->PendingBytes();
+        m_slowAddresses[slowest->peer] = Now();
         CloseNow(*slowest, "too slow taking its replies");
     }
 }
 
 void ServiceHost::Sweep() {
     const auto now = Now();
+    for (auto it = m_slowAddresses.begin(); it != m_slowAddresses.end();) {
+        it = now - it->second < kSlowAddressMemory ? std::next(it) : m_slowAddresses.erase(it);
+    }
     for (const std::unique_ptr<Connection>& c : m_connections) {
         if (c->gone || c->closing) {
             continue;
@@ -666,6 +685,7 @@ void ServiceHost::Sweep() {
         if (unsent > 0) {
             WatchSending(*c, unsent, now);
             if (now - c->sendProgress > m_limits.sendStallLimit) {
+                m_slowAddresses[c->peer] = now;
                 CloseNow(*c, "takes no reply");
             }
             continue;

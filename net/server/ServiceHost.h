@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,8 +121,10 @@ private:
     // Keeps the total of unfinished-frame bytes in step with the connection's parser.
     void CountHeld(Connection& c);
     void EnforcePendingBudget();
-    // Whether no connection of the address has a request being served or a reply waiting to be taken.
+    // Whether no connection of the address has a request being served or a reply waiting to be taken, and
+    // none was closed lately for leaving its replies untaken.
     bool IsQuiet(const std::string& peer) const;
+    bool LeftRepliesUntaken(const std::string& peer) const;
     // Whether a request of a client of a quiet address or another may be served now, with so many reply
     // bytes unsent in all: the workers and the unsent cap allow it.
     bool MayStart(bool quiet, std::size_t unsent) const;
@@ -156,6 +159,8 @@ private:
     std::size_t m_pendingBytes = 0;
     std::size_t m_inFlight = 0; // requests with the workers
     std::optional<std::chrono::steady_clock::time_point> m_pendingFullSince;
+    // Addresses of clients closed for leaving their replies untaken, and when.
+    std::map<std::string, std::chrono::steady_clock::time_point> m_slowAddresses;
     bool m_accepting = false;
     bool m_acceptFailing = false; // told once until an accept succeeds again
 };

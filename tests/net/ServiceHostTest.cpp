@@ -617,4 +617,41 @@ TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsP
     EXPECT_LE(m_host->UnsentBytes(), 2 * kCap + limits.workers * (kReply + 64));
 }
 
+TEST_F(ServiceHostTest, AnAddressWhoseClientLeftItsRepliesUntakenDoesNotTakeTheWorkersKeptForNewClients) {
+    constexpr std::size_t kReply = 8u << 20;
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = 16u << 20;
+    limits.workers = 4;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    Restart(limits, [release](const Message& request) -> std::optional<Message> {
+        while (request.argument == "hog" && !*release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return request.argument == "fast" ? Message{request.command + 1, "1", wire::Bytes(kReply, 3)} : Echo(request);
+    });
+    // From each of four addresses a client that takes none of its reply, and one that asks after it.
+    const char* addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    std::vector<net::Socket> untaken;
+    std::vector<net::Socket> next;
+    for (const char* address : addresses) {
+        untaken.push_back(nettest::DialFrom(address, m_port, 4096));
+        nettest::SendText(untaken.back().Fd(), "204|fast");
+        EXPECT_TRUE(nettest::PumpUntil([&] { return net::WaitReadable(untaken.back().Fd(), 0ms); }));
+    }
+    for (const char* address : addresses) {
+        next.push_back(nettest::DialFrom(address, m_port));
+        nettest::SendText(next.back().Fd(), "204|hog");
+    }
+    nettest::PumpUntil([] { return false; }, 200ms);
+    m_now += 31s;
+    m_host->Sweep();
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == next.size(); }));
+    nettest::PumpUntil([] { return false; }, 200ms);
+
+    // Their next requests are served as those of busy addresses: a worker stays free for a new client.
+    net::Socket fresh = nettest::DialFrom("127.0.0.9", m_port);
+    EXPECT_EQ(Ask(fresh.Fd(), "210|0.0.0.1", 2000ms), "211|echo:0.0.0.1");
+    *release = true;
+}
+
 } // namespace
