@@ -362,8 +362,8 @@ public:
     }
 
 private:
-    // One statement that runs past its time every 10 seconds: the database is the service's one, so each
-    // holds the other clients' database requests for the statement time.
+    // One statement that runs past its time every 10 seconds: it holds one worker and its own connection
+    // to the database for the statement time.
     void LongStatements() {
         while (!m_stop) {
             Client client(m_port, "127.0.0.50");

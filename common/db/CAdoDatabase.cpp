@@ -104,7 +104,8 @@ std::string CAdoDatabase::BuildConnectionString() const {
         return "Provider=MSDAORA.1;Data Source=" + m_strSource + ";Persist Security Info=True";
     case kDbAccessOdbc:
         if (!m_strPassword.empty()) {
-            return "DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + m_strSource + ";Exclusive=1;";
+            return "DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + m_strSource +
+                   (m_bSharedInProcess ? ";Exclusive=Process;" : ";Exclusive=1;");
         }
         return jet;
     default:

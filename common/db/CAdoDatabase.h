@@ -60,6 +60,9 @@ public:
     std::string m_strPassword;
     ado::ConnectionPtr m_pConnection;
     std::string m_strConnectionString;
+    // Set before Connect by the data service, which opens a connection per worker: an Access-kind file
+    // with a password is then shared by the connections of this process and kept from every other program.
+    bool m_bSharedInProcess = false;
 
 private:
     void SetError(const ado::Error& error);

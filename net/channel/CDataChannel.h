@@ -155,6 +155,8 @@ private:
     void OnReadable();
     void NotifyDisconnected();
     bool OpenServiceDatabase();
+    bool OpenServiceConnection(CAdoDatabase& db);
+    void CloseServiceDatabase();
 
     ChannelOwner* m_pOwner = nullptr;
     std::unique_ptr<QObject> m_context; // receives the worker's results on the owner's thread
@@ -184,4 +186,6 @@ private:
     bool m_allowedSet = false;
     wire::ServiceHost::Log m_serviceLog;
     std::unique_ptr<wire::ServiceHost> m_host;
+    // The service's connections to its database besides m_db: one for each further worker.
+    std::vector<std::unique_ptr<CAdoDatabase>> m_workerDbs;
 };

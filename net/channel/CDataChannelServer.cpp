@@ -6,6 +6,8 @@
 #include "net/server/RequestExecutor.h"
 #include "platform/net/Addresses.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kDatabaseFailed = "连接数据库失败！";
@@ -49,29 +51,46 @@ void CDataChannel::SetServiceLog(wire::ServiceHost::Log log) {
 }
 
 bool CDataChannel::OpenServiceDatabase() {
-    m_db.Close();
+    CloseServiceDatabase();
+    // A connection for each worker, so that a long statement holds one of them and not the database.
+    const std::size_t count = std::max<std::size_t>(m_hostLimits.workers, 1);
+    bool connected = OpenServiceConnection(m_db);
+    while (connected && 1 + m_workerDbs.size() < count) {
+        m_workerDbs.push_back(std::make_unique<CAdoDatabase>());
+        connected = OpenServiceConnection(*m_workerDbs.back());
+    }
+    if (!connected) {
+        CloseServiceDatabase();
+        m_strStatus = kDatabaseFailed;
+    }
+    return connected;
+}
+
+bool CDataChannel::OpenServiceConnection(CAdoDatabase& db) {
     bool connected = false;
     if (m_iDbKind == kDbAccessOdbc) {
         if (IsPlainFileName(m_strAccessDbName)) {
             const std::string path = m_strServiceFolder + "data/" + m_strAccessDbName;
             const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
-            // A file without the cipher is opened as it is.
-            Encrypt_FileDecrypt(path, password);
-            connected = m_db.Connect(kDbAccessOdbc, path, "", "Admin", password);
+            if (&db == &m_db) {
+                // A file without the cipher is opened as it is.
+                Encrypt_FileDecrypt(path, password);
+            }
+            db.m_bSharedInProcess = true;
+            connected = db.Connect(kDbAccessOdbc, path, "", "Admin", password);
         }
     } else {
-        connected = m_db.Connect(m_iDbKind, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword);
+        connected = db.Connect(m_iDbKind, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword);
     }
     // Clients reach only the tables of the system, through statements that stay inside the database.
-    if (connected &&
-        (!m_db.m_pConnection->RestrictToOwnDatabase(true) || !m_db.m_pConnection->RestrictTables(m_guard.Policy()))) {
-        connected = false;
-    }
-    if (!connected) {
-        m_db.Close();
-        m_strStatus = kDatabaseFailed;
-    }
-    return connected;
+    return connected && db.m_pConnection->RestrictToOwnDatabase(true) &&
+           db.m_pConnection->RestrictTables(m_guard.Policy());
+}
+
+void CDataChannel::CloseServiceDatabase() {
+    // The first connection closes last: it takes an Access-kind file back to the rollback journal.
+    m_workerDbs.clear();
+    m_db.Close();
 }
 
 bool CDataChannel::StartListen(const std::string& ip, int port) {
@@ -81,8 +100,12 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
     }
     m_strListenIP = ip;
     m_iListenPort = port;
-    auto executor =
-        std::make_shared<wire::RequestExecutor>(m_db, m_guard, m_strServiceFolder + kUpdateFile, m_maxReply);
+    std::vector<CAdoDatabase*> databases{&m_db};
+    for (const std::unique_ptr<CAdoDatabase>& db : m_workerDbs) {
+        databases.push_back(db.get());
+    }
+    auto executor = std::make_shared<wire::RequestExecutor>(std::move(databases), m_guard,
+                                                            m_strServiceFolder + kUpdateFile, m_maxReply);
     executor->SetStatementTimeLimit(m_statementLimit);
     m_host = std::make_unique<wire::ServiceHost>(
         [executor](const wire::Message& request) { return executor->ServeInTime(request); }, m_hostLimits);
@@ -107,7 +130,7 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
 void CDataChannel::StopListen() {
     m_host.reset();
     m_bListening = false;
-    m_db.Close();
+    CloseServiceDatabase();
 }
 
 int CDataChannel::ListenPort() const {

@@ -43,6 +43,15 @@ bool DeletesFrom(const std::string& statement, const std::string& table) {
            (s[2].Is(Token::Kind::Word) || s[2].Is(Token::Kind::Quoted)) && ado::sql::EqualsNoCase(s[2].Name(), table);
 }
 
+// A request whose one statement is a query: it never writes, so it need not wait for the writer.
+bool OnlyReads(const Message& request) {
+    if (request.command != kOpenRecordset && request.command != kQueryValue) {
+        return false;
+    }
+    const ado::sql::Tokens s = ado::sql::Significant(ado::sql::Lex(request.argument));
+    return !s.empty() && s[0].IsWord("SELECT");
+}
+
 Message Reply(int request, std::string text, Bytes binary = {}) {
     return Message{request + 1, std::move(text), std::move(binary)};
 }
@@ -51,41 +60,77 @@ Message Reply(int request, std::string text, Bytes binary = {}) {
 
 RequestExecutor::RequestExecutor(CAdoDatabase& db, const StatementGuard& guard, std::string updateFile,
                                  std::size_t maxReplyBinary)
-    : m_db(db), m_guard(guard), m_updateFile(std::move(updateFile)), m_maxReplyBinary(maxReplyBinary) {}
+    : RequestExecutor(std::vector<CAdoDatabase*>{&db}, guard, std::move(updateFile), maxReplyBinary) {}
+
+RequestExecutor::RequestExecutor(std::vector<CAdoDatabase*> databases, const StatementGuard& guard,
+                                 std::string updateFile, std::size_t maxReplyBinary)
+    : m_databases(std::move(databases)), m_guard(guard), m_updateFile(std::move(updateFile)),
+      m_maxReplyBinary(maxReplyBinary), m_free(m_databases) {}
 
 std::optional<Message> RequestExecutor::Serve(const Message& request) {
+    return Serve(*m_databases.front(), request);
+}
+
+std::optional<Message> RequestExecutor::Serve(CAdoDatabase& db, const Message& request) {
     switch (request.command) {
     case kExecute:
-        return Reply(request.command, Execute(request.argument));
+        return Reply(request.command, Execute(db, request.argument));
     case kExecuteBatch:
-        return Reply(request.command, ExecuteBatch(request.argument));
+        return Reply(request.command, ExecuteBatch(db, request.argument));
     case kOpenRecordset:
-        return OpenRecordset(request.argument);
+        return OpenRecordset(db, request.argument);
     case kQueryValue:
-        return Reply(request.command, QueryValue(request.argument));
+        return Reply(request.command, QueryValue(db, request.argument));
     case kWriteBlob:
-        return Reply(request.command, WriteBlob(request.argument, request.binary));
+        return Reply(request.command, WriteBlob(db, request.argument, request.binary));
     case kRequestUpdate:
         return OfferUpdate(request.argument);
     case kServiceVersion:
         return Reply(request.command, std::to_string(kProtocolVersion));
     case kStoreRecord:
-        return Reply(request.command, RecordRequestHandler(m_db, m_guard).Serve(request.argument, request.binary));
+        return Reply(request.command, RecordRequestHandler(db, m_guard).Serve(request.argument, request.binary));
     default:
         return std::nullopt;
     }
 }
 
-std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
-    if (request.command == kRequestUpdate) {
-        return Serve(request); // reads a file of its own, not the database
+CAdoDatabase& RequestExecutor::Take() {
+    std::unique_lock<std::mutex> hold(m_freeLock);
+    m_freed.wait(hold, [this] { return !m_free.empty(); });
+    CAdoDatabase* db = m_free.back();
+    m_free.pop_back();
+    return *db;
+}
+
+void RequestExecutor::GiveBack(CAdoDatabase& db) {
+    {
+        const std::lock_guard<std::mutex> hold(m_freeLock);
+        m_free.push_back(&db);
     }
-    const std::lock_guard<std::mutex> hold(m_database);
-    const ado::ConnectionPtr connection = m_db.m_pConnection;
+    m_freed.notify_one();
+}
+
+std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
+    if (request.command == kRequestUpdate || request.command == kServiceVersion) {
+        return Serve(request); // no statement: nothing of the database is used
+    }
+    CAdoDatabase& db = Take();
+    struct Return {
+        RequestExecutor& executor;
+        CAdoDatabase& db;
+        ~Return() { executor.GiveBack(db); }
+    } giveBack{*this, db};
+    const ado::ConnectionPtr connection = db.m_pConnection;
+    // SQLite lets one connection write at a time; the others would fail after a short wait instead of
+    // waiting for their turn.
+    std::unique_lock<std::mutex> writing(m_writing, std::defer_lock);
+    if (connection && connection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite && !OnlyReads(request)) {
+        writing.lock();
+    }
     if (connection) {
         connection->SetDeadline(std::chrono::steady_clock::now() + m_timeLimit);
     }
-    std::optional<Message> reply = Serve(request);
+    std::optional<Message> reply = Serve(db, request);
     if (connection) {
         // A statement stopped for the time limit fails; one that finished is answered as it went.
         if (reply && connection->StoppedByDeadline() && reply->argument != kSuccess) {
@@ -99,31 +144,31 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
     return reply;
 }
 
-std::string RequestExecutor::Execute(const std::string& sql) {
+std::string RequestExecutor::Execute(CAdoDatabase& db, const std::string& sql) {
     if (!m_guard.IsAllowed(sql)) {
         return kStatementRefused;
     }
-    return m_db.Execute(sql) ? std::string(kSuccess) : m_db.m_strError;
+    return db.Execute(sql) ? std::string(kSuccess) : db.m_strError;
 }
 
-std::string RequestExecutor::ExecuteBatch(const std::string& argument) {
+std::string RequestExecutor::ExecuteBatch(CAdoDatabase& db, const std::string& argument) {
     const std::vector<std::string> statements = ParseBatchRequest(argument);
     for (const std::string& statement : statements) {
         if (!m_guard.IsAllowed(statement)) {
             return kStatementRefused;
         }
     }
-    return m_db.ExecuteBatch(statements) ? std::string(kSuccess) : m_db.m_strError;
+    return db.ExecuteBatch(statements) ? std::string(kSuccess) : db.m_strError;
 }
 
-Message RequestExecutor::OpenRecordset(const std::string& sql) {
+Message RequestExecutor::OpenRecordset(CAdoDatabase& db, const std::string& sql) {
     if (!m_guard.IsAllowed(sql)) {
         return Reply(kOpenRecordset, kStatementRefused);
     }
     ado::RecordsetPtr rs = ado::Recordset::Create();
     rs->SetCursorLocation(ado::adUseClient);
-    if (!m_db.OpenRecordset(sql, rs)) {
-        return Reply(kOpenRecordset, m_db.m_strError);
+    if (!db.OpenRecordset(sql, rs)) {
+        return Reply(kOpenRecordset, db.m_strError);
     }
     ado::Bytes image;
     const bool saved = rs->Save(image);
@@ -137,11 +182,11 @@ Message RequestExecutor::OpenRecordset(const std::string& sql) {
     return Reply(kOpenRecordset, kSuccess, Bytes(image.begin(), image.end()));
 }
 
-std::string RequestExecutor::QueryValue(const std::string& sql) {
-    return m_guard.IsAllowed(sql) ? m_db.QueryValue(sql) : std::string();
+std::string RequestExecutor::QueryValue(CAdoDatabase& db, const std::string& sql) {
+    return m_guard.IsAllowed(sql) ? db.QueryValue(sql) : std::string();
 }
 
-std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes& blob) {
+std::string RequestExecutor::WriteBlob(CAdoDatabase& db, const std::string& argument, const Bytes& blob) {
     const std::optional<BlobRequest> request = ParseBlobRequest(argument);
     if (!request) {
         return kBlobPartsWrong;
@@ -153,7 +198,7 @@ std::string RequestExecutor::WriteBlob(const std::string& argument, const Bytes&
         return kStatementRefused;
     }
     // The old row goes and the new one comes in one transaction: a failure leaves the old row.
-    if (const std::optional<std::string> failure = ApplyBlobWrite(m_db, BlobWriteOf(*request, &blob))) {
+    if (const std::optional<std::string> failure = ApplyBlobWrite(db, BlobWriteOf(*request, &blob))) {
         return kCausePrefix + *failure;
     }
     return kSuccess;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <new>
+#include <tuple>
 
 namespace wire {
 namespace {
@@ -24,6 +25,8 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
+// How long an address whose client was closed for leaving its replies untaken does not count as quiet.
+constexpr std::chrono::seconds kSlowAddressMemory{60};
 // While the pending budget is full, a connection holding up to this much is still read: a short request
 // gets through.
 constexpr std::size_t kReadWhileFull = 256u << 10;
@@ -137,6 +140,7 @@ void ServiceHost::Stop() {
     m_connections.clear();
     m_pendingBytes = 0;
     m_pendingFullSince.reset();
+    m_slowAddresses.clear();
     if (m_listener) {
         Write("stopped listening");
     }
@@ -215,7 +219,7 @@ void ServiceHost::OnAcceptable() {
             if (idle == nullptr || !net::WaitReadable(listenFd, std::chrono::milliseconds(0))) {
                 break;
             }
-            Cut(*idle, "idle, its place taken by a new client");
+            CloseNow(*idle, "idle, its place taken by a new client");
         }
         net::Socket socket = net::AcceptTcp(m_listener->GetSocket());
         if (!socket.IsValid()) {
@@ -294,7 +298,7 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
         TakeFrames(c);
     } catch (const std::bad_alloc&) {
         // The one connection goes, the service stays.
-        Cut(c, "out of memory for its frame");
+        CloseNow(c, "out of memory for its frame");
     }
     EnforcePendingBudget();
 }
@@ -310,7 +314,7 @@ void ServiceHost::AnswerRefused(Connection& c) {
         Answer(c, Message{*command + 1, c.refusal, {}});
     }
     CountHeld(c);
-    Drop(c, "over the cap of its address");
+    CloseAfterReplies(c, "over the cap of its address");
 }
 
 void ServiceHost::TakeFrames(Connection& c) {
@@ -323,9 +327,7 @@ void ServiceHost::TakeFrames(Connection& c) {
     // One request at a time per connection: the next waits until the reply before it has left, and until
     // the replies of all connections together are under their cap.
     while (!c.gone && !c.closing && !c.busy && c.socket->PendingBytes() == 0) {
-        // A request starts only when a worker is free: replies being built count against the cap only
-        // once they are there, so no more are built at once than there are workers.
-        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
+        if (!MayStart(IsQuiet(c.peer), UnsentBytes())) {
             c.waiting = true;
             break;
         }
@@ -402,11 +404,11 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
     c->busy = false;
     c->lastDone = Now();
     if (outOfMemory) {
-        Cut(*c, "out of memory for its reply");
+        CloseNow(*c, "out of memory for its reply");
         return;
     }
     if (PeerHasGone(c->socket->Fd())) {
-        Cut(*c, "gone before its reply");
+        CloseNow(*c, "gone before its reply");
         return;
     }
     try {
@@ -414,7 +416,7 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
             Answer(*c, std::move(*reply));
         }
     } catch (const std::bad_alloc&) {
-        Cut(*c, "out of memory for its reply");
+        CloseNow(*c, "out of memory for its reply");
         return;
     }
     if (!c->gone && c->socket->PendingBytes() == 0) {
@@ -459,37 +461,86 @@ void ServiceHost::EnforcePendingBudget() {
     }
 }
 
+bool ServiceHost::LeftRepliesUntaken(const std::string& peer) const {
+    const auto slow = m_slowAddresses.find(peer);
+    return slow != m_slowAddresses.end() && Now() - slow->second < kSlowAddressMemory;
+}
+
+bool ServiceHost::IsQuiet(const std::string& peer) const {
+    // An address whose client left its replies untaken is not taken at its word again for a while: its other
+    // clients asked as that one did.
+    if (LeftRepliesUntaken(peer)) {
+        return false;
+    }
+    for (const std::unique_ptr<Connection>& c : m_connections) {
+        if (!c->gone && c->peer == peer && (c->busy || c->socket->PendingBytes() > 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ServiceHost::MayStart(bool quiet, std::size_t unsent) const {
+    if (!m_pool) {
+        return unsent <= m_limits.maxUnsentBytes;
+    }
+    // A request starts only when a worker is free: replies being built count against the cap only once
+    // they are there, so no more are built at once than there are workers.
+    if (m_inFlight >= m_limits.workers) {
+        return false;
+    }
+    // A client of a quiet address asks for the first time, as far as anyone can tell: it has a share of
+    // the workers that the others cannot take and goes on past the cap, up to twice it, so that clients
+    // piling up replies they never read do not keep it waiting until they are found out.
+    if (quiet) {
+        return unsent <= 2 * m_limits.maxUnsentBytes;
+    }
+    return unsent <= m_limits.maxUnsentBytes && m_inFlight + m_limits.workers / 4 < m_limits.workers;
+}
+
 void ServiceHost::ResumeWaiting() {
-    // A client whose address holds no unsent replies goes before those of addresses that hold much, and
-    // of one address those that have had the fewest reply bytes go first: a client waiting for its first
-    // reply is not held behind clients taking megabytes.
+    // Clients of quiet addresses go first, then those whose address holds the fewest unsent bytes, and of
+    // one address those that have had the fewest reply bytes: a client waiting for its first reply is not
+    // held behind clients taking megabytes.
     std::map<std::string, std::size_t> unsentOf;
+    std::map<std::string, bool> busyOf;
     std::vector<Connection*> waiting;
+    std::size_t unsent = 0;
     for (const std::unique_ptr<Connection>& p : m_connections) {
         if (!p->gone) {
             unsentOf[p->peer] += p->socket->PendingBytes();
+            unsent += p->socket->PendingBytes();
+            busyOf[p->peer] = busyOf[p->peer] || p->busy;
             if (p->waiting) {
                 waiting.push_back(p.get());
             }
         }
     }
-    std::stable_sort(waiting.begin(), waiting.end(), [&](const Connection* a, const Connection* b) {
-        return std::make_pair(unsentOf[a->peer], a->sentBytes) < std::make_pair(unsentOf[b->peer], b->sentBytes);
-    });
+    const auto quiet = [&](const Connection* c) {
+        return !busyOf[c->peer] && unsentOf[c->peer] == 0 && !LeftRepliesUntaken(c->peer);
+    };
+    const auto key = [&](const Connection* c) { return std::make_tuple(!quiet(c), unsentOf[c->peer], c->sentBytes); };
+    std::stable_sort(waiting.begin(), waiting.end(),
+                     [&](const Connection* a, const Connection* b) { return key(a) < key(b); });
     for (Connection* c : waiting) {
-        if (UnsentBytes() > m_limits.maxUnsentBytes || (m_pool && m_inFlight >= m_limits.workers)) {
+        if (m_pool && m_inFlight >= m_limits.workers) {
             return;
         }
-        if (c->gone) {
+        if (c->gone || !c->waiting || !MayStart(quiet(c), unsent)) {
             continue;
         }
         if (PeerHasGone(c->socket->Fd())) {
-            Cut(*c, "gone while its requests waited");
+            CloseNow(*c, "gone while its requests waited");
             continue;
         }
         c->waiting = false;
         c->RestartFrameClock(Now());
         TakeFrames(*c);
+        if (!c->gone) {
+            busyOf[c->peer] = busyOf[c->peer] || c->busy;
+            unsentOf[c->peer] += c->socket->PendingBytes();
+            unsent += c->socket->PendingBytes();
+        }
     }
 }
 
@@ -521,10 +572,10 @@ void ServiceHost::Refuse(Connection& c, const FrameParser::Event& event) {
     if (command && IsRequest(*command)) {
         Answer(c, Message{*command + 1, oversized ? kOversizedReply : kBadFrameReply, {}});
     }
-    Drop(c, oversized ? "oversized frame" : "bad frame");
+    CloseAfterReplies(c, oversized ? "oversized frame" : "bad frame");
 }
 
-void ServiceHost::Drop(Connection& c, const char* why) {
+void ServiceHost::CloseAfterReplies(Connection& c, const char* why) {
     if (c.gone || c.closing) {
         return;
     }
@@ -536,7 +587,7 @@ void ServiceHost::Drop(Connection& c, const char* why) {
     c.socket->CloseAfterSending();
 }
 
-void ServiceHost::Cut(Connection& c, const char* why) {
+void ServiceHost::CloseNow(Connection& c, const char* why) {
     if (c.gone) {
         return;
     }
@@ -605,32 +656,37 @@ void ServiceHost::CutSlowReaders() {
             return;
         }
         total -= slowest->socket->PendingBytes();
-        Cut(*slowest, "too slow taking its replies");
+        m_slowAddresses[slowest->peer] = Now();
+        CloseNow(*slowest, "too slow taking its replies");
     }
 }
 
 void ServiceHost::Sweep() {
     const auto now = Now();
+    for (auto it = m_slowAddresses.begin(); it != m_slowAddresses.end();) {
+        it = now - it->second < kSlowAddressMemory ? std::next(it) : m_slowAddresses.erase(it);
+    }
     for (const std::unique_ptr<Connection>& c : m_connections) {
         if (c->gone || c->closing) {
             continue;
         }
         if (!c->refusal.empty()) {
             if (now - c->connectedAt > m_limits.refusalWait) {
-                Cut(*c, "over the cap of its address");
+                CloseNow(*c, "over the cap of its address");
             }
             continue;
         }
         // Not read while held back, so its closing is looked for here: what it asked for is not served.
         if (c->HeldBack() && PeerHasGone(c->socket->Fd())) {
-            Cut(*c, "gone while held back");
+            CloseNow(*c, "gone while held back");
             continue;
         }
         const std::size_t unsent = c->socket->PendingBytes();
         if (unsent > 0) {
             WatchSending(*c, unsent, now);
             if (now - c->sendProgress > m_limits.sendStallLimit) {
-                Cut(*c, "takes no reply");
+                m_slowAddresses[c->peer] = now;
+                CloseNow(*c, "takes no reply");
             }
             continue;
         }
@@ -649,15 +705,15 @@ void ServiceHost::Sweep() {
              static_cast<double>(c->frameBytes) <
                  static_cast<double>(m_limits.frameRate) * std::chrono::duration<double>(frameAge).count());
         if (firstFrameDue) {
-            Drop(*c, "no request in time");
+            CloseAfterReplies(*c, "no request in time");
         } else if (c->parser.HasPartialFrame()) {
             if (frameAge > frameAllowed) {
-                Drop(*c, "too slow over a frame");
+                CloseAfterReplies(*c, "too slow over a frame");
             } else if (silent > m_limits.stallLimit && !c->overBudget) {
-                Drop(*c, "stalled in a frame");
+                CloseAfterReplies(*c, "stalled in a frame");
             }
         } else if (silent > m_limits.idleLimit) {
-            Drop(*c, "idle");
+            CloseAfterReplies(*c, "idle");
         }
     }
     CutSlowReaders();
@@ -670,7 +726,7 @@ void ServiceHost::Sweep() {
             }
         }
         if (largest != nullptr) {
-            Cut(*largest, "holds the most of a full pending budget");
+            CloseNow(*largest, "holds the most of a full pending budget");
             m_pendingFullSince = now;
         }
     }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +52,9 @@ struct HostLimits {
     // How long a client over the cap of its address has to send the request its refusal answers.
     std::chrono::milliseconds refusalWait = std::chrono::seconds(5);
     // Reply bytes not yet sent, of all connections together. Past it no request is served until they fall
-    // below, and a slow reader holding more than its share of the cap is closed.
+    // below, and a slow reader holding more than its share of the cap is closed; only a client of an
+    // address with nothing being served or unsent goes on, up to twice the cap. A quarter of the workers
+    // is kept for such clients.
     std::size_t maxUnsentBytes = 256u << 20;
     // Bytes of unfinished frames, of all connections together. Past it the connections holding more than
     // their share are not read, and when it stays full for pendingFullLimit the largest holder goes.
@@ -118,14 +121,22 @@ private:
     // Keeps the total of unfinished-frame bytes in step with the connection's parser.
     void CountHeld(Connection& c);
     void EnforcePendingBudget();
+    // Whether no connection of the address has a request being served or a reply waiting to be taken, and
+    // none was closed lately for leaving its replies untaken.
+    bool IsQuiet(const std::string& peer) const;
+    bool LeftRepliesUntaken(const std::string& peer) const;
+    // Whether a request of a client of a quiet address or another may be served now, with so many reply
+    // bytes unsent in all: the workers and the unsent cap allow it.
+    bool MayStart(bool quiet, std::size_t unsent) const;
     // Lets connections held back by the caps go on, while the caps allow.
     void ResumeWaiting();
     void Answer(Connection& c, Message reply);
     void Refuse(Connection& c, const FrameParser::Event& event);
-    // Closes after what is queued has left.
-    void Drop(Connection& c, const char* why);
-    // Closes at once, dropping what is queued.
-    void Cut(Connection& c, const char* why);
+    // Stops reading and serving the connection and closes it once the replies queued for it have left
+    // (a refusal or an error reply reaches its client).
+    void CloseAfterReplies(Connection& c, const char* why);
+    // Closes the connection at once, dropping the replies queued for it.
+    void CloseNow(Connection& c, const char* why);
     void Remove(Connection* c);
     void WatchSending(Connection& c, std::size_t unsent, std::chrono::steady_clock::time_point now);
     void CutSlowReaders();
@@ -148,6 +159,8 @@ private:
     std::size_t m_pendingBytes = 0;
     std::size_t m_inFlight = 0; // requests with the workers
     std::optional<std::chrono::steady_clock::time_point> m_pendingFullSince;
+    // Addresses of clients closed for leaving their replies untaken, and when.
+    std::map<std::string, std::chrono::steady_clock::time_point> m_slowAddresses;
     bool m_accepting = false;
     bool m_acceptFailing = false; // told once until an accept succeeds again
 };

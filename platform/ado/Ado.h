@@ -20,7 +20,10 @@
 //     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>"  and
 //     "DRIVER=Microsoft Access Driver (*.mdb);DBQ=<file>;Exclusive=1;"   open the Access-kind
 //         database, an SQLite 3 file (kinds 0 and 3). The file must exist; Exclusive=1 locks every
-//         other connection out until Close. The database password is accepted and not checked.
+//         other connection out until Close; Exclusive=Process shares the file among the connections of
+//         this process (readers at once, writers one at a time: the file is in WAL mode while they are
+//         open and back in the rollback journal when the last closes) and keeps every other program
+//         out. The database password is accepted and not checked.
 //     "Provider=SQLOLEDB.1;...Initial Catalog=<db>;Data Source=<server>"  SQL Server through
 //         unixODBC and the FreeTDS driver.
 //     "Provider=MSDAORA.1;Data Source=<service>"  Oracle through the driver of SetOracleOdbcDriver.

@@ -187,7 +187,9 @@ ConnectionTarget ResolveConnectionString(const std::string& text, const std::str
     if (ContainsNoCase(driver, "Microsoft Access Driver")) {
         target.backend = ConnectionTarget::Backend::Sqlite;
         target.path = a.Get("DBQ");
-        target.exclusive = Trim(a.Get("Exclusive")) == "1";
+        const std::string exclusive = Trim(a.Get("Exclusive"));
+        target.withinProcess = sql::EqualsNoCase(exclusive, "Process");
+        target.exclusive = exclusive == "1" || target.withinProcess;
         return target;
     }
     if (driver.empty() && !a.Has("DSN") && !a.Has("FILEDSN")) {

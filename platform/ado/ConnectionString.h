@@ -12,6 +12,9 @@ struct ConnectionTarget {
     Backend backend = Backend::None;
     std::string path; // Sqlite: the database file
     bool exclusive = false;
+    // With exclusive: the connections of this one process share the file and every other program stays out
+    // ("Exclusive=Process"), as a service with a connection per worker needs.
+    bool withinProcess = false;
     std::string odbc; // Odbc: the connection string handed to the driver manager
 };
 

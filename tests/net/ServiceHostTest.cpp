@@ -546,7 +546,8 @@ TEST_F(ServiceHostTest, AClientGoneWhileHeldBackHasNothingServed) {
 TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) {
     constexpr std::size_t kReply = 16u << 20;
     wire::HostLimits limits = Limits();
-    limits.maxUnsentBytes = kReply / 2;
+    // One reply is past twice the cap, which even a client of a quiet address does not pass.
+    limits.maxUnsentBytes = kReply / 4;
     Restart(limits, [](const Message& request) -> std::optional<Message> {
         return Message{request.command + 1, "1", wire::Bytes(request.argument == "good" ? 10 : kReply, 3)};
     });
@@ -569,6 +570,88 @@ TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) 
     }
     EXPECT_TRUE(net::WaitReadable(good.Fd(), 0ms));
     EXPECT_EQ(m_host->ConnectionCount(), 3u);
+}
+
+TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsPilingUpReplies) {
+    // The system takes up to a few MiB of each reply. Three of the rest stay below the cap and six pass it;
+    // the most that clients of busy addresses reach (the cap and a reply for each of three workers) stays
+    // within twice it.
+    constexpr std::size_t kReply = 16u << 20;
+    constexpr std::size_t kCap = 56u << 20;
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = kCap;
+    limits.workers = 4;
+    // The clients' replies take long to build until released.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    Restart(limits, [release](const Message& request) -> std::optional<Message> {
+        if (request.argument != "hog") {
+            return Echo(request);
+        }
+        while (!*release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return Message{request.command + 1, "1", wire::Bytes(kReply, 3)};
+    });
+    // Readers that never read, from two addresses, each asking for a large reply.
+    std::vector<net::Socket> hogs;
+    for (int i = 0; i < 8; ++i) {
+        hogs.push_back(nettest::DialFrom(i % 2 == 0 ? "127.0.0.1" : "127.0.0.2", m_port, 4096));
+        nettest::SendText(hogs.back().Fd(), "204|hog");
+    }
+    nettest::PumpUntil([] { return false; }, 200ms);
+
+    // While their replies are built, a worker is left for a client of another address.
+    net::Socket first = nettest::DialFrom("127.0.0.3", m_port);
+    EXPECT_EQ(Ask(first.Fd(), "210|0.0.0.1", 2000ms), "211|echo:0.0.0.1");
+
+    // Once their replies pass the cap, such a client still goes on, and theirs wait.
+    *release = true;
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->UnsentBytes() > kCap; }));
+    net::Socket second = nettest::DialFrom("127.0.0.4", m_port);
+    EXPECT_EQ(Ask(second.Fd(), "210|0.0.0.1", 2000ms), "211|echo:0.0.0.1");
+    std::size_t answered = 0;
+    for (const net::Socket& hog : hogs) {
+        answered += net::WaitReadable(hog.Fd(), 0ms) ? 1 : 0;
+    }
+    EXPECT_LT(answered, hogs.size());
+    EXPECT_LE(m_host->UnsentBytes(), 2 * kCap + limits.workers * (kReply + 64));
+}
+
+TEST_F(ServiceHostTest, AnAddressWhoseClientLeftItsRepliesUntakenDoesNotTakeTheWorkersKeptForNewClients) {
+    constexpr std::size_t kReply = 8u << 20;
+    wire::HostLimits limits = Limits();
+    limits.maxUnsentBytes = 16u << 20;
+    limits.workers = 4;
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    Restart(limits, [release](const Message& request) -> std::optional<Message> {
+        while (request.argument == "hog" && !*release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return request.argument == "fast" ? Message{request.command + 1, "1", wire::Bytes(kReply, 3)} : Echo(request);
+    });
+    // From each of four addresses a client that takes none of its reply, and one that asks after it.
+    const char* addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    std::vector<net::Socket> untaken;
+    std::vector<net::Socket> next;
+    for (const char* address : addresses) {
+        untaken.push_back(nettest::DialFrom(address, m_port, 4096));
+        nettest::SendText(untaken.back().Fd(), "204|fast");
+        EXPECT_TRUE(nettest::PumpUntil([&] { return net::WaitReadable(untaken.back().Fd(), 0ms); }));
+    }
+    for (const char* address : addresses) {
+        next.push_back(nettest::DialFrom(address, m_port));
+        nettest::SendText(next.back().Fd(), "204|hog");
+    }
+    nettest::PumpUntil([] { return false; }, 200ms);
+    m_now += 31s;
+    m_host->Sweep();
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == next.size(); }));
+    nettest::PumpUntil([] { return false; }, 200ms);
+
+    // Their next requests are served as those of busy addresses: a worker stays free for a new client.
+    net::Socket fresh = nettest::DialFrom("127.0.0.9", m_port);
+    EXPECT_EQ(Ask(fresh.Fd(), "210|0.0.0.1", 2000ms), "211|echo:0.0.0.1");
+    *release = true;
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The real data service, headless on a free loopback port, asked over the wire.
+#include "common/crypto/BuiltInSecrets.h"
+#include "common/db/CAdoDatabase.h"
 #include "common/db/RequestFields.h"
 #include "common/file/VersionStamp.h"
 #include "net/wire/Message.h"
+#include "platform/text/Gbk.h"
 #include "tests/net/WirePeer.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/server/ServerTestSupport.h"
@@ -215,6 +218,64 @@ TEST_F(HeadlessServiceTest, AListAddressThatIsNotARangeStopsTheStart) {
     m_server->AddSetting("AllowedClients", "127.0.0.1/40");
     EXPECT_FALSE(m_server->Start());
     EXPECT_NE(m_server->Log().find("AllowedClients"), std::string::npos) << m_server->Log();
+}
+
+// Pages enough for a join of four that runs far past any time limit.
+void FillPages(Client& c) {
+    std::string batch;
+    for (int i = 0; i < 150; ++i) {
+        batch += (i > 0 ? "|" : "") + std::string("insert into ad03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) values ") +
+                 "('R','W','P','" + std::to_string(i) + "','page','','admin','1',#2024-01-01#,1)";
+    }
+    ASSERT_EQ(c.Text(wire::kExecuteBatch, batch), "1");
+}
+
+TEST_F(HeadlessServiceTest, ALongStatementHoldsNeitherReadersNorTheNextWriter) {
+    // Longer than a write waits for the file by itself.
+    m_server->AddSetting("MaxStatementSeconds", "4");
+    Start();
+    Client reader(m_server->Port());
+    FillPages(reader);
+    net::Socket heavy = nettest::Dial(m_server->Port());
+    ASSERT_TRUE(nettest::SendText(
+        heavy.Fd(), "200|update ad03 set bz='x' where id in (select a.id from ad03 a, ad03 b, ad03 c, ad03 d)"));
+    std::this_thread::sleep_for(200ms);
+
+    EXPECT_EQ(reader.Text(wire::kQueryValue, "select count(*) from ad03"), "150");
+    EXPECT_EQ(reader.Text(wire::kOpenRecordset, "select * from ad01").substr(0, 1), "1");
+    EXPECT_FALSE(net::WaitReadable(heavy.Fd(), 0ms)) << "the readers waited for the long statement";
+    Client writer(m_server->Port());
+    EXPECT_EQ(writer.Text(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('w','乙','',0,1)"), "1");
+
+    wire::FrameParser parser(1024);
+    const std::optional<wire::FrameParser::Event> stopped = nettest::Receive(heavy.Fd(), parser, 10000ms);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(text::GbkToUtf8(stopped->text).value_or(""), std::string("201|") + wire::kStatementTimedOut);
+    EXPECT_EQ(reader.Text(wire::kQueryValue, "select mc from ad01 where id='w'"), "乙");
+    EXPECT_EQ(reader.Text(wire::kQueryValue, "select count(*) from ad03 where bz='x'"), "0");
+}
+
+TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {
+    Start();
+    Client c(m_server->Port());
+    ASSERT_EQ(c.Text(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('k','丙','',0,1)"), "1");
+    const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
+    const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
+    // As the program opens it in local mode.
+    CAdoDatabase local;
+    EXPECT_FALSE(local.Connect(kDbAccessOdbc, path, "", "Admin", password));
+    EXPECT_NE(local.m_strError.find("文件已在使用中。"), std::string::npos) << local.m_strError;
+
+    EXPECT_EQ(m_server->Stop(), 0);
+    // A plain file in the rollback journal (file format bytes 1, 1) that holds every change by itself.
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+    char header[20] = {};
+    std::ifstream(path, std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    ASSERT_TRUE(local.Connect(kDbAccessOdbc, path, "", "Admin", password)) << local.m_strError;
+    EXPECT_EQ(local.QueryValue("select mc from ad01 where id='k'"), "丙");
 }
 
 // A small load: every reply arrives, matched to its request (the bigger run is in bench/).

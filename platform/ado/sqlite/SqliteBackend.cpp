@@ -200,7 +200,7 @@ private:
 
 SqliteBackend::SqliteBackend(sqlite3* db) : m_db(db) {}
 
-std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool exclusive) {
+std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool exclusive, bool withinProcess) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         Raise(kErrFail, "找不到文件 '" + path + "'。");
@@ -225,14 +225,25 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     if (RegisterJetFunctions(db) != SQLITE_OK) {
         backend->m_db.RaiseLast(SQLITE_ERROR);
     }
+    const bool holdsAlone = exclusive && !withinProcess;
     try {
-        if (exclusive) {
+        if (holdsAlone) {
             backend->m_db.Exec("PRAGMA locking_mode=EXCLUSIVE");
             backend->m_db.Exec("BEGIN EXCLUSIVE");
             backend->m_db.Exec("COMMIT");
+            // A service that shared the file and ended without closing it left it in WAL mode: the file
+            // alone is whole again once it is back in the rollback journal.
+            backend->m_db.Exec("PRAGMA journal_mode=DELETE");
+        } else if (withinProcess) {
+            // In WAL mode readers go beside the one writer, and each open connection keeps a shared lock on
+            // the file: an exclusive opener elsewhere is refused while any of them is open.
+            const std::vector<std::vector<std::string>> mode = backend->m_db.Rows("PRAGMA journal_mode=WAL");
+            if (mode.empty() || mode[0].empty() || !sql::EqualsNoCase(mode[0][0], "wal")) {
+                Raise(kErrFail, "文件已在使用中。");
+            }
         }
         backend->m_db.Rows("SELECT count(*) FROM sqlite_master");
-        sqlite3_busy_timeout(db, exclusive ? 0 : kBusyTimeoutMs);
+        sqlite3_busy_timeout(db, holdsAlone ? 0 : kBusyTimeoutMs);
     } catch (const Error&) {
         const int code = sqlite3_errcode(db) & 0xFF;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
@@ -243,7 +254,25 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         }
         throw;
     }
+    backend->m_withinProcess = withinProcess;
     return backend;
+}
+
+SqliteBackend::~SqliteBackend() {
+    if (!m_withinProcess) {
+        return;
+    }
+    // The last connection of the process to close takes the file back to the rollback journal, so that the
+    // file alone holds every change (a copy of it is whole); while others are open this fails at once.
+    m_cache.clear();
+    const InternalScope internal(*this);
+    sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db.Handle(), 0);
+    try {
+        m_db.Exec("PRAGMA journal_mode=DELETE");
+    } catch (const Error&) {
+        // another connection of the process still has it
+    }
 }
 
 namespace {

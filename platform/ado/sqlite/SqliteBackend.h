@@ -17,8 +17,10 @@ namespace ado::sqlite {
 // dialect, its column types and comparisons, its DDL forms and exclusive opening.
 class SqliteBackend : public detail::Backend {
 public:
-    // Opens an existing database file; exclusive keeps every other connection out until Close.
-    static std::unique_ptr<SqliteBackend> Open(const std::string& path, bool exclusive);
+    // Opens an existing database file; exclusive keeps every other connection out until Close, or with
+    // withinProcess every connection of other programs (those of this process share it).
+    static std::unique_ptr<SqliteBackend> Open(const std::string& path, bool exclusive, bool withinProcess = false);
+    ~SqliteBackend() override;
     // Makes a new, empty database file; refuses a path where a file already is.
     static void CreateFile(const std::string& path);
 
@@ -102,7 +104,8 @@ private:
     // The name a client's statement gives the table it renames ("" when it renames none): SQLite tells
     // the authorizer only the old name.
     std::string m_renamedTo;
-    int m_internal = 0; // our own statements pass the restriction
+    int m_internal = 0;           // our own statements pass the restriction
+    bool m_withinProcess = false; // the file is shared by this process's connections (in WAL mode)
     friend class InternalScope;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/ado/sqlite/SqliteDb.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -286,6 +287,75 @@ TEST_F(JetBehaviour, ExclusiveOpeningKeepsOthersOut) {
     EXPECT_EQ(second->GetLastError().GetDescription(), "文件已在使用中。");
     ASSERT_TRUE(first->Close());
     EXPECT_TRUE(second->Open(adotest::JetConnectionString(Path())));
+}
+
+TEST_F(JetBehaviour, AFileSharedWithinTheProcessLetsAWriterCommitBesideAReaderAndKeepsExclusiveOpenersOut) {
+    Exec("create table t (id varchar(10))");
+    Exec("insert into t values ('a')");
+    Exec("insert into t values ('b')");
+    ASSERT_TRUE(m_conn->Close());
+    const std::string shared = "DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + Path() + ";Exclusive=Process;";
+    const std::string exclusive = "DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + Path() + ";Exclusive=1;";
+    ado::ConnectionPtr reader = ado::Connection::Create();
+    ado::ConnectionPtr writer = ado::Connection::Create();
+    ASSERT_TRUE(reader->Open(shared, "Admin", "pw")) << reader->GetLastError().GetDescription();
+    ASSERT_TRUE(writer->Open(shared, "Admin", "pw")) << writer->GetLastError().GetDescription();
+
+    // A reader in the middle of its rows does not hold the writer's commit (a rollback journal would).
+    ado::RecordsetPtr rows = ado::Recordset::Create();
+    ASSERT_TRUE(rows->Open("select id from t", reader, ado::adOpenForwardOnly, ado::adLockReadOnly));
+    ASSERT_FALSE(rows->IsEOF());
+    ASSERT_TRUE(writer->BeginTrans());
+    ASSERT_TRUE(writer->Execute("insert into t values ('c')"));
+    EXPECT_TRUE(writer->CommitTrans()) << writer->GetLastError().GetDescription();
+    rows->Close();
+
+    ado::ConnectionPtr other = ado::Connection::Create();
+    EXPECT_FALSE(other->Open(exclusive, "Admin", "pw"));
+    EXPECT_EQ(other->GetLastError().GetDescription(), "文件已在使用中。");
+    ASSERT_TRUE(reader->Close());
+    EXPECT_FALSE(other->Open(exclusive, "Admin", "pw")) << "the writer still holds the file";
+    ASSERT_TRUE(writer->Close());
+
+    // Back in the rollback journal (file format bytes 1, 1): the file alone holds every row.
+    EXPECT_FALSE(std::filesystem::exists(Path() + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(Path() + "-shm"));
+    char header[20] = {};
+    std::ifstream(Path(), std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    ASSERT_TRUE(other->Open(exclusive, "Admin", "pw")) << other->GetLastError().GetDescription();
+    m_conn = other;
+    EXPECT_EQ(Column("select id from t order by id"), (std::vector<std::string>{"a", "b", "c"}));
+
+    // And the other way round: a file held exclusively is not shared.
+    ado::ConnectionPtr late = ado::Connection::Create();
+    EXPECT_FALSE(late->Open(shared, "Admin", "pw"));
+    EXPECT_EQ(late->GetLastError().GetDescription(), "文件已在使用中。");
+}
+
+TEST_F(JetBehaviour, AFileLeftInWalModeByASharingProcessIsAPlainFileAgainOnceOpenedAlone) {
+    Exec("create table t (id varchar(10))");
+    ASSERT_TRUE(m_conn->Close());
+    ado::ConnectionPtr shared = ado::Connection::Create();
+    ASSERT_TRUE(shared->Open("DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + Path() + ";Exclusive=Process;"));
+    ASSERT_TRUE(shared->Execute("insert into t values ('a')"));
+    // The files as a process that ended without closing leaves them.
+    const std::string left = m_dir.File("left.db");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::filesystem::copy_file(Path() + suffix, left + suffix);
+    }
+    ASSERT_TRUE(shared->Close());
+
+    m_conn = ado::Connection::Create();
+    ASSERT_TRUE(m_conn->Open("DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + left + ";Exclusive=1;"));
+    EXPECT_EQ(Column("select id from t"), std::vector<std::string>{"a"});
+    ASSERT_TRUE(m_conn->Close());
+    EXPECT_FALSE(std::filesystem::exists(left + "-wal"));
+    char header[20] = {};
+    std::ifstream(left, std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
 }
 
 TEST_F(JetBehaviour, FilesThatAreNoDatabaseAreRefused) {
