@@ -12,6 +12,7 @@
 #include "app/forms/CReportView.h"
 #include "app/frame/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/document/FormDocument.h"
 #include "forms/hooks/FormServices.h"
@@ -186,7 +187,7 @@ BENCHMARK(ReadAndLayOutDocument)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 // The office viewer on a Word document: the time of one open and whether it showed the pages.
 double OfficeOpenMs(const std::string& document, bool& shown) {
-    office::OfficeViewer viewer;
+    office::OfficeViewer viewer(LongWork::Runner());
     viewer.resize(1000, 800);
     const double ms = Milliseconds([&] { shown = viewer.Open(document, true); });
     shown = shown && viewer.Pages().PageCount() > 0;

@@ -8,6 +8,7 @@
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupExtensions.h"
 #include "app/shell/StartupServices.h"
+#include "app/work/LongWork.h"
 #include "common/file/CFuncFile.h"
 #include "common/system/CFuncSystem.h"
 #include "net/client/CDlgSocketClient.h"
@@ -111,7 +112,7 @@ void RegisterNetworkMode() {
 
 CDataAccess* CreateSocketClient(CVELMApp& app) {
     CDlgSocketClient::Hooks hooks = MakeHooks(app);
-    auto* client = new CDlgSocketClient(std::move(hooks));
+    auto* client = new CDlgSocketClient(std::move(hooks), LongWork::Runner());
     client->SetRetryPeriod(Options().retryPeriodMs);
     CDataChannel& channel = client->Channel();
     channel.SetReplyTimeouts(Options().replyTimeout, Options().updateTimeout);

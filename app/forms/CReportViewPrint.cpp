@@ -98,8 +98,9 @@ std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int
     return {};
 }
 
-std::string CReportView::ExportPagesToImage(const forms::PageExportProgress& progress, const std::string& path,
-                                            const std::vector<int>& indices, forms::PageImageFormat format) {
+std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms::PageExportProgress& progress,
+                                            const std::string& path, const std::vector<int>& indices,
+                                            forms::PageImageFormat format) {
     const std::vector<int> chosen = forms::ChosenPagesInOrder(PageCount(), indices);
     const bool jpeg = format == forms::PageImageFormat::Jpeg;
     if (std::string refusal = forms::CheckPageImageChoice(chosen.size(), jpeg); !refusal.empty()) {
@@ -109,5 +110,5 @@ std::string CReportView::ExportPagesToImage(const forms::PageExportProgress& pro
     PageRunScope run(*this, m_bExporting);
     run.Start();
     auto draw = [this](int index, gdi::Dc& dc) { m_pages[static_cast<std::size_t>(index)]->Draw(this, dc); };
-    return forms::ExportPageImages(chosen, draw, path, format, progress);
+    return forms::ExportPageImages(runner, chosen, draw, path, format, progress);
 }

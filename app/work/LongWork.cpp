@@ -3,7 +3,6 @@
 #include "app/dialogs/CDlgProgress.h"
 #include "app/dialogs/CDlgWait.h"
 #include "platform/sys/StallWatch.h"
-#include "platform/ui/core/WorkRunner.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,26 +61,24 @@ bool OnUiThread() {
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The layers below the windows run their long work through this runner.
-const bool kInstalledAsRunner = [] {
-    ui::SetWorkRunner(
-        [](const std::string& text, bool onWorker, const ui::WorkBody& body, std::chrono::milliseconds showAfter) {
-            if (!OnUiThread()) {
-                // Already off the window thread: nothing there waits for it.
-                ui::NoWorkMonitor quiet;
-                body(quiet);
-                return;
-            }
-            LongWork work(text);
-            work.ShowAfter(showAfter);
-            if (onWorker) {
-                work.OnWorker(body);
-            } else {
-                work.InSlices(body);
-            }
-        });
-    return true;
-}();
+class LongWorkRunner final : public ui::WorkRunner {
+protected:
+    void Execute(const std::string& text, bool onWorker, const ui::WorkBody& body,
+                 std::chrono::milliseconds showAfter) override {
+        if (!OnUiThread()) {
+            ui::NoWorkMonitor quiet;
+            body(quiet);
+            return;
+        }
+        LongWork work(text);
+        work.ShowAfter(showAfter);
+        if (onWorker) {
+            work.OnWorker(body);
+        } else {
+            work.InSlices(body);
+        }
+    }
+};
 
 } // namespace
 
@@ -170,6 +167,11 @@ LongWork& LongWork::Disable(QWidget* control) {
 
 bool LongWork::IsRunning() {
     return g_running.load() > 0;
+}
+
+ui::WorkRunner& LongWork::Runner() {
+    static LongWorkRunner runner;
+    return runner;
 }
 
 void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)>& body) {

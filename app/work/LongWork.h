@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/core/WorkMonitor.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <QPointer>
 #include <chrono>
@@ -39,8 +40,9 @@ class QWidget;
 // the return value; an exception that the work throws is thrown again on the UI thread once the window
 // is gone. Without a QApplication the work simply runs, with a monitor that shows nothing. Work started
 // while other work runs (an office conversion inside the opening of an archive) shows no window of its
-// own: the running work's window and input guard serve both. The program also runs the long work of the
-// layers below its windows (ui::RunWork) through this runner.
+// own: the running work's window and input guard serve both. The code below the windows that has long
+// work of its own (the office viewer, the data channel, the cells' photo, the page pictures) is handed
+// Runner(), which runs it here.
 class LongWork {
 public:
     enum class Window { Wait, Progress };
@@ -71,6 +73,9 @@ public:
 
     // Whether any long work runs now.
     static bool IsRunning();
+    // This runner as the code below the windows takes it. Work it is given off the window thread runs at
+    // once there: nothing on the window thread waits for it.
+    static ui::WorkRunner& Runner();
     // The window of the running work (one of the two is set while it runs).
     CDlgWait* WaitWindow() const { return m_wait.get(); }
     CDlgProgress* ProgressWindow() const { return m_progress.get(); }

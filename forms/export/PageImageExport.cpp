@@ -37,8 +37,8 @@ void Report(const std::function<void(int)>& f, int value) {
 
 } // namespace
 
-std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunction& drawPage, const std::string& path,
-                             PageImageFormat format, const PageExportProgress& progress) {
+std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& indexes, const DrawPageFunction& drawPage,
+                             const std::string& path, PageImageFormat format, const PageExportProgress& progress) {
     const int n = static_cast<int>(indexes.size());
     if (n == 0) {
         return std::string(image::kReasonDamaged);
@@ -51,7 +51,7 @@ std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunc
     // The picture of 55 pages takes a good part of a second to allocate and clear.
     CHImg picture;
     bool created = false;
-    ui::RunWork(kWriting, true, [&](ui::WorkMonitor&) {
+    runner.Run(kWriting, true, [&](ui::WorkMonitor&) {
         created = picture.Create(kExportSheetWidth, static_cast<int>(height), 24, nullptr);
     });
     if (!created) {
@@ -87,7 +87,7 @@ std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunc
     bool written = false;
     std::string reason;
     // Compressing up to 55 pages into one JPEG takes seconds: on a worker, while the window waits.
-    ui::RunWork(kWriting, true, [&](ui::WorkMonitor&) {
+    runner.Run(kWriting, true, [&](ui::WorkMonitor&) {
         CHImg writer;
         if (format == PageImageFormat::Jpeg) {
             written = writer.SaveJpeg(dib, path, image::ApplicationJpegOptions(), false, false);
@@ -104,8 +104,9 @@ std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunc
     return reason.empty() ? std::string(image::kReasonCannotWrite) + "\n" + path : reason;
 }
 
-std::string DocumentPageExport::ExportPagesToImage(const PageExportProgress& progress, const std::string& path,
-                                                   const std::vector<int>& indexes, PageImageFormat format) {
+std::string DocumentPageExport::ExportPagesToImage(ui::WorkRunner& runner, const PageExportProgress& progress,
+                                                   const std::string& path, const std::vector<int>& indexes,
+                                                   PageImageFormat format) {
     ExportView view;
     std::vector<int> chosen;
     for (int i = 0; i < PageCount(); ++i) {
@@ -124,7 +125,7 @@ std::string DocumentPageExport::ExportPagesToImage(const PageExportProgress& pro
         page.m_rect = before;
         page.Layout();
     };
-    return ExportPageImages(chosen, draw, path, format, progress);
+    return ExportPageImages(runner, chosen, draw, path, format, progress);
 }
 
 } // namespace forms

@@ -22,8 +22,8 @@ inline constexpr int kExportSheetHeight = 1189;
 using DrawPageFunction = std::function<void(int index, gdi::Dc& dc)>;
 
 // Empty when written, otherwise the reason. The progress runs from 1 for the first page to n + 1.
-std::string ExportPageImages(const std::vector<int>& indexes, const DrawPageFunction& drawPage, const std::string& path,
-                             PageImageFormat format, const PageExportProgress& progress);
+std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& indexes, const DrawPageFunction& drawPage,
+                             const std::string& path, PageImageFormat format, const PageExportProgress& progress);
 
 // The export of a document's pages as the form view draws them for export: zoom 1, each page at
 // (10, 10, 837, 1179) of its sheet, in export mode.
@@ -31,7 +31,7 @@ class DocumentPageExport : public PageExportSource {
 public:
     explicit DocumentPageExport(FormDocument::PageList& pages) : m_pages(pages) {}
     int PageCount() const override { return static_cast<int>(m_pages.size()); }
-    std::string ExportPagesToImage(const PageExportProgress& progress, const std::string& path,
+    std::string ExportPagesToImage(ui::WorkRunner& runner, const PageExportProgress& progress, const std::string& path,
                                    const std::vector<int>& indexes, PageImageFormat format) override;
 
 private:

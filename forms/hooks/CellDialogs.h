@@ -6,6 +6,10 @@
 
 // The dialogs and viewers that clicks on cells open. They belong to the archive subsystem, which fills
 // this in; this base cancels every dialog, opens no viewer and finds Excel and Word installed.
+namespace ui {
+class WorkRunner;
+}
+
 namespace forms {
 
 struct UploadChoice {
@@ -22,6 +26,10 @@ struct AddAttachmentChoice {
 class CellDialogs {
 public:
     virtual ~CellDialogs() = default;
+
+    // The runner under which a click's long work runs (reading and fitting a chosen photo): the program's,
+    // with its wait window.
+    virtual ui::WorkRunner& Runner() = 0;
 
     // The open-file dialog for a photo ("JPG文件 (*.jpg)|*.jpg|", "请选择一个照片文件").
     virtual std::optional<std::string> ChoosePhotoFile() { return std::nullopt; }

@@ -1,12 +1,20 @@
 #include "forms/hooks/FormServices.h"
 
+#include "platform/ui/core/WorkRunner.h"
+
 namespace forms {
 
 namespace {
 
 ItemView g_neutralView;
 ArchiveSession g_neutralSession;
-CellDialogs g_neutralDialogs;
+// Chooses nothing, so it has no long work to run.
+class NeutralDialogs : public CellDialogs {
+public:
+    ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
+};
+
+NeutralDialogs g_neutralDialogs;
 
 ItemView* g_view = nullptr;
 ArchiveSession* g_session = nullptr;

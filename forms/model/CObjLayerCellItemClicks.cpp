@@ -123,7 +123,8 @@ void CObjLayerCellItem::ChoosePhoto(ItemView* view) {
     std::unique_ptr<CHImg> fittedPhoto;
     std::string reason;
     // A camera's photo takes a while to read and fit: on a worker, while the window waits.
-    ui::RunWork(kReadingPhoto, true, [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, reason); });
+    Dialogs().Runner().Run(kReadingPhoto, true,
+                           [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, reason); });
     m_photo = std::move(fittedPhoto);
     if (!m_photo) {
         ui::MessageBox(reason.empty() ? "照片格式有问题，加载失败！" : "照片格式有问题，加载失败！\n" + reason, "提示",

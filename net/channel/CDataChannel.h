@@ -7,6 +7,7 @@
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/ui/core/WorkMonitor.h"
+#include "platform/ui/core/WorkRunner.h"
 #include "platform/net/Socket.h"
 
 #include <atomic>
@@ -20,10 +21,12 @@ class QObject;
 class QSocketNotifier;
 
 // What the data channel tells the window that owns it, on the thread that made the channel: a connect
-// attempt succeeded or failed, or the connection was closed.
+// attempt succeeded or failed, or the connection was closed. A reply that is long in coming is waited for
+// under the owner's runner.
 class ChannelOwner {
 public:
     virtual ~ChannelOwner() = default;
+    virtual ui::WorkRunner& Runner() = 0;
     virtual void OnServerConnected() = 0;
     virtual void OnServerConnectFailed() = 0;
     virtual void OnServerDisconnected() = 0;
@@ -31,7 +34,7 @@ public:
 
 // CDataAccess over the data-service wire protocol, in two roles. In VELM (client role) every operation
 // is one request to VELMServer, and the caller waits for its reply until it arrives or the time-out ends.
-// A reply that is not there at once is waited for through the runner of long work: the window keeps
+// A reply that is not there at once is waited for through the owner's runner of long work: the window keeps
 // painting, its wait window shows after kWaitWindowDelay, and no other request goes out on this channel
 // meanwhile. A time-out or a send failure sets the error text and makes a new connection, so a late reply
 // can never answer a later request. In VELMServer (server role) the channel opens the service's database,

@@ -3,7 +3,6 @@
 #include "net/channel/CDataChannel.h"
 
 #include "net/wire/RecordRequest.h"
-#include "platform/ui/core/WorkRunner.h"
 
 #include <QObject>
 #include <QPointer>
@@ -286,7 +285,8 @@ CDataChannel::Outcome CDataChannel::Carry(Transfer& transfer, wire::Message& rep
     // Most replies come at once: for them the window thread takes nothing from the event loop. A reply
     // that takes longer lets the window paint, and after a while shows that the program waits.
     if (!Advance(transfer, reply, start + kQuietWait, nullptr)) {
-        ui::RunWork(
+        ui::WorkRunner& runner = m_pOwner != nullptr ? m_pOwner->Runner() : ui::DirectRunner();
+        runner.Run(
             kWaitingForReply, false,
             [&](ui::WorkMonitor& monitor) {
                 Advance(transfer, reply, std::chrono::steady_clock::time_point::max(), &monitor);

@@ -11,7 +11,8 @@ constexpr int kIdOk = 1;
 
 } // namespace
 
-CDlgSocketClient::CDlgSocketClient(Hooks hooks, QObject* parent) : QObject(parent), m_hooks(std::move(hooks)) {
+CDlgSocketClient::CDlgSocketClient(Hooks hooks, ui::WorkRunner& runner, QObject* parent)
+    : QObject(parent), m_hooks(std::move(hooks)), m_runner(runner) {
     m_timer.setSingleShot(true);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
 }

@@ -9,7 +9,7 @@
 
 // The hidden socket client of network mode: it owns the data channel that is the program's database for
 // the whole run, keeps its connection alive and runs the program update once per run. It has no window;
-// what it shows goes through the hooks its owner fills in.
+// what it shows goes through the hooks its owner fills in, and its waits through the runner it is given.
 class CDlgSocketClient : public QObject, public ChannelOwner {
 public:
     static constexpr int kRetryPeriodMs = 5000;
@@ -39,7 +39,7 @@ public:
         std::string strOwnVersion;
     };
 
-    explicit CDlgSocketClient(Hooks hooks, QObject* parent = nullptr);
+    CDlgSocketClient(Hooks hooks, ui::WorkRunner& runner, QObject* parent = nullptr);
     ~CDlgSocketClient() override;
 
     CDataChannel& Channel() { return m_channel; }
@@ -51,6 +51,7 @@ public:
     // Time between retries (tests shorten it).
     void SetRetryPeriod(int ms) { m_retryPeriodMs = ms; }
 
+    ui::WorkRunner& Runner() override { return m_runner; }
     void OnServerConnected() override;
     void OnServerConnectFailed() override;
     void OnServerDisconnected() override;
@@ -66,6 +67,7 @@ private:
     void RunUpdateHandOver();
 
     Hooks m_hooks;
+    ui::WorkRunner& m_runner;
     CDataChannel m_channel;
     QTimer m_timer;
     int m_retryPeriodMs = kRetryPeriodMs;

@@ -6,6 +6,7 @@
 #include "FakeServices.h"
 
 #include "platform/ui/core/MessageBox.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ public:
     std::string excel, word;
     std::vector<std::string> opened;
 
+    ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
     std::optional<std::string> ChoosePhotoFile() override { return photo; }
     std::optional<forms::UploadChoice> UploadAttachment() override { return upload; }
     bool pressRemoveOldFiles = false;

@@ -1,6 +1,7 @@
 #include "forms/export/PageImageExport.h"
 
 #include "common/image/Dib.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@ TEST(PageExport, MorePagesThanOnePictureHoldsAreRefusedBeforeDrawing) {
         for (int i = 0; i < 56; ++i) {
             pages[static_cast<std::size_t>(i)] = i;
         }
-        const std::string reason = forms::ExportPageImages(pages, [&](int, gdi::Dc&) { ++drawn; }, path, format, {});
+        const std::string reason =
+            forms::ExportPageImages(ui::DirectRunner(), pages, [&](int, gdi::Dc&) { ++drawn; }, path, format, {});
         EXPECT_EQ(reason, image::kReasonTooLarge);
         EXPECT_EQ(drawn, 0);
         EXPECT_FALSE(std::filesystem::exists(path));

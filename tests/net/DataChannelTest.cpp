@@ -112,6 +112,7 @@ private:
 };
 
 struct Owner : ChannelOwner {
+    ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
     void OnServerConnected() override { ++connected; }
     void OnServerConnectFailed() override { ++failed; }
     void OnServerDisconnected() override { ++disconnected; }

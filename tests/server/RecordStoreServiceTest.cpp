@@ -15,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Owner : ChannelOwner {
+    ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
     void OnServerConnected() override { ++connected; }
     void OnServerConnectFailed() override {}
     void OnServerDisconnected() override {}

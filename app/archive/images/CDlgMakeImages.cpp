@@ -136,7 +136,7 @@ void CDlgMakeImages::OnMakeImages() {
             }
             monitor.Tick();
         };
-        return m_source.ExportPagesToImage(progress, m_strPath, indexes, m_format);
+        return m_source.ExportPagesToImage(LongWork::Runner(), progress, m_strPath, indexes, m_format);
     });
     if (reason.empty()) {
         ui::MessageBox("廉政档案生成图象成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -4,6 +4,7 @@
 #include "app/archive/images/CDlgJpegOptions.h"
 #include "app/archive/images/CDlgMakeImages.h"
 #include "app/dialogs/CDlgProgress.h"
+#include "app/work/LongWork.h"
 #include "common/image/ImageServices.h"
 #include "platform/ui/FileDialog.h"
 
@@ -56,6 +57,10 @@ std::optional<std::string> ChoosePhotoFile(QWidget* parent) {
         return std::nullopt;
     }
     return choice->path;
+}
+
+ui::WorkRunner& ImageCellDialogs::Runner() {
+    return LongWork::Runner();
 }
 
 std::optional<std::string> ImageCellDialogs::ChoosePhotoFile() {

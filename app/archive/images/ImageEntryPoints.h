@@ -24,6 +24,7 @@ std::optional<std::string> ChoosePhotoFile(QWidget* parent = nullptr);
 // subsystem's dialogs derive from it for the rest.
 class ImageCellDialogs : public forms::CellDialogs {
 public:
+    ui::WorkRunner& Runner() override;
     std::optional<std::string> ChoosePhotoFile() override;
     void OpenImagePreview(const std::string& fileId, const std::string& pendingFile) override;
 };

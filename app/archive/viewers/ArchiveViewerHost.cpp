@@ -1,5 +1,6 @@
 #include "app/archive/viewers/ArchiveViewerHost.h"
 
+#include "app/work/LongWork.h"
 #include "org/context/CArchiveContext.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
@@ -15,7 +16,7 @@ ArchiveViewerHost::~ArchiveViewerHost() {
 
 QWidget* ArchiveViewerHost::CreateByProgId(const std::string& progId) {
     if (progId == kOfficeProgId) {
-        m_pOffice = new office::OfficeViewer(m_pPane);
+        m_pOffice = new office::OfficeViewer(LongWork::Runner(), m_pPane);
         return m_pOffice;
     }
     if (progId == kPdfProgId) {

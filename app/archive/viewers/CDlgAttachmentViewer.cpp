@@ -82,7 +82,7 @@ bool CDlgAttachmentViewer::OnInitDialog() {
     OnCommandId(IDC_VIEWER_SMALL_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
 
     // Reading the attachment needs the program's own connection; an office document's conversion then
-    // runs on a worker thread of the same runner (ui::RunWork), under this one wait window.
+    // runs on a worker thread of the same runner (the viewer is given it), under this one wait window.
     LongWork work(kOpening);
     const bool readable = work.InSlices([this](ui::WorkMonitor& monitor) {
         bool read = true;

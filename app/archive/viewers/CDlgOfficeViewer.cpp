@@ -2,6 +2,7 @@
 
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "platform/gdi/Dc.h"
 #include "platform/office/viewer/OfficeViewer.h"
 
@@ -15,7 +16,7 @@ CDlgOfficeViewer::CDlgOfficeViewer(QWidget* parent, CVELMApp& app)
     : CDlgAttachmentViewer(IDD_DLG_OFFICE_VIEWER, parent, app) {}
 
 QWidget* CDlgOfficeViewer::CreateViewer() {
-    m_pViewer = new office::OfficeViewer(this);
+    m_pViewer = new office::OfficeViewer(LongWork::Runner(), this);
     m_pViewer->Invoke("ActivationPolicy", {"1"});
     m_pViewer->Invoke("Menubar", {"false"});
     m_pViewer->Invoke("Titlebar", {"false"});

@@ -226,7 +226,11 @@ void CDlgArchive::OnCancel() {
 }
 
 void CDlgArchive::OnDestroy() {
-    m_app.WriteProfileInt("Settings", kSplitterSetting, static_cast<int>(m_splitter.m_dPosition));
+    // A write waits for the disk, which the closing window would wait for too: only a moved splitter is kept.
+    const int position = static_cast<int>(m_splitter.m_dPosition);
+    if (m_app.GetProfileInt("Settings", kSplitterSetting, kDefaultSplitter) != position) {
+        m_app.WriteProfileInt("Settings", kSplitterSetting, position);
+    }
     CloseViewer();
     delete m_pListView;
     m_pListView = nullptr;

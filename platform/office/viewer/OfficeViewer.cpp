@@ -74,7 +74,7 @@ bool Flag(const std::string& text) {
 
 } // namespace
 
-OfficeViewer::OfficeViewer(QWidget* parent) : QWidget(parent) {
+OfficeViewer::OfficeViewer(ui::WorkRunner& runner, QWidget* parent) : QWidget(parent), m_runner(runner) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -118,7 +118,7 @@ bool OfficeViewer::Open(const std::string& path, bool readOnly) {
     const std::string copy = m_strFolder + "/" + FileNameOf(path);
     bool copied = false;
     // A document of many megabytes on a slow disk or share takes its time to copy.
-    ui::RunWork(kOpening, true, [&](ui::WorkMonitor&) {
+    m_runner.Run(kOpening, true, [&](ui::WorkMonitor&) {
         std::error_code ec;
         std::filesystem::create_directories(m_strFolder + "/pdf", ec);
         std::filesystem::create_directories(m_strFolder + "/snapshot", ec);
@@ -180,7 +180,7 @@ bool OfficeViewer::ShowWorkingCopy() {
     std::string shownPdf;
     std::string error;
     // Copying, hashing and the office program take seconds: away from the window thread, under the wait window.
-    ui::RunWork(kOpening, true, [&](ui::WorkMonitor&) {
+    m_runner.Run(kOpening, true, [&](ui::WorkMonitor&) {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(output, ec)) {
             std::filesystem::remove(entry.path(), ec);
@@ -299,7 +299,8 @@ std::string OfficeViewer::ActiveDocumentText() {
     std::string text;
     std::string error;
     const std::string copy = m_strWorkingCopy;
-    ui::RunWork(kOpening, true, [&](ui::WorkMonitor&) { ExtractDocumentText(copy, IsSpreadsheet(copy), text, error); });
+    m_runner.Run(kOpening, true,
+                 [&](ui::WorkMonitor&) { ExtractDocumentText(copy, IsSpreadsheet(copy), text, error); });
     return text;
 }
 

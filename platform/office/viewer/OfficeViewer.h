@@ -9,12 +9,16 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
+namespace ui {
+class WorkRunner;
+}
+
 namespace pdf {
 class PdfViewer;
 }
 
 // The Word and Excel viewer. Open takes a working copy of the file in the program's own working folder
-// and shows the PDF that the office program makes of it (through the program's runner of long work, so
+// and shows the PDF that the office program makes of it (through the runner of long work it is given, so
 // the window never freezes; a document converted before comes from the conversion cache at once); opened for editing,
 // the button "编辑" hands the working copy to the desktop's office program, and every save there shows the document
 // again. Save writes the working copy to a path, refusing while the office program still holds it. Hosts call it by
@@ -27,7 +31,8 @@ public:
     static constexpr const char* kStillOpen = "请先在办公软件中保存并关闭该文档，然后再保存档案！";
     static constexpr const char* kEditCaption = "编辑";
 
-    explicit OfficeViewer(QWidget* parent = nullptr);
+    // The copy, the conversion and the text run through the runner; the program gives its own.
+    explicit OfficeViewer(ui::WorkRunner& runner, QWidget* parent = nullptr);
     ~OfficeViewer() override;
 
     // Takes the working copy and shows it; a file that cannot be converted shows kConversionFailed and
@@ -73,6 +78,7 @@ private:
     void OnWorkingCopyChanged();
     bool ShowWorkingCopy();
 
+    ui::WorkRunner& m_runner;
     pdf::PdfViewer* m_pages = nullptr;
     QWidget* m_bar = nullptr;
     QLabel* m_title = nullptr;

@@ -1,28 +1,21 @@
 #include "platform/ui/core/WorkRunner.h"
 
-#include <utility>
-
 namespace ui {
 namespace {
 
-WorkRunner& Runner() {
-    static WorkRunner runner;
-    return runner;
-}
+class DirectWorkRunner final : public WorkRunner {
+protected:
+    void Execute(const std::string&, bool, const WorkBody& body, std::chrono::milliseconds) override {
+        NoWorkMonitor quiet;
+        body(quiet);
+    }
+};
 
 } // namespace
 
-void SetWorkRunner(WorkRunner runner) {
-    Runner() = std::move(runner);
-}
-
-void RunWork(const std::string& text, bool onWorker, const WorkBody& body, std::chrono::milliseconds showAfter) {
-    if (Runner()) {
-        Runner()(text, onWorker, body, showAfter);
-        return;
-    }
-    NoWorkMonitor quiet;
-    body(quiet);
+WorkRunner& DirectRunner() {
+    static DirectWorkRunner runner;
+    return runner;
 }
 
 } // namespace ui

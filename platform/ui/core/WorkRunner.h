@@ -6,20 +6,32 @@
 #include <functional>
 #include <string>
 
-// Long work of code that lies below the program's windows (the office viewer converting a document) runs
-// through the program's one runner of long work without knowing it: the program installs the runner here
-// once; without one the work simply runs, with a monitor that shows nothing.
+// Long work of code that lies below the program's windows (the office viewer converting a document, a
+// request waiting for the data service) runs through the runner that code is given. The program gives its
+// own runner of long work, with the wait window; tools and the tests of the logic give the direct one.
 namespace ui {
 
 using WorkBody = std::function<void(WorkMonitor&)>;
-// Runs the body under a wait window with the text: on a worker thread (onWorker: the body touches no
-// widget and no database of the program) or on the calling thread in slices (the body calls Tick). With
-// showAfter, the window shows only once the work has run that long.
-using WorkRunner = std::function<void(const std::string& text, bool onWorker, const WorkBody& body,
-                                      std::chrono::milliseconds showAfter)>;
 
-void SetWorkRunner(WorkRunner runner);
-void RunWork(const std::string& text, bool onWorker, const WorkBody& body,
-             std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));
+class WorkRunner {
+public:
+    virtual ~WorkRunner() = default;
+
+    // Runs the body under a wait window with the text: on a worker thread (onWorker: the body touches no
+    // widget and no database of the program) or on the calling thread in slices (the body calls Tick). With
+    // showAfter, the window shows only once the work has run that long.
+    void Run(const std::string& text, bool onWorker, const WorkBody& body,
+             std::chrono::milliseconds showAfter = std::chrono::milliseconds(0)) {
+        Execute(text, onWorker, body, showAfter);
+    }
+
+protected:
+    virtual void Execute(const std::string& text, bool onWorker, const WorkBody& body,
+                         std::chrono::milliseconds showAfter) = 0;
+};
+
+// Runs the body at once on the calling thread with a monitor that shows nothing: for code that has no
+// window to keep alive (tools, batch runs, the tests of the logic).
+WorkRunner& DirectRunner();
 
 } // namespace ui

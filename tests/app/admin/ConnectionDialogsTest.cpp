@@ -6,6 +6,7 @@
 #include "app/admin/CDlgDbSettings.h"
 #include "app/admin/CDlgServerConfig.h"
 #include "app/admin/NetworkMode.h"
+#include "app/work/LongWork.h"
 #include "net/client/CDlgSocketClient.h"
 #include "platform/ui/DialogSeam.h"
 
@@ -97,7 +98,7 @@ TEST_F(ConnectionDialogs, OpenedWhileTheServiceCannotBeReachedItSaysWhy) {
     };
     m_app->m_bSocketMode = 1;
     EXPECT_EQ(note(), "") << "no connection tried yet";
-    CDlgSocketClient client({});
+    CDlgSocketClient client({}, LongWork::Runner());
     m_app->m_pSocketClient = &client;
     EXPECT_NE(note().find("连接服务器“192.168.1.9:8001”失败"), std::string::npos) << note();
     m_app->m_strSocketIP = "300.1.1.1";

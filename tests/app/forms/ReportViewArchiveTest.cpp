@@ -3,6 +3,7 @@
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellEdit.h"
 #include "app/forms/PrinterChoice.h"
+#include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/document/FormDocument.h"
@@ -342,7 +343,7 @@ TEST_F(FormViewArchive, ChosenPagesBecomeOneJpegPicture) {
     std::vector<std::string> steps;
     forms::PageExportProgress progress{[&](int maximum) { steps.push_back("range " + std::to_string(maximum)); },
                                        [&](int position) { steps.push_back(std::to_string(position)); }};
-    EXPECT_EQ(m_view->ExportPagesToImage(progress, file, {3, 1, 99}), "");
+    EXPECT_EQ(m_view->ExportPagesToImage(LongWork::Runner(), progress, file, {3, 1, 99}), "");
     EXPECT_EQ(steps, (std::vector<std::string>{"range 3", "1", "2", "3"}));
     const QImage picture(QString::fromStdString(file));
     EXPECT_EQ(picture.size(), QSize(847, 2378));
@@ -359,7 +360,7 @@ TEST_F(FormViewArchive, ChosenPagesBecomeOneJpegPicture) {
     EXPECT_GT(dark, 2000);
     // The same pages as a bitmap.
     const std::string bitmap = m_dir.File("pages.bmp");
-    EXPECT_EQ(m_view->ExportPagesToImage({}, bitmap, {0}, forms::PageImageFormat::Bitmap), "");
+    EXPECT_EQ(m_view->ExportPagesToImage(LongWork::Runner(), {}, bitmap, {0}, forms::PageImageFormat::Bitmap), "");
     EXPECT_EQ(QImage(QString::fromStdString(bitmap)).size(), QSize(847, 1189));
     EXPECT_EQ(m_view->Zoom(), 0.75);
     EXPECT_FALSE(m_view->IsExporting());
@@ -374,9 +375,9 @@ TEST_F(FormViewArchive, ChosenPagesBecomeOneJpegPicture) {
         m_view->Pages().push_back(std::make_unique<CObjPageItem>());
     }
     const std::string refused = m_dir.File("many.jpg");
-    EXPECT_EQ(m_view->ExportPagesToImage({}, refused, many),
+    EXPECT_EQ(m_view->ExportPagesToImage(LongWork::Runner(), {}, refused, many),
               "所选页面超过55页，图象高度超出JPEG格式的上限，请分次生成！");
-    EXPECT_EQ(m_view->ExportPagesToImage({}, refused, {}), "至少要选中一页才能进行此操作！");
+    EXPECT_EQ(m_view->ExportPagesToImage(LongWork::Runner(), {}, refused, {}), "至少要选中一页才能进行此操作！");
     EXPECT_FALSE(std::filesystem::exists(refused));
 }
 

@@ -188,6 +188,58 @@ TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputM
     EXPECT_EQ(slow.WaitWindow(), nullptr);
 }
 
+// The runner handed to the code below the windows: on the window thread under the wait window with the
+// work's text, on a worker or in slices as asked; already off the window thread, at once on that thread.
+TEST_F(LongWorkTest, TheRunnerHandedDownRunsWorkWhereItIsAsked) {
+    const QThread* ui = QThread::currentThread();
+    struct Case {
+        const char* name;
+        bool onWorker;
+        bool fromOtherThread;
+    };
+    for (const Case& c :
+         {Case{"worker", true, false}, Case{"slices", false, false}, Case{"off the window thread", true, true}}) {
+        const QThread* ranOn = nullptr;
+        const QThread* caller = nullptr;
+        std::string shownText;
+        const auto body = [&](ui::WorkMonitor& monitor) {
+            ranOn = QThread::currentThread();
+            const auto end = std::chrono::steady_clock::now() + 300ms;
+            while (std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(2ms);
+                monitor.Tick();
+            }
+        };
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* wait = dynamic_cast<CDlgWait*>(window); wait != nullptr && wait->isVisible()) {
+                    shownText = wait->m_strMessage;
+                }
+            }
+        });
+        look.start(5);
+        if (c.fromOtherThread) {
+            std::thread other([&] {
+                caller = QThread::currentThread();
+                LongWork::Runner().Run("正在打开文件，请耐心等待...", c.onWorker, body);
+            });
+            other.join();
+        } else {
+            LongWork::Runner().Run("正在打开文件，请耐心等待...", c.onWorker, body);
+        }
+        look.stop();
+        if (c.fromOtherThread) {
+            EXPECT_EQ(ranOn, caller) << c.name;
+            EXPECT_EQ(shownText, "") << c.name;
+        } else {
+            EXPECT_EQ(ranOn != ui, c.onWorker) << c.name;
+            EXPECT_EQ(shownText, "正在打开文件，请耐心等待...") << c.name;
+        }
+        EXPECT_FALSE(LongWork::IsRunning()) << c.name;
+    }
+}
+
 TEST_F(LongWorkTest, WorkInsideWorkSharesItsWindow) {
     longworktest::BusyBarWatch counter;
     LongWork outer("正在打开文件，请耐心等待...");

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 constexpr auto kAnswerDelay = 1500ms;
 
 struct Owner : ChannelOwner {
+    ui::WorkRunner& Runner() override { return LongWork::Runner(); }
     void OnServerConnected() override { connected = true; }
     void OnServerConnectFailed() override {}
     void OnServerDisconnected() override {}

@@ -37,6 +37,15 @@ std::string ReadAll(const std::string& path) {
     return bytes.str();
 }
 
+// A runner whose way of running the work the test decides after the viewer exists.
+class ScriptedRunner : public ui::WorkRunner {
+public:
+    std::function<void(const ui::WorkBody&)> run;
+
+protected:
+    void Execute(const std::string&, bool, const ui::WorkBody& body, std::chrono::milliseconds) override { run(body); }
+};
+
 // The viewer with the stand-in office program and a private runtime folder.
 class OfficeViewerTest : public ::testing::Test {
 protected:
@@ -54,7 +63,6 @@ protected:
         });
     }
     void TearDown() override {
-        ui::SetWorkRunner({});
         office::SetConverterProgram({});
         office::OfficeViewer::SetCacheFolder({});
         sys::SetDesktopOpener({});
@@ -72,7 +80,7 @@ protected:
 };
 
 TEST_F(OfficeViewerTest, OpenShowsAWorkingCopyAndSaveWritesIt) {
-    office::OfficeViewer viewer;
+    office::OfficeViewer viewer(ui::DirectRunner());
     const std::string original = UserFile("word.doc");
     ASSERT_TRUE(viewer.Invoke("Open", {original, "false"}));
     EXPECT_EQ(viewer.Pages().PageCount(), 1);
@@ -99,7 +107,7 @@ TEST_F(OfficeViewerTest, OpenShowsAWorkingCopyAndSaveWritesIt) {
 }
 
 TEST_F(OfficeViewerTest, SaveIsRefusedWhileTheOfficeProgramHoldsTheCopy) {
-    office::OfficeViewer viewer;
+    office::OfficeViewer viewer(ui::DirectRunner());
     ASSERT_TRUE(viewer.Open(UserFile("sheet.xls"), false));
     EXPECT_EQ(viewer.ActiveDocumentText(), "姓名职务张三局长");
     const std::string copy = viewer.WorkingCopy();
@@ -114,7 +122,7 @@ TEST_F(OfficeViewerTest, SaveIsRefusedWhileTheOfficeProgramHoldsTheCopy) {
 }
 
 TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
-    office::OfficeViewer viewer;
+    office::OfficeViewer viewer(ui::DirectRunner());
     const std::string damaged = UserFile("damaged.doc");
     EXPECT_FALSE(viewer.Open(damaged, true));
     EXPECT_EQ(m_messages.Last().text, "文档转换失败，无法显示该文件！\r\ndamaged.doc");
@@ -126,7 +134,7 @@ TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
 }
 
 TEST_F(OfficeViewerTest, CallsByNameAnswerFalseForWhatTheViewerDoesNotKnow) {
-    office::OfficeViewer viewer;
+    office::OfficeViewer viewer(ui::DirectRunner());
     EXPECT_TRUE(viewer.Invoke("ActivationPolicy", {"1"}));
     EXPECT_TRUE(viewer.Invoke("Titlebar", {"false"}));
     EXPECT_FALSE(viewer.Invoke("PrintOut", {}));
@@ -154,7 +162,8 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
     ::chmod(converter.c_str(), 0700);
     office::SetConverterProgram(converter);
 
-    office::OfficeViewer viewer;
+    ScriptedRunner runner;
+    office::OfficeViewer viewer(runner);
     QTimer* settle = viewer.findChild<QTimer*>();
     ASSERT_NE(settle, nullptr);
     int conversions = 0;
@@ -164,7 +173,7 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(10);
     };
-    ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body, std::chrono::milliseconds) {
+    runner.run = [&](const ui::WorkBody& body) {
         // The copy of the user's file comes first; the first conversion follows.
         const bool first = !viewer.WorkingCopy().empty() && conversions++ == 0;
         deepest = std::max(deepest, ++depth);
@@ -197,7 +206,7 @@ TEST_F(OfficeViewerTest, ASaveDuringAConversionIsShownAfterItWithoutOverlappingI
         }
         worker.join();
         --depth;
-    });
+    };
 
     EXPECT_TRUE(viewer.Open(UserFile("word.doc"), false));
     EXPECT_TRUE(m_messages.Shown().empty());
@@ -230,8 +239,9 @@ TEST_F(OfficeViewerTest, TheCacheFilesEachPdfUnderTheBytesThatWereConverted) {
     const std::string second = m_dir.File("second.doc");
     std::ofstream(second) << "version-2";
 
-    office::OfficeViewer viewer;
-    ui::SetWorkRunner([&](const std::string&, bool, const ui::WorkBody& body, std::chrono::milliseconds) {
+    ScriptedRunner runner;
+    office::OfficeViewer viewer(runner);
+    runner.run = [&](const ui::WorkBody& body) {
         std::thread worker([&] {
             ui::NoWorkMonitor quiet;
             body(quiet);
@@ -244,7 +254,7 @@ TEST_F(OfficeViewerTest, TheCacheFilesEachPdfUnderTheBytesThatWereConverted) {
             std::ofstream(go) << "go";
         }
         worker.join();
-    });
+    };
     ASSERT_TRUE(viewer.Open(original, false));
     EXPECT_EQ(viewer.Pages().PageCount(), 1);
 

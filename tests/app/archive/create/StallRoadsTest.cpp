@@ -7,6 +7,7 @@
 #include "app/archive/window/CReportViewZHJS.h"
 #include "app/forms/PrinterChoice.h"
 #include "app/shell/ArchiveSession.h"
+#include "app/work/LongWork.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/view/PageOrder.h"
 #include "tests/app/StallCheck.h"
@@ -155,6 +156,7 @@ TEST_F(StallRoads, PrintingAMainVolumeToPdf) {
 class PhotoDialogs : public forms::CellDialogs {
 public:
     explicit PhotoDialogs(std::string path) : m_path(std::move(path)) {}
+    ui::WorkRunner& Runner() override { return LongWork::Runner(); }
     std::optional<std::string> ChoosePhotoFile() override { return m_path; }
 
 private:

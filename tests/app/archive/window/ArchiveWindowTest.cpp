@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 
@@ -220,6 +222,24 @@ TEST_F(ArchiveWindow, TheSplitterKeepsItsPlaceAndTheWheelAlwaysScrollsTheForm) {
     QApplication::processEvents();
     EXPECT_GT(form->GetScrollPosition().y, before);
     again->DestroyWindow();
+}
+
+TEST_F(ArchiveWindow, ClosingWithTheSplitterWhereItWasWritesNoSettings) {
+    OpenStored(false);
+    const std::string file = m_services.Settings().FilePath();
+    OpenWindow()->DestroyWindow();
+    EXPECT_FALSE(m_services.Settings().HasEntry("Settings", CDlgArchive::kSplitterSetting));
+
+    auto moved = OpenWindow();
+    moved->Splitter().m_dPosition = 35;
+    moved->DestroyWindow();
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    OpenWindow()->DestroyWindow();
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the settings file was written again";
+    EXPECT_EQ(m_services.Settings().GetProfileInt("Settings", CDlgArchive::kSplitterSetting, 0), 35);
 }
 
 TEST_F(ArchiveWindow, TheZoomBoxTakesChoicesAndTypedPercentages) {
