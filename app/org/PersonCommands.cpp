@@ -2,8 +2,7 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/CMainFrame.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/login/CDlgAdminPwd.h"
 #include "app/org/CDlgAutoWarning.h"
 #include "app/org/CDlgBatchAddPerson.h"
@@ -71,8 +70,8 @@ void PersonCommands::RebuildTree() {
 }
 
 void PersonCommands::FocusMainFrame() {
-    if (QWidget* frame = static_cast<QWidget*>(m_app.m_pMainFrame)) {
-        frame->setFocus();
+    if (m_app.m_hooks.focusMainWindow) {
+        m_app.m_hooks.focusMainWindow();
     }
 }
 

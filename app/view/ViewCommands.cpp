@@ -2,7 +2,7 @@
 // settings dialogs, statistics, warnings, ordering, and the tree's expand, collapse and root commands.
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"

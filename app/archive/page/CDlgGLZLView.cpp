@@ -1,10 +1,10 @@
 #include "app/archive/page/CDlgGLZLView.h"
 
 #include "app/archive/page/PenaltyDialogs.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/CAppFonts.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/frame/CMainFrame.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
 #include "app/office/OfficeCheck.h"

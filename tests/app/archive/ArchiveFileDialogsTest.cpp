@@ -7,7 +7,7 @@
 #include "app/archive/ArchiveFileWindows.h"
 #include "app/archive/CDlgAutoImport.h"
 #include "app/archive/CDlgMakeOffline.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/login/LoginCheck.h"
 #include "app/org/CDlgMenu.h"
 #include "common/text/CFuncString.h"

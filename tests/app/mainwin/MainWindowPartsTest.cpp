@@ -4,10 +4,10 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/CEditSearch.h"
 #include "app/controls/CPopupFrame.h"
 #include "app/controls/CPopupView.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/home/HomeTemplates.h"
 #include "app/home/HomeWarnings.h"
