@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningEntry.h"
 #include "platform/ui/Dialog.h"
