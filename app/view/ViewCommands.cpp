@@ -144,9 +144,8 @@ void CVELMView::OnExpandAll(bool expand) {
     if (tree == nullptr) {
         return;
     }
-    tree->m_bHandleSelChange = 0;
+    const SelectionHandlingOff off(tree);
     tree->ExpandAll(nullptr, expand ? 1 : 0);
-    tree->m_bHandleSelChange = 1;
 }
 
 void CVELMView::OnSelectRoot() {

@@ -471,10 +471,11 @@ TEST_F(MainWindowParts, TheStatusBarKeepsLongTextsInTheirPanesAndFollowsTheHeadC
     QApplication::processEvents();
     EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:1");
     tree->ClearSelection();
-    tree->m_bHandleSelChange = 0;
-    delete item;
-    std::erase_if(tree->m_arrNodes, [](const std::unique_ptr<OrgNode>& n) { return n->ID == "p3"; });
-    tree->m_bHandleSelChange = 1;
+    {
+        const SelectionHandlingOff off(tree);
+        delete item;
+        std::erase_if(tree->m_arrNodes, [](const std::unique_ptr<OrgNode>& n) { return n->ID == "p3"; });
+    }
     QApplication::processEvents();
     EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:0");
 
