@@ -5,12 +5,12 @@
 //   pages and the pages placed as the view places them);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
+#include "app/archive/ArchiveDialogs.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "bench/BenchTiming.h"
-#include "app/archive/create/ArchiveDialogs.h"
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/forms/CReportView.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "common/db/CAdoDatabase.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
-#include "app/controls/CStaticLink.h"
+#include "common/widgets/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CStaticLink.h"
 
 class CVELMApp;
 extern CVELMApp theApp;

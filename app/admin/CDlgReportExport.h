@@ -3,8 +3,8 @@
 #include "app/controls/CCheckTreeCtrl.h"
 #include "app/controls/CEditSearch.h"
 #include "app/controls/CPercentProgressCtrl.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 
 #include <memory>

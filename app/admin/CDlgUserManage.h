@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/controls/CCheckListCtrl.h"
-#include "app/controls/CGridListCtrl.h"
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CGridListCtrl.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 #include <vector>

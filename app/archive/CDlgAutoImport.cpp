@@ -120,20 +120,19 @@ void CDlgAutoImport::OnStartImport() {
     const std::string selectedId = selected != nullptr ? selected->ID : std::string();
     archive::AutoImportResult result;
     // The new nodes come with the selection handling off; the panel takes the last of them once, at the end.
-    const int handled = menu != nullptr ? menu->m_bHandleSelChange : 0;
-    if (menu != nullptr) {
-        menu->m_bHandleSelChange = 0;
+    {
+        const SelectionHandlingOff off(menu);
+        admin::RunDataWork("正在导入，请稍候...", m_progress, {&m_btnCancel},
+                           [&](const admin::ProgressCallback& progress) {
+                               archive::AutoImportHooks hooks = Hooks();
+                               hooks.progress = progress;
+                               result = m_bFolderMode && m_app.m_pDataAccess != nullptr
+                                            ? archive::RunFolderImport(*m_app.m_pDataAccess, m_plan, selectedId, hooks)
+                                            : archive::RunFileImport(m_plan, selectedId, hooks);
+                               return std::string();
+                           });
     }
-    admin::RunDataWork("正在导入，请稍候...", m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
-        archive::AutoImportHooks hooks = Hooks();
-        hooks.progress = progress;
-        result = m_bFolderMode && m_app.m_pDataAccess != nullptr
-                     ? archive::RunFolderImport(*m_app.m_pDataAccess, m_plan, selectedId, hooks)
-                     : archive::RunFileImport(m_plan, selectedId, hooks);
-        return std::string();
-    });
     if (menu != nullptr) {
-        menu->m_bHandleSelChange = handled;
         if (!m_strLastAddedId.empty()) {
             menu->SelectNodeById(m_strLastAddedId);
         }

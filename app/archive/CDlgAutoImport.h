@@ -2,9 +2,9 @@
 
 #include "app/controls/CLabelCtrl.h"
 #include "app/controls/CPercentProgressCtrl.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
 #include "archive/AutoImport.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 #include <vector>

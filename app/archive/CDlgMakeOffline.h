@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/controls/CPercentProgressCtrl.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "app/controls/CHoverButton.h"
 
-#include "app/controls/CBufferDC.h"
 #include "app/controls/CBrushSelector.h"
 #include "app/controls/CPenSelector.h"
 #include "app/controls/DrawHelpers.h"
+#include "common/widgets/CBufferDC.h"
 #include "platform/gdi/SysColour.h"
 #include "platform/ui/Dialog.h"
 

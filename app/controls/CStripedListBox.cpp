@@ -1,6 +1,6 @@
 #include "app/controls/CStripedListBox.h"
 
-#include "app/controls/CGridListCtrl.h"
+#include "common/widgets/CGridListCtrl.h"
 #include "platform/text/Gbk.h"
 
 #include <QPainter>

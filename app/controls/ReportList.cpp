@@ -1,9 +1,9 @@
 #include "app/controls/ReportList.h"
 
 #include "app/controls/CAppFonts.h"
-#include "app/controls/CGridListCtrl.h"
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
+#include "common/widgets/CGridListCtrl.h"
 
 void PrepareReportList(CGridListCtrl& list) {
     list.SetExtendedStyle(list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/controls/CLabelCtrl.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 // The keyboard help: how Enter and the arrow keys move the input focus in forms.
 class CDlgKeyHelp : public CSkinDialog {

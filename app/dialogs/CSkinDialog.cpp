@@ -1,10 +1,10 @@
 #include "app/dialogs/CSkinDialog.h"
 
 #include "app/controls/CAppFonts.h"
-#include "app/controls/CBufferDC.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/controls/ISearchDropDown.h"
 #include "common/draw/CFuncImage.h"
+#include "common/widgets/CBufferDC.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/gdi/SysColour.h"
 

@@ -3,7 +3,7 @@
 
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellEdit.h"
-#include "app/archive/images/ImageCursors.h"
+#include "app/controls/ImageCursors.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"

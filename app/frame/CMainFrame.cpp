@@ -3,8 +3,8 @@
 #include "app/about/AboutCaption.h"
 #include "app/admin/NetworkMode.h"
 #include "app/commands/CommandIds.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/dialogs/AppTemplates.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/login/CDlgLogin.h"
 #include "app/menu/MainMenuPruning.h"
@@ -122,6 +122,11 @@ CDlgMenu* CMainFrame::TreePanel() const {
 bool CMainFrame::Create() {
     setAcceptDrops(true);
     m_app.m_pMainFrame = this;
+    m_app.m_hooks.focusMainWindow = [&app = m_app] {
+        if (app.m_pMainFrame != nullptr) {
+            app.m_pMainFrame->setFocus();
+        }
+    };
     m_dispatcher.SetRights([this](int mask) { return m_app.HasRight(mask); });
     m_dispatcher.SetStateSource([this] { return CurrentState(); });
 

@@ -2,8 +2,8 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/DrawHelpers.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/home/HomeTemplates.h"
 #include "app/home/HomeWarnings.h"
 #include "app/org/CDlgMenu.h"

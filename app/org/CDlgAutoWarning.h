@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 #include "org/warnings/WarningSettings.h"
 
 class CVELMApp;

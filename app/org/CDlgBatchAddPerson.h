@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
 #include "app/org/CSheetGrid.h"
+#include "common/widgets/CSkinButton.h"
 #include "platform/office/CExcelBook.h"
 #include "platform/office/XlsxReader.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/controls/CGridListCtrl.h"
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CGridListCtrl.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 #include "org/persons/PersonImport.h"
 
 // After an import that refused rows: how many were stored, the refused rows with their sheet row numbers

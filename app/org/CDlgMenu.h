@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningEntry.h"
 #include "platform/ui/Dialog.h"
@@ -134,4 +134,29 @@ private:
     std::vector<std::string> m_arrBatchParents; // ids of the closed items a batch has added below
     Item m_pSelectedAtPress = nullptr;          // the selection when the last press began
     std::vector<QIcon> m_icons;                 // the eleven tree images
+};
+
+// Holds the panel's selection handling off while the program itself changes the tree or its selection (what
+// it selects is not the user's choice); at its end the handling is as it was before, so holds may nest. A
+// null panel holds nothing.
+class SelectionHandlingOff {
+public:
+    explicit SelectionHandlingOff(CDlgMenu* menu) : m_menu(menu) {
+        if (m_menu != nullptr) {
+            m_saved = m_menu->m_bHandleSelChange;
+            m_menu->m_bHandleSelChange = 0;
+        }
+    }
+    explicit SelectionHandlingOff(CDlgMenu& menu) : SelectionHandlingOff(&menu) {}
+    ~SelectionHandlingOff() {
+        if (m_menu != nullptr) {
+            m_menu->m_bHandleSelChange = m_saved;
+        }
+    }
+    SelectionHandlingOff(const SelectionHandlingOff&) = delete;
+    SelectionHandlingOff& operator=(const SelectionHandlingOff&) = delete;
+
+private:
+    CDlgMenu* m_menu;
+    int m_saved = 0;
 };

@@ -157,10 +157,11 @@ void CDlgMenu::OnRightClick(QPoint viewportPoint) {
     }
     QTreeWidgetItem* item = m_tree->itemAt(viewportPoint);
     const bool moved = item != m_hSelectedItem;
-    m_bHandleSelChange = 0;
-    m_hSelectedItem = item;
-    SelectInControl(item);
-    m_bHandleSelChange = 1;
+    {
+        const SelectionHandlingOff off(*this);
+        m_hSelectedItem = item;
+        SelectInControl(item);
+    }
     RedrawTaskLinks();
     WriteSelectionText();
     // The menu acts on the item under the cursor: the archive panel shows the same node first.
@@ -200,12 +201,13 @@ void CDlgMenu::SelectNodeById(const std::string& id) {
     if (item == nullptr) {
         return;
     }
-    m_bHandleSelChange = 0;
-    m_hSelectedItem = item;
-    ExpandAncestors(item);
-    // The archive list is loaded once, below, not also by the selection handler.
-    SelectInControl(item);
-    m_bHandleSelChange = 1;
+    {
+        const SelectionHandlingOff off(*this);
+        m_hSelectedItem = item;
+        ExpandAncestors(item);
+        // The archive list is loaded once, below, not also by the selection handler.
+        SelectInControl(item);
+    }
     RedrawTaskLinks();
     m_tree->scrollToItem(item);
     const OrgNode* node = NodeOf(item);
@@ -220,20 +222,20 @@ void CDlgMenu::SelectNodeById(const std::string& id) {
         if (m_host.IsArchivePanelShown()) {
             m_host.CloseArchivePanel();
         }
-        m_bHandleSelChange = 0;
+        const SelectionHandlingOff off(*this);
         ++m_nProgrammaticExpand;
         item->setExpanded(true);
         --m_nProgrammaticExpand;
-        m_bHandleSelChange = 1;
     }
     WriteSelectionText();
 }
 
 void CDlgMenu::ClearSelection() {
     m_hSelectedItem = nullptr;
-    m_bHandleSelChange = 0;
-    SelectInControl(nullptr);
-    m_bHandleSelChange = 1;
+    {
+        const SelectionHandlingOff off(*this);
+        SelectInControl(nullptr);
+    }
     RedrawTaskLinks();
     m_host.SetStatusPaneText(0, kNoSelection);
     if (m_host.IsArchivePanelShown()) {
@@ -401,35 +403,36 @@ std::string CDlgMenu::TransferIn(const std::string& id) {
     const std::string targetId = targetNode != nullptr ? targetNode->ID : std::string();
     const int order = ChildCount(m_tree, target) + 1;
 
-    m_bHandleSelChange = 0;
     auto* moved = new QTreeWidgetItem;
-    moved->setText(0, oldItem->text(0));
-    moved->setIcon(0, oldItem->icon(0));
-    moved->setData(0, Qt::UserRole, oldItem->data(0, Qt::UserRole));
-    moved->setFlags(oldItem->flags());
-    if (oldItem->data(0, Qt::CheckStateRole).isValid()) {
-        moved->setCheckState(0, oldItem->checkState(0));
-    }
-    if (target != nullptr) {
-        target->addChild(moved);
-    } else {
-        m_tree->addTopLevelItem(moved);
-    }
-    node->item = moved;
-    InsertSubtree(oldItem, moved);
-    delete oldItem;
-    node->PID = targetId;
-    node->XH = order;
+    {
+        const SelectionHandlingOff off(*this);
+        moved->setText(0, oldItem->text(0));
+        moved->setIcon(0, oldItem->icon(0));
+        moved->setData(0, Qt::UserRole, oldItem->data(0, Qt::UserRole));
+        moved->setFlags(oldItem->flags());
+        if (oldItem->data(0, Qt::CheckStateRole).isValid()) {
+            moved->setCheckState(0, oldItem->checkState(0));
+        }
+        if (target != nullptr) {
+            target->addChild(moved);
+        } else {
+            m_tree->addTopLevelItem(moved);
+        }
+        node->item = moved;
+        InsertSubtree(oldItem, moved);
+        delete oldItem;
+        node->PID = targetId;
+        node->XH = order;
 
-    m_hSelectedItem = moved;
-    WriteSelectionText();
-    ExpandAncestors(moved);
-    if (!node->IsPerson()) {
-        ++m_nProgrammaticExpand;
-        moved->setExpanded(true);
-        --m_nProgrammaticExpand;
+        m_hSelectedItem = moved;
+        WriteSelectionText();
+        ExpandAncestors(moved);
+        if (!node->IsPerson()) {
+            ++m_nProgrammaticExpand;
+            moved->setExpanded(true);
+            --m_nProgrammaticExpand;
+        }
     }
-    m_bHandleSelChange = 1;
     SelectInControl(moved);
     RedrawTaskLinks();
     m_tree->scrollToItem(moved);

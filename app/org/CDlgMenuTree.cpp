@@ -33,7 +33,7 @@ void CDlgMenu::FreeNodes() {
 }
 
 void CDlgMenu::ClearTree() {
-    m_bHandleSelChange = 0;
+    const SelectionHandlingOff off(*this);
     if (m_tree != nullptr) {
         m_tree->clear();
     }
@@ -43,7 +43,6 @@ void CDlgMenu::ClearTree() {
     if (m_host.IsArchivePanelShown()) {
         m_host.CloseArchivePanel();
     }
-    m_bHandleSelChange = 1;
 }
 
 QTreeWidgetItem* CDlgMenu::MakeItem(OrgNode* node, bool topLevel) const {
@@ -100,40 +99,41 @@ void CDlgMenu::SetCheckBoxes(bool on) {
 }
 
 void CDlgMenu::BuildTree() {
-    m_bHandleSelChange = 0;
-    m_arrBatchParents.clear();
-    const OrgTreeRoots roots{m_app.m_bReportClient == 1, m_app.m_strReportUnitId};
-    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
-    if (m_tree != nullptr) {
-        // The items are joined while they stand outside the tree, then handed to it at once.
-        QList<QTreeWidgetItem*> tops;
-        for (const OrgTreePlacement& p : placements) {
-            QTreeWidgetItem* item = MakeItem(p.node, p.parent == nullptr);
-            if (p.parent == nullptr) {
-                tops.append(item);
-            } else {
-                p.parent->item->addChild(item);
+    {
+        const SelectionHandlingOff off(*this);
+        m_arrBatchParents.clear();
+        const OrgTreeRoots roots{m_app.m_bReportClient == 1, m_app.m_strReportUnitId};
+        const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
+        if (m_tree != nullptr) {
+            // The items are joined while they stand outside the tree, then handed to it at once.
+            QList<QTreeWidgetItem*> tops;
+            for (const OrgTreePlacement& p : placements) {
+                QTreeWidgetItem* item = MakeItem(p.node, p.parent == nullptr);
+                if (p.parent == nullptr) {
+                    tops.append(item);
+                } else {
+                    p.parent->item->addChild(item);
+                }
             }
+            m_tree->addTopLevelItems(tops);
         }
-        m_tree->addTopLevelItems(tops);
-    }
 
-    if (m_app.m_bReportClient == 1) {
-        m_arrLoaded.clear();
-    } else if (!m_arrLoaded.empty()) {
-        const GarbageRows garbage(m_arrLoaded);
-        const int answer =
-            ui::MessageBox(garbage.Question(), "提示", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
-        if (answer == ui::IDYES && m_app.m_pDataAccess != nullptr) {
-            if (m_app.m_pDataAccess->ExecuteBatch(garbage.DeleteStatements())) {
-                m_arrLoaded.clear();
-            } else {
-                ui::MessageBox(GarbageRows::FailureText(m_app.m_pDataAccess->m_strError), "提示",
-                               ui::MB_OK | ui::MB_ICONERROR);
+        if (m_app.m_bReportClient == 1) {
+            m_arrLoaded.clear();
+        } else if (!m_arrLoaded.empty()) {
+            const GarbageRows garbage(m_arrLoaded);
+            const int answer =
+                ui::MessageBox(garbage.Question(), "提示", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
+            if (answer == ui::IDYES && m_app.m_pDataAccess != nullptr) {
+                if (m_app.m_pDataAccess->ExecuteBatch(garbage.DeleteStatements())) {
+                    m_arrLoaded.clear();
+                } else {
+                    ui::MessageBox(GarbageRows::FailureText(m_app.m_pDataAccess->m_strError), "提示",
+                                   ui::MB_OK | ui::MB_ICONERROR);
+                }
             }
         }
     }
-    m_bHandleSelChange = 1;
     EvaluateWarnings();
 }
 

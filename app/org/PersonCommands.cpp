@@ -2,8 +2,7 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/CMainFrame.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/login/CDlgAdminPwd.h"
 #include "app/org/CDlgAutoWarning.h"
 #include "app/org/CDlgBatchAddPerson.h"
@@ -71,8 +70,8 @@ void PersonCommands::RebuildTree() {
 }
 
 void PersonCommands::FocusMainFrame() {
-    if (QWidget* frame = static_cast<QWidget*>(m_app.m_pMainFrame)) {
-        frame->setFocus();
+    if (m_app.m_hooks.focusMainWindow) {
+        m_app.m_hooks.focusMainWindow();
     }
 }
 
@@ -153,27 +152,28 @@ void PersonCommands::OnToggleBatchDeleteMode() {
 void PersonCommands::RemoveNodes(const std::vector<std::string>& ids) {
     CDlgMenu* tree = m_app.m_pDlgMenu;
     const std::set<std::string> gone(ids.begin(), ids.end());
-    tree->m_bHandleSelChange = 0;
-    // An item goes with everything below it: only the highest items of the set are deleted.
-    std::vector<QTreeWidgetItem*> tops;
-    for (const auto& node : tree->m_arrNodes) {
-        if (node->item == nullptr || gone.count(node->ID) == 0) {
-            continue;
+    {
+        const SelectionHandlingOff off(tree);
+        // An item goes with everything below it: only the highest items of the set are deleted.
+        std::vector<QTreeWidgetItem*> tops;
+        for (const auto& node : tree->m_arrNodes) {
+            if (node->item == nullptr || gone.count(node->ID) == 0) {
+                continue;
+            }
+            bool below = false;
+            for (QTreeWidgetItem* p = node->item->parent(); p != nullptr && !below; p = p->parent()) {
+                const OrgNode* n = CDlgMenu::NodeOf(p);
+                below = n != nullptr && gone.count(n->ID) != 0;
+            }
+            if (!below) {
+                tops.push_back(node->item);
+            }
         }
-        bool below = false;
-        for (QTreeWidgetItem* p = node->item->parent(); p != nullptr && !below; p = p->parent()) {
-            const OrgNode* n = CDlgMenu::NodeOf(p);
-            below = n != nullptr && gone.count(n->ID) != 0;
+        for (QTreeWidgetItem* item : tops) {
+            delete item;
         }
-        if (!below) {
-            tops.push_back(node->item);
-        }
+        std::erase_if(tree->m_arrNodes, [&gone](const std::unique_ptr<OrgNode>& n) { return gone.count(n->ID) != 0; });
     }
-    for (QTreeWidgetItem* item : tops) {
-        delete item;
-    }
-    std::erase_if(tree->m_arrNodes, [&gone](const std::unique_ptr<OrgNode>& n) { return gone.count(n->ID) != 0; });
-    tree->m_bHandleSelChange = 1;
     tree->ClearSelection();
     m_app.MarkHomePanelStale();
     tree->EvaluateWarnings();

@@ -45,13 +45,11 @@ persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int editi
     PanelTarget target(tree);
     persons::PersonImport import(db, target, edition, StoredPasswordOf);
     import.afterRow = afterRow;
-    const int handled = tree != nullptr ? tree->m_bHandleSelChange : 0;
+    const persons::ImportOutcome outcome = [&] {
+        const SelectionHandlingOff off(tree);
+        return import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem);
+    }();
     if (tree != nullptr) {
-        tree->m_bHandleSelChange = 0;
-    }
-    const persons::ImportOutcome outcome = import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem);
-    if (tree != nullptr) {
-        tree->m_bHandleSelChange = handled;
         if (!target.LastId().empty()) {
             tree->SelectNodeById(target.LastId());
         }

@@ -69,6 +69,7 @@ struct MainWindowHooks {
     std::function<void()> removeFlatMenuHook;               // undoes the flat popup-menu look at exit
     std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
     std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
+    std::function<void()> focusMainWindow;     // the main window takes the keyboard focus
 };
 
 // The one application object of VELM: the program's shared state, which every subsystem reads and

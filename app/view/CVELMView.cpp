@@ -1,7 +1,7 @@
 #include "app/view/CVELMView.h"
 
 #include "app/commands/CommandDispatcher.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"

@@ -2,7 +2,7 @@
 // settings dialogs, statistics, warnings, ordering, and the tree's expand, collapse and root commands.
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
@@ -144,9 +144,8 @@ void CVELMView::OnExpandAll(bool expand) {
     if (tree == nullptr) {
         return;
     }
-    tree->m_bHandleSelChange = 0;
+    const SelectionHandlingOff off(tree);
     tree->ExpandAll(nullptr, expand ? 1 : 0);
-    tree->m_bHandleSelChange = 1;
 }
 
 void CVELMView::OnSelectRoot() {

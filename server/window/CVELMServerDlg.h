@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 #include "net/channel/CDataChannel.h"
 #include "platform/ui/Dialog.h"
 #include "server/ServiceConfig.h"

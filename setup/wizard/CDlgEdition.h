@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/CGridListCtrl.h"
+#include "common/widgets/CGridListCtrl.h"
 #include "setup/wizard/CWizardPage.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 #include "setup/wizard/CWizardPage.h"
 
 #include <string>

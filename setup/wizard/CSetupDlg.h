@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
-#include "app/controls/CStaticLink.h"
+#include "common/widgets/CSkinButton.h"
+#include "common/widgets/CStaticLink.h"
 #include "platform/ui/Dialog.h"
 #include "setup/CInstaller.h"
 #include "setup/InstallLocations.h"

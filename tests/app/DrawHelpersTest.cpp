@@ -1,8 +1,8 @@
 #include "app/controls/CBrushSelector.h"
-#include "app/controls/CBufferDC.h"
 #include "app/controls/CDCStateGuard.h"
 #include "app/controls/CPenSelector.h"
 #include "app/controls/DrawHelpers.h"
+#include "common/widgets/CBufferDC.h"
 #include "platform/gdi/MemoryDc.h"
 
 #include "AppTestSupport.h"

@@ -1,6 +1,6 @@
 #include "app/controls/CLabelCtrl.h"
 #include "app/controls/CPercentProgressCtrl.h"
-#include "app/controls/CStaticLink.h"
+#include "common/widgets/CStaticLink.h"
 
 #include "AppTestSupport.h"
 

@@ -1,5 +1,5 @@
 #include "app/controls/CHoverButton.h"
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 
 #include "AppTestSupport.h"
 

@@ -3,9 +3,9 @@
 #include "app/archive/create/CImgScan.h"
 #include "app/controls/CCellDate.h"
 #include "app/controls/CCheckListCtrl.h"
-#include "app/controls/CSkinButton.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellDate.h"
-#include "app/controls/CSkinButton.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 

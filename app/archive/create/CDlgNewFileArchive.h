@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/controls/CCellDate.h"
-#include "app/controls/CSkinButton.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 

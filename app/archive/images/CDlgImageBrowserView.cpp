@@ -1,6 +1,6 @@
 #include "app/archive/images/CDlgImageBrowserView.h"
 
-#include "app/archive/images/ImageCursors.h"
+#include "app/controls/ImageCursors.h"
 #include "common/image/ImageFileType.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/FileDialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/archive/images/CZSKImagePreviewView.h"
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 #include "platform/ui/Dialog.h"
 
 #include <string>

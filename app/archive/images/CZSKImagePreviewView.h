@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/controls/CFlatComboBox.h"
-#include "app/controls/CSkinButton.h"
 #include "common/image/CHImg.h"
 #include "common/image/ImageCallback.h"
+#include "common/widgets/CSkinButton.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/core/MessageBox.h"

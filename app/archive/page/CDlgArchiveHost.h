@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/controls/CSkinButton.h"
 #include "app/view/ArchiveHost.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/archive/create/FileTypeBoxes.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <functional>
 #include <string>

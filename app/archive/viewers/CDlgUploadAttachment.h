@@ -2,8 +2,8 @@
 
 #include "app/archive/create/FileTypeBoxes.h"
 #include "app/controls/CCellDate.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 
 #include <string>
 

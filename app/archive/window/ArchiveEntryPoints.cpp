@@ -3,7 +3,7 @@
 #include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/page/CDlgArchiveHost.h"
 #include "app/archive/window/CDlgArchive.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgManualWarning.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupExtensions.h"

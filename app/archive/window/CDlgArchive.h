@@ -3,9 +3,9 @@
 #include "app/archive/page/StripImages.h"
 #include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/controls/CFlatComboBox.h"
-#include "app/controls/CSkinButton.h"
 #include "app/controls/CSplitterBar.h"
 #include "app/forms/ReportViewOwner.h"
+#include "common/widgets/CSkinButton.h"
 #include "platform/ui/Dialog.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "app/org/statistics/CDlgStatArchiveKind.h"
 
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"

@@ -2,8 +2,8 @@
 
 #include "app/controls/CBtnList.h"
 #include "app/controls/CEditSearch.h"
-#include "app/controls/CSkinButton.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "common/widgets/CSkinButton.h"
 #include "org/statistics/StatScope.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/controls/CGridListCtrl.h"
+#include "common/widgets/CGridListCtrl.h"
 #include "org/statistics/StatScope.h"
 #include "org/statistics/SummaryTable.h"
 #include "platform/ui/Dialog.h"

@@ -2,7 +2,7 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/org/statistics/CDlgMoreSearch.h"
 #include "app/org/statistics/CDlgStatRecords.h"

@@ -16,7 +16,7 @@
 #include "app/admin/CDlgUserManage.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
 

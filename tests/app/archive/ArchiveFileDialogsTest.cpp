@@ -7,7 +7,7 @@
 #include "app/archive/ArchiveFileWindows.h"
 #include "app/archive/CDlgAutoImport.h"
 #include "app/archive/CDlgMakeOffline.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/login/LoginCheck.h"
 #include "app/org/CDlgMenu.h"
 #include "common/text/CFuncString.h"
@@ -114,19 +114,21 @@ TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSel
 }
 
 TEST_F(ArchiveFileDialogs, NodesAddedOneAfterAnotherLeaveOnlyTheLastSelected) {
-    Tree().m_bHandleSelChange = 0;
-    OrgNode unit;
-    unit.ID = "n1";
-    unit.PID = "r";
-    unit.MC = "新科室";
-    QTreeWidgetItem* unitItem = Tree().AddNode(Tree().FindItemById("r"), std::make_unique<OrgNode>(unit));
-    OrgNode person = unit;
-    person.ID = "n2";
-    person.PID = "n1";
-    person.MC = "新人员";
-    person.LX = 1;
-    QTreeWidgetItem* personItem = Tree().AddNode(unitItem, std::make_unique<OrgNode>(person));
-    Tree().m_bHandleSelChange = 1;
+    QTreeWidgetItem* personItem = nullptr;
+    {
+        const SelectionHandlingOff off(Tree());
+        OrgNode unit;
+        unit.ID = "n1";
+        unit.PID = "r";
+        unit.MC = "新科室";
+        QTreeWidgetItem* unitItem = Tree().AddNode(Tree().FindItemById("r"), std::make_unique<OrgNode>(unit));
+        OrgNode person = unit;
+        person.ID = "n2";
+        person.PID = "n1";
+        person.MC = "新人员";
+        person.LX = 1;
+        personItem = Tree().AddNode(unitItem, std::make_unique<OrgNode>(person));
+    }
     EXPECT_EQ(Tree().Tree()->selectedItems(), QList<QTreeWidgetItem*>{personItem});
 }
 

@@ -2,7 +2,6 @@
 #include "app/controls/CImageViewCallback.h"
 #include "app/controls/DropListPlacement.h"
 #include "app/controls/ItemArrayElementAt.h"
-#include "app/controls/ListTableText.h"
 #include "app/controls/SearchRowSet.h"
 #include "app/controls/SplitterLayout.h"
 #include "app/controls/TaggedLine.h"
@@ -250,13 +249,6 @@ TEST(ImageViewCallback, BaseAnswersAsAViewWithoutAnImageAndAViewOverridesIt) {
     EXPECT_EQ(p.x, 1);
     EXPECT_EQ(p.y, 2);
     EXPECT_EQ(view.invalidated, 2);
-}
-
-TEST(ListTableText, LeavesOutHiddenColumnsAndKeepsEmptyCells) {
-    const std::string text = BuildListTableText({"序号", "id", "姓名", "职务"}, {40, 0, 80, 80},
-                                                {{"1", "P1", "", "科长"}, {"2", "P2", "李四"}});
-    EXPECT_EQ(text, "序号\t姓名\t职务\r\n1\t\t科长\r\n2\t李四\t");
-    EXPECT_EQ(BuildListTableText({"a"}, {10}, {}), "a");
 }
 
 TEST(ItemArrayElementAt, GivesTheElement) {

@@ -1,7 +1,7 @@
+#include "common/widgets/CGridListCtrl.h"
 #include "ControlsTestSupport.h"
 #include "app/controls/CCheckHeaderCtrl.h"
 #include "app/controls/CCheckListCtrl.h"
-#include "app/controls/CGridListCtrl.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/controls/ReportList.h"
 #include "common/db/CAdoDatabase.h"

@@ -1,5 +1,5 @@
+#include "app/controls/ImageCursors.h"
 #include "FormViewTestSupport.h"
-#include "app/archive/images/ImageCursors.h"
 
 #include "app/controls/CCellCombo.h"
 #include "app/controls/CCellEdit.h"

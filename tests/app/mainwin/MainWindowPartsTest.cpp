@@ -4,10 +4,10 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/CEditSearch.h"
 #include "app/controls/CPopupFrame.h"
 #include "app/controls/CPopupView.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/home/HomeTemplates.h"
 #include "app/home/HomeWarnings.h"
@@ -471,10 +471,11 @@ TEST_F(MainWindowParts, TheStatusBarKeepsLongTextsInTheirPanesAndFollowsTheHeadC
     QApplication::processEvents();
     EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:1");
     tree->ClearSelection();
-    tree->m_bHandleSelChange = 0;
-    delete item;
-    std::erase_if(tree->m_arrNodes, [](const std::unique_ptr<OrgNode>& n) { return n->ID == "p3"; });
-    tree->m_bHandleSelChange = 1;
+    {
+        const SelectionHandlingOff off(tree);
+        delete item;
+        std::erase_if(tree->m_arrNodes, [](const std::unique_ptr<OrgNode>& n) { return n->ID == "p3"; });
+    }
     QApplication::processEvents();
     EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:0");
 

@@ -3,8 +3,8 @@
 #include "../shell/ShellTestSupport.h"
 
 #include "app/archive/page/CDlgArchiveHost.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/frame/CMainFrame.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"

@@ -4,8 +4,8 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/CCellCombo.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "platform/ui/DialogSeam.h"
 

@@ -289,6 +289,25 @@ TEST_F(TreeSelection, AnImportLoadsTheArchivePanelOnceForItsLastNode) {
     EXPECT_EQ(Children(Item("d1")), (std::vector<std::string>{"张三", "李四", "新人一", "新人二", "新人三", "新科室"}));
 }
 
+// A hold around program work that holds again inside (selecting by id, clearing the selection) keeps the
+// user's clicks unhandled until the outer hold ends, and then hands the handling back.
+TEST_F(TreeSelection, NestedHoldsKeepSelectionHandlingOffUntilTheOuterOneEnds) {
+    {
+        const SelectionHandlingOff outer(Panel());
+        Panel().SelectNodeById("d1");
+        Panel().ClearSelection();
+        const int shows = m_host.archiveShows;
+        Click(Item("p1"));
+        EXPECT_EQ(m_host.archiveShows, shows);
+        EXPECT_EQ(m_host.panes[0], "当前选中:/");
+        EXPECT_EQ(Panel().m_bHandleSelChange, 0);
+        const SelectionHandlingOff nothing(static_cast<CDlgMenu*>(nullptr));
+    }
+    EXPECT_EQ(Panel().m_bHandleSelChange, 1);
+    Click(Item("p2"));
+    EXPECT_EQ(m_host.panes[0], "当前选中:/单位/科室/李四");
+}
+
 // A batch makes only its last node current (the tree is not laid out again row by row); the units it adds
 // still open as they would have had each of their persons been made current.
 TEST_F(TreeSelection, AnImportMakesOnlyItsLastNodeCurrentAndOpensItsUnits) {

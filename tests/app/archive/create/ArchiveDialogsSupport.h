@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../../forms/FormViewTestSupport.h"
-#include "app/archive/create/ArchiveDialogs.h"
+#include "app/archive/ArchiveDialogs.h"
 #include "app/archive/viewers/ArchiveViewerHost.h"
 #include "common/file/FolderBrowser.h"
 #include "platform/office/DocumentConverter.h"

@@ -1,5 +1,5 @@
 #include "../window/ArchiveWindowTestSupport.h"
-#include "app/archive/create/ArchiveDialogs.h"
+#include "app/archive/ArchiveDialogs.h"
 #include "app/archive/create/CDlgCFQK.h"
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/CDlgNewFileArchive.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/commands/MainWindowExtensions.h"
 #include "tests/common/system/ProcessTestSupport.h"
 #include "../../AppTestSupport.h"
 #include "../../shell/ShellTestSupport.h"
@@ -10,7 +11,6 @@
 #include "app/archive/window/CReportViewZHJS.h"
 #include "app/controls/CCellEdit.h"
 #include "app/forms/CReportView.h"
-#include "app/frame/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/hooks/FormServices.h"

@@ -1,4 +1,4 @@
-#include "app/controls/CStaticLink.h"
+#include "common/widgets/CStaticLink.h"
 
 #include "platform/gdi/Dc.h"
 

@@ -1,4 +1,4 @@
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 
 MainWindowExtensions& MainWindowExt() {
     static MainWindowExtensions extensions;

@@ -1,6 +1,6 @@
-#include "app/controls/CGridListCtrl.h"
+#include "common/widgets/CGridListCtrl.h"
 
-#include "app/controls/ListTableText.h"
+#include "common/widgets/ListTableText.h"
 #include "platform/sys/Clipboard.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/core/MessageBox.h"

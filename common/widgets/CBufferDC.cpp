@@ -1,4 +1,4 @@
-#include "app/controls/CBufferDC.h"
+#include "common/widgets/CBufferDC.h"
 
 gdi::Rect CBufferDC::Resolve(gdi::Dc& target, gdi::Rect rect) {
     if (rect.IsRectEmpty()) {

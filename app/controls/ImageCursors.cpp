@@ -1,4 +1,4 @@
-#include "app/archive/images/ImageCursors.h"
+#include "app/controls/ImageCursors.h"
 
 #include "platform/gdi/Colour.h"
 #include "resources/ArtworkCatalogue.h"

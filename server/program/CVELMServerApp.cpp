@@ -1,4 +1,4 @@
-#include "server/CVELMServerApp.h"
+#include "server/program/CVELMServerApp.h"
 
 #include "common/system/CFuncSystem.h"
 #include "platform/net/Socket.h"

@@ -1,4 +1,4 @@
-#include "app/archive/create/ArchiveDialogs.h"
+#include "app/archive/ArchiveDialogs.h"
 
 #include "app/archive/create/CDlgArchiveFormat.h"
 #include "app/archive/create/CDlgCFQK.h"
@@ -10,7 +10,7 @@
 #include "app/archive/viewers/ArchiveWindowViewer.h"
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/frame/MainWindowExtensions.h"
+#include "app/commands/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
 #include "archive/newarchive/PenaltyRecord.h"
 #include "forms/hooks/FormServices.h"

@@ -1,7 +1,7 @@
-#include "app/controls/CSkinButton.h"
+#include "common/widgets/CSkinButton.h"
 
-#include "app/controls/CBufferDC.h"
 #include "common/draw/CFuncImage.h"
+#include "common/widgets/CBufferDC.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/gdi/SysColour.h"
 

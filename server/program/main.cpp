@@ -7,7 +7,7 @@
 #include "platform/gdi/FontMap.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
-#include "server/CVELMServerApp.h"
+#include "server/program/CVELMServerApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>

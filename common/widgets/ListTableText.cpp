@@ -1,4 +1,4 @@
-#include "app/controls/ListTableText.h"
+#include "common/widgets/ListTableText.h"
 
 std::string BuildListTableText(const std::vector<std::string>& headings, const std::vector<int>& widths,
                                const std::vector<std::vector<std::string>>& rows) {
