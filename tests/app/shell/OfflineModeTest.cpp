@@ -20,13 +20,13 @@ struct SeenAtArchiveWindow {
     std::vector<std::string> runtimeFiles; // the files in the runtime folder
 };
 
-// The regular files below the folder but the locks.
-std::vector<std::string> FilesBelow(const std::string& folder) {
+// The files below the folder, but for the locks of held folders when asked (empty, beside their folders).
+std::vector<std::string> FilesBelow(const std::string& folder, bool skipLocks = false) {
     std::vector<std::string> files;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          it != std::filesystem::recursive_directory_iterator(); ++it) {
-        if (it->is_regular_file() && it->path().filename() != "lock") {
+        if (it->is_regular_file() && !(skipLocks && it->path().extension() == ".lock")) {
             files.push_back(it->path().string());
         }
     }
@@ -71,7 +71,7 @@ protected:
             }
             m_seen.editable = app.m_bEditable;
             m_seen.newArchive = app.m_bNewArchive;
-            m_seen.copies = FilesBelow(P("cache/DataFiles"));
+            m_seen.copies = FilesBelow(P("cache/DataFiles"), true);
             struct stat info {};
             m_seen.copyMode =
                 m_seen.copies.size() == 1 && stat(m_seen.copies[0].c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
