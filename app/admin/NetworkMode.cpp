@@ -2,7 +2,6 @@
 
 #include "app/admin/CDlgDbSettings.h"
 #include "app/admin/CDlgServerConfig.h"
-#include "app/dialogs/CDlgWait.h"
 #include "app/login/CDlgLogin.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/SettingNames.h"
@@ -64,21 +63,6 @@ CDlgSocketClient::Hooks MakeHooks(CVELMApp& app) {
         if (app.m_pDlgLogin != nullptr) {
             app.m_pDlgLogin->EnableInputs();
         }
-    };
-    hooks.showWait = [](const std::string& text) -> std::function<void()> {
-        auto* wait = new CDlgWait;
-        wait->m_strMessage = text;
-        if (!wait->Create()) {
-            delete wait;
-            return {};
-        }
-        wait->SetText(text);
-        wait->show();
-        wait->repaint();
-        return [wait] {
-            wait->DestroyWindow();
-            delete wait;
-        };
     };
     hooks.runServerConfig = [&app] {
         return app.Services() != nullptr ? app.Services()->RunServerConfig(app) : RunServerConfig(app);

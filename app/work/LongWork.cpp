@@ -16,8 +16,6 @@
 
 namespace {
 
-std::atomic<int> g_running{0};
-
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -166,7 +164,7 @@ LongWork& LongWork::Disable(QWidget* control) {
 }
 
 bool LongWork::IsRunning() {
-    return g_running.load() > 0;
+    return ui::LongWorkDepth() > 0;
 }
 
 ui::WorkRunner& LongWork::Runner() {
@@ -214,8 +212,8 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
 }
 
 void LongWork::Begin() {
-    const bool nested = g_running.load() > 0;
-    ++g_running;
+    const bool nested = ui::LongWorkDepth() > 0;
+    ui::EnterLongWork();
     m_begun = true;
     m_context = std::make_unique<QObject>();
     for (auto& [control, wasEnabled] : m_disabled) {
@@ -296,7 +294,7 @@ void LongWork::End() {
             control->setEnabled(true);
         }
     }
-    --g_running;
+    ui::LeaveLongWork();
 }
 
 void LongWork::Pump() {

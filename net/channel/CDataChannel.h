@@ -54,6 +54,7 @@ public:
     static constexpr std::chrono::milliseconds kWaitWindowDelay{500};
     static constexpr std::chrono::milliseconds kWaitSlice{10};
     static constexpr const char* kWaitingForReply = "正在等待服务器响应...";
+    static constexpr const char* kUpdateWait = "正在更新文件，请耐心等待...";
 
     CDataChannel();
     ~CDataChannel() override;

@@ -124,14 +124,21 @@ bool CDataChannel::RequestUpdate(std::string strVersion) {
     if (reply.argument != kSuccess) {
         return false;
     }
-    // The offered program is checked in memory; nothing is written unless it passes.
-    const update::Verdict verdict =
-        update::CheckImage(reply.binary, m_updateTarget.strPublicKey, m_updateTarget.strInstalledVersion);
+    // The offered program is checked in memory; nothing is written unless it passes. For a program of many
+    // megabytes both take a while: they run on a worker while the window keeps painting.
+    update::Verdict verdict = update::Verdict::Accepted;
+    bool staged = false;
+    ui::WorkRunner& runner = m_pOwner != nullptr ? m_pOwner->Runner() : ui::DirectRunner();
+    runner.Run(kUpdateWait, true, [&](ui::WorkMonitor&) {
+        verdict = update::CheckImage(reply.binary, m_updateTarget.strPublicKey, m_updateTarget.strInstalledVersion);
+        staged = verdict == update::Verdict::Accepted && !m_updateTarget.strStagedPath.empty() &&
+                 Stage(m_updateTarget.strStagedPath, reply.binary);
+    });
     if (verdict != update::Verdict::Accepted) {
         m_strUpdateRefusal = update::VerdictMessage(verdict);
         return false;
     }
-    if (m_updateTarget.strStagedPath.empty() || !Stage(m_updateTarget.strStagedPath, reply.binary)) {
+    if (!staged) {
         m_strUpdateRefusal = kStagingFailed;
         return false;
     }

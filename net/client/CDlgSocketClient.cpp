@@ -59,11 +59,10 @@ void CDlgSocketClient::OnServerConnected() {
 }
 
 void CDlgSocketClient::RunUpdateHandOver() {
-    std::function<void()> closeWait = m_hooks.showWait ? m_hooks.showWait(kUpdateWait) : std::function<void()>();
-    const bool staged = m_channel.RequestUpdate(m_hooks.strOwnVersion);
-    if (closeWait) {
-        closeWait();
-    }
+    // The offer, its check and its staging wait under one wait window; the waits inside serve under it.
+    bool staged = false;
+    m_runner.Run(kUpdateWait, false,
+                 [&](ui::WorkMonitor&) { staged = m_channel.RequestUpdate(m_hooks.strOwnVersion); });
     if (!staged) {
         if (!m_channel.UpdateRefusal().empty()) {
             ui::MessageBox(m_channel.UpdateRefusal(), "提示", ui::MB_ICONERROR);

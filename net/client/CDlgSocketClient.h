@@ -14,7 +14,7 @@ class CDlgSocketClient : public QObject, public ChannelOwner {
 public:
     static constexpr int kRetryPeriodMs = 5000;
     static constexpr const char* kReconnected = " 服务器连接成功！ ";
-    static constexpr const char* kUpdateWait = "正在更新文件，请耐心等待...";
+    static constexpr const char* kUpdateWait = CDataChannel::kUpdateWait;
     static constexpr const char* kUpdaterFailed = "升级程序无法启动，已取消升级！";
 
     struct Hooks {
@@ -27,8 +27,6 @@ public:
         std::function<void(bool run)> runFrameStatusTimer;
         // Enables the login inputs when the login window is showing.
         std::function<void()> enableLoginInputs;
-        // Shows the please-wait window with the text; the returned function closes it.
-        std::function<std::function<void()>(const std::string&)> showWait;
         // The address dialog, modal; answers the button that ended it.
         std::function<int()> runServerConfig;
         // Starts the updater on the staged program; false when it cannot be started.

@@ -3,6 +3,7 @@
 #include "platform/gdi/Font.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/DialogSeam.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,9 @@
 
 namespace ui {
 namespace {
+
+// How often a test script that waits for long work to end looks again.
+constexpr int kSeamRetryMs = 5;
 
 std::string ClassName(const Dialog& dialog) {
     const char* mangled = typeid(dialog).name();
@@ -232,12 +236,8 @@ int Dialog::DoModal() {
     m_modal = true;
     if (DialogSeam* seam = DialogSeam::Active()) {
         DialogSeam::Script script = seam->TakeScript();
-        QTimer::singleShot(0, this, [this, script] {
-            script(*this);
-            if (m_modal) {
-                EndDialog(-1);
-            }
-        });
+        const int depth = LongWorkDepth();
+        QTimer::singleShot(0, this, [this, script, depth] { RunSeamScript(script, depth); });
         exec();
         seam->Record({m_templateId, GetWindowText(), m_result});
     } else {
@@ -246,6 +246,19 @@ int Dialog::DoModal() {
     m_modal = false;
     RunDestroy();
     return m_result;
+}
+
+void Dialog::RunSeamScript(const std::function<void(Dialog&)>& script, int depth) {
+    // The script stands for the clerk at this dialog: while long work begun after the dialog opened runs,
+    // the dialog takes no input, so the script waits for the work to end, as the clerk would.
+    if (LongWorkDepth() > depth) {
+        QTimer::singleShot(kSeamRetryMs, this, [this, script, depth] { RunSeamScript(script, depth); });
+        return;
+    }
+    script(*this);
+    if (m_modal) {
+        EndDialog(-1);
+    }
 }
 
 bool Dialog::Create(QWidget* parent) {

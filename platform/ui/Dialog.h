@@ -119,6 +119,7 @@ private:
     QWidget* CreateControl(const ControlTemplate& c);
     void ConnectCommand(QWidget* control, int id);
     void RunDestroy();
+    void RunSeamScript(const std::function<void(Dialog&)>& script, int depth);
 
     int m_templateId;
     int m_defId = IDOK;

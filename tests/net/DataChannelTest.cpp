@@ -9,6 +9,7 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/WirePeer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -111,8 +112,27 @@ private:
     std::vector<std::string> m_requests;
 };
 
+// Runs work where it is asked, as the program's runner does (a worker on a thread of its own), and notes
+// what it was asked to run.
+class RecordingRunner final : public ui::WorkRunner {
+public:
+    std::vector<std::pair<std::string, bool>> runs; // text, on a worker
+
+protected:
+    void Execute(const std::string& text, bool onWorker, const ui::WorkBody& body, std::chrono::milliseconds) override {
+        runs.emplace_back(text, onWorker);
+        ui::NoWorkMonitor quiet;
+        if (onWorker) {
+            std::thread([&] { body(quiet); }).join();
+        } else {
+            body(quiet);
+        }
+    }
+};
+
 struct Owner : ChannelOwner {
-    ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
+    ui::WorkRunner& Runner() override { return runner; }
+    RecordingRunner runner;
     void OnServerConnected() override { ++connected; }
     void OnServerConnectFailed() override { ++failed; }
     void OnServerDisconnected() override { ++disconnected; }
@@ -260,11 +280,15 @@ TEST_F(DataChannelTest, AnOfferedProgramIsStagedOnlyWhenItPassesItsChecks) {
     EXPECT_FALSE(m_channel.RequestUpdate("4.7.1.0"));
     EXPECT_EQ(m_channel.UpdateRefusal(), "");
 
+    m_owner.runner.runs.clear();
     m_service.Script(Reply("211|1", image));
     EXPECT_TRUE(m_channel.RequestUpdate("4.7.1.0"));
     std::ifstream in(staged, std::ios::binary);
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), image);
     EXPECT_EQ(m_service.Requests().back(), "210|4.7.1.0");
+    // Checking and writing a program of many megabytes is no work for the window thread.
+    const std::pair<std::string, bool> worker{CDataChannel::kUpdateWait, true};
+    EXPECT_NE(std::find(m_owner.runner.runs.begin(), m_owner.runner.runs.end(), worker), m_owner.runner.runs.end());
 }
 
 } // namespace

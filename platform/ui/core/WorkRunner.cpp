@@ -1,7 +1,11 @@
 #include "platform/ui/core/WorkRunner.h"
 
+#include <atomic>
+
 namespace ui {
 namespace {
+
+std::atomic<int> g_longWorkDepth{0};
 
 class DirectWorkRunner final : public WorkRunner {
 protected:
@@ -12,6 +16,18 @@ protected:
 };
 
 } // namespace
+
+int LongWorkDepth() {
+    return g_longWorkDepth.load();
+}
+
+void EnterLongWork() {
+    ++g_longWorkDepth;
+}
+
+void LeaveLongWork() {
+    --g_longWorkDepth;
+}
 
 WorkRunner& DirectRunner() {
     static DirectWorkRunner runner;

@@ -30,6 +30,12 @@ protected:
                          std::chrono::milliseconds showAfter) = 0;
 };
 
+// How many runs of long work with a window are under way on the window thread (a nested run counts too);
+// the program's runner keeps the count. While one runs, the windows open before it take no input.
+int LongWorkDepth();
+void EnterLongWork();
+void LeaveLongWork();
+
 // Runs the body at once on the calling thread with a monitor that shows nothing: for code that has no
 // window to keep alive (tools, batch runs, the tests of the logic).
 WorkRunner& DirectRunner();
