@@ -327,7 +327,7 @@ void ServiceHost::TakeFrames(Connection& c) {
     // One request at a time per connection: the next waits until the reply before it has left, and until
     // the replies of all connections together are under their cap.
     while (!c.gone && !c.closing && !c.busy && c.socket->PendingBytes() == 0) {
-        if (!MayStart(IsQuiet(c.peer), UnsentBytes())) {
+        if (WorkersAllBusy() || !MayStart(IsQuiet(c.peer), UnsentBytes())) {
             c.waiting = true;
             break;
         }
@@ -498,7 +498,15 @@ bool ServiceHost::MayStart(bool quiet, std::size_t unsent) const {
     return unsent <= m_limits.maxUnsentBytes && m_inFlight + m_limits.workers / 4 < m_limits.workers;
 }
 
+bool ServiceHost::WorkersAllBusy() const {
+    return m_pool && m_inFlight >= m_limits.workers;
+}
+
 void ServiceHost::ResumeWaiting() {
+    // Nothing can start while every worker serves: no walk over the connections then.
+    if (WorkersAllBusy()) {
+        return;
+    }
     // Clients of quiet addresses go first, then those whose address holds the fewest unsent bytes, and of
     // one address those that have had the fewest reply bytes: a client waiting for its first reply is not
     // held behind clients taking megabytes.

@@ -128,6 +128,7 @@ private:
     // Whether a request of a client of a quiet address or another may be served now, with so many reply
     // bytes unsent in all: the workers and the unsent cap allow it.
     bool MayStart(bool quiet, std::size_t unsent) const;
+    bool WorkersAllBusy() const;
     // Lets connections held back by the caps go on, while the caps allow.
     void ResumeWaiting();
     void Answer(Connection& c, Message reply);
