@@ -11,7 +11,9 @@
 
 #include <optional>
 
-CDlgDbSettings::CDlgDbSettings(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_DB_SETTINGS, parent), m_app(app) {
+CDlgDbSettings::CDlgDbSettings(QWidget* parent, CVELMApp& app)
+    : CSkinDialog(IDD_DLG_DB_SETTINGS, parent),
+      DbSettingsFields(*this, {IDC_DB_SERVER, IDC_DB_NAME, IDC_DB_USER, IDC_DB_PASSWORD, IDC_DB_TEST}), m_app(app) {
     RegisterAdminTemplates();
     m_strCaption = "数据库连接设置...";
 }
@@ -20,45 +22,27 @@ CDlgDbSettings::~CDlgDbSettings() = default;
 
 bool CDlgDbSettings::OnInitDialog() {
     CSkinDialog::OnInitDialog();
-    SubclassDlgItem(ui::IDOK, &m_btnOK);
-    SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
-    SubclassDlgItem(IDC_DB_TEST, &m_btnTest);
-    OnCommandId(IDC_DB_TEST, [this] { OnTestConnection(); });
     m_strServerName = m_app.m_strServerName;
     m_strDBName = m_app.m_strDBName;
     m_strDBUserName = m_app.m_strDBUserName;
     m_strDBPassword = m_app.m_strDBPassword;
-    SetDlgItemText(IDC_DB_SERVER, m_strServerName);
-    SetDlgItemText(IDC_DB_NAME, m_strDBName);
-    SetDlgItemText(IDC_DB_USER, m_strDBUserName);
-    SetDlgItemText(IDC_DB_PASSWORD, m_strDBPassword);
+    AttachFields([this] { OnTestConnection(); });
     return true;
 }
 
-void CDlgDbSettings::DoDataExchange() {
-    m_strServerName = GetDlgItemText(IDC_DB_SERVER);
-    m_strDBUserName = GetDlgItemText(IDC_DB_USER);
-    m_strDBPassword = GetDlgItemText(IDC_DB_PASSWORD);
-}
-
-bool CDlgDbSettings::TryConnection() {
-    CAdoDatabase trial;
-    const bool connected =
-        m_app.Services() != nullptr
-            ? m_app.Services()->ConnectDatabase(trial, kDbSqlServer, m_strServerName, m_strDBName, m_strDBUserName,
-                                                m_strDBPassword)
-            : trial.Connect(kDbSqlServer, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword);
-    trial.Close();
-    return connected;
+DbSettingsFields::Connector CDlgDbSettings::TrialConnector() const {
+    if (m_app.Services() == nullptr) {
+        return {};
+    }
+    return [this](CAdoDatabase& db, const std::string& server, const std::string& database, const std::string& user,
+                  const std::string& password) {
+        return m_app.Services()->ConnectDatabase(db, kDbSqlServer, server, database, user, password);
+    };
 }
 
 void CDlgDbSettings::OnTestConnection() {
-    DoDataExchange();
-    if (TryConnection()) {
-        ui::MessageBox(kTestPassed, "提示", ui::MB_ICONINFORMATION);
-    } else {
-        ui::MessageBox(kConnectFailed, "提示", ui::MB_ICONERROR);
-    }
+    // The database is shown, not changed.
+    TestFields(false, TrialConnector());
 }
 
 void CDlgDbSettings::OnOK() {
@@ -66,8 +50,8 @@ void CDlgDbSettings::OnOK() {
     if (!CheckStorableInput(*this, {{IDC_DB_SERVER, "服务器IP"}, {IDC_DB_USER, "用户名"}, {IDC_DB_PASSWORD, "密码"}})) {
         return;
     }
-    DoDataExchange();
-    if (!TryConnection()) {
+    ReadFields(false);
+    if (!TryFields(TrialConnector())) {
         ui::MessageBox(kConnectFailed, "提示", ui::MB_ICONERROR);
         return;
     }

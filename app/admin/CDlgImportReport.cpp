@@ -1,11 +1,11 @@
 #include "app/admin/CDlgImportReport.h"
 
 #include "admin/DataImport.h"
-#include "admin/ReportFile.h"
 #include "app/admin/AdminTree.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
@@ -17,6 +17,7 @@
 namespace {
 
 constexpr const char* kFilter = "上报电子档案 (*.vrx)|*.vrx|";
+constexpr const char* kReading = "正在打开文件，请耐心等待...";
 constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255);
 constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
 constexpr const char* kTreeLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
@@ -133,7 +134,8 @@ void CDlgImportReport::LoadLocalUnits() {
 }
 
 void CDlgImportReport::OnTimer(int id) {
-    if (id == kTimerId) {
+    // While the file is read or imported the runner holds the buttons disabled; the timer keeps off them.
+    if (id == kTimerId && !LongWork::IsRunning()) {
         EnableDlgItem(IDC_RUN, m_pFileTree->topLevelItemCount() > 0);
     }
 }
@@ -191,7 +193,9 @@ void CDlgImportReport::ShowFile(const std::string& path) {
     m_arrFileNodes.clear();
     std::vector<std::unique_ptr<OrgNode>> nodes;
     std::string message;
-    if (!admin::ReadReportFileNodes(m_strPath, nodes, message)) {
+    bool read = false;
+    ReadFile([&] { read = m_readNodes(m_strPath, nodes, message); });
+    if (!read) {
         ui::MessageBox(message, "提示", ui::MB_ICONERROR);
         return;
     }
@@ -219,6 +223,14 @@ void CDlgImportReport::ShowFile(const std::string& path) {
     SetDlgItemText(IDC_HINT, "提示：智能找到接收单位 - " + ReceivingPath());
 }
 
+void CDlgImportReport::ReadFile(const std::function<void()>& read) {
+    // Each reading deciphers the whole file into a private copy and checks it: seconds for a large file.
+    // It opens a database of its own, so it runs on a worker while the window keeps painting.
+    LongWork work(kReading);
+    work.Disable(&m_btnRun).Disable(&m_btnBrowse).Disable(&m_btnRoot).Disable(&m_btnCancel);
+    work.OnWorker([&read](ui::WorkMonitor&) { read(); });
+}
+
 void CDlgImportReport::OnImport() {
     const OrgNode* receiving = NodeOfItem(m_pReceivingItem);
     const std::string receivingId = receiving != nullptr ? receiving->ID : std::string();
@@ -230,7 +242,8 @@ void CDlgImportReport::OnImport() {
                 chain.insert(chain.begin(), node->ID);
             }
         }
-        const std::optional<int> inFile = admin::CountFileIds(m_strPath, chain);
+        std::optional<int> inFile;
+        ReadFile([&] { inFile = m_countIds(m_strPath, chain); });
         if (!inFile) {
             return;
         }

@@ -3,11 +3,14 @@
 #include "app/controls/CEditSearch.h"
 #include "app/controls/CLabelCtrl.h"
 #include "app/controls/CPercentProgressCtrl.h"
+#include "admin/ReportFile.h"
 #include "app/dialogs/CSkinDialog.h"
 #include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,12 @@ public:
     // Reads the chosen file into the file tree and proposes the receiving unit.
     void ShowFile(const std::string& path);
     std::string ReceivingPath() const;
+    // How the file's nodes are read and its ids counted, on the worker of the reading (slower ones in tests
+    // of the wait window).
+    std::function<bool(const std::string&, std::vector<std::unique_ptr<OrgNode>>&, std::string&)> m_readNodes =
+        admin::ReadReportFileNodes;
+    std::function<std::optional<int>(const std::string&, const std::vector<std::string>&)> m_countIds =
+        admin::CountFileIds;
 
     std::string m_strPath;
     CPercentProgressCtrl m_progress;
@@ -62,6 +71,8 @@ protected:
 private:
     QTreeWidget* MakeTree(int id, int placeId);
     void SetReceivingItem(QTreeWidgetItem* item);
+    // Runs a reading of the chosen file through the runner, off the window thread.
+    void ReadFile(const std::function<void()>& read);
 
     CVELMApp& m_app;
 };

@@ -19,9 +19,13 @@
 #include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/app/StallCheck.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <thread>
 
 namespace {
 
@@ -352,6 +356,54 @@ TEST_F(DataDialogs, ABackupIntoAMissingFolderNamesItAndClaimsNoSuccess) {
     EXPECT_EQ(boxes.Last().text.rfind("备份数据失败！\r\n", 0), 0u) << boxes.Last().text;
     EXPECT_NE(boxes.Last().text.find(P("no/such/folder")), std::string::npos) << boxes.Last().text;
     EXPECT_FALSE(std::filesystem::exists(P("no/such/folder/saved.bak")));
+}
+
+// Each reading of a report file deciphers and checks all of it: seconds for a large file. Choosing one and
+// checking the receiving unit against it keep the window thread alive.
+TEST_F(DataDialogs, ReadingALargeReportFileLeavesTheWindowThreadAlive) {
+    CAdoDatabase lower;
+    MakeDatabase(P("lower.db"));
+    ASSERT_TRUE(Run(lower, P("lower.db"), {Unit("u7", "远区局", "", 1), Person("p7", "赵六", "u7", 1)}));
+    ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
+    {
+        admin::DataFileWriter file(P("large.vrx"));
+        ASSERT_TRUE(file.Create());
+        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
+    }
+    lower.Close();
+    // Longer than the watchdog allows, as for a file of some hundred megabytes.
+    const auto slowly = [] { std::this_thread::sleep_for(2 * apptest::StallCheck::kLimit); };
+
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("large.vrx"));
+    RunCommand<CDlgImportReport>(cmd::kImportReportData, [&](CDlgImportReport& d) {
+        d.m_readNodes = [&](const std::string& path, std::vector<std::unique_ptr<OrgNode>>& nodes, std::string& text) {
+            slowly();
+            return admin::ReadReportFileNodes(path, nodes, text);
+        };
+        d.m_countIds = [&](const std::string& path, const std::vector<std::string>& ids) {
+            slowly();
+            return admin::CountFileIds(path, ids);
+        };
+        apptest::StallCheck stalls;
+        d.OnCommand(IDC_BROWSE);
+        d.SelectReceivingUnit("u1");
+        // The dialog's own timer, which enables 导入 once a file is shown, must not undo the runner's guard.
+        bool runEnabledWhileReading = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] { runEnabledWhileReading |= d.m_btnRun.isEnabled(); });
+        look.start(CDlgImportReport::kTimerPeriodMs / 4);
+        boxes.QueueAnswer(ui::IDNO);
+        d.OnCommand(IDC_RUN);
+        look.stop();
+        EXPECT_TRUE(stalls.NoStall());
+        EXPECT_FALSE(runEnabledWhileReading);
+        EXPECT_EQ(d.m_pFileTree->topLevelItemCount(), 1);
+        EXPECT_TRUE(d.m_btnBrowse.isEnabled()) << "the reading gives its controls back";
+    });
+    EXPECT_EQ(boxes.Last().text, "确认是否导入到\"/市纪委/区局\"吗？");
+    EXPECT_EQ(Query("select count(*) from AD01 where ID='u7'"), "0");
 }
 
 // An import whose rows cannot be stored (the receiving database lacks a table) leaves the database as it was.
