@@ -57,6 +57,17 @@ protected:
         m_folders.reset();
     }
 
+    // A lower office's report file made from its own database seeded with the statements.
+    void MakeReportFile(const std::string& name, const std::vector<std::string>& statements) {
+        CAdoDatabase lower;
+        MakeDatabase(P("lower.db"));
+        ASSERT_TRUE(Run(lower, P("lower.db"), statements));
+        ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
+        admin::DataFileWriter file(P(name));
+        ASSERT_TRUE(file.Create());
+        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
+    }
+
     // Runs the command with the script inside its dialog.
     template <class D>
     void RunCommand(int id, std::function<void(D&)> script) {
@@ -161,18 +172,9 @@ TEST_F(DataDialogs, ReportExportOfChosenPersonsCarriesTheirUnits) {
 
 TEST_F(DataDialogs, ImportReportFindsTheEarlierReceivingUnitAndRefusesOneInsideTheFile) {
     // A lower office's file whose root "u1" came here before under "r".
-    CAdoDatabase lower;
-    MakeDatabase(P("lower.db"));
-    ASSERT_TRUE(Run(lower, P("lower.db"),
-                    {Unit("u1", "区局", "", 1), Person("p3", "王五", "u1", 1),
-                     "insert into AD02 (WID,RID,WJM,NF,SBZT,LX) values ('w3','p3','新记录',2021,0,3)"}));
-    ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
-    {
-        admin::DataFileWriter file(P("lower.vrx"));
-        ASSERT_TRUE(file.Create());
-        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
-    }
-    lower.Close();
+    ASSERT_NO_FATAL_FAILURE(MakeReportFile(
+        "lower.vrx", {Unit("u1", "区局", "", 1), Person("p3", "王五", "u1", 1),
+                      "insert into AD02 (WID,RID,WJM,NF,SBZT,LX) values ('w3','p3','新记录',2021,0,3)"}));
     std::ofstream(P("broken.vrx")) << "broken";
 
     ui::MessageBoxSeam boxes;
@@ -361,16 +363,7 @@ TEST_F(DataDialogs, ABackupIntoAMissingFolderNamesItAndClaimsNoSuccess) {
 // Each reading of a report file deciphers and checks all of it: seconds for a large file. Choosing one and
 // checking the receiving unit against it keep the window thread alive.
 TEST_F(DataDialogs, ReadingALargeReportFileLeavesTheWindowThreadAlive) {
-    CAdoDatabase lower;
-    MakeDatabase(P("lower.db"));
-    ASSERT_TRUE(Run(lower, P("lower.db"), {Unit("u7", "远区局", "", 1), Person("p7", "赵六", "u7", 1)}));
-    ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
-    {
-        admin::DataFileWriter file(P("large.vrx"));
-        ASSERT_TRUE(file.Create());
-        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
-    }
-    lower.Close();
+    ASSERT_NO_FATAL_FAILURE(MakeReportFile("large.vrx", {Unit("u7", "远区局", "", 1), Person("p7", "赵六", "u7", 1)}));
     // Longer than the watchdog allows, as for a file of some hundred megabytes.
     const auto slowly = [] { std::this_thread::sleep_for(2 * apptest::StallCheck::kLimit); };
 
@@ -408,16 +401,7 @@ TEST_F(DataDialogs, ReadingALargeReportFileLeavesTheWindowThreadAlive) {
 
 // An import whose rows cannot be stored (the receiving database lacks a table) leaves the database as it was.
 TEST_F(DataDialogs, AReportImportThatFailsChangesNothingAndClaimsNoSuccess) {
-    CAdoDatabase lower;
-    MakeDatabase(P("lower.db"));
-    ASSERT_TRUE(Run(lower, P("lower.db"), {Unit("u9", "新区局", "", 1), Person("p9", "王五", "u9", 1)}));
-    ASSERT_TRUE(admin::ConnectDataFile(lower, P("lower.db")));
-    {
-        admin::DataFileWriter file(P("lower.vrx"));
-        ASSERT_TRUE(file.Create());
-        ASSERT_EQ(admin::ExportDataFile(lower, file, {}, nullptr, ""), "");
-    }
-    lower.Close();
+    ASSERT_NO_FATAL_FAILURE(MakeReportFile("lower.vrx", {Unit("u9", "新区局", "", 1), Person("p9", "王五", "u9", 1)}));
     ASSERT_TRUE(m_app->m_adoDatabase.Execute("drop table AD03"));
 
     ui::MessageBoxSeam boxes;
