@@ -1,12 +1,10 @@
 #include "net/server/WorkerPool.h"
 
+#include <algorithm>
+
 namespace wire {
 
-WorkerPool::WorkerPool(std::size_t workers) {
-    for (std::size_t i = 0; i < workers; ++i) {
-        m_threads.emplace_back([this] { Run(); });
-    }
-}
+WorkerPool::WorkerPool(std::size_t maxThreads) : m_maxThreads(std::max<std::size_t>(maxThreads, 1)) {}
 
 WorkerPool::~WorkerPool() {
     {
@@ -20,12 +18,21 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-void WorkerPool::Post(std::uint64_t rank, Job job) {
+void WorkerPool::Post(Job job) {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
-        m_queue.emplace(std::make_pair(rank, m_arrivals++), std::move(job));
+        m_queue.push_back(std::move(job));
+        if (m_idle < m_queue.size() && m_threads.size() < m_maxThreads) {
+            m_threads.emplace_back([this] { Run(); });
+            ++m_idle;
+        }
     }
     m_wake.notify_one();
+}
+
+std::size_t WorkerPool::Threads() const {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    return m_threads.size();
 }
 
 void WorkerPool::Run() {
@@ -37,10 +44,13 @@ void WorkerPool::Run() {
             if (m_stopping) {
                 return;
             }
-            job = std::move(m_queue.begin()->second);
-            m_queue.erase(m_queue.begin());
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+            --m_idle;
         }
         job();
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        ++m_idle;
     }
 }
 

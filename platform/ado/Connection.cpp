@@ -149,6 +149,12 @@ void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point
     }
 }
 
+void Connection::Interrupt() {
+    if (m_backend) {
+        m_backend->Interrupt();
+    }
+}
+
 bool Connection::StoppedByDeadline() const {
     return m_backend && m_backend->StoppedByDeadline();
 }

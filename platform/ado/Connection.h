@@ -71,6 +71,9 @@ public:
     void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
     // True when a statement was stopped for the deadline since it was set.
     bool StoppedByDeadline() const;
+    // Safe from another thread while the connection is open: the statement running now stops and fails,
+    // and so does every one after it until the deadline is set again (a service stopping, a client gone).
+    void Interrupt();
 
     const Error& GetLastError() const { return m_lastError; }
 

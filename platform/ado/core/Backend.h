@@ -144,15 +144,24 @@ public:
     void SetDeadline(std::optional<TimePoint> deadline) {
         m_deadline = deadline;
         m_stoppedByDeadline = false;
+        m_interrupted = false;
         DeadlineChanged();
     }
     // True when a statement since the deadline was set was stopped for it.
     virtual bool StoppedByDeadline() const { return m_stoppedByDeadline; }
+    // From another thread while the connection works: the statement running now stops and fails, and so
+    // does every one after it until the deadline is set again.
+    void Interrupt() {
+        m_interrupted = true;
+        InterruptNow();
+    }
 
 protected:
     virtual void DeadlineChanged() {}
+    virtual void InterruptNow() {}
     std::optional<TimePoint> m_deadline;
     std::atomic<bool> m_stoppedByDeadline{false};
+    std::atomic<bool> m_interrupted{false};
 
 private:
     std::uint64_t m_serial;

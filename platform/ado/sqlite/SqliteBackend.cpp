@@ -4,6 +4,7 @@
 #include "platform/ado/core/DataTypes.h"
 #include "platform/ado/sql/SqlLexer.h"
 #include "platform/ado/sqlite/Collations.h"
+#include "platform/ado/sqlite/FileHolder.h"
 #include "platform/ado/sqlite/InternalScope.h"
 #include "platform/ado/sqlite/JetTypes.h"
 #include "platform/ado/sqlite/Quoting.h"
@@ -209,8 +210,13 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         Raise(kErrFail, "不可识别的数据库格式 '" + path + "'。");
     }
     sqlite3* raw = nullptr;
-    // A connection is used on the thread that made it (Ado.h): SQLite need not lock it on every call.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A connection is used by one thread at a time (Ado.h): SQLite need not lock it on every call. The
+    // connections of a process that shares the file among them go through the "unix-excl" file system
+    // of SQLite: the process takes the file's lock alone, so every other program (a second service, a
+    // desktop program, the sqlite3 shell) is refused while any of them is open, and they coordinate among
+    // themselves in memory (the WAL index is kept on the heap, not in a -shm file beside the database).
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   withinProcess ? "unix-excl" : nullptr);
     std::unique_ptr<SqliteBackend> backend(new SqliteBackend(raw));
     if (rc != SQLITE_OK) {
         backend->m_db.RaiseLast(rc);
@@ -239,7 +245,8 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
             // the file: an exclusive opener elsewhere is refused while any of them is open.
             const std::vector<std::vector<std::string>> mode = backend->m_db.Rows("PRAGMA journal_mode=WAL");
             if (mode.empty() || mode[0].empty() || !sql::EqualsNoCase(mode[0][0], "wal")) {
-                Raise(kErrFail, "文件已在使用中。");
+                const std::string holder = FileHolder(path);
+                Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
             }
         }
         backend->m_db.Rows("SELECT count(*) FROM sqlite_master");
@@ -247,7 +254,8 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     } catch (const Error&) {
         const int code = sqlite3_errcode(db) & 0xFF;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            Raise(kErrFail, "文件已在使用中。");
+            const std::string holder = FileHolder(path);
+            Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
         }
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
             Raise(kErrFail, "不可识别的数据库格式 '" + path + "'。");
@@ -290,8 +298,15 @@ void SqliteBackend::DeadlineChanged() {
     }
 }
 
+void SqliteBackend::InterruptNow() {
+    sqlite3_interrupt(m_db.Handle());
+}
+
 int SqliteBackend::CheckDeadline(void* self) {
     auto* backend = static_cast<SqliteBackend*>(self);
+    if (backend->m_interrupted) {
+        return 1;
+    }
     if (backend->m_deadline && std::chrono::steady_clock::now() >= *backend->m_deadline) {
         backend->m_stoppedByDeadline = true;
         return 1;

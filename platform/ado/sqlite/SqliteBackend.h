@@ -47,6 +47,7 @@ public:
 
 protected:
     void DeadlineChanged() override;
+    void InterruptNow() override;
 
 private:
     // Asked by SQLite every few thousand steps of a statement: non-zero stops it.

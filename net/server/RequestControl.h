@@ -1,0 +1,44 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+
+// What the service's host and the one who serves a request share about it: the host may call the request
+// off (its client went, the service stops) from its event loop, and a statement running for it is then
+// interrupted at once; and the host says how many reply bytes the service may hold while it is served.
+namespace wire {
+
+class RequestControl {
+public:
+    explicit RequestControl(std::size_t replyAllowance = std::numeric_limits<std::size_t>::max())
+        : m_replyAllowance(replyAllowance) {}
+    RequestControl(const RequestControl&) = delete;
+    RequestControl& operator=(const RequestControl&) = delete;
+
+    // From any thread: the request is to end as soon as it can, for the reason given (the text its client
+    // is answered with, empty when its client has gone). Only the first call counts.
+    void Cancel(const std::string& why);
+    bool Cancelled() const { return m_cancelled.load(); }
+    std::string Why() const;
+
+    // While something that can be interrupted works for the request, a cancel calls its interrupt (on the
+    // cancelling thread). False, with nothing kept, when the request is already cancelled.
+    bool SetInterrupt(std::function<void()> interrupt);
+    // Once it returns, no interrupt runs any more.
+    void ClearInterrupt();
+
+    std::size_t ReplyAllowance() const { return m_replyAllowance; }
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_cancelled{false};
+    std::string m_why;
+    std::function<void()> m_interrupt;
+    std::size_t m_replyAllowance;
+};
+
+} // namespace wire
