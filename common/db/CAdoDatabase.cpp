@@ -244,8 +244,9 @@ ado::RecordsetPtr CAdoDatabase::OpenOwn(const std::string& strSql) {
 
 std::string CAdoDatabase::QueryValue(std::string strSql) {
     std::string result;
-    ado::RecordsetPtr rs = OpenOwn(strSql);
-    if (!rs) {
+    // Only the first row is read: the others are never fetched.
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!OpenWith(strSql, rs, ado::adOpenForwardOnly, ado::adCmdText)) {
         return result;
     }
     if (!rs->IsEOF()) {

@@ -18,6 +18,8 @@ constexpr const char* kSocketFailed = "套接字创建失败！";
 constexpr const char* kBindFailed = "绑定端口失败！";
 constexpr const char* kListenFailed = "监听端口失败！";
 constexpr const char* kUpdateFile = "Component/VELM";
+// What the service's connections to an Access-kind file hold besides results: their page caches.
+constexpr std::size_t kDatabaseCaches = 64u << 20;
 
 // A plain file name: the database lies in the service's own data folder and nowhere else.
 bool IsPlainFileName(const std::string& name) {
@@ -124,6 +126,9 @@ void CDataChannel::JoinCloser() {
 
 bool CDataChannel::StartListen(const std::string& ip, int port) {
     StopListen();
+    // No statement of a client makes a value longer than the largest reply (each connection's limit), and
+    // all of them together hold no more than one such reply and their caches.
+    ado::Connection::LimitDatabaseMemory(m_maxReply + kDatabaseCaches);
     if (!OpenServiceDatabase()) {
         return false;
     }

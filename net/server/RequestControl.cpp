@@ -33,4 +33,20 @@ void RequestControl::ClearInterrupt() {
     m_interrupt = nullptr;
 }
 
+void RequestControl::HoldUntilSent(std::function<void()> giveBack) {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_giveBack = std::move(giveBack);
+}
+
+void RequestControl::Sent() {
+    std::function<void()> giveBack;
+    {
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        giveBack.swap(m_giveBack);
+    }
+    if (giveBack) {
+        giveBack();
+    }
+}
+
 } // namespace wire

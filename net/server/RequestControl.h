@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,8 +15,10 @@ namespace wire {
 
 class RequestControl {
 public:
-    explicit RequestControl(std::size_t replyAllowance = std::numeric_limits<std::size_t>::max())
-        : m_replyAllowance(replyAllowance) {}
+    explicit RequestControl(std::size_t replyAllowance = std::numeric_limits<std::size_t>::max(),
+                            std::shared_ptr<const std::atomic<std::size_t>> unsent = nullptr)
+        : m_replyAllowance(replyAllowance), m_unsent(std::move(unsent)) {}
+    ~RequestControl() { Sent(); }
     RequestControl(const RequestControl&) = delete;
     RequestControl& operator=(const RequestControl&) = delete;
 
@@ -31,7 +34,15 @@ public:
     // Once it returns, no interrupt runs any more.
     void ClearInterrupt();
 
+    // How many reply bytes the service may hold, with those unsent, while this request is served; and how
+    // many are unsent now (kept up to date by the host; 0 when none tells).
     std::size_t ReplyAllowance() const { return m_replyAllowance; }
+    std::size_t UnsentNow() const { return m_unsent ? m_unsent->load() : 0; }
+
+    // The memory the request's reply takes is given back (giveBack runs, once) when the host has queued
+    // the reply or has none to queue: until then it counts as the reply being built.
+    void HoldUntilSent(std::function<void()> giveBack);
+    void Sent();
 
 private:
     mutable std::mutex m_mutex;
@@ -39,6 +50,8 @@ private:
     std::string m_why;
     std::function<void()> m_interrupt;
     std::size_t m_replyAllowance;
+    std::shared_ptr<const std::atomic<std::size_t>> m_unsent;
+    std::function<void()> m_giveBack;
 };
 
 } // namespace wire

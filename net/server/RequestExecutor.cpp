@@ -72,9 +72,13 @@ RequestExecutor::RequestExecutor(CAdoDatabase& db, const StatementGuard& guard, 
 RequestExecutor::RequestExecutor(std::vector<CAdoDatabase*> databases, const StatementGuard& guard,
                                  std::string updateFile, std::size_t maxReplyBinary)
     : m_databases(std::move(databases)), m_guard(guard), m_updateFile(std::move(updateFile)),
-      m_maxReplyBinary(maxReplyBinary), m_free(m_databases),
-      m_onSqlite(!m_databases.empty() && m_databases.front()->m_pConnection &&
-                 m_databases.front()->m_pConnection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite) {}
+      m_maxReplyBinary(maxReplyBinary), m_free(m_databases) {}
+
+bool RequestExecutor::OnSqlite() {
+    const std::lock_guard<std::mutex> hold(m_freeLock);
+    const CAdoDatabase* first = m_databases.front();
+    return first->m_pConnection && first->m_pConnection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite;
+}
 
 void RequestExecutor::SetConnect(Connect connect, std::size_t most) {
     const std::lock_guard<std::mutex> hold(m_freeLock);
@@ -167,6 +171,28 @@ void RequestExecutor::GiveWriteTurn() {
     m_writeFreed.notify_one();
 }
 
+bool RequestExecutor::MayBuild(std::size_t& held, std::size_t bytes, const RequestControl& control) {
+    if (bytes > m_maxReplyBinary) {
+        return false;
+    }
+    if (bytes <= held) {
+        return true;
+    }
+    const std::lock_guard<std::mutex> hold(m_buildLock);
+    const std::size_t more = bytes - held;
+    if (m_building + more + control.UnsentNow() > control.ReplyAllowance()) {
+        return false;
+    }
+    m_building += more;
+    held = bytes;
+    return true;
+}
+
+void RequestExecutor::GiveBackBuilt(std::size_t held) {
+    const std::lock_guard<std::mutex> hold(m_buildLock);
+    m_building -= held;
+}
+
 std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
     RequestControl control;
     return ServeInTime(request, control);
@@ -188,7 +214,7 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     const auto deadline = start + m_timeLimit;
     // SQLite lets one connection write at a time; the others would fail after a short wait instead of
     // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none.
-    const bool writes = m_onSqlite && !OnlyReads(request);
+    const bool writes = OnSqlite() && !OnlyReads(request);
     if (writes && !TakeWriteTurn(std::min(deadline, start + m_writeWait), control)) {
         return control.Cancelled() ? calledOff() : std::optional<Message>(Reply(request.command, kDatabaseBusy));
     }
@@ -219,8 +245,18 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
             return calledOff();
         }
     }
+    // What its statements read counts toward the reply memory until the host has its reply.
+    auto held = std::make_shared<std::size_t>(0);
+    if (connection) {
+        connection->SetResultGuard(
+            [this, held, &control](std::size_t bytes) { return MayBuild(*held, bytes, control); }, m_maxReplyBinary);
+    }
     std::optional<Message> reply = Serve(*db, request);
     control.ClearInterrupt();
+    if (connection) {
+        connection->SetResultGuard(nullptr, 0);
+    }
+    control.HoldUntilSent([this, held] { GiveBackBuilt(*held); });
     if (connection) {
         // What it left unfinished goes: a failure changes nothing.
         if (connection->InTransaction()) {
@@ -259,16 +295,18 @@ Message RequestExecutor::OpenRecordset(CAdoDatabase& db, const std::string& sql)
     if (!m_guard.IsAllowed(sql)) {
         return Reply(kOpenRecordset, kStatementRefused);
     }
+    // The rows are read as the image is written: the image is all the reply holds.
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    rs->SetCursorLocation(ado::adUseClient);
-    if (!db.OpenRecordset(sql, rs)) {
-        return Reply(kOpenRecordset, db.m_strError);
+    if (!db.OpenRecordsetForward(sql, rs)) {
+        return Reply(kOpenRecordset,
+                     rs->GetLastError().GetCode() == ado::kErrOutOfMemory ? std::string(kOutOfMemory) : db.m_strError);
     }
     ado::Bytes image;
     const bool saved = rs->Save(image);
+    const ado::HResult failure = saved ? 0 : rs->GetLastError().GetCode();
     rs->Close();
     if (!saved) {
-        return Reply(kOpenRecordset, kImageFailed);
+        return Reply(kOpenRecordset, failure == ado::kErrOutOfMemory ? kOutOfMemory : kImageFailed);
     }
     if (image.size() > m_maxReplyBinary) {
         return Reply(kOpenRecordset, kReplyTooLarge);

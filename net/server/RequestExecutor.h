@@ -64,6 +64,14 @@ private:
     // not come in time or the request was called off.
     bool TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control);
     void GiveWriteTurn();
+    // Whether the database is an Access-kind file (one writer at a time).
+    bool OnSqlite();
+
+    // Whether a statement of a request may have read so many bytes of results: no more than the largest
+    // reply, and with what other requests build and the replies unsent, no more than the request's
+    // allowance. held: what the request has counted so far.
+    bool MayBuild(std::size_t& held, std::size_t bytes, const RequestControl& control);
+    void GiveBackBuilt(std::size_t held);
 
     std::string Execute(CAdoDatabase& db, const std::string& sql);
     std::string ExecuteBatch(CAdoDatabase& db, const std::string& argument);
@@ -83,10 +91,12 @@ private:
     std::mutex m_freeLock;
     std::condition_variable m_freed;
     std::vector<CAdoDatabase*> m_free;
-    bool m_onSqlite; // an Access-kind file: one writer at a time
     Connect m_connect;
     std::size_t m_most = 0;
     std::size_t m_opening = 0;
+    // The result bytes the requests being served have read, of all of them.
+    std::mutex m_buildLock;
+    std::size_t m_building = 0;
     // The one writer of an Access-kind file.
     std::mutex m_writeLock;
     std::condition_variable m_writeFreed;

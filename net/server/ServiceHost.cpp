@@ -158,6 +158,7 @@ void ServiceHost::Stop() {
     m_inFlight = 0;
     m_connections.clear();
     m_admission.reset();
+    m_unsentGauge->store(0);
     m_pendingBytes = 0;
     m_overBudget = 0;
     m_refusing = 0;
@@ -411,7 +412,7 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     c.busy = true;
     ++m_inFlight;
     const std::uint64_t id = c.id;
-    auto control = std::make_shared<RequestControl>(start.replyAllowance);
+    auto control = std::make_shared<RequestControl>(start.replyAllowance, m_unsentGauge);
     c.control = control;
     auto request = std::make_shared<Message>(std::move(*c.held));
     c.held.reset();
@@ -433,7 +434,12 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
         }
         request->binary = Bytes(); // the request's bytes go before its reply is sent
         QMetaObject::invokeMethod(
-            loop, [this, id, reply, outOfMemory] { OnServed(id, std::move(*reply), outOfMemory); },
+            loop,
+            [this, id, control, reply, outOfMemory] {
+                OnServed(id, std::move(*reply), outOfMemory);
+                // Queued (or dropped): the memory its building took counts as unsent from now on.
+                control->Sent();
+            },
             Qt::QueuedConnection);
     });
 }
@@ -520,6 +526,7 @@ void ServiceHost::CountHeld(Connection& c) {
 void ServiceHost::CountUnsent(Connection& c) {
     if (m_admission && c.refusal.empty() && !c.gone) {
         m_admission->SetUnsent(c.id, c.socket->PendingBytes());
+        m_unsentGauge->store(m_admission->Unsent());
     }
 }
 
@@ -638,6 +645,7 @@ void ServiceHost::Remove(Connection* c) {
     if (c->refusal.empty()) {
         if (m_admission) {
             m_admission->Remove(c->id);
+            m_unsentGauge->store(m_admission->Unsent());
         }
         Write("client " + c->peer + " disconnected");
     } else {

@@ -7,6 +7,7 @@
 #include "platform/net/Addresses.h"
 #include "platform/net/AsyncSocket.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -164,6 +165,8 @@ private:
     bool m_stopped = true; // not listening, and told so
     bool m_flushOver = false;
     std::function<void()> m_onStopped;
+    // The unsent reply bytes in all, as the workers read them for the memory their replies may take.
+    std::shared_ptr<std::atomic<std::size_t>> m_unsentGauge = std::make_shared<std::atomic<std::size_t>>(0);
     // Tells a queued call of the stop's end whether this host is still there.
     std::shared_ptr<int> m_token = std::make_shared<int>(0);
 };

@@ -149,6 +149,16 @@ void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point
     }
 }
 
+void Connection::SetResultGuard(ResultGuard guard, std::size_t valueLimit) {
+    if (m_backend) {
+        m_backend->SetResultGuard(std::move(guard), valueLimit);
+    }
+}
+
+void Connection::LimitDatabaseMemory(std::size_t bytes) {
+    sqlite::SqliteBackend::LimitHeap(bytes);
+}
+
 void Connection::Interrupt() {
     if (m_backend) {
         m_backend->Interrupt();

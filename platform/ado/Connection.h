@@ -7,6 +7,7 @@
 #include "platform/ado/core/Variant.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,17 @@ public:
     // Safe from another thread while the connection is open: the statement running now stops and fails,
     // and so does every one after it until the deadline is set again (a service stopping, a client gone).
     void Interrupt();
+
+    // Bounds what the results of each statement from now on may take (a service running its clients'
+    // statements): the guard is asked with the bytes the statement's values have taken so far as they are
+    // read (for a forward-only recordset, all it has handed out), and past what it allows the statement
+    // fails with kErrOutOfMemory ("内存不足。"); no single value may be longer than valueLimit bytes (0:
+    // as the database allows). An empty guard bounds nothing.
+    using ResultGuard = std::function<bool(std::size_t bytes)>;
+    void SetResultGuard(ResultGuard guard, std::size_t valueLimit);
+    // The most memory the Access-kind databases of this process may take together (0: no limit); past
+    // it a statement fails with kErrOutOfMemory.
+    static void LimitDatabaseMemory(std::size_t bytes);
 
     const Error& GetLastError() const { return m_lastError; }
 

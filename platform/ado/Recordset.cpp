@@ -708,7 +708,19 @@ bool Recordset::SetFilter(const std::string& criteria) {
 bool Recordset::Save(Bytes& out) {
     return Guard([&] {
         RequireOpen();
-        RequireNotStreaming();
+        if (IsStreaming()) {
+            // The rows from the current one to the last go into the image as they come, each let go
+            // before the next is read: the image is all that grows.
+            detail::ImageWriter writer(out, m_data.columns);
+            while (!m_streamEnd) {
+                writer.AddRow(m_row);
+                m_row.clear();
+                m_streamMoved = true;
+                FetchStreamRow();
+            }
+            writer.Finish();
+            return;
+        }
         std::vector<std::size_t> rows(VisibleCount());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             rows[i] = RowAt(i);

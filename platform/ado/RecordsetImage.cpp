@@ -158,12 +158,12 @@ Variant ReadCell(Reader& r) {
 
 } // namespace
 
-Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell) {
-    if (columns.size() > kMaxImageColumns || rows.size() > std::numeric_limits<std::uint32_t>::max()) {
+ImageWriter::ImageWriter(Bytes& out, const std::vector<ColumnInfo>& columns) : m_out(out), m_width(columns.size()) {
+    if (columns.size() > kMaxImageColumns) {
         Raise(kErrDataFormat, "记录集太大，无法保存。");
     }
-    Bytes out;
-    Writer w(out);
+    m_out.clear();
+    Writer w(m_out);
     w.Raw(kImageMagic, sizeof kImageMagic);
     w.U16(kImageVersion);
     w.U16(0);
@@ -176,13 +176,38 @@ Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::s
         w.U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(c.definedSize)));
         w.U8(c.nullable ? 1 : 0);
     }
-    w.U32(static_cast<std::uint32_t>(rows.size()));
-    const std::size_t width = columns.size();
-    for (std::size_t row : rows) {
-        for (std::size_t col = 0; col < width; ++col) {
-            WriteCell(w, cell(row, col));
-        }
+    m_countAt = m_out.size();
+    w.U32(0); // the row count, written by Finish
+}
+
+void ImageWriter::AddRow(const std::vector<Variant>& row) {
+    if (m_rows == std::numeric_limits<std::uint32_t>::max() || row.size() != m_width) {
+        Raise(kErrDataFormat, "记录集太大，无法保存。");
     }
+    Writer w(m_out);
+    for (const Variant& value : row) {
+        WriteCell(w, value);
+    }
+    ++m_rows;
+}
+
+void ImageWriter::Finish() {
+    for (int i = 0; i < 4; ++i) {
+        m_out[m_countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m_rows >> (8 * i));
+    }
+}
+
+Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell) {
+    Bytes out;
+    ImageWriter writer(out, columns);
+    std::vector<Variant> values(columns.size());
+    for (std::size_t row : rows) {
+        for (std::size_t col = 0; col < columns.size(); ++col) {
+            values[col] = cell(row, col);
+        }
+        writer.AddRow(values);
+    }
+    writer.Finish();
     return out;
 }
 

@@ -37,6 +37,21 @@ inline constexpr std::uint16_t kImageVersion = 1;
 inline constexpr std::uint32_t kMaxImageColumns = 4096;
 inline constexpr std::uint16_t kMaxImageNameBytes = 1024;
 
+// An image written row by row as the rows come: the row count goes in once they are all there.
+class ImageWriter {
+public:
+    // Starts the image in out (emptied first) with the columns.
+    ImageWriter(Bytes& out, const std::vector<ColumnInfo>& columns);
+    void AddRow(const std::vector<Variant>& row);
+    void Finish();
+
+private:
+    Bytes& m_out;
+    std::size_t m_width;
+    std::size_t m_countAt = 0;
+    std::uint32_t m_rows = 0;
+};
+
 // The image of the given rows (indexes into the rows, in order), each cell's value given by cell.
 using CellReader = std::function<Variant(std::size_t row, std::size_t column)>;
 Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell);

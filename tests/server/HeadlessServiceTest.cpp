@@ -394,6 +394,98 @@ TEST_F(HeadlessServiceTest, HeadersAloneCostTheServiceNothing) {
     EXPECT_TRUE(m_server->IsRunning()) << m_server->Log();
 }
 
+// The service's peak resident memory in bytes (VmHWM), or 0 when it cannot be read.
+std::size_t PeakResident(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The text of the next frame on a blocking socket and the size of its binary part, which is read and let
+// go as it comes (a test client that keeps nothing of a large reply).
+std::optional<std::pair<std::string, std::size_t>> ReceiveSkipping(int fd, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    auto readExactly = [&](std::uint8_t* into, std::size_t size) {
+        std::vector<std::uint8_t> scratch(into == nullptr ? std::min<std::size_t>(size, 1u << 20) : 0);
+        std::size_t got = 0;
+        while (got < size) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= 0s || !net::WaitReadable(fd, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
+                return false;
+            }
+            std::uint8_t* at = into != nullptr ? into + got : scratch.data();
+            const std::size_t want = into != nullptr ? size - got : std::min(scratch.size(), size - got);
+            const long n = net::ReadSome(fd, at, want);
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    std::uint8_t header[wire::kHeaderSize];
+    if (!readExactly(header, sizeof header)) {
+        return std::nullopt;
+    }
+    const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
+    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 |
+                                   static_cast<std::size_t>(header[9]) << 16 |
+                                   static_cast<std::size_t>(header[10]) << 8 | header[11];
+    std::string text(textSize, '\0');
+    std::uint8_t crc[wire::kCrcSize];
+    if (!readExactly(reinterpret_cast<std::uint8_t*>(text.data()), textSize) || !readExactly(nullptr, binarySize) ||
+        !readExactly(crc, sizeof crc)) {
+        return std::nullopt;
+    }
+    return std::make_pair(text::GbkToUtf8(text).value_or(text), binarySize);
+}
+
+TEST_F(HeadlessServiceTest, EightHugeResultsAtOnceLeaveTheServiceServingWithinItsMemory) {
+    Start();
+    const std::size_t before = PeakResident(m_server->Pid());
+    ASSERT_GT(before, 0u);
+    // Each result is close to the largest reply: building eight at once would take about four times what
+    // the service may hold. Those that do not fit are told so; the clients take what they are sent.
+    constexpr int kClients = 8;
+    std::vector<std::string> replies(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            net::Socket s = nettest::Dial(m_server->Port());
+            if (!nettest::SendText(s.Fd(), "204|select zeroblob(500000000)")) {
+                return;
+            }
+            const auto reply = ReceiveSkipping(s.Fd(), 120s);
+            replies[static_cast<std::size_t>(i)] =
+                reply ? reply->first + ":" + std::to_string(reply->second > 500000000 ? 1 : 0) : "<no reply>";
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    int whole = 0;
+    for (const std::string& reply : replies) {
+        if (reply == "205|1:1") {
+            ++whole;
+        } else {
+            EXPECT_EQ(reply, std::string("205|") + wire::kOutOfMemory + ":0");
+        }
+    }
+    EXPECT_GE(whole, 1);
+    Client after(m_server->Port());
+    EXPECT_EQ(after.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under twice the cap of unsent replies (just over the largest reply) and 256 MiB.
+    const std::size_t unsentCap = (512u << 20) + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
+    EXPECT_LT(PeakResident(m_server->Pid()), 2 * unsentCap + (256u << 20));
+#endif
+}
+
 // Idle connections held open by the hundred, under a file limit below their number.
 class CrowdedServiceTest : public HeadlessServiceTest {
 protected:

@@ -273,8 +273,23 @@ bool HasBlob(SQLHSTMT h, SQLUSMALLINT col) {
     return ind != SQL_NULL_DATA;
 }
 
-// All rows of a result; the blobs of the deferred columns stay with the database.
-ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {}) {
+// The bytes a value read takes in a result: its slot, and its text or blob.
+std::size_t ValueBytes(const Variant& v) {
+    constexpr std::size_t kSlot = 16;
+    switch (v.GetKind()) {
+    case Variant::Kind::Text:
+        return kSlot + v.AsText().size();
+    case Variant::Kind::Bytes:
+        return kSlot + v.AsBytes().size();
+    default:
+        return kSlot;
+    }
+}
+
+// All rows of a result; the blobs of the deferred columns stay with the database. The rows read count
+// against the guard, when one is given.
+ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {},
+                     const detail::Backend::ResultGuard& guard = nullptr) {
     ResultTable r;
     SQLSMALLINT n = 0;
     s.Check(SQLNumResultCols(s.Get(), &n));
@@ -291,17 +306,21 @@ ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {}) {
             break;
         }
         s.Check(rc);
+        std::size_t rowBytes = 0;
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(n); ++i) {
             if (deferring && r.deferred.columns[i - 1]) {
                 r.deferred.pending.push_back(HasBlob(s.Get(), i));
                 r.cells.Push(Variant());
                 continue;
             }
-            r.cells.Push(ReadCell(s.Get(), i, r.columns[i - 1].type));
+            const Variant value = ReadCell(s.Get(), i, r.columns[i - 1].type);
+            rowBytes += ValueBytes(value);
+            r.cells.Push(value);
             if (deferring) {
                 r.deferred.pending.push_back(false);
             }
         }
+        detail::Backend::CountResult(guard, r.bytes, rowBytes);
     }
     return r;
 }
@@ -519,7 +538,7 @@ ResultTable OdbcBackend::Query(const std::string& sql) {
             return {};
         }
         s.Check(rc);
-        return FetchAll(s);
+        return FetchAll(s, {}, m_resultGuard);
     }
     // A query's columns are known before it runs: its blobs can be left behind when its rows carry the
     // key that finds them again. The key is asked for now, while the connection has no pending result.
@@ -538,7 +557,7 @@ ResultTable OdbcBackend::Query(const std::string& sql) {
         return {};
     }
     s.Check(rc);
-    return FetchAll(s, std::move(deferred));
+    return FetchAll(s, std::move(deferred), m_resultGuard);
 }
 
 detail::DeferredBlobs OdbcBackend::PlanDeferral(const std::vector<ColumnInfo>& columns) {

@@ -132,7 +132,8 @@ TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {
         EXPECT_TRUE(d.isVisible());
         d.EndDialog(ui::IDCANCEL);
     });
-    EXPECT_EQ(boxes.Last().text, "备份还原失败！\r\n打开数据文件失败！");
+    EXPECT_EQ(boxes.Last().text,
+              "备份还原失败！\r\n打开数据文件失败！\r\n错误原因：文件不是数据文件，或不是以本系统的密码加密的");
     EXPECT_EQ(Query("select count(*) from AD01"), "4");
 }
 
