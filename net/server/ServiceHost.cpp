@@ -565,17 +565,22 @@ void ServiceHost::EnforcePendingBudget(Connection* c) {
 
 void ServiceHost::Answer(Connection& c, Message reply) {
     std::string error;
-    std::optional<Bytes> frame = EncodeMessage(reply, error);
-    if (!frame) {
-        reply.argument = error;
-        reply.binary.clear();
-        frame = EncodeMessage(reply, error);
+    const int command = reply.command;
+    // A large reply goes out in its parts: its binary part is never copied into a frame of its own.
+    std::optional<std::array<Bytes, 3>> parts = EncodeMessageParts(std::move(reply), error);
+    if (!parts) {
+        parts = EncodeMessageParts(Message{command, error, {}}, error);
     }
-    if (!frame || c.gone) {
+    if (!parts || c.gone) {
         return;
     }
     const bool wasIdle = c.socket->PendingBytes() == 0;
-    c.socket->Send(std::move(*frame));
+    for (Bytes& part : *parts) {
+        if (c.gone) {
+            return;
+        }
+        c.socket->Send(std::move(part));
+    }
     if (c.gone) {
         return;
     }

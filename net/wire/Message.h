@@ -3,6 +3,7 @@
 #include "common/db/RequestFields.h"
 #include "net/wire/Frame.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ struct Message {
 
 // The frame of a message; nothing, with the reason, when its text cannot be GBK or is over 65535 bytes.
 std::optional<Bytes> EncodeMessage(const Message& message, std::string& error);
+// The same frame in its three parts (BuildFrameParts): the binary part is moved, not copied.
+std::optional<std::array<Bytes, 3>> EncodeMessageParts(Message message, std::string& error);
 
 enum class DecodeResult { Ok, NotGbk, NoCommand };
 
