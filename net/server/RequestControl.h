@@ -39,6 +39,13 @@ public:
     std::size_t ReplyAllowance() const { return m_replyAllowance; }
     std::size_t UnsentNow() const { return m_unsent ? m_unsent->load() : 0; }
 
+    // The thread that serves the request: while it does, a long request may be given a lower priority,
+    // so that the short requests of other clients keep the processors. Finished tells whether that
+    // happened (the thread cannot take its priority back).
+    void RunningOnThisThread();
+    bool Finished();
+    void LowerPriority();
+
     // The memory the request's reply takes is given back (giveBack runs, once) when the host has queued
     // the reply or has none to queue: until then it counts as the reply being built.
     void HoldUntilSent(std::function<void()> giveBack);
@@ -52,6 +59,8 @@ private:
     std::size_t m_replyAllowance;
     std::shared_ptr<const std::atomic<std::size_t>> m_unsent;
     std::function<void()> m_giveBack;
+    int m_thread = 0; // while it runs
+    bool m_lowered = false;
 };
 
 } // namespace wire

@@ -23,6 +23,9 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
+// A request served longer than this runs at a lower priority than the others; how often that is looked at.
+constexpr std::chrono::milliseconds kLongRequest{100};
+constexpr std::chrono::milliseconds kPriorityWatch{50};
 // While the pending budget is full, a connection holding up to this much is still read: a short request
 // gets through.
 constexpr std::size_t kReadWhileFull = 256u << 10;
@@ -67,8 +70,9 @@ struct ServiceHost::Connection {
     bool framed = false; // a whole request has come
     // A whole request waiting for its turn.
     std::optional<Message> held;
-    // A worker serves its request; its next one waits.
+    // A worker serves its request (since dispatchedAt); its next one waits.
     bool busy = false;
+    TimePoint dispatchedAt;
     std::shared_ptr<RequestControl> control;
     // Not read while the bytes of unfinished frames are over their cap.
     bool overBudget = false;
@@ -135,6 +139,10 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     m_sweeper = std::make_unique<QTimer>();
     QObject::connect(m_sweeper.get(), &QTimer::timeout, m_sweeper.get(), [this] { Sweep(); });
     m_sweeper->start(static_cast<int>(m_limits.sweepPeriod.count()));
+    // Runs only while requests are served.
+    m_priorityWatch = std::make_unique<QTimer>();
+    m_priorityWatch->setInterval(static_cast<int>(kPriorityWatch.count()));
+    QObject::connect(m_priorityWatch.get(), &QTimer::timeout, m_priorityWatch.get(), [this] { LowerLongRequests(); });
     m_pool = std::make_unique<WorkerPool>(rules.maxWorkers);
     m_light = std::make_unique<WorkerPool>(1);
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
@@ -168,6 +176,8 @@ void ServiceHost::Stop() {
         Write("stopped listening");
     }
     m_sweeper.reset();
+    m_priorityWatch.reset();
+    m_serving.clear();
     m_port = 0;
     m_stopping = false;
     m_stopped = true;
@@ -228,6 +238,7 @@ void ServiceHost::FinishStopIfDone(bool flushOver) {
     m_light.reset();
     if (m_sweeper) {
         m_sweeper->stop();
+        m_priorityWatch->stop();
     }
     if (!m_stopped) {
         Write("stopped listening");
@@ -410,6 +421,11 @@ void ServiceHost::TakeFrames(Connection& c) {
 
 void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     c.busy = true;
+    c.dispatchedAt = std::chrono::steady_clock::now();
+    m_serving.insert(c.id);
+    if (!m_priorityWatch->isActive()) {
+        m_priorityWatch->start();
+    }
     ++m_inFlight;
     const std::uint64_t id = c.id;
     auto control = std::make_shared<RequestControl>(start.replyAllowance, m_unsentGauge);
@@ -423,10 +439,14 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
         auto reply = std::make_shared<std::optional<Message>>();
         bool outOfMemory = false;
         if (!control->Cancelled()) {
+            control->RunningOnThisThread();
             try {
                 *reply = m_serve(*request, *control);
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
+            }
+            if (control->Finished()) {
+                WorkerPool::RetireThisThread();
             }
         } else if (!control->Why().empty()) {
             // Called off before it began: nothing was done, and its client is told why.
@@ -446,6 +466,7 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
 
 void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory) {
     --m_inFlight;
+    m_serving.erase(id);
     if (m_admission) {
         m_admission->Done(id);
     }
@@ -701,6 +722,22 @@ void ServiceHost::CutSlowReaders() {
         if (Connection* c = Find(id)) {
             m_admission->MarkSlow(c->peer, Now());
             CloseNow(*c, "too slow taking its replies");
+        }
+    }
+}
+
+void ServiceHost::LowerLongRequests() {
+    if (m_serving.empty()) {
+        m_priorityWatch->stop();
+        return;
+    }
+    // Only the requests being served are looked at: no more than there are workers.
+    const auto now = std::chrono::steady_clock::now();
+    for (const std::uint64_t id : m_serving) {
+        const auto it = m_connections.find(id);
+        if (it != m_connections.end() && it->second->control && now - it->second->dispatchedAt > kLongRequest) {
+            // A long request leaves the processors to the short ones.
+            it->second->control->LowerPriority();
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -137,6 +138,8 @@ private:
     void Remove(Connection* c);
     void WatchSending(Connection& c, std::size_t unsent, std::chrono::steady_clock::time_point now);
     void CutSlowReaders();
+    // Gives the requests served for long a lower priority than the others (by a timer of its own).
+    void LowerLongRequests();
     void FinishStopIfDone(bool flushOver);
     void Write(const std::string& line) const;
     std::chrono::steady_clock::time_point Now() const;
@@ -153,6 +156,9 @@ private:
     std::unique_ptr<Admission> m_admission;
     // Also the receiver of the workers' results on the event loop.
     std::unique_ptr<QTimer> m_sweeper;
+    std::unique_ptr<QTimer> m_priorityWatch;
+    // The connections whose requests are being served.
+    std::unordered_set<std::uint64_t> m_serving;
     std::unique_ptr<WorkerPool> m_pool;
     std::unique_ptr<WorkerPool> m_light;
     std::size_t m_pendingBytes = 0;

@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace wire {
+namespace {
+
+thread_local bool t_retire = false;
+
+} // namespace
 
 WorkerPool::WorkerPool(std::size_t maxThreads) : m_maxThreads(std::max<std::size_t>(maxThreads, 1)) {}
 
@@ -13,18 +18,38 @@ WorkerPool::~WorkerPool() {
         m_queue.clear();
     }
     m_wake.notify_all();
-    for (std::thread& t : m_threads) {
-        t.join();
+    for (const std::unique_ptr<Worker>& w : m_threads) {
+        w->thread.join();
+    }
+}
+
+void WorkerPool::RetireThisThread() {
+    t_retire = true;
+}
+
+void WorkerPool::JoinEnded() {
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if ((*it)->ended) {
+            // It has left Run: the join is immediate.
+            (*it)->thread.join();
+            it = m_threads.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 
 void WorkerPool::Post(Job job) {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
+        JoinEnded();
         m_queue.push_back(std::move(job));
         if (m_idle < m_queue.size() && m_threads.size() < m_maxThreads) {
-            m_threads.emplace_back([this] { Run(); });
+            auto worker = std::make_unique<Worker>();
+            Worker* w = worker.get();
+            m_threads.push_back(std::move(worker));
             ++m_idle;
+            w->thread = std::thread([this, w] { Run(*w); });
         }
     }
     m_wake.notify_one();
@@ -32,10 +57,11 @@ void WorkerPool::Post(Job job) {
 
 std::size_t WorkerPool::Threads() const {
     const std::lock_guard<std::mutex> hold(m_mutex);
-    return m_threads.size();
+    return static_cast<std::size_t>(
+        std::count_if(m_threads.begin(), m_threads.end(), [](const std::unique_ptr<Worker>& w) { return !w->ended; }));
 }
 
-void WorkerPool::Run() {
+void WorkerPool::Run(Worker& self) {
     for (;;) {
         Job job;
         {
@@ -49,7 +75,13 @@ void WorkerPool::Run() {
             --m_idle;
         }
         job();
+        job = nullptr;
         const std::lock_guard<std::mutex> hold(m_mutex);
+        if (t_retire) {
+            // Its place goes to a new thread when one is needed; this one is joined then.
+            self.ended = true;
+            return;
+        }
         ++m_idle;
     }
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,18 +25,30 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     void Post(Job job);
+    // Threads alive now.
     std::size_t Threads() const;
+    // From inside a job: its thread ends once the job is done, and a new one takes its place when one is
+    // needed (a thread whose priority was lowered cannot have it raised again).
+    static void RetireThisThread();
 
 private:
-    void Run();
+    struct Worker;
+    void Run(Worker& self);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Job> m_queue;
+    struct Worker {
+        std::thread thread;
+        bool ended = false; // it has left Run
+    };
+    // Joins the threads that have ended; called with the mutex held.
+    void JoinEnded();
+
     std::size_t m_maxThreads;
     std::size_t m_idle = 0;
     bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    std::vector<std::unique_ptr<Worker>> m_threads;
 };
 
 } // namespace wire

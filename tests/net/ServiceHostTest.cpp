@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -408,10 +411,15 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
 
 TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     std::atomic<bool> release{false};
+    // The niceness of the thread each request ran on, as it ended.
+    std::mutex seenLock;
+    std::map<std::string, int> niceness;
     Restart(Limits(), [&](const Message& request) -> std::optional<Message> {
         while (request.argument == "slow" && !release) {
             std::this_thread::sleep_for(5ms);
         }
+        const std::lock_guard<std::mutex> hold(seenLock);
+        niceness[request.argument] = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return Echo(request);
     });
     net::Socket slow = nettest::Dial(m_port);
@@ -420,6 +428,9 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     EXPECT_EQ(Ask(good.Fd(), "210|0.0.0.1"), "211|echo:0.0.0.1");
     EXPECT_EQ(Ask(good.Fd(), "206|again"), "207|echo:again");
     EXPECT_FALSE(net::WaitReadable(slow.Fd(), 0ms));
+    // Past a tenth of a second it leaves the processors to the others.
+    std::this_thread::sleep_for(1s);
+    nettest::PumpUntil([] { return false; }, 500ms);
     // The slow one's next request waits for its first: each connection's replies come in order.
     nettest::SendText(slow.Fd(), "206|next");
     release = true;
@@ -435,6 +446,14 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
         }
     }));
     EXPECT_EQ(replies, (std::vector<std::string>{"207|echo:slow", "207|echo:next"}));
+    // The thread that served it is not used again: the next requests run at the usual priority.
+    EXPECT_EQ(Ask(good.Fd(), "206|after"), "207|echo:after");
+    const int usual = ::getpriority(PRIO_PROCESS, 0);
+    const std::lock_guard<std::mutex> hold(seenLock);
+    EXPECT_EQ(niceness["again"], usual);
+    EXPECT_EQ(niceness["slow"], std::min(usual + 10, 19));
+    EXPECT_EQ(niceness["next"], usual);
+    EXPECT_EQ(niceness["after"], usual);
 }
 
 TEST_F(ServiceHostTest, RequestsThatTouchNoDatabaseWaitForNoWorker) {
