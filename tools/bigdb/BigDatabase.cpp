@@ -338,7 +338,7 @@ bool Maker::Store(forms::ArchiveRecord& record, forms::FormDocument::PageList& p
         path = forms::NewWorkingFilePath(".vrx");
         m_session.m_text.clear();
         std::string problem;
-        if (path.empty() || !forms::FormDocument::SaveToFile(path, pages, problem)) {
+        if (path.empty() || !forms::FormDocument::SaveToFile(path, pages, problem, sys::Durability::NoWait)) {
             error = record.wjm + ": " + problem;
             return false;
         }
