@@ -13,7 +13,8 @@ namespace sys {
 
 // Replaces the whole contents of the clipboard by the bytes under the format; false without a clipboard.
 bool SetClipboardFormatData(std::string_view format, const std::vector<std::uint8_t>& bytes);
-// True when the clipboard offers the format.
+// True when the clipboard offers the format. The formats are asked of the clipboard's owner once after each
+// change of the clipboard, however often this is called.
 bool ClipboardHasFormat(std::string_view format);
 // The bytes under the format; nullopt when the clipboard does not offer it.
 std::optional<std::vector<std::uint8_t>> ClipboardFormatData(std::string_view format);
