@@ -35,8 +35,9 @@ constexpr std::size_t kRowsPerBatch = 2000;
 constexpr int kRecordsPerTransaction = 25;
 constexpr std::size_t kDistinctDocuments = 8;
 
-const std::vector<std::string> kBranches = {"办公室",         "组织部",         "宣传部",         "党风政风监督室",
-                                            "第一纪检监察室", "第二纪检监察室", "第三纪检监察室", "信访室",
+// None of them is named as a unit the walk adds (办公室, 第一纪检监察室): the program would ask about the twin.
+const std::vector<std::string> kBranches = {"综合室",         "组织部",         "宣传部",         "党风政风监督室",
+                                            "第四纪检监察室", "第二纪检监察室", "第三纪检监察室", "信访室",
                                             "干部监督室",     "派驻纪检组"};
 const std::vector<std::string> kDepartments = {"综合科",     "信访科", "案件管理科", "审理科",
                                                "干部监督科", "宣教科", "调研科",     "督查科"};
