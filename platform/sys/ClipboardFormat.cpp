@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QStringList>
 
 namespace sys {
 namespace {
@@ -20,37 +19,40 @@ QString TypeName(std::string_view format) {
     return QString::fromUtf8(format.data(), static_cast<qsizetype>(format.size()));
 }
 
-// The formats the clipboard offers. On X they are asked of the program that owns the clipboard, a round trip
-// that lasts as long as that program takes to answer (a second when it is busy), and the commands' states ask
-// on every update: they are asked once after each change of the clipboard and kept until the next.
-class OfferedFormats : public QObject {
+// The data this program put on the clipboard under its named formats. The commands' states ask on every update
+// whether the clipboard holds such data; asking the clipboard itself would, on X, ask the server and the program
+// that owns the clipboard for its formats: round trips that last seconds on a busy machine. The named formats
+// are this program's own, so the answer comes from what it put there, kept until the clipboard changes hands.
+class OwnData : public QObject {
 public:
-    explicit OfferedFormats(QClipboard* clipboard) : QObject(clipboard), m_clipboard(clipboard) {
-        connect(clipboard, &QClipboard::dataChanged, this, [this] { m_known = false; });
+    explicit OwnData(QClipboard* clipboard) : QObject(clipboard), m_clipboard(clipboard) {
+        connect(clipboard, &QClipboard::dataChanged, this, [this] {
+            if (!m_putting && !m_clipboard->ownsClipboard()) {
+                m_data.clear();
+            }
+        });
     }
 
-    static OfferedFormats& Of(QClipboard* clipboard) {
-        static QPointer<OfferedFormats> formats;
-        if (formats.isNull() || formats->m_clipboard != clipboard) {
-            formats = new OfferedFormats(clipboard);
+    static OwnData& Of(QClipboard* clipboard) {
+        static QPointer<OwnData> own;
+        if (own.isNull() || own->m_clipboard != clipboard) {
+            own = new OwnData(clipboard);
         }
-        return *formats;
+        return *own;
     }
 
-    bool Has(const QString& format) {
-        if (!m_known) {
-            const QMimeData* data = m_clipboard->mimeData();
-            m_formats = data != nullptr ? data->formats() : QStringList();
-            m_known = true;
-        }
-        return m_formats.contains(format);
+    void Put(QMimeData* data) {
+        m_putting = true;
+        m_clipboard->setMimeData(data);
+        m_putting = false;
+        m_data = data;
     }
-    void Forget() { m_known = false; }
+    bool Has(const QString& format) const { return !m_data.isNull() && m_data->hasFormat(format); }
 
 private:
     QClipboard* m_clipboard;
-    QStringList m_formats;
-    bool m_known = false;
+    QPointer<QMimeData> m_data;
+    bool m_putting = false;
 };
 
 } // namespace
@@ -63,14 +65,13 @@ bool SetClipboardFormatData(std::string_view format, const std::vector<std::uint
     auto* data = new QMimeData;
     data->setData(TypeName(format),
                   QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-    clipboard->setMimeData(data);
-    OfferedFormats::Of(clipboard).Forget();
+    OwnData::Of(clipboard).Put(data);
     return true;
 }
 
 bool ClipboardHasFormat(std::string_view format) {
     QClipboard* clipboard = DesktopClipboard();
-    return clipboard != nullptr && !format.empty() && OfferedFormats::Of(clipboard).Has(TypeName(format));
+    return clipboard != nullptr && !format.empty() && OwnData::Of(clipboard).Has(TypeName(format));
 }
 
 std::optional<std::vector<std::uint8_t>> ClipboardFormatData(std::string_view format) {

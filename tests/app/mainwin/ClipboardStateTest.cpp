@@ -1,6 +1,7 @@
-// The frame's command states ask whether the clipboard holds a node put out with "调出". On X that is a round
-// trip to the program that owns the clipboard, which may be slow to answer: it is asked once after each change
-// of the clipboard, not for every command of every menu and task link that is shown.
+// The frame's command states ask whether the clipboard holds a node put out with "调出", for every command of
+// every menu and task link shown. On X, asking the clipboard is a round trip to the server and to the program
+// that owns it, slow on a busy machine: the answer comes from what this program put there, and another
+// program's clipboard is never asked.
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/mainwin/MainWindowTestSupport.h"
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(ClipboardState, CommandStatesAskTheClipboardOncePerChange) {
+TEST_F(ClipboardState, CommandStatesNeverAskAnotherProgramsClipboard) {
     Seed({Unit("u1", "单位", "", 1), Person("p1", "张三", "u1", 1)});
     ASSERT_TRUE(m_app->InitInstance());
     QApplication::processEvents();
@@ -54,14 +55,14 @@ TEST_F(ClipboardState, CommandStatesAskTheClipboardOncePerChange) {
         }
         EXPECT_TRUE(stalls.NoStall());
     }
-    EXPECT_EQ(data->asked, 1);
-    EXPECT_FALSE(Frame()->IsCommandEnabled(cmd::kTransferIn)) << "plain text holds no node";
+    EXPECT_EQ(data->asked, 0);
+    EXPECT_FALSE(Frame()->IsCommandEnabled(cmd::kTransferIn)) << "another program's text holds no node";
 
-    // A node put out is seen at the next state.
-    auto* node = new QMimeData;
-    node->setData(QString::fromUtf8(transfer::kClipboardFormat), QByteArray("x"));
-    QGuiApplication::clipboard()->setMimeData(node);
+    // A node put out is seen at the next state, until another program takes the clipboard.
+    ASSERT_TRUE(transfer::PutTransferOnClipboard("p1"));
     EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::kTransferIn));
+    QGuiApplication::clipboard()->setMimeData(new SlowOwnerData);
+    EXPECT_FALSE(Frame()->IsCommandEnabled(cmd::kTransferIn));
 }
 
 } // namespace
