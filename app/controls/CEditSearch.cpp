@@ -252,6 +252,7 @@ void CEditSearch::PostChoice(const std::string& value) {
 }
 
 void CEditSearch::OnTextChanged(const QString& text) {
+    ++m_nTextChanges;
     if (!m_bTyping) {
         return;
     }
@@ -294,7 +295,13 @@ void CEditSearch::inputMethodEvent(QInputMethodEvent* event) {
 
 void CEditSearch::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    QTimer::singleShot(0, this, [this]() { selectAll(); });
+    // The text is selected for typing over it, unless typing began first (the first letter reads the rows, and
+    // the events go on meanwhile): the next letter must not replace the first.
+    QTimer::singleShot(0, this, [this, changes = m_nTextChanges]() {
+        if (m_nTextChanges == changes) {
+            selectAll();
+        }
+    });
 }
 
 void CEditSearch::focusOutEvent(QFocusEvent* event) {

@@ -61,6 +61,8 @@ public:
     bool m_bFrameRefreshed = false;
     // While the rows are read: a box asked again meanwhile shows what it has.
     bool m_bFetching = false;
+    // Changes of the text so far.
+    int m_nTextChanges = 0;
     bool m_bTyping = false;
     bool m_bRowsStale = false;
     std::string m_strFilter;
