@@ -101,9 +101,8 @@ TEST_F(WorkingCopies, StoringAScannedArchiveDirectlyWaitsForNoWorkingFile) {
     CReportView offscreen(m_app, nullptr);
     offscreen.OnInitialUpdate();
     SlowDisk();
-    apptest::StallCheck stalls;
+    // The watchdog's side of this road is StallRoads.TheDirectSaveOfAScannedArchiveOfLargePages.
     ASSERT_TRUE(offscreen.StoreScannedArchive()) << offscreen.LastError();
-    EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(g_workingSyncs.load(), 0) << "a working copy waited for the disk";
     EXPECT_EQ(Value("select count(*) from ad03"), "3");
 }
