@@ -14,6 +14,19 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
+// The flaws with the rows from the row on moved by the shift; those of rows moved before the row are gone.
+CellFlaws ShiftedFlaws(const CellFlaws& flaws, int row, int shift) {
+    CellFlaws moved;
+    for (const auto& [cell, flaw] : flaws) {
+        if (cell.first < row) {
+            moved.emplace(cell, flaw);
+        } else if (cell.first + shift >= row) {
+            moved.emplace(std::make_pair(cell.first + shift, cell.second), flaw);
+        }
+    }
+    return moved;
+}
+
 } // namespace
 
 Sheet::Sheet(std::string name) : m_name(std::move(name)) {}
@@ -30,6 +43,9 @@ void Sheet::SetCell(int row, int column, std::string text) {
     if (row < 1 || column < 1) {
         return;
     }
+    if (!m_flaws.empty()) {
+        m_flaws.erase({row, column});
+    }
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(column);
     if (text.empty() && (r > m_rows.size() || c > m_rows[r - 1].size())) {
@@ -45,11 +61,47 @@ void Sheet::SetCell(int row, int column, std::string text) {
     cells[c - 1] = std::move(text);
 }
 
+void Sheet::SetRow(int row, Row cells) {
+    if (row < 1) {
+        return;
+    }
+    const auto r = static_cast<std::size_t>(row);
+    if (r > m_rows.size()) {
+        m_rows.resize(r);
+    }
+    if (m_rows[r - 1].empty()) {
+        m_rows[r - 1] = std::move(cells);
+        return;
+    }
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (!cells[c].empty()) {
+            SetCell(row, static_cast<int>(c) + 1, std::move(cells[c]));
+        }
+    }
+}
+
+CellFlaw Sheet::Flaw(int row, int column) const {
+    const auto found = m_flaws.find({row, column});
+    return found == m_flaws.end() ? CellFlaw::None : found->second;
+}
+
+void Sheet::SetFlaw(int row, int column, CellFlaw flaw) {
+    if (row < 1 || column < 1) {
+        return;
+    }
+    if (flaw == CellFlaw::None) {
+        m_flaws.erase({row, column});
+    } else {
+        m_flaws[{row, column}] = flaw;
+    }
+}
+
 void Sheet::InsertRows(int row, int count) {
     if (row < 1 || count < 1 || static_cast<std::size_t>(row) > m_rows.size()) {
         return;
     }
     m_rows.insert(m_rows.begin() + (row - 1), static_cast<std::size_t>(count), Row());
+    m_flaws = ShiftedFlaws(m_flaws, row, count);
 }
 
 void Sheet::DeleteRows(int row, int count) {
@@ -60,10 +112,12 @@ void Sheet::DeleteRows(int row, int count) {
     const std::size_t last = std::min(m_rows.size(), first + static_cast<std::size_t>(count));
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
                  m_rows.begin() + static_cast<std::ptrdiff_t>(last));
+    m_flaws = ShiftedFlaws(m_flaws, row, -count);
 }
 
 void Sheet::Clear() {
     m_rows.clear();
+    m_flaws.clear();
 }
 
 std::size_t Sheet::RowWidth(int row) const {

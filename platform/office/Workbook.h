@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A workbook of named worksheets whose cells hold texts, as the program's own sheets need it: the grid
@@ -16,6 +18,17 @@ using Rows = std::vector<Row>;
 // The most cells a block of rows may span. Two cells far apart span a block of a billion cells while the
 // sheet holds two, so what is built from a sheet is bounded by the block it spans, not by what it holds.
 inline constexpr std::int64_t kMaxBlockCells = std::int64_t{4} * 1024 * 1024;
+
+// A cell of a workbook file whose value is no text or number a field could take: the sheet shows its text
+// ("TRUE", "#N/A", nothing for a formula never calculated), but that is not what was typed.
+enum class CellFlaw : std::uint8_t {
+    None,
+    Error,    // an error value such as "#N/A" or "#DIV/0!"
+    Boolean,  // TRUE or FALSE
+    NoResult, // a formula whose result the file does not hold
+};
+// Flawed cells by row and column.
+using CellFlaws = std::map<std::pair<int, int>, CellFlaw>;
 
 // A block of cells: its first cell and its size.
 struct CellRange {
@@ -39,12 +52,19 @@ public:
 
     // "" for a cell never written or outside the sheet.
     const std::string& Cell(int row, int column) const;
-    // Ignored for a row or column below 1.
+    // Ignored for a row or column below 1. A cell written loses its flaw.
     void SetCell(int row, int column, std::string text);
+    // The row's cells from column 1 on, in place of an empty or missing row; merged cell by cell into a
+    // row that holds cells.
+    void SetRow(int row, Row cells);
     // Inserts empty rows before the row; deletes rows from the row on (rows beyond the last do nothing).
     void InsertRows(int row, int count);
     void DeleteRows(int row, int count);
     void Clear();
+
+    CellFlaw Flaw(int row, int column) const;
+    void SetFlaw(int row, int column, CellFlaw flaw);
+    const CellFlaws& Flaws() const { return m_flaws; }
 
     // The smallest block that holds every non-empty cell; A1 alone for an empty sheet.
     CellRange UsedRange() const;
@@ -66,6 +86,7 @@ public:
 private:
     std::string m_name;
     std::vector<Row> m_rows; // row r at m_rows[r - 1]; rows keep only up to their last written cell
+    CellFlaws m_flaws;
     std::string m_numberFormat = "General";
     double m_rowHeight = 13.5;
 };

@@ -285,11 +285,11 @@ TEST_F(OrgDialogs, ImportSheetKeepsPaintingWhileAWorkbookIsRead) {
     Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
                 auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
                 // A workbook that takes its time to read, as a large one does.
-                sheet.m_readWorkbook = [](const std::string& path, office::Workbook& book) {
+                sheet.m_readWorkbook = [](const std::string& path, const std::function<void()>& tick) {
                     for (int i = 0; i < 30; ++i) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     }
-                    return office::ReadXlsxFile(path, book);
+                    return persons::ReadImportWorkbook(path, tick);
                 };
                 apptest::StallCheck stalls;
                 Press(d, 1004);
