@@ -7,13 +7,6 @@ namespace {
 
 const std::string kEmpty;
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // The flaws with the rows from the row on moved by the shift; those of rows moved before the row are gone.
 CellFlaws ShiftedFlaws(const CellFlaws& flaws, int row, int shift) {
     CellFlaws moved;
@@ -28,6 +21,13 @@ CellFlaws ShiftedFlaws(const CellFlaws& flaws, int row, int shift) {
 }
 
 } // namespace
+
+bool SameSheetName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
 
 Sheet::Sheet(std::string name) : m_name(std::move(name)) {}
 
@@ -217,7 +217,7 @@ const Sheet* Workbook::Find(const std::string& name) const {
         return nullptr;
     }
     for (const Sheet& sheet : m_sheets) {
-        if (SameNameIgnoringCase(sheet.Name(), name)) {
+        if (SameSheetName(sheet.Name(), name)) {
             return &sheet;
         }
     }

@@ -91,6 +91,9 @@ private:
     double m_rowHeight = 13.5;
 };
 
+// Whether two sheet names are the same name: equal without regard to the case of ASCII letters.
+bool SameSheetName(const std::string& a, const std::string& b);
+
 // The sheets in their order and which one is active. A new workbook holds one sheet "Sheet1".
 class Workbook {
 public:
