@@ -75,7 +75,8 @@ public:
             }
             return {};
         }
-        return QString::fromStdString(sheet->Cell(index.row() + 1, index.column() + 1));
+        const std::string_view text = sheet->Cell(index.row() + 1, index.column() + 1);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         office::Sheet* sheet = Sheet();

@@ -52,18 +52,18 @@ bool IsBlank(const office::Row& row) {
                        [](const std::string& cell) { return cell.find_first_not_of(" \t\r\n") == std::string::npos; });
 }
 
-std::string Trimmed(const std::string& text) {
+std::string Trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
+    if (first == std::string_view::npos) {
         return {};
     }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 // A title without the spaces (ASCII, no-break, ideographic) and line breaks that align it in its cell.
-std::string TitleKey(const std::string& title) {
-    static const std::string kIdeographicSpace = "\u3000";
-    static const std::string kNoBreakSpace = "\u00A0";
+std::string TitleKey(std::string_view title) {
+    static constexpr std::string_view kIdeographicSpace = "\u3000";
+    static constexpr std::string_view kNoBreakSpace = "\u00A0";
     std::string key;
     key.reserve(title.size());
     for (std::size_t i = 0; i < title.size();) {
@@ -131,7 +131,7 @@ std::string FlawReason(const std::string& title, office::CellFlaw flaw, const st
 
 } // namespace
 
-int FieldOfTitle(const std::string& title) {
+int FieldOfTitle(std::string_view title) {
     const std::string key = TitleKey(title);
     if (key.empty()) {
         return -1;

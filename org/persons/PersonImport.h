@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CDataAccess;
@@ -33,7 +34,7 @@ inline constexpr int kMaxImportRows = 65536;
 // The field a title heads (0 for "部门" to 21 for "密码"), -1 for none. Titles match as clerks write them:
 // spaces, ideographic spaces and line breaks inside are left out ("姓  名", "出生⏎日期"), and the usual
 // other names of a column stand for its title ("身份证号码" for "身份证", "出生年月" for "出生日期").
-int FieldOfTitle(const std::string& title);
+int FieldOfTitle(std::string_view title);
 
 // The rows of a workbook's sheet as the import takes them. The title row is found by its titles (the
 // first of the top kTitleSearchRows rows that holds two of them or more) and each field is taken from the

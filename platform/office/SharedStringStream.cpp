@@ -21,7 +21,7 @@ void SharedStringStream::OnEnd(std::string_view name) {
         return;
     }
     m_inItem = false;
-    const std::string text = m_item.Take();
+    const std::string_view text = m_item.Text();
     std::string& blob = m_strings.blob;
     // The blob's capacity and the ends' are what the strings hold; each growth is taken from the budget.
     const std::size_t needed = blob.size() + text.size();

@@ -1,22 +1,13 @@
 #include "platform/office/SheetStream.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 
 namespace office {
 namespace {
 
-// What holding costs, in bytes of memory: a cell's slot in its row, a row's slot in the sheet (its vector
-// may hold twice what it uses), a flaw's entry.
-constexpr std::uint64_t kCellCost = sizeof(std::string);
-constexpr std::uint64_t kRowCost = 2 * sizeof(Row);
+// What a flawed cell's entry holds, in bytes of memory.
 constexpr std::uint64_t kFlawCost = 64;
-
-// The heap a text holds beyond its own slot.
-std::uint64_t TextCost(const std::string& text) {
-    return text.capacity() > 15 ? text.capacity() + 1 : 0;
-}
 
 // "B12" -> row 12, column 2; false for anything else or beyond the columns. Rows beyond the format's
 // limit come back as one past it.
@@ -80,9 +71,9 @@ void SheetStream::OnEnd(std::string_view name) {
     } else if (name == "c" && m_inCell) {
         EndCell();
     } else if (name == "row") {
-        FlushRow();
+        EndRow();
     } else if (name == "sheetData") {
-        FlushRow();
+        EndRow();
         Finish(); // what follows the cells (merged ranges, page set-up) is not read
     }
 }
@@ -101,17 +92,8 @@ void SheetStream::OnText(std::string_view text) {
     }
 }
 
-bool SheetStream::Charge(std::uint64_t bytes) {
-    if (!m_budget.Take(bytes)) {
-        Refuse("cells over the budget", m_budget.Cause());
-        return false;
-    }
-    charged += bytes;
-    return true;
-}
-
 void SheetStream::StartRow(const XML_Char** attributes) {
-    FlushRow();
+    EndRow();
     long long r = m_nextRow;
     const std::string_view attribute = Attribute(attributes, "r");
     if (!attribute.empty() && (!ParseInt(attribute, r) || r < 1)) {
@@ -125,7 +107,13 @@ void SheetStream::StartRow(const XML_Char** attributes) {
     }
     m_rowOpen = true;
     m_nextColumn = 1;
-    m_cells.clear();
+}
+
+void SheetStream::EndRow() {
+    if (m_rowOpen) {
+        m_rowOpen = false;
+        m_nextRow = std::min(m_row, kMaxSheetRows) + 1;
+    }
 }
 
 void SheetStream::StartCell(const XML_Char** attributes) {
@@ -171,7 +159,7 @@ void SheetStream::EndCell() {
     m_inCell = false;
     m_nextColumn = m_cellColumn + 1;
     CellFlaw flaw = CellFlaw::None;
-    std::string text = CellText(flaw);
+    const std::string_view text = CellText(flaw);
     if (text.empty() && flaw == CellFlaw::None) {
         return;
     }
@@ -179,79 +167,34 @@ void SheetStream::EndCell() {
         Refuse("too many rows", "工作表超过" + std::to_string(m_maxRows) + "行");
         return;
     }
-    if (m_lastRow > 0 && m_cellRow > m_lastRow) {
+    if ((m_lastRow > 0 && m_cellRow > m_lastRow) || !Hold(text.size(), flaw != CellFlaw::None)) {
         return;
     }
-    if (!Charge(TextCost(text) + (flaw != CellFlaw::None ? kFlawCost : 0))) {
-        return;
+    sheet.SetCell(m_cellRow, m_cellColumn, text);
+    if (flaw != CellFlaw::None) {
+        sheet.SetFlaw(m_cellRow, m_cellColumn, flaw);
     }
-    if (m_cellRow == m_row) {
-        if (static_cast<std::size_t>(m_cellColumn) > m_cells.size()) {
-            if (!Charge((m_cellColumn - m_cells.size()) * kCellCost)) {
-                return;
-            }
-            m_cells.resize(static_cast<std::size_t>(m_cellColumn));
-        }
-        m_cells[static_cast<std::size_t>(m_cellColumn - 1)] = std::move(text);
-        if (flaw != CellFlaw::None) {
-            m_rowFlaws.emplace_back(m_cellColumn, flaw);
-        }
-        return;
-    }
-    // A cell whose reference names another row than its own goes to that row at once.
-    if (!HoldRows(m_cellRow)) {
-        return;
-    }
-    const std::size_t before = sheet.RowWidth(m_cellRow);
-    if (static_cast<std::size_t>(m_cellColumn) > before &&
-        !Charge((static_cast<std::size_t>(m_cellColumn) - before) * kCellCost)) {
-        return;
-    }
-    sheet.SetCell(m_cellRow, m_cellColumn, std::move(text));
-    sheet.SetFlaw(m_cellRow, m_cellColumn, flaw);
 }
 
-bool SheetStream::HoldRows(int row) {
-    if (row > m_rowsHeld) {
-        if (!Charge(static_cast<std::uint64_t>(row - m_rowsHeld) * kRowCost)) {
+bool SheetStream::Hold(std::size_t length, bool flawed) {
+    const std::uint64_t flawBytes = m_flawBytes + (flawed ? kFlawCost : 0);
+    // What the sheet holds only grows while it is read (what it lets go stays charged): the budget is
+    // charged up to its highest.
+    const std::uint64_t held = sheet.HeldBytes() + sheet.GrowthToSet(m_cellRow, m_cellColumn, length) + flawBytes;
+    if (held > charged) {
+        if (!m_budget.Take(held - charged)) {
+            Refuse("cells over the budget", m_budget.Cause());
             return false;
         }
-        m_rowsHeld = row;
+        charged = held;
     }
+    m_flawBytes = flawBytes;
     return true;
 }
 
-void SheetStream::FlushRow() {
-    if (!m_rowOpen) {
-        return;
-    }
-    m_rowOpen = false;
-    m_nextRow = std::min(m_row, kMaxSheetRows) + 1;
-    if (m_cells.empty()) {
-        return;
-    }
-    if (!HoldRows(m_row)) {
-        return;
-    }
-    // A row met a second time is merged into the one held: the slots both have were charged twice.
-    const std::uint64_t twice = std::min(sheet.RowWidth(m_row), m_cells.size()) * kCellCost;
-    m_budget.Give(twice);
-    charged -= twice;
-    // The gathering row keeps its room for the next; the sheet's row holds exactly its cells.
-    Row row;
-    row.reserve(m_cells.size());
-    std::move(m_cells.begin(), m_cells.end(), std::back_inserter(row));
-    m_cells.clear();
-    sheet.SetRow(m_row, std::move(row));
-    for (const auto& [column, flaw] : m_rowFlaws) {
-        sheet.SetFlaw(m_row, column, flaw);
-    }
-    m_rowFlaws.clear();
-}
-
-std::string SheetStream::CellText(CellFlaw& flaw) {
+std::string_view SheetStream::CellText(CellFlaw& flaw) {
     if (m_hasInline) {
-        return m_inline.Take();
+        return m_inline.Text();
     }
     const std::string_view type = m_type;
     // A formula of which the file keeps no result: the programs that calculate would show it.
@@ -265,12 +208,12 @@ std::string SheetStream::CellText(CellFlaw& flaw) {
     if (type == "s") {
         long long index = 0;
         if (ParseInt(m_value, index) && index >= 0 && static_cast<std::size_t>(index) < m_shared.Count()) {
-            return std::string(m_shared.At(static_cast<std::size_t>(index)));
+            return m_shared.At(static_cast<std::size_t>(index));
         }
         return {};
     }
     if (type == "str") {
-        return DecodeEscapes(m_value);
+        return DecodedText(m_value, m_shown);
     }
     if (type == "e") {
         flaw = CellFlaw::Error;
@@ -278,10 +221,10 @@ std::string SheetStream::CellText(CellFlaw& flaw) {
     }
     if (type == "b") {
         flaw = CellFlaw::Boolean;
-        return m_value == "1" ? "TRUE" : m_value == "0" ? "FALSE" : m_value;
+        return m_value == "1" ? "TRUE" : m_value == "0" ? "FALSE" : std::string_view(m_value);
     }
     if (type == "d") {
-        return m_value.substr(0, m_value.find('T')); // an ISO date: its day
+        return std::string_view(m_value).substr(0, m_value.find('T')); // an ISO date: its day
     }
     double number = 0;
     if (m_value.empty() || !ParseDouble(m_value, number)) {
@@ -290,25 +233,27 @@ std::string SheetStream::CellText(CellFlaw& flaw) {
     if (m_style != nullptr) {
         switch (m_style->kind) {
         case FormatKind::Date:
-            if (std::string date = SerialDateText(number, m_date1904); !date.empty()) {
-                return date;
+            if (m_shown = SerialDateText(number, m_date1904); !m_shown.empty()) {
+                return m_shown;
             }
             break;
         case FormatKind::Time:
-            if (std::string time = SerialTimeText(number, m_style->seconds, m_style->elapsed); !time.empty()) {
-                return time;
+            if (m_shown = SerialTimeText(number, m_style->seconds, m_style->elapsed); !m_shown.empty()) {
+                return m_shown;
             }
             break;
         case FormatKind::Number:
             if (std::optional<std::string> shown = FormatNumber(number, m_style->code)) {
-                return std::move(*shown);
+                m_shown = std::move(*shown);
+                return m_shown;
             }
             break;
         case FormatKind::General:
             break;
         }
     }
-    return NumberText(number);
+    m_shown = NumberText(number);
+    return m_shown;
 }
 
 } // namespace office

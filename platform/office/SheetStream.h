@@ -16,8 +16,8 @@
 
 namespace office {
 
-// The cells of one sheet, row by row into the sheet. Each row is gathered whole and handed to the sheet
-// at its end, so that it holds exactly its cells.
+// The cells of one sheet, each written into the sheet as it ends; what the sheet comes to hold is taken
+// from the budget before it is written.
 class SheetStream : public XmlPartStream {
 public:
     SheetStream(const SharedStrings& shared, const std::vector<CellStyle>& styles, bool date1904,
@@ -33,14 +33,14 @@ public:
     void OnText(std::string_view text) override;
 
 private:
-    bool Charge(std::uint64_t bytes);
     void StartRow(const XML_Char** attributes);
+    void EndRow();
     void StartCell(const XML_Char** attributes);
     void EndCell();
-    // The sheet's rows held up to the row.
-    bool HoldRows(int row);
-    void FlushRow();
-    std::string CellText(CellFlaw& flaw);
+    // Takes from the budget what the sheet may come to hold with the cell written.
+    bool Hold(std::size_t length, bool flawed);
+    // The cell's text as the sheet shows it; it stays until the next cell is read.
+    std::string_view CellText(CellFlaw& flaw);
 
     const SharedStrings& m_shared;
     const std::vector<CellStyle>& m_styles;
@@ -53,9 +53,7 @@ private:
     bool m_rowOpen = false;
     int m_row = 0;
     int m_nextRow = 1;
-    int m_rowsHeld = 0;
-    Row m_cells;
-    std::vector<std::pair<int, CellFlaw>> m_rowFlaws;
+    std::uint64_t m_flawBytes = 0; // what the flaws written hold
 
     bool m_inCell = false;
     int m_cellRow = 0;
@@ -69,6 +67,7 @@ private:
     bool m_inValue = false;
     bool m_inInline = false;
     std::string m_value;
+    std::string m_shown; // a value's text as its format or its escapes make it
     StringItem m_inline;
 };
 

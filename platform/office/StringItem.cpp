@@ -38,6 +38,14 @@ int EscapeAt(const std::string& text, std::size_t i) {
 
 } // namespace
 
+std::string_view DecodedText(const std::string& text, std::string& scratch) {
+    if (text.find("_x") == std::string::npos) {
+        return text;
+    }
+    scratch = DecodeEscapes(text);
+    return scratch;
+}
+
 std::string DecodeEscapes(const std::string& text) {
     if (text.find("_x") == std::string::npos) {
         return text;

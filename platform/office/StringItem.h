@@ -7,6 +7,10 @@
 
 namespace office {
 
+// The text with its escapes decoded, as DecodeEscapes gives it: the text itself when it holds none, else
+// the decoded text, kept in the scratch.
+std::string_view DecodedText(const std::string& text, std::string& scratch);
+
 // The text of a string item (a shared string, an inline string): its "t", or the "t" of every run;
 // phonetic runs are left out.
 class StringItem {
@@ -40,10 +44,12 @@ public:
         }
         return true;
     }
-    std::string Take() const { return DecodeEscapes(m_text); }
+    // The item's text, its escapes decoded; it stays until the item is reset.
+    std::string_view Text() { return DecodedText(m_text, m_decoded); }
 
 private:
     std::string m_text;
+    std::string m_decoded;
     bool m_inText = false;
     int m_phonetic = 0;
 };

@@ -408,9 +408,9 @@ TEST(XlsxReader, OneBudgetCoversTheWorkbook) {
     testbook::BookSpec spec;
     spec.sheets = {{"A", rows}, {"B", rows}};
     const std::vector<std::uint8_t> bytes = Package(testbook::Book(spec));
-    // A sheet holds about 150 KB: one fits 250 KB, two do not.
+    // A sheet holds about 125 KB: one fits 200 KB, two do not.
     office::XlsxReader reader;
-    reader.SetBudget(250 * 1024);
+    reader.SetBudget(200 * 1024);
     ASSERT_TRUE(reader.OpenBytes(bytes).ok);
     office::Sheet a;
     office::Sheet b;
