@@ -1,8 +1,10 @@
 // Reading a sheet of 60,000 rows and 22 columns as a streaming writer writes it (strings inline, every
 // character beyond ASCII a character reference: a sheet part of about 90 MB), against a bare pass of the
 // XML parser over the same part as it comes out of the package. Printed after the runs: the ratio of the
-// two, and the reader's peak memory beside the sheet's cell text (target: within 2x the bare pass, peak
-// under 3x the cell text plus 64 MB). The import's whole road (the sheet chosen, its rows placed) runs too.
+// two, the fastest of each run in turns so that both meet the same load (target: within 2x the bare
+// pass), and the reader's peak memory beside the sheet's cell text (target: under 3x the cell text plus
+// 64 MB). The import's whole road (the sheet chosen, its rows placed) runs too.
+#include "bench/BenchTiming.h"
 #include "org/persons/PersonImport.h"
 #include "platform/office/XlsxReader.h"
 
@@ -11,7 +13,6 @@
 #include <unistd.h>
 #include <zip.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,31 +142,25 @@ const Fixture& Book() {
     return fixture;
 }
 
-double g_readSeconds = 0;
-double g_bareSeconds = 0;
-
-void BM_ReadSheet60000Rows(benchmark::State& state) {
+// One read of the sheet by the reader, in milliseconds.
+double ReadMs() {
     const Fixture& book = Book();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    bool read = false;
+    const double ms = bench::Milliseconds([&] {
         office::XlsxReader reader;
         office::Sheet sheet;
-        if (!reader.Open(book.path).ok || !reader.ReadSheet(0, sheet).ok) {
-            state.SkipWithError("unreadable");
-            return;
-        }
+        read = reader.Open(book.path).ok && reader.ReadSheet(0, sheet).ok;
         benchmark::DoNotOptimize(sheet);
-        g_readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    });
+    return read ? ms : -1;
 }
-BENCHMARK(BM_ReadSheet60000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The anchor: the part streamed out of the package through the parser with no handlers at all.
-void BM_BareParserPass(benchmark::State& state) {
+double BareParserPassMs() {
     const Fixture& book = Book();
     std::vector<char> chunk(64 * 1024);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    bool parsed = true;
+    const double ms = bench::Milliseconds([&] {
         int error = 0;
         zip_t* zip = zip_open(book.path.c_str(), ZIP_RDONLY, &error);
         zip_file_t* file = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
@@ -174,7 +169,7 @@ void BM_BareParserPass(benchmark::State& state) {
             void* buffer = XML_GetBuffer(parser, static_cast<int>(chunk.size()));
             const zip_int64_t got = zip_fread(file, buffer, chunk.size());
             if (got < 0 || XML_ParseBuffer(parser, static_cast<int>(got), got == 0) == XML_STATUS_ERROR) {
-                state.SkipWithError("parse failed");
+                parsed = false;
                 break;
             }
             if (got == 0) {
@@ -184,10 +179,33 @@ void BM_BareParserPass(benchmark::State& state) {
         XML_ParserFree(parser);
         zip_fclose(file);
         zip_discard(zip);
-        g_bareSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    return parsed ? ms : -1;
+}
+
+void BM_ReadSheet60000Rows(benchmark::State& state) {
+    for (auto _ : state) {
+        const double ms = ReadMs();
+        if (ms < 0) {
+            state.SkipWithError("unreadable");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
     }
 }
-BENCHMARK(BM_BareParserPass)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadSheet60000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareParserPass(benchmark::State& state) {
+    for (auto _ : state) {
+        const double ms = BareParserPassMs();
+        if (ms < 0) {
+            state.SkipWithError("parse failed");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+    }
+}
+BENCHMARK(BM_BareParserPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportRoadReadAndPlace(benchmark::State& state) {
     const Fixture& book = Book();
@@ -229,16 +247,33 @@ double ReaderPeakMiB() {
     return static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
 }
 
+// The machine's load over the last minute, as the figures met it.
+double LoadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+constexpr double kTargetRatio = 2.0;
+
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const double peak = ReaderPeakMiB();
     benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The reader and the bare pass in turns, so that on a shared machine both meet the same load.
+    const auto [read, bare] = bench::BestInTurns(ReadMs, BareParserPassMs, 5);
+    const double ratio = read / bare;
     const double text = static_cast<double>(Book().cellText) / (1024.0 * 1024.0);
-    std::printf("read %.0f ms, bare parser pass %.0f ms: ratio %.2f (target <= 2)\n", g_readSeconds * 1000,
-                g_bareSeconds * 1000, g_bareSeconds > 0 ? g_readSeconds / g_bareSeconds : 0.0);
-    std::printf("reader peak %.1f MiB, cell text %.1f MiB: target under %.1f MiB\n", peak, text, 3 * text + 64);
+    const double peakTarget = 3 * text + 64;
+    std::printf("Reading a sheet of %d rows and %d columns: %.0f ms, bare parser pass %.0f ms, ratio %.2f (target at "
+                "most %.0f): %s; load average %.1f\n",
+                kRows, kColumns, read, bare, ratio, kTargetRatio, ratio <= kTargetRatio && bare > 0 ? "met" : "MISSED",
+                LoadAverage());
+    std::printf("Reader peak %.1f MiB, cell text %.1f MiB (target under %.1f MiB): %s\n", peak, text, peakTarget,
+                peak >= 0 && peak < peakTarget ? "met" : "MISSED");
     std::filesystem::remove(Book().path);
     return 0;
 }

@@ -10,6 +10,10 @@ namespace {
 // Dead room is gathered up once there is more of it than this and more than of what is alive.
 constexpr std::uint64_t kDeadRoomToGather = 1024 * 1024;
 
+// Text blocks start small, so that a sheet of a few cells holds little, and double up to the largest.
+constexpr std::size_t kFirstBlock = 4 * 1024;
+constexpr std::size_t kLargestBlock = 1024 * 1024;
+
 // What a store's capacity grows to for the size: twice what it was, or the size when that is more.
 std::size_t Grown(std::size_t capacity, std::size_t size) {
     return size <= capacity ? capacity : std::max(size, 2 * capacity);
@@ -48,16 +52,18 @@ bool SameSheetName(const std::string& a, const std::string& b) {
 Sheet::Sheet(std::string name) : m_name(std::move(name)) {}
 
 std::string_view Sheet::TextOf(CellSlot slot) const {
-    if (slot.length != kLongText) {
-        return {m_text.data() + slot.offset, slot.length};
+    if (slot.length == 0) {
+        return {};
     }
-    std::uint64_t length = 0;
-    std::memcpy(&length, m_text.data() + slot.offset, sizeof length);
-    return {m_text.data() + slot.offset + sizeof length, length};
+    const std::vector<char>& block = m_blocks[slot.block];
+    if (slot.length == kOwnBlock) {
+        return {block.data(), block.size()};
+    }
+    return {block.data() + slot.at, slot.length};
 }
 
 std::size_t Sheet::StoredBytes(CellSlot slot) const {
-    return slot.length != kLongText ? slot.length : sizeof(std::uint64_t) + TextOf(slot).size();
+    return slot.length != kOwnBlock ? slot.length : m_blocks[slot.block].capacity();
 }
 
 std::string_view Sheet::Cell(int row, int column) const {
@@ -68,19 +74,19 @@ std::string_view Sheet::Cell(int row, int column) const {
     if (static_cast<std::size_t>(column) > r.width) {
         return {};
     }
-    return TextOf(m_cells[r.first + static_cast<std::size_t>(column - 1)]);
+    return TextOf(SlotAt(r.first + static_cast<std::size_t>(column - 1)));
 }
 
-std::size_t Sheet::CellsNeeded(std::size_t row, std::size_t column) const {
+std::size_t Sheet::SlotsNeeded(std::size_t row, std::size_t column) const {
     const RowSlot r = row <= m_rows.size() ? m_rows[row - 1] : RowSlot{};
     if (column <= r.room) {
         return 0;
     }
     // The last row grows where it stands; another moves behind the last with room to grow again.
-    if (r.first + r.room == m_cells.size()) {
+    if (r.first + r.room == m_slots) {
         return r.first + column;
     }
-    return m_cells.size() + std::max<std::size_t>(column, 2 * std::size_t{r.room});
+    return m_slots + std::max<std::size_t>(column, 2 * std::size_t{r.room});
 }
 
 Sheet::CellSlot& Sheet::Slot(std::size_t row, std::size_t column) {
@@ -90,44 +96,71 @@ Sheet::CellSlot& Sheet::Slot(std::size_t row, std::size_t column) {
     }
     RowSlot& r = m_rows[row - 1];
     if (column > r.width) {
-        if (const std::size_t needed = CellsNeeded(row, column); needed > 0) {
-            const std::size_t first = m_cells.size();
-            Reserve(m_cells, needed);
-            if (r.first + r.room != first) {
+        if (const std::size_t needed = SlotsNeeded(row, column); needed > 0) {
+            Reserve(m_chunks, (needed + kChunkSlots - 1) / kChunkSlots);
+            while (m_chunks.size() * kChunkSlots < needed) {
+                m_chunks.emplace_back(kChunkSlots);
+            }
+            if (r.first + r.room != m_slots) {
                 for (std::size_t i = 0; i < r.width; ++i) {
-                    m_cells.push_back(m_cells[r.first + i]);
+                    SlotAt(m_slots + i) = SlotAt(r.first + i);
                 }
                 m_deadBytes += r.room * sizeof(CellSlot);
-                r.first = first;
+                r.first = m_slots;
             }
-            m_cells.resize(needed);
+            m_slots = needed;
             r.room = static_cast<std::uint32_t>(needed - r.first);
         }
         r.width = static_cast<std::uint32_t>(column);
     }
-    return m_cells[r.first + column - 1];
+    return SlotAt(r.first + column - 1);
+}
+
+std::size_t Sheet::BlockToOpen(std::size_t length) const {
+    if (length >= kOwnBlock) {
+        return length;
+    }
+    if (!m_blocks.empty() && m_open < m_blocks.size()) {
+        const std::vector<char>& open = m_blocks[m_open];
+        if (length <= open.capacity() - open.size()) {
+            return 0;
+        }
+        return std::max(length, std::min(2 * open.capacity(), kLargestBlock));
+    }
+    return std::max(length, kFirstBlock);
 }
 
 void Sheet::WriteText(CellSlot& slot, std::string_view text) {
     const std::size_t old = StoredBytes(slot);
-    if (text.size() <= old && slot.length != kLongText) {
+    if (text.size() <= old && slot.length != kOwnBlock) {
+        // A text of this sheet's own may be written into its own place: the bytes move as memmove moves them.
         if (!text.empty()) {
-            std::memcpy(m_text.data() + slot.offset, text.data(), text.size());
+            std::memmove(m_blocks[slot.block].data() + slot.at, text.data(), text.size());
         }
         slot.length = text.size();
         m_deadBytes += old - text.size();
         return;
     }
-    const bool longText = text.size() >= kLongText;
-    Reserve(m_text, m_text.size() + text.size() + (longText ? sizeof(std::uint64_t) : 0));
-    slot.offset = m_text.size();
-    if (longText) {
-        const std::uint64_t length = text.size();
-        m_text.append(reinterpret_cast<const char*>(&length), sizeof length);
-    }
-    m_text.append(text);
-    slot.length = longText ? kLongText : text.size();
     m_deadBytes += old;
+    if (const std::size_t bytes = BlockToOpen(text.size()); bytes > 0) {
+        Reserve(m_blocks, m_blocks.size() + 1);
+        std::vector<char>& block = m_blocks.emplace_back();
+        block.reserve(bytes);
+        m_blockBytes += block.capacity();
+        if (text.size() >= kOwnBlock) {
+            block.assign(text.begin(), text.end());
+            slot.block = m_blocks.size() - 1;
+            slot.at = 0;
+            slot.length = kOwnBlock;
+            return;
+        }
+        m_open = m_blocks.size() - 1;
+    }
+    std::vector<char>& open = m_blocks[m_open];
+    slot.block = m_open;
+    slot.at = open.size();
+    slot.length = text.size();
+    open.insert(open.end(), text.begin(), text.end());
 }
 
 void Sheet::SetCell(int row, int column, std::string_view text) {
@@ -142,13 +175,7 @@ void Sheet::SetCell(int row, int column, std::string_view text) {
     if (text.empty() && (r > m_rows.size() || c > m_rows[r - 1].width)) {
         return;
     }
-    // A text of this sheet's own moves when the sheet's text grows: it is written from a copy.
-    std::string own;
-    const std::less<const char*> before;
-    if (!before(text.data(), m_text.data()) && before(text.data(), m_text.data() + m_text.size())) {
-        own.assign(text);
-        text = own;
-    }
+    // Blocks never move while a text is written, so a text of this sheet's own is written as it stands.
     WriteText(Slot(r, c), text);
     CompactWhenMostlyDead();
 }
@@ -173,7 +200,7 @@ void Sheet::SetRow(int row, const Row& cells) {
     const std::size_t first = m_rows[r - 1].first;
     for (std::size_t c = 0; c < cells.size(); ++c) {
         if (!cells[c].empty()) {
-            WriteText(m_cells[first + c], cells[c]);
+            WriteText(SlotAt(first + c), cells[c]);
         }
     }
 }
@@ -212,7 +239,7 @@ void Sheet::DeleteRows(int row, int count) {
         const RowSlot& gone = m_rows[r];
         m_deadBytes += gone.room * sizeof(CellSlot);
         for (std::size_t c = 0; c < gone.width; ++c) {
-            m_deadBytes += StoredBytes(m_cells[gone.first + c]);
+            m_deadBytes += StoredBytes(SlotAt(gone.first + c));
         }
     }
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
@@ -222,46 +249,45 @@ void Sheet::DeleteRows(int row, int count) {
 }
 
 void Sheet::Clear() {
-    std::string().swap(m_text);
-    std::vector<CellSlot>().swap(m_cells);
+    std::vector<std::vector<char>>().swap(m_blocks);
+    m_open = 0;
+    m_blockBytes = 0;
+    std::vector<std::vector<CellSlot>>().swap(m_chunks);
+    m_slots = 0;
     std::vector<RowSlot>().swap(m_rows);
     m_deadBytes = 0;
     m_flaws.clear();
 }
 
 void Sheet::CompactWhenMostlyDead() {
-    const std::uint64_t used = m_text.size() + m_cells.size() * sizeof(CellSlot);
+    const std::uint64_t used = m_blockBytes + m_slots * sizeof(CellSlot);
     if (m_deadBytes <= kDeadRoomToGather || 2 * m_deadBytes <= used) {
         return;
     }
-    std::size_t liveCells = 0;
-    std::size_t liveText = 0;
-    for (const RowSlot& r : m_rows) {
-        liveCells += r.width;
-        for (std::size_t c = 0; c < r.width; ++c) {
-            liveText += StoredBytes(m_cells[r.first + c]);
+    // The live cells written afresh into a sheet of their own, whose stores then become this sheet's.
+    Sheet packed;
+    packed.m_rows.reserve(m_rows.size());
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        if (m_rows[r].width > 0) {
+            packed.Slot(r + 1, m_rows[r].width); // the row's slots, as wide as it was
         }
     }
-    std::string text;
-    text.reserve(liveText);
-    std::vector<CellSlot> cells;
-    cells.reserve(liveCells);
-    for (RowSlot& r : m_rows) {
-        const std::size_t first = cells.size();
-        for (std::size_t c = 0; c < r.width; ++c) {
-            const CellSlot slot = m_cells[r.first + c];
-            const std::size_t bytes = StoredBytes(slot);
-            CellSlot moved;
-            moved.offset = text.size();
-            moved.length = slot.length;
-            cells.push_back(moved);
-            text.append(m_text, slot.offset, bytes);
+    packed.m_rows.resize(m_rows.size());
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const RowSlot& row = m_rows[r];
+        for (std::size_t c = 0; c < row.width; ++c) {
+            const CellSlot slot = SlotAt(row.first + c);
+            if (slot.length != 0) {
+                packed.WriteText(packed.SlotAt(packed.m_rows[r].first + c), TextOf(slot));
+            }
         }
-        r.first = first;
-        r.room = r.width;
     }
-    m_text.swap(text);
-    m_cells.swap(cells);
+    m_blocks = std::move(packed.m_blocks);
+    m_open = packed.m_open;
+    m_blockBytes = packed.m_blockBytes;
+    m_chunks = std::move(packed.m_chunks);
+    m_slots = packed.m_slots;
+    m_rows = std::move(packed.m_rows);
     m_deadBytes = 0;
 }
 
@@ -274,7 +300,7 @@ int Sheet::LastUsedRow() const {
     for (std::size_t r = m_rows.size(); r > 0; --r) {
         const RowSlot& row = m_rows[r - 1];
         for (std::size_t c = 0; c < row.width; ++c) {
-            if (m_cells[row.first + c].length != 0) {
+            if (SlotAt(row.first + c).length != 0) {
                 return static_cast<int>(r);
             }
         }
@@ -290,7 +316,7 @@ CellRange Sheet::UsedRange() const {
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         const RowSlot& cells = m_rows[r];
         for (std::size_t c = 0; c < cells.width; ++c) {
-            if (m_cells[cells.first + c].length == 0) {
+            if (SlotAt(cells.first + c).length == 0) {
                 continue;
             }
             const int row = static_cast<int>(r) + 1;
@@ -329,7 +355,9 @@ Rows Sheet::Block(const CellRange& range) const {
 }
 
 std::uint64_t Sheet::HeldBytes() const {
-    return m_text.capacity() + m_cells.capacity() * sizeof(CellSlot) + m_rows.capacity() * sizeof(RowSlot);
+    return m_blockBytes + m_blocks.capacity() * sizeof(std::vector<char>) +
+           m_chunks.size() * kChunkSlots * sizeof(CellSlot) + m_chunks.capacity() * sizeof(std::vector<CellSlot>) +
+           m_rows.capacity() * sizeof(RowSlot);
 }
 
 std::uint64_t Sheet::GrowthToSet(int row, int column, std::size_t length) const {
@@ -341,12 +369,14 @@ std::uint64_t Sheet::GrowthToSet(int row, int column, std::size_t length) const 
     if (r > m_rows.size()) {
         growth += (Grown(m_rows.capacity(), r) - m_rows.capacity()) * sizeof(RowSlot);
     }
-    if (const std::size_t cells = CellsNeeded(r, static_cast<std::size_t>(column)); cells > m_cells.capacity()) {
-        growth += (Grown(m_cells.capacity(), cells) - m_cells.capacity()) * sizeof(CellSlot);
+    const std::size_t chunks = (SlotsNeeded(r, static_cast<std::size_t>(column)) + kChunkSlots - 1) / kChunkSlots;
+    if (chunks > m_chunks.size()) {
+        growth += (chunks - m_chunks.size()) * kChunkSlots * sizeof(CellSlot) +
+                  (Grown(m_chunks.capacity(), chunks) - m_chunks.capacity()) * sizeof(std::vector<CellSlot>);
     }
-    const std::size_t text = m_text.size() + length + (length >= kLongText ? sizeof(std::uint64_t) : 0);
-    if (text > m_text.capacity()) {
-        growth += Grown(m_text.capacity(), text) - m_text.capacity();
+    if (const std::size_t block = length > 0 ? BlockToOpen(length) : 0; block > 0) {
+        growth +=
+            block + (Grown(m_blocks.capacity(), m_blocks.size() + 1) - m_blocks.capacity()) * sizeof(std::vector<char>);
     }
     return growth;
 }

@@ -44,10 +44,10 @@ struct CellRange {
     bool operator==(const CellRange&) const = default;
 };
 
-// The cells' texts lie one after the other in one text of the sheet, each cell a slot of where its text
-// lies and each row a run of slots, so that a sheet of a million cells is three blocks of memory rather
-// than a string and a vector for every row and cell. Texts written over and rows moved leave dead room,
-// which the sheet gathers up once there is more of it than of what is alive.
+// The cells' texts lie one after the other in large blocks, each cell a slot of where its text lies and
+// each row a run of slots, so that a sheet of a million cells is a few hundred allocations rather than a
+// string and a vector for every row and cell. Texts written over and rows moved leave dead room, which
+// the sheet gathers up once there is more of it than of what is alive.
 class Sheet {
 public:
     explicit Sheet(std::string name = {});
@@ -94,31 +94,44 @@ public:
     void SetRowHeight(double points) { m_rowHeight = points; }
 
 private:
-    // Where a cell's text lies in m_text. A text of kLongText bytes or more has its length written before it.
+    // Where a cell's text lies: in which block, from where, how long. A text of kOwnBlock bytes or more has
+    // a block of its own, as long as the text.
     struct CellSlot {
-        std::uint64_t offset : 40 = 0;
-        std::uint64_t length : 24 = 0;
+        std::uint64_t block : 24 = 0;
+        std::uint64_t at : 20 = 0;
+        std::uint64_t length : 20 = 0;
     };
-    static constexpr std::uint64_t kLongText = (std::uint64_t{1} << 24) - 1;
-    // A row's slots in m_cells: width in use from first on, and room for that many before another row's.
+    static constexpr std::size_t kOwnBlock = (std::size_t{1} << 20) - 1;
+    // A row's slots: width in use from first on, and room for that many before another row's.
     struct RowSlot {
         std::size_t first = 0;
         std::uint32_t width = 0;
         std::uint32_t room = 0;
     };
+    static constexpr std::size_t kChunkBits = 12;
+    static constexpr std::size_t kChunkSlots = std::size_t{1} << kChunkBits;
 
+    CellSlot& SlotAt(std::size_t index) { return m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)]; }
+    const CellSlot& SlotAt(std::size_t index) const { return m_chunks[index >> kChunkBits][index & (kChunkSlots - 1)]; }
     std::string_view TextOf(CellSlot slot) const;
     std::size_t StoredBytes(CellSlot slot) const;
     // The cell's slot, the row and its room grown to hold it.
     CellSlot& Slot(std::size_t row, std::size_t column);
-    // How many slots m_cells must have for the row to reach the column, 0 when it has them.
-    std::size_t CellsNeeded(std::size_t row, std::size_t column) const;
+    // How many slots the sheet must have for the row to reach the column, 0 when the row has room.
+    std::size_t SlotsNeeded(std::size_t row, std::size_t column) const;
+    // The bytes of the block a text of the length opens, 0 when the open block has room for it.
+    std::size_t BlockToOpen(std::size_t length) const;
     void WriteText(CellSlot& slot, std::string_view text);
     void CompactWhenMostlyDead();
 
     std::string m_name;
-    std::string m_text;            // every cell's text, one after the other
-    std::vector<CellSlot> m_cells; // every row's slots, a row's side by side
+    // The texts lie in blocks that never move, filled one after the other; the slots lie in chunks of
+    // kChunkSlots, a row's side by side. Neither is ever copied to grow.
+    std::vector<std::vector<char>> m_blocks;
+    std::size_t m_open = 0;         // the block being filled, when there is one
+    std::uint64_t m_blockBytes = 0; // what the blocks hold
+    std::vector<std::vector<CellSlot>> m_chunks;
+    std::size_t m_slots = 0;       // slots in use, the rows' room included
     std::vector<RowSlot> m_rows;   // row r at m_rows[r - 1]
     std::uint64_t m_deadBytes = 0; // of texts written over and slots left behind
     CellFlaws m_flaws;
