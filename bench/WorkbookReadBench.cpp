@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -142,25 +143,26 @@ const Fixture& Book() {
     return fixture;
 }
 
-// One read of the sheet by the reader, in milliseconds.
-double ReadMs() {
+// One read of the sheet by the reader; a wall time below zero when it could not be read.
+bench::WallAndCpu ReadTimed() {
     const Fixture& book = Book();
     bool read = false;
-    const double ms = bench::Milliseconds([&] {
+    bench::WallAndCpu timed = bench::WallAndCpuMilliseconds([&] {
         office::XlsxReader reader;
         office::Sheet sheet;
         read = reader.Open(book.path).ok && reader.ReadSheet(0, sheet).ok;
         benchmark::DoNotOptimize(sheet);
     });
-    return read ? ms : -1;
+    timed.wall = read ? timed.wall : -1;
+    return timed;
 }
 
 // The anchor: the part streamed out of the package through the parser with no handlers at all.
-double BareParserPassMs() {
+bench::WallAndCpu BareParserPassTimed() {
     const Fixture& book = Book();
     std::vector<char> chunk(64 * 1024);
     bool parsed = true;
-    const double ms = bench::Milliseconds([&] {
+    bench::WallAndCpu timed = bench::WallAndCpuMilliseconds([&] {
         int error = 0;
         zip_t* zip = zip_open(book.path.c_str(), ZIP_RDONLY, &error);
         zip_file_t* file = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
@@ -180,12 +182,13 @@ double BareParserPassMs() {
         zip_fclose(file);
         zip_discard(zip);
     });
-    return parsed ? ms : -1;
+    timed.wall = parsed ? timed.wall : -1;
+    return timed;
 }
 
 void BM_ReadSheet60000Rows(benchmark::State& state) {
     for (auto _ : state) {
-        const double ms = ReadMs();
+        const double ms = ReadTimed().wall;
         if (ms < 0) {
             state.SkipWithError("unreadable");
             return;
@@ -197,7 +200,7 @@ BENCHMARK(BM_ReadSheet60000Rows)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 void BM_BareParserPass(benchmark::State& state) {
     for (auto _ : state) {
-        const double ms = BareParserPassMs();
+        const double ms = BareParserPassTimed().wall;
         if (ms < 0) {
             state.SkipWithError("parse failed");
             return;
@@ -255,6 +258,7 @@ double LoadAverage() {
 }
 
 constexpr double kTargetRatio = 2.0;
+constexpr int kRounds = 7;
 
 } // namespace
 
@@ -263,15 +267,31 @@ int main(int argc, char** argv) {
     const double peak = ReaderPeakMiB();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The reader and the bare pass in turns, so that on a shared machine both meet the same load.
-    const auto [read, bare] = bench::BestInTurns(ReadMs, BareParserPassMs, 5);
+    // The reader and the bare pass in turns, so that on a shared machine both meet the same load; the CPU
+    // times decide, the wall clock is shown beside them.
+    double readWall = 1e300;
+    double bareWall = 1e300;
+    const auto [read, bare] = bench::BestInTurns(
+        [&readWall] {
+            const bench::WallAndCpu t = ReadTimed();
+            readWall = t.wall < 0 ? -1 : std::min(readWall, t.wall);
+            return t.cpu;
+        },
+        [&bareWall] {
+            const bench::WallAndCpu t = BareParserPassTimed();
+            bareWall = t.wall < 0 ? -1 : std::min(bareWall, t.wall);
+            return t.cpu;
+        },
+        kRounds);
     const double ratio = read / bare;
+    const bool done = readWall > 0 && bareWall > 0;
     const double text = static_cast<double>(Book().cellText) / (1024.0 * 1024.0);
     const double peakTarget = 3 * text + 64;
-    std::printf("Reading a sheet of %d rows and %d columns: %.0f ms, bare parser pass %.0f ms, ratio %.2f (target at "
-                "most %.0f): %s; load average %.1f\n",
-                kRows, kColumns, read, bare, ratio, kTargetRatio, ratio <= kTargetRatio && bare > 0 ? "met" : "MISSED",
-                LoadAverage());
+    std::printf("Reading a sheet of %d rows and %d columns: %.0f ms of CPU, bare parser pass %.0f ms, ratio %.2f "
+                "(target at most %.0f): %s; wall clock %.0f and %.0f ms, ratio %.2f; best of %d in turns, load "
+                "average %.1f\n",
+                kRows, kColumns, read, bare, ratio, kTargetRatio, done && ratio <= kTargetRatio ? "met" : "MISSED",
+                readWall, bareWall, readWall / bareWall, kRounds, LoadAverage());
     std::printf("Reader peak %.1f MiB, cell text %.1f MiB (target under %.1f MiB): %s\n", peak, text, peakTarget,
                 peak >= 0 && peak < peakTarget ? "met" : "MISSED");
     std::filesystem::remove(Book().path);
