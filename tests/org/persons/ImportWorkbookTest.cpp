@@ -28,15 +28,6 @@ const office::Row& Titles() {
     return persons::ImportColumnTitles();
 }
 
-// A row of the 22 columns with the given fields filled.
-office::Row Fields(std::initializer_list<std::pair<int, std::string>> fields) {
-    office::Row row(Titles().size());
-    for (const auto& [field, text] : fields) {
-        row[static_cast<std::size_t>(field)] = text;
-    }
-    return row;
-}
-
 constexpr int kName = 1;
 constexpr int kFileNumber = 16;
 constexpr int kRemark = 17;
@@ -58,16 +49,15 @@ Imported ImportBook(const testbook::BookSpec& spec) {
     }
     orgtest::TestDatabase db;
     persons::ListImportTarget target;
-    persons::PersonImport import(db.Db(), target, 1, [](const std::string& p) { return "enc:" + p; });
+    persons::PersonImport importer(db.Db(), target, 1, [](const std::string& p) { return "enc:" + p; });
     int next = 0;
-    import.newId = [&next] { return "id" + std::to_string(++next);
-};
-run.outcome = import.Run(run.workbook.placed->rows, "", nullptr, run.workbook.placed->flaws);
-for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
-    run.stored[node->MC] = std::move(node);
+    importer.newId = [&next] { return "id" + std::to_string(++next); };
+    run.outcome = importer.Run(run.workbook.placed->rows, "", nullptr, run.workbook.placed->flaws);
+    for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+        run.stored[node->MC] = std::move(node);
+    }
+    return run;
 }
-return run;
-} // namespace
 
 } // namespace
 

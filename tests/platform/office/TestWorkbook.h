@@ -102,6 +102,9 @@ inline std::string TextRow(int row, const std::vector<std::string>& texts) {
 }
 
 struct SheetSpec {
+    SheetSpec(std::string name, std::string data, std::string state = {}, std::string after = {})
+        : name(std::move(name)), data(std::move(data)), state(std::move(state)), after(std::move(after)) {}
+
     std::string name;
     std::string data;  // what stands inside sheetData
     std::string state; // "", "hidden" or "veryHidden"
@@ -109,6 +112,9 @@ struct SheetSpec {
 };
 
 struct BookSpec {
+    BookSpec(std::vector<SheetSpec> sheets = {}, std::vector<std::pair<int, std::string>> formats = {})
+        : sheets(std::move(sheets)), formats(std::move(formats)) {}
+
     std::vector<SheetSpec> sheets;
     // The number formats of cell styles 1, 2, ...: a built-in id with no code, or a code of its own.
     std::vector<std::pair<int, std::string>> formats;
