@@ -146,9 +146,9 @@ void Sheet::WriteText(CellSlot& slot, std::string_view text) {
         Reserve(m_blocks, m_blocks.size() + 1);
         std::vector<char>& block = m_blocks.emplace_back();
         block.reserve(bytes);
-        m_blockBytes += block.capacity();
         if (text.size() >= kOwnBlock) {
             block.assign(text.begin(), text.end());
+            m_textBytes += text.size();
             slot.block = m_blocks.size() - 1;
             slot.at = 0;
             slot.length = kOwnBlock;
@@ -161,6 +161,7 @@ void Sheet::WriteText(CellSlot& slot, std::string_view text) {
     slot.at = open.size();
     slot.length = text.size();
     open.insert(open.end(), text.begin(), text.end());
+    m_textBytes += text.size();
 }
 
 void Sheet::SetCell(int row, int column, std::string_view text) {
@@ -251,7 +252,7 @@ void Sheet::DeleteRows(int row, int count) {
 void Sheet::Clear() {
     std::vector<std::vector<char>>().swap(m_blocks);
     m_open = 0;
-    m_blockBytes = 0;
+    m_textBytes = 0;
     std::vector<std::vector<CellSlot>>().swap(m_chunks);
     m_slots = 0;
     std::vector<RowSlot>().swap(m_rows);
@@ -260,7 +261,7 @@ void Sheet::Clear() {
 }
 
 void Sheet::CompactWhenMostlyDead() {
-    const std::uint64_t used = m_blockBytes + m_slots * sizeof(CellSlot);
+    const std::uint64_t used = m_textBytes + m_slots * sizeof(CellSlot);
     if (m_deadBytes <= kDeadRoomToGather || 2 * m_deadBytes <= used) {
         return;
     }
@@ -284,7 +285,7 @@ void Sheet::CompactWhenMostlyDead() {
     }
     m_blocks = std::move(packed.m_blocks);
     m_open = packed.m_open;
-    m_blockBytes = packed.m_blockBytes;
+    m_textBytes = packed.m_textBytes;
     m_chunks = std::move(packed.m_chunks);
     m_slots = packed.m_slots;
     m_rows = std::move(packed.m_rows);
@@ -355,9 +356,13 @@ Rows Sheet::Block(const CellRange& range) const {
 }
 
 std::uint64_t Sheet::HeldBytes() const {
-    return m_blockBytes + m_blocks.capacity() * sizeof(std::vector<char>) +
-           m_chunks.size() * kChunkSlots * sizeof(CellSlot) + m_chunks.capacity() * sizeof(std::vector<CellSlot>) +
-           m_rows.capacity() * sizeof(RowSlot);
+    std::uint64_t held = m_blocks.capacity() * sizeof(std::vector<char>) +
+                         m_chunks.size() * kChunkSlots * sizeof(CellSlot) +
+                         m_chunks.capacity() * sizeof(std::vector<CellSlot>) + m_rows.capacity() * sizeof(RowSlot);
+    for (const std::vector<char>& block : m_blocks) {
+        held += block.capacity();
+    }
+    return held;
 }
 
 std::uint64_t Sheet::GrowthToSet(int row, int column, std::size_t length) const {

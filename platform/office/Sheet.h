@@ -128,8 +128,8 @@ private:
     // The texts lie in blocks that never move, filled one after the other; the slots lie in chunks of
     // kChunkSlots, a row's side by side. Neither is ever copied to grow.
     std::vector<std::vector<char>> m_blocks;
-    std::size_t m_open = 0;         // the block being filled, when there is one
-    std::uint64_t m_blockBytes = 0; // what the blocks hold
+    std::size_t m_open = 0;        // the block being filled, when there is one
+    std::uint64_t m_textBytes = 0; // written into the blocks, dead texts included
     std::vector<std::vector<CellSlot>> m_chunks;
     std::size_t m_slots = 0;       // slots in use, the rows' room included
     std::vector<RowSlot> m_rows;   // row r at m_rows[r - 1]

@@ -177,18 +177,15 @@ void SheetStream::EndCell() {
 }
 
 bool SheetStream::Hold(std::size_t length, bool flawed) {
-    const std::uint64_t flawBytes = m_flawBytes + (flawed ? kFlawCost : 0);
-    // What the sheet holds only grows while it is read (what it lets go stays charged): the budget is
-    // charged up to its highest.
-    const std::uint64_t held = sheet.HeldBytes() + sheet.GrowthToSet(m_cellRow, m_cellColumn, length) + flawBytes;
-    if (held > charged) {
-        if (!m_budget.Take(held - charged)) {
+    // What the sheet lets go of while it is read (texts written over) stays taken.
+    const std::uint64_t growth = sheet.GrowthToSet(m_cellRow, m_cellColumn, length) + (flawed ? kFlawCost : 0);
+    if (growth > 0) {
+        if (!m_budget.Take(growth)) {
             Refuse("cells over the budget", m_budget.Cause());
             return false;
         }
-        charged = held;
+        charged += growth;
     }
-    m_flawBytes = flawBytes;
     return true;
 }
 

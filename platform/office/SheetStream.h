@@ -53,7 +53,6 @@ private:
     bool m_rowOpen = false;
     int m_row = 0;
     int m_nextRow = 1;
-    std::uint64_t m_flawBytes = 0; // what the flaws written hold
 
     bool m_inCell = false;
     int m_cellRow = 0;
