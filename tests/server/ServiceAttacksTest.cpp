@@ -7,6 +7,8 @@
 #include "tests/server/ServerProcess.h"
 #include "tests/server/ServerTestSupport.h"
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -95,7 +97,13 @@ TEST_P(ServiceAttacks, AGoodClientIsServedInTimeAndBeforeTheAttackEnds) {
         Attack attack(server.Port());
         row.mount(attack);
         std::this_thread::sleep_for(500ms); // the attack is in place
+        const auto asked = std::chrono::steady_clock::now();
         const std::string reply = AskFrom("127.0.0.200", server.Port(), row.request, row.deadline);
+        // The good client's time is the figure the attack is judged by.
+        std::printf("good client answered in %lld ms\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
+                            .count()));
         EXPECT_EQ(reply.substr(0, row.answer.size()), row.answer) << reply;
         // Order is the point: the good client was served while the attack still held the service.
         EXPECT_FALSE(attack.AnyAnswered());
