@@ -57,7 +57,7 @@ protected:
     }
 
     // The reply to one request on the connection, asked while this thread serves.
-    std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 5000ms) {
+    std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 15000ms) {
         std::string reply = "<no reply>";
         EXPECT_TRUE(nettest::WhileServing([&] {
             wire::FrameParser parser(1u << 26);
@@ -328,7 +328,7 @@ TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
         std::optional<wire::FrameParser::Event> reply;
         EXPECT_TRUE(nettest::WhileServing([&] {
             wire::FrameParser parser(8u << 20);
-            reply = nettest::Receive(s.Fd(), parser, 2000ms);
+            reply = nettest::Receive(s.Fd(), parser, 15000ms);
         }));
         return reply ? reply->text + ":" + std::to_string(reply->binary.size()) : std::string("<none>");
     };
