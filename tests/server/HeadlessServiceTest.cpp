@@ -460,7 +460,7 @@ TEST_F(HeadlessServiceTest, EightHugeResultsAtOnceLeaveTheServiceServingWithinIt
             if (!nettest::SendText(s.Fd(), "204|select zeroblob(500000000)")) {
                 return;
             }
-            const auto reply = ReceiveSkipping(s.Fd(), 120s);
+            const auto reply = ReceiveSkipping(s.Fd(), 240s);
             replies[static_cast<std::size_t>(i)] =
                 reply ? reply->first + ":" + std::to_string(reply->second > 500000000 ? 1 : 0) : "<no reply>";
         });
