@@ -259,8 +259,8 @@ void CDlgImportReport::OnImport() {
     }
     const admin::TreeIdCardLookup lookup(m_app.m_pDlgMenu);
     const std::string error = admin::RunDataWork(
-        "正在导入上报数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnRoot, &m_btnCancel},
-        [&](const admin::ProgressCallback& progress) {
+        "正在导入上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
+        {&m_btnRun, &m_btnBrowse, &m_btnRoot, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Report, m_strPath, receivingId,
                                          &lookup, progress);
         });

@@ -192,8 +192,8 @@ void CDlgReportExport::OnExport() {
         return;
     }
     const std::string error =
-        admin::RunDataWork("正在生成上报数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
-                           [&](const admin::ProgressCallback& progress) {
+        admin::RunDataWork("正在生成上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
+                           {&m_btnRun, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
                                return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
                            });
     if (!error.empty()) {

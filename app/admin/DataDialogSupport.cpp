@@ -9,8 +9,10 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <memory>
 
 namespace admin {
 namespace {
@@ -55,25 +57,58 @@ std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std:
     return save ? WithExtension(choice->path, extension) : choice->path;
 }
 
-std::string RunDataWork(const std::string& waitText, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
-                        const std::function<std::string(const ProgressCallback&)>& work) {
-    LongWork longWork(waitText);
+namespace {
+
+// The work's rows as a percentage, for the dialog's bar and the runner's window; from either thread.
+ProgressCallback PercentOf(CPercentProgressCtrl& bar, ui::WorkMonitor& monitor) {
+    auto shown = std::make_shared<int>(0);
+    QPointer<CPercentProgressCtrl> target(&bar);
+    return [shown, target, &monitor](long done, long total) {
+        const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
+        if (percent != *shown) {
+            *shown = percent;
+            monitor.SetPos(percent);
+            if (target) {
+                QMetaObject::invokeMethod(
+                    target,
+                    [target, percent] {
+                        if (target) {
+                            target->SetPos(percent);
+                        }
+                    },
+                    Qt::AutoConnection);
+            }
+        }
+        monitor.Tick();
+    };
+}
+
+LongWork& Prepared(LongWork& longWork, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable) {
     for (QWidget* control : disable) {
         longWork.Disable(control);
     }
     bar.SetRange(0, 100);
     bar.SetPos(0);
-    return longWork.InSlices([&](ui::WorkMonitor& monitor) {
-        int shown = 0;
-        return work([&](long done, long total) {
-            const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
-            if (percent != shown) {
-                shown = percent;
-                bar.SetPos(percent);
-                monitor.SetPos(percent);
-            }
-            monitor.Tick();
-        });
+    return longWork;
+}
+
+} // namespace
+
+std::string RunDataWork(const std::string& waitText, CDataAccess& db, CPercentProgressCtrl& bar,
+                        const std::vector<QWidget*>& disable,
+                        const std::function<std::string(const ProgressCallback&)>& work) {
+    LongWork longWork(waitText);
+    return Prepared(longWork, bar, disable).OnDatabase(db, [&](ui::WorkMonitor& monitor, CDataAccess&) {
+        return work(PercentOf(bar, monitor));
+    });
+}
+
+std::string RunDataWorkInSlices(const std::string& waitText, CPercentProgressCtrl& bar,
+                                const std::vector<QWidget*>& disable,
+                                const std::function<std::string(const ProgressCallback&)>& work) {
+    LongWork longWork(waitText);
+    return Prepared(longWork, bar, disable).InSlices([&](ui::WorkMonitor& monitor) {
+        return work(PercentOf(bar, monitor));
     });
 }
 

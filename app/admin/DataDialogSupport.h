@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class CDataAccess;
 class CPercentProgressCtrl;
 class CVELMApp;
 class QFont;
@@ -29,12 +30,18 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std::string& title,
                                           const std::string& filter, const std::string& extension);
 
-// Runs the long work of a dialog through the program's one runner, in slices on the UI thread (the work
-// reads or writes the program's own connection): the runner's wait window shows the text, the dialog's
-// progress bar follows the rows, and the controls that would start the work again are disabled while it
-// runs. Answers the work's error text.
-std::string RunDataWork(const std::string& waitText, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
+// Runs the long work of a dialog on the program's database through the program's one runner, on a worker
+// with the database lent to it (a backup, a restore or a report file reads or writes every row): the runner's
+// wait window shows the text, the dialog's progress bar follows the rows, and the controls that would start
+// the work again are disabled while it runs. Answers the work's error text.
+std::string RunDataWork(const std::string& waitText, CDataAccess& db, CPercentProgressCtrl& bar,
+                        const std::vector<QWidget*>& disable,
                         const std::function<std::string(const ProgressCallback&)>& work);
+// The same in slices on the UI thread, for work whose every step is one item that the windows take in (the
+// import of dropped folders puts each new unit and person into the tree).
+std::string RunDataWorkInSlices(const std::string& waitText, CPercentProgressCtrl& bar,
+                                const std::vector<QWidget*>& disable,
+                                const std::function<std::string(const ProgressCallback&)>& work);
 
 // The application's dialog font ("宋体" 14) and list font ("宋体" 12 bold) for controls made at run time.
 QFont DialogFont(const CVELMApp& app);

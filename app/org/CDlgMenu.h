@@ -6,6 +6,7 @@
 #include "platform/ui/Dialog.h"
 
 #include <QIcon>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +101,9 @@ public:
     static constexpr const char* kNoSelection = "当前选中:/";
     static constexpr const char* kTransferMissing = "转出的单位/人员不存在！";
     static constexpr const char* kTransferIntoItself = "不能调入到该单位自身或其下属单位！";
+    // The wait window of a tree that takes long to read.
+    static constexpr const char* kLoading = "正在读取单位和人员，请稍候...";
+    static constexpr std::chrono::milliseconds kLoadingWindowDelay{300};
 
 protected:
     bool OnInitDialog() override;

@@ -3,6 +3,7 @@
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
+#include "app/work/LongWork.h"
 #include "org/tree/GarbageRows.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "org/tree/OrgTreeArranger.h"
@@ -22,9 +23,15 @@ void CDlgMenu::LoadNodes() {
         m_tree->clear();
     }
     m_hSelectedItem = nullptr;
-    if (m_app.m_pDataAccess != nullptr) {
-        m_arrLoaded = OrgNodeLoader::Load(*m_app.m_pDataAccess, OrgNodeLoader::CurrentYear());
+    if (m_app.m_pDataAccess == nullptr) {
+        return;
     }
+    // Every row of AD01 is read on a worker: an organisation of tens of thousands of persons takes a moment.
+    const int year = OrgNodeLoader::CurrentYear();
+    LongWork work(kLoading);
+    work.ShowAfter(kLoadingWindowDelay);
+    m_arrLoaded = work.OnDatabase(*m_app.m_pDataAccess,
+                                  [year](ui::WorkMonitor&, CDataAccess& db) { return OrgNodeLoader::Load(db, year); });
 }
 
 void CDlgMenu::FreeNodes() {

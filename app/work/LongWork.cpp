@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CDlgProgress.h"
 #include "app/dialogs/CDlgWait.h"
+#include "common/db/CDataAccess.h"
 #include "platform/sys/StallWatch.h"
 
 #include <QApplication>
@@ -150,6 +151,78 @@ private:
     QObject* m_context;
 };
 
+// The data channel lives on the UI thread: the worker's requests are handed to it there one by one, and the
+// UI thread runs them from the event loop it keeps while the work runs (the channel lets the window paint while
+// it waits for the service).
+class LongWork::WindowThreadDoor final : public CDataAccess {
+public:
+    explicit WindowThreadDoor(CDataAccess& channel) : m_channel(channel) { m_iDbType = channel.m_iDbType; }
+
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass([&] { return m_channel.OpenRecordset(std::move(sql), std::move(rs)); });
+    }
+    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass([&] { return m_channel.OpenRecordsetForward(std::move(sql), std::move(rs)); });
+    }
+    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+        return Pass([&] { return m_channel.ExecuteBatch(statements); });
+    }
+    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
+        return Pass([&] { return m_channel.WriteBlob(std::move(spec), bytes); });
+    }
+    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
+        // The channel sends the record as one request: there is nothing to hear of row by row.
+        return Pass([&] { return m_channel.WriteRecord(rows, nullptr); });
+    }
+    bool Execute(std::string sql) override {
+        return Pass([&] { return m_channel.Execute(std::move(sql)); });
+    }
+    std::string QueryValue(std::string sql) override {
+        return Pass([&] { return m_channel.QueryValue(std::move(sql)); });
+    }
+    bool RequestUpdate(std::string version) override {
+        return Pass([&] { return m_channel.RequestUpdate(std::move(version)); });
+    }
+    bool IsRemote() const override { return true; }
+
+private:
+    template <class Request>
+    auto Pass(Request&& request) -> decltype(request()) {
+        decltype(request()) result{};
+        auto run = [&] {
+            result = request();
+            m_strError = m_channel.m_strError;
+            m_iDbType = m_channel.m_iDbType;
+        };
+        if (OnUiThread()) {
+            run();
+        } else {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::BlockingQueuedConnection);
+        }
+        return result;
+    }
+
+    CDataAccess& m_channel;
+};
+
+LongWork::Loan::Loan(CDataAccess& db) : m_db(db) {
+    if (db.IsRemote()) {
+        m_door = std::make_unique<WindowThreadDoor>(db);
+    } else {
+        db.LendTo(std::this_thread::get_id());
+    }
+}
+
+LongWork::Loan::~Loan() {
+    if (!m_door) {
+        m_db.LendTo(std::thread::id());
+    }
+}
+
+CDataAccess& LongWork::Loan::Database() const {
+    return m_door ? *m_door : m_db;
+}
+
 LongWork::LongWork(std::string text, Window window) : m_text(std::move(text)), m_window(window) {}
 
 LongWork::~LongWork() {
@@ -266,7 +339,7 @@ void LongWork::ShowWindow() {
         m_wait.release();
         m_progress.release();
     });
-    sys::StallWatch::WaitWindowShown();
+    sys::StallWatch::WaitWindowShown(m_text);
     m_windowShown = true;
 }
 
@@ -328,4 +401,13 @@ void LongWork::ShowText(const std::string& text) {
     } else if (m_progress) {
         m_progress->SetDlgItemText(CDlgProgress::kMessageId, text);
     }
+}
+
+bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements, const std::string& text,
+                              std::chrono::milliseconds showAfter) {
+    LongWork work(text, LongWork::Window::Progress);
+    work.ShowAfter(showAfter);
+    return work.OnDatabase(db, [&statements](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return lent.ExecuteBatch(statements, monitor);
+    });
 }

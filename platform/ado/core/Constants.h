@@ -78,5 +78,7 @@ inline constexpr HResult kErrObjectOpen = static_cast<HResult>(0x800A0E79);
 inline constexpr HResult kErrInvalidConnection = static_cast<HResult>(0x800A0E7D);
 inline constexpr HResult kErrDataFormat = static_cast<HResult>(0x800A0BB9); // adErrInvalidArgument
 inline constexpr HResult kErrTimeout = static_cast<HResult>(0x80040E31);    // DB_E_ABORTLIMITREACHED
+// The connection is lent to another thread for a step of long work (adErrStillExecuting).
+inline constexpr HResult kErrConnectionLent = static_cast<HResult>(0x800A0E7F);
 
 } // namespace ado

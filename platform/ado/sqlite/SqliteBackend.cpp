@@ -209,7 +209,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         Raise(kErrFail, "不可识别的数据库格式 '" + path + "'。");
     }
     sqlite3* raw = nullptr;
-    // A connection is used on the thread that made it (Ado.h): SQLite need not lock it on every call.
+    // A connection is used by one thread at a time (Ado.h): SQLite need not lock it on every call.
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<SqliteBackend> backend(new SqliteBackend(raw));
     if (rc != SQLITE_OK) {
