@@ -5,6 +5,7 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
@@ -12,10 +13,14 @@
 
 #include <QRadioButton>
 
+#include <chrono>
+
 namespace {
 
 constexpr const char* kFilter = "上报电子档案 (*.vrx)|*.vrx|";
 constexpr const char* kExtension = ".vrx";
+constexpr const char* kReadingTree = "正在读取单位和人员，请稍候...";
+constexpr std::chrono::milliseconds kReadingTreeWindowDelay{300};
 constexpr const char* kSelectedLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
                                       "QTreeWidget::item:selected { color: rgb(0,0,255); background: white;"
                                       " border: 1px solid rgb(0,0,255); }";
@@ -88,9 +93,13 @@ void CDlgReportExport::LoadTree() {
     m_pLastHit = nullptr;
     std::vector<std::unique_ptr<OrgNode>> nodes;
     if (m_app.m_pDataAccess != nullptr) {
-        nodes = OrgNodeLoader::LoadOutline(*m_app.m_pDataAccess, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC",
-                                           true)
-                    .value_or(std::vector<std::unique_ptr<OrgNode>>{});
+        // Every unit and person of the organisation: read on a worker.
+        LongWork work(kReadingTree);
+        work.ShowAfter(kReadingTreeWindowDelay);
+        nodes = work.OnDatabase(*m_app.m_pDataAccess, [](ui::WorkMonitor&, CDataAccess& db) {
+            return OrgNodeLoader::LoadOutline(db, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", true)
+                .value_or(std::vector<std::unique_ptr<OrgNode>>{});
+        });
     }
     m_arrNodes = admin::FillNodeTree(std::move(nodes), [this](OrgNode& node, QTreeWidgetItem* parent) {
         QTreeWidgetItem* item = m_pTree->InsertItem(node.MC, parent, &node);

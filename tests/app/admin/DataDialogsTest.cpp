@@ -20,6 +20,7 @@
 #include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -134,6 +135,21 @@ TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {
     });
     EXPECT_EQ(boxes.Last().text, "备份还原失败！\r\n打开数据文件失败！");
     EXPECT_EQ(Query("select count(*) from AD01"), "4");
+}
+
+TEST_F(DataDialogs, TheReportExportReadsTheOrganisationOnAWorker) {
+    // Reading every unit and person of an organisation of tens of thousands takes long.
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "from ad01 order by");
+    m_app->m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    RunCommand<CDlgReportExport>(cmd::kReportData, [&](CDlgReportExport& d) {
+        d.m_pTree->expandAll();
+        EXPECT_EQ(d.m_pTree->topLevelItemCount(), 1);
+        d.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
 }
 
 TEST_F(DataDialogs, ReportExportOfChosenPersonsCarriesTheirUnits) {
