@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -232,6 +233,12 @@ struct ReloadFixture {
     ReloadFixture() : panel(app, host) {
         folder = std::filesystem::temp_directory_path() / ("velm_bench_reload_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
+        // VELM_BENCH_DB: a copy of an organisation's database (tools/bigdb) in place of the generated one.
+        if (const char* given = std::getenv("VELM_BENCH_DB")) {
+            app.m_adoDatabase.Connect(3, given, "", "Admin", "pemvobla");
+            Show();
+            return;
+        }
         std::string error;
         const std::string path = (folder / "TORVANData.db").string();
         schema::CreateEmptyDatabase(path, "x", error);
@@ -250,6 +257,9 @@ struct ReloadFixture {
                            std::to_string(1000 + p % 9000) + "')");
         }
         app.m_adoDatabase.ExecuteBatch(rows);
+        Show();
+    }
+    void Show() {
         app.m_pDataAccess = &app.m_adoDatabase;
         panel.Create(nullptr);
         panel.resize(260, 700);

@@ -3,6 +3,7 @@
 #include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningEntry.h"
+#include "org/warnings/WarningEvaluator.h"
 #include "platform/ui/Dialog.h"
 
 #include <QIcon>
@@ -118,6 +119,9 @@ private:
     void LoadImages();
     QTreeWidgetItem* MakeItem(OrgNode* node, bool topLevel) const;
     void SetItemImages(QTreeWidgetItem* item, const OrgNode& node) const;
+    // Shows the warnings evaluated: the changed persons' images, the counters and the head count.
+    void ShowWarnings(const WarningOutcome& outcome);
+    std::vector<OrgNode*> NodePointers() const;
     void ApplyCheckBox(QTreeWidgetItem* item) const;
     void SelectInControl(Item item);
     void ExpandAncestors(Item item);
@@ -138,6 +142,8 @@ private:
     std::vector<std::string> m_arrBatchParents; // ids of the closed items a batch has added below
     Item m_pSelectedAtPress = nullptr;          // the selection when the last press began
     std::vector<QIcon> m_icons;                 // the eleven tree images
+    std::vector<QIcon> m_selectableIcons;       // image i with image i + 1 when selected
+    bool m_bWarningsRead = false;               // m_arrWarnings holds the entries read with the loaded rows
 };
 
 // Holds the panel's selection handling off while the program itself changes the tree or its selection (what

@@ -103,6 +103,35 @@ char ThreadState() {
     return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
+// The system call the window thread is in ("fdatasync", "pread64", ...; its number when not one of these),
+// or "" when it runs in user space: where a thread blocked in the kernel cannot take its own stack.
+std::string ThreadSyscall() {
+    std::ifstream file("/proc/self/task/" + std::to_string(g_watchedTid) + "/syscall");
+    std::string first;
+    file >> first;
+    if (first.empty() || first == "running" || first[0] == '-') {
+        return {};
+    }
+    static const std::pair<int, const char*> kNames[] = {
+        {0, "read"},         {1, "write"},      {3, "close"},
+        {7, "poll"},         {17, "pread64"},   {18, "pwrite64"},
+        {19, "readv"},       {20, "writev"},    {23, "select"},
+        {35, "nanosleep"},   {74, "fsync"},     {75, "fdatasync"},
+        {76, "truncate"},    {77, "ftruncate"}, {82, "rename"},
+        {87, "unlink"},      {202, "futex"},    {230, "clock_nanosleep"},
+        {232, "epoll_wait"}, {257, "openat"},   {262, "newfstatat"},
+        {270, "pselect6"},   {271, "ppoll"},    {306, "syncfs"},
+    };
+    char* end = nullptr;
+    const long number = std::strtol(first.c_str(), &end, 10);
+    for (const auto& [known, name] : kNames) {
+        if (known == number) {
+            return name;
+        }
+    }
+    return "#" + first;
+}
+
 // "lib.so(_ZN3fooEv+0x12) [0x...]" -> "foo()"; "velm(+0x1234) [0x...]" -> "velm+0x1234".
 std::string FrameName(const char* symbol) {
     std::string text = symbol;
@@ -274,6 +303,7 @@ private:
         std::string stack;
         bool idlePoll = false;
         char state = '?';
+        std::string syscall;
     };
 
     std::int64_t Threshold(bool waiting) const {
@@ -303,6 +333,7 @@ private:
         sample.from = alive;
         sample.where = Places();
         sample.state = ThreadState();
+        sample.syscall = ThreadSyscall();
         if (m_stacks) {
             TakeStackOf(sample);
         }
@@ -375,6 +406,9 @@ private:
             line += "; 等待窗口: " + gap.waitText;
         }
         line += "; 位置: " + (sampled ? m_sample.where : gap.where);
+        if (sampled) {
+            line += std::string("; 线程: ") + m_sample.state + (m_sample.syscall.empty() ? "" : " " + m_sample.syscall);
+        }
         if (sampled && !m_sample.stack.empty()) {
             line += "; 栈: " + m_sample.stack;
         }

@@ -14,8 +14,9 @@ namespace sys {
 // runner of long work shows: the looser wait limit, for the wait window must keep painting too), one line is
 // written (to the log file, or to standard error without one): when the stall began, how long it lasted, the
 // window thread's CPU time in it, the wait window that showed, where it happened (the places open on the
-// window thread: the command, the dialog, the long work) and a short stack of the window thread, taken while
-// it was stuck.
+// window thread: the command, the dialog, the long work), the thread's state then ("R" running or waiting for a
+// CPU, "S" asleep, "D" in the kernel's I/O) with the system call it was in, and a short stack of the window
+// thread, taken while it was stuck (a thread held in the kernel takes none).
 //
 // A stall is not always the program's: on a busy machine the window thread may simply not be given a CPU. A
 // stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll, or when it ran
