@@ -13,6 +13,7 @@
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace admin {
 namespace {
@@ -121,15 +122,19 @@ QFont ListFont(const CVELMApp& app) {
 }
 
 QIcon NodeIcon(const OrgNode& node) {
-    static const QImage strip = [] {
+    // Made once: a tree of an organisation takes the same two pictures tens of thousands of times.
+    static const std::pair<QIcon, QIcon> icons = [] {
         const gdi::Bitmap bitmap = gdi::LoadBitmap(kTreeImages);
-        return bitmap.IsNull() ? QImage() : bitmap.WithTransparentColour(gdi::kMagenta);
+        const QImage strip = bitmap.IsNull() ? QImage() : bitmap.WithTransparentColour(gdi::kMagenta);
+        if (strip.isNull()) {
+            return std::pair<QIcon, QIcon>();
+        }
+        const auto icon = [&strip](int index) {
+            return QIcon(QPixmap::fromImage(strip.copy(index * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize)));
+        };
+        return std::pair<QIcon, QIcon>(icon(kUnitImage), icon(kPersonImage));
     }();
-    if (strip.isNull()) {
-        return {};
-    }
-    const int index = node.IsPerson() ? kPersonImage : kUnitImage;
-    return QIcon(QPixmap::fromImage(strip.copy(index * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize)));
+    return node.IsPerson() ? icons.second : icons.first;
 }
 
 std::vector<std::unique_ptr<OrgNode>> FillNodeTree(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make) {

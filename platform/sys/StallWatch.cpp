@@ -179,6 +179,16 @@ bool IsIdlePoll(const std::vector<std::string>& frames) {
     return false;
 }
 
+// The window thread waits for the display server's answer (the round trip of a paint to the X server).
+bool IsDisplayWait(const std::vector<std::string>& frames) {
+    for (std::size_t i = 0; i < frames.size() && i <= kDispatcherDepth; ++i) {
+        if (frames[i].find("xcb_wait_for_reply") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string TimeOfDay(std::int64_t steadyNs) {
     const auto ago = std::chrono::nanoseconds(Now() - steadyNs);
     const auto when =
@@ -302,6 +312,7 @@ private:
         std::string where;
         std::string stack;
         bool idlePoll = false;
+        bool displayWait = false;
         char state = '?';
         std::string syscall;
     };
@@ -371,6 +382,7 @@ private:
         }
         std::free(symbols);
         sample.idlePoll = IsIdlePoll(frames);
+        sample.displayWait = IsDisplayWait(frames);
         for (int i = 0; i < named && i < kShownFrames; ++i) {
             sample.stack += (i == 0 ? "" : " < ") + frames[static_cast<std::size_t>(i)];
         }
@@ -396,6 +408,7 @@ private:
         facts.limit = gap.waiting ? m_config.waitLimit : m_config.limit;
         facts.sampled = sampled;
         facts.idlePoll = sampled && m_sample.idlePoll;
+        facts.displayWait = sampled && m_sample.displayWait;
         facts.threadState = sampled ? m_sample.state : '?';
         std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + std::to_string(facts.wall.count()) + " ms (CPU " +
                            std::to_string(facts.cpu.count()) + " ms)";
@@ -492,7 +505,7 @@ bool StallWatch::NotScheduled(const Facts& facts) {
         return true;
     }
     const bool ranLittle = facts.cpu * 4 < facts.wall;
-    if (!facts.sampled) {
+    if (!facts.sampled || facts.displayWait) {
         return ranLittle;
     }
     // Running little while asleep or in I/O is waiting for something of ours; running little while ready to

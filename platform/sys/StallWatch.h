@@ -20,9 +20,9 @@ namespace sys {
 //
 // A stall is not always the program's: on a busy machine the window thread may simply not be given a CPU. A
 // stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll, or when it ran
-// for less than a quarter of the stall without being blocked anywhere of ours (it waited for a CPU); such a
-// line fails no test and no walk. A stall whose CPU time alone passes the limit, or in which the thread was
-// blocked in our code (a lock, a file, a socket, a sleep), is the program's.
+// for less than a quarter of the stall without being blocked anywhere of ours (it waited for a CPU, or for the
+// display server to answer a paint); such a line fails no test and no walk. A stall whose CPU time alone passes the
+// limit, or in which the thread was blocked in our code (a lock, a file, a socket, a sleep), is the program's.
 //
 // The programs make one from VELM_STALL_MS=<ms>, VELM_STALL_WAIT_MS=<ms> (default 1000) and
 // VELM_STALL_LOG=<file> (FromEnvironment); without VELM_STALL_MS nothing is watched and the hooks below cost a
@@ -64,6 +64,7 @@ public:
         std::chrono::milliseconds limit{0}; // the limit it passed
         bool sampled = false;               // the watch saw it going on and looked at the thread
         bool idlePoll = false;              // the stack taken was the event loop's idle poll
+        bool displayWait = false;           // it waited for the display server's answer (a paint's round trip)
         char threadState = '?';             // the thread's state then ('R' waiting for a CPU, 'S', 'D', ...)
     };
     static bool NotScheduled(const Facts& facts);

@@ -190,7 +190,7 @@ TEST_F(StallWatchTest, StoppedWhileIdleIsNotScheduled) {
 
 TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrACpu) {
     using Facts = StallWatch::Facts;
-    auto facts = [](long wall, long cpu, bool sampled, bool idle, char state) {
+    auto facts = [](long wall, long cpu, bool sampled, bool idle, char state, bool display = false) {
         Facts f;
         f.wall = std::chrono::milliseconds(wall);
         f.cpu = std::chrono::milliseconds(cpu);
@@ -198,6 +198,7 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrAC
         f.sampled = sampled;
         f.idlePoll = idle;
         f.threadState = state;
+        f.displayWait = display;
         return f;
     };
     struct Row {
@@ -215,6 +216,8 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrAC
         {"its CPU time alone passes the limit", facts(4000, 300, true, false, 'R'), false},
         {"its CPU time passes the limit, idle when looked at", facts(4000, 300, true, true, 'S'), false},
         {"not seen, busy", facts(400, 300, false, false, '?'), false},
+        {"waiting for the display server's answer to a paint", facts(900, 10, true, false, 'S', true), true},
+        {"waiting for the display server, busy meanwhile", facts(900, 240, true, false, 'S', true), false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(StallWatch::NotScheduled(row.facts), row.notScheduled) << row.name;
