@@ -1,11 +1,14 @@
 #include "platform/sys/StallWatch.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QThread>
 #include <QObject>
 #include <QTimerEvent>
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -241,9 +244,22 @@ public:
             sigemptyset(&action.sa_mask);
             m_stacks = ::sigaction(StackSignal(), &action, &m_oldAction) == 0;
         }
-        m_lastCpu = WatchedCpu();
+        // The time the thread waits for a CPU (its run-queue delay), where the kernel keeps it.
+        const std::string schedstat = "/proc/self/task/" + std::to_string(g_watchedTid) + "/schedstat";
+        m_schedstat = ::open(schedstat.c_str(), O_RDONLY | O_CLOEXEC);
+        // The time the thread waits in its event loop for something to do.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_blockedSince = Now(); });
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+                if (m_blockedSince != 0) {
+                    m_loopWait += Now() - m_blockedSince;
+                    m_blockedSince = 0;
+                }
+            });
+        }
+        m_last = Measure(Now());
         g_beatWaiting.store(g_waitWindows.load() > 0);
-        g_lastAlive.store(Now());
+        g_lastAlive.store(m_last.at);
         g_impl = this;
         g_armed.store(true);
         // The heartbeat: only the event loop fires timers, so a beat is a turn of the loop. (An event sent
@@ -266,23 +282,33 @@ public:
         if (m_stacks) {
             ::sigaction(StackSignal(), &m_oldAction, nullptr);
         }
+        if (m_schedstat >= 0) {
+            ::close(m_schedstat);
+        }
     }
 
     // On the watched thread: the window thread is alive now. A time away from the loop longer than its limit
     // is a stall, handed to the watcher to be written.
     void Beat() {
-        const std::int64_t now = Now();
-        const std::int64_t cpu = WatchedCpu();
+        const Mark mark = Measure(Now());
         const std::int64_t from = g_lastAlive.load();
         const bool waiting = g_beatWaiting.load();
-        if (now - from > Threshold(waiting)) {
-            Gap gap{from, now, cpu - m_lastCpu, waiting, waiting ? WaitText() : std::string(), Places()};
+        if (mark.at - from > Threshold(waiting)) {
+            Gap gap;
+            gap.from = from;
+            gap.to = mark.at;
+            gap.cpu = mark.cpu - m_last.cpu;
+            gap.loopWait = mark.loopWait - m_last.loopWait;
+            gap.runDelay = mark.runDelay >= 0 && m_last.runDelay >= 0 ? mark.runDelay - m_last.runDelay : -1;
+            gap.waiting = waiting;
+            gap.waitText = waiting ? WaitText() : std::string();
+            gap.where = Places();
             std::lock_guard lock(m_gapsMutex);
             m_gaps.push_back(std::move(gap));
         }
-        m_lastCpu = cpu;
+        m_last = mark;
         g_beatWaiting.store(g_waitWindows.load() > 0);
-        g_lastAlive.store(now);
+        g_lastAlive.store(mark.at);
     }
 
     // On the watched thread: a stall still going on ends now, and every stall is written.
@@ -297,11 +323,39 @@ protected:
     void timerEvent(QTimerEvent*) override { Beat(); }
 
 private:
+    // The window thread's clocks at a beat (nanoseconds).
+    struct Mark {
+        std::int64_t at = 0;
+        std::int64_t cpu = 0;       // its CPU time
+        std::int64_t loopWait = 0;  // its time waiting in its event loop
+        std::int64_t runDelay = -1; // its time waiting for a CPU; -1 where the kernel does not tell
+    };
+
+    Mark Measure(std::int64_t at) const {
+        Mark mark;
+        mark.at = at;
+        mark.cpu = WatchedCpu();
+        mark.loopWait = m_loopWait + (m_blockedSince != 0 ? at - m_blockedSince : 0);
+        char text[96];
+        const ssize_t n = m_schedstat >= 0 ? ::pread(m_schedstat, text, sizeof text - 1, 0) : -1;
+        if (n > 0) {
+            text[n] = '\0';
+            unsigned long long onCpu = 0;
+            unsigned long long waited = 0;
+            if (std::sscanf(text, "%llu %llu", &onCpu, &waited) == 2) {
+                mark.runDelay = static_cast<std::int64_t>(waited);
+            }
+        }
+        return mark;
+    }
+
     // A stall as the window thread measured it.
     struct Gap {
         std::int64_t from = 0;
         std::int64_t to = 0;
         std::int64_t cpu = 0;
+        std::int64_t loopWait = 0;
+        std::int64_t runDelay = -1;
         bool waiting = false;
         std::string waitText;
         std::string where; // the places open when it ended
@@ -410,8 +464,12 @@ private:
         facts.idlePoll = sampled && m_sample.idlePoll;
         facts.displayWait = sampled && m_sample.displayWait;
         facts.threadState = sampled ? m_sample.state : '?';
+        facts.loopWait = std::chrono::milliseconds(Ms(gap.loopWait));
+        facts.runDelay = std::chrono::milliseconds(gap.runDelay >= 0 ? Ms(gap.runDelay) : -1);
         std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + std::to_string(facts.wall.count()) + " ms (CPU " +
-                           std::to_string(facts.cpu.count()) + " ms)";
+                           std::to_string(facts.cpu.count()) + " ms, 等CPU " +
+                           (gap.runDelay >= 0 ? std::to_string(facts.runDelay.count()) + " ms" : std::string("?")) +
+                           ", 事件循环空闲 " + std::to_string(facts.loopWait.count()) + " ms)";
         if (NotScheduled(facts)) {
             line += std::string("; ") + kNotScheduled;
         }
@@ -442,7 +500,11 @@ private:
     int m_timer = 0;
     bool m_stacks = false;
     struct sigaction m_oldAction {};
-    std::int64_t m_lastCpu = 0; // the window thread's CPU time at its last beat; its own
+    // The window thread's own: its clocks at the last beat, and its waits in the event loop.
+    Mark m_last;
+    std::int64_t m_loopWait = 0;
+    std::int64_t m_blockedSince = 0;
+    int m_schedstat = -1;
     std::thread m_thread;
     std::mutex m_mutex; // the watcher's: the sample and the lines
     std::condition_variable m_wake;
@@ -501,11 +563,20 @@ bool StallWatch::NotScheduled(const Facts& facts) {
     if (facts.cpu >= facts.limit) {
         return false;
     }
-    if (facts.idlePoll) {
+    // Idle in its event loop: a turn of the loop was due and the thread was not woken for it.
+    if (facts.idlePoll || facts.loopWait * 2 >= facts.wall) {
         return true;
     }
     const bool ranLittle = facts.cpu * 4 < facts.wall;
-    if (!facts.sampled || facts.displayWait) {
+    if (facts.displayWait) {
+        return ranLittle;
+    }
+    // Where the kernel tells the time the thread waited for a CPU: the stall is the machine's when that and the
+    // idle loop took three quarters of it; the rest was spent asleep or in I/O of ours, or running.
+    if (facts.runDelay.count() >= 0) {
+        return (facts.runDelay + facts.loopWait) * 4 >= facts.wall * 3;
+    }
+    if (!facts.sampled) {
         return ranLittle;
     }
     // Running little while asleep or in I/O is waiting for something of ours; running little while ready to

@@ -19,9 +19,11 @@ namespace sys {
 // thread, taken while it was stuck (a thread held in the kernel takes none).
 //
 // A stall is not always the program's: on a busy machine the window thread may simply not be given a CPU. A
-// stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll, or when it ran
-// for less than a quarter of the stall without being blocked anywhere of ours (it waited for a CPU, or for the
-// display server to answer a paint); such a line fails no test and no walk. A stall whose CPU time alone passes the
+// stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll (it waited there
+// for half the stall or more), or when it ran for less than a quarter of the stall without being blocked
+// anywhere of ours (it waited for a CPU, or for the display server to answer a paint): the line gives the
+// thread's CPU time, its time waiting for a CPU (the kernel's run-queue delay) and in its event loop. Such a line
+// fails no test and no walk. A stall whose CPU time alone passes the
 // limit, or in which the thread was blocked in our code (a lock, a file, a socket, a sleep), is the program's.
 //
 // The programs make one from VELM_STALL_MS=<ms>, VELM_STALL_WAIT_MS=<ms> (default 1000) and
@@ -60,12 +62,14 @@ public:
     // What is known of a stall when it is judged.
     struct Facts {
         std::chrono::milliseconds wall{0};
-        std::chrono::milliseconds cpu{0};   // the window thread's CPU time in it
-        std::chrono::milliseconds limit{0}; // the limit it passed
-        bool sampled = false;               // the watch saw it going on and looked at the thread
-        bool idlePoll = false;              // the stack taken was the event loop's idle poll
-        bool displayWait = false;           // it waited for the display server's answer (a paint's round trip)
-        char threadState = '?';             // the thread's state then ('R' waiting for a CPU, 'S', 'D', ...)
+        std::chrono::milliseconds cpu{0};       // the window thread's CPU time in it
+        std::chrono::milliseconds limit{0};     // the limit it passed
+        bool sampled = false;                   // the watch saw it going on and looked at the thread
+        bool idlePoll = false;                  // the stack taken was the event loop's idle poll
+        bool displayWait = false;               // it waited for the display server's answer (a paint's round trip)
+        char threadState = '?';                 // the thread's state then ('R' waiting for a CPU, 'S', 'D', ...)
+        std::chrono::milliseconds loopWait{0};  // the time it waited in its event loop for something to do
+        std::chrono::milliseconds runDelay{-1}; // the time it waited for a CPU; -1 where the kernel does not tell
     };
     static bool NotScheduled(const Facts& facts);
 

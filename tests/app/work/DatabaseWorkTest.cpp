@@ -48,26 +48,33 @@ protected:
 TEST_F(DatabaseWorkTest, TheWorkerHasTheConnectionAndTheWindowThreadIsRefusedMeanwhile) {
     const QThread* ui = QThread::currentThread();
     const QThread* ranOn = nullptr;
+    std::atomic<bool> holding{false};
     std::atomic<bool> tried{false};
     bool uiServed = true;
     std::string uiError;
     // The window thread asks the database while the worker holds it.
-    QTimer::singleShot(50ms, [&] {
-        uiServed = m_db.Execute("insert into t values (2,'ui')");
-        uiError = m_db.m_strError;
-        tried = true;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (holding && !tried) {
+            uiServed = m_db.Execute("insert into t values (2,'ui')");
+            uiError = m_db.m_strError;
+            tried = true;
+        }
     });
+    ask.start(5);
     LongWork work("正在删除，请稍候...");
     const std::string count = work.OnDatabase(m_db, [&](ui::WorkMonitor&, CDataAccess& db) {
         ranOn = QThread::currentThread();
         EXPECT_EQ(&db, &m_db) << "a database of the process is handed over itself";
         EXPECT_TRUE(db.Execute("insert into t values (3,'worker')")) << db.m_strError;
+        holding = true;
         const auto end = std::chrono::steady_clock::now() + 30s;
         while (!tried && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(5ms);
         }
         return db.QueryValue("select count(*) from t");
     });
+    ask.stop();
     EXPECT_NE(ranOn, ui);
     EXPECT_TRUE(tried);
     EXPECT_FALSE(uiServed) << "nothing of the window thread runs between the worker's statements";
@@ -149,16 +156,24 @@ TEST_F(DatabaseWorkTest, ADialogsDataWorkRunsOnAWorkerWithItsBarFollowingTheRows
     QObject::connect(&look, &QTimer::timeout, [&] { barSeen.push_back(bar.GetPos()); });
     look.start(20);
     const QThread* ranOn = nullptr;
+    std::atomic<bool> begun{false};
+    bool tried = false;
     std::string uiError;
-    QTimer::singleShot(100ms, [&] {
-        m_db.Execute("delete from t");
-        uiError = m_db.m_strError;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (begun && !tried) {
+            tried = true;
+            m_db.Execute("delete from t");
+            uiError = m_db.m_strError;
+        }
     });
+    ask.start(5);
     apptest::StallCheck stalls;
     // Each step longer than the watchdog allows, as copying one large table of a backup.
     const std::string error =
         admin::RunDataWork("正在备份数据，请稍候...", m_db, bar, {}, [&](const admin::ProgressCallback& progress) {
             ranOn = QThread::currentThread();
+            begun = true;
             for (long done = 1; done <= 2; ++done) {
                 std::this_thread::sleep_for(apptest::StallCheck::kHeavyStep);
                 progress(done, 2);
@@ -166,6 +181,7 @@ TEST_F(DatabaseWorkTest, ADialogsDataWorkRunsOnAWorkerWithItsBarFollowingTheRows
             return std::string("备份文件写入失败");
         });
     look.stop();
+    ask.stop();
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_NE(ranOn, QThread::currentThread());
     EXPECT_EQ(error, "备份文件写入失败");

@@ -201,6 +201,13 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrAC
         f.displayWait = display;
         return f;
     };
+    // The same with what the kernel and the event loop tell: the time waiting for a CPU and in the loop.
+    auto measured = [&facts](long wall, long cpu, long runDelay, long loopWait) {
+        Facts f = facts(wall, cpu, false, false, '?');
+        f.runDelay = std::chrono::milliseconds(runDelay);
+        f.loopWait = std::chrono::milliseconds(loopWait);
+        return f;
+    };
     struct Row {
         const char* name;
         Facts facts;
@@ -217,13 +224,20 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrAC
         {"its CPU time passes the limit, idle when looked at", facts(4000, 300, true, true, 'S'), false},
         {"not seen, busy", facts(400, 300, false, false, '?'), false},
         {"waiting for the display server's answer to a paint", facts(900, 10, true, false, 'S', true), true},
+        {"measured: stopped while waiting in its loop", measured(1000, 1, 0, 990), true},
+        {"measured: waiting for a CPU", measured(900, 100, 700, 0), true},
+        {"measured: asleep in our code, not seen", measured(900, 0, 5, 0), false},
+        {"measured: half running, half waiting for a CPU", measured(900, 200, 450, 0), false},
+        {"measured: its CPU time passes the limit", measured(2000, 300, 1700, 0), false},
         {"waiting for the display server, busy meanwhile", facts(900, 240, true, false, 'S', true), false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(StallWatch::NotScheduled(row.facts), row.notScheduled) << row.name;
     }
-    EXPECT_TRUE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms); 未调度; 位置: x"));
-    EXPECT_FALSE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms); 位置: 未调度"));
+    EXPECT_TRUE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
+                                           "事件循环空闲 900 ms); 未调度; 位置: x"));
+    EXPECT_FALSE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
+                                            "事件循环空闲 0 ms); 位置: 未调度"));
 }
 
 TEST_F(StallWatchTest, EachStallGetsItsOwnLineAndTheLoopBetweenEndsTheFirst) {
