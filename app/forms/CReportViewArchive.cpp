@@ -487,7 +487,7 @@ bool CReportView::OnSaveArchive() {
             break;
         default:
             file = ownFile = forms::NewWorkingFilePath(".vrx");
-            if (file.empty() || !forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
+            if (file.empty() || !forms::FormDocument::SaveToFile(file, m_pages, m_strError, sys::Durability::NoWait)) {
                 return false;
             }
             if (IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr &&
@@ -597,7 +597,7 @@ bool CReportView::StoreScannedArchive() {
         monitor.Tick();
         const std::string file = forms::NewWorkingFilePath(".vrx");
         bool done = false;
-        if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError)) {
+        if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError, sys::Durability::NoWait)) {
             monitor.Tick();
             done = StoreArchiveRecord(file, false, &monitor);
         } else if (m_strError.empty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/ReplacementFile.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -19,7 +21,7 @@ std::optional<std::string> ReadImageFile(std::string_view path, std::string& rea
 // Whether a picture file written waits until it is on the disk before it takes the old file's place: a file
 // that may be the only copy of its data does. A copy of data the system keeps elsewhere (pages exported
 // from stored records, thumbnails, working files that a record store reads into the database) need not.
-enum class Durability { WaitForDisk, NoWait };
+using Durability = sys::Durability;
 
 // Writes the bytes as the file: beside it first, then in its place, so a failure leaves no partial file
 // and an old file whole. A file that exists but may not be written is not replaced. On failure the reason
