@@ -91,21 +91,24 @@ bool CDlgReportExport::OnInitDialog() {
 void CDlgReportExport::LoadTree() {
     m_pTree->clear();
     m_pLastHit = nullptr;
-    std::vector<std::unique_ptr<OrgNode>> nodes;
+    admin::NodeItems items;
     if (m_app.m_pDataAccess != nullptr) {
-        // Every unit and person of the organisation: read on a worker.
+        // Every unit and person of the organisation: read and made into items on a worker.
+        const admin::NodeIcons& icons = admin::TreeNodeIcons();
         LongWork work(kReadingTree);
         work.ShowAfter(kReadingTreeWindowDelay);
-        nodes = work.OnDatabase(*m_app.m_pDataAccess, [](ui::WorkMonitor&, CDataAccess& db) {
-            return OrgNodeLoader::LoadOutline(db, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", true)
-                .value_or(std::vector<std::unique_ptr<OrgNode>>{});
+        items = work.OnDatabase(*m_app.m_pDataAccess, [&icons](ui::WorkMonitor&, CDataAccess& db) {
+            return admin::MakeNodeItems(
+                OrgNodeLoader::LoadOutline(db, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", true)
+                    .value_or(std::vector<std::unique_ptr<OrgNode>>{}),
+                [&icons](OrgNode& node) {
+                    QTreeWidgetItem* item = CCheckTreeCtrl::NewItem(node.MC, &node);
+                    item->setIcon(0, icons.Of(node));
+                    return item;
+                });
         });
     }
-    m_arrNodes = admin::FillNodeTree(std::move(nodes), [this](OrgNode& node, QTreeWidgetItem* parent) {
-        QTreeWidgetItem* item = m_pTree->InsertItem(node.MC, parent, &node);
-        item->setIcon(0, admin::NodeIcon(node));
-        return item;
-    });
+    m_arrNodes = admin::FillNodeTree(*m_pTree, std::move(items));
 }
 
 void CDlgReportExport::EnableChoice(bool enable) {

@@ -10,6 +10,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <memory>
@@ -121,30 +122,40 @@ QFont ListFont(const CVELMApp& app) {
     return app.m_fontSmallBold ? app.m_fontSmallBold->QtFont() : gdi::Font("宋体", 12, 700).QtFont();
 }
 
-QIcon NodeIcon(const OrgNode& node) {
+const NodeIcons& TreeNodeIcons() {
     // Made once: a tree of an organisation takes the same two pictures tens of thousands of times.
-    static const std::pair<QIcon, QIcon> icons = [] {
+    static const NodeIcons icons = [] {
         const gdi::Bitmap bitmap = gdi::LoadBitmap(kTreeImages);
         const QImage strip = bitmap.IsNull() ? QImage() : bitmap.WithTransparentColour(gdi::kMagenta);
         if (strip.isNull()) {
-            return std::pair<QIcon, QIcon>();
+            return NodeIcons();
         }
         const auto icon = [&strip](int index) {
             return QIcon(QPixmap::fromImage(strip.copy(index * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize)));
         };
-        return std::pair<QIcon, QIcon>(icon(kUnitImage), icon(kPersonImage));
+        return NodeIcons{icon(kUnitImage), icon(kPersonImage)};
     }();
-    return node.IsPerson() ? icons.second : icons.first;
+    return icons;
 }
 
-std::vector<std::unique_ptr<OrgNode>> FillNodeTree(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make) {
-    std::vector<std::unique_ptr<OrgNode>> placed;
-    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(nodes, placed, OrgTreeRoots{});
+NodeItems MakeNodeItems(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make) {
+    NodeItems items;
+    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(nodes, items.nodes, OrgTreeRoots{});
     for (const OrgTreePlacement& p : placements) {
-        QTreeWidgetItem* parent = p.parent != nullptr ? p.parent->item : nullptr;
-        p.node->item = make(*p.node, parent);
+        QTreeWidgetItem* item = make(*p.node);
+        p.node->item = item;
+        if (item != nullptr && p.parent == nullptr) {
+            items.tops.append(item);
+        } else if (item != nullptr) {
+            p.parent->item->addChild(item);
+        }
     }
-    return placed;
+    return items;
+}
+
+std::vector<std::unique_ptr<OrgNode>> FillNodeTree(QTreeWidget& tree, NodeItems items) {
+    tree.addTopLevelItems(items.tops);
+    return std::move(items.nodes);
 }
 
 std::string ItemPath(const QTreeWidgetItem* item) {

@@ -4,6 +4,7 @@
 #include "org/tree/OrgNode.h"
 
 #include <QIcon>
+#include <QList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,14 +48,27 @@ std::string RunDataWorkInSlices(const std::string& waitText, CPercentProgressCtr
 QFont DialogFont(const CVELMApp& app);
 QFont ListFont(const CVELMApp& app);
 
-// The tree image of a unit (0) or a person (7) from the tree images of the program.
-QIcon NodeIcon(const OrgNode& node);
+// The tree images of a unit (0) and a person (7) from the tree images of the program. Made at the first call,
+// which is on the window thread; the icons are then shared by the items a worker makes.
+struct NodeIcons {
+    QIcon unit;
+    QIcon person;
+    const QIcon& Of(const OrgNode& node) const { return node.IsPerson() ? person : unit; }
+};
+const NodeIcons& TreeNodeIcons();
 
-// Puts the nodes into the tree: the nodes without a parent at the top, each followed by its subtree in
-// list order; nodes whose parent is missing are left out. The maker creates one item (under the parent
-// item, or at the top for none) and answers it. The nodes are kept in the returned list in tree order.
-using ItemMaker = std::function<QTreeWidgetItem*(OrgNode& node, QTreeWidgetItem* parent)>;
-std::vector<std::unique_ptr<OrgNode>> FillNodeTree(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make);
+// The items of a tree of nodes, made outside any tree: the nodes without a parent at the top, each followed by
+// its subtree in list order; nodes whose parent is missing are left out. The maker creates one item in no tree;
+// each is joined to its parent's item and set as its node's item. It touches no widget, so an organisation's
+// tree is made on the worker that reads its nodes; FillNodeTree hands it to the tree at once.
+struct NodeItems {
+    std::vector<std::unique_ptr<OrgNode>> nodes; // in tree order
+    QList<QTreeWidgetItem*> tops;
+};
+using ItemMaker = std::function<QTreeWidgetItem*(OrgNode& node)>;
+NodeItems MakeNodeItems(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make);
+// Puts the items into the tree and answers their nodes.
+std::vector<std::unique_ptr<OrgNode>> FillNodeTree(QTreeWidget& tree, NodeItems items);
 
 // The texts of the item and its ancestors from the top down, joined by "/".
 std::string ItemPath(const QTreeWidgetItem* item);

@@ -77,9 +77,7 @@ bool CDlgMenu::OnInitDialog() {
     }
     LoadImages();
     CreateTree();
-    ClearTree();
-    LoadNodes();
-    BuildTree();
+    ReloadTree();
     return true;
 }
 

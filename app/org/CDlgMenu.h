@@ -38,6 +38,9 @@ public:
     void FreeNodes();
     // Moves the loaded records into the tree, offers the garbage rows for deletion, evaluates warnings.
     void BuildTree();
+    // The tree read again from AD01 after the data changed under it: the rows are read and the items made on a
+    // worker, the window thread only hands them to the tree.
+    void ReloadTree();
     // Inserts the loaded records whose parent is the id below the item, units with their own children.
     void InsertChildren(Item parent, const std::string& parentId);
     // Takes a new record, inserts it below the parent item (at the top for a top-level unit) and selects it;

@@ -170,6 +170,12 @@ void CDlgMenu::BuildTree() {
     }
 }
 
+void CDlgMenu::ReloadTree() {
+    ClearTree();
+    LoadNodes();
+    BuildTree();
+}
+
 void CDlgMenu::InsertChildren(Item parent, const std::string& parentId) {
     if (parentId.empty()) {
         return;

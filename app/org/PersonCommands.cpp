@@ -64,9 +64,7 @@ void PersonCommands::Wire(CommandDispatcher& d) {
 
 void PersonCommands::RebuildTree() {
     if (CDlgMenu* tree = m_app.m_pDlgMenu) {
-        tree->ClearTree();
-        tree->LoadNodes();
-        tree->BuildTree();
+        tree->ReloadTree();
     }
 }
 

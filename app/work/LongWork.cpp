@@ -240,6 +240,13 @@ bool LongWork::IsRunning() {
     return ui::LongWorkDepth() > 0;
 }
 
+void LongWork::ReadOnDatabase(const std::string& text, std::chrono::milliseconds showAfter, CDataAccess& db,
+                              const std::function<void(CDataAccess&)>& read) {
+    LongWork work(text);
+    work.ShowAfter(showAfter);
+    work.OnDatabase(db, [&read](ui::WorkMonitor&, CDataAccess& lent) { read(lent); });
+}
+
 ui::WorkRunner& LongWork::Runner() {
     static LongWorkRunner runner;
     return runner;

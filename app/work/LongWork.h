@@ -86,6 +86,11 @@ public:
         return Run(false, work);
     }
 
+    // A reading on the program's database for the code below the windows that cannot name this class (a search
+    // box's rows): OnDatabase behind a wait window shown after the delay.
+    static void ReadOnDatabase(const std::string& text, std::chrono::milliseconds showAfter, CDataAccess& db,
+                               const std::function<void(CDataAccess&)>& read);
+
     // Whether any long work runs now.
     static bool IsRunning();
     // This runner as the code below the windows takes it. Work it is given off the window thread runs at

@@ -179,6 +179,30 @@ TEST_F(DataDialogs, TheReportExportReadsTheOrganisationOnAWorker) {
     m_app->m_pDataAccess = own;
 }
 
+// The choice tree of an organisation of tens of thousands of persons is made on the worker that reads it: the
+// window thread only hands the finished items to the tree.
+TEST_F(DataDialogs, TheReportExportMakesTheTreeOfAnOrganisationOffTheWindowThread) {
+    constexpr int kPersons = 30000;
+    std::vector<std::string> rows;
+    rows.reserve(kPersons);
+    for (int i = 0; i < kPersons; ++i) {
+        rows.push_back(Person("q" + std::to_string(i), "人员" + std::to_string(i), "u1", i + 3));
+    }
+    ASSERT_TRUE(m_app->m_adoDatabase.ExecuteBatch(rows)) << m_app->m_adoDatabase.m_strError;
+    int items = 0;
+    {
+        apptest::StallCheck stalls;
+        RunCommand<CDlgReportExport>(cmd::kReportData, [&](CDlgReportExport& d) {
+            for (QTreeWidgetItemIterator it(d.m_pTree); *it != nullptr; ++it) {
+                ++items;
+            }
+            d.EndDialog(ui::IDCANCEL);
+        });
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(items, kPersons + 4);
+}
+
 TEST_F(DataDialogs, ReportExportOfChosenPersonsCarriesTheirUnits) {
     ui::MessageBoxSeam boxes;
     ui::FileDialogSeam files;
