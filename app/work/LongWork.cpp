@@ -13,6 +13,8 @@
 #include <QWidget>
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -263,21 +265,42 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
     Monitor monitor(*this, m_context.get());
     std::exception_ptr error;
     if (onWorker) {
+        // The worker's end is told through a state it shares: once the work is over the worker touches nothing of
+        // this frame, and this thread does not wait for it to exit. On a busy machine the exit of a thread that
+        // has just woken this one may wait for a CPU for a long while, and a join would hold the window meanwhile.
+        struct Finish {
+            std::mutex mutex;
+            bool done = false;
+            QEventLoop* loop = nullptr;
+        };
+        const auto finish = std::make_shared<Finish>();
         QEventLoop loop;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
+        std::thread worker([&body, &monitor, &error, finish] {
             try {
                 body(monitor);
             } catch (...) {
                 error = std::current_exception();
             }
-            done = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            const std::lock_guard lock(finish->mutex);
+            finish->done = true;
+            if (finish->loop != nullptr) {
+                QMetaObject::invokeMethod(finish->loop, &QEventLoop::quit, Qt::QueuedConnection);
+            }
         });
-        if (!done.load()) {
-            loop.exec();
+        worker.detach();
+        bool done = false;
+        {
+            const std::lock_guard lock(finish->mutex);
+            done = finish->done;
+            finish->loop = done ? nullptr : &loop;
         }
-        worker.join();
+        while (!done) {
+            loop.exec();
+            const std::lock_guard lock(finish->mutex);
+            done = finish->done;
+        }
+        const std::lock_guard lock(finish->mutex);
+        finish->loop = nullptr;
     } else {
         try {
             body(monitor);

@@ -56,3 +56,19 @@ TEST_F(LongWorkStallTest, ABlockIsAStallUnlessTheRunnersWindowShowsAndKeepsPaint
 }
 
 } // namespace
+
+// A worker that has told its end may still take long to exit (on a busy machine it waits for a CPU after waking the
+// window thread): the window thread takes the result and goes on without waiting for the exit.
+TEST_F(LongWorkStallTest, TheWindowThreadDoesNotWaitForAFinishedWorkerToExit) {
+    struct SlowExit {
+        ~SlowExit() { std::this_thread::sleep_for(apptest::StallCheck::kHeavyStep); }
+    };
+    apptest::StallCheck stalls;
+    const int result = LongWork("正在读取，请稍候...").OnWorker([](ui::WorkMonitor&) {
+        thread_local SlowExit exit;
+        (void)exit;
+        return 7;
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(stalls.NoStall());
+}
