@@ -32,7 +32,15 @@ detail::Backend* Connection::RequireOpen() {
     if (!m_backend) {
         RaiseCode(kErrObjectClosed);
     }
+    RequireThisThread();
     return m_backend.get();
+}
+
+void Connection::RequireThisThread() const {
+    const std::thread::id lent = m_lentTo.load();
+    if (lent != std::thread::id() && lent != std::this_thread::get_id()) {
+        RaiseCode(kErrConnectionLent);
+    }
 }
 
 bool Connection::CreateDatabaseFile(const std::string& path, Error* error) {

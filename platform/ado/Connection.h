@@ -6,11 +6,13 @@
 #include "platform/ado/core/Error.h"
 #include "platform/ado/core/Variant.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ado {
@@ -89,17 +91,25 @@ public:
 
     const Error& GetLastError() const { return m_lastError; }
 
+    // Lends the connection to one thread (the worker of a step of long work) until it is lent to none (a
+    // default id) again: meanwhile every other thread is refused (kErrConnectionLent), so that nothing runs
+    // in between the worker's statements and no two threads use the database at once.
+    void LendTo(std::thread::id thread) { m_lentTo.store(thread); }
+
 private:
     Connection() = default;
     template <typename F>
     bool Guard(F&& f);
     detail::Backend* RequireOpen();
+    // Raises unless the calling thread may use the connection now.
+    void RequireThisThread() const;
 
     std::unique_ptr<detail::Backend> m_backend;
     std::string m_connectionString;
     ConnectionTarget::Backend m_kind = ConnectionTarget::Backend::None;
     bool m_transaction = false;
     Error m_lastError;
+    std::atomic<std::thread::id> m_lentTo{};
 
     friend class Recordset;
 };

@@ -6,11 +6,13 @@
 #include "app/DesktopStartupServices.h"
 #include "app/archive/images/CDlgImagePreview.h"
 #include "app/archive/viewers/CDlgOfficeViewer.h"
+#include "app/archive/viewers/CDlgPdfViewer.h"
 #include "app/work/LongWork.h"
 #include "forms/io/WorkingFolder.h"
 #include "platform/office/ConversionCache.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QElapsedTimer>
@@ -193,6 +195,24 @@ TEST_F(LongWorkRoads, TheAttachmentViewerKeepsTheWaitWindowMovingThroughTheConve
     EXPECT_GE(watch.paints, 5);
     EXPECT_NE(watch.lastBand, watch.firstBand);
     EXPECT_EQ(ConverterRuns(), 1);
+}
+
+TEST_F(LongWorkRoads, ALargeAttachmentIsReadOnAWorker) {
+    StoreAttachment("A2", "说明.pdf", ReadAll(kFixtures + "word.pdf"));
+    // Reading an attachment of some hundred megabytes takes long.
+    SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "from ad03");
+    m_app.m_pDataAccess = &slow;
+    CDlgPdfViewer viewer(nullptr, m_app);
+    viewer.m_strFileId = "A2";
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) { dialog.EndDialog(ui::IDCANCEL); });
+    {
+        apptest::StallCheck stalls;
+        viewer.DoModal();
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(slow.requests, 1);
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
 }
 
 TEST_F(LongWorkRoads, ThePicturePreviewPaintsItsWaitWindowBetweenItsReads) {

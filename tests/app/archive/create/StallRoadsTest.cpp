@@ -108,8 +108,6 @@ TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
 
 TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
     constexpr int kArchives = 200;
-    // 16 KB a record keeps the one statement that finds them (it cannot tick) well inside the limit on a busy
-    // machine; the list's work for each of the 200 records ticks.
     std::string text;
     while (text.size() < 16 * 1024) {
         text += "廉政档案 会议记录 述职述廉报告 ";
@@ -120,6 +118,11 @@ TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
                              "','P1','会议记录',3,0,'2024-03-01','" + text + "')");
     }
     ASSERT_TRUE(m_app.m_adoDatabase.ExecuteBatch(statements));
+    // The one statement that finds them reads the text of every archive: on a database of thousands of archives it
+    // takes long, and cannot tick.
+    SlowAdoDatabase slow(apptest::StallCheck::kHeavyStep, " like ");
+    ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
+    m_app.m_pDataAccess = &slow;
     m_app.m_strSearchKeyword = "述职";
     int opened = 0;
     CReportViewZHJS list(m_app, &m_host);
