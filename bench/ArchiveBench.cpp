@@ -90,7 +90,9 @@ forms::ArchiveRecord Record(const std::string& wid) {
 }
 
 forms::AttachmentFile Attachment(const std::string& id) {
-    return {"P", id, "page.jpg", "", "admin", std::to_string(kBlobBytes), kDate, (Files().path / "page.jpg").string()};
+    return {
+        "P",    id, "page.jpg", "", "admin", std::to_string(kBlobBytes), kDate, (Files().path / "page.jpg").string(),
+        nullptr};
 }
 
 // Our record store of one record with the attachment, and the attachment read back; a failed store or a

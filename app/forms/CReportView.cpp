@@ -7,6 +7,8 @@
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
+#include "forms/model/PagePictures.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/view/ViewGeometry.h"
 #include "platform/gdi/Dc.h"
@@ -17,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
@@ -33,6 +36,9 @@ constexpr int kPanCursor = 254;
 constexpr unsigned kMkLeftButton = 0x1;
 constexpr unsigned kMkShift = 0x4;
 constexpr unsigned kMkControl = 0x8;
+// Pictures of the pages in view come at once; the wait window shows only when they take long.
+constexpr const char* kPreparingPictures = "正在打开文件，请耐心等待...";
+constexpr std::chrono::milliseconds kPicturesWindowDelay{300};
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = kMkLeftButton;
@@ -322,8 +328,110 @@ void CReportView::PaintPages(gdi::Dc& dc, const Rect& client, const Rect& clip) 
     }
     dc.FillSolidRect(clip, gdi::GetSysColor(gdi::COLOR_BTNSHADOW));
     forms::NumberPages(m_pages);
+    forms::PagePictures::NewRound();
     for (auto& page : m_pages) {
         page->Draw(this, dc);
+    }
+}
+
+// --- page pictures ---
+
+void CReportView::PictureWanted() {
+    if (m_bPicturesWanted) {
+        return;
+    }
+    m_bPicturesWanted = true;
+    // Not inside the paint: reading a picture may wait for the database.
+    QTimer::singleShot(0, this, [this] {
+        m_bPicturesWanted = false;
+        PreparePictures();
+    });
+}
+
+void CReportView::PreparePictures() {
+    if (m_bPrinting || m_bExporting || m_bPreparingPictures || m_pages.empty()) {
+        return;
+    }
+    m_bPreparingPictures = true;
+    struct Job {
+        forms::CObjPageItem* page;
+        forms::PictureBytes bytes;
+        Rect target;
+        QImage picture;
+        std::string reason;
+    };
+    // The pages in view, then the one above and the one below them.
+    const Rect inView = ClientToDoc(GetClientRect());
+    std::size_t first = m_pages.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        if (forms::IsRectInView(m_pages[i]->m_rect, inView)) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    std::vector<std::size_t> order;
+    if (first < m_pages.size()) {
+        for (std::size_t i = first; i <= last; ++i) {
+            order.push_back(i);
+        }
+        if (first > 0) {
+            order.push_back(first - 1);
+        }
+        if (last + 1 < m_pages.size()) {
+            order.push_back(last + 1);
+        }
+    }
+    forms::NumberPages(m_pages);
+    forms::PagePictures::NewRound();
+    std::vector<Job> jobs;
+    for (std::size_t i : order) {
+        forms::CObjPageItem& page = *m_pages[i];
+        const Rect target = page.PictureRect();
+        if (page.WantsScreenPicture(target.Width(), target.Height())) {
+            jobs.push_back({&page, nullptr, target, {}, {}});
+        }
+    }
+    const unsigned pageList = m_nPageListsDropped;
+    if (!jobs.empty()) {
+        // The pictures are read through the program's connection, a page a slice, and decoded and scaled
+        // on a worker.
+        LongWork work(kPreparingPictures);
+        work.ShowAfter(kPicturesWindowDelay);
+        work.InSlices([&](ui::WorkMonitor& monitor) {
+            for (Job& job : jobs) {
+                if (pageList != m_nPageListsDropped) {
+                    return;
+                }
+                job.bytes = job.page->ReadPictureBytes();
+                job.reason = job.page->m_strImageError;
+                monitor.Tick();
+            }
+            LongWork(kPreparingPictures).OnWorker([&jobs](ui::WorkMonitor& worker) {
+                for (Job& job : jobs) {
+                    if (job.bytes) {
+                        const QImage decoded =
+                            forms::DecodePagePicture(job.bytes->data(), job.bytes->size(), job.reason);
+                        job.picture = forms::ScalePagePicture(decoded, job.target.Width(), job.target.Height());
+                        worker.Tick();
+                    }
+                }
+            });
+        });
+    }
+    // Pages let go while the pictures were made take nothing.
+    if (pageList == m_nPageListsDropped) {
+        for (Job& job : jobs) {
+            if (job.picture.isNull()) {
+                job.page->PictureFailed(job.reason);
+            } else {
+                job.page->TakeScreenPicture(std::move(job.picture));
+            }
+        }
+    }
+    m_bPreparingPictures = false;
+    if (!jobs.empty()) {
+        update();
     }
 }
 
