@@ -223,6 +223,10 @@ void SetHelperProgram(std::string path) {
         g_helper = std::move(path);
     }
     DropSpareHelper();
+    // The devices were another program's to list.
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_listed = false;
+    g_devices.clear();
 }
 
 std::string HelperProgram() {

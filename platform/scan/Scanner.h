@@ -50,7 +50,8 @@ struct Settings {
     int dotsPerInch = 200; // the device's nearest resolution is taken
 };
 
-// The helper program: velm-scan beside the running program unless another is set ("" sets it back).
+// The helper program: velm-scan beside the running program unless another is set ("" sets it back). The
+// devices are asked for again after it changes.
 void SetHelperProgram(std::string path);
 std::string HelperProgram();
 // How long the helper may stay silent while an answer is due before it is taken to hang and ended. A

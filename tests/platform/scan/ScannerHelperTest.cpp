@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -207,6 +208,38 @@ TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
     // Another helper program: the kept one is not it.
     scan::SetHelperProgram(m_dir.File("nowhere/velm-scan"));
     EXPECT_FALSE(scanner.Open("test:0", error));
+}
+
+TEST_F(FakeHelper, APageInFramesOfAnySizeArrivesWholeAndInPlace) {
+    // 100 x 1000 in colour, sent in frames smaller and larger than what is read at once, with a status
+    // frame after them in the same read.
+    constexpr int kWidth = 100;
+    constexpr int kLines = 1000;
+    Bytes pixels(static_cast<std::size_t>(kWidth) * kLines * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    }
+    std::vector<Bytes> answers = Ready();
+    answers.push_back(scan::EncodeParameters({SANE_FRAME_RGB, 1, kWidth * 3, kWidth, kLines, 8}));
+    std::size_t at = 0;
+    for (std::size_t size : {std::size_t{1}, std::size_t{70000}, std::size_t{5}, std::size_t{150000}}) {
+        answers.push_back(
+            scan::EncodeFrame(scan::Message::Bytes, Bytes(pixels.begin() + at, pixels.begin() + at + size)));
+        at += size;
+    }
+    answers.push_back(scan::EncodeFrame(scan::Message::Bytes, Bytes(pixels.begin() + at, pixels.end())));
+    answers.push_back(scan::EncodeStatus({scan::SaneCall::Read, SANE_STATUS_EOF, ""}));
+    Use(answers, Then::Hang);
+    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    scan::Scanner scanner;
+    std::string error;
+    ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    scan::Page page;
+    ASSERT_TRUE(scanner.ScanPage(page, error)) << error;
+    EXPECT_EQ(page.width, kWidth);
+    EXPECT_EQ(page.height, kLines);
+    EXPECT_EQ(page.channels, 3);
+    EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), pixels.begin(), pixels.end()));
 }
 
 TEST_F(FakeHelper, AMissingHelperSaysWhichProgramItLacks) {
