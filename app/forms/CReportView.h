@@ -238,6 +238,8 @@ private:
     bool ReadPages(const std::string& bytes, ui::WorkMonitor* monitor = nullptr);
     bool OpenInViewer(const std::string& path);
     bool FailOpen(const std::string& message);
+    // The pictures of the pages of the indices that want one; true when any was made.
+    bool PreparePicturesOf(const std::vector<std::size_t>& indices);
     // StoreArchiveRecord for a document given as a file or as the bytes it was written to.
     bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor);
     std::string WriteTempFile(const std::string& bytes, const char* extension);

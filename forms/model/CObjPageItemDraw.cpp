@@ -100,7 +100,7 @@ void CObjPageItem::DrawPicture(ItemView& v, gdi::Dc& dc) {
         PagePictures::Touch(*this);
         return;
     }
-    QImage scaled = ScalePagePicture(image::DibToQImage(m_image->GetDib()), target.Width(), target.Height());
+    QImage scaled = ScaleScreenPicture(image::DibToQImage(m_image->GetDib()), target.Width(), target.Height());
     if (CanReadPictureAgain()) {
         m_image.reset(); // the screen needs only its own size
     }

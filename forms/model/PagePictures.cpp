@@ -8,6 +8,7 @@
 #include "common/image/codecs/CHImgJpeg.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -16,6 +17,9 @@
 namespace forms {
 
 namespace {
+
+// Sizes within a hundredth of the picture's own.
+constexpr int kNearlyOwnSize = 100;
 
 // The pages holding decoded pixels, each with the moment it last took or drew them.
 struct Use {
@@ -50,6 +54,18 @@ QImage ScalePagePicture(const QImage& picture, int width, int height) {
         return picture;
     }
     return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage ScaleScreenPicture(const QImage& picture, int width, int height) {
+    // A page shown at about its picture's size (zoom 1 leaves out a pixel or two at the edges) is the picture
+    // itself: averaging there changes nothing the eye sees and costs as much as a real reduction.
+    const bool nearlyItsSize = !picture.isNull() && width > 0 && height > 0 &&
+                               std::abs(picture.width() - width) * kNearlyOwnSize <= picture.width() &&
+                               std::abs(picture.height() - height) * kNearlyOwnSize <= picture.height();
+    if (nearlyItsSize) {
+        return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return ScalePagePicture(picture, width, height);
 }
 
 PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options, std::string& reason) {
