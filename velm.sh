@@ -11,7 +11,7 @@ PACKAGES=(
     qt6-base-dev qt6-svg-dev papirus-icon-theme libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
     libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libssl-dev qt6-image-formats-plugins
     shared-mime-info desktop-file-utils
-    libxlsxwriter-dev libzip-dev libpugixml-dev
+    libxlsxwriter-dev libzip-dev libpugixml-dev libexpat1-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
     googletest libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev python3-pyftpdlib python3 locales libpoppler-qt6-dev
     poppler-data libsane-dev sane-utils libjpeg-turbo-progs qt6-translations-l10n

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <utility>
 
@@ -15,6 +16,24 @@ double Milliseconds(F&& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The wall-clock time and the calling thread's CPU time of one run of the work, in milliseconds. On a shared
+// machine the CPU time moves least with other work: the wall clock also counts the waits for a core.
+struct WallAndCpu {
+    double wall = 0;
+    double cpu = 0;
+};
+template <class F>
+WallAndCpu WallAndCpuMilliseconds(F&& work) {
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+    };
+    const double cpuStart = cpuNow();
+    const double wall = Milliseconds(std::forward<F>(work));
+    return {wall, cpuNow() - cpuStart};
 }
 
 // The fastest of `rounds` runs (at least one): the figure least disturbed by other work on the machine.

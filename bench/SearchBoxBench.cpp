@@ -1,9 +1,14 @@
 // The search box with 10,000 rows: each keystroke filters every row by text and initials and repaints
 // the open list. Measured on the matching alone and on the whole keystroke through the widget
-// (offscreen); prints the time per keystroke against the target of one frame (16 ms).
+// (offscreen); prints the time per keystroke against the target of one frame (16 ms). Then the first
+// opening of the home panel's picker over an organisation's units and persons (22,195 rows of AD01): the
+// statement alone, the initials of its cells, and both as the box reads them.
 #include "app/controls/CEditSearch.h"
 #include "app/controls/CPopupFrame.h"
 #include "app/controls/CPopupView.h"
+#include "common/db/CAdoDatabase.h"
+#include "common/text/CFuncString.h"
+#include "tools/bigdb/BigDatabase.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
 #include "resources/ProgramResources.h"
@@ -14,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +113,96 @@ void BM_KeystrokeInTheBox(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeInTheBox)->Unit(benchmark::kMillisecond);
 
+// The units and persons of an organisation's database, without its archives.
+constexpr const char* kPickerSql = "select id,mc,dabh,dw from ad01";
+constexpr const char* kPickerColumns = "id,0,0;姓名/单位,35,0;档案编号,15,0;单位,50,0";
+
+struct Organisation {
+    std::filesystem::path path;
+    CAdoDatabase db;
+
+    Organisation() {
+        path = std::filesystem::temp_directory_path() / "velm-bench-search-box.db";
+        bigdb::Shape shape;
+        shape.scannedPersons = 0;
+        shape.longArchivePages = 1;
+        shape.textArchives = shape.wordArchives = shape.excelArchives = shape.penalties = shape.warnings = 0;
+        shape.distinctPages = 1;
+        bigdb::Summary summary;
+        std::string error;
+        if (!bigdb::MakeBigDatabase(VELM_STAGED_DATABASE, path.string(), shape, summary, error) ||
+            !db.Connect(kDbJet, path.string(), "", "Admin", "")) {
+            std::fprintf(stderr, "no organisation: %s %s\n", error.c_str(), db.m_strError.c_str());
+        }
+    }
+    ~Organisation() {
+        db.Close();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
+std::unique_ptr<Organisation> g_organisation;
+
+Organisation& TheOrganisation() {
+    if (!g_organisation) {
+        g_organisation = std::make_unique<Organisation>();
+    }
+    return *g_organisation;
+}
+
+std::vector<std::vector<std::string>> ReadPickerRows(CDataAccess& db) {
+    std::vector<std::vector<std::string>> rows;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (db.OpenRecordset(kPickerSql, rs)) {
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            std::vector<std::string> cells;
+            for (long f = 0; f < rs->GetFieldCount(); ++f) {
+                cells.push_back(CFuncString::VariantToString(rs->GetCollect(f)));
+            }
+            rows.push_back(std::move(cells));
+        }
+    }
+    return rows;
+}
+
+void BM_PickerStatement(benchmark::State& state) {
+    Organisation& o = TheOrganisation();
+    std::size_t count = 0;
+    for (auto _ : state) {
+        count = ReadPickerRows(o.db).size();
+    }
+    state.counters["rows"] = static_cast<double>(count);
+}
+BENCHMARK(BM_PickerStatement)->Unit(benchmark::kMillisecond);
+
+void BM_PickerInitials(benchmark::State& state) {
+    const std::vector<std::vector<std::string>> read = ReadPickerRows(TheOrganisation().db);
+    for (auto _ : state) {
+        SearchRowSet rows;
+        rows.SetColumns(SearchRowSet::ParseColumns(kPickerColumns));
+        for (const auto& row : read) {
+            rows.AddRow(row);
+        }
+        benchmark::DoNotOptimize(rows.RowCount());
+    }
+}
+BENCHMARK(BM_PickerInitials)->Unit(benchmark::kMillisecond);
+
+void BM_PickerFirstOpening(benchmark::State& state) {
+    Organisation& o = TheOrganisation();
+    CEditSearch::SetActiveDatabase([&o] { return &o.db; });
+    QWidget owner;
+    auto* box = new CEditSearch(&owner);
+    box->LoadItems(kPickerSql, kPickerColumns, 1, 0);
+    for (auto _ : state) {
+        box->FetchRows(true);
+    }
+    state.counters["rows"] = box->m_rows.RowCount();
+    CEditSearch::SetActiveDatabase({});
+}
+BENCHMARK(BM_PickerFirstOpening)->Unit(benchmark::kMillisecond);
+
 double MeasureKeystrokeMs() {
     Fixture& f = Shared();
     constexpr int kRounds = 20;
@@ -134,5 +230,6 @@ int main(int argc, char** argv) {
     std::printf("Search box with %d rows: %.2f ms per keystroke (filter and repaint), target under %.0f ms: %s\n",
                 kRows, ms, kTargetMs, ms < kTargetMs ? "met" : "MISSED");
     g_fixture.reset();
+    g_organisation.reset();
     return 0;
 }

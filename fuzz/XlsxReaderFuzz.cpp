@@ -42,13 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 1; i <= book.Count(); ++i) {
         const office::Sheet& sheet = *book.At(i);
         const office::CellRange used = sheet.UsedRange();
-        if (used.LastRow() > office::kMaxReadRows || !office::Sheet::BlockFits(used)) {
+        if (used.LastRow() > office::kMaxSheetRows || !office::Sheet::BlockFits(used)) {
             std::abort();
         }
         const office::Rows block = sheet.Block(used);
         if (block.size() != static_cast<std::size_t>(used.rowCount) ||
             block.back().size() != static_cast<std::size_t>(used.columnCount) ||
             block.back().back() != sheet.Cell(used.LastRow(), used.LastColumn())) {
+            std::abort();
+        }
+    }
+    // The import's road: the top rows of each sheet, then one sheet, under the same budget.
+    office::XlsxReader reader;
+    if (reader.OpenBytes(bytes).ok) {
+        for (std::size_t i = 0; i < reader.Sheets().size(); ++i) {
+            office::Sheet top;
+            if (reader.ReadTopRows(i, top, 20).ok && top.LastUsedRow() > 20) {
+                std::abort();
+            }
+        }
+        office::Sheet sheet;
+        if (!reader.Sheets().empty() && reader.ReadSheet(0, sheet, 65536).ok && sheet.LastUsedRow() > 65536) {
             std::abort();
         }
     }

@@ -31,12 +31,14 @@ bool CDlgDbSettings::OnInitDialog() {
 }
 
 DbSettingsFields::Connector CDlgDbSettings::TrialConnector() const {
-    if (m_app.Services() == nullptr) {
+    shell::StartupServices* services = m_app.Services();
+    if (services == nullptr) {
         return {};
     }
-    return [this](CAdoDatabase& db, const std::string& server, const std::string& database, const std::string& user,
-                  const std::string& password) {
-        return m_app.Services()->ConnectDatabase(db, kDbSqlServer, server, database, user, password);
+    // The program's services outlive a trial that was given up; the dialog may not.
+    return [services](CAdoDatabase& db, const std::string& server, const std::string& database, const std::string& user,
+                      const std::string& password) {
+        return services->ConnectDatabase(db, kDbSqlServer, server, database, user, password);
     };
 }
 

@@ -14,10 +14,15 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
+#include <chrono>
+
 namespace {
 
 constexpr const char* kFilter = "上报电子档案 (*.vrx)|*.vrx|";
 constexpr const char* kReading = "正在打开文件，请耐心等待...";
+constexpr const char* kReadingUnits = "正在读取数据，请稍候...";
+// Most databases give their units at once: the wait window shows only when it takes longer.
+constexpr std::chrono::milliseconds kUnitsWindowDelay{300};
 constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255);
 constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
 constexpr const char* kTreeLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
@@ -123,10 +128,17 @@ void CDlgImportReport::LoadLocalUnits() {
     m_pUnitTree->clear();
     m_pReceivingItem = nullptr;
     std::vector<std::unique_ptr<OrgNode>> units;
-    if (m_app.m_pDataAccess != nullptr) {
-        units = OrgNodeLoader::LoadOutline(*m_app.m_pDataAccess,
-                                           "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC")
-                    .value_or(std::vector<std::unique_ptr<OrgNode>>{});
+    if (CDataAccess* db = m_app.m_pDataAccess) {
+        // The units are found among every row of AD01, tens of thousands in an organisation's database: the
+        // statement runs on a worker with the program's database while this thread pumps behind the wait
+        // window. The data channel lives on this thread, whose request waits for the service here.
+        auto read = [db](ui::WorkMonitor&) {
+            return OrgNodeLoader::LoadOutline(*db, "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC")
+                .value_or(std::vector<std::unique_ptr<OrgNode>>{});
+        };
+        LongWork work(kReadingUnits);
+        work.ShowAfter(kUnitsWindowDelay);
+        units = db->IsRemote() ? work.InSlices(read) : work.OnWorker(read);
     }
     m_arrLocalUnits = admin::FillNodeTree(std::move(units), [this](OrgNode& node, QTreeWidgetItem* parent) {
         return MakeItem(m_pUnitTree, node, parent);

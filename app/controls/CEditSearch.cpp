@@ -10,6 +10,7 @@
 #include "platform/gdi/ResourceModule.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ControlId.h"
+#include "platform/ui/core/WorkRunner.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,11 +18,47 @@
 #include <QTimer>
 #include <QValidator>
 
+#include <chrono>
+
 namespace {
 
-std::function<CDataAccess*()>& DatabaseSource() {
-    static std::function<CDataAccess*()> source;
+constexpr const char* kReadingRows = "正在读取数据，请稍候...";
+// Most lists are read at once: the wait window shows only for those that take longer.
+constexpr std::chrono::milliseconds kWindowDelay{300};
+
+struct RowSource {
+    std::function<CDataAccess*()> database;
+    ui::WorkRunner* runner = nullptr;
+};
+
+RowSource& Source() {
+    static RowSource source;
     return source;
+}
+
+using Cells = std::vector<std::vector<std::string>>;
+
+// The statement's rows as texts; nothing when it cannot be opened.
+Cells ReadCells(CDataAccess& database, const std::string& sql) {
+    Cells cells;
+    ado::RecordsetPtr recordset = ado::Recordset::Create();
+    if (!database.OpenRecordset(sql, recordset)) {
+        return cells;
+    }
+    const long fields = recordset->GetFieldCount();
+    while (!recordset->IsEOF()) {
+        std::vector<std::string> row;
+        row.reserve(static_cast<std::size_t>(std::max(0L, fields)));
+        for (long f = 0; f < fields; ++f) {
+            row.push_back(CFuncString::VariantToString(recordset->GetCollect(f)));
+        }
+        cells.push_back(std::move(row));
+        if (!recordset->MoveNext()) {
+            break;
+        }
+    }
+    recordset->Close();
+    return cells;
 }
 
 // Turns typed Latin letters into capitals, as the upper-case style of an edit does.
@@ -57,8 +94,8 @@ CEditSearch::~CEditSearch() {
     }
 }
 
-void CEditSearch::SetActiveDatabase(std::function<CDataAccess*()> source) {
-    DatabaseSource() = std::move(source);
+void CEditSearch::SetActiveDatabase(std::function<CDataAccess*()> source, ui::WorkRunner* runner) {
+    Source() = {std::move(source), runner};
 }
 
 void CEditSearch::LoadItems(std::string_view sql, std::string_view columnSpec, int displayColumn, int resultColumn) {
@@ -99,31 +136,44 @@ void CEditSearch::FetchRows(bool force) {
     } else if (force) {
         m_rows.ClearRows();
     }
-    if (!m_rows.IsEmpty() || m_strSql.empty()) {
+    if (!m_rows.IsEmpty() || m_strSql.empty() || m_bFetching) {
         return;
     }
-    CDataAccess* database = DatabaseSource() ? DatabaseSource()() : nullptr;
+    const RowSource& source = Source();
+    CDataAccess* database = source.database ? source.database() : nullptr;
     if (database == nullptr) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    ado::RecordsetPtr recordset = ado::Recordset::Create();
-    if (database->OpenRecordset(m_strSql, recordset)) {
-        const long fields = recordset->GetFieldCount();
-        while (!recordset->IsEOF()) {
-            std::vector<std::string> cells;
-            cells.reserve(static_cast<std::size_t>(std::max(0L, fields)));
-            for (long f = 0; f < fields; ++f) {
-                cells.push_back(CFuncString::VariantToString(recordset->GetCollect(f)));
-            }
-            m_rows.AddRow(std::move(cells));
-            if (!recordset->MoveNext()) {
-                break;
-            }
+    // A box over every unit and person (the home panel's picker) reads tens of thousands of rows and works out
+    // the initials of each cell: that runs on a worker behind the wait window, with the program's database lent
+    // to it while this thread only pumps. The data channel lives on this thread: its request waits for the
+    // service here, and only the initials go to the worker.
+    m_bFetching = true;
+    SearchRowSet rows;
+    rows.SetColumns(m_rows.Columns());
+    const std::string sql = m_strSql;
+    Cells cells;
+    auto read = [&](ui::WorkMonitor&) { cells = ReadCells(*database, sql); };
+    auto build = [&](ui::WorkMonitor&) {
+        for (std::vector<std::string>& row : cells) {
+            rows.AddRow(std::move(row));
         }
-        recordset->Close();
+    };
+    ui::WorkRunner& runner = source.runner != nullptr ? *source.runner : ui::DirectRunner();
+    if (database->IsRemote()) {
+        runner.Run(kReadingRows, false, read, kWindowDelay);
+        runner.Run(kReadingRows, true, build, kWindowDelay);
+    } else {
+        runner.Run(
+            kReadingRows, true,
+            [&](ui::WorkMonitor& monitor) {
+                read(monitor);
+                build(monitor);
+            },
+            kWindowDelay);
     }
-    QApplication::restoreOverrideCursor();
+    m_rows = std::move(rows);
+    m_bFetching = false;
 }
 
 void CEditSearch::ShowDropList() {
@@ -202,6 +252,7 @@ void CEditSearch::PostChoice(const std::string& value) {
 }
 
 void CEditSearch::OnTextChanged(const QString& text) {
+    ++m_nTextChanges;
     if (!m_bTyping) {
         return;
     }
@@ -244,7 +295,13 @@ void CEditSearch::inputMethodEvent(QInputMethodEvent* event) {
 
 void CEditSearch::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    QTimer::singleShot(0, this, [this]() { selectAll(); });
+    // The text is selected for typing over it, unless typing began first (the first letter reads the rows, and
+    // the events go on meanwhile): the next letter must not replace the first.
+    QTimer::singleShot(0, this, [this, changes = m_nTextChanges]() {
+        if (m_nTextChanges == changes) {
+            selectAll();
+        }
+    });
 }
 
 void CEditSearch::focusOutEvent(QFocusEvent* event) {

@@ -12,6 +12,9 @@
 
 class CDataAccess;
 class CPopupFrame;
+namespace ui {
+class WorkRunner;
+}
 
 // The type-ahead picker of the dialogs: an edit box with a drop button at its right edge that reads the
 // rows of its owner's statement once, and shows under the box the rows whose cell text or pinyin
@@ -32,8 +35,9 @@ public:
     explicit CEditSearch(QWidget* parent = nullptr);
     ~CEditSearch() override;
 
-    // Where every box reads its rows: the application's active database, named once at start-up.
-    static void SetActiveDatabase(std::function<CDataAccess*()> source);
+    // Where every box reads its rows: the application's active database, and the runner of long work the
+    // reading goes through, named once at start-up (without a runner the rows are read at once).
+    static void SetActiveDatabase(std::function<CDataAccess*()> source, ui::WorkRunner* runner = nullptr);
 
     // Sets the box up for a statement and a column layout ("id,0,0;单位,100,0"); the rows are read
     // when the list first opens.
@@ -55,6 +59,10 @@ public:
     void CloseDropDownWithoutChoice() override;
 
     bool m_bFrameRefreshed = false;
+    // While the rows are read: a box asked again meanwhile shows what it has.
+    bool m_bFetching = false;
+    // Changes of the text so far.
+    int m_nTextChanges = 0;
     bool m_bTyping = false;
     bool m_bRowsStale = false;
     std::string m_strFilter;

@@ -8,9 +8,10 @@
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupExtensions.h"
 #include "app/view/CVELMView.h"
+#include "app/work/LongWork.h"
 
 QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
-    CEditSearch::SetActiveDatabase([&app] { return app.m_pDataAccess; });
+    CEditSearch::SetActiveDatabase([&app] { return app.m_pDataAccess; }, &LongWork::Runner());
     auto* frame = new CMainFrame(app);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     if (!frame->Create()) {

@@ -7,7 +7,6 @@
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "org/persons/PersonImport.h"
-#include "platform/office/XlsxReader.h"
 
 #include <optional>
 
@@ -63,8 +62,7 @@ bool CDlgBatchAddPerson::LoadWorkbook(const std::string& path) {
         return false;
     }
     struct Loaded {
-        office::XlsxReadResult read;
-        std::optional<persons::PlacedRows> placed;
+        persons::ImportWorkbook workbook;
         office::Sheet sheet;
     };
     office::Sheet prepared(target->Name());
@@ -76,46 +74,44 @@ bool CDlgBatchAddPerson::LoadWorkbook(const std::string& path) {
     work.Disable(&m_btnOpen).Disable(&m_btnOK).Disable(&m_btnClose);
     Loaded loaded = work.OnWorker([&](ui::WorkMonitor& monitor) {
         Loaded l;
-        office::Workbook read;
-        l.read = m_readWorkbook(path, read);
-        if (!l.read.ok) {
-            return l;
-        }
-        const office::Sheet* source = read.Find(persons::kImportSheetName);
-        if (source == nullptr) {
-            source = read.At(1);
-        }
-        l.placed = persons::PlaceImportRows(*source, [&monitor] { monitor.Tick(); });
-        if (l.placed) {
+        l.workbook = m_readWorkbook(path, [&monitor] { monitor.Tick(); });
+        if (std::optional<persons::PlacedRows>& placed = l.workbook.placed) {
             l.sheet = std::move(prepared);
-            for (std::size_t r = 0; r < l.placed->rows.size(); ++r) {
-                office::Row& row = l.placed->rows[r];
-                for (std::size_t c = 0; c < row.size(); ++c) {
-                    l.sheet.SetCell(static_cast<int>(r) + 1, static_cast<int>(c) + 1, std::move(row[c]));
-                }
+            for (std::size_t r = 0; r < placed->rows.size(); ++r) {
+                office::Row& row = placed->rows[r];
+                l.sheet.SetRow(static_cast<int>(r) + 1, std::move(row));
+            }
+            for (const auto& [cell, flaw] : placed->flaws) {
+                l.sheet.SetFlaw(cell.first, cell.second, flaw);
             }
         }
         return l;
     });
-    if (!loaded.read.ok) {
-        ui::MessageBox(std::string(kUnreadable) + "\n" + loaded.read.cause, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    const persons::ImportWorkbook& workbook = loaded.workbook;
+    if (!workbook.read.ok) {
+        ui::MessageBox(std::string(kUnreadable) + "\n" + workbook.read.cause, "提示", ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
-    if (!loaded.placed) {
-        ui::MessageBox(std::string(kUnreadable) + "\n" + kNoTitles, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    if (!workbook.placed) {
+        ui::MessageBox(std::string(kUnreadable) + "\n" + (workbook.sheetCount > 1 ? kNoTitlesOnAnySheet : kNoTitles),
+                       "提示", ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
     *target = std::move(loaded.sheet);
     m_excel.Workbook()->Touch();
     m_grid.Reload();
-    // Rows above the titles and columns under unknown titles are left out: the clerk is told which.
+    // The sheet read, the rows above the titles and the columns under unknown titles: the clerk is told.
     std::string note;
-    if (loaded.placed->titleRow > 1) {
-        note = "已将第" + std::to_string(loaded.placed->titleRow) + "行作为标题行，其上的行未读入。";
+    if (workbook.sheetCount > 1) {
+        note = "已读入工作表“" + workbook.sheetName + "”。";
     }
-    if (!loaded.placed->unknownTitles.empty()) {
+    if (workbook.placed->titleRow > 1) {
+        note += (note.empty() ? "" : "\n") + std::string("已将第") + std::to_string(workbook.placed->titleRow) +
+                "行作为标题行，其上的行未读入。";
+    }
+    if (!workbook.placed->unknownTitles.empty()) {
         std::string titles;
-        for (const std::string& t : loaded.placed->unknownTitles) {
+        for (const std::string& t : workbook.placed->unknownTitles) {
             titles += (titles.empty() ? "" : "、") + t;
         }
         note += (note.empty() ? "" : "\n") + std::string("以下列的标题不是导入表的列标题，未读入：") + titles;
@@ -144,17 +140,22 @@ void CDlgBatchAddPerson::OnOK() {
     EnableDlgItem(ui::IDCANCEL, false);
     office::Rows rows;
     m_excel.ReadCells(persons::kImportSheetName, rows);
+    // The titles stand in row 1 from column 1 on, so the rows read are the sheet's rows by their place.
+    const office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName);
+    const office::CellFlaws flaws = sheet != nullptr ? sheet->Flaws() : office::CellFlaws();
     // The rows go through the program's own connection and into the tree, so the import runs on the UI
     // thread in slices, with the progress window kept alive between rows.
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
     const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
-        return ImportIntoTree(*m_app.m_pDataAccess, m_app.m_pDlgMenu, m_app.m_iAppType, rows,
-                              [&monitor](int done, int total) {
-                                  if (total > 0) {
-                                      monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
-                                  }
-                                  monitor.Tick();
-                              });
+        return ImportIntoTree(
+            *m_app.m_pDataAccess, m_app.m_pDlgMenu, m_app.m_iAppType, rows,
+            [&monitor](int done, int total) {
+                if (total > 0) {
+                    monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
+                }
+                monitor.Tick();
+            },
+            flaws);
     });
     EnableDlgItem(ui::IDOK, true);
     EnableDlgItem(ui::IDCANCEL, true);
@@ -170,9 +171,15 @@ void CDlgBatchAddPerson::OnOK() {
     }
     // The sheet keeps the refused rows only, for another try.
     const office::Rows retry = outcome.RetrySheet();
-    if (office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName)) {
-        sheet->Clear();
+    office::Sheet* kept = m_excel.Workbook()->Find(persons::kImportSheetName);
+    if (kept != nullptr) {
+        kept->Clear();
     }
     m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
+    if (kept != nullptr) {
+        for (const auto& [cell, flaw] : outcome.RetryFlaws()) {
+            kept->SetFlaw(cell.first, cell.second, flaw);
+        }
+    }
     m_grid.Reload();
 }

@@ -4,7 +4,7 @@
 #include "app/org/CSheetGrid.h"
 #include "common/widgets/CSkinButton.h"
 #include "platform/office/CExcelBook.h"
-#include "platform/office/XlsxReader.h"
+#include "org/persons/PersonImport.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +24,8 @@ public:
     static constexpr const char* kUnreadable = "工作簿无法读取！";
     static constexpr const char* kConfirm = "确实要将保存吗？";
     static constexpr const char* kNoTitles = "未找到标题行：前20行中没有一行写有“部门”“姓名”等列标题";
+    static constexpr const char* kNoTitlesOnAnySheet =
+        "未找到标题行：各个可见工作表的前20行中都没有一行写有“部门”“姓名”等列标题";
 
     CSheetGrid m_grid;
     CExcelBook m_excel;
@@ -35,7 +37,8 @@ public:
     // false (and the sheet unchanged) when it cannot.
     bool LoadWorkbook(const std::string& path);
     // How the workbook is read, on the worker of the loading (a slower one in tests of the wait window).
-    std::function<office::XlsxReadResult(const std::string&, office::Workbook&)> m_readWorkbook = office::ReadXlsxFile;
+    std::function<persons::ImportWorkbook(const std::string&, const std::function<void()>&)> m_readWorkbook =
+        persons::ReadImportWorkbook;
 
 protected:
     bool OnInitDialog() override;

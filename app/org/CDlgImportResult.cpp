@@ -30,9 +30,12 @@ bool CDlgImportResult::OnInitDialog() {
     m_list.InsertColumn(2, "未导入原因", ui::LVCFMT_LEFT, 320);
     int row = 0;
     for (const persons::FailedImportRow& failed : m_outcome.failed) {
-        const std::string name = !failed.cells.empty() && !failed.cells[0].empty() ? failed.cells[0]
-                                 : failed.cells.size() > 1                         ? failed.cells[1]
-                                                                                   : std::string();
+        // A department's name, a person's, or both where a person was written on a department's row.
+        const std::string department = !failed.cells.empty() ? failed.cells[0] : std::string();
+        const std::string person = failed.cells.size() > 1 ? failed.cells[1] : std::string();
+        const std::string name = department.empty() ? person
+                                 : person.empty()   ? department
+                                                    : department + " / " + person;
         m_list.InsertItem(row, std::to_string(failed.sheetRow));
         m_list.SetItemText(row, 1, name);
         m_list.SetItemText(row, 2, failed.reason);

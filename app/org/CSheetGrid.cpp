@@ -1,5 +1,7 @@
 #include "app/org/CSheetGrid.h"
 
+#include "platform/office/CopiedCells.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +21,20 @@ std::string ColumnLetters(int column) {
         letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
     }
     return letters;
+}
+
+QString FlawTip(office::CellFlaw flaw) {
+    switch (flaw) {
+    case office::CellFlaw::Error:
+        return QStringLiteral("错误值：请在表格程序中改正后再导入");
+    case office::CellFlaw::Boolean:
+        return QStringLiteral("逻辑值：请改为文字");
+    case office::CellFlaw::NoResult:
+        return QStringLiteral("公式没有计算结果：请在表格程序中打开并保存后再导入");
+    case office::CellFlaw::None:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -46,13 +62,21 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         const office::Sheet* sheet = Sheet();
+        if (sheet != nullptr && (role == Qt::BackgroundRole || role == Qt::ToolTipRole) && index.row() > 0) {
+            // A cell of a workbook that holds no typed value shows it until it is written over.
+            const office::CellFlaw flaw = sheet->Flaw(index.row() + 1, index.column() + 1);
+            if (flaw != office::CellFlaw::None) {
+                return role == Qt::BackgroundRole ? QVariant(QColor(0xFF, 0xD8, 0xD8)) : QVariant(FlawTip(flaw));
+            }
+        }
         if (sheet == nullptr || (role != Qt::DisplayRole && role != Qt::EditRole)) {
             if (role == Qt::BackgroundRole && index.row() == 0) {
                 return QColor(0xEE, 0xEE, 0xEE);
             }
             return {};
         }
-        return QString::fromStdString(sheet->Cell(index.row() + 1, index.column() + 1));
+        const std::string_view text = sheet->Cell(index.row() + 1, index.column() + 1);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         office::Sheet* sheet = Sheet();
@@ -141,22 +165,15 @@ void CSheetGrid::PasteText(const std::string& text, int row, int column) {
     if (sheet == nullptr || row < 1 || column < 1) {
         return;
     }
-    QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.back().isEmpty()) {
-        lines.removeLast(); // the line break after the last copied row
-    }
-    int r = row;
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r'))) {
-            line.chop(1);
+    const office::Rows rows = office::ParseCopiedCells(text);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int r = row + static_cast<int>(i);
+        if (r < 2) {
+            continue; // the titles stay
         }
-        if (r >= 2) {
-            const QStringList cells = line.split(QLatin1Char('\t'));
-            for (int c = 0; c < cells.size(); ++c) {
-                sheet->SetCell(r, column + c, cells[c].toStdString());
-            }
+        for (std::size_t c = 0; c < rows[i].size(); ++c) {
+            sheet->SetCell(r, column + static_cast<int>(c), rows[i][c]);
         }
-        ++r;
     }
     m_model->workbook->Touch();
     Reload();

@@ -10,8 +10,9 @@ class SheetModel;
 
 // The import sheet inside its dialog: one worksheet of a workbook shown as a grid of text cells with the
 // column letters and row numbers. Row 1 holds the titles and cannot be changed. Cells are typed in,
-// blocks copied from a spreadsheet program are pasted as tab-separated text from the current cell on,
-// and rows are inserted and deleted from the context menu.
+// blocks copied from a spreadsheet program are pasted as the program wrote them to the clipboard from the
+// current cell on, and rows are inserted and deleted from the context menu. Flawed cells of a workbook
+// read in (errors, booleans, formulas without a result) show as such until they are written over.
 class CSheetGrid : public QTableView {
 public:
     explicit CSheetGrid(QWidget* parent = nullptr);
@@ -21,7 +22,8 @@ public:
     void Show(std::shared_ptr<office::Workbook> workbook, const std::string& sheetName);
     // Shows the workbook's cells again after a change made through the workbook calls.
     void Reload();
-    // Pastes tab-separated text from the cell on; rows of the text become sheet rows. Row 1 is skipped.
+    // Pastes copied cells (see office::ParseCopiedCells) from the cell on; rows of the text become sheet
+    // rows. Row 1 is skipped.
     void PasteText(const std::string& text, int row, int column);
     void InsertRowAt(int row);
     void DeleteRowAt(int row);

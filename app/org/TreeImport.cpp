@@ -35,7 +35,8 @@ private:
 } // namespace
 
 persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int edition, const office::Rows& rows,
-                                      const std::function<void(int done, int total)>& afterRow) {
+                                      const std::function<void(int done, int total)>& afterRow,
+                                      const office::CellFlaws& flaws) {
     QTreeWidgetItem* baseItem = tree != nullptr ? tree->m_hSelectedItem : nullptr;
     const OrgNode* base = CDlgMenu::NodeOf(baseItem);
     if (base != nullptr && base->IsPerson() && baseItem->parent() != nullptr) {
@@ -47,7 +48,7 @@ persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int editi
     import.afterRow = afterRow;
     const persons::ImportOutcome outcome = [&] {
         const SelectionHandlingOff off(tree);
-        return import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem);
+        return import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem, flaws);
     }();
     if (tree != nullptr) {
         if (!target.LastId().empty()) {

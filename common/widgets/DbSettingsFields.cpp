@@ -2,7 +2,13 @@
 
 #include "common/db/CAdoDatabase.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/OffWindowThread.h"
 #include "platform/ui/core/MessageBox.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <memory>
 
 void DbSettingsFields::AttachFields(std::function<void()> onTest) {
     m_dialog.SubclassDlgItem(ui::IDOK, &m_btnOK);
@@ -24,13 +30,25 @@ void DbSettingsFields::ReadFields(bool withDatabase) {
     m_strDBPassword = m_dialog.GetDlgItemText(m_ids.password);
 }
 
-bool DbSettingsFields::TryFields(const Connector& connector) const {
-    CAdoDatabase trial;
-    const bool connected =
-        connector ? connector(trial, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword)
-                  : trial.Connect(kDbSqlServer, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword);
-    trial.Close();
-    return connected;
+bool DbSettingsFields::TryFields(const Connector& connector) {
+    // A server that does not answer holds the trial for the driver's whole login time-out: it runs on a thread
+    // of its own with copies of the values, and the dialog keeps painting and takes no input meanwhile.
+    auto connected = std::make_shared<std::atomic<bool>>(false);
+    auto trial = [connected, connector, server = m_strServerName, database = m_strDBName, user = m_strDBUserName,
+                  password = m_strDBPassword] {
+        CAdoDatabase db;
+        *connected = connector ? connector(db, server, database, user, password)
+                               : db.Connect(kDbSqlServer, server, database, user, password);
+        db.Close();
+    };
+    const bool wasEnabled = m_dialog.isEnabled();
+    m_dialog.setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ended = ui::RunOffWindowThread(std::move(trial), kTrialBound);
+    QApplication::restoreOverrideCursor();
+    m_dialog.setEnabled(wasEnabled);
+    // A trial still going after the bound counts as failed; it ends by itself.
+    return ended && connected->load();
 }
 
 void DbSettingsFields::TestFields(bool withDatabase, const Connector& connector) {

@@ -2,6 +2,7 @@
 
 #include "common/widgets/CSkinButton.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
     static constexpr const char* kTestPassed = "测试连接数据库成功！";
     static constexpr const char* kConnectFailed = "连接数据库失败！请检查数据库连接设置是否正确！";
     static constexpr const char* kNotEnciphered = "密码无法加密，数据库连接设置没有保存！";
+    // The longest the dialog waits for a trial: the driver's login time-out (15 s) with headroom.
+    static constexpr std::chrono::milliseconds kTrialBound{20000};
 
     using Connector = std::function<bool(CAdoDatabase& db, const std::string& server, const std::string& database,
                                          const std::string& user, const std::string& password)>;
@@ -51,8 +54,9 @@ protected:
     // Takes the typed values; the database name only where the dialog lets it be changed.
     void ReadFields(bool withDatabase);
     // Whether the values connect, on a connection of their own (through the connector when one is given)
-    // that is closed again.
-    bool TryFields(const Connector& connector) const;
+    // that is closed again. The trial runs off the window thread and is given up after kTrialBound; the
+    // connector must then stay usable from the trial's thread until the trial ends.
+    bool TryFields(const Connector& connector);
     // Reads the fields and tells the user whether they connect.
     void TestFields(bool withDatabase, const Connector& connector);
 

@@ -95,13 +95,14 @@ bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& er
     return true;
 }
 
-bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::string& error) {
+bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::string& error,
+                              sys::Durability durability) {
     std::string bytes;
     if (!Write(pages, bytes, error)) {
         return false;
     }
     // The new file takes the old one's place whole, or the old one stays: never a half-written document.
-    if (!sys::ReplaceFileBytes(path, bytes)) {
+    if (!sys::ReplaceFileBytes(path, bytes, durability)) {
         error = "无法写入文件 " + path;
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/model/CObjPageItem.h"
+#include "platform/sys/ReplacementFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +39,10 @@ public:
                      ui::WorkMonitor* monitor = nullptr);
 
     // Writes the file anew (a new file that replaces the old one whole); nothing is written when the
-    // document cannot be made, and a failure leaves an old file as it was.
-    static bool SaveToFile(const std::string& path, PageList& pages, std::string& error);
+    // document cannot be made, and a failure leaves an old file as it was. A working copy that the record
+    // store reads into the database does not wait for the disk (NoWait).
+    static bool SaveToFile(const std::string& path, PageList& pages, std::string& error,
+                           sys::Durability durability = sys::Durability::WaitForDisk);
     static bool LoadFromFile(const std::string& path, PageList& pages, std::string& error,
                              std::int32_t* stamp = nullptr);
 };

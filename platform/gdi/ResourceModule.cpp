@@ -60,15 +60,20 @@ bool ResourceModule::HasBitmap(int id) const {
 }
 
 Bitmap ResourceModule::LoadBitmap(int id) const {
+    std::lock_guard lock(m_decodedMutex);
+    if (const auto it = m_decoded.find(id); it != m_decoded.end()) {
+        return Bitmap(it->second);
+    }
     const VelmResourceEntry* e = Find(id);
-    if (e == nullptr || e->data == nullptr || e->size == 0) {
-        return Bitmap();
-    }
     QImage image;
-    if (!image.loadFromData(e->data, static_cast<int>(e->size), "PNG")) {
-        return Bitmap();
+    if (e != nullptr && e->data != nullptr && e->size != 0 &&
+        !image.loadFromData(e->data, static_cast<int>(e->size), "PNG")) {
+        image = QImage();
     }
-    return Bitmap(image);
+    // Kept in the bitmap's own pixel format, so that the bitmaps handed out need no conversion either.
+    const Bitmap bitmap(image);
+    m_decoded.emplace(id, bitmap.Image());
+    return bitmap;
 }
 
 std::vector<int> ResourceModule::Ids() const {

@@ -4,7 +4,9 @@
 #include "platform/gdi/ResourceTable.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace gdi {
@@ -24,7 +26,9 @@ public:
     static std::unique_ptr<ResourceModule> Load(const std::string& absolutePath, std::string& error);
 
     bool HasBitmap(int id) const;
-    // The bitmap of the id, null when there is none or its bytes do not decode.
+    // The bitmap of the id, null when there is none or its bytes do not decode. Each is decoded once: the
+    // skinned windows draw their bitmaps at every paint, and a busy machine takes long to decode a picture.
+    // The bitmaps handed out share the decoded pixels until one of them is changed.
     Bitmap LoadBitmap(int id) const;
     std::vector<int> Ids() const;
 
@@ -38,6 +42,8 @@ private:
     void* m_handle = nullptr;
     const VelmResourceEntry* m_table = nullptr;
     int m_count = 0;
+    mutable std::mutex m_decodedMutex;
+    mutable std::unordered_map<int, QImage> m_decoded;
 };
 
 // The bitmap of the id from the current resource module.

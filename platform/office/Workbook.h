@@ -1,74 +1,13 @@
 #pragma once
 
+#include "platform/office/Sheet.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-// A workbook of named worksheets whose cells hold texts, as the program's own sheets need it: the grid
-// of the batch import shows one, the .xlsx reader fills one, the writer stores rows of one. Rows and
-// columns count from 1, as the spreadsheet programs number them.
+// The sheets of a workbook in their order, as the program's own sheets need them.
 namespace office {
-
-using Row = std::vector<std::string>;
-using Rows = std::vector<Row>;
-
-// The most cells a block of rows may span. Two cells far apart span a block of a billion cells while the
-// sheet holds two, so what is built from a sheet is bounded by the block it spans, not by what it holds.
-inline constexpr std::int64_t kMaxBlockCells = std::int64_t{4} * 1024 * 1024;
-
-// A block of cells: its first cell and its size.
-struct CellRange {
-    int firstRow = 1;
-    int firstColumn = 1;
-    int rowCount = 1;
-    int columnCount = 1;
-
-    int LastRow() const { return firstRow + rowCount - 1; }
-    int LastColumn() const { return firstColumn + columnCount - 1; }
-    std::int64_t CellCount() const { return std::int64_t{rowCount} * columnCount; }
-    bool operator==(const CellRange&) const = default;
-};
-
-class Sheet {
-public:
-    explicit Sheet(std::string name = {});
-
-    const std::string& Name() const { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
-
-    // "" for a cell never written or outside the sheet.
-    const std::string& Cell(int row, int column) const;
-    // Ignored for a row or column below 1.
-    void SetCell(int row, int column, std::string text);
-    // Inserts empty rows before the row; deletes rows from the row on (rows beyond the last do nothing).
-    void InsertRows(int row, int count);
-    void DeleteRows(int row, int count);
-    void Clear();
-
-    // The smallest block that holds every non-empty cell; A1 alone for an empty sheet.
-    CellRange UsedRange() const;
-    // The texts of the block, one row per sheet row, each with exactly the block's columns; none for a
-    // block that does not fit (see BlockFits).
-    Rows Block(const CellRange& range) const;
-    // Whether rows of the block may be built: at most kMaxBlockCells cells.
-    static bool BlockFits(const CellRange& range);
-    // Cells the row holds up to its last written one (0 for a row never written).
-    std::size_t RowWidth(int row) const;
-    // The last row that holds a non-empty cell, 0 for none.
-    int LastUsedRow() const;
-
-    const std::string& NumberFormat() const { return m_numberFormat; }
-    void SetNumberFormat(std::string format) { m_numberFormat = std::move(format); }
-    double RowHeight() const { return m_rowHeight; }
-    void SetRowHeight(double points) { m_rowHeight = points; }
-
-private:
-    std::string m_name;
-    std::vector<Row> m_rows; // row r at m_rows[r - 1]; rows keep only up to their last written cell
-    std::string m_numberFormat = "General";
-    double m_rowHeight = 13.5;
-};
 
 // The sheets in their order and which one is active. A new workbook holds one sheet "Sheet1".
 class Workbook {

@@ -1,30 +1,36 @@
 #pragma once
 
+#include "platform/office/NumberFormat.h"
 #include "platform/office/Workbook.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-// Reads the worksheets of an .xlsx workbook (Office Open XML) into a workbook of texts: shared and
-// inline strings with their "_xHHHH_" escapes decoded, numbers as the spreadsheet programs show them
-// (see NumberText), cells formatted as dates as "yyyy-MM-dd", booleans as "TRUE"/"FALSE", errors as their
-// text. Formulas give their stored result. Reading refuses rather than guesses: a damaged package, a sheet
-// of more rows than the limit, a sheet whose cells span a larger block than kMaxBlockCells, a part larger
-// than the limit, more sheets than kMaxReadSheets, sheet parts (each listing counted) over
-// kMaxSheetPartBytes or cell texts over kMaxWorkbookText leaves the caller's workbook untouched.
+// Reads the worksheets of an .xlsx workbook (Office Open XML) into sheets of texts. The parts are read as
+// a stream of elements, never as a whole tree, and only the sheets the caller asks for. Cells read as the
+// sheet shows them: shared and inline strings with their "_xHHHH_" escapes decoded, numbers in their
+// number format where it pads, groups or fixes decimals and otherwise as a General cell shows them (see
+// NumberText), dates as "yyyy-MM-dd", times as "HH:mm" or "HH:mm:ss". A boolean, an error value and a
+// formula without a stored result are marked as flawed cells (see CellFlaw), since the sheet holds no text
+// for them that a person's field could take.
+//
+// Everything a workbook makes the reader hold (its list of sheets, its shared strings and the cells of the
+// sheets read) comes out of one budget, so that a file of a few kilobytes that names one long string from
+// every cell, or one large part from many sheets, is refused instead of growing without end. Refusals
+// leave the caller's sheet or workbook untouched and give their reason.
 namespace office {
 
-inline constexpr int kMaxReadRows = 65536;
-inline constexpr int kMaxReadColumns = 16384;
-// Cells held up to each row's last cell, summed over the rows of a sheet.
-inline constexpr std::size_t kMaxReadCellSlots = 4u * 1024u * 1024u;
-inline constexpr std::uint64_t kMaxPartBytes = 64ull * 1024ull * 1024ull;
-// A small file can list one large sheet part as many sheets, and name one long shared string from every
-// cell: what a workbook expands to is bounded, not only what it holds.
-inline constexpr std::size_t kMaxReadSheets = 256;
-inline constexpr std::uint64_t kMaxSheetPartBytes = 128ull * 1024ull * 1024ull;
-inline constexpr std::uint64_t kMaxWorkbookText = 64ull * 1024ull * 1024ull;
+// The format's own limits.
+inline constexpr int kMaxSheetRows = 1048576;
+inline constexpr int kMaxSheetColumns = 16384;
+// What one workbook may make the reader hold at once, in bytes of memory.
+inline constexpr std::uint64_t kWorkbookBudget = 256ull * 1024ull * 1024ull;
+// The most text one string or cell may hold in the file (its "_xHHHH_" escapes included): well beyond the
+// 32,767 characters a cell holds, far below what would strain the budget.
+inline constexpr std::size_t kMaxTextBytes = 1024u * 1024u;
 
 struct XlsxReadResult {
     bool ok = false;
@@ -32,24 +38,53 @@ struct XlsxReadResult {
     std::string cause; // the same for the user, in Chinese
 };
 
+// One sheet as the workbook lists it.
+struct SheetEntry {
+    std::string name;
+    bool visible = true; // "hidden" and "veryHidden" sheets are not
+    std::string part;    // the part of the package that holds its cells
+};
+
+class XlsxReader {
+public:
+    XlsxReader();
+    ~XlsxReader();
+    XlsxReader(const XlsxReader&) = delete;
+    XlsxReader& operator=(const XlsxReader&) = delete;
+
+    // Opens the package and reads its list of sheets, its styles and its shared strings.
+    [[nodiscard]] XlsxReadResult Open(const std::string& path);
+    // The same from bytes in memory, which must outlive the reader.
+    [[nodiscard]] XlsxReadResult OpenBytes(const std::vector<std::uint8_t>& bytes);
+
+    const std::vector<SheetEntry>& Sheets() const;
+    // The position (from 0) of the first sheet whose name equals the name without regard to the case of
+    // ASCII letters.
+    std::optional<std::size_t> FindSheet(const std::string& name) const;
+
+    // Reads the cells of the sheet at the position into the sheet (its name set from the list); a sheet
+    // with a cell below row maxRows is refused. The sheet is replaced only when everything was read.
+    [[nodiscard]] XlsxReadResult ReadSheet(std::size_t position, Sheet& sheet, int maxRows = kMaxSheetRows);
+    // Reads the rows of the sheet down to the row only, as a look at its top.
+    [[nodiscard]] XlsxReadResult ReadTopRows(std::size_t position, Sheet& sheet, int lastRow);
+    // The sheet read last stays held by the caller: the sheets read after it share what is left.
+    void KeepLastRead();
+
+    // Sets the budget below kWorkbookBudget (a test's small budget); before Open.
+    void SetBudget(std::uint64_t bytes);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+// Every sheet of the workbook, under the one budget, into the workbook (replaced only when everything was
+// read).
 XlsxReadResult ReadXlsxFile(const std::string& path, Workbook& workbook);
 XlsxReadResult ReadXlsxBytes(const std::vector<std::uint8_t>& bytes, Workbook& workbook);
 
-// The text of a number as the spreadsheet programs show it in a General cell: rounded to 15 significant
-// digits, the shortest decimal of that, without exponent below 1E+15; from there on, where the digits
-// after the fifteenth are lost, with one ("1.10101199001011E+17"), so that an identity-card number stored
-// as a number does not come back as a plausible wrong one.
-std::string NumberText(double value);
-// True for a text NumberText gives with an exponent: a number of more than 15 digits.
-bool IsLostDigitsNumber(const std::string& text);
 // A string item's text with its escapes decoded: "_xHHHH_" is the character U+HHHH ("_x000D_" a
 // carriage return, "_x005F_" the underscore that keeps a typed "_x0041_" literal).
 std::string DecodeEscapes(const std::string& text);
-// The date of a serial day number of the 1900 date system (1904 with the flag) as "yyyy-MM-dd"; "" when
-// out of the years 1900 to 9999.
-std::string SerialDateText(double serial, bool date1904);
-// True for a number format that shows a date: the built-in date formats and format codes holding a
-// day, month or year outside quotes and brackets.
-bool IsDateFormat(int numFmtId, const std::string& formatCode);
 
 } // namespace office

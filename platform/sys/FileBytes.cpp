@@ -106,7 +106,7 @@ std::optional<Buffer> ReadFileBytesAs(const std::string& path, std::size_t maxBy
 template std::optional<std::string> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
 template std::optional<std::vector<std::uint8_t>> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
 
-bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
+bool ReplaceFileBytes(const std::string& path, const std::string& bytes, Durability durability) {
     if (path.empty()) {
         return false;
     }
@@ -119,6 +119,7 @@ bool ReplaceFileBytes(const std::string& path, const std::string& bytes) {
         return false;
     }
     ReplacementFile out(target);
+    out.SetSyncOnCommit(durability == Durability::WaitForDisk);
     return out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit();
 }
 

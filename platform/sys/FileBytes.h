@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/ReplacementFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +32,7 @@ inline std::optional<std::string> ReadFileBytes(const std::string& path, std::si
 // and its target replaced, or made when the link names a file not there yet (a link that leads nowhere
 // a file can be made fails the write); an existing file keeps its permission bits. Creates the file
 // when missing.
-bool ReplaceFileBytes(const std::string& path, const std::string& bytes);
+bool ReplaceFileBytes(const std::string& path, const std::string& bytes,
+                      Durability durability = Durability::WaitForDisk);
 
 } // namespace sys

@@ -11,6 +11,12 @@
 
 namespace sys {
 
+// Whether a whole-file write waits until the new content is on the disk before it takes the file's place. A
+// file that may be the only copy of its data does; a working copy of data kept elsewhere (a document or a
+// picture the database holds, on its way in or out) need not: the wait is most of the time of writing a small
+// file, and on a busy disk it is seconds.
+enum class Durability { WaitForDisk, NoWait };
+
 // Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
 // error.
 bool WriteAll(int fd, const void* bytes, std::size_t length);

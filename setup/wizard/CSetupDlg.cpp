@@ -2,6 +2,7 @@
 
 #include "platform/gdi/ResourceModule.h"
 #include "platform/gdi/SysColour.h"
+#include "platform/ui/OffWindowThread.h"
 #include "setup/SetupSettings.h"
 #include "setup/wizard/CSetupAboutDlg.h"
 #include "setup/wizard/WizardTemplates.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QPixmap>
+#include <QThread>
 
 namespace {
 
@@ -127,7 +129,19 @@ void CSetupDlg::Install() {
     request.outlineWJ = m_dlgInstallPath->m_bOutlineWJ;
     request.velmServer = m_dlgInstallPath->m_bVELMServer;
     setup::CInstaller installer(m_payload, m_settings, m_where, *this);
-    m_lastOutcome = installer.Run(request);
+    if (m_prepareInstaller) {
+        m_prepareInstaller(installer);
+    }
+    // Unpacking, the database upgrade and the final flush of the folder take as long as the disk makes them.
+    m_bInstalling = true;
+    for (QWidget* button : std::initializer_list<QWidget*>{&m_btnBack, &m_btnNext, &m_btnExit}) {
+        button->setEnabled(false);
+    }
+    ui::RunOffWindowThread([&] { m_lastOutcome = installer.Run(request); });
+    for (QWidget* button : std::initializer_list<QWidget*>{&m_btnBack, &m_btnNext, &m_btnExit}) {
+        button->setEnabled(true);
+    }
+    m_bInstalling = false;
     switch (m_lastOutcome) {
     case setup::InstallOutcome::Finished:
         UpdatePages();
@@ -142,21 +156,42 @@ void CSetupDlg::Install() {
     }
 }
 
+void CSetupDlg::OnCancel() {
+    // Esc or the window's closing would take the window from under the installation.
+    if (!m_bInstalling) {
+        ui::Dialog::OnCancel();
+    }
+}
+
+void CSetupDlg::OnWindowThread(std::function<void()> step) {
+    if (QThread::currentThread() == thread()) {
+        step();
+    } else {
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    }
+}
+
 void CSetupDlg::SetProgressTotal(int total) {
-    m_nProgressTotal = total;
-    m_nProgressCount = 0;
+    OnWindowThread([this, total] {
+        m_nProgressTotal = total;
+        m_nProgressCount = 0;
+    });
 }
 
 void CSetupDlg::StepProgress() {
-    ++m_nProgressCount;
-    // The installation holds the UI thread: the strip is painted now, not at the next event.
-    repaint(m_rcProgress.left, m_rcProgress.top, m_rcProgress.Width(), m_rcProgress.Height());
+    OnWindowThread([this] {
+        ++m_nProgressCount;
+        // Each step shows at once.
+        repaint(m_rcProgress.left, m_rcProgress.top, m_rcProgress.Width(), m_rcProgress.Height());
+    });
 }
 
 void CSetupDlg::SetBusy(bool busy) {
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
+    OnWindowThread([busy] {
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    });
 }

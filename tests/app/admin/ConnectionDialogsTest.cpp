@@ -9,10 +9,12 @@
 #include "app/work/LongWork.h"
 #include "net/client/CDlgSocketClient.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/app/StallCheck.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -154,6 +156,28 @@ TEST_F(ConnectionDialogs, DatabaseSettingsAreTriedOnTheirOwnConnectionAndCopiedO
     const std::string stored = m_services->settings.GetProfileString("Settings", "m_strDBPassword");
     EXPECT_EQ(Encrypt_TextDecrypt(stored, Key()).value_or(""), "口令9");
     EXPECT_NE(stored, "口令9");
+}
+
+// A server that takes its time to answer (or never does, up to the driver's login time-out) holds the trial on a
+// thread of its own: the dialog keeps painting and takes no input until the answer.
+TEST_F(ConnectionDialogs, ATrialOfASlowServerKeepsTheWindowAlive) {
+    m_services->sqlServerStandIn = P("server.db");
+    MakeDatabase(m_services->sqlServerStandIn);
+    m_services->connectDelay = std::chrono::milliseconds(1500);
+    ui::MessageBoxSeam boxes;
+    bool enabledMeanwhile = true;
+    Run<CDlgDbSettings>([&](CDlgDbSettings& d) {
+        QTimer::singleShot(std::chrono::milliseconds(500), &d, [&] { enabledMeanwhile = d.isEnabled(); });
+        {
+            apptest::StallCheck stalls;
+            d.OnTestConnection();
+            EXPECT_TRUE(stalls.NoStall());
+        }
+        EXPECT_EQ(boxes.Last().text, CDlgDbSettings::kTestPassed);
+        EXPECT_TRUE(d.isEnabled());
+        d.OnCommand(ui::IDCANCEL);
+    });
+    EXPECT_FALSE(enabledMeanwhile);
 }
 
 TEST_F(ConnectionDialogs, WithoutTheEncryptionLibraryNoPasswordIsStored) {

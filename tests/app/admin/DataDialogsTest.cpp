@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include <thread>
 
@@ -32,6 +33,32 @@ namespace {
 void Shot(QWidget& widget, const std::string& name) {
     SaveScreen(widget, "admin/" + name);
 }
+
+// The program's database behind a slow door: each statement opened waits first, as on a database of tens of
+// thousands of rows on a busy machine.
+class SlowDoor : public CDataAccess {
+public:
+    SlowDoor(CDataAccess& inner, std::chrono::milliseconds delay) : m_inner(inner), m_delay(delay) {}
+
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        std::this_thread::sleep_for(m_delay);
+        return Passed(m_inner.OpenRecordset(std::move(sql), std::move(rs)));
+    }
+    bool Execute(std::string sql) override { return Passed(m_inner.Execute(std::move(sql))); }
+    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+        return Passed(m_inner.ExecuteBatch(statements));
+    }
+    std::string QueryValue(std::string sql) override { return m_inner.QueryValue(std::move(sql)); }
+
+private:
+    bool Passed(bool ok) {
+        m_strError = m_inner.m_strError;
+        return ok;
+    }
+
+    CDataAccess& m_inner;
+    std::chrono::milliseconds m_delay;
+};
 
 class DataDialogs : public MainWindowTest {
 protected:
@@ -397,6 +424,27 @@ TEST_F(DataDialogs, ReadingALargeReportFileLeavesTheWindowThreadAlive) {
     });
     EXPECT_EQ(boxes.Last().text, "确认是否导入到\"/市纪委/区局\"吗？");
     EXPECT_EQ(Query("select count(*) from AD01 where ID='u7'"), "0");
+}
+
+// The receiving units are found among every row of AD01: on an organisation's database the dialog opens with
+// the window thread alive.
+TEST_F(DataDialogs, TheImportDialogFindsItsUnitsWithTheWindowThreadAlive) {
+    SlowDoor door(m_app->m_adoDatabase, 2 * apptest::StallCheck::kLimit);
+    m_app->m_pDataAccess = &door;
+    int units = -1;
+    {
+        apptest::StallCheck stalls;
+        RunCommand<CDlgImportReport>(cmd::kImportReportData, [&](CDlgImportReport& d) {
+            units = 0;
+            for (QTreeWidgetItemIterator it(d.m_pUnitTree); *it != nullptr; ++it) {
+                ++units;
+            }
+            d.OnCommand(ui::IDCANCEL);
+        });
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    m_app->m_pDataAccess = &m_app->m_adoDatabase;
+    EXPECT_EQ(units, 2) << "市纪委 and 区局";
 }
 
 // An import whose rows cannot be stored (the receiving database lacks a table) leaves the database as it was.

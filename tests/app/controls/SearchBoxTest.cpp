@@ -5,6 +5,9 @@
 #include "app/dialogs/CSkinDialog.h"
 #include "ControlsTestSupport.h"
 #include "common/db/CAdoDatabase.h"
+#include "app/work/LongWork.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <QLineEdit>
@@ -276,6 +279,26 @@ TEST_F(SearchBox, DropButtonOpensTheListWithAllRows) {
     EXPECT_EQ(VisibleNames().size(), 11u);
     EXPECT_EQ(dlg.box.m_nCurrentRow, 0);
     dlg.CloseDropDownsForTest();
+}
+
+// A box over every unit and person of an organisation reads tens of thousands of rows: the statement and the
+// initials of its cells take their time on a worker, and the window keeps handling its events.
+TEST_F(SearchBox, ALongReadingOfTheRowsKeepsTheWindowAlive) {
+    longworktest::SlowAdoDatabase slow(std::chrono::milliseconds(700));
+    ASSERT_TRUE(ado::Connection::CreateDatabaseFile(dir.File("slow.db")));
+    ASSERT_TRUE(slow.Connect(0, dir.File("slow.db"), "", "Admin", "")) << slow.m_strError;
+    ASSERT_TRUE(slow.CAdoDatabase::ExecuteBatch({"create table ad01 (id varchar(40), mc varchar(100), lx int, xh int)",
+                                                 "insert into ad01 values ('U1','组织部',0,1)",
+                                                 "insert into ad01 values ('U2','宣传部',0,2)"}));
+    CEditSearch::SetActiveDatabase([&slow] { return &slow; }, &LongWork::Runner());
+    {
+        apptest::StallCheck stalls;
+        QTest::keyClicks(&dlg.box, "z");
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(slow.requests, 1);
+    ASSERT_TRUE(dlg.box.IsDropListOpen());
+    EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"组织部"}));
 }
 
 TEST_F(SearchBox, AWindowClosedWithItsListOpenGoesCleanly) {

@@ -17,6 +17,7 @@
 #include "platform/sys/SettingsStore.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
+#include "tests/platform/office/TestWorkbook.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -201,7 +202,8 @@ TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStore
     // Two cells far apart: a small file whose cells span a billion.
     lxw_workbook* far = workbook_new((folder + "/far.xlsx").c_str());
     lxw_worksheet* farSheet = workbook_add_worksheet(far, nullptr);
-    worksheet_write_string(farSheet, 0, 0, "a", nullptr);
+    worksheet_write_string(farSheet, 0, 0, "部门", nullptr);
+    worksheet_write_string(farSheet, 0, 1, "姓名", nullptr);
     worksheet_write_string(farSheet, 65535, 16383, "b", nullptr);
     ASSERT_EQ(workbook_close(far), LXW_NO_ERROR);
     Chooser chooser({folder + "/bad.xlsx", folder + "/far.xlsx"});
@@ -285,11 +287,11 @@ TEST_F(OrgDialogs, ImportSheetKeepsPaintingWhileAWorkbookIsRead) {
     Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
                 auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
                 // A workbook that takes its time to read, as a large one does.
-                sheet.m_readWorkbook = [](const std::string& path, office::Workbook& book) {
+                sheet.m_readWorkbook = [](const std::string& path, const std::function<void()>& tick) {
                     for (int i = 0; i < 30; ++i) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     }
-                    return office::ReadXlsxFile(path, book);
+                    return persons::ReadImportWorkbook(path, tick);
                 };
                 apptest::StallCheck stalls;
                 Press(d, 1004);
@@ -379,6 +381,15 @@ TEST_F(OrgDialogs, CtrlVPastesCopiedRowsIntoTheImportSheet) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(5, 2), "钱八");
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(6, 2), "孙九");
+                // A copied cell with a line break comes quoted; it stays one cell of its row.
+                QApplication::clipboard()->setText(
+                    QStringLiteral("\t周十\t\t男\t\t\t\t\t\t\t\t\t\t\t\t\"某某胡同\n1号\"\r\n"
+                                   "\t吴一\r\n"));
+                sheet.m_grid.setCurrentIndex(sheet.m_grid.model()->index(4, 0));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(5, 16), "某某胡同\n1号");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(6, 1), "");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(6, 2), "吴一");
                 Press(d, ui::IDCANCEL);
             }});
 }
@@ -396,4 +407,51 @@ TEST_F(OrgDialogs, AClearThatFailsHalfWayKeepsEveryRowAndSaysSo) {
     EXPECT_EQ(m_messages.Last().text, "清空所有数据失败！");
     EXPECT_EQ(Count("select count(*) from ad01"), 8);
     EXPECT_GT(Tree()->Tree()->topLevelItemCount(), 0);
+}
+
+// A clerk's workbook: instructions first, the roster with 部门 on every person row and an error value in
+// 手机. The sheet read is named, the persons on department rows are listed with their reason, and the
+// result says all of it in full.
+TEST_F(OrgDialogs, ImportSheetNamesTheSheetReadAndListsPersonsOnDepartmentRows) {
+    Start({Unit("u1", "市纪委", "", 1)});
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    testbook::BookSpec spec;
+    spec.sheets = {{"填表说明", testbook::TextRow(1, {"部门、姓名各占一列"})},
+                   {"人员名册", testbook::TextRow(1, {"部  门", "姓  名", "手机号码"}) +
+                                    testbook::TextRow(2, {"办公室", "张三", "13800138000"}) +
+                                    R"(<row r="3"><c r="B3" t="inlineStr"><is><t>李四</t></is></c>)"
+                                    R"(<c r="C3" t="e"><v>#N/A</v></c></row>)"}};
+    testbook::WriteFile(folder + "/clerk.xlsx", testbook::Package(testbook::Book(spec)));
+    Chooser chooser({folder + "/clerk.xlsx"});
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDOK);
+    m_messages.QueueAnswer(ui::IDYES);
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                Press(d, 1004);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Flaw(3, 20), office::CellFlaw::Error);
+                m_dialogs.QueueScript([](ui::Dialog& result) {
+                    EXPECT_EQ(result.GetDlgItemText(1142),
+                              "成功导入 1 行（新增部门 1 个，人员 0 人），2 行未导入；其中 1 "
+                              "行是部门行上填写的人员（部门已新增，人员未导入）");
+                    auto& list = static_cast<CDlgImportResult&>(result).m_list;
+                    EXPECT_EQ(list.GetItemText(0, 1), "办公室 / 张三");
+                    EXPECT_EQ(list.GetItemText(0, 2), persons::kPersonOnDepartmentRow);
+                    EXPECT_EQ(list.GetItemText(1, 2), "“手机”是错误值#N/A：请在表格程序中改正后再导入");
+                    // The summary's label holds every line of it.
+                    QWidget* summary = result.GetDlgItem(1142);
+                    EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
+                    SaveScreen(result, "import_result_department_rows");
+                    Press(result, ui::IDCANCEL);
+                });
+                Press(d, ui::IDOK);
+                // The refused rows stay, the error cell still marked.
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "李四");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Flaw(3, 20), office::CellFlaw::Error);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text, "已读入工作表“人员名册”。");
+    EXPECT_EQ(Value("select count(*) from ad01 where mc in ('张三', '李四')"), "0");
+    std::filesystem::remove_all(folder);
 }

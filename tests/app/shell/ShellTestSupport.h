@@ -20,9 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +70,7 @@ public:
     bool ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
                          const std::string& user, const std::string& password) override {
         connects.push_back({kind, source, catalog, user, password});
+        std::this_thread::sleep_for(connectDelay);
         if (connectFailures > 0) {
             --connectFailures;
             return false;
@@ -131,6 +134,8 @@ public:
     bool anotherInstanceRuns = false;
     bool resourceModuleThere = true;
     int connectFailures = 0;
+    // How long the server takes to answer a connection.
+    std::chrono::milliseconds connectDelay{0};
     std::vector<std::string> afterConnect; // run on the connection just made (a read-only one, say)
     std::string sqlServerStandIn;          // a SQLite file that stands in for the server
     std::string upgradeErrors;

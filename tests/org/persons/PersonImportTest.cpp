@@ -96,17 +96,27 @@ TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
     }
 }
 
-// A department row makes a unit of its name and nothing else; a person named on it is not imported, and
-// the summary says so instead of dropping the person without a word.
-TEST(PersonImport, ADepartmentRowMakesItsUnitAndTheSummaryCountsThePersonItLeavesOut) {
+// A department row makes a unit of its name and nothing else; a person written on it is not imported but
+// listed, whole, among the rows not imported, and the summary says why.
+TEST(PersonImport, ADepartmentRowMakesItsUnitAndListsThePersonItLeavesOut) {
     orgtest::TestDatabase db;
     db.AddUnit("u", "市纪委", "", 1);
-    const office::Rows rows = {persons::ImportColumnTitles(), {"办公室", "张三"}, {"", "李四"}, {"办公室"}};
+    office::Row onlyARemark(persons::ImportColumnTitles().size());
+    onlyARemark[0] = "财务科";
+    onlyARemark[17] = "内设机构";
+    const office::Rows rows = {
+        persons::ImportColumnTitles(), {"办公室", "张三"}, {"", "李四"}, {"办公室", " "}, onlyARemark};
     const ImportRun run = Import(db, rows, "u", 0);
-    EXPECT_EQ(run.outcome.Summary(), "成功导入 3 行（新增部门 2 个，人员 1 人），0 行未导入；1 "
-                                     "个部门行上填写的人员未导入（部门行只新增部门）");
+    EXPECT_EQ(run.outcome.Summary(), "成功导入 4 行（新增部门 3 个，人员 1 人），2 行未导入；其中 2 "
+                                     "行是部门行上填写的人员（部门已新增，人员未导入）");
+    ASSERT_EQ(run.outcome.failed.size(), 2u);
+    EXPECT_EQ(run.outcome.failed[0].sheetRow, 2);
+    EXPECT_EQ(run.outcome.failed[0].cells, rows[1]);
+    EXPECT_EQ(run.outcome.failed[0].reason, "部门行上填写的人员未导入：请把人员写在部门行下面的行中");
+    EXPECT_EQ(run.outcome.failed[1].sheetRow, 5);
     EXPECT_EQ(run.stored.count("张三"), 0u);
     EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='办公室' and LX=0 and PID='u'"), "2");
+    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='财务科' and LX=0 and PID='u'"), "1");
     const OrgNode& li = *run.stored.at("李四");
     EXPECT_EQ(db.Db().QueryValue("select MC from AD01 where ID='" + li.PID + "'"), "办公室");
 }

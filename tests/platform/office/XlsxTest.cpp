@@ -1,11 +1,15 @@
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxWriter.h"
+#include "tests/platform/office/TestWorkbook.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -26,31 +30,7 @@ private:
     std::string m_path;
 };
 
-// An .xlsx package of the given parts, made in memory.
-std::vector<std::uint8_t> Package(const std::vector<std::pair<std::string, std::string>>& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    zip_source_keep(buffer);
-    for (const auto& [name, bytes] : parts) {
-        void* copy = malloc(bytes.size() + 1);
-        memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* s = zip_source_buffer(zip, copy, bytes.size(), 1);
-        zip_file_add(zip, name.c_str(), s, ZIP_FL_OVERWRITE);
-    }
-    zip_close(zip);
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
-}
+using testbook::Package;
 
 std::vector<std::pair<std::string, std::string>> OneSheet(const std::string& sheetData) {
     return {
@@ -104,6 +84,30 @@ TEST(XlsxReader, CellKinds) {
     EXPECT_EQ(s.Block({1, 1, 1, 7}).front(), expected);
     EXPECT_EQ(s.Cell(2, 1), "7"); // rows and cells without references follow the ones before
     EXPECT_EQ(s.Cell(2, 2), "8");
+    // What the sheet shows of a boolean or an error is no value typed: such cells are marked.
+    EXPECT_EQ(s.Flaws(), (office::CellFlaws{{{1, 2}, office::CellFlaw::Boolean}, {{1, 3}, office::CellFlaw::Error}}));
+}
+
+TEST(XlsxReader, FormulasWithoutAResultAreMarkedAndOnesWithAResultRead) {
+    office::Workbook book;
+    ASSERT_TRUE(office::ReadXlsxBytes(Package(OneSheet(R"(<row r="1"><c r="A1"><f>B1*2</f></c>
+            <c r="B1" t="str"><f>C1</f></c><c r="C1"><f>1+1</f><v>2</v></c><c r="D1" t="str"><f>"a"</f><v>a</v></c>
+            <c r="E1" t="e"><f>1/0</f><v>#DIV/0!</v></c></row>)")),
+                                      book)
+                    .ok);
+    const office::Sheet& s = *book.At(1);
+    EXPECT_EQ(s.Block({1, 1, 1, 5}).front(), (office::Row{"", "", "2", "a", "#DIV/0!"}));
+    EXPECT_EQ(s.Flaws(), (office::CellFlaws{{{1, 1}, office::CellFlaw::NoResult},
+                                            {{1, 2}, office::CellFlaw::NoResult},
+                                            {{1, 5}, office::CellFlaw::Error}}));
+    // A cell written over is no longer flawed; the marks move with inserted and deleted rows.
+    office::Sheet sheet = s;
+    sheet.InsertRows(1, 2);
+    EXPECT_EQ(sheet.Flaw(3, 1), office::CellFlaw::NoResult);
+    sheet.SetCell(3, 1, "4");
+    sheet.DeleteRows(1, 1);
+    EXPECT_EQ(sheet.Flaws(),
+              (office::CellFlaws{{{2, 2}, office::CellFlaw::NoResult}, {{2, 5}, office::CellFlaw::Error}}));
 }
 
 TEST(XlsxReader, RefusesWithoutTouchingTheWorkbook) {
@@ -111,31 +115,33 @@ TEST(XlsxReader, RefusesWithoutTouchingTheWorkbook) {
         const char* name;
         std::vector<std::uint8_t> bytes;
     };
-    std::string bigRow(office::kMaxPartBytes + 1, ' ');
     const Case cases[] = {
         {"no zip", {'P', 'K', 3, 4, 0, 0}},
         {"no workbook part", Package({{"a.txt", "x"}})},
-        {"row beyond the limit",
-         Package(OneSheet(R"(<row r="65537"><c r="A65537" t="inlineStr"><is><t>x</t></is></c></row>)"))},
-        {"bad reference", Package(OneSheet(R"(<row r="1"><c r="1A"><v>1</v></c></row>)"))},
-        {"sheet not XML", Package(OneSheet("<row"))},
-        {"far cells in many rows",
+        {"row beyond the format",
+         Package(OneSheet(R"(<row r="1048577"><c r="A1048577" t="inlineStr"><is><t>x</t></is></c></row>)"))},
+        {"column beyond the format", Package(OneSheet(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"))},
+        {"entities declared",
          [] {
-             std::string rows;
-             for (int r = 1; r <= 300; ++r) {
-                 rows +=
-                     "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
-             }
-             return Package(OneSheet(rows));
-         }()},
-        {"two cells spanning a billion", Package(OneSheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
-                                                          R"(<row r="65536"><c r="XFD65536"><v>2</v></c></row>)"))},
-        {"part over 64 MiB",
-         [&] {
              auto parts = OneSheet("");
-             parts.back().second += bigRow;
+             parts.back().second = R"(<!DOCTYPE worksheet [<!ENTITY a "aaaaaaaaaa">]><worksheet><sheetData>
+                 <row r="1"><c r="A1" t="inlineStr"><is><t>&a;</t></is></c></row></sheetData></worksheet>)";
              return Package(parts);
          }()},
+        {"cell text over 1 MB", Package(OneSheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" +
+                                                 std::string(office::kMaxTextBytes + 1, 'x') + "</t></is></c></row>"))},
+        {"an endless comment", Package(OneSheet("<!--" + std::string(20u << 20, 'x')))},
+        {"elements nested deep", Package(OneSheet([] {
+             std::string deep;
+             for (int i = 0; i < 100; ++i) {
+                 deep += "<row>";
+             }
+             return deep;
+         }()))},
+        {"bad reference", Package(OneSheet(R"(<row r="1"><c r="1A"><v>1</v></c></row>)"))},
+        {"sheet not XML", Package(OneSheet("<row"))},
+        {"two cells spanning a billion", Package(OneSheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"
+                                                          R"(<row r="65536"><c r="XFD65536"><v>2</v></c></row>)"))},
     };
     for (const Case& c : cases) {
         office::Workbook book;
@@ -146,6 +152,13 @@ TEST(XlsxReader, RefusesWithoutTouchingTheWorkbook) {
     }
     office::Workbook book;
     EXPECT_FALSE(office::ReadXlsxFile("/nonexistent/file.xlsx", book).ok);
+    // Far cells in many rows span a narrow block and fit the budget: they read.
+    std::string rows;
+    for (int r = 1; r <= 300; ++r) {
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
+    }
+    ASSERT_TRUE(office::ReadXlsxBytes(Package(OneSheet(rows)), book).ok);
+    EXPECT_EQ(book.At(1)->UsedRange(), (office::CellRange{1, 16384, 300, 1}));
 }
 
 TEST(XlsxReader, NumbersAndDates) {
@@ -266,25 +279,205 @@ TEST(XlsxWriter, CellsAreCutToWhatACellHolds) {
         << error;
 }
 
-// Small files that expand to gigabytes: one long shared string named from every cell, one large sheet part
-// listed as many sheets, and more sheets than a workbook may hold. Each is refused at once, with its cause.
-TEST(XlsxReader, RefusesWhatAWorkbookExpandsTo) {
-    auto sharedByEveryCell = [] {
+// Numbers as their format shows them: padded, grouped, with fixed decimals; dates, times and what the
+// codes do not place (exponents, fractions) as before.
+TEST(XlsxReader, NumbersReadAsTheirFormatShowsThem) {
+    struct Case {
+        int id;
+        const char* code;
+        double value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, "000000", 123, "000123"},
+        {0, "0.00", 1.5, "1.50"},
+        {0, "0.00", 2.675, "2.68"}, // halves of the shown digits round up, as the sheet shows them
+        {0, "#,##0", 1234567, "1,234,567"},
+        {0, "#,##0.00", -1234.5, "-1,234.50"},
+        {0, "#,##0", 0, "0"},
+        {0, "@", 123, "123"},
+        {49, "", 13800138000, "13800138000"},
+        {1, "", 2.5, "3"},
+        {2, "", 0.125, "0.13"},
+        {3, "", 1234.4, "1,234"},
+        {9, "", 0.5, "50%"},
+        {10, "", 0.1234, "12.34%"},
+        {0, "000 0000 0000", 13800138000, "138 0013 8000"},
+        {0, "\"¥\"#,##0.00", 1234.5, "¥1,234.50"},
+        {0, "[$¥-804]#,##0", 12, "¥12"},
+        {0, "0.00;(0.00)", -1.5, "(1.50)"},
+        {0, "0;-0;\"零\"", 0, "零"},
+        {0, "[Red]0.0", 3, "3.0"},
+        {0, "#.##", 1.5, "1.5"},
+        {0, "0.0,,", 1234567, "1.2"},
+        {0, "0_);(0)", 5, "5 "},
+        {0, "0", 110101199001011234.0, "1.10101199001011E+17"}, // lost digits stay visible as such
+        {0, "0.00E+00", 12345, "12345"},
+        {12, "", 0.5, "0.5"},
+        {0, "[>100]0;0.0", 5, "5"},
+        {0, "General", 0.1, "0.1"},
+        {14, "", 23113, "1963-04-12"},
+        {0, "yyyy\"年\"m\"月\"", 23113, "1963-04-12"},
+        {0, "h:mm", 0.5, "12:00"},
+        {0, "hh:mm:ss", 23113.75, "18:00:00"},
+        {20, "", 0.25, "06:00"},
+        {0, "[h]:mm:ss", 1.5, "36:00:00"},
+        {0, "mm:ss", 0.5 / 24, "00:30:00"}, // times read in one form
+        {32, "", 0.75, "18:00"},
+    };
+    std::string cells;
+    office::Row shown;
+    testbook::BookSpec spec;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        spec.formats.emplace_back(cases[i].id, cases[i].code);
+        char value[64];
+        std::snprintf(value, sizeof value, "%.17g", cases[i].value);
+        cells += testbook::Number(1, static_cast<int>(i) + 1, value, static_cast<int>(i) + 1);
+        shown.push_back(cases[i].shown);
+    }
+    spec.sheets = {{"S", "<row r=\"1\">" + cells + "</row>"}};
+    office::Workbook book;
+    const office::XlsxReadResult read = office::ReadXlsxBytes(Package(testbook::Book(spec)), book);
+    ASSERT_TRUE(read.ok) << read.error;
+    const office::Row got = book.At(1)->Block({1, 1, 1, static_cast<int>(std::size(cases))}).front();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(got[i], shown[i]) << cases[i].id << " " << cases[i].code;
+    }
+}
+
+// A time of day does not depend on the date system; a date does.
+TEST(XlsxReader, TimesReadAsTimesInBothDateSystems) {
+    for (const bool date1904 : {false, true}) {
+        testbook::BookSpec spec;
+        spec.date1904 = date1904;
+        spec.formats = {{0, "h:mm"}, {14, ""}};
+        spec.sheets = {{"S", R"(<row r="1"><c r="A1" s="1"><v>0.5</v></c><c r="B1" s="2"><v>1</v></c></row>)"}};
+        office::Workbook book;
+        ASSERT_TRUE(office::ReadXlsxBytes(Package(testbook::Book(spec)), book).ok);
+        EXPECT_EQ(book.At(1)->Cell(1, 1), "12:00") << date1904;
+        EXPECT_EQ(book.At(1)->Cell(1, 2), date1904 ? "1904-01-02" : "1900-01-01");
+    }
+    EXPECT_EQ(office::ClassifyNumberFormat(0, "yyyy/mm/dd hh:mm"), office::FormatKind::Date);
+    EXPECT_EQ(office::ClassifyNumberFormat(0, "hh\"时\"mm\"分\""), office::FormatKind::Time);
+    EXPECT_EQ(office::ClassifyNumberFormat(0, "m\"月\""), office::FormatKind::Date);
+    EXPECT_EQ(office::ClassifyNumberFormat(0, "0.00\"days\""), office::FormatKind::Number);
+    EXPECT_EQ(office::ClassifyNumberFormat(0, "\"d\"@"), office::FormatKind::General);
+}
+
+// The list of sheets comes first; only the sheet asked for is read, or only its top rows.
+TEST(XlsxReader, ReadsOnlyTheSheetAskedFor) {
+    testbook::BookSpec spec;
+    spec.sheets = {{"填表说明", testbook::TextRow(1, {"说明"})},
+                   {"Lists", testbook::TextRow(1, {"男", "女"}), "hidden"},
+                   {"基本情况表", testbook::TextRow(1, {"部门", "姓名"}) + testbook::TextRow(2, {"办公室"}) +
+                                      testbook::TextRow(30, {"", "张三"})},
+                   {"Broken", "<row"}};
+    const std::vector<std::uint8_t> bytes = Package(testbook::Book(spec));
+    office::XlsxReader reader;
+    ASSERT_TRUE(reader.OpenBytes(bytes).ok);
+    ASSERT_EQ(reader.Sheets().size(), 4u);
+    EXPECT_TRUE(reader.Sheets()[0].visible);
+    EXPECT_FALSE(reader.Sheets()[1].visible);
+    EXPECT_EQ(reader.FindSheet("基本情况表"), 2u);
+    EXPECT_EQ(reader.FindSheet("lists"), 1u);
+    EXPECT_FALSE(reader.FindSheet("none"));
+
+    office::Sheet top;
+    ASSERT_TRUE(reader.ReadTopRows(2, top, 20).ok);
+    EXPECT_EQ(top.Name(), "基本情况表");
+    EXPECT_EQ(top.LastUsedRow(), 2);
+    office::Sheet whole;
+    ASSERT_TRUE(reader.ReadSheet(2, whole).ok);
+    EXPECT_EQ(whole.Cell(30, 2), "张三");
+    // A damaged sheet that is not read costs nothing; read, it is refused.
+    office::Sheet broken("kept");
+    EXPECT_FALSE(reader.ReadSheet(3, broken).ok);
+    EXPECT_EQ(broken.Name(), "kept");
+    // Rows below the caller's limit refuse the sheet.
+    const office::XlsxReadResult limited = reader.ReadSheet(2, whole, 20);
+    EXPECT_FALSE(limited.ok);
+    EXPECT_EQ(limited.cause, "工作表超过20行");
+}
+
+// One budget covers the workbook: the sheets kept share it; a sheet read and let go gives its part back.
+TEST(XlsxReader, OneBudgetCoversTheWorkbook) {
+    std::string rows;
+    for (int r = 1; r <= 1000; ++r) {
+        rows += testbook::TextRow(r, {std::string(100, 'x')});
+    }
+    testbook::BookSpec spec;
+    spec.sheets = {{"A", rows}, {"B", rows}};
+    const std::vector<std::uint8_t> bytes = Package(testbook::Book(spec));
+    // A sheet holds about 125 KB: one fits 200 KB, two do not.
+    office::XlsxReader reader;
+    reader.SetBudget(200 * 1024);
+    ASSERT_TRUE(reader.OpenBytes(bytes).ok);
+    office::Sheet a;
+    office::Sheet b;
+    ASSERT_TRUE(reader.ReadSheet(0, a).ok);
+    ASSERT_TRUE(reader.ReadSheet(1, b).ok) << "the first sheet was let go";
+    reader.KeepLastRead();
+    const office::XlsxReadResult over = reader.ReadSheet(0, a);
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.cause, "工作簿的内容超过0 MB");
+    EXPECT_EQ(a.Cell(1000, 1), std::string(100, 'x')) << "the refused read left the sheet as it was";
+}
+
+namespace {
+
+// Runs the work in a child process whose address space is limited to 1 GiB, as a small machine or a
+// 32-bit program has it; the child's exit code, or -1 when it did not end by itself (an abort).
+int UnderOneGiB(const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit limit{1ull << 30, 1ull << 30};
+        setrlimit(RLIMIT_AS, &limit);
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Small files that would expand to gigabytes: one long shared string named from every cell, many empty
+// string items, one part of a wide used range listed as 256 sheets. Each is refused or read within the
+// budget, never aborted, also where the address space is small.
+TEST(XlsxReader, SmallFilesThatExpandAreRefusedOrReadWithinTheBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+#endif
+    auto sharedByEveryCell = [](std::size_t stringBytes) {
         std::string cells;
         for (int r = 1; r <= 16000; ++r) {
             cells +=
                 "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>0</v></c></row>";
         }
         auto parts = OneSheet(cells);
-        parts.emplace_back("xl/sharedStrings.xml", "<sst><si><t>" + std::string(4u << 20, 'x') + "</t></si></sst>");
+        parts.emplace_back("xl/sharedStrings.xml", "<sst><si><t>" + std::string(stringBytes, 'x') + "</t></si></sst>");
         return parts;
     };
-    auto listedAsSheets = [](int sheets, std::size_t partBytes) {
+    auto emptyItems = [] {
+        std::string items;
+        for (int i = 0; i < 100000; ++i) {
+            items += "<si/>";
+        }
+        auto parts = OneSheet(R"(<row r="1"><c r="A1" t="s"><v>99999</v></c></row>)");
+        parts.emplace_back("xl/sharedStrings.xml", "<sst>" + items + "</sst>");
+        return parts;
+    };
+    auto wideRangeAsSheets = [] {
+        // Each row's one cell far out: a used range of 4,194,304 cells per listing.
+        std::string rows;
+        for (int r = 1; r <= 256; ++r) {
+            rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"XFD" + std::to_string(r) + "\"><v>1</v></c></row>";
+        }
         std::string list;
-        for (int i = 1; i <= sheets; ++i) {
+        for (int i = 1; i <= 256; ++i) {
             list += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) + "\" r:id=\"rId1\"/>";
         }
-        auto parts = OneSheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)" + std::string(partBytes, ' '));
+        auto parts = OneSheet(R"(<dimension ref="A1:XFD1048576"/>)" + rows);
         parts[0].second = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
             xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)" +
                           list + "</sheets></workbook>";
@@ -292,25 +485,34 @@ TEST(XlsxReader, RefusesWhatAWorkbookExpandsTo) {
     };
     struct Case {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> parts;
+        testbook::Parts parts;
+        bool reads;
         const char* cause;
     };
     const Case cases[] = {
-        {"4 MiB string named by 16,000 cells", sharedByEveryCell(), "单元格文字合计超过64 MB"},
-        {"4 MB sheet part listed as 40 sheets", listedAsSheets(40, 4u << 20), "工作表数据合计超过128 MB"},
-        {"257 sheets", listedAsSheets(257, 0), "工作表超过256个"},
+        {"4 MiB string named by 16,000 cells", sharedByEveryCell(4u << 20), false, "单元格文字超过1 MB"},
+        {"1 MB string named by 16,000 cells", sharedByEveryCell(1000000), false, "工作簿的内容超过256 MB"},
+        {"100,000 empty string items", emptyItems(), true, ""},
+        {"a wide range listed as 256 sheets", wideRangeAsSheets(), false, "工作簿的内容超过256 MB"},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> bytes = Package(c.parts);
-        EXPECT_LT(bytes.size(), 256u * 1024u) << c.name << ": a small file";
-        office::Workbook book;
-        const office::XlsxReadResult result = office::ReadXlsxBytes(bytes, book);
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_EQ(result.cause, c.cause) << c.name;
+        EXPECT_LT(bytes.size(), 128u * 1024u) << c.name << ": a small file";
+        const int exit = UnderOneGiB([&] {
+            office::Workbook book;
+            const office::XlsxReadResult whole = office::ReadXlsxBytes(bytes, book);
+            // The import's road: the top rows of each sheet, then one sheet.
+            office::XlsxReader reader;
+            if (reader.OpenBytes(bytes).ok) {
+                for (std::size_t i = 0; i < reader.Sheets().size(); ++i) {
+                    office::Sheet top;
+                    if (!reader.ReadTopRows(i, top, 20).ok) {
+                        continue; // refused is as good as read here: what counts is that it ends
+                    }
+                }
+            }
+            return whole.ok == c.reads && whole.cause == c.cause ? 0 : 2;
+        });
+        EXPECT_EQ(exit, 0) << c.name;
     }
-    // Within the bounds the same shapes read.
-    office::Workbook book;
-    ASSERT_TRUE(office::ReadXlsxBytes(Package(listedAsSheets(256, 1000)), book).ok);
-    EXPECT_EQ(book.Count(), 256u);
-    EXPECT_EQ(book.At(256)->Cell(1, 1), "1");
 }

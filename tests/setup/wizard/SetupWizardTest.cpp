@@ -13,13 +13,18 @@
 #include "setup/wizard/CSetupDlg.h"
 #include "setup/wizard/WizardTemplates.h"
 #include "tests/ScreenTestSupport.h"
+#include "tests/app/StallCheck.h"
 
 #include <QAbstractButton>
 #include <QTreeWidgetItem>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace setuptest;
 
@@ -192,7 +197,7 @@ TEST_F(SetupWizard, TheStripIsRedUpToTheStepsDoneAndErasedAtTheEnd) {
         const int y = strip.top + strip.Height() / 2;
         const QPoint quarter(strip.left + strip.Width() / 4, y);
         const QPoint threeQuarters(strip.left + strip.Width() * 3 / 4, y);
-        // The installation holds the UI thread: each step must paint now, not when events run again.
+        // Each step paints the strip at once, not when events run again.
         struct PaintCounter : QObject {
             int paints = 0;
             bool eventFilter(QObject*, QEvent* event) override {
@@ -218,6 +223,37 @@ TEST_F(SetupWizard, TheStripIsRedUpToTheStepsDoneAndErasedAtTheEnd) {
         EXPECT_NE(image.pixel(quarter) | 0xFF000000u, qRgb(255, 0, 0));
         wizard.EndDialog(IDC_EXIT);
     });
+}
+
+// The installation runs off the window thread: a step that takes seconds (a busy disk, a large database to
+// upgrade) leaves the window painting, and neither Esc nor the buttons take the window from under it.
+TEST_F(SetupWizard, ASlowInstallationKeepsTheWindowAliveAndOpen) {
+    const std::string folder = *m_temp / "Installed";
+    bool exitOffered = true;
+    Run([&](CSetupDlg& wizard) {
+        wizard.m_prepareInstaller = [](setup::CInstaller& installer) {
+            installer.m_writeSettingsFile = [](const std::string& path, int edition, std::string& error) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                return setup::WriteInstalledSettings(path, edition, error);
+            };
+        };
+        wizard.m_btnNext.click();
+        wizard.m_dlgInstallPath->SetDlgItemText(IDC_FILE_PATH, folder);
+        messages.QueueAnswer(ui::IDYES);
+        QTimer::singleShot(std::chrono::milliseconds(700), &wizard, [&wizard, &exitOffered] {
+            exitOffered = wizard.m_btnExit.isEnabled();
+            wizard.close();
+        });
+        apptest::StallCheck stalls;
+        wizard.m_btnNext.click();
+        EXPECT_TRUE(stalls.NoStall());
+        EXPECT_EQ(wizard.LastOutcome(), setup::InstallOutcome::Finished);
+        EXPECT_EQ(wizard.Page(), 3);
+        EXPECT_TRUE(wizard.isVisible());
+        wizard.m_btnExit.click();
+    });
+    EXPECT_FALSE(exitOffered);
+    EXPECT_TRUE(fs::exists(folder + "/VELM.ini"));
 }
 
 // An installation that fails at a step ends with that step's message and never reaches the page that
