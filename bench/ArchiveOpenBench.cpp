@@ -6,8 +6,8 @@
 // - stored scanned records of 20 and 300 pages (pictures of about 430 KB) into the archive window, from the
 //   command to page 1 painted with its picture, against SQLite reading the record's document and page 1's
 //   picture and libjpeg-turbo decoding that picture (target: 20 pages within 3 times; 300 pages within
-//   0.5 s), and the peak memory of opening the record of 300 pages in a process of its own (target: under
-//   1.5 times the record's bytes);
+//   0.5 s), each opened in a process of its own as a clerk opens it, with the peak memory (target for 300
+//   pages: under 1.5 times the record's bytes);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
 #include "app/archive/ArchiveDialogs.h"
@@ -334,17 +334,21 @@ double PeakResidentBytes() {
     return 0;
 }
 
-// In a process of its own: the record of 300 pages opened into the archive window.
-int MeasureOpenPeak(const std::string& folder, const std::string& wid, double recordBytes) {
+// In a process of its own, as a clerk opens it: a scanned record opened into the archive window, with the
+// peak memory of the process and the time against the bare reader's best.
+int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes, double bareMs) {
     UseFolder(folder);
     const double before = PeakResidentBytes();
     const double ms = OpenWindowMs(wid, kArchiveScan);
     const double peak = PeakResidentBytes();
-    std::printf("Scanned record of 300 pages (%.0f MiB) opened to page 1 painted in a process of its own: %.0f ms, "
-                "peak memory %.0f MiB (%.2f times the record, target under %.1f: %s), %.0f MiB above the program "
-                "before it opened\n",
-                recordBytes / (1 << 20), ms, peak / (1 << 20), peak / recordBytes, kScannedPeakTarget,
-                peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED", (peak - before) / (1 << 20));
+    const bool large = pages > 20;
+    const bool met = large ? ms <= kLargeScannedTargetMs : ms / bareMs <= kScannedTargetRatio;
+    std::printf("Scanned record of %d pages (%.0f MiB) opened to page 1 painted with its picture in a process of its "
+                "own: %.0f ms, %.1f times the bare read and decode (target %s: %s); peak memory %.0f MiB (%.2f times "
+                "the record, target under %.1f: %s), %.0f MiB above the program before it opened\n",
+                pages, recordBytes / (1 << 20), ms, ms / bareMs, large ? "at most 500 ms" : "within 3 times",
+                met ? "met" : "MISSED", peak / (1 << 20), peak / recordBytes, kScannedPeakTarget,
+                !large || peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED", (peak - before) / (1 << 20));
     theApp.m_adoDatabase.Close();
     return 0;
 }
@@ -379,8 +383,8 @@ int main(int argc, char** argv) {
     InstallImageWindows();
     RegisterArchiveWindows(theApp);
     RegisterArchiveDialogs(theApp);
-    if (argc == 5 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {
-        return MeasureOpenPeak(argv[2], argv[3], std::atof(argv[4]));
+    if (argc == 7 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {
+        return MeasureOpenPeak(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]), std::atof(argv[6]));
     }
     PrepareDatabase();
     const double first = OpenWindowMs();
@@ -398,19 +402,13 @@ int main(int argc, char** argv) {
                 g_pages, g_document.size(), first, openMin, openMax, kRuns, kTargetMs,
                 worst <= kTargetMs ? "met" : "MISSED", readMin, readMax, openMin / readMax, openMax / readMin);
 
-    for (const ScannedRecord& record : g_scanned) {
-        const double firstOpen = OpenWindowMs(record.wid, kArchiveScan);
-        const auto [oursMin, oursMax] = Range([&] { return OpenWindowMs(record.wid, kArchiveScan); });
-        const auto [bareMin, bareMax] = Range([&] { return BareScannedPageOneMs(record.wid); });
-        const bool large = record.pages > 20;
-        const bool met =
-            large ? std::max(firstOpen, oursMax) <= kLargeScannedTargetMs : oursMin / bareMin <= kScannedTargetRatio;
-        std::printf("Scanned record of %d pages (%.0f MiB) into the archive window: command to page 1 painted with its "
-                    "picture %.0f ms the first time, then %.0f-%.0f ms in %d runs; SQLite reading its document and "
-                    "page 1's picture and libjpeg-turbo decoding it %.1f-%.1f ms, ratio %.1f-%.1f (target %s: %s)\n",
-                    record.pages, static_cast<double>(record.bytes) / (1 << 20), firstOpen, oursMin, oursMax, kRuns,
-                    bareMin, bareMax, oursMin / bareMax, oursMax / bareMin, large ? "at most 500 ms" : "within 3 times",
-                    met ? "met" : "MISSED");
+    double bareBest[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const auto [bareMin, bareMax] = Range([&] { return BareScannedPageOneMs(g_scanned[k].wid); });
+        bareBest[k] = bareMin;
+        std::printf("Scanned record of %d pages: SQLite reading its document and page 1's picture and libjpeg-turbo "
+                    "decoding it %.1f-%.1f ms in %d runs\n",
+                    g_scanned[k].pages, bareMin, bareMax, kRuns);
     }
 
     // The office program's profile is made by a first conversion of another document, as on a clerk's
@@ -439,17 +437,22 @@ int main(int argc, char** argv) {
 
     theApp.m_adoDatabase.Close();
     std::fflush(stdout);
-    {
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string flag = kOpenPeakArgument;
-        std::string folder = g_folder.string();
-        std::string wid = g_scanned[1].wid;
-        std::string bytes = std::to_string(g_scanned[1].bytes);
-        char* args[] = {self.data(), flag.data(), folder.data(), wid.data(), bytes.data(), nullptr};
-        pid_t child = 0;
-        if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
+    for (int k = 0; k < 2; ++k) {
+        for (int run = 0; run < kRuns; ++run) {
+            std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            std::string flag = kOpenPeakArgument;
+            std::string folder = g_folder.string();
+            std::string wid = g_scanned[k].wid;
+            std::string pages = std::to_string(g_scanned[k].pages);
+            std::string bytes = std::to_string(g_scanned[k].bytes);
+            std::string bare = std::to_string(bareBest[k]);
+            char* args[] = {self.data(),  flag.data(),  folder.data(), wid.data(),
+                            pages.data(), bytes.data(), bare.data(),   nullptr};
+            pid_t child = 0;
+            if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0) {
+                int status = 0;
+                waitpid(child, &status, 0);
+            }
         }
     }
     std::error_code ec;
