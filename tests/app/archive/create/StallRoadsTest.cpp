@@ -119,10 +119,10 @@ TEST_F(StallRoads, PaintingTheScannedPagesOfAStoredRecordAtASmallZoom) {
     c.m_nKind = kArchiveScan;
     c.m_strWID = "SCANNED";
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
-    // A tall window at a twenty-fifth of the size: some seventy pages in view at once.
-    m_host.resize(1000, 4000);
-    m_view->setGeometry(0, 0, 1000, 4000);
-    m_view->SetZoom(0.04);
+    // A window of a tall screen at a fiftieth of the size: some seventy pages in view at once.
+    m_host.resize(1000, 2000);
+    m_view->setGeometry(0, 0, 1000, 2000);
+    m_view->SetZoom(0.02);
     m_view->RecalcLayout();
     apptest::StallCheck stalls;
     QElapsedTimer clock;
