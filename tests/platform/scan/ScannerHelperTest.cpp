@@ -90,7 +90,8 @@ protected:
 
 TEST_F(FakeHelper, AHelperThatStopsAnsweringIsEndedAndTheCallFails) {
     constexpr char kHung[] = "扫描仪没有响应，扫描程序已被结束";
-    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    // Seconds: on a busy machine a helper that works may take a good part of one to answer.
+    scan::SetAnswerLimit(std::chrono::seconds(2));
     {
         // SANE hangs while it starts.
         Use({}, Then::Hang);
@@ -192,7 +193,7 @@ TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
     answers.push_back(scan::EncodeStatus({scan::SaneCall::Open, SANE_STATUS_INVAL, "test:9"}));
     answers.push_back(Good(scan::SaneCall::Open));
     Use(answers, Then::Hang);
-    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    scan::SetAnswerLimit(std::chrono::seconds(2));
     std::string error;
     {
         scan::Scanner scanner;
