@@ -4,6 +4,7 @@
 #include "common/db/CDataAccess.h"
 #include "net/server/ServiceHost.h"
 #include "net/server/StatementGuard.h"
+#include "net/wire/FrameBytes.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/ui/core/WorkMonitor.h"
@@ -152,6 +153,8 @@ private:
 
     // Sends the request and waits for the reply of the next command number.
     Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
+    // The same for a frame already made (a record's, in pieces) of the command.
+    Outcome ExchangeFrame(wire::FrameBytes frame, int command, std::chrono::milliseconds timeout, wire::Message& reply);
     struct Transfer;
     // Sends the transfer's frames and waits for its reply, letting the window paint when that takes long.
     Outcome Carry(Transfer& transfer, wire::Message& reply);
