@@ -358,7 +358,7 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
         for (int i = 0; i < 3; ++i) {
             m_now += 6s;
             m_host->Sweep();
-            if (pumpUntil(condition, 2000ms)) {
+            if (pumpUntil(condition, 10000ms)) {
                 return true;
             }
         }

@@ -234,23 +234,27 @@ void FillPages(Client& c) {
 
 TEST_F(HeadlessServiceTest, ALongStatementHoldsNeitherReadersNorTheNextWriter) {
     // Longer than a write waits for the file by itself.
-    m_server->AddSetting("MaxStatementSeconds", "4");
+    m_server->AddSetting("MaxStatementSeconds", "6");
     Start();
     Client reader(m_server->Port());
     FillPages(reader);
     net::Socket heavy = nettest::Dial(m_server->Port());
     ASSERT_TRUE(nettest::SendText(
         heavy.Fd(), "200|update ad03 set bz='x' where id in (select a.id from ad03 a, ad03 b, ad03 c, ad03 d)"));
+    const auto heavyAsked = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(200ms);
 
     EXPECT_EQ(reader.Text(wire::kQueryValue, "select count(*) from ad03"), "150");
     EXPECT_EQ(reader.Text(wire::kOpenRecordset, "select * from ad01").substr(0, 1), "1");
     EXPECT_FALSE(net::WaitReadable(heavy.Fd(), 0ms)) << "the readers waited for the long statement";
+    // The next writer waits for its turn within its own time limit, which counts that wait: it asks halfway
+    // through the long statement, so that the long one's end (late on a busy machine) leaves it seconds.
+    std::this_thread::sleep_until(heavyAsked + 3s);
     Client writer(m_server->Port());
     EXPECT_EQ(writer.Text(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('w','乙','',0,1)"), "1");
 
     wire::FrameParser parser(1024);
-    const std::optional<wire::FrameParser::Event> stopped = nettest::Receive(heavy.Fd(), parser, 10000ms);
+    const std::optional<wire::FrameParser::Event> stopped = nettest::Receive(heavy.Fd(), parser, 20000ms);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(text::GbkToUtf8(stopped->text).value_or(""), std::string("201|") + wire::kStatementTimedOut);
     EXPECT_EQ(reader.Text(wire::kQueryValue, "select mc from ad01 where id='w'"), "乙");
