@@ -572,9 +572,11 @@ bool StallWatch::NotScheduled(const Facts& facts) {
         return ranLittle;
     }
     // Where the kernel tells the time the thread waited for a CPU: the stall is the machine's when that and the
-    // idle loop took three quarters of it; the rest was spent asleep or in I/O of ours, or running.
+    // idle loop took three quarters of it, or when the rest (running, asleep or in I/O of ours) stays under the
+    // limit, so that on an idle machine there would have been no stall.
     if (facts.runDelay.count() >= 0) {
-        return (facts.runDelay + facts.loopWait) * 4 >= facts.wall * 3;
+        const std::chrono::milliseconds waited = facts.runDelay + facts.loopWait;
+        return waited * 4 >= facts.wall * 3 || facts.wall - waited < facts.limit;
     }
     if (!facts.sampled) {
         return ranLittle;

@@ -22,7 +22,8 @@ namespace sys {
 // stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll (it waited there
 // for half the stall or more), or when it ran for less than a quarter of the stall without being blocked
 // anywhere of ours (it waited for a CPU, or for the display server to answer a paint): the line gives the
-// thread's CPU time, its time waiting for a CPU (the kernel's run-queue delay) and in its event loop. Such a line
+// thread's CPU time, its time waiting for a CPU (the kernel's run-queue delay) and in its event loop; a stall that
+// would have stayed under the limit without that waiting is the machine's too. Such a line
 // fails no test and no walk. A stall whose CPU time alone passes the
 // limit, or in which the thread was blocked in our code (a lock, a file, a socket, a sleep), is the program's.
 //

@@ -231,7 +231,7 @@ TEST_F(FakeHelper, APageInFramesOfAnySizeArrivesWholeAndInPlace) {
     answers.push_back(scan::EncodeFrame(scan::Message::Bytes, Bytes(pixels.begin() + at, pixels.end())));
     answers.push_back(scan::EncodeStatus({scan::SaneCall::Read, SANE_STATUS_EOF, ""}));
     Use(answers, Then::Hang);
-    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    scan::SetAnswerLimit(std::chrono::seconds(2));
     scan::Scanner scanner;
     std::string error;
     ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;

@@ -229,6 +229,9 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrAC
         {"measured: asleep in our code, not seen", measured(900, 0, 5, 0), false},
         {"measured: half running, half waiting for a CPU", measured(900, 200, 450, 0), false},
         {"measured: its CPU time passes the limit", measured(2000, 300, 1700, 0), false},
+        // A paint of a third of the stall on a loaded machine: without the wait for a CPU, no stall.
+        {"measured: under the limit but for its wait for a CPU", measured(366, 124, 239, 0), true},
+        {"measured: running and asleep in ours pass the limit besides", measured(700, 100, 400, 0), false},
         {"waiting for the display server, busy meanwhile", facts(900, 240, true, false, 'S', true), false},
     };
     for (const Row& row : rows) {
