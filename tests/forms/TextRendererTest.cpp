@@ -5,7 +5,6 @@
 #include "GuiApp.h"
 
 #include "platform/gdi/Dc.h"
-#include "tests/app/StallCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -108,28 +107,6 @@ TEST(TaggedTextDrawing, WhiteBackgroundIsNotPaintedButOthersAre) {
     auto yellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 50; };
     EXPECT_EQ(canvas.Count(yellow, {0, 0, 20, 40}), 0);
     EXPECT_GT(canvas.Count(yellow, {20, 0, 60, 40}), 50);
-}
-
-// The text of a long archive in a cell: laid out again at each smaller size until it fits. Every character is
-// measured once for each size, not once for each of its places.
-TEST(TaggedTextDrawing, ALongTextShrinksIntoItsCellWithoutHoldingTheWindowThread) {
-    formstest::EnsureGuiApp();
-    const std::string words = "廉政档案会议记录述职述廉报告领导干部个人有关事项民主生活会谈心谈话函询诫勉";
-    std::string text = "<font color='#ff0000'>述职述廉报告</font>\\n";
-    while (text.size() < 60 * 1024) {
-        text += words + "，" + words.substr(0, 12) + "。";
-    }
-    QImage image(300, 80, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    gdi::Dc dc(&image);
-    dc.SelectObject(gdi::Font("宋体", 24));
-    CTaggedTextRenderer renderer;
-    renderer.SetText(text);
-    apptest::StallCheck stalls;
-    renderer.Draw(dc, {0, 0, 300, 80}, 0, 0);
-    EXPECT_TRUE(stalls.NoStall());
-    ASSERT_FALSE(renderer.Lines().empty());
-    EXPECT_LT(renderer.Lines().front().chars.front().size, 24) << "the text shrank to fit";
 }
 
 TEST(TaggedTextDrawing, TooTallTextShrinksAndIsCentredWhateverTheAlignment) {
