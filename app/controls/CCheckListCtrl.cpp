@@ -1,5 +1,7 @@
 #include "app/controls/CCheckListCtrl.h"
 
+#include <algorithm>
+
 #include "app/controls/CCheckHeaderCtrl.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/text/Gbk.h"
@@ -81,13 +83,25 @@ std::string CCheckListCtrl::GetItemString(int row, int column) const {
     return text::CutGbk(GetItemText(row, column), kMaxItemText);
 }
 
-void CCheckListCtrl::OnStateImageChanged(int) {
+void CCheckListCtrl::OnStateImageChanged(int changed) {
     if (!m_bInitialised) {
         return;
     }
-    bool allChecked = true;
-    for (int row = 0; row < GetItemCount() && allChecked; ++row) {
-        allChecked = GetCheck(row);
+    // An unchecked row known from before answers at once; the search for another starts after it, so that
+    // checking a long list row by row looks at each row about once, not at every row for each check.
+    const int count = GetItemCount();
+    if (changed >= 0 && changed < count && !GetCheck(changed)) {
+        m_nUncheckedHint = changed;
+    } else if (m_nUncheckedHint < 0 || m_nUncheckedHint >= count || GetCheck(m_nUncheckedHint)) {
+        const int from = std::clamp(m_nUncheckedHint, 0, std::max(count - 1, 0));
+        m_nUncheckedHint = -1;
+        for (int i = 0; i < count; ++i) {
+            const int row = (from + i) % count;
+            if (!GetCheck(row)) {
+                m_nUncheckedHint = row;
+                break;
+            }
+        }
     }
-    m_pHeader->SetColumnImage(allChecked ? kChecked : kUnchecked);
+    m_pHeader->SetColumnImage(m_nUncheckedHint < 0 ? kChecked : kUnchecked);
 }

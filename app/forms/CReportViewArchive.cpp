@@ -252,8 +252,16 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
     CDataAccess* db = m_app.m_pDataAccess;
     std::optional<forms::StoredRecord> stored;
-    if (db == nullptr || !forms::ReadStoredRecord(*db, context.m_strWID, stored)) {
-        m_strError = db != nullptr ? db->m_strError : kNoDatabase;
+    // The record and its document are read on a worker: on a large database the read waits for the disk.
+    const std::string wid = context.m_strWID;
+    std::string error = kNoDatabase;
+    const auto read = [&wid, &stored, &error](ui::WorkMonitor&, CDataAccess& lent) {
+        const bool found = forms::ReadStoredRecord(lent, wid, stored);
+        error = lent.m_strError;
+        return found;
+    };
+    if (db == nullptr || !LongWork(kOpening).OnDatabase(*db, read)) {
+        m_strError = error;
         return false;
     }
     if (!stored) {

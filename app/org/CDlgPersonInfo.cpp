@@ -5,6 +5,7 @@
 #include "app/org/PersonChoices.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/text/Identifiers.h"
 #include "app/org/CDlgMenu.h"
 #include "org/persons/IdCardBirthDate.h"
@@ -30,6 +31,9 @@ constexpr int kClear = 1003;
 constexpr int kStartWork = 1061;
 constexpr int kPostDate = 1063;
 constexpr int kAccessShrink = 30;
+// Storing one row waits for the disk: on a worker, with the window shown only when the disk is slow.
+constexpr const char* kStoring = "正在保存，请稍候...";
+constexpr std::chrono::milliseconds kStoringWindowDelay{300};
 
 // Edit fields and the record's texts they show.
 const std::pair<int, std::string OrgNode::*> kEdits[] = {
@@ -347,7 +351,7 @@ bool CDlgPersonInfo::Add() {
     m_record.XH = (tree != nullptr ? CountTreeChildren(tree->Tree(), m_hParentItem) : 0) + 1;
     m_record.ID = NewGuidString();
     m_record.YHMM = password;
-    if (!db.Execute(persons::InsertStatement(m_record))) {
+    if (!ExecuteBatchBehindWindow(db, {persons::InsertStatement(m_record)}, kStoring, kStoringWindowDelay)) {
         m_record.ID.clear();
         ui::MessageBox(db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
@@ -383,7 +387,8 @@ bool CDlgPersonInfo::Modify() {
     if (!keepPassword) {
         m_record.YHMM = password;
     }
-    if (!db.ExecuteBatch({persons::UpdateStatement(m_record, keepPassword)})) {
+    if (!ExecuteBatchBehindWindow(db, {persons::UpdateStatement(m_record, keepPassword)}, kStoring,
+                                  kStoringWindowDelay)) {
         ui::MessageBox(db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }

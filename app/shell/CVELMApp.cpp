@@ -3,6 +3,7 @@
 #include "common/image/ImageServices.h"
 
 #include "app/shell/StartupServices.h"
+#include "app/work/LongWork.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
@@ -87,12 +88,36 @@ std::string CVELMApp::GetProfileString(std::string_view section, std::string_vie
                                   : std::string(defaultValue);
 }
 
+namespace {
+
+// A settings write waits for the disk (a busy disk keeps it a second and more): on a worker, with the wait window
+// shown only when the disk is that slow.
+constexpr const char* kWritingSettings = "正在保存设置，请稍候...";
+constexpr std::chrono::milliseconds kWritingSettingsWindowDelay{500};
+
+bool WriteOnWorker(const std::function<bool()>& write) {
+    bool written = false;
+    LongWork::Runner().Run(
+        kWritingSettings, true, [&](ui::WorkMonitor&) { written = write(); }, kWritingSettingsWindowDelay);
+    return written;
+}
+
+} // namespace
+
 bool CVELMApp::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
-    return m_pServices != nullptr && m_pServices->Settings().WriteProfileInt(section, entry, value);
+    if (m_pServices == nullptr) {
+        return false;
+    }
+    sys::SettingsStore& settings = m_pServices->Settings();
+    return WriteOnWorker([&] { return settings.WriteProfileInt(section, entry, value); });
 }
 
 bool CVELMApp::WriteProfileString(std::string_view section, std::string_view entry, std::string_view value) {
-    return m_pServices != nullptr && m_pServices->Settings().WriteProfileString(section, entry, value);
+    if (m_pServices == nullptr) {
+        return false;
+    }
+    sys::SettingsStore& settings = m_pServices->Settings();
+    return WriteOnWorker([&] { return settings.WriteProfileString(section, entry, value); });
 }
 
 bool CVELMApp::SettingsWritten(bool written) const {

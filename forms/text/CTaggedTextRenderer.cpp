@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
+#include <unordered_map>
 
 namespace forms {
 
@@ -194,8 +196,29 @@ std::string CTaggedTextRenderer::FaceAt(int index) const {
     return value ? *value : m_defaultFace;
 }
 
+struct CTaggedTextRenderer::Measures {
+    struct Font {
+        std::optional<QFontMetrics> metrics;
+        int height = 0;
+        std::unordered_map<std::string, int> advances;
+    };
+    std::map<std::tuple<std::string, int, bool>, Font> fonts;
+
+    Font& Of(const CharRecord& record) {
+        Font& font = fonts[{record.face, record.size, record.bold}];
+        if (!font.metrics) {
+            font.metrics.emplace(Fonts().Get(record.face, record.size, record.bold).QtFont());
+            font.height = font.metrics->height();
+        }
+        return font;
+    }
+};
+
 void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double factor, int emptyLineHeight) {
     m_lines.clear();
+    if (!m_measures) {
+        m_measures = std::make_shared<Measures>();
+    }
     LineRecord line;
     auto close = [&]() {
         int highest = 0;
@@ -206,6 +229,10 @@ void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double fact
         m_lines.push_back(std::move(line));
         line = LineRecord();
     };
+    Measures::Font* font = nullptr;
+    int fontSize = 0;
+    bool fontBold = false;
+    std::string fontFace;
     int index = 0;
     for (const auto& ch : SplitCharacters(m_text)) {
         if (ch == "\n") {
@@ -220,9 +247,19 @@ void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double fact
         record.size = std::max(1, SizeAt(index) - reduction);
         record.face = FaceAt(index);
         record.ch = ch;
-        QFontMetrics metrics(Fonts().Get(record.face, record.size, record.bold).QtFont());
-        record.width = metrics.horizontalAdvance(QString::fromStdString(ch));
-        record.height = metrics.height();
+        // Neighbours mostly share their font.
+        if (font == nullptr || record.size != fontSize || record.bold != fontBold || record.face != fontFace) {
+            font = &m_measures->Of(record);
+            fontSize = record.size;
+            fontBold = record.bold;
+            fontFace = record.face;
+        }
+        auto [advance, added] = font->advances.try_emplace(ch, 0);
+        if (added) {
+            advance->second = font->metrics->horizontalAdvance(QString::fromStdString(ch));
+        }
+        record.width = advance->second;
+        record.height = font->height;
         if (!line.chars.empty() && line.width + record.width > width) {
             close();
         }
@@ -266,10 +303,27 @@ int CTaggedTextRenderer::Draw(gdi::Dc& dc, const gdi::Rect& outer, unsigned alig
         }
         return sum;
     };
-    while (total() > rect.Height() && smallest - reduction > 1) {
-        reduction += 2;
+    if (total() > rect.Height() && smallest > 1) {
+        // Smaller by two points at a time until it fits or the smallest size is at one point: the step that fits
+        // first is found by halving, since each size laid out costs its font and its characters' advances.
         middle = true;
-        LayOut(dc, rect.Width(), reduction, factor, emptyLineHeight);
+        int low = 1;
+        int high = smallest / 2; // the last step, taken when none fits
+        int laidOut = 0;
+        while (low < high) {
+            const int step = (low + high) / 2;
+            LayOut(dc, rect.Width(), 2 * step, factor, emptyLineHeight);
+            laidOut = step;
+            if (total() <= rect.Height()) {
+                high = step;
+            } else {
+                low = step + 1;
+            }
+        }
+        reduction = 2 * low;
+        if (laidOut != low) {
+            LayOut(dc, rect.Width(), reduction, factor, emptyLineHeight);
+        }
     }
 
     const std::int64_t height = total();
@@ -288,6 +342,13 @@ int CTaggedTextRenderer::Draw(gdi::Dc& dc, const gdi::Rect& outer, unsigned alig
             x = rect.left + (rect.Width() - line.width) / 2;
         } else if (align & gdi::DT_RIGHT) {
             x = rect.right - line.width;
+        }
+        // A text too long for its cell even at the smallest size: the lines the clip drops are not drawn (with a
+        // line's room on either side for glyphs that reach beyond their line).
+        if (y + 2 * line.height < rect.top || y - line.height > rect.bottom) {
+            rightmost = std::max(rightmost, x + line.width);
+            y += line.height;
+            continue;
         }
         for (const auto& ch : line.chars) {
             if (!previous || previous->face != ch.face || previous->size != ch.size || previous->bold != ch.bold) {

@@ -3,6 +3,7 @@
 #include "forms/text/CTextStyle.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ public:
     static ColorRef ParseColour(std::string_view value);
 
 private:
+    struct Measures;
+
     const std::string* Attribute(int index, std::string_view name) const;
     void LayOut(gdi::Dc& dc, int width, int reduction, double factor, int emptyLineHeight);
 
@@ -62,6 +65,10 @@ private:
     std::string m_defaultFace;
     std::vector<Run> m_runs;
     std::string m_text;
+    // The fonts met and the advances of their characters, kept across the layouts of the renderer: a long text
+    // in a small cell is laid out again at each smaller size, and shaping a character costs far more than
+    // looking its advance up.
+    std::shared_ptr<Measures> m_measures;
 };
 
 } // namespace forms

@@ -13,6 +13,11 @@
 namespace sys {
 namespace {
 
+std::function<void()>& BeforeWrite() {
+    static std::function<void()> seam;
+    return seam;
+}
+
 QString Key(std::string_view section, std::string_view entry) {
     return QString::fromUtf8(section.data(), static_cast<qsizetype>(section.size())) + QLatin1Char('/') +
            QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size()));
@@ -62,16 +67,21 @@ bool SettingsStore::HasEntry(std::string_view section, std::string_view entry) c
 }
 
 bool SettingsStore::WriteProfileInt(std::string_view section, std::string_view entry, int value) {
-    m_settings->setValue(Key(section, entry), QString::number(value));
-    return Flush();
+    return Write(Key(section, entry), QString::number(value));
 }
 
 bool SettingsStore::WriteProfileString(std::string_view section, std::string_view entry, std::string_view value) {
-    m_settings->setValue(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-    return Flush();
+    return Write(Key(section, entry), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
 }
 
-bool SettingsStore::Flush() {
+void SettingsStore::SetBeforeWriteSeam(std::function<void()> seam) {
+    BeforeWrite() = std::move(seam);
+}
+
+bool SettingsStore::Write(const QString& key, const QString& value) {
+    if (BeforeWrite()) {
+        BeforeWrite()();
+    }
     // QSettings makes the folder of a new file itself, but only 0755 by default; the settings may hold
     // a database password, so the folder is the user's alone.
     const QString folder = QFileInfo(QString::fromStdString(m_filePath)).absolutePath();
@@ -86,9 +96,13 @@ bool SettingsStore::Flush() {
     if (fd >= 0) {
         ::close(fd);
     }
-    m_settings->sync();
+    // A settings object of the writing thread's own: the objects of one file share its values (under Qt's lock),
+    // so the store's own object, which the window thread reads, sees the value at once, and never writes itself.
+    QSettings writer(file, QSettings::IniFormat);
+    writer.setValue(key, value);
+    writer.sync();
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return m_settings->status() == QSettings::NoError;
+    return writer.status() == QSettings::NoError;
 }
 
 } // namespace sys

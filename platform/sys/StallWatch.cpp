@@ -250,12 +250,13 @@ public:
         // The time the thread waits in its event loop for something to do.
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_blockedSince = Now(); });
-            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-                if (m_blockedSince != 0) {
-                    m_loopWait += Now() - m_blockedSince;
-                    m_blockedSince = 0;
-                }
-            });
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { EndLoopWait(); });
+            // The dispatchers hand out the timers (and the events of other sources) after their poll without
+            // saying they are awake: the wait ends at the latest when an event is delivered, else a handler that
+            // works long on a timer or a click would count as the loop's idle time.
+            if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && app->thread() == thread()) {
+                app->installEventFilter(this);
+            }
         }
         m_last = Measure(Now());
         g_beatWaiting.store(g_waitWindows.load() > 0);
@@ -321,6 +322,10 @@ public:
 
 protected:
     void timerEvent(QTimerEvent*) override { Beat(); }
+    bool eventFilter(QObject*, QEvent*) override {
+        EndLoopWait();
+        return false;
+    }
 
 private:
     // The window thread's clocks at a beat (nanoseconds).
@@ -330,6 +335,13 @@ private:
         std::int64_t loopWait = 0;  // its time waiting in its event loop
         std::int64_t runDelay = -1; // its time waiting for a CPU; -1 where the kernel does not tell
     };
+
+    void EndLoopWait() {
+        if (m_blockedSince != 0) {
+            m_loopWait += Now() - m_blockedSince;
+            m_blockedSince = 0;
+        }
+    }
 
     Mark Measure(std::int64_t at) const {
         Mark mark;

@@ -7,6 +7,7 @@
 #include "common/db/CAdoDatabase.h"
 #include "platform/sys/Clipboard.h"
 #include "platform/ui/core/MessageBox.h"
+#include "tests/app/StallCheck.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <QClipboard>
@@ -252,6 +253,28 @@ TEST_F(CheckList, HeaderFollowsTheRows) {
     list.SetCheck(1, false);
     EXPECT_EQ(HeaderImage(), 1) << "one unchecked row anywhere";
     EXPECT_EQ(list.GetItemString(1, 1), "科长");
+}
+
+// The batch deletion lists thousands of persons; checking them row by row looks at each row about once.
+TEST_F(CheckList, CheckingALongListRowByRowKeepsTheHeaderWithoutHoldingTheWindowThread) {
+    constexpr int kRows = 6000;
+    for (int i = list.GetItemCount(); i < kRows; ++i) {
+        list.InsertItem(i, "人" + std::to_string(i));
+    }
+    {
+        apptest::StallCheck stalls;
+        for (int row = 0; row < kRows; ++row) {
+            list.SetCheck(row, true);
+        }
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(HeaderImage(), 2);
+    list.SetCheck(kRows / 2, false);
+    EXPECT_EQ(HeaderImage(), 1);
+    list.SetCheck(kRows / 2, true);
+    EXPECT_EQ(HeaderImage(), 2);
+    list.DeleteItem(0);
+    EXPECT_EQ(HeaderImage(), 2);
 }
 
 TEST_F(CheckList, HeaderClickFlipsEveryRow) {

@@ -1,6 +1,9 @@
 #include "../shell/ShellTestSupport.h"
 
 #include "app/login/LoginCheck.h"
+#include "tests/app/StallCheck.h"
+
+#include <thread>
 
 // A database of the system with a few users and two reporting units, opened as the active database.
 class LoginCheck : public ShellTest {
@@ -66,6 +69,22 @@ TEST_F(LoginCheck, AFailedAttemptChangesOnlyTheRememberedName) {
     EXPECT_EQ(m_app->m_strLoginPassword, "zs");
     EXPECT_EQ(m_app->m_iRights, 6);
     EXPECT_EQ(Remembered(), "admin");
+}
+
+// The remembered name waits for the disk (a second and more when it is busy), and the login window keeps its events.
+TEST_F(LoginCheck, TheRememberedNameWaitsForTheDiskOnAWorker) {
+    sys::SettingsStore::SetBeforeWriteSeam([] { std::this_thread::sleep_for(apptest::StallCheck::kHeavyStep); });
+    std::string answer;
+    std::vector<std::string> stalls;
+    {
+        apptest::StallCheck check;
+        answer = login::CheckLogin(*m_app, "张三", "zs");
+        stalls = check.OwnStalls();
+    }
+    sys::SettingsStore::SetBeforeWriteSeam({});
+    EXPECT_EQ(stalls, std::vector<std::string>{});
+    EXPECT_EQ(answer, "");
+    EXPECT_EQ(Remembered(), "张三");
 }
 
 TEST_F(LoginCheck, AStoredCipherTextTypedAsItStandsIsNoPassword) {

@@ -83,6 +83,29 @@ TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker
     EXPECT_EQ(ChildNames("d1"), std::vector<std::string>{});
 }
 
+// A unit or person stored from the form waits for the disk to take the row (on a busy disk, seconds).
+TEST_F(DataRoads, TheFormStoresItsRowOnAWorker) {
+    StartWithTree();
+    Slow("insert into ad01");
+    apptest::StallCheck stalls;
+    Command(cmd::kAddUnit, {[&](ui::Dialog& d) {
+                Type(d, 1004, "市巡察办");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    m_app->m_pDataAccess = m_real;
+    Slow("update ad01");
+    Select("p1");
+    Command(cmd::kModify, {[&](ui::Dialog& d) {
+                Type(d, 1004, "张三丰");
+                Press(d, ui::IDOK);
+            }});
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='市巡察办' and lx=0"), 1);
+    EXPECT_EQ(Value("select mc from ad01 where id='p1'"), "张三丰");
+}
+
 TEST_F(DataRoads, TheTreeReadsItsRowsOnAWorker) {
     StartWithTree();
     Slow("from ad01 order by");

@@ -149,6 +149,20 @@ TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
     EXPECT_EQ(Value("select count(*) from ad03"), "6");
 }
 
+TEST_F(StallRoads, OpeningAStoredArchiveReadsItsRecordOnAWorker) {
+    NewMainVolume();
+    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    // On a large database the record's read waits for the disk.
+    SlowAdoDatabase slow(apptest::StallCheck::kHeavyStep, "from ad02 where wid");
+    ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
+    m_app.m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_TRUE(m_view->HasPages());
+}
+
 TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
     constexpr int kArchives = 200;
     std::string text;
