@@ -28,6 +28,7 @@ constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 std::optional<std::string> AskName(QWidget* parent, const char* title, const std::string& value) {
     CDlgInputBox input(parent);
     input.m_strCaption = title;
+    input.m_strPrompt = "档案名称：";
     input.m_strValue = value;
     if (input.DoModal() != ui::IDOK) {
         return std::nullopt;

@@ -28,6 +28,7 @@ protected:
     // The input box answers with the text.
     void QueueName(const std::string& name) {
         m_dialogs.QueueScript([name](ui::Dialog& input) {
+            EXPECT_EQ(input.GetDlgItemText(1142), "档案名称：");
             input.SetDlgItemText(1040, name);
             input.OnCommand(ui::IDOK);
         });
