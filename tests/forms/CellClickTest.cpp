@@ -5,6 +5,7 @@
 #include "common/image/ImageFileType.h"
 
 #include "FakeServices.h"
+#include "GuiApp.h"
 
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
@@ -301,4 +302,29 @@ TEST(CellDraw, APhotoIsDrawnInItsShapeCentredInTheCell) {
     for (const auto& row : rows) {
         EXPECT_EQ(forms::FittedKeepingShape(cell, row.width, row.height), row.drawn) << row.width << "x" << row.height;
     }
+
+    // An upright photo in the photo cell: red in the middle, the cell's own white beside it.
+    formstest::EnsureGuiApp();
+    Fixture f(6);
+    QImage picture(300, 400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string path = testing::TempDir() + "/upright.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    f.dialogs.photo = path;
+    f.cell->HitTest(&f.view, 0, 10, 10);
+    std::remove(path.c_str());
+    ASSERT_TRUE(f.cell->m_photo);
+    f.session.editMode = false;
+    const Rect r = f.cell->m_rect;
+    QImage drawn(r.right + 10, r.bottom + 10, QImage::Format_RGB32);
+    drawn.fill(Qt::gray);
+    {
+        gdi::Dc dc(&drawn);
+        f.cell->Draw(&f.view, dc);
+    }
+    const QRgb middle = drawn.pixel(r.CenterPoint().x, r.CenterPoint().y);
+    const QRgb beside = drawn.pixel(r.left + r.Width() / 8, r.CenterPoint().y);
+    EXPECT_GT(qRed(middle), 200);
+    EXPECT_LT(qGreen(middle), 60);
+    EXPECT_GT(qGreen(beside), 200) << "the photo was stretched across the cell";
 }
