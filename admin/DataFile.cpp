@@ -1,11 +1,14 @@
 #include "admin/DataFile.h"
 
+#include "admin/RowCopier.h"
+
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
+#include "forms/store/ArchiveStore.h"
 #include "platform/sys/HeldFolder.h"
 #include "platform/sys/PrivateFolder.h"
 #include "platform/sys/ReplacementFile.h"
@@ -38,6 +41,12 @@ constexpr const char* kRequiredTables[] = {"AD01", "AD02", "AD03", "AS01"};
 // the sender's statements inside our database; a virtual table another program's module.
 constexpr const char* kForeignObjects =
     "select count(*) from sqlite_master where type not in ('table','index') or upper(sql) like 'CREATE VIRTUAL%'";
+// Why a file is refused, after kOpenFailed.
+constexpr const char* kNotDataFile = "错误原因：文件不是数据文件，或不是以本系统的密码加密的";
+constexpr const char* kDamaged = "错误原因：数据文件已损坏";
+constexpr const char* kForeignSchema = "错误原因：数据文件含有视图、触发器或虚拟表";
+// The tables whose documents are stored through the record store, and the largest it takes.
+constexpr const char* kDocumentTables[] = {"AD02", "AD03"};
 // The held folder of one private copy, and the copy in it.
 constexpr std::string_view kCopyPrefix = "copy-";
 constexpr const char* kCopyName = "data.db";
@@ -240,10 +249,14 @@ bool DataFileReader::Open(const std::string& path, bool upgrade) {
     std::string cause;
     const std::string root = m_strFolder.empty() ? PrivateCopyFolder() : WithSlash(m_strFolder);
     if (!m_copy.Make(root, cause) || !CopyPlainInto(path, m_copy.File(), root, cause)) {
-        return Fail(cause.empty() ? std::string(kOpenFailed) : std::string(kOpenFailed) + "\r\n" + cause);
+        // Without a cause of the disk's, the bytes were not those of a data file.
+        return Fail(std::string(kOpenFailed) + "\r\n" + (cause.empty() ? kNotDataFile : cause));
     }
-    if (!HasSqliteHeader(m_copy.File()) || !ConnectDataFile(*m_db, m_copy.File())) {
-        return Fail(kOpenFailed);
+    if (!HasSqliteHeader(m_copy.File())) {
+        return Fail(std::string(kOpenFailed) + "\r\n" + kNotDataFile);
+    }
+    if (!ConnectDataFile(*m_db, m_copy.File())) {
+        return Fail(std::string(kOpenFailed) + "\r\n" + kDamaged);
     }
     if (!Check()) {
         return false;
@@ -259,8 +272,12 @@ bool DataFileReader::Open(const std::string& path, bool upgrade) {
 }
 
 bool DataFileReader::Check() {
-    if (m_db->QueryValue("PRAGMA quick_check") != "ok" || m_db->QueryValue(kForeignObjects) != "0") {
-        return Fail(kOpenFailed);
+    const std::string refused = std::string(kOpenFailed) + "\r\n";
+    if (m_db->QueryValue("PRAGMA quick_check") != "ok") {
+        return Fail(refused + kDamaged);
+    }
+    if (m_db->QueryValue(kForeignObjects) != "0") {
+        return Fail(refused + kForeignSchema);
     }
     std::vector<std::string> tables;
     std::vector<std::string> columnTables;
@@ -268,7 +285,7 @@ bool DataFileReader::Check() {
     m_db->GetSchema(tables, columnTables, columns, schema::kCheckedTableFilter);
     for (const char* required : kRequiredTables) {
         if (std::find(tables.begin(), tables.end(), required) == tables.end()) {
-            return Fail(kOpenFailed);
+            return Fail(refused + kDamaged);
         }
     }
     // A file of a later program: more columns in the exchanged tables, or more migrations logged.
@@ -285,6 +302,18 @@ bool DataFileReader::Check() {
             m_db->QueryValue("select count(*) from AL01 where lx=" + std::to_string(kSchemaLogKind)));
         if (logged > static_cast<int>(upgrader.m_arrStatements.size())) {
             return Fail(kNewerFile);
+        }
+    }
+    // A document larger than the record store takes would never be stored or shown whole: the file is
+    // refused before any of it is read (length() reads only the size of a blob), naming the row.
+    for (const char* table : kDocumentTables) {
+        const std::string where =
+            std::string(" from ") + table + " where length(SJ) > " + std::to_string(forms::kMaxArchiveFileBytes);
+        if (m_db->QueryValue("select count(*)" + where) != "0") {
+            const std::string key = KeyColumnOf(table);
+            const std::string cause =
+                "错误原因：数据文件中的文件超过" + std::to_string(forms::kMaxArchiveFileBytes >> 20) + "MB，不能导入";
+            return Fail(refused + RowError(cause, table, key, m_db->QueryValue("select " + key + where + " limit 1")));
         }
     }
     return true;

@@ -72,11 +72,13 @@ public:
     DataFileReader& operator=(const DataFileReader&) = delete;
 
     // Opens the data file, and with upgrade brings it to the current tables. False with the error:
-    // kOpenFailed for a file that is missing, no SQLite file, damaged, holds schema objects other than
-    // tables and indexes, or lacks AD01, AD02, AD03 or AS01, followed by the cause when the private copy
-    // cannot be made (no room on the disk, say); kNewerFile for a file with more migrations or more columns
-    // than this program knows (checked before any upgrade); else the upgrade's text. The copy is gone after
-    // a failure.
+    // kOpenFailed for a missing file; kOpenFailed followed by the cause for a file that is no data file of
+    // ours (not SQLite, or enciphered under another password), one that is damaged or lacks AD01, AD02,
+    // AD03 or AS01, one that holds schema objects other than tables and indexes (a view, a trigger, a
+    // virtual table), one with a document larger than the record store takes (the row named), and when
+    // the private copy cannot be made (no room on the disk, say); kNewerFile for a file with more
+    // migrations or more columns than this program knows (checked before any upgrade); else the upgrade's
+    // text. The copy is gone after a failure.
     bool Open(const std::string& path, bool upgrade);
     CAdoDatabase& Database() { return *m_db; }
     // Closes the file and deletes the copy.

@@ -95,7 +95,7 @@ void RegisterAdminWindows() {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    const std::unique_ptr<sys::StallWatch> stallWatch = sys::StallWatch::FromEnvironment();
+    std::unique_ptr<sys::StallWatch> stallWatch = sys::StallWatch::FromEnvironment();
     EndOnSignals(application);
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();
@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
     if (theApp.InitInstance()) {
         QApplication::exec();
     }
+    // The watch ends with the event loop: once the windows are closed nothing waits for the window thread, and
+    // closing a large database (its last sync) may take a moment of the disk's.
+    stallWatch.reset();
     const int exitCode = theApp.ExitInstance();
     theApp.SetServices(nullptr);
     return theApp.StartFailed() ? 1 : exitCode;

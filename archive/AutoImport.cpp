@@ -1,6 +1,7 @@
 #include "archive/AutoImport.h"
 
-#include "common/checksum/CCrc32.h"
+#include "archive/store/ContextRecord.h"
+#include "org/context/CArchiveContext.h"
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
@@ -225,19 +226,13 @@ AutoImportResult RunFileImport(const AutoImportPlan& plan, const std::string& pe
 }
 
 forms::ArchiveRecord DocumentArchiveRecord(const AutoImportDocument& document, const std::string& user) {
-    const std::string today = CFuncString::GetCurrentTimeString(false);
-    forms::ArchiveRecord record;
-    record.rid = document.personId;
-    record.wjm = document.name;
-    record.lrr = user;
-    record.qsrq = document.date;
-    record.zzrq = today;
-    record.zt = "0";
-    record.lx = std::to_string(document.kind);
-    record.wid = document.wid;
-    record.wcrc = GetFileCrc32String(document.path);
-    record.nf = today.substr(0, 4);
-    return record;
+    CArchiveContext context;
+    context.m_strRID = document.personId;
+    context.m_strWJM = document.name;
+    context.m_strQSRQ = document.date;
+    context.m_nKind = document.kind;
+    context.m_strWID = document.wid;
+    return ContextRecord(context, user);
 }
 
 std::string AutoImportSummary(const AutoImportResult& result) {

@@ -1,7 +1,8 @@
 // A record stored with a 10 MB attachment through the record store and the attachment read back as its
 // viewer reads it, against SQLite writing the same two rows in one transaction and reading the blob back,
-// and the full-text search list against a bare substring scan, on the same database file in the same run.
-// Prints the ratio of the record store (target: at most 1.5 times), also when no benchmark is selected.
+// and the full-text search list against a bare substring scan, in the same run. Each side of the record store
+// opens a fresh copy of the staged database, locked exclusively as the program locks it, so that the ratio
+// printed is the same whether the benchmark loops ran before or not (target: at most 1.5 times).
 #include "archive/search/SearchList.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
@@ -58,6 +59,14 @@ Folder& Files() {
     return folder;
 }
 
+// A copy of the staged database made for one side: each side starts from the same file, whatever the other
+// side or the benchmark loops left in theirs.
+std::string FreshDatabase(const char* name) {
+    const fs::path file = Files().path / name;
+    fs::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", file, fs::copy_options::overwrite_existing);
+    return file.string();
+}
+
 // The file in one read into a buffer of its size.
 std::string ReadWhole(const fs::path& file) {
     std::string bytes(fs::file_size(file), '\0');
@@ -90,7 +99,9 @@ forms::ArchiveRecord Record(const std::string& wid) {
 }
 
 forms::AttachmentFile Attachment(const std::string& id) {
-    return {"P", id, "page.jpg", "", "admin", std::to_string(kBlobBytes), kDate, (Files().path / "page.jpg").string()};
+    return {
+        "P",    id, "page.jpg", "", "admin", std::to_string(kBlobBytes), kDate, (Files().path / "page.jpg").string(),
+        nullptr};
 }
 
 // Our record store of one record with the attachment, and the attachment read back; a failed store or a
@@ -98,7 +109,7 @@ forms::AttachmentFile Attachment(const std::string& id) {
 class OurRecords {
 public:
     OurRecords() {
-        if (!m_db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", "")) {
+        if (!m_db.Connect(kDbJet, FreshDatabase("ours.db"), "", "Admin", "")) {
             Fail("cannot open the database: " + m_db.m_strError);
         }
     }
@@ -145,7 +156,7 @@ class SqliteRecords {
 public:
     // Locked as our connections lock a file of the Access kind.
     SqliteRecords() {
-        sqlite3_open((Files().path / "db.db").c_str(), &m_db);
+        sqlite3_open(FreshDatabase("anchor.db").c_str(), &m_db);
         sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     }
     ~SqliteRecords() {

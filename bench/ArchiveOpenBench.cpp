@@ -3,6 +3,11 @@
 //   the archive page runs) to the first paint of the form view with the document's pages, off-screen
 //   (target: at most 300 ms), against reading and laying out the same document alone (its bytes read into
 //   pages and the pages placed as the view places them);
+// - stored scanned records of 20 and 300 pages (pictures of about 430 KB) into the archive window, from the
+//   command to page 1 painted with its picture, against SQLite reading the record's document and page 1's
+//   picture and libjpeg-turbo decoding that picture (target: 20 pages within 3 times; 300 pages within
+//   0.5 s), each opened in a process of its own as a clerk opens it, with the peak memory (target for 300
+//   pages: under 1.5 times the record's bytes);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
 #include "app/archive/ArchiveDialogs.h"
@@ -25,17 +30,29 @@
 #include "platform/ui/core/MessageBox.h"
 #include "resources/ProgramResources.h"
 
+#include "forms/model/PagePictures.h"
+#include "forms/store/ArchiveStore.h"
+#include "forms/store/ScannedRecord.h"
+
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
+
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,9 +61,16 @@
 
 using bench::Milliseconds;
 
+extern char** environ;
+
 namespace {
 
 constexpr double kTargetMs = 300.0;
+constexpr double kScannedTargetRatio = 3.0;
+constexpr double kLargeScannedTargetMs = 500.0;
+constexpr double kScannedPeakTarget = 1.5;
+constexpr const char* kOpenPeakArgument = "--open-peak";
+constexpr int kDistinctPictures = 10;
 constexpr double kSecondOfficeOpenTargetMs = 1000.0;
 constexpr int kRuns = 5;
 
@@ -56,22 +80,77 @@ std::string g_document;
 OrgNode g_person;
 int g_pages = 0;
 
-// The staged system database with one person and the person's main volume, stored as the program stores
-// it.
-void PrepareDatabase() {
-    char pattern[] = "/tmp/velm-bench-open-XXXXXX";
-    g_folder = ::mkdtemp(pattern);
+// Stored page pictures as the scanner's pages become: a page-sized JPEG with the grain of the scan in it.
+std::vector<forms::PictureBytes> PagePictures() {
+    std::vector<forms::PictureBytes> pictures;
+    std::uint32_t seed = 7;
+    for (int k = 0; k < kDistinctPictures; ++k) {
+        QImage sheet(forms::kPagePictureWidth, forms::kPagePictureHeight, QImage::Format_RGB32);
+        for (int y = 0; y < sheet.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+            for (int x = 0; x < sheet.width(); ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int grain = static_cast<int>((seed >> 16) % 48);
+                const int ink = (y / 23) % 2 == 0 && (x / 40 + y / 23 + k) % 5 != 0 ? 120 : 0;
+                line[x] = qRgb(235 - ink - grain, 232 - ink - grain, 226 - ink - grain);
+            }
+        }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        sheet.save(&buffer, "JPG", 90);
+        pictures.push_back(std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end()));
+    }
+    return pictures;
+}
+
+struct ScannedRecord {
+    std::string wid;
+    int pages = 0;
+    std::size_t bytes = 0; // the document and the pictures
+};
+ScannedRecord g_scanned[2];
+
+// A scanned record of the person as the store writes it: a picture page per picture, each picture a row of
+// AD03.
+ScannedRecord StoreScannedRecord(const std::string& wid, int count, const std::vector<forms::PictureBytes>& pictures) {
+    ScannedRecord stored{wid, count, 0};
+    forms::FormDocument::PageList pages;
+    forms::RecordExtras extras;
+    for (int i = 0; i < count; ++i) {
+        auto page = std::make_unique<forms::CObjPageItem>();
+        page->m_pageKind = forms::CObjPageItem::kPicturePage;
+        page->m_imageId = wid + "-" + std::to_string(i);
+        const forms::PictureBytes& picture = pictures[static_cast<std::size_t>(i) % pictures.size()];
+        stored.bytes += picture->size();
+        extras.files.push_back(
+            {page->m_secondId, page->m_imageId, page->m_imageId + ".jpg", "", "admin", "", "2024-03-01", "", picture});
+        pages.push_back(std::move(page));
+    }
+    std::string error;
+    const auto document = forms::WriteDocumentBytes(pages, error);
+    stored.bytes += document ? document->size() : 0;
+    forms::ArchiveRecord record;
+    record.rid = "P1";
+    record.wjm = "纸质档案";
+    record.lx = std::to_string(kArchiveScan);
+    record.wid = wid;
+    if (!document || !forms::StoreArchiveRow(theApp.m_adoDatabase, record, {document, {}}, extras).Stored()) {
+        std::fprintf(stderr, "the scanned record %s was not stored\n", wid.c_str());
+        std::exit(1);
+    }
+    return stored;
+}
+
+void UseFolder(const std::filesystem::path& folder) {
+    g_folder = folder;
     const std::filesystem::path runtime = g_folder / "runtime";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (g_folder / "config").c_str(), 1);
-    const std::string file = (g_folder / "db.db").string();
-    std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", file);
-    theApp.m_adoDatabase.Connect(kDbJet, file, "", "Admin", "");
+    theApp.m_adoDatabase.Connect(kDbJet, (g_folder / "db.db").string(), "", "Admin", "");
     theApp.m_pDataAccess = &theApp.m_adoDatabase;
-    theApp.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XB,DW,ZW,CSRQ,ZT,XL) values "
-                                 "('P1','张三','U1',1,'男','财政局','局长','1970-01-01','在职','本科')");
     theApp.m_strLoginUser = "admin";
     theApp.m_tagXTSZ.iJMXS = 7;
     theApp.LoadTemplateCatalog(true);
@@ -84,6 +163,20 @@ void PrepareDatabase() {
     g_person.ZT = "在职";
     theApp.m_hooks.selectedNode = [] { return &g_person; };
     theApp.m_hooks.personById = [](const std::string& id) { return id == "P1" ? &g_person : nullptr; };
+}
+
+// The staged system database with one person, the person's main volume stored as the program stores it, and
+// two scanned records.
+void PrepareDatabase() {
+    char pattern[] = "/tmp/velm-bench-open-XXXXXX";
+    const std::filesystem::path folder = ::mkdtemp(pattern);
+    std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", folder / "db.db");
+    UseFolder(folder);
+    theApp.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XB,DW,ZW,CSRQ,ZT,XL) values "
+                                 "('P1','张三','U1',1,'男','财政局','局长','1970-01-01','在职','本科')");
+    const std::vector<forms::PictureBytes> pictures = PagePictures();
+    g_scanned[0] = StoreScannedRecord("SCAN20", 20, pictures);
+    g_scanned[1] = StoreScannedRecord("SCAN300", 300, pictures);
 
     CReportView view(theApp, nullptr);
     view.resize(1000, 800);
@@ -107,8 +200,8 @@ void PrepareDatabase() {
     rs->Close();
 }
 
-// Ends the archive window once its form view has painted the document's first page; the time of that
-// paint's end.
+// Ends the archive window once its form view has painted the document's first page (with its picture, for
+// a scanned record); the time of that paint's end.
 class FirstPagePainted : public QObject {
 public:
     std::chrono::steady_clock::time_point painted{};
@@ -123,6 +216,10 @@ protected:
         if (view == nullptr || view->PageCount() == 0 || !view->isVisible()) {
             return false;
         }
+        forms::CObjPageItem& first = *view->Pages().front();
+        if (first.m_pageKind != forms::CObjPageItem::kFormPage && first.PictureBytesHeld() == 0) {
+            return false; // painted before its picture came: the page is painted again with it
+        }
         seen = true;
         static_cast<QObject*>(view)->event(event);
         painted = std::chrono::steady_clock::now();
@@ -132,13 +229,13 @@ protected:
     }
 };
 
-double OpenWindowMs() {
+double OpenWindowMs(const std::string& wid, int kind) {
     theApp.m_bEditable = 0;
     theApp.m_bNewArchive = 0;
     theApp.m_strSearchKeyword.clear();
     theApp.m_curArchive.Clear();
-    theApp.m_curArchive.m_nKind = kArchiveForm;
-    theApp.m_curArchive.m_strWID = g_wid;
+    theApp.m_curArchive.m_nKind = kind;
+    theApp.m_curArchive.m_strWID = wid;
     FirstPagePainted watch;
     qApp->installEventFilter(&watch);
     const auto start = std::chrono::steady_clock::now();
@@ -150,6 +247,10 @@ double OpenWindowMs() {
         std::exit(1);
     }
     return std::chrono::duration<double, std::milli>(watch.painted - start).count();
+}
+
+double OpenWindowMs() {
+    return OpenWindowMs(g_wid, kArchiveForm);
 }
 
 double ReadAndLayOutMs() {
@@ -183,6 +284,74 @@ void ReadAndLayOutDocument(benchmark::State& state) {
 }
 
 BENCHMARK(OpenIntoArchiveWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// SQLite reading the record's document and page 1's picture, and libjpeg-turbo decoding the picture.
+double BareScannedPageOneMs(const std::string& wid) {
+    return Milliseconds([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((g_folder / "db.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        std::vector<unsigned char> blobs[2];
+        const std::string queries[2] = {"select sj from ad02 where wid='" + wid + "'",
+                                        "select sj from ad03 where id='" + wid + "-0'"};
+        for (int k = 0; k < 2; ++k) {
+            sqlite3_stmt* query = nullptr;
+            sqlite3_prepare_v2(db, queries[k].c_str(), -1, &query, nullptr);
+            if (sqlite3_step(query) == SQLITE_ROW) {
+                const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(query, 0));
+                blobs[k].assign(bytes, bytes + sqlite3_column_bytes(query, 0));
+            }
+            sqlite3_finalize(query);
+        }
+        sqlite3_close(db);
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr err{};
+        cinfo.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, blobs[1].data(), static_cast<unsigned long>(blobs[1].size()));
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.out_color_space = JCS_EXT_BGRX;
+        jpeg_start_decompress(&cinfo);
+        std::vector<unsigned char> pixels(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height * 4);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            JSAMPROW row = pixels.data() + static_cast<std::size_t>(cinfo.output_scanline) * cinfo.output_width * 4;
+            jpeg_read_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        benchmark::DoNotOptimize(pixels);
+    });
+}
+
+// The process's peak resident size so far, in bytes.
+double PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atof(line.c_str() + 6) * 1024.0;
+        }
+    }
+    return 0;
+}
+
+// In a process of its own, as a clerk opens it: a scanned record opened into the archive window, with the
+// peak memory of the process and the time against the bare reader's best.
+int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes, double bareMs) {
+    UseFolder(folder);
+    const double before = PeakResidentBytes();
+    const double ms = OpenWindowMs(wid, kArchiveScan);
+    const double peak = PeakResidentBytes();
+    const bool large = pages > 20;
+    const bool met = large ? ms <= kLargeScannedTargetMs : ms / bareMs <= kScannedTargetRatio;
+    std::printf("Scanned record of %d pages (%.0f MiB) opened to page 1 painted with its picture in a process of its "
+                "own: %.0f ms, %.1f times the bare read and decode (target %s: %s); peak memory %.0f MiB (%.2f times "
+                "the record, target under %.1f: %s), %.0f MiB above the program before it opened\n",
+                pages, recordBytes / (1 << 20), ms, ms / bareMs, large ? "at most 500 ms" : "within 3 times",
+                met ? "met" : "MISSED", peak / (1 << 20), peak / recordBytes, kScannedPeakTarget,
+                !large || peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED", (peak - before) / (1 << 20));
+    theApp.m_adoDatabase.Close();
+    return 0;
+}
 BENCHMARK(ReadAndLayOutDocument)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The office viewer on a Word document: the time of one open and whether it showed the pages.
@@ -214,13 +383,16 @@ int main(int argc, char** argv) {
     InstallImageWindows();
     RegisterArchiveWindows(theApp);
     RegisterArchiveDialogs(theApp);
+    if (argc == 7 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {
+        return MeasureOpenPeak(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]), std::atof(argv[6]));
+    }
     PrepareDatabase();
     const double first = OpenWindowMs();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto [openMin, openMax] = Range(OpenWindowMs);
+    const auto [openMin, openMax] = Range([] { return OpenWindowMs(); });
     const auto [readMin, readMax] = Range(ReadAndLayOutMs);
     // The first opening in a program pays for what is made once (fonts, artwork): it is a clerk's first.
     const double worst = std::max(first, openMax);
@@ -229,6 +401,15 @@ int main(int argc, char** argv) {
                 "the document alone %.1f-%.1f ms, ratio %.1f-%.1f\n",
                 g_pages, g_document.size(), first, openMin, openMax, kRuns, kTargetMs,
                 worst <= kTargetMs ? "met" : "MISSED", readMin, readMax, openMin / readMax, openMax / readMin);
+
+    double bareBest[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        const auto [bareMin, bareMax] = Range([&] { return BareScannedPageOneMs(g_scanned[k].wid); });
+        bareBest[k] = bareMin;
+        std::printf("Scanned record of %d pages: SQLite reading its document and page 1's picture and libjpeg-turbo "
+                    "decoding it %.1f-%.1f ms in %d runs\n",
+                    g_scanned[k].pages, bareMin, bareMax, kRuns);
+    }
 
     // The office program's profile is made by a first conversion of another document, as on a clerk's
     // machine where it was used before.
@@ -255,6 +436,25 @@ int main(int argc, char** argv) {
     }
 
     theApp.m_adoDatabase.Close();
+    std::fflush(stdout);
+    for (int k = 0; k < 2; ++k) {
+        for (int run = 0; run < kRuns; ++run) {
+            std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            std::string flag = kOpenPeakArgument;
+            std::string folder = g_folder.string();
+            std::string wid = g_scanned[k].wid;
+            std::string pages = std::to_string(g_scanned[k].pages);
+            std::string bytes = std::to_string(g_scanned[k].bytes);
+            std::string bare = std::to_string(bareBest[k]);
+            char* args[] = {self.data(),  flag.data(),  folder.data(), wid.data(),
+                            pages.data(), bytes.data(), bare.data(),   nullptr};
+            pid_t child = 0;
+            if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0) {
+                int status = 0;
+                waitpid(child, &status, 0);
+            }
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(g_folder, ec);
     return 0;

@@ -1,12 +1,16 @@
-// The data service against its anchors, in the same run: 1,000 small requests through a real VELMServer
-// (headless, loopback) against the same statements on bare sqlite3 plus the same frames through a bare
-// loopback echo; prints the ratio (target: at most 3x). Then the load: 50 clients with 1,000 requests
-// each, every reply counted and matched to its request; any loss fails the run. Then 200 clients with
-// 1,000 mixed requests each, alone and beside clients that misbehave (a statement that runs past its time,
-// connections that send nothing or stay idle, unfinished long frames, a frame that trickles, readers that
-// never read): nothing may be lost, and the 99th percentile of the answer times beside them against alone
-// is printed (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them
-// (the buffer grows with the bytes: the copying stays linear).
+// The data service against its anchors, in the same run and in turns, so that both meet the same load of
+// the machine: 1,000 small requests through a real VELMServer (headless, loopback) against the same
+// statements on bare sqlite3 plus the same frames through a bare loopback echo; prints the ratio (target:
+// at most 3x). Then the load, 50 clients with 1,000 requests each and 200 clients with 1,000 each, in
+// turns, every reply counted and matched to its request (any loss fails the run): prints the cost per
+// request of each and their ratio (target: at most 1.25, the cost of a request does not grow with the
+// clients). Then 200 clients with 1,000 mixed requests each, alone and beside clients that misbehave (long
+// statements from one address and from three, connections that send nothing, stay idle or only ask for the
+// update now and then, unfinished long frames, a frame that trickles, readers that never read): nothing
+// may be lost, and the 99th percentile of the answer times beside them against alone is printed (target:
+// at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
+// the bytes: the copying stays linear).
+#include "bench/BenchTiming.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
@@ -74,7 +78,7 @@ public:
         // The misbehaving ones come from addresses of their own; a statement's time is kept short so that the
         // run does not take minutes.
         std::ofstream(m_root / "config" / "VELM" / "VELMServer.conf")
-            << "[Settings]\nMaxConnectionsPerAddress=" << kMixedClients + 10 << "\nMaxConnections=700\n"
+            << "[Settings]\nMaxConnectionsPerAddress=" << kMixedClients + 10 << "\nMaxConnections=900\n"
             << "MaxStatementSeconds=2\n";
         Seed();
         Start();
@@ -234,25 +238,18 @@ private:
 };
 
 double g_service = 0;
-double g_sqlite = 0;
-double g_echo = 0;
+double g_anchors = 0;
 
-void BM_ServiceRequests(benchmark::State& state) {
-    Client client(TheService().Port());
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+double ServiceMs(Client& client) {
+    return bench::Milliseconds([&] {
         for (int i = 0; i < kRequests; ++i) {
             benchmark::DoNotOptimize(client.Ask(Statement(i)));
         }
-        g_service = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
+    });
 }
 
-void BM_BareSqlite(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(TheService().DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+double SqliteMs(sqlite3* db) {
+    return bench::Milliseconds([&] {
         for (int i = 0; i < kRequests; ++i) {
             sqlite3_stmt* stmt = nullptr;
             const std::string sql = Statement(i);
@@ -262,67 +259,95 @@ void BM_BareSqlite(benchmark::State& state) {
             }
             sqlite3_finalize(stmt);
         }
-        g_sqlite = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    sqlite3_close(db);
+    });
 }
 
-void BM_LoopbackEcho(benchmark::State& state) {
-    net::ListenFailure failure{};
-    net::Socket listener = net::ListenTcp("127.0.0.1", 0, 4, failure);
-    const int port = net::LocalPort(listener.Fd());
-    std::thread echo([&] {
-        net::WaitReadable(listener.Fd(), 5000ms);
-        net::Socket peer = net::AcceptTcp(listener);
-        net::SetNonBlocking(peer.Fd(), false);
-        std::uint8_t buffer[65536];
-        for (;;) {
-            const long n = net::ReadSome(peer.Fd(), buffer, sizeof buffer);
-            if (n <= 0) {
-                return;
-            }
-            long sent = 0;
-            while (sent < n) {
-                const long w = net::WriteSome(peer.Fd(), buffer + sent, static_cast<std::size_t>(n - sent));
-                if (w <= 0) {
+// The same frames through a bare loopback echo.
+class Echo {
+public:
+    Echo() {
+        net::ListenFailure failure{};
+        m_listener = net::ListenTcp("127.0.0.1", 0, 4, failure);
+        const int port = net::LocalPort(m_listener.Fd());
+        m_thread = std::thread([this] {
+            net::WaitReadable(m_listener.Fd(), 5000ms);
+            net::Socket peer = net::AcceptTcp(m_listener);
+            net::SetNonBlocking(peer.Fd(), false);
+            std::uint8_t buffer[65536];
+            for (;;) {
+                const long n = net::ReadSome(peer.Fd(), buffer, sizeof buffer);
+                if (n <= 0) {
                     return;
                 }
-                sent += w;
+                long sent = 0;
+                while (sent < n) {
+                    const long w = net::WriteSome(peer.Fd(), buffer + sent, static_cast<std::size_t>(n - sent));
+                    if (w <= 0) {
+                        return;
+                    }
+                    sent += w;
+                }
             }
-        }
-    });
-    {
-        Client client(port);
-        for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
+        });
+        m_client = std::make_unique<Client>(port);
+    }
+    ~Echo() {
+        m_client.reset();
+        m_thread.join();
+    }
+    double Ms() {
+        return bench::Milliseconds([&] {
             for (int i = 0; i < kRequests; ++i) {
                 std::string error;
                 const wire::Bytes frame = *wire::EncodeMessage({wire::kQueryValue, Statement(i), {}}, error);
-                client.Write(frame);
+                m_client->Write(frame);
                 wire::FrameParser parser(1u << 20);
                 std::uint8_t buffer[65536];
                 while (!parser.Next()) {
-                    const long n = net::ReadSome(client.Fd(), buffer, sizeof buffer);
+                    const long n = net::ReadSome(m_client->Fd(), buffer, sizeof buffer);
                     if (n <= 0) {
                         break;
                     }
                     parser.Feed(buffer, static_cast<std::size_t>(n));
                 }
             }
-            g_echo = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
+        });
     }
-    echo.join();
+
+private:
+    net::Socket m_listener;
+    std::thread m_thread;
+    std::unique_ptr<Client> m_client;
+};
+
+// The service and its anchors in turns: a run of 1,000 through the service, then 1,000 on bare sqlite3 and
+// through the echo, again and again; the best of each.
+void BM_ServiceAgainstAnchors(benchmark::State& state) {
+    Client client(TheService().Port());
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(TheService().DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Echo echo;
+    for (auto _ : state) {
+        const auto [service, anchors] =
+            bench::BestInTurns([&] { return ServiceMs(client); }, [&] { return SqliteMs(db) + echo.Ms(); }, 5);
+        g_service = service;
+        g_anchors = anchors;
+        state.counters["service_ms"] = service;
+        state.counters["anchors_ms"] = anchors;
+    }
+    sqlite3_close(db);
 }
 
-void BM_Load(benchmark::State& state) {
-    for (auto _ : state) {
-        std::atomic<int> matched{0};
-        std::vector<std::thread> clients;
-        for (int c = 0; c < kLoadClients; ++c) {
-            clients.emplace_back([&, c] {
+// Clients of one address with their requests each, all at once; the wall-clock time, or a negative one
+// when a reply was lost or did not match its request.
+double LoadMs(int clients, int requests) {
+    std::atomic<int> matched{0};
+    const double ms = bench::Milliseconds([&] {
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
                 Client client(TheService().Port());
-                for (int r = 0; r < kLoadRequests; ++r) {
+                for (int r = 0; r < requests; ++r) {
                     const std::string value = std::to_string(c) + "-" + std::to_string(r);
                     if (client.Ask("select '" + value + "' from as01") == value) {
                         ++matched;
@@ -330,11 +355,33 @@ void BM_Load(benchmark::State& state) {
                 }
             });
         }
-        for (std::thread& t : clients) {
+        for (std::thread& t : threads) {
             t.join();
         }
-        state.counters["replies"] = matched.load();
-        if (matched.load() != kLoadClients * kLoadRequests) {
+    });
+    return matched.load() == clients * requests ? ms : -1;
+}
+
+double g_perRequest50 = 0;
+double g_perRequest200 = 0;
+
+// 50 and 200 clients of 1,000 requests each, in turns: the cost of a request, in microseconds of the
+// whole run per request served.
+void BM_Load(benchmark::State& state) {
+    for (auto _ : state) {
+        bool lost = false;
+        const auto run = [&](int clients) {
+            const double ms = LoadMs(clients, kLoadRequests);
+            lost = lost || ms < 0;
+            return ms < 0 ? 1e12 : ms;
+        };
+        const auto [few, many] =
+            bench::BestInTurns([&] { return run(kLoadClients); }, [&] { return run(kMixedClients); }, 3);
+        g_perRequest50 = few * 1000 / (kLoadClients * kLoadRequests);
+        g_perRequest200 = many * 1000 / (kMixedClients * kLoadRequests);
+        state.counters["us_per_request_50"] = g_perRequest50;
+        state.counters["us_per_request_200"] = g_perRequest200;
+        if (lost) {
             state.SkipWithError("replies were lost or mismatched");
         }
     }
@@ -346,6 +393,13 @@ class Misbehaving {
 public:
     explicit Misbehaving(int port) : m_port(port) {
         m_threads.emplace_back([this] { LongStatements(); });
+        // Long statements from three addresses, six connections from the first and one from each other,
+        // each sent again as soon as it is answered.
+        for (int i = 0; i < 8; ++i) {
+            m_threads.emplace_back(
+                [this, i] { LongStatementsAgain("127.0.0." + std::to_string(i < 6 ? 51 : 46 + i)); });
+        }
+        m_threads.emplace_back([this] { Heartbeats(); });
         m_threads.emplace_back([this] { Silent(); });
         m_threads.emplace_back([this] { Idle(); });
         for (int i = 0; i < 4; ++i) {
@@ -371,6 +425,29 @@ private:
             Wait(10s);
         }
     }
+    void LongStatementsAgain(const std::string& from) {
+        while (!m_stop) {
+            Client client(m_port, from);
+            client.Ask("select count(*) from AD03 a, AD03 b, AD03 c, AD03 d, AD03 e");
+        }
+    }
+    // Eight addresses holding 32 connections each that ask only for the update, one every 45 seconds.
+    void Heartbeats() {
+        std::vector<std::unique_ptr<Client>> held;
+        for (int a = 0; a < 8; ++a) {
+            for (int i = 0; i < 32; ++i) {
+                held.push_back(std::make_unique<Client>(m_port, "127.0.0." + std::to_string(110 + a)));
+            }
+        }
+        while (!m_stop) {
+            for (const std::unique_ptr<Client>& client : held) {
+                if (!m_stop) {
+                    client->Ask("0.0.0.1", wire::kRequestUpdate);
+                }
+            }
+            Wait(45s);
+        }
+    }
     void Silent() {
         std::vector<net::Socket> held;
         for (int a = 0; a < 4; ++a) {
@@ -392,10 +469,19 @@ private:
         const std::string from = "127.0.0." + std::to_string(80 + i);
         while (!m_stop) {
             net::Socket s = ConnectFrom(from, m_port);
-            wire::Bytes head(wire::kMagic, wire::kMagic + sizeof wire::kMagic);
             const std::uint32_t claimed = 79u << 20;
-            head.insert(head.end(), {0, 5, static_cast<std::uint8_t>(claimed >> 24),
-                                     static_cast<std::uint8_t>(claimed >> 16), 0, 0});
+            const wire::Bytes head = {'M',
+                                      'E',
+                                      'R',
+                                      'Q',
+                                      'A',
+                                      'T',
+                                      0,
+                                      5,
+                                      static_cast<std::uint8_t>(claimed >> 24),
+                                      static_cast<std::uint8_t>(claimed >> 16),
+                                      0,
+                                      0};
             const wire::Bytes chunk(1u << 20, 'u');
             bool open = net::WriteSome(s.Fd(), head.data(), head.size()) > 0;
             // Writes the service does not take time out and are tried again.
@@ -512,9 +598,7 @@ void BM_LongFrameInReads(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
 }
 
-BENCHMARK(BM_ServiceRequests)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSqlite)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoopbackEcho)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceAgainstAnchors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixedLoadBesideMisbehaving)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongFrameInReads)->Arg(80)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -525,8 +609,14 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (g_service > 0 && g_sqlite + g_echo > 0) {
-        std::printf("service / (sqlite3 + loopback echo): %.2f (target at most 3)\n", g_service / (g_sqlite + g_echo));
+    if (g_service > 0 && g_anchors > 0) {
+        std::printf("service / (sqlite3 + loopback echo), in turns: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
+                    g_service, g_anchors, g_service / g_anchors);
+    }
+    if (g_perRequest50 > 0) {
+        std::printf(
+            "cost per request at 200 clients / at 50, in turns: %.1f us / %.1f us = %.2f (target at most 1.25)\n",
+            g_perRequest200, g_perRequest50, g_perRequest200 / g_perRequest50);
     }
     if (g_aloneP99 > 0) {
         std::printf("p99 beside misbehaving clients / alone: %.2f ms / %.2f ms = %.2f (target at most 3)\n",

@@ -1,6 +1,7 @@
 // The unit and person tree with 10,000 persons under 200 units: building it in the tree panel against
 // filling a bare QTreeWidget with the same 10,200 items in the same run (target: at most 3 times), and
-// evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms).
+// evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms), and the
+// window thread's time of a reload of 20,000 persons from the database (target: under 100 ms).
 #include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/TreePanelHost.h"
@@ -18,9 +19,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -219,6 +222,87 @@ void BM_EvaluateWarnings(benchmark::State& state) {
 }
 BENCHMARK(BM_EvaluateWarnings)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The reload of the tree panel from a system database of 20,000 persons under 200 units, as after a login or a
+// batch deletion: the window thread's own CPU time (its thread clock), the rows being read on a worker (target:
+// under 100 ms).
+constexpr int kReloadPersons = 20000;
+constexpr int kReloadUnits = 200;
+constexpr double kTargetReloadMs = 100.0;
+
+struct ReloadFixture {
+    ReloadFixture() : panel(app, host) {
+        folder = std::filesystem::temp_directory_path() / ("velm_bench_reload_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        // VELM_BENCH_DB: a copy of an organisation's database (tools/bigdb) in place of the generated one.
+        if (const char* given = std::getenv("VELM_BENCH_DB")) {
+            app.m_adoDatabase.Connect(3, given, "", "Admin", "pemvobla");
+            Show();
+            return;
+        }
+        std::string error;
+        const std::string path = (folder / "TORVANData.db").string();
+        schema::CreateEmptyDatabase(path, "x", error);
+        app.m_adoDatabase.Connect(3, path, "", "Admin", "pemvobla");
+        std::vector<std::string> rows;
+        for (int u = 0; u < kReloadUnits; ++u) {
+            const std::string parent = u < 20 ? std::string() : "U" + std::to_string(u % 20);
+            rows.push_back("insert into AD01 (ID,MC,PID,LX,XH) values ('U" + std::to_string(u) + "','单位" +
+                           std::to_string(u) + "','" + parent + "',0," + std::to_string(u) + ")");
+        }
+        for (int p = 0; p < kReloadPersons; ++p) {
+            rows.push_back("insert into AD01 (ID,MC,PID,LX,XH,XB,ZT,ZJ,CSRQ,ZWRQ,DW,ZW,SFZ) values ('P" +
+                           std::to_string(p) + "','人员" + std::to_string(p) + "','U" +
+                           std::to_string(p % kReloadUnits) + "',1," + std::to_string(p / kReloadUnits + 1) +
+                           ",'男','在职','科员','1975.03','2012-05-01','某局','科员','11010119750301" +
+                           std::to_string(1000 + p % 9000) + "')");
+        }
+        app.m_adoDatabase.ExecuteBatch(rows);
+        Show();
+    }
+    void Show() {
+        app.m_pDataAccess = &app.m_adoDatabase;
+        panel.Create(nullptr);
+        panel.resize(260, 700);
+        panel.show();
+    }
+    ~ReloadFixture() {
+        app.m_adoDatabase.Close();
+        std::filesystem::remove_all(folder);
+    }
+    std::filesystem::path folder;
+    CVELMApp app;
+    NoHost host;
+    CDlgMenu panel;
+};
+
+std::unique_ptr<ReloadFixture> g_reload;
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double ReloadWindowThreadMs() {
+    if (!g_reload) {
+        g_reload = std::make_unique<ReloadFixture>();
+    }
+    CDlgMenu& panel = g_reload->panel;
+    const double start = ThreadCpuMs();
+    panel.ClearTree();
+    panel.LoadNodes();
+    panel.BuildTree();
+    QApplication::processEvents();
+    return ThreadCpuMs() - start;
+}
+
+void BM_ReloadWindowThread(benchmark::State& state) {
+    for (auto _ : state) {
+        state.SetIterationTime(ReloadWindowThreadMs() / 1000.0);
+    }
+}
+BENCHMARK(BM_ReloadWindowThread)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,6 +324,12 @@ int main(int argc, char** argv) {
     const double warnings = Best(EvaluateWarningsMs, 5);
     std::printf("Warnings of %d persons with %d AD02 rows: %.1f ms (target under %.0f ms): %s\n", kPersons,
                 kWarningRows, warnings, kTargetWarningsMs, warnings < kTargetWarningsMs ? "met" : "MISSED");
+    const double reload = Best(ReloadWindowThreadMs, 5);
+    std::printf(
+        "Reload of the tree of %d persons under %d units: %.1f ms of the window thread's CPU time (target under "
+        "%.0f ms): %s\n",
+        kReloadPersons, kReloadUnits, reload, kTargetReloadMs, reload < kTargetReloadMs ? "met" : "MISSED");
+    g_reload.reset();
     g_warnings.reset();
     g_tree.reset();
     return 0;

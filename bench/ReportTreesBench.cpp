@@ -1,6 +1,7 @@
 // The unit trees of the report-data dialogs over an organisation: 202 persons of a report file (the import
 // dialog's file tree) and 22,000 units and persons (the export dialog's choice tree). Measured: the items made
-// with their icons, and the first layout and paint of the shown tree.
+// with their icons (on a worker in the dialogs), handing them to the tree (the window thread's part), and the
+// first layout and paint of the shown tree.
 #include "app/admin/DataDialogSupport.h"
 #include "org/tree/OrgNode.h"
 #include "platform/gdi/FontMap.h"
@@ -37,19 +38,19 @@ std::vector<std::unique_ptr<OrgNode>> Organisation(int persons) {
     return nodes;
 }
 
-void Fill(QTreeWidget& tree, int persons) {
-    tree.clear();
-    auto placed = admin::FillNodeTree(Organisation(persons), [&tree](OrgNode& node, QTreeWidgetItem* parent) {
+admin::NodeItems Items(int persons) {
+    const admin::NodeIcons& icons = admin::TreeNodeIcons();
+    return admin::MakeNodeItems(Organisation(persons), [&icons](OrgNode& node) {
         auto* item = new QTreeWidgetItem();
         item->setText(0, QString::fromStdString(node.MC));
-        item->setIcon(0, admin::NodeIcon(node));
-        if (parent != nullptr) {
-            parent->addChild(item);
-        } else {
-            tree.addTopLevelItem(item);
-        }
+        item->setIcon(0, icons.Of(node));
         return item;
     });
+}
+
+void Fill(QTreeWidget& tree, int persons) {
+    tree.clear();
+    auto placed = admin::FillNodeTree(tree, Items(persons));
     benchmark::DoNotOptimize(placed.data());
 }
 
@@ -61,12 +62,26 @@ void BM_TreeItems(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeItems)->Arg(202)->Arg(22000)->Unit(benchmark::kMillisecond);
 
+// The window thread's part: the items made beforehand are handed to the tree.
+void BM_TreeItemsHandedOver(benchmark::State& state) {
+    QTreeWidget tree;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.clear();
+        admin::NodeItems items = Items(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        auto placed = admin::FillNodeTree(tree, std::move(items));
+        benchmark::DoNotOptimize(placed.data());
+    }
+}
+BENCHMARK(BM_TreeItemsHandedOver)->Arg(22000)->Unit(benchmark::kMillisecond);
+
 void BM_Icons(benchmark::State& state) {
     OrgNode person;
     person.LX = 1;
     for (auto _ : state) {
         for (int i = 0; i < state.range(0); ++i) {
-            QIcon icon = admin::NodeIcon(person);
+            QIcon icon = admin::TreeNodeIcons().Of(person);
             benchmark::DoNotOptimize(&icon);
         }
     }
@@ -75,9 +90,9 @@ BENCHMARK(BM_Icons)->Arg(22000)->Unit(benchmark::kMillisecond);
 
 void BM_Arrange(benchmark::State& state) {
     for (auto _ : state) {
-        auto placed = admin::FillNodeTree(Organisation(static_cast<int>(state.range(0))),
-                                          [](OrgNode&, QTreeWidgetItem*) { return nullptr; });
-        benchmark::DoNotOptimize(placed.data());
+        auto items = admin::MakeNodeItems(Organisation(static_cast<int>(state.range(0))),
+                                          [](OrgNode&) -> QTreeWidgetItem* { return nullptr; });
+        benchmark::DoNotOptimize(items.nodes.data());
     }
 }
 BENCHMARK(BM_Arrange)->Arg(22000)->Unit(benchmark::kMillisecond);
@@ -97,7 +112,12 @@ void BM_TreeShown(benchmark::State& state) {
         benchmark::DoNotOptimize(image.bits());
     }
 }
-BENCHMARK(BM_TreeShown)->Args({202, 0})->Args({202, 1})->Args({22000, 0})->Args({22000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeShown)
+    ->Args({202, 0})
+    ->Args({202, 1})
+    ->Args({22000, 0})
+    ->Args({22000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,7 +6,8 @@
 //   opened once (SANE running in the helper program, the pages coming over its socket), against a bare
 //   libsane + libjpeg-turbo loop in this process: the device opened once in the same mode and resolution,
 //   each page read into one buffer and compressed at the same quality and sampling into a file of the same
-//   folder (target: at most 1.2 times as long).
+//   folder (target: at most 1.2 times as long); and the same pages as the program takes them, a click each:
+//   opened, configured, one page scanned, cancelled and closed on both sides (the same target).
 #include "bench/BenchTiming.h"
 #include "archive/scan/ScanToJpeg.h"
 #include "common/image/JpegOptions.h"
@@ -85,6 +86,26 @@ double OurScanMs() {
                                              error)) {
                 std::fprintf(stderr, "scan failed: %s\n", error.c_str());
             }
+        }
+    });
+}
+
+// The program's own sequence for each click of the scan button: the scanner opened and configured, one page
+// scanned to its file, the scan cancelled and the scanner closed.
+double OurClicksMs() {
+    JpegOptions options;
+    options.quality = 90;
+    return Ms([&] {
+        for (int i = 1; i <= kScanPages; ++i) {
+            scan::Scanner scanner;
+            std::string error;
+            if (!scanner.Open(scan::ChosenDevice(), error) || !scanner.Configure({true, kResolution}, error) ||
+                !archivescan::ScanPageToJpeg(scanner, g_folder + "/ours" + std::to_string(i) + ".jpg", options,
+                                             error)) {
+                std::fprintf(stderr, "scan failed: %s\n", error.c_str());
+            }
+            scanner.Cancel();
+            scanner.Close();
         }
     });
 }
@@ -188,6 +209,30 @@ double BareScanMs() {
     });
 }
 
+// The same sequence per click, bare.
+double BareClicksMs() {
+    return Ms([&] {
+        std::vector<unsigned char> pixels;
+        for (int i = 1; i <= kScanPages; ++i) {
+            SANE_Handle handle = nullptr;
+            if (sane_open(scan::ChosenDevice().c_str(), &handle) != SANE_STATUS_GOOD) {
+                std::fprintf(stderr, "bare sane_open failed\n");
+                return;
+            }
+            SetBareOption(handle, SANE_NAME_SCAN_MODE, SANE_VALUE_SCAN_MODE_COLOR, 0);
+            SetBareOption(handle, SANE_NAME_SCAN_RESOLUTION, "", kResolution);
+            SetBareOption(handle, kPictureOption, kPicture, 0);
+            SANE_Parameters p{};
+            if (!BareReadPage(handle, pixels, p) ||
+                !BareWriteJpeg(pixels, p, g_folder + "/bare" + std::to_string(i) + ".jpg")) {
+                std::fprintf(stderr, "bare scan failed\n");
+            }
+            sane_cancel(handle);
+            sane_close(handle);
+        }
+    });
+}
+
 // "width x height, N bytes" of a JPEG file, from its frame header: both sides must write the same pages.
 std::string JpegShape(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -241,11 +286,16 @@ int main(int argc, char** argv) {
     SANE_Int version = 0;
     sane_init(&version, nullptr);
     const auto [ours, anchor] = bench::BestInTurns(OurScanMs, BareScanMs, 9);
+    const auto [oursClicks, anchorClicks] = bench::BestInTurns(OurClicksMs, BareClicksMs, 5);
     sane_exit();
     std::printf("%d test pages at %d dpi in colour to JPEG: ours %.0f ms, libsane + libjpeg-turbo %.0f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
                 kScanPages, kResolution, ours, anchor, ours / anchor, kTargetRatio,
                 ours / anchor <= kTargetRatio ? "met" : "MISSED");
+    std::printf("%d clicks of one page each (open, configure, scan, cancel, close): ours %.0f ms, libsane + "
+                "libjpeg-turbo %.0f ms, ratio %.2f (target at most %.1f): %s\n",
+                kScanPages, oursClicks, anchorClicks, oursClicks / anchorClicks, kTargetRatio,
+                oursClicks / anchorClicks <= kTargetRatio ? "met" : "MISSED");
     std::printf("  first page: ours %s, anchor %s\n", JpegShape(g_folder + "/ours1.jpg").c_str(),
                 JpegShape(g_folder + "/bare1.jpg").c_str());
     std::error_code ec;

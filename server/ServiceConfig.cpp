@@ -37,6 +37,7 @@ bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programF
     config.maxUnsentBytes = PositiveSetting(settings, kMaxUnsentBytes, config.maxUnsentBytes);
     config.maxPendingBytes = PositiveSetting(settings, kMaxPendingBytes, config.maxPendingBytes);
     config.maxStatementSeconds = PositiveSetting(settings, kMaxStatementSeconds, config.maxStatementSeconds);
+    config.maxWriteWaitSeconds = PositiveSetting(settings, kMaxWriteWaitSeconds, config.maxWriteWaitSeconds);
 
     const std::string ini = programFolder + deployment::kFileName;
     config.strAccessDbName = deployment::ReadPlainValue(ini, deployment::kAccessDbName);

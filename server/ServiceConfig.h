@@ -30,6 +30,7 @@ inline constexpr const char* kMaxConnectionsPerAddress = "MaxConnectionsPerAddre
 inline constexpr const char* kMaxUnsentBytes = "MaxUnsentBytes";
 inline constexpr const char* kMaxPendingBytes = "MaxPendingBytes";
 inline constexpr const char* kMaxStatementSeconds = "MaxStatementSeconds";
+inline constexpr const char* kMaxWriteWaitSeconds = "MaxWriteWaitSeconds";
 inline constexpr int kDefaultPort = 8001;
 
 struct ServiceConfig {
@@ -49,6 +50,7 @@ struct ServiceConfig {
     std::size_t maxUnsentBytes = 256u << 20;
     std::size_t maxPendingBytes = 256u << 20;
     std::size_t maxStatementSeconds = 60;
+    std::size_t maxWriteWaitSeconds = 10;
 };
 
 // Reads both files; false, with the reason, when the allow-list cannot be read (the service then does

@@ -50,6 +50,7 @@ void ConfigureChannel(CDataChannel& channel, const ServiceConfig& config, const 
     channel.SetLimits(config.maxRequestBytes, config.maxReplyBytes);
     channel.SetServiceLimits(ServiceHostLimits(config));
     channel.SetStatementTimeLimit(std::chrono::seconds(config.maxStatementSeconds));
+    channel.SetWriteWaitLimit(std::chrono::seconds(config.maxWriteWaitSeconds));
     channel.SetAllowedClients(config.allowedClients);
     channel.SetServiceLog(Log);
 }

@@ -13,6 +13,8 @@ namespace service {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+std::function<void()> g_handler;
+bool g_told = false;
 
 // Only what a signal handler may do: one byte down the pipe; the event loop does the rest.
 void OnSignal(int) {
@@ -24,7 +26,9 @@ void OnSignal(int) {
 
 } // namespace
 
-bool QuitOnTermination() {
+bool OnTermination(std::function<void()> handler) {
+    g_handler = std::move(handler);
+    g_told = false;
     if (g_pipe[0] >= 0) {
         return true;
     }
@@ -36,7 +40,12 @@ bool QuitOnTermination() {
         char bytes[16];
         while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
         }
-        QCoreApplication::quit();
+        if (g_told || !g_handler) {
+            QCoreApplication::quit();
+            return;
+        }
+        g_told = true;
+        g_handler();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

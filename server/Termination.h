@@ -1,9 +1,12 @@
 #pragma once
 
-// SIGTERM and SIGINT end the event loop of the program (the headless service under its unit ends so).
+#include <functional>
+
+// SIGTERM and SIGINT as events of the program's event loop (the headless service under its unit stops so):
+// the first runs the handler, a second ends the event loop at once.
 namespace service {
 
 // False when the handler cannot be installed.
-bool QuitOnTermination();
+bool OnTermination(std::function<void()> handler);
 
 } // namespace service

@@ -11,9 +11,7 @@ std::string TreeIdCardLookup::FindIdByIdCard(const std::string& idCard) const {
 
 void RebuildTreeAfterImport(CVELMApp& app) {
     if (CDlgMenu* menu = app.m_pDlgMenu) {
-        menu->ClearTree();
-        menu->LoadNodes();
-        menu->BuildTree();
+        menu->ReloadTree();
     }
     app.MarkHomePanelStale();
 }

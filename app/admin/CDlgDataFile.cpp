@@ -56,7 +56,7 @@ void CDlgBackup::OnBackup() {
         return;
     }
     const std::string error = admin::RunDataWork(
-        "正在备份数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
+        "正在备份数据，请稍候...", m_app.m_adoDatabase, m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
         [&](const admin::ProgressCallback& p) { return admin::ExportDataFile(m_app.m_adoDatabase, file, {}, p, ""); });
     if (!error.empty()) {
         ui::MessageBox("备份数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
@@ -82,7 +82,7 @@ void CDlgRestore::OnRestore() {
         return;
     }
     const std::string error = admin::RunDataWork(
-        "正在还原数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
+        "正在还原数据，请稍候...", m_app.m_adoDatabase, m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
         [&](const admin::ProgressCallback& p) {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Restore, m_strPath, "", nullptr, p);
         });

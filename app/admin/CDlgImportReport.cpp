@@ -33,17 +33,15 @@ const OrgNode* NodeOfItem(const QTreeWidgetItem* item) {
     return item == nullptr ? nullptr : reinterpret_cast<const OrgNode*>(item->data(0, Qt::UserRole).value<quintptr>());
 }
 
-QTreeWidgetItem* MakeItem(QTreeWidget* tree, OrgNode& node, QTreeWidgetItem* parent) {
-    auto* item = new QTreeWidgetItem();
-    item->setText(0, QString::fromStdString(node.MC));
-    item->setIcon(0, admin::NodeIcon(node));
-    item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&node)));
-    if (parent != nullptr) {
-        parent->addChild(item);
-    } else {
-        tree->addTopLevelItem(item);
-    }
-    return item;
+// The items of a tree of nodes, made in no tree (on a worker).
+admin::NodeItems MakeItems(std::vector<std::unique_ptr<OrgNode>> nodes, const admin::NodeIcons& icons) {
+    return admin::MakeNodeItems(std::move(nodes), [&icons](OrgNode& node) {
+        auto* item = new QTreeWidgetItem();
+        item->setText(0, QString::fromStdString(node.MC));
+        item->setIcon(0, icons.Of(node));
+        item->setData(0, Qt::UserRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(&node)));
+        return item;
+    });
 }
 
 } // namespace
@@ -127,22 +125,21 @@ bool CDlgImportReport::eventFilter(QObject* watched, QEvent* event) {
 void CDlgImportReport::LoadLocalUnits() {
     m_pUnitTree->clear();
     m_pReceivingItem = nullptr;
-    std::vector<std::unique_ptr<OrgNode>> units;
+    admin::NodeItems units;
     if (CDataAccess* db = m_app.m_pDataAccess) {
         // The units are found among every row of AD01, tens of thousands in an organisation's database: the
-        // statement runs on a worker with the program's database while this thread pumps behind the wait
-        // window. The data channel lives on this thread, whose request waits for the service here.
-        auto read = [db](ui::WorkMonitor&) {
-            return OrgNodeLoader::LoadOutline(*db, "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC")
-                .value_or(std::vector<std::unique_ptr<OrgNode>>{});
-        };
+        // statement runs and the items are made on a worker with the program's database lent to it.
+        const admin::NodeIcons& icons = admin::TreeNodeIcons();
         LongWork work(kReadingUnits);
         work.ShowAfter(kUnitsWindowDelay);
-        units = db->IsRemote() ? work.InSlices(read) : work.OnWorker(read);
+        units = work.OnDatabase(*db, [&icons](ui::WorkMonitor&, CDataAccess& lent) {
+            return MakeItems(
+                OrgNodeLoader::LoadOutline(lent, "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC")
+                    .value_or(std::vector<std::unique_ptr<OrgNode>>{}),
+                icons);
+        });
     }
-    m_arrLocalUnits = admin::FillNodeTree(std::move(units), [this](OrgNode& node, QTreeWidgetItem* parent) {
-        return MakeItem(m_pUnitTree, node, parent);
-    });
+    m_arrLocalUnits = admin::FillNodeTree(*m_pUnitTree, std::move(units));
 }
 
 void CDlgImportReport::OnTimer(int id) {
@@ -203,21 +200,29 @@ void CDlgImportReport::ShowFile(const std::string& path) {
     SetDlgItemText(IDC_FILE_PATH, m_strPath);
     m_pFileTree->clear();
     m_arrFileNodes.clear();
-    std::vector<std::unique_ptr<OrgNode>> nodes;
+    admin::NodeItems items;
     std::string message;
     bool read = false;
-    ReadFile([&] { read = m_readNodes(m_strPath, nodes, message); });
+    // The root is taken from the file's own order, before the tree arranges the nodes.
+    std::string rootId;
+    bool hasRoot = false;
+    const admin::NodeIcons& icons = admin::TreeNodeIcons();
+    ReadFile([&] {
+        std::vector<std::unique_ptr<OrgNode>> nodes;
+        read = m_readNodes(m_strPath, nodes, message);
+        if (!read) {
+            return;
+        }
+        const OrgNode* root = admin::FindFileRoot(nodes);
+        rootId = root != nullptr ? root->ID : std::string();
+        hasRoot = root != nullptr;
+        items = MakeItems(std::move(nodes), icons);
+    });
     if (!read) {
         ui::MessageBox(message, "提示", ui::MB_ICONERROR);
         return;
     }
-    // The root is taken from the file's own order, before the tree arranges the nodes.
-    const OrgNode* root = admin::FindFileRoot(nodes);
-    const std::string rootId = root != nullptr ? root->ID : std::string();
-    const bool hasRoot = root != nullptr;
-    m_arrFileNodes = admin::FillNodeTree(std::move(nodes), [this](OrgNode& node, QTreeWidgetItem* parent) {
-        return MakeItem(m_pFileTree, node, parent);
-    });
+    m_arrFileNodes = admin::FillNodeTree(*m_pFileTree, std::move(items));
     m_pFileTree->expandToDepth(0);
     if (!hasRoot) {
         ui::MessageBox("上报的数据格式有问题，没有找到根目录！", "提示", ui::MB_ICONERROR);
@@ -273,8 +278,8 @@ void CDlgImportReport::OnImport() {
     }
     const admin::TreeIdCardLookup lookup(m_app.m_pDlgMenu);
     const std::string error = admin::RunDataWork(
-        "正在导入上报数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnRoot, &m_btnCancel},
-        [&](const admin::ProgressCallback& progress) {
+        "正在导入上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
+        {&m_btnRun, &m_btnBrowse, &m_btnRoot, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Report, m_strPath, receivingId,
                                          &lookup, progress);
         });

@@ -5,6 +5,7 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
@@ -12,10 +13,14 @@
 
 #include <QRadioButton>
 
+#include <chrono>
+
 namespace {
 
 constexpr const char* kFilter = "上报电子档案 (*.vrx)|*.vrx|";
 constexpr const char* kExtension = ".vrx";
+constexpr const char* kReadingTree = "正在读取单位和人员，请稍候...";
+constexpr std::chrono::milliseconds kReadingTreeWindowDelay{300};
 constexpr const char* kSelectedLook = "QTreeWidget { background: white; outline: 0; show-decoration-selected: 0; }"
                                       "QTreeWidget::item:selected { color: rgb(0,0,255); background: white;"
                                       " border: 1px solid rgb(0,0,255); }";
@@ -86,17 +91,24 @@ bool CDlgReportExport::OnInitDialog() {
 void CDlgReportExport::LoadTree() {
     m_pTree->clear();
     m_pLastHit = nullptr;
-    std::vector<std::unique_ptr<OrgNode>> nodes;
+    admin::NodeItems items;
     if (m_app.m_pDataAccess != nullptr) {
-        nodes = OrgNodeLoader::LoadOutline(*m_app.m_pDataAccess, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC",
-                                           true)
-                    .value_or(std::vector<std::unique_ptr<OrgNode>>{});
+        // Every unit and person of the organisation: read and made into items on a worker.
+        const admin::NodeIcons& icons = admin::TreeNodeIcons();
+        LongWork work(kReadingTree);
+        work.ShowAfter(kReadingTreeWindowDelay);
+        items = work.OnDatabase(*m_app.m_pDataAccess, [&icons](ui::WorkMonitor&, CDataAccess& db) {
+            return admin::MakeNodeItems(
+                OrgNodeLoader::LoadOutline(db, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", true)
+                    .value_or(std::vector<std::unique_ptr<OrgNode>>{}),
+                [&icons](OrgNode& node) {
+                    QTreeWidgetItem* item = CCheckTreeCtrl::NewItem(node.MC, &node);
+                    item->setIcon(0, icons.Of(node));
+                    return item;
+                });
+        });
     }
-    m_arrNodes = admin::FillNodeTree(std::move(nodes), [this](OrgNode& node, QTreeWidgetItem* parent) {
-        QTreeWidgetItem* item = m_pTree->InsertItem(node.MC, parent, &node);
-        item->setIcon(0, admin::NodeIcon(node));
-        return item;
-    });
+    m_arrNodes = admin::FillNodeTree(*m_pTree, std::move(items));
 }
 
 void CDlgReportExport::EnableChoice(bool enable) {
@@ -192,8 +204,8 @@ void CDlgReportExport::OnExport() {
         return;
     }
     const std::string error =
-        admin::RunDataWork("正在生成上报数据，请稍候...", m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
-                           [&](const admin::ProgressCallback& progress) {
+        admin::RunDataWork("正在生成上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
+                           {&m_btnRun, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
                                return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
                            });
     if (!error.empty()) {

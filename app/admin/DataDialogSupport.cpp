@@ -9,8 +9,12 @@
 #include "platform/ui/FileDialog.h"
 
 #include <QPixmap>
+#include <QPointer>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace admin {
 namespace {
@@ -55,25 +59,58 @@ std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std:
     return save ? WithExtension(choice->path, extension) : choice->path;
 }
 
-std::string RunDataWork(const std::string& waitText, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable,
-                        const std::function<std::string(const ProgressCallback&)>& work) {
-    LongWork longWork(waitText);
+namespace {
+
+// The work's rows as a percentage, for the dialog's bar and the runner's window; from either thread.
+ProgressCallback PercentOf(CPercentProgressCtrl& bar, ui::WorkMonitor& monitor) {
+    auto shown = std::make_shared<int>(0);
+    QPointer<CPercentProgressCtrl> target(&bar);
+    return [shown, target, &monitor](long done, long total) {
+        const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
+        if (percent != *shown) {
+            *shown = percent;
+            monitor.SetPos(percent);
+            if (target) {
+                QMetaObject::invokeMethod(
+                    target,
+                    [target, percent] {
+                        if (target) {
+                            target->SetPos(percent);
+                        }
+                    },
+                    Qt::AutoConnection);
+            }
+        }
+        monitor.Tick();
+    };
+}
+
+LongWork& Prepared(LongWork& longWork, CPercentProgressCtrl& bar, const std::vector<QWidget*>& disable) {
     for (QWidget* control : disable) {
         longWork.Disable(control);
     }
     bar.SetRange(0, 100);
     bar.SetPos(0);
-    return longWork.InSlices([&](ui::WorkMonitor& monitor) {
-        int shown = 0;
-        return work([&](long done, long total) {
-            const int percent = total > 0 ? static_cast<int>(std::min<long long>(100, done * 100LL / total)) : 100;
-            if (percent != shown) {
-                shown = percent;
-                bar.SetPos(percent);
-                monitor.SetPos(percent);
-            }
-            monitor.Tick();
-        });
+    return longWork;
+}
+
+} // namespace
+
+std::string RunDataWork(const std::string& waitText, CDataAccess& db, CPercentProgressCtrl& bar,
+                        const std::vector<QWidget*>& disable,
+                        const std::function<std::string(const ProgressCallback&)>& work) {
+    LongWork longWork(waitText);
+    return Prepared(longWork, bar, disable).OnDatabase(db, [&](ui::WorkMonitor& monitor, CDataAccess&) {
+        return work(PercentOf(bar, monitor));
+    });
+}
+
+std::string RunDataWorkInSlices(const std::string& waitText, CPercentProgressCtrl& bar,
+                                const std::vector<QWidget*>& disable,
+                                const std::function<std::string(const ProgressCallback&)>& work) {
+    LongWork longWork(waitText);
+    return Prepared(longWork, bar, disable).InSlices([&](ui::WorkMonitor& monitor) {
+        return work(PercentOf(bar, monitor));
     });
 }
 
@@ -85,26 +122,40 @@ QFont ListFont(const CVELMApp& app) {
     return app.m_fontSmallBold ? app.m_fontSmallBold->QtFont() : gdi::Font("宋体", 12, 700).QtFont();
 }
 
-QIcon NodeIcon(const OrgNode& node) {
-    static const QImage strip = [] {
+const NodeIcons& TreeNodeIcons() {
+    // Made once: a tree of an organisation takes the same two pictures tens of thousands of times.
+    static const NodeIcons icons = [] {
         const gdi::Bitmap bitmap = gdi::LoadBitmap(kTreeImages);
-        return bitmap.IsNull() ? QImage() : bitmap.WithTransparentColour(gdi::kMagenta);
+        const QImage strip = bitmap.IsNull() ? QImage() : bitmap.WithTransparentColour(gdi::kMagenta);
+        if (strip.isNull()) {
+            return NodeIcons();
+        }
+        const auto icon = [&strip](int index) {
+            return QIcon(QPixmap::fromImage(strip.copy(index * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize)));
+        };
+        return NodeIcons{icon(kUnitImage), icon(kPersonImage)};
     }();
-    if (strip.isNull()) {
-        return {};
-    }
-    const int index = node.IsPerson() ? kPersonImage : kUnitImage;
-    return QIcon(QPixmap::fromImage(strip.copy(index * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize)));
+    return icons;
 }
 
-std::vector<std::unique_ptr<OrgNode>> FillNodeTree(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make) {
-    std::vector<std::unique_ptr<OrgNode>> placed;
-    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(nodes, placed, OrgTreeRoots{});
+NodeItems MakeNodeItems(std::vector<std::unique_ptr<OrgNode>> nodes, const ItemMaker& make) {
+    NodeItems items;
+    const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(nodes, items.nodes, OrgTreeRoots{});
     for (const OrgTreePlacement& p : placements) {
-        QTreeWidgetItem* parent = p.parent != nullptr ? p.parent->item : nullptr;
-        p.node->item = make(*p.node, parent);
+        QTreeWidgetItem* item = make(*p.node);
+        p.node->item = item;
+        if (item != nullptr && p.parent == nullptr) {
+            items.tops.append(item);
+        } else if (item != nullptr) {
+            p.parent->item->addChild(item);
+        }
     }
-    return placed;
+    return items;
+}
+
+std::vector<std::unique_ptr<OrgNode>> FillNodeTree(QTreeWidget& tree, NodeItems items) {
+    tree.addTopLevelItems(items.tops);
+    return std::move(items.nodes);
 }
 
 std::string ItemPath(const QTreeWidgetItem* item) {

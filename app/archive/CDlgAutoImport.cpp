@@ -122,15 +122,15 @@ void CDlgAutoImport::OnStartImport() {
     // The new nodes come with the selection handling off; the panel takes the last of them once, at the end.
     {
         const SelectionHandlingOff off(menu);
-        admin::RunDataWork("正在导入，请稍候...", m_progress, {&m_btnCancel},
-                           [&](const admin::ProgressCallback& progress) {
-                               archive::AutoImportHooks hooks = Hooks();
-                               hooks.progress = progress;
-                               result = m_bFolderMode && m_app.m_pDataAccess != nullptr
-                                            ? archive::RunFolderImport(*m_app.m_pDataAccess, m_plan, selectedId, hooks)
-                                            : archive::RunFileImport(m_plan, selectedId, hooks);
-                               return std::string();
-                           });
+        admin::RunDataWorkInSlices(
+            "正在导入，请稍候...", m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
+                archive::AutoImportHooks hooks = Hooks();
+                hooks.progress = progress;
+                result = m_bFolderMode && m_app.m_pDataAccess != nullptr
+                             ? archive::RunFolderImport(*m_app.m_pDataAccess, m_plan, selectedId, hooks)
+                             : archive::RunFileImport(m_plan, selectedId, hooks);
+                return std::string();
+            });
     }
     if (menu != nullptr) {
         if (!m_strLastAddedId.empty()) {

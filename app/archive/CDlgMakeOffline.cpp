@@ -84,8 +84,8 @@ void CDlgMakeOffline::OnGenerate() {
     const std::string password = m_bNeedsPassword ? m_strPassword : std::string();
     const std::string id = person->ID;
     const std::string error =
-        admin::RunDataWork("正在生成离线电子档案，请稍候...", m_progress, {&m_btnGenerate, &m_btnBrowse, &m_btnCancel},
-                           [&](const admin::ProgressCallback& progress) {
+        admin::RunDataWork("正在生成离线电子档案，请稍候...", m_app.m_adoDatabase, m_progress,
+                           {&m_btnGenerate, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
                                return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
                            });
     if (error.empty()) {

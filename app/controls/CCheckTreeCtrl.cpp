@@ -22,13 +22,18 @@ CCheckTreeCtrl::CCheckTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
 
 CCheckTreeCtrl::~CCheckTreeCtrl() = default;
 
-QTreeWidgetItem* CCheckTreeCtrl::InsertItem(std::string_view text, QTreeWidgetItem* parent, OrgNode* node) {
+QTreeWidgetItem* CCheckTreeCtrl::NewItem(std::string_view text, OrgNode* node) {
     auto* item = new QTreeWidgetItem();
     item->setText(0, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
     item->setData(0, kLastCheckRole, false);
     item->setData(0, kNodeRole, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(node)));
+    return item;
+}
+
+QTreeWidgetItem* CCheckTreeCtrl::InsertItem(std::string_view text, QTreeWidgetItem* parent, OrgNode* node) {
+    QTreeWidgetItem* item = NewItem(text, node);
     m_bSetting = true;
     if (parent != nullptr) {
         parent->addChild(item);

@@ -28,6 +28,9 @@ public:
     // Adds an item with a check box under the parent (null: at the top level) showing the node's record;
     // the node learns its item.
     QTreeWidgetItem* InsertItem(std::string_view text, QTreeWidgetItem* parent = nullptr, OrgNode* node = nullptr);
+    // The same item made in no tree, to be added with its children at once: touches no widget (a worker makes the
+    // items of an organisation).
+    static QTreeWidgetItem* NewItem(std::string_view text, OrgNode* node);
     OrgNode* GetItemData(const QTreeWidgetItem* item) const;
     void SetItemData(QTreeWidgetItem* item, OrgNode* node);
     bool GetCheck(const QTreeWidgetItem* item) const;

@@ -10,7 +10,6 @@
 #include "platform/gdi/ResourceModule.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ControlId.h"
-#include "platform/ui/core/WorkRunner.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -28,7 +27,7 @@ constexpr std::chrono::milliseconds kWindowDelay{300};
 
 struct RowSource {
     std::function<CDataAccess*()> database;
-    ui::WorkRunner* runner = nullptr;
+    CEditSearch::DatabaseReader reader;
 };
 
 RowSource& Source() {
@@ -94,8 +93,8 @@ CEditSearch::~CEditSearch() {
     }
 }
 
-void CEditSearch::SetActiveDatabase(std::function<CDataAccess*()> source, ui::WorkRunner* runner) {
-    Source() = {std::move(source), runner};
+void CEditSearch::SetActiveDatabase(std::function<CDataAccess*()> source, DatabaseReader reader) {
+    Source() = {std::move(source), std::move(reader)};
 }
 
 void CEditSearch::LoadItems(std::string_view sql, std::string_view columnSpec, int displayColumn, int resultColumn) {
@@ -146,31 +145,20 @@ void CEditSearch::FetchRows(bool force) {
     }
     // A box over every unit and person (the home panel's picker) reads tens of thousands of rows and works out
     // the initials of each cell: that runs on a worker behind the wait window, with the program's database lent
-    // to it while this thread only pumps. The data channel lives on this thread: its request waits for the
-    // service here, and only the initials go to the worker.
+    // to it while this thread only pumps.
     m_bFetching = true;
     SearchRowSet rows;
     rows.SetColumns(m_rows.Columns());
     const std::string sql = m_strSql;
-    Cells cells;
-    auto read = [&](ui::WorkMonitor&) { cells = ReadCells(*database, sql); };
-    auto build = [&](ui::WorkMonitor&) {
-        for (std::vector<std::string>& row : cells) {
+    auto read = [&rows, &sql](CDataAccess& db) {
+        for (std::vector<std::string>& row : ReadCells(db, sql)) {
             rows.AddRow(std::move(row));
         }
     };
-    ui::WorkRunner& runner = source.runner != nullptr ? *source.runner : ui::DirectRunner();
-    if (database->IsRemote()) {
-        runner.Run(kReadingRows, false, read, kWindowDelay);
-        runner.Run(kReadingRows, true, build, kWindowDelay);
+    if (source.reader) {
+        source.reader(kReadingRows, kWindowDelay, *database, read);
     } else {
-        runner.Run(
-            kReadingRows, true,
-            [&](ui::WorkMonitor& monitor) {
-                read(monitor);
-                build(monitor);
-            },
-            kWindowDelay);
+        read(*database);
     }
     m_rows = std::move(rows);
     m_bFetching = false;

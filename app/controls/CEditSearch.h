@@ -6,15 +6,13 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 
 class CDataAccess;
 class CPopupFrame;
-namespace ui {
-class WorkRunner;
-}
 
 // The type-ahead picker of the dialogs: an edit box with a drop button at its right edge that reads the
 // rows of its owner's statement once, and shows under the box the rows whose cell text or pinyin
@@ -35,9 +33,13 @@ public:
     explicit CEditSearch(QWidget* parent = nullptr);
     ~CEditSearch() override;
 
-    // Where every box reads its rows: the application's active database, and the runner of long work the
-    // reading goes through, named once at start-up (without a runner the rows are read at once).
-    static void SetActiveDatabase(std::function<CDataAccess*()> source, ui::WorkRunner* runner = nullptr);
+    // Runs a reading of rows off the window thread with the database lent to it, its wait window shown after the
+    // delay: the application's runner of long work (LongWork::ReadOnDatabase).
+    using DatabaseReader = std::function<void(const std::string& text, std::chrono::milliseconds showAfter,
+                                              CDataAccess& db, const std::function<void(CDataAccess&)>& read)>;
+    // Where every box reads its rows: the application's active database, and the reader the reading goes
+    // through, named once at start-up (without a reader the rows are read at once).
+    static void SetActiveDatabase(std::function<CDataAccess*()> source, DatabaseReader reader = {});
 
     // Sets the box up for a statement and a column layout ("id,0,0;单位,100,0"); the rows are read
     // when the list first opens.

@@ -7,20 +7,26 @@
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
+#include "forms/model/PagePictures.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/view/ViewGeometry.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/SysColour.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using forms::CObjLayerCellItem;
 using forms::Rect;
@@ -33,6 +39,11 @@ constexpr int kPanCursor = 254;
 constexpr unsigned kMkLeftButton = 0x1;
 constexpr unsigned kMkShift = 0x4;
 constexpr unsigned kMkControl = 0x8;
+// Pictures of the pages in view come at once; the wait window shows only when they take long.
+constexpr const char* kPreparingPictures = "正在打开文件，请耐心等待...";
+constexpr std::chrono::milliseconds kPicturesWindowDelay{300};
+// Pictures decoded at once: a page's picture takes a core for some milliseconds.
+constexpr std::size_t kPictureMakers = 4;
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = kMkLeftButton;
@@ -322,9 +333,137 @@ void CReportView::PaintPages(gdi::Dc& dc, const Rect& client, const Rect& clip) 
     }
     dc.FillSolidRect(clip, gdi::GetSysColor(gdi::COLOR_BTNSHADOW));
     forms::NumberPages(m_pages);
+    forms::PagePictures::NewRound();
     for (auto& page : m_pages) {
         page->Draw(this, dc);
     }
+}
+
+// --- page pictures ---
+
+void CReportView::PictureWanted() {
+    if (m_bPicturesWanted) {
+        return;
+    }
+    m_bPicturesWanted = true;
+    // Not inside the paint: reading a picture may wait for the database.
+    QTimer::singleShot(0, this, [this] {
+        m_bPicturesWanted = false;
+        PreparePictures();
+    });
+}
+
+void CReportView::PreparePictures() {
+    if (m_bPrinting || m_bExporting || m_bPreparingPictures || m_pages.empty()) {
+        return;
+    }
+    m_bPreparingPictures = true;
+    // The pages in view first, painted as soon as they have their pictures; then the one above and the one
+    // below them, so that a step of scrolling finds its page ready.
+    const Rect inView = ClientToDoc(GetClientRect());
+    std::size_t first = m_pages.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        if (forms::IsRectInView(m_pages[i]->m_rect, inView)) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    std::vector<std::size_t> shown;
+    std::vector<std::size_t> beside;
+    if (first < m_pages.size()) {
+        for (std::size_t i = first; i <= last; ++i) {
+            shown.push_back(i);
+        }
+        if (first > 0) {
+            beside.push_back(first - 1);
+        }
+        if (last + 1 < m_pages.size()) {
+            beside.push_back(last + 1);
+        }
+    }
+    forms::NumberPages(m_pages);
+    forms::PagePictures::NewRound();
+    const unsigned pageList = m_nPageListsDropped;
+    for (const std::vector<std::size_t>* pages : {&shown, &beside}) {
+        if (pageList == m_nPageListsDropped && PreparePicturesOf(*pages) && pages == &shown) {
+            update();
+            // The pages in view are painted before the ones beside them are made.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        }
+    }
+    m_bPreparingPictures = false;
+}
+
+bool CReportView::PreparePicturesOf(const std::vector<std::size_t>& indices) {
+    struct Job {
+        forms::CObjPageItem* page;
+        forms::PictureBytes bytes;
+        Rect target;
+        QImage picture;
+        std::string reason;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t i : indices) {
+        forms::CObjPageItem& page = *m_pages[i];
+        const Rect target = page.PictureRect();
+        if (page.WantsScreenPicture(target.Width(), target.Height())) {
+            jobs.push_back({&page, nullptr, target, {}, {}});
+        }
+    }
+    if (jobs.empty()) {
+        return false;
+    }
+    const unsigned pageList = m_nPageListsDropped;
+    // The pictures are read through the program's connection, a page a slice, and decoded and scaled on
+    // workers, a few pages at once.
+    LongWork work(kPreparingPictures);
+    work.ShowAfter(kPicturesWindowDelay);
+    work.InSlices([&](ui::WorkMonitor& monitor) {
+        for (Job& job : jobs) {
+            if (pageList != m_nPageListsDropped) {
+                return;
+            }
+            job.bytes = job.page->ReadPictureBytes();
+            job.reason = job.page->m_strImageError;
+            monitor.Tick();
+        }
+        LongWork(kPreparingPictures).OnWorker([&jobs](ui::WorkMonitor&) {
+            std::atomic<std::size_t> next{0};
+            auto make = [&jobs, &next] {
+                for (std::size_t k = next++; k < jobs.size(); k = next++) {
+                    Job& job = jobs[k];
+                    if (job.bytes) {
+                        const QImage decoded =
+                            forms::DecodePagePicture(job.bytes->data(), job.bytes->size(), job.reason);
+                        job.picture = forms::ScaleScreenPicture(decoded, job.target.Width(), job.target.Height());
+                    }
+                }
+            };
+            std::vector<std::thread> helpers;
+            const std::size_t makers =
+                std::min<std::size_t>({jobs.size(), kPictureMakers, std::max(1u, std::thread::hardware_concurrency())});
+            for (std::size_t k = 1; k < makers; ++k) {
+                helpers.emplace_back(make);
+            }
+            make();
+            for (std::thread& helper : helpers) {
+                helper.join();
+            }
+        });
+    });
+    // Pages let go while the pictures were made take nothing.
+    if (pageList != m_nPageListsDropped) {
+        return false;
+    }
+    for (Job& job : jobs) {
+        if (job.picture.isNull()) {
+            job.page->PictureFailed(job.reason);
+        } else {
+            job.page->TakeScreenPicture(std::move(job.picture));
+        }
+    }
+    return true;
 }
 
 // --- mouse ---

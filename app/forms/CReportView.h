@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/document/FormDocument.h"
+#include "forms/store/ArchiveStore.h"
 #include "forms/hooks/ItemView.h"
 #include "forms/hooks/PageExportSource.h"
 #include "forms/view/CellEditing.h"
@@ -95,6 +96,11 @@ public:
     bool KillTimer(int id) { return m_timers.Kill(id); }
     void OnTimer(int id);
 
+    // Reads the pictures of the picture pages in view and of the pages beside them that hold none at their
+    // size, decodes and scales them on a worker, and paints them. A page whose picture is missed by a
+    // paint asks for this once the paint is over.
+    void PreparePictures();
+
     // --- editing and navigation ---
     void CreateCellEditors();
     void PlaceCellEditor() override;
@@ -168,6 +174,8 @@ public:
     std::string TakeCellValue(const std::string& id) override;
     bool ApplyCellValue(forms::CObjBase* target, const std::string& id) override;
     forms::CObjBase* FindCellById(const std::string& id) override;
+    bool PreparesPictures() const override { return !m_bPrinting && !m_bExporting; }
+    void PictureWanted() override;
     int WarningLevel() const override { return m_nWarningLevel; }
     void SetWarningLevel(int level) override { m_nWarningLevel = level; }
     void SetWarningText(const std::string& text) override { m_strWarningText = text; }
@@ -231,6 +239,10 @@ private:
     bool ReadPages(const std::string& bytes, ui::WorkMonitor* monitor = nullptr);
     bool OpenInViewer(const std::string& path);
     bool FailOpen(const std::string& message);
+    // The pictures of the pages of the indices that want one; true when any was made.
+    bool PreparePicturesOf(const std::vector<std::size_t>& indices);
+    // StoreArchiveRecord for a document given as a file or as the bytes it was written to.
+    bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor);
     std::string WriteTempFile(const std::string& bytes, const char* extension);
 
     CVELMApp& m_app;
@@ -278,5 +290,10 @@ private:
     std::string m_strText;
     // Set while a record is stored: the store runs in slices, and nothing starts a second one inside it.
     bool m_bStoring = false;
+    // Pictures asked for by a paint, and being prepared; the count of page lists let go, so that work on
+    // pages that went meanwhile is dropped.
+    bool m_bPicturesWanted = false;
+    bool m_bPreparingPictures = false;
+    unsigned m_nPageListsDropped = 0;
     std::string m_strError;
 };

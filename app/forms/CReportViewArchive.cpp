@@ -4,6 +4,8 @@
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
+#include "archive/store/ContextRecord.h"
+#include "common/image/ImageServices.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
@@ -12,6 +14,7 @@
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/RecordFiles.h"
 #include "forms/store/RecordReads.h"
+#include "forms/store/ScannedRecord.h"
 #include "forms/templates/CTemplateBuilder.h"
 #include "platform/office/ConversionCache.h"
 #include "platform/ui/core/MessageBox.h"
@@ -325,32 +328,18 @@ std::string CReportView::WriteTempFile(const std::string& bytes, const char* ext
 bool CReportView::BuildScannedPages() {
     const std::vector<std::string> files = std::move(m_app.m_arrNewPageImages);
     m_app.m_arrNewPageImages.clear();
-    std::vector<std::unique_ptr<forms::CObjPageItem>> pages;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        pages.push_back(std::make_unique<forms::CObjPageItem>());
-    }
-    // Reading, scaling and writing again a scanned A4 page takes a good part of a second: the pictures are
-    // made on a worker while the window that waits for them keeps painting.
-    std::size_t unreadable = files.size();
-    LongWork(kOpening).OnWorker([&](ui::WorkMonitor&) {
-        for (std::size_t i = 0; i < files.size() && unreadable == files.size(); ++i) {
-            if (!pages[i]->LoadBackgroundImage(files[i])) {
-                unreadable = i;
-            }
-        }
+    // Reading, scaling and encoding a scanned A4 page takes a good part of a second: the pages are made on
+    // workers while the window that waits for them keeps painting. An archive missing one of its pages is
+    // not the archive the clerk scanned: one that cannot be read gives none.
+    const JpegOptions options = image::ApplicationJpegOptions();
+    forms::FormDocument::PageList pages;
+    const bool built = LongWork(kOpening).OnWorker([&](ui::WorkMonitor& monitor) {
+        return forms::BuildScannedPages(files, options, pages, m_strError, &monitor);
     });
-    if (unreadable < files.size()) {
-        // An archive missing one of its pages is not the archive the clerk scanned.
-        for (auto& page : pages) {
-            page->ReleaseResources();
-        }
-        m_strError = "第" + std::to_string(unreadable + 1) + "页图象读取失败：" + files[unreadable];
-        return false;
-    }
     for (auto& page : pages) {
         m_pages.push_back(std::move(page));
     }
-    return true;
+    return built;
 }
 
 bool CReportView::BuildTemplateByTitle(const std::string& name) {
@@ -445,6 +434,7 @@ void CReportView::ClearCarriedValues() {
 }
 
 void CReportView::DeleteAllPages() {
+    ++m_nPageListsDropped;
     for (auto& page : m_pages) {
         page->ReleaseResources();
     }
@@ -490,16 +480,19 @@ bool CReportView::OnSaveArchive() {
         case kArchivePdf:
             file = m_app.m_strDocFile;
             break;
-        default:
-            file = ownFile = forms::NewWorkingFilePath(".vrx");
-            if (file.empty() || !forms::FormDocument::SaveToFile(file, m_pages, m_strError, sys::Durability::NoWait)) {
+        default: {
+            // The document goes to the store as the bytes it is written to; no working file is made.
+            const auto bytes = forms::WriteDocumentBytes(m_pages, m_strError);
+            if (!bytes) {
                 return false;
             }
             if (IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr &&
                 m_app.m_pDataAccess != nullptr) {
                 context.SavePersonRow(*m_app.m_pDataAccess);
             }
-            break;
+            monitor.Tick();
+            return StoreRecord(forms::RecordDocument{bytes, {}}, false, &monitor);
+        }
         }
         monitor.Tick();
         return StoreArchiveRecord(file, false, &monitor);
@@ -543,37 +536,23 @@ bool CReportView::DocumentText(const std::string& file, std::string& text, std::
 }
 
 bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui::WorkMonitor* monitor) {
+    return StoreRecord(forms::RecordDocument{nullptr, path}, showCause, monitor);
+}
+
+bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor) {
     CArchiveContext& context = m_app.m_curArchive;
     CDataAccess* db = m_app.m_pDataAccess;
     if (db == nullptr) {
         m_strError = kNoDatabase;
         return false;
     }
-    const std::string today = CFuncString::GetCurrentTimeString(false);
-    forms::ArchiveRecord record;
-    record.rid = context.m_strRID;
-    record.wjm = context.m_strWJM;
-    record.nr = context.m_strNR;
-    record.lrr = m_app.m_strLoginUser;
-    record.qsrq = context.m_strQSRQ;
-    record.zzrq = today;
-    record.bjxx = m_strWarningText;
-    record.bz = context.m_strBZ;
-    record.lx = std::to_string(context.m_nKind);
-    record.wid = context.m_strWID;
-    record.tid = context.m_strTID;
-    record.tcrc = context.m_strTCRC;
-    // A record counts in the year it was first stored in, however often it is stored again.
-    record.nf = context.m_strNF.empty() ? today.substr(0, 4) : context.m_strNF;
-    record.yjid = context.m_strYJID;
-    record.fs = context.m_strFS;
-    record.zdjh = context.m_strZDJH;
+    forms::ArchiveRecord record = archive::ContextRecord(context, m_app.m_strLoginUser, m_strWarningText);
     // The view and the context take the new warning only once the record is stored.
     const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
     int level = m_nWarningLevel;
     bool repaint = false;
     const forms::StoreOutcome outcome =
-        forms::StoreFormRecord(*db, record, path, m_pages, rules, level, repaint, monitor);
+        forms::StoreFormRecord(*db, record, document, m_pages, rules, level, repaint, monitor);
     if (outcome.Stored()) {
         m_nWarningLevel = level;
         context.m_strYJID = record.yjid;
@@ -611,18 +590,8 @@ bool CReportView::StoreScannedArchive() {
             return false;
         }
         monitor.Tick();
-        const std::string file = forms::NewWorkingFilePath(".vrx");
-        bool done = false;
-        if (!file.empty() && forms::FormDocument::SaveToFile(file, m_pages, m_strError, sys::Durability::NoWait)) {
-            monitor.Tick();
-            done = StoreArchiveRecord(file, false, &monitor);
-        } else if (m_strError.empty()) {
-            m_strError = "文件写入失败";
-        }
-        if (!file.empty()) {
-            std::remove(file.c_str());
-        }
-        return done;
+        const auto bytes = forms::WriteDocumentBytes(m_pages, m_strError);
+        return bytes != nullptr && StoreRecord(forms::RecordDocument{bytes, {}}, false, &monitor);
     });
     DeleteAllPages();
     return stored;

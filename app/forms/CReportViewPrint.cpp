@@ -4,6 +4,7 @@
 #include "app/forms/PrinterChoice.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
+#include "forms/model/PagePictures.h"
 #include "forms/export/PageImageExport.h"
 #include "forms/view/PageOrder.h"
 #include "forms/view/ViewGeometry.h"
@@ -87,6 +88,7 @@ std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int
                 if (k > 0) {
                     printer.newPage();
                 }
+                forms::PagePictures::NewRound();
                 m_pages[static_cast<std::size_t>(order[k])]->Draw(this, dc);
                 monitor.Tick();
             }
@@ -109,6 +111,9 @@ std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms:
     UpdateCellData(true);
     PageRunScope run(*this, m_bExporting);
     run.Start();
-    auto draw = [this](int index, gdi::Dc& dc) { m_pages[static_cast<std::size_t>(index)]->Draw(this, dc); };
+    auto draw = [this](int index, gdi::Dc& dc) {
+        forms::PagePictures::NewRound();
+        m_pages[static_cast<std::size_t>(index)]->Draw(this, dc);
+    };
     return forms::ExportPageImages(runner, chosen, draw, path, format, progress);
 }

@@ -11,7 +11,7 @@
 #include "app/work/LongWork.h"
 
 QWidget* CreateMainWindow(CVELMApp& app, const std::string&) {
-    CEditSearch::SetActiveDatabase([&app] { return app.m_pDataAccess; }, &LongWork::Runner());
+    CEditSearch::SetActiveDatabase([&app] { return app.m_pDataAccess; }, &LongWork::ReadOnDatabase);
     auto* frame = new CMainFrame(app);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     if (!frame->Create()) {

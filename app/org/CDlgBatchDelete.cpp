@@ -2,6 +2,7 @@
 
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "app/org/CDlgMenu.h"
 #include "org/persons/JuniorGrades.h"
 #include "org/persons/NodeStatements.h"
@@ -137,7 +138,8 @@ void CDlgBatchDelete::OnDelete() {
             ids.push_back(m_list.GetItemString(r, kIdColumn));
         }
     }
-    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->ExecuteBatch(persons::DeleteNodeStatements(ids))) {
+    if (m_app.m_pDataAccess == nullptr ||
+        !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::DeleteNodeStatements(ids), kDeleting)) {
         ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
                        ui::MB_OK | ui::MB_ICONERROR);
         return;

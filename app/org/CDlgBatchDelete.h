@@ -26,6 +26,7 @@ public:
     CSkinButton m_btnRange;
 
     static constexpr const char* kNoneChecked = "至少要选中一条记录才能进行此操作！";
+    static constexpr const char* kDeleting = "正在删除，请稍候...";
     static constexpr int kTimerCaption = 1001;
 
     void OnDelete();

@@ -77,9 +77,7 @@ bool CDlgMenu::OnInitDialog() {
     }
     LoadImages();
     CreateTree();
-    ClearTree();
-    LoadNodes();
-    BuildTree();
+    ReloadTree();
     return true;
 }
 
@@ -89,6 +87,14 @@ void CDlgMenu::LoadImages() {
     const QImage keyed = strip.IsNull() ? QImage() : strip.WithTransparentColour(gdi::kMagenta);
     for (int i = 0; i < kImageCount; ++i) {
         m_icons.emplace_back(keyed.isNull() ? QPixmap() : QPixmap::fromImage(keyed.copy(i * 16, 0, 16, 16)));
+    }
+    // A unit's item shows another picture when selected: the pair is made here, once, so that items can be made
+    // away from the window thread (pixmaps live on it).
+    m_selectableIcons.clear();
+    for (int i = 0; i + 1 < kImageCount; ++i) {
+        QIcon icon = m_icons[static_cast<std::size_t>(i)];
+        icon.addPixmap(m_icons[static_cast<std::size_t>(i) + 1].pixmap(16, 16), QIcon::Selected);
+        m_selectableIcons.push_back(icon);
     }
 }
 

@@ -3,9 +3,11 @@
 #include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningEntry.h"
+#include "org/warnings/WarningEvaluator.h"
 #include "platform/ui/Dialog.h"
 
 #include <QIcon>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +38,9 @@ public:
     void FreeNodes();
     // Moves the loaded records into the tree, offers the garbage rows for deletion, evaluates warnings.
     void BuildTree();
+    // The tree read again from AD01 after the data changed under it: the rows are read and the items made on a
+    // worker, the window thread only hands them to the tree.
+    void ReloadTree();
     // Inserts the loaded records whose parent is the id below the item, units with their own children.
     void InsertChildren(Item parent, const std::string& parentId);
     // Takes a new record, inserts it below the parent item (at the top for a top-level unit) and selects it;
@@ -100,6 +105,9 @@ public:
     static constexpr const char* kNoSelection = "当前选中:/";
     static constexpr const char* kTransferMissing = "转出的单位/人员不存在！";
     static constexpr const char* kTransferIntoItself = "不能调入到该单位自身或其下属单位！";
+    // The wait window of a tree that takes long to read.
+    static constexpr const char* kLoading = "正在读取单位和人员，请稍候...";
+    static constexpr std::chrono::milliseconds kLoadingWindowDelay{300};
 
 protected:
     bool OnInitDialog() override;
@@ -114,6 +122,9 @@ private:
     void LoadImages();
     QTreeWidgetItem* MakeItem(OrgNode* node, bool topLevel) const;
     void SetItemImages(QTreeWidgetItem* item, const OrgNode& node) const;
+    // Shows the warnings evaluated: the changed persons' images, the counters and the head count.
+    void ShowWarnings(const WarningOutcome& outcome);
+    std::vector<OrgNode*> NodePointers() const;
     void ApplyCheckBox(QTreeWidgetItem* item) const;
     void SelectInControl(Item item);
     void ExpandAncestors(Item item);
@@ -134,6 +145,8 @@ private:
     std::vector<std::string> m_arrBatchParents; // ids of the closed items a batch has added below
     Item m_pSelectedAtPress = nullptr;          // the selection when the last press began
     std::vector<QIcon> m_icons;                 // the eleven tree images
+    std::vector<QIcon> m_selectableIcons;       // image i with image i + 1 when selected
+    bool m_bWarningsRead = false;               // m_arrWarnings holds the entries read with the loaded rows
 };
 
 // Holds the panel's selection handling off while the program itself changes the tree or its selection (what

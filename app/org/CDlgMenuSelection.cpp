@@ -444,9 +444,7 @@ std::string CDlgMenu::TransferIn(const std::string& id) {
         const std::string error =
             m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string("错误原因:没有打开数据库");
         // The database keeps the old place: the tree shows what is stored again.
-        ClearTree();
-        LoadNodes();
-        BuildTree();
+        ReloadTree();
         return error;
     }
     sys::SetClipboardText("");

@@ -3,6 +3,7 @@
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
+#include "app/work/LongWork.h"
 #include "org/tree/GarbageRows.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "org/tree/OrgTreeArranger.h"
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <ctime>
+#include <optional>
 
 void CDlgMenu::LoadNodes() {
     FreeNodes();
@@ -22,9 +24,19 @@ void CDlgMenu::LoadNodes() {
         m_tree->clear();
     }
     m_hSelectedItem = nullptr;
-    if (m_app.m_pDataAccess != nullptr) {
-        m_arrLoaded = OrgNodeLoader::Load(*m_app.m_pDataAccess, OrgNodeLoader::CurrentYear());
+    if (m_app.m_pDataAccess == nullptr) {
+        return;
     }
+    // Every row of AD01 is read on a worker, with the stored warnings the tree will show: an organisation of tens
+    // of thousands of persons takes a moment.
+    const int year = OrgNodeLoader::CurrentYear();
+    LongWork work(kLoading);
+    work.ShowAfter(kLoadingWindowDelay);
+    work.OnDatabase(*m_app.m_pDataAccess, [this, year](ui::WorkMonitor&, CDataAccess& db) {
+        m_arrLoaded = OrgNodeLoader::Load(db, year);
+        m_arrWarnings = WarningEvaluator::ReadEntries(db);
+    });
+    m_bWarningsRead = true;
 }
 
 void CDlgMenu::FreeNodes() {
@@ -45,20 +57,17 @@ void CDlgMenu::ClearTree() {
     }
 }
 
+// Touches no pixmap and nothing of the tree control: the items of a whole tree are made on a worker.
 QTreeWidgetItem* CDlgMenu::MakeItem(OrgNode* node, bool topLevel) const {
     auto* item = new QTreeWidgetItem;
     item->setText(0, QString::fromStdString(node->MC));
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
     const int image = OrgTreeArranger::ImageOf(*node, topLevel);
     const int selected = OrgTreeArranger::SelectedImageOf(*node, topLevel);
-    if (image < static_cast<int>(m_icons.size())) {
-        if (image == selected) {
-            item->setIcon(0, m_icons[static_cast<std::size_t>(image)]);
-        } else {
-            QIcon icon = m_icons[static_cast<std::size_t>(image)];
-            icon.addPixmap(m_icons[static_cast<std::size_t>(selected)].pixmap(16, 16), QIcon::Selected);
-            item->setIcon(0, icon);
-        }
+    if (image >= 0 && image < static_cast<int>(m_icons.size())) {
+        const bool pair = selected == image + 1 && image < static_cast<int>(m_selectableIcons.size());
+        item->setIcon(0, pair ? m_selectableIcons[static_cast<std::size_t>(image)]
+                              : m_icons[static_cast<std::size_t>(image)]);
     }
     ApplyCheckBox(item);
     node->item = item;
@@ -99,14 +108,28 @@ void CDlgMenu::SetCheckBoxes(bool on) {
 }
 
 void CDlgMenu::BuildTree() {
+    std::optional<WarningOutcome> warnings;
     {
         const SelectionHandlingOff off(*this);
         m_arrBatchParents.clear();
         const OrgTreeRoots roots{m_app.m_bReportClient == 1, m_app.m_strReportUnitId};
-        const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
-        if (m_tree != nullptr) {
-            // The items are joined while they stand outside the tree, then handed to it at once.
-            QList<QTreeWidgetItem*> tops;
+        const bool makeItems = m_tree != nullptr;
+        const bool warned = m_bWarningsRead;
+        const WarningSettings settings = m_app.m_tagYJCS;
+        // Placing the records, their warnings and making their items grow with the organisation: on a worker,
+        // which touches nothing of the tree control. The items are joined while they stand outside the tree, then
+        // handed to it at once.
+        QList<QTreeWidgetItem*> tops;
+        LongWork work(kLoading);
+        work.ShowAfter(kLoadingWindowDelay);
+        work.OnWorker([&](ui::WorkMonitor&) {
+            const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
+            if (warned) {
+                warnings = WarningEvaluator::Evaluate(NodePointers(), m_arrWarnings, settings, std::time(nullptr));
+            }
+            if (!makeItems) {
+                return;
+            }
             for (const OrgTreePlacement& p : placements) {
                 QTreeWidgetItem* item = MakeItem(p.node, p.parent == nullptr);
                 if (p.parent == nullptr) {
@@ -115,6 +138,10 @@ void CDlgMenu::BuildTree() {
                     p.parent->item->addChild(item);
                 }
             }
+        });
+        m_arrWarnings.clear();
+        m_bWarningsRead = false;
+        if (makeItems) {
             m_tree->addTopLevelItems(tops);
         }
 
@@ -134,7 +161,19 @@ void CDlgMenu::BuildTree() {
             }
         }
     }
-    EvaluateWarnings();
+    if (warnings) {
+        // The items were made with their warnings: only the counters are left to show.
+        warnings->changed.clear();
+        ShowWarnings(*warnings);
+    } else {
+        EvaluateWarnings();
+    }
+}
+
+void CDlgMenu::ReloadTree() {
+    ClearTree();
+    LoadNodes();
+    BuildTree();
 }
 
 void CDlgMenu::InsertChildren(Item parent, const std::string& parentId) {
@@ -224,19 +263,27 @@ void CDlgMenu::UpdateSelectedNode(std::unique_ptr<OrgNode> node) {
     target->YHMM = node->YHMM;
 }
 
-void CDlgMenu::EvaluateWarnings() {
-    m_arrWarnings.clear();
-    if (m_app.m_pDataAccess != nullptr) {
-        m_arrWarnings = WarningEvaluator::ReadEntries(*m_app.m_pDataAccess);
-    }
+std::vector<OrgNode*> CDlgMenu::NodePointers() const {
     std::vector<OrgNode*> nodes;
     nodes.reserve(m_arrNodes.size());
     for (const auto& node : m_arrNodes) {
         nodes.push_back(node.get());
     }
-    const WarningOutcome outcome =
-        WarningEvaluator::Evaluate(nodes, m_arrWarnings, m_app.m_tagYJCS, std::time(nullptr));
+    return nodes;
+}
+
+void CDlgMenu::EvaluateWarnings() {
     m_arrWarnings.clear();
+    if (m_app.m_pDataAccess != nullptr) {
+        m_arrWarnings = WarningEvaluator::ReadEntries(*m_app.m_pDataAccess);
+    }
+    const WarningOutcome outcome =
+        WarningEvaluator::Evaluate(NodePointers(), m_arrWarnings, m_app.m_tagYJCS, std::time(nullptr));
+    m_arrWarnings.clear();
+    ShowWarnings(outcome);
+}
+
+void CDlgMenu::ShowWarnings(const WarningOutcome& outcome) {
     for (OrgNode* node : outcome.changed) {
         if (node->item != nullptr) {
             SetItemImages(node->item, *node);

@@ -3,6 +3,8 @@
 #include "app/controls/TreeHelpers.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
+#include "app/work/LongWork.h"
+#include "org/tree/OrgNodeLoader.h"
 #include "app/shell/CVELMApp.h"
 #include "org/persons/NodeStatements.h"
 #include "org/persons/SortPlacement.h"
@@ -90,7 +92,8 @@ bool CDlgSortOrder::OnInitDialog() {
 }
 
 void CDlgSortOrder::LoadAndBuild() {
-    m_records = orgwidgets::ReadRecords(m_app.m_pDataAccess, "select ID,MC,PID,LX from AD01 order by PID,XH,MC");
+    // The stored order numbers come along: a move writes only the siblings whose number it changes.
+    m_records = orgwidgets::ReadRecords(m_app.m_pDataAccess, "select ID,MC,PID,LX,XH from AD01 order by PID,XH,MC");
     orgwidgets::FillTree(m_tree, m_records, m_app.m_bReportClient == 1, m_app.m_strReportUnitId, m_icons, SortImage);
 }
 
@@ -166,14 +169,28 @@ void CDlgSortOrder::Move(int button) {
 }
 
 void CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
+    // The siblings are numbered 1 .. n in tree order; only those whose stored number differs are written, so a
+    // move costs the rows it moved, not every sibling of a unit of thousands.
+    std::vector<OrgNode*> siblings;
     std::vector<std::string> ids;
+    std::vector<int> stored;
     const int n = CountTreeChildren(m_tree, parent);
     for (int i = 1; i <= n; ++i) {
-        if (const OrgNode* node = orgwidgets::NodeOf(GetTreeChildAt(m_tree, parent, i))) {
+        if (OrgNode* node = orgwidgets::NodeOf(GetTreeChildAt(m_tree, parent, i))) {
+            siblings.push_back(node);
             ids.push_back(node->ID);
+            stored.push_back(node->XH);
         }
     }
-    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->ExecuteBatch(persons::SortOrderStatements(ids))) {
+    const std::vector<std::string> statements = persons::SortOrderStatements(ids, stored);
+    const bool saved =
+        m_app.m_pDataAccess != nullptr &&
+        (statements.empty() || ExecuteBatchBehindWindow(*m_app.m_pDataAccess, statements, kSaving, kSavingWindowDelay));
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        // After a failure the numbers in the database are not known: the next move writes them all.
+        siblings[i]->XH = saved ? static_cast<int>(i) + 1 : OrgNodeLoader::kUnknownOrder;
+    }
+    if (!saved) {
         ui::MessageBox(std::string(kSaveFailed) + (m_app.m_pDataAccess ? m_app.m_pDataAccess->m_strError : ""), "提示",
                        ui::MB_OK | ui::MB_ICONERROR);
     }

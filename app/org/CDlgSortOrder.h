@@ -6,6 +6,7 @@
 #include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 
+#include <chrono>
 #include <QIcon>
 #include <array>
 #include <memory>
@@ -26,6 +27,9 @@ public:
 
     static constexpr int kTimerButtons = 1001;
     static constexpr const char* kSaveFailed = "修改数据失败！\r\n";
+    // A move of many siblings is written behind a window.
+    static constexpr const char* kSaving = "正在保存排序，请稍候...";
+    static constexpr std::chrono::milliseconds kSavingWindowDelay{300};
     // The ten place buttons, places 1 to 10.
     static constexpr std::array<int, 10> kPlaceButtons = {1112, 1114, 1115, 1117, 1119, 1121, 1124, 1126, 1128, 1129};
     static constexpr int kUp = 1063;

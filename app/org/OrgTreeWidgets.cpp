@@ -1,5 +1,6 @@
 #include "app/org/OrgTreeWidgets.h"
 
+#include "app/work/LongWork.h"
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
 #include "org/tree/OrgNodeLoader.h"
@@ -10,10 +11,14 @@
 
 #include <QTreeWidget>
 
+#include <chrono>
+
 namespace orgwidgets {
 namespace {
 constexpr int kTreeImages = 130;
 constexpr int kImageCount = 11;
+constexpr const char* kReading = "正在读取单位和人员，请稍候...";
+constexpr std::chrono::milliseconds kReadingWindowDelay{300};
 } // namespace
 
 QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId) {
@@ -50,7 +55,11 @@ std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::st
     if (db == nullptr) {
         return {};
     }
-    return OrgNodeLoader::LoadOutline(*db, sql).value_or(std::vector<std::unique_ptr<OrgNode>>{});
+    LongWork work(kReading);
+    work.ShowAfter(kReadingWindowDelay);
+    return work.OnDatabase(*db, [&sql](ui::WorkMonitor&, CDataAccess& lent) {
+        return OrgNodeLoader::LoadOutline(lent, sql).value_or(std::vector<std::unique_ptr<OrgNode>>{});
+    });
 }
 
 OrgNode* NodeOf(const QTreeWidgetItem* item) {

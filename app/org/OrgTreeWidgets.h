@@ -21,7 +21,8 @@ namespace orgwidgets {
 QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId);
 // The eleven 16-pixel images of the tree strip.
 std::vector<QIcon> TreeIcons();
-// The records of the statement (ID, MC, PID, LX), in its order; empty when it cannot be read.
+// The records of the statement (ID, MC, PID, LX, and XH when it selects it), in its order, read on a worker;
+// empty when it cannot be read.
 std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::string& sql);
 // Fills the tree: the roots (the reporting client's own unit, else the records without a parent) with
 // their subtrees, depth first. Records whose parent chain reaches no root stay out and are returned.

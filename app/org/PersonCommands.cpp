@@ -14,6 +14,7 @@
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
+#include "app/work/LongWork.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
@@ -63,9 +64,7 @@ void PersonCommands::Wire(CommandDispatcher& d) {
 
 void PersonCommands::RebuildTree() {
     if (CDlgMenu* tree = m_app.m_pDlgMenu) {
-        tree->ClearTree();
-        tree->LoadNodes();
-        tree->BuildTree();
+        tree->ReloadTree();
     }
 }
 
@@ -212,7 +211,7 @@ void PersonCommands::OnDelete() {
         tree->CollectSubtreeIds(tree->m_hSelectedItem);
         ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
     }
-    if (!m_app.m_pDataAccess->ExecuteBatch(persons::DeleteNodeStatements(ids))) {
+    if (!ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::DeleteNodeStatements(ids), kDeleting)) {
         ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
@@ -312,7 +311,8 @@ void PersonCommands::OnClearAllData() {
     if (ui::MessageBox(kClearQuestion, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
         return;
     }
-    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->ExecuteBatch(persons::ClearAllDataStatements())) {
+    if (m_app.m_pDataAccess == nullptr ||
+        !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::ClearAllDataStatements(), kClearing)) {
         ui::MessageBox("清空所有数据失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }

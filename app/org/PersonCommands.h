@@ -35,6 +35,9 @@ public:
     static constexpr const char* kSelectUnit = "必须要选中一个单位才能进行此操作！";
     static constexpr const char* kClearQuestion =
         "确认是否清空所有数据（清空后会导致录入的数据全据丢失，请谨慎操作！！！）";
+    // The windows of the deletes while they run.
+    static constexpr const char* kDeleting = "正在删除，请稍候...";
+    static constexpr const char* kClearing = "正在清空所有数据，请稍候...";
 
 private:
     void RunPersonDialog(int templateId, int kind, bool withParent);

@@ -127,9 +127,7 @@ void CVELMView::OnRunWarning() {
 
 void CVELMView::RebuildTree() {
     if (CDlgMenu* tree = m_app.m_pDlgMenu) {
-        tree->ClearTree();
-        tree->LoadNodes();
-        tree->BuildTree();
+        tree->ReloadTree();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CDlgProgress.h"
 #include "app/dialogs/CDlgWait.h"
+#include "common/db/CDataAccess.h"
 #include "platform/sys/StallWatch.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QWidget>
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -150,6 +153,78 @@ private:
     QObject* m_context;
 };
 
+// The data channel lives on the UI thread: the worker's requests are handed to it there one by one, and the
+// UI thread runs them from the event loop it keeps while the work runs (the channel lets the window paint while
+// it waits for the service).
+class LongWork::WindowThreadDoor final : public CDataAccess {
+public:
+    explicit WindowThreadDoor(CDataAccess& channel) : m_channel(channel) { m_iDbType = channel.m_iDbType; }
+
+    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass([&] { return m_channel.OpenRecordset(std::move(sql), std::move(rs)); });
+    }
+    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass([&] { return m_channel.OpenRecordsetForward(std::move(sql), std::move(rs)); });
+    }
+    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+        return Pass([&] { return m_channel.ExecuteBatch(statements); });
+    }
+    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
+        return Pass([&] { return m_channel.WriteBlob(std::move(spec), bytes); });
+    }
+    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
+        // The channel sends the record as one request: there is nothing to hear of row by row.
+        return Pass([&] { return m_channel.WriteRecord(rows, nullptr); });
+    }
+    bool Execute(std::string sql) override {
+        return Pass([&] { return m_channel.Execute(std::move(sql)); });
+    }
+    std::string QueryValue(std::string sql) override {
+        return Pass([&] { return m_channel.QueryValue(std::move(sql)); });
+    }
+    bool RequestUpdate(std::string version) override {
+        return Pass([&] { return m_channel.RequestUpdate(std::move(version)); });
+    }
+    bool IsRemote() const override { return true; }
+
+private:
+    template <class Request>
+    auto Pass(Request&& request) -> decltype(request()) {
+        decltype(request()) result{};
+        auto run = [&] {
+            result = request();
+            m_strError = m_channel.m_strError;
+            m_iDbType = m_channel.m_iDbType;
+        };
+        if (OnUiThread()) {
+            run();
+        } else {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::BlockingQueuedConnection);
+        }
+        return result;
+    }
+
+    CDataAccess& m_channel;
+};
+
+LongWork::Loan::Loan(CDataAccess& db) : m_db(db) {
+    if (db.IsRemote()) {
+        m_door = std::make_unique<WindowThreadDoor>(db);
+    } else {
+        db.LendTo(std::this_thread::get_id());
+    }
+}
+
+LongWork::Loan::~Loan() {
+    if (!m_door) {
+        m_db.LendTo(std::thread::id());
+    }
+}
+
+CDataAccess& LongWork::Loan::Database() const {
+    return m_door ? *m_door : m_db;
+}
+
 LongWork::LongWork(std::string text, Window window) : m_text(std::move(text)), m_window(window) {}
 
 LongWork::~LongWork() {
@@ -165,6 +240,13 @@ LongWork& LongWork::Disable(QWidget* control) {
 
 bool LongWork::IsRunning() {
     return ui::LongWorkDepth() > 0;
+}
+
+void LongWork::ReadOnDatabase(const std::string& text, std::chrono::milliseconds showAfter, CDataAccess& db,
+                              const std::function<void(CDataAccess&)>& read) {
+    LongWork work(text);
+    work.ShowAfter(showAfter);
+    work.OnDatabase(db, [&read](ui::WorkMonitor&, CDataAccess& lent) { read(lent); });
 }
 
 ui::WorkRunner& LongWork::Runner() {
@@ -183,21 +265,42 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
     Monitor monitor(*this, m_context.get());
     std::exception_ptr error;
     if (onWorker) {
+        // The worker's end is told through a state it shares: once the work is over the worker touches nothing of
+        // this frame, and this thread does not wait for it to exit. On a busy machine the exit of a thread that
+        // has just woken this one may wait for a CPU for a long while, and a join would hold the window meanwhile.
+        struct Finish {
+            std::mutex mutex;
+            bool done = false;
+            QEventLoop* loop = nullptr;
+        };
+        const auto finish = std::make_shared<Finish>();
         QEventLoop loop;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
+        std::thread worker([&body, &monitor, &error, finish] {
             try {
                 body(monitor);
             } catch (...) {
                 error = std::current_exception();
             }
-            done = true;
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            const std::lock_guard lock(finish->mutex);
+            finish->done = true;
+            if (finish->loop != nullptr) {
+                QMetaObject::invokeMethod(finish->loop, &QEventLoop::quit, Qt::QueuedConnection);
+            }
         });
-        if (!done.load()) {
-            loop.exec();
+        worker.detach();
+        bool done = false;
+        {
+            const std::lock_guard lock(finish->mutex);
+            done = finish->done;
+            finish->loop = done ? nullptr : &loop;
         }
-        worker.join();
+        while (!done) {
+            loop.exec();
+            const std::lock_guard lock(finish->mutex);
+            done = finish->done;
+        }
+        const std::lock_guard lock(finish->mutex);
+        finish->loop = nullptr;
     } else {
         try {
             body(monitor);
@@ -266,7 +369,7 @@ void LongWork::ShowWindow() {
         m_wait.release();
         m_progress.release();
     });
-    sys::StallWatch::WaitWindowShown();
+    sys::StallWatch::WaitWindowShown(m_text);
     m_windowShown = true;
 }
 
@@ -328,4 +431,13 @@ void LongWork::ShowText(const std::string& text) {
     } else if (m_progress) {
         m_progress->SetDlgItemText(CDlgProgress::kMessageId, text);
     }
+}
+
+bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements, const std::string& text,
+                              std::chrono::milliseconds showAfter) {
+    LongWork work(text, LongWork::Window::Progress);
+    work.ShowAfter(showAfter);
+    return work.OnDatabase(db, [&statements](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return lent.ExecuteBatch(statements, monitor);
+    });
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class CDataAccess;
 class CDlgProgress;
 class CDlgWait;
 class QObject;
@@ -25,14 +26,20 @@ class QWidget;
 //   LongWork work("正在导入...", LongWork::Window::Progress);     // or the progress window
 //   work.Disable(m_btnImport);                                    // controls that would start it again
 //   bool ok = work.OnWorker([&](ui::WorkMonitor& m) { ...; m.SetPos(50); ...; return ok; });
-//   bool ok = work.InSlices([&](ui::WorkMonitor& m) { for (...) { OneStep(); m.Tick(); } return ok; });
+//   bool ok = work.OnDatabase(*app.m_pDataAccess, [&](ui::WorkMonitor& m, CDataAccess& db) { ...; });
+//   bool ok = work.InSlices([&](ui::WorkMonitor& m) { for (...) { OnePage(); m.Tick(); } return ok; });
 //
 // OnWorker runs the work on a thread of its own while the UI thread keeps its event loop. The work
 // touches no widget and not the program's database connection: it opens what it needs itself (a
-// CAdoDatabase of its own on a data, backup or report file, or on the SQL Server database).
-// InSlices runs the work on the UI thread, for work that needs the program's own connection (an
-// Access-kind database is held exclusively by it): the work calls Tick between slices and the events are
-// pumped there, at most every kPumpInterval.
+// CAdoDatabase of its own on a data, backup or report file).
+// OnDatabase runs work on the program's database the same way, on a worker: work whose cost grows with the
+// data (a subtree, a table, a whole file) never runs on the UI thread. The program's connection is lent to the
+// worker for the while (CDataAccess::LendTo) and refuses the UI thread meanwhile, which only pumps its events;
+// in network mode the work's requests go to the UI thread, where the data channel lives, and wait for the
+// service there with the window painting. The work uses the database it is handed, not the program's pointer.
+// InSlices runs the work on the UI thread, for work that must be done there (drawing pages with the view, a
+// viewer control): the work calls Tick between slices, each bounded by its own work (one page, one row),
+// never by the size of the data, and the events are pumped there, at most every kPumpInterval.
 // Either way, while the work runs its window shows and animates, the controls given to Disable are
 // disabled, and mouse, key and close input to the windows that were open when it began is dropped (not
 // kept for later), so nothing starts the work twice or closes a window under it; a message box that the
@@ -67,9 +74,22 @@ public:
         return Run(true, work);
     }
     template <class Work>
+    auto OnDatabase(CDataAccess& db, Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&> {
+        auto withLoan = [&db, &work](ui::WorkMonitor& monitor) {
+            const Loan loan(db);
+            return work(monitor, loan.Database());
+        };
+        return Run(true, withLoan);
+    }
+    template <class Work>
     auto InSlices(Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
         return Run(false, work);
     }
+
+    // A reading on the program's database for the code below the windows that cannot name this class (a search
+    // box's rows): OnDatabase behind a wait window shown after the delay.
+    static void ReadOnDatabase(const std::string& text, std::chrono::milliseconds showAfter, CDataAccess& db,
+                               const std::function<void(CDataAccess&)>& read);
 
     // Whether any long work runs now.
     static bool IsRunning();
@@ -83,6 +103,22 @@ public:
 private:
     class Monitor;
     class InputGuard;
+    class WindowThreadDoor;
+
+    // The program's database as the worker uses it, for the life of the object (made on the worker): the
+    // database itself, lent to the worker's thread, or the door to the UI thread for the data channel.
+    class Loan {
+    public:
+        explicit Loan(CDataAccess& db);
+        ~Loan();
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+        CDataAccess& Database() const;
+
+    private:
+        CDataAccess& m_db;
+        std::unique_ptr<CDataAccess> m_door;
+    };
 
     template <class Work>
     auto Run(bool onWorker, Work& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
@@ -117,3 +153,9 @@ private:
     bool m_windowShown = false;
     std::chrono::steady_clock::time_point m_lastPump;
 };
+
+// A batch of statements on the program's database (deleting units, persons or archives, clearing all data) as
+// one unit, on a worker behind the progress window, which follows the statements run (with showAfter, only once
+// the batch has run that long). ExecuteBatch's answer; the error text stays in the database.
+bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements, const std::string& text,
+                              std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));

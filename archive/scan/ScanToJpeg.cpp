@@ -34,13 +34,14 @@ bool WritePageJpeg(const scan::Page& page, const std::string& path, JpegOptions&
         return colourLine.data();
     };
     std::string reason;
-    // A page file is a working copy: the record store puts its picture into the database.
+    // A page file is a working copy in the program's own working folder: the record store puts its picture
+    // into the database, and the folder goes with the program.
     const bool written = image::StreamImageFile(
         path,
         [&](const image::ByteSink& sink, std::string& why) {
             return CHImgJpeg::EncodeRowsTo(rows, options, sink, why);
         },
-        image::Durability::NoWait, reason);
+        image::Durability::WorkingFile, reason);
     if (!written) {
         error = reason.empty() ? std::string("图片文件写入失败") : reason;
         return false;

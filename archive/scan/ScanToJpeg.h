@@ -14,7 +14,8 @@ class Scanner;
 // a page file is either whole or absent.
 namespace archivescan {
 
-// Writes the page to the path; false with the reason, leaving no file behind.
+// Writes the page to the path, a working file in the program's own working folder; false with the reason,
+// leaving no file behind.
 bool WritePageJpeg(const scan::Page& page, const std::string& path, JpegOptions& options, std::string& error);
 
 // Scans one page with the open scanner and writes it to the path; on any failure the scan is cancelled

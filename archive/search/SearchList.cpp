@@ -89,8 +89,9 @@ bool LoadResults(CDataAccess& db, ListMode mode, std::string_view searchText, co
     results.clear();
     const bool search = mode == ListMode::Search;
     const std::string sql = search ? SearchStatement(searchText, sqlServer) : PersonListStatement(personId);
+    // The rows are taken as they are read: a search holds the text of one archive at a time.
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset(sql, rs)) {
+    if (!db.OpenRecordsetForward(sql, rs)) {
         return false;
     }
     const bool countHits = search && !IsLevelSearch(searchText);

@@ -35,6 +35,13 @@ std::string CCrc32::ComputeFile(const std::string& path) {
     return text;
 }
 
+std::string GetCrc32String(const void* bytes, std::size_t length) {
+    CCrc32 crc;
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", crc.Compute(bytes, length));
+    return text;
+}
+
 std::string GetFileCrc32String(const std::string& path) {
     CCrc32 crc;
     return crc.ComputeFile(path);

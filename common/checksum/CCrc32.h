@@ -18,3 +18,5 @@ public:
 };
 
 std::string GetFileCrc32String(const std::string& path);
+// The same text for bytes held in memory: the file that would hold them.
+std::string GetCrc32String(const void* bytes, std::size_t length);

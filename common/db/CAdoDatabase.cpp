@@ -4,6 +4,7 @@
 #include "common/db/RequestFields.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Recordset.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 #include <cstdio>
 
@@ -131,6 +132,12 @@ bool CAdoDatabase::IsOpen() const {
     return m_pConnection && m_pConnection->GetState() == ado::adStateOpen;
 }
 
+void CAdoDatabase::LendTo(std::thread::id thread) {
+    if (m_pConnection) {
+        m_pConnection->LendTo(thread);
+    }
+}
+
 bool CAdoDatabase::OpenWith(const std::string& strSql, const ado::RecordsetPtr& pRecordset, long cursorType,
                             long options) {
     if (!m_pConnection || !pRecordset) {
@@ -181,6 +188,14 @@ bool CAdoDatabase::UpgradeFileFormat() {
 }
 
 bool CAdoDatabase::ExecuteBatch(const std::vector<std::string>& arrStatements) {
+    return RunBatch(arrStatements, nullptr);
+}
+
+bool CAdoDatabase::ExecuteBatchReporting(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor) {
+    return RunBatch(arrStatements, monitor);
+}
+
+bool CAdoDatabase::RunBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor) {
     if (!m_pConnection) {
         SetError(NoConnection());
         return false;
@@ -191,11 +206,20 @@ bool CAdoDatabase::ExecuteBatch(const std::vector<std::string>& arrStatements) {
     }
     std::string current;
     bool ok = true;
-    for (const std::string& statement : arrStatements) {
-        current = statement;
-        if (!m_pConnection->Execute(statement, nullptr, ado::adCmdText)) {
+    int shown = -1;
+    for (std::size_t i = 0; i < arrStatements.size(); ++i) {
+        current = arrStatements[i];
+        if (!m_pConnection->Execute(current, nullptr, ado::adCmdText)) {
             ok = false;
             break;
+        }
+        if (monitor != nullptr) {
+            const int percent = static_cast<int>((i + 1) * 100 / arrStatements.size());
+            if (percent != shown) {
+                shown = percent;
+                monitor->SetPos(percent);
+            }
+            monitor->Tick();
         }
     }
     if (ok && m_pConnection->CommitTrans()) {
@@ -244,8 +268,9 @@ ado::RecordsetPtr CAdoDatabase::OpenOwn(const std::string& strSql) {
 
 std::string CAdoDatabase::QueryValue(std::string strSql) {
     std::string result;
-    ado::RecordsetPtr rs = OpenOwn(strSql);
-    if (!rs) {
+    // Only the first row is read: the others are never fetched.
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!OpenWith(strSql, rs, ado::adOpenForwardOnly, ado::adCmdText)) {
         return result;
     }
     if (!rs->IsEOF()) {

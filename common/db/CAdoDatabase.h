@@ -34,10 +34,12 @@ public:
     bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) override;
     bool Execute(std::string strSql) override;
     bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
+    using CDataAccess::ExecuteBatch;
     // Both through ApplyBlobWrite. A record's failure reads "错误原因：" + cause, as the data service answers it.
     bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
     bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
     std::string QueryValue(std::string strSql) override;
+    void LendTo(std::thread::id thread) override;
     // Brings a data file made by an earlier build to the current file format (see
     // ado::Connection::UpgradeFileFormat); nothing to do for server databases.
     bool UpgradeFileFormat();
@@ -64,7 +66,11 @@ public:
     // with a password is then shared by the connections of this process and kept from every other program.
     bool m_bSharedInProcess = false;
 
+protected:
+    bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor) override;
+
 private:
+    bool RunBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor);
     void SetError(const ado::Error& error);
     bool OpenWith(const std::string& strSql, const ado::RecordsetPtr& pRecordset, long cursorType, long options);
     // Opens a recordset of our own for the row queries; null (with the error) on failure.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ui {
@@ -29,6 +30,11 @@ public:
     virtual bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
     // Runs the statements in order as one unit; on a failure none of them is kept.
     virtual bool ExecuteBatch(const std::vector<std::string>& arrStatements);
+    // The same, telling the monitor how far the statements are (SetPos, Tick) where this database runs them one
+    // by one itself; the data channel sends them as one request.
+    bool ExecuteBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor& monitor) {
+        return ExecuteBatchReporting(arrStatements, &monitor);
+    }
     // Writes the blob request (BuildBlobRequest): its statement, then its one row with the bytes in its blob
     // column, all or none. A database of its own runs it in one transaction (the caller's, when one is open)
     // and leaves the blob column without a value when no bytes are given; the data channel sends it as one
@@ -46,9 +52,18 @@ public:
     // True when every operation is a request to the data service (network mode), for the few rows whose
     // content the modes keep apart.
     virtual bool IsRemote() const { return false; }
+    // The runner of long work lends a database of this process to its worker for one step: until it is lent to
+    // none (a default id) again, every other thread is refused. A database of the data service is never lent:
+    // its requests go from the window thread, where its connection lives.
+    virtual void LendTo(std::thread::id /*thread*/) {}
 
     // The database kind; its values belong to the implementation (-1 until one sets it).
     int m_iDbType = -1;
     // The text of the last failure; an implementation writes it, callers read it after a failure.
     std::string m_strError;
+
+protected:
+    virtual bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements, ui::WorkMonitor* /*monitor*/) {
+        return ExecuteBatch(arrStatements);
+    }
 };

@@ -73,7 +73,7 @@ std::unique_ptr<CHImg> CHImg::CHImgSized(int width, int height, int bits, const 
 }
 
 DibHandle CHImg::MakeDib(int width, int height, int bits, const DibHandle* colourSource, bool keepDepth,
-                         std::string* reason) {
+                         std::string* reason, bool rowsOverwritten) {
     if (!(keepDepth && (bits == 16 || bits == 32))) {
         bits = NormalisedBits(bits);
     }
@@ -85,8 +85,8 @@ DibHandle CHImg::MakeDib(int width, int height, int bits, const DibHandle* colou
     }
     const std::uint32_t colours = bits <= 8 ? (1u << bits) : 0;
     const std::int64_t stride = image::DibStride(width, bits);
-    DibHandle dib =
-        DibHandle::Allocate(static_cast<std::size_t>(stride * height + colours * 4 + image::kInfoHeaderSize));
+    const auto size = static_cast<std::size_t>(stride * height + colours * 4 + image::kInfoHeaderSize);
+    DibHandle dib = rowsOverwritten ? DibHandle::AllocateForOverwrite(size) : DibHandle::Allocate(size);
     if (dib.IsNull()) {
         if (reason) {
             *reason = std::string(image::kReasonTooLarge);
@@ -102,6 +102,18 @@ DibHandle CHImg::MakeDib(int width, int height, int bits, const DibHandle* colou
     h.biYPelsPerMeter = image::kNewDibPelsPerMeter;
     h.biClrUsed = colours;
     std::uint8_t* p = dib.Lock();
+    if (rowsOverwritten) {
+        // Only the rows' pixels are the writer's: the colour table and each row's padding are cleared.
+        std::memset(p + image::kInfoHeaderSize, 0, colours * 4);
+        const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8;
+        const auto rowBytes = static_cast<std::size_t>(stride);
+        if (used < rowBytes) {
+            std::uint8_t* rows = p + image::kInfoHeaderSize + colours * 4;
+            for (int y = 0; y < height; ++y) {
+                std::memset(rows + static_cast<std::size_t>(y) * rowBytes + used, 0, rowBytes - used);
+            }
+        }
+    }
     if (colourSource && !colourSource->IsNull()) {
         if (auto src = image::ParseDib(colourSource->Lock(), colourSource->Size());
             src && src->headerSize >= image::kInfoHeaderSize) {
@@ -125,6 +137,10 @@ bool CHImg::Create(int width, int height, int bits, const DibHandle* colourSourc
         return false;
     }
     return Attach(std::move(dib));
+}
+
+DibHandle CHImg::NewDIBForRows(int width, int height, int bits, std::string* reason) {
+    return MakeDib(width, height, bits, nullptr, false, reason, true);
 }
 
 DibHandle CHImg::NewDIB(int width, int height, int bits, const DibHandle* colourSource) const {

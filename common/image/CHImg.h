@@ -41,6 +41,10 @@ public:
     // --- the block ---
     bool Create(int width, int height, int bits, const DibHandle* colourSource);
     DibHandle NewDIB(int width, int height, int bits, const DibHandle* colourSource) const;
+    // A bitmap like Create's whose pixel rows are left for the caller to write whole, as a decoder does
+    // (the colour table and the padding after each row are cleared); null with the reason when it cannot
+    // be made.
+    static DibHandle NewDIBForRows(int width, int height, int bits, std::string* reason = nullptr);
     // Frees the current bitmap and takes the block. A null or empty block, or one whose header does not
     // fit it, is refused: the image is then empty.
     bool Attach(DibHandle dib);
@@ -142,7 +146,7 @@ protected:
     DibHandle Enlarge(double factor) const;
     // A bitmap like Create's, but keeping 16 and 32 bits as they are.
     static DibHandle MakeDib(int width, int height, int bits, const DibHandle* colourSource, bool keepDepth,
-                             std::string* reason = nullptr);
+                             std::string* reason = nullptr, bool rowsOverwritten = false);
 
     DibHandle m_hDib;
     BITMAPINFOHEADER m_bih;

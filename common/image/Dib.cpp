@@ -174,8 +174,21 @@ DibHandle DibHandle::Allocate(std::size_t size) {
     return h;
 }
 
+DibHandle DibHandle::AllocateForOverwrite(std::size_t size) {
+    DibHandle h;
+    if (size == 0) {
+        return h;
+    }
+    try {
+        h.m_bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        h.m_bytes.clear();
+    }
+    return h;
+}
+
 DibHandle DibHandle::FromBytes(const void* data, std::size_t size) {
-    DibHandle h = Allocate(size);
+    DibHandle h = AllocateForOverwrite(size);
     if (!h.IsNull()) {
         std::memcpy(h.m_bytes.data(), data, size);
     }

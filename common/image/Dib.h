@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/DefaultInitAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -92,6 +94,9 @@ public:
     DibHandle() = default;
     // A zero-filled block of the size, or a null handle when it cannot be had.
     static DibHandle Allocate(std::size_t size);
+    // A block of the size whose bytes are left as they come, for a writer that fills every byte of it
+    // (a decoder writing every row); a null handle when it cannot be had.
+    static DibHandle AllocateForOverwrite(std::size_t size);
     static DibHandle FromBytes(const void* data, std::size_t size);
 
     bool IsNull() const { return m_bytes.empty(); }
@@ -101,11 +106,11 @@ public:
     const std::uint8_t* Lock() const { return m_bytes.data(); }
     // Grows or shrinks the block keeping its bytes; false (and the block unchanged) when it cannot.
     bool Resize(std::size_t size);
-    void Free() { std::vector<std::uint8_t>().swap(m_bytes); }
+    void Free() { sys::ByteBuffer().swap(m_bytes); }
     std::string_view Bytes() const { return {reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size()}; }
 
 private:
-    std::vector<std::uint8_t> m_bytes;
+    sys::ByteBuffer m_bytes;
 };
 
 namespace image {

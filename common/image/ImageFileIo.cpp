@@ -32,6 +32,7 @@ bool StreamImageFile(std::string_view path, const FileProducer& produce, Durabil
     }
     sys::ReplacementFile file(p);
     file.SetSyncOnCommit(durability == Durability::WaitForDisk);
+    file.SetRecorded(durability != Durability::WorkingFile);
     if (!file.Open()) {
         return fail();
     }

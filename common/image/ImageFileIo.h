@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/sys/ReplacementFile.h"
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -21,7 +19,9 @@ std::optional<std::string> ReadImageFile(std::string_view path, std::string& rea
 // Whether a picture file written waits until it is on the disk before it takes the old file's place: a file
 // that may be the only copy of its data does. A copy of data the system keeps elsewhere (pages exported
 // from stored records, thumbnails, working files that a record store reads into the database) need not.
-using Durability = sys::Durability;
+// A working file in a folder held by the running program (a scanned page) is not even recorded as a
+// pending output while it is written: the folder goes, with whatever it holds, after a kill.
+enum class Durability { WaitForDisk, NoWait, WorkingFile };
 
 // Writes the bytes as the file: beside it first, then in its place, so a failure leaves no partial file
 // and an old file whole. A file that exists but may not be written is not replaced. On failure the reason

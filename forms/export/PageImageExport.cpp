@@ -4,6 +4,7 @@
 #include "common/image/ImageFileType.h"
 #include "common/image/ImageServices.h"
 #include "forms/hooks/FormServices.h"
+#include "forms/model/PagePictures.h"
 #include "platform/gdi/MemoryDc.h"
 #include "platform/ui/core/WorkRunner.h"
 
@@ -121,6 +122,7 @@ std::string DocumentPageExport::ExportPagesToImage(ui::WorkRunner& runner, const
         page.m_displayNumber = index + 1;
         ServicesScope scope(&view, &Session(), &Dialogs());
         page.Layout();
+        PagePictures::NewRound();
         page.Draw(&view, dc);
         page.m_rect = before;
         page.Layout();

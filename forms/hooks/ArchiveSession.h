@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,8 @@ struct AttachmentFile {
     std::string size;     // WJDX
     std::string date;     // RQ
     std::string localPath;
+    // The file's bytes when they are held in memory instead (a page picture made for the record).
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
 };
 
 struct PageMargins {

@@ -40,6 +40,12 @@ public:
         return true;
     }
 
+    // Whether the view reads and decodes the pictures of the pages it shows before it paints them (off the
+    // window thread); otherwise a picture page reads its picture when it is drawn.
+    virtual bool PreparesPictures() const { return false; }
+    // A picture page was painted without its picture: the view prepares it and paints the page again.
+    virtual void PictureWanted() {}
+
     // Editing support around clicks and row commands.
     virtual void PlaceCellEditor() {}
     virtual void QueueRepaint(const Rect& rect) { (void)rect; }

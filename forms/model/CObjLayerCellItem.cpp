@@ -173,8 +173,8 @@ void CObjLayerCellItem::CollectPendingAttachments(std::vector<AttachmentFile>& f
     for (std::size_t i = 1; i < m_attachments.size(); ++i) {
         const AttachmentRow& row = m_attachments[i];
         if (!row.pendingFile.empty() && !row.fileId.empty()) {
-            files.push_back(
-                {m_secondId, row.fileId, row.fileName, row.remark, row.creator, row.size, row.date, row.pendingFile});
+            files.push_back({m_secondId, row.fileId, row.fileName, row.remark, row.creator, row.size, row.date,
+                             row.pendingFile, nullptr});
         }
         if (!idList.empty()) {
             idList += ",";

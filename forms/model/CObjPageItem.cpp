@@ -1,10 +1,8 @@
 #include "forms/model/CObjPageItem.h"
 
 #include "forms/io/FormArchive.h"
-#include "forms/io/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/RecordSizes.h"
-#include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/util/Numbers.h"
@@ -29,7 +27,9 @@ CObjPageItem::CObjPageItem() = default;
 
 CObjPageItem::CObjPageItem(ForReading tag) : CObjBase(tag), m_rootLayer(tag, nullptr) {}
 
-CObjPageItem::~CObjPageItem() = default;
+CObjPageItem::~CObjPageItem() {
+    PagePictures::Forget(*this);
+}
 
 // --- record ---
 
@@ -41,7 +41,7 @@ void CObjPageItem::Serialize(FormArchive& ar) {
         }
         m_rootLayer.Serialize(ar);
         ar.WriteInt32(m_pageKind);
-        if (!m_pendingImageFile.empty() && m_imageId.empty()) {
+        if (m_pendingImage && m_imageId.empty()) {
             m_imageId = NewGuidString();
         }
         ar.WriteString(m_imageId);
@@ -63,10 +63,8 @@ void CObjPageItem::Serialize(FormArchive& ar) {
     const std::int32_t stamp = ar.Stamp();
     if (stamp > kStampPicture) {
         m_pageKind = ar.ReadInt32();
+        // The picture itself is read when the page is first drawn, printed or exported.
         m_imageId = ar.ReadString();
-        if (!ar.Failed()) {
-            ReadImage();
-        }
     }
     if (stamp > kStampReserved) {
         m_reserved = ar.ReadInt32();
@@ -94,60 +92,118 @@ void CObjPageItem::Serialize(FormArchive& ar) {
 }
 
 std::optional<AttachmentFile> CObjPageItem::PendingImage() const {
-    if (m_pendingImageFile.empty() || m_imageId.empty()) {
+    if (!m_pendingImage || m_imageId.empty()) {
         return std::nullopt;
     }
-    return AttachmentFile{m_secondId,
-                          m_imageId,
-                          CFuncFile::GetFileTitleFromPath(m_pendingImageFile, true),
-                          "",
-                          Session().UserName(),
-                          "",
-                          CFuncString::GetCurrentTimeString(false),
-                          m_pendingImageFile};
-}
-
-void CObjPageItem::ReadImage() {
-    m_image.reset();
-    if (m_imageId.empty()) {
-        return;
-    }
-    auto blob = Session().ReadImageBlob(m_imageId);
-    auto picture = std::make_unique<CHImg>();
-    if (blob && !blob->empty() && picture->LoadFromMemory(blob->data(), blob->size())) {
-        m_image = std::move(picture);
-        return;
-    }
-    m_strImageError = blob && !blob->empty() ? picture->GetLastError() : std::string();
-    ui::MessageBox(m_strImageError.empty() ? "读取图象失败！" : "读取图象失败！\n" + m_strImageError, "提示",
-                   ui::MB_OK | ui::MB_ICONERROR);
+    AttachmentFile file{m_secondId,
+                        m_imageId,
+                        m_pendingImageName,
+                        "",
+                        Session().UserName(),
+                        "",
+                        CFuncString::GetCurrentTimeString(false),
+                        "",
+                        m_pendingImage};
+    return file;
 }
 
 // --- picture pages ---
 
 bool CObjPageItem::LoadBackgroundImage(const std::string& path) {
+    return LoadBackgroundImage(path, image::ApplicationJpegOptions());
+}
+
+bool CObjPageItem::LoadBackgroundImage(const std::string& path, const JpegOptions& options) {
     m_pageKind = kPicturePage;
     m_strImageError.clear();
-    CHImg picture(path, GetImageFileType(path), false);
-    if (picture.IsEmpty()) {
-        m_strImageError = picture.GetLastError();
+    PictureBytes picture = MakePagePicture(path, options, m_strImageError);
+    if (!picture) {
         return false;
     }
-    DibHandle sheet = picture.CreateCompatibleBitmap(kSheetWidth, kSheetHeight);
-    const std::string jpeg = NewWorkingFilePath(".jpg");
-    if (sheet.IsNull() || jpeg.empty() ||
-        !picture.SaveJpeg(sheet, jpeg, image::ApplicationJpegOptions(), false, false)) {
-        m_strImageError = picture.GetLastError();
-        return false;
-    }
-    auto page = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
-    if (page->IsEmpty()) {
-        m_strImageError = page->GetLastError();
-        return false;
-    }
-    m_image = std::move(page);
-    m_pendingImageFile = jpeg;
+    DropPicture();
+    m_image.reset();
+    m_pictureDamaged = false;
+    m_pendingImage = std::move(picture);
+    m_pendingImageName = NewGuidString() + ".jpg";
     return true;
+}
+
+bool CObjPageItem::CanReadPictureAgain() const {
+    return m_pageKind != kFormPage && (m_pendingImage || !m_imageId.empty());
+}
+
+std::size_t CObjPageItem::PictureBytesHeld() const {
+    const std::size_t screen = static_cast<std::size_t>(m_screenPicture.Image().sizeInBytes());
+    return screen + (m_image ? m_image->GetDib().Size() : 0);
+}
+
+void CObjPageItem::DropPicture() {
+    PagePictures::Forget(*this);
+    m_screenPicture = gdi::Bitmap();
+    if (CanReadPictureAgain()) {
+        m_image.reset();
+    }
+}
+
+PictureBytes CObjPageItem::ReadPictureBytes() {
+    if (m_pendingImage) {
+        return m_pendingImage;
+    }
+    m_strImageError.clear();
+    std::optional<std::string> blob = m_imageId.empty() ? std::nullopt : Session().ReadImageBlob(m_imageId);
+    if (!blob || blob->empty()) {
+        return nullptr;
+    }
+    return std::make_shared<const std::vector<std::uint8_t>>(blob->begin(), blob->end());
+}
+
+Rect CObjPageItem::PictureRect() const {
+    return Rect(m_rect.left + 1, m_rect.top, m_rect.right - 1, m_rect.bottom - 2);
+}
+
+bool CObjPageItem::WantsScreenPicture(int width, int height) const {
+    return m_pageKind != kFormPage && !m_pictureDamaged && CanReadPictureAgain() && width > 0 && height > 0 &&
+           (m_screenPicture.Width() != width || m_screenPicture.Height() != height);
+}
+
+void CObjPageItem::TakeScreenPicture(QImage picture) {
+    m_screenPicture = gdi::Bitmap(std::move(picture));
+    PagePictures::Touch(*this);
+}
+
+bool CObjPageItem::LoadPicture() {
+    if (m_image) {
+        return true;
+    }
+    if (m_pictureDamaged || !CanReadPictureAgain()) {
+        return false;
+    }
+    const PictureBytes bytes = ReadPictureBytes();
+    auto picture = std::make_unique<CHImg>();
+    if (!bytes || !picture->LoadFromMemory(bytes->data(), bytes->size())) {
+        PictureFailed(bytes ? picture->GetLastError() : m_strImageError);
+        return false;
+    }
+    m_image = std::move(picture);
+    PagePictures::Touch(*this);
+    return true;
+}
+
+void CObjPageItem::PictureFailed(const std::string& reason) {
+    if (m_pictureDamaged) {
+        return;
+    }
+    m_pictureDamaged = true;
+    m_strImageError = reason;
+    DropPicture();
+    std::string text = "读取图象失败！";
+    if (m_displayNumber > 0) {
+        text += "（第 " + std::to_string(m_displayNumber) + " 页）";
+    }
+    if (!reason.empty()) {
+        text += "\n" + reason;
+    }
+    ui::MessageBox(text, "提示", ui::MB_OK | ui::MB_ICONERROR);
 }
 
 // --- layout ---
@@ -212,6 +268,8 @@ CObjBase* CObjPageItem::HitTest(ItemView* view, unsigned flags, int x, int y) {
 }
 
 void CObjPageItem::ReleaseResources() {
+    PagePictures::Forget(*this);
+    m_screenPicture = gdi::Bitmap();
     m_image.reset();
     m_rootLayer.ReleaseResources();
     m_titles.clear();

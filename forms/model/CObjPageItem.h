@@ -4,7 +4,9 @@
 #include "forms/model/CObjBase.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjPageTitle.h"
+#include "forms/model/PagePictures.h"
 #include "common/image/CHImg.h"
+#include "platform/gdi/Bitmap.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,13 +45,40 @@ public:
     bool ContainsCell(const CObjLayerCellItem* cell) const override;
 
     CObjLayerCellItem* FindFirstCell() const { return m_rootLayer.FindFirstCell(); }
-    // Turns the page into a picture page from a picture file; false (with the reason in m_strImageError)
-    // when the file holds no picture or its page picture cannot be written.
+    // Turns the page into a picture page from a picture file: the picture is stretched to the page and
+    // kept as JPEG bytes (encoded with the options) until the record's store puts it into AD03; false
+    // (with the reason in m_strImageError) when the file holds no picture or it cannot be encoded. Safe on
+    // a worker thread for a page no view shows yet.
+    bool LoadBackgroundImage(const std::string& path, const JpegOptions& options);
     bool LoadBackgroundImage(const std::string& path);
     // The AD03 row that the pending picture goes into, with the record whose document holds the page:
     // the page has to be written first, which gives the picture its id. The picture stays pending until
     // the record's store clears it; nothing when there is none.
     std::optional<AttachmentFile> PendingImage() const;
+
+    // --- the picture of a picture page (PagePictures) ---
+    // Whether the page can read its picture (again) by itself: a stored or a pending one.
+    bool CanReadPictureAgain() const;
+    // The bytes of decoded pixels the page holds.
+    std::size_t PictureBytesHeld() const;
+    // Lets the decoded pixels go, when the page can read its picture again.
+    void DropPicture();
+    // The picture's JPEG bytes: the pending ones, else the stored ones read by the image id; null (the
+    // reason in m_strImageError) when there are none. Reads the database: window thread.
+    PictureBytes ReadPictureBytes();
+    // Where the picture is drawn in the sheet.
+    Rect PictureRect() const;
+    // Whether the page has no screen picture of the size yet and can have one.
+    bool WantsScreenPicture(int width, int height) const;
+    // The picture scaled to its place on the screen, made off the window thread.
+    void TakeScreenPicture(QImage picture);
+    // Reads and decodes the picture when the page holds none (printing, exporting, and views that do not
+    // prepare their pictures); false, with the page shown damaged, when it cannot be had.
+    bool LoadPicture();
+    // The picture cannot be read or decoded: the page shows the damaged mark, and the message naming the
+    // page and the reason is shown once.
+    void PictureFailed(const std::string& reason);
+    bool IsPictureDamaged() const { return m_pictureDamaged; }
     // The lines of the footnote (split at "\n").
     std::int32_t FootnoteLines() const;
 
@@ -67,18 +96,27 @@ public:
     std::int32_t m_tableNumber = 0;
     std::string m_tableNumberText;
     std::int32_t m_pageKind = kFormPage;
-    // AD03 id of the page picture, and a local picture file still to be stored there.
+    // AD03 id of the page picture.
     std::string m_imageId;
-    std::string m_pendingImageFile;
+    // A picture still to be stored in AD03 with the record: the file name it is stored under, and its
+    // JPEG bytes.
+    std::string m_pendingImageName;
+    PictureBytes m_pendingImage;
+    // The decoded picture while the page holds it: printing and exporting draw it.
     std::unique_ptr<CHImg> m_image;
     // Why the last picture could not be read or made.
     std::string m_strImageError;
 
 private:
-    void ReadImage();
+    void DrawPicture(ItemView& view, gdi::Dc& dc);
+    void DrawDamagedMark(gdi::Dc& dc, const Rect& area);
     void DrawTitleArea(ItemView& view, gdi::Dc& dc);
     void DrawFooter(ItemView& view, gdi::Dc& dc);
     void DrawSheet(gdi::Dc& dc);
+
+    // The picture as last drawn on the screen, at its size there.
+    gdi::Bitmap m_screenPicture;
+    bool m_pictureDamaged = false;
 };
 
 } // namespace forms

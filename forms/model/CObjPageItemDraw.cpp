@@ -6,12 +6,16 @@
 #include "forms/model/CObjPageItem.h"
 #include "forms/text/DrawFittedText.h"
 #include "forms/util/Numbers.h"
+#include "common/image/DibPaint.h"
 
 namespace forms {
 
 namespace {
 
 constexpr ColorRef kCropMark = 0xAAAAAA;
+// A picture that cannot be read: crossed out, with the words in the middle.
+constexpr ColorRef kDamagedMark = 0x0000C0;
+constexpr const char* kDamagedText = "图象读取失败";
 constexpr int kCropMarkLength = 20;
 constexpr int kBadgeOpacity = 112;
 constexpr unsigned kOneLineCentred = gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE;
@@ -36,10 +40,7 @@ void CObjPageItem::Draw(ItemView* view, gdi::Dc& dc) {
         DrawSheet(dc);
     }
     if (m_pageKind != kFormPage) {
-        if (m_image && !m_image->IsEmpty()) {
-            m_image->Draw(dc, Rect(m_rect.left + 1, m_rect.top, m_rect.right - 1, m_rect.bottom - 2),
-                          Rect(0, 0, m_image->GetDisplayWidth(), m_image->GetDisplayHeight()));
-        }
+        DrawPicture(v, dc);
         int centre = m_rect.left + m_rect.Width() / 2;
         Rect badge(centre - 35, m_rect.bottom - 30, centre + 35, m_rect.bottom - 10);
         AlphaFillRect(dc, badge, 0, kBadgeOpacity);
@@ -62,6 +63,60 @@ void CObjPageItem::Draw(ItemView* view, gdi::Dc& dc) {
         m_rootLayer.Draw(&v, dc);
     }
     DrawFooter(v, dc);
+}
+
+void CObjPageItem::DrawPicture(ItemView& v, gdi::Dc& dc) {
+    const Rect target = PictureRect();
+    if (target.IsRectEmpty()) {
+        return;
+    }
+    const bool screen = !v.IsPrinting() && !v.IsExporting();
+    // On the screen the picture is drawn as it was scaled for this zoom, once.
+    if (screen && m_screenPicture.Width() == target.Width() && m_screenPicture.Height() == target.Height()) {
+        dc.DrawBitmap(target.left, target.top, m_screenPicture);
+        PagePictures::Touch(*this);
+        return;
+    }
+    if (!m_image || m_image->IsEmpty()) {
+        if (m_pictureDamaged) {
+            DrawDamagedMark(dc, target);
+            return;
+        }
+        if (!CanReadPictureAgain()) {
+            return;
+        }
+        if (screen && v.PreparesPictures()) {
+            // Read and decoded off the window thread; the page is painted again with it.
+            v.PictureWanted();
+            return;
+        }
+        if (!LoadPicture()) {
+            DrawDamagedMark(dc, target);
+            return;
+        }
+    }
+    if (!screen) {
+        m_image->Draw(dc, target, Rect(0, 0, m_image->GetDisplayWidth(), m_image->GetDisplayHeight()));
+        PagePictures::Touch(*this);
+        return;
+    }
+    QImage scaled = ScaleScreenPicture(image::DibToQImage(m_image->GetDib()), target.Width(), target.Height());
+    if (CanReadPictureAgain()) {
+        m_image.reset(); // the screen needs only its own size
+    }
+    TakeScreenPicture(std::move(scaled));
+    dc.DrawBitmap(target.left, target.top, m_screenPicture);
+}
+
+void CObjPageItem::DrawDamagedMark(gdi::Dc& dc, const Rect& area) {
+    DrawLine(dc, area.left, area.top, area.right, area.bottom, kDamagedMark, 1);
+    DrawLine(dc, area.right, area.top, area.left, area.bottom, kDamagedMark, 1);
+    gdi::Font oldFont = dc.SelectObject(gdi::Font("宋体", 14));
+    ColorRef oldColour = dc.SetTextColor(kDamagedMark);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.DrawText(kDamagedText, area, kOneLineCentred);
+    dc.SetTextColor(oldColour);
+    dc.SelectObject(oldFont);
 }
 
 void CObjPageItem::DrawSheet(gdi::Dc& dc) {

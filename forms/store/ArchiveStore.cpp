@@ -1,5 +1,6 @@
 #include "forms/store/ArchiveStore.h"
 
+#include "common/checksum/CCrc32.h"
 #include "common/db/CDataAccess.h"
 #include "platform/sys/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
@@ -31,27 +32,32 @@ Values FileValues(const ArchiveRecord& record, const AttachmentFile& file) {
 }
 
 SharedBytes ReadShared(const std::string& path) {
-    std::optional<std::string> bytes = sys::ReadFileBytes(path, kMaxArchiveFileBytes);
+    std::optional<std::vector<std::uint8_t>> bytes =
+        sys::ReadFileBytesAs<std::vector<std::uint8_t>>(path, kMaxArchiveFileBytes);
     if (!bytes || bytes->empty()) {
         return nullptr;
     }
-    auto shared = std::make_shared<std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
-    bytes.reset();
-    return shared;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
 }
 
 } // namespace
 
-StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
+StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const RecordDocument& document,
                              const RecordExtras& extras, ui::WorkMonitor* monitor) {
     RecordRows rows;
-    rows.record = {RecordValues(record), ReadShared(path)};
-    if (!rows.record.pBlob) {
+    SharedBytes bytes = document.bytes ? document.bytes : ReadShared(document.path);
+    if (!bytes || bytes->empty()) {
         return {StoreFailure::FileUnreadable, kFileUnreadable};
     }
+    rows.record = {RecordValues(record), bytes};
+    for (auto& [column, value] : rows.record.arrValues) {
+        if (column == "wcrc") {
+            value = GetCrc32String(bytes->data(), bytes->size());
+        }
+    }
     for (const AttachmentFile& file : extras.files) {
-        SharedBytes picture = ReadShared(file.localPath);
-        if (!picture) {
+        SharedBytes picture = file.bytes ? file.bytes : ReadShared(file.localPath);
+        if (!picture || picture->empty()) {
             return {StoreFailure::FileUnreadable, std::string(kFileUnreadable) + "：" + file.localPath};
         }
         rows.arrFiles.push_back({FileValues(record, file), std::move(picture)});
@@ -64,6 +70,11 @@ StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const
         return {StoreFailure::Database, db.m_strError};
     }
     return {};
+}
+
+StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
+                             const RecordExtras& extras, ui::WorkMonitor* monitor) {
+    return StoreArchiveRow(db, record, RecordDocument{nullptr, path}, extras, monitor);
 }
 
 } // namespace forms

@@ -5,6 +5,8 @@
 #include "forms/store/ArchiveRecord.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,7 +52,17 @@ struct StoreOutcome {
     bool Stored() const { return failure == StoreFailure::None; }
 };
 
-// The monitor, when given, hears of every file read and every row written.
+// The document a record stores: its bytes as they were made (a form document), or the file that holds
+// them (an office or PDF document, an imported file).
+struct RecordDocument {
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+    std::string path;
+};
+
+// Stores the record with its document: the CRC (wcrc) is taken from the very bytes stored. The monitor,
+// when given, hears of every file read and every row written.
+StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const RecordDocument& document,
+                             const RecordExtras& extras = {}, ui::WorkMonitor* monitor = nullptr);
 StoreOutcome StoreArchiveRow(CDataAccess& db, const ArchiveRecord& record, const std::string& path,
                              const RecordExtras& extras = {}, ui::WorkMonitor* monitor = nullptr);
 

@@ -1,6 +1,5 @@
 #include "forms/store/RecordFiles.h"
 
-#include "common/checksum/CCrc32.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/CObjPageItem.h"
 #include "platform/ui/core/WorkMonitor.h"
@@ -19,23 +18,23 @@ void CollectRecordFiles(const FormDocument::PageList& pages, RecordExtras& extra
 
 void MarkRecordFilesStored(FormDocument::PageList& pages) {
     for (auto& page : pages) {
-        page->m_pendingImageFile.clear();
+        page->m_pendingImage.reset();
+        page->m_pendingImageName.clear();
         page->m_rootLayer.ForEachCell([](CObjLayerCellItem& cell) { cell.AttachmentsStored(); });
     }
 }
 
-StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const std::string& path,
+StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document,
                              FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
                              ui::WorkMonitor* monitor) {
     RecordExtras extras;
     CollectRecordFiles(pages, extras);
     repaint = ApplyStoreWarnings(db, rules, record, level, extras.statements);
     record.zt = std::to_string(level);
-    record.wcrc = GetFileCrc32String(path);
     if (monitor != nullptr) {
         monitor->Tick();
     }
-    StoreOutcome outcome = StoreArchiveRow(db, record, path, extras, monitor);
+    StoreOutcome outcome = StoreArchiveRow(db, record, document, extras, monitor);
     if (outcome.Stored()) {
         MarkRecordFilesStored(pages);
     }

@@ -13,11 +13,11 @@ void CollectRecordFiles(const FormDocument::PageList& pages, RecordExtras& extra
 // After the record is stored: nothing of the pages is pending any more.
 void MarkRecordFilesStored(FormDocument::PageList& pages);
 
-// Stores the record of the pages with its document file: the files the pages hold pending and the warning marks
-// its kind sets on the person's other records go in with its row, and once it is stored nothing of the pages is
+// Stores the record of the pages with its document: the files the pages hold pending and the warning marks its
+// kind sets on the person's other records go in with its row, and once it is stored nothing of the pages is
 // pending. level: the record's warning level, raised by the rules (zt is written from it); repaint: whether the
 // rules set a level the archive window shows at once.
-StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const std::string& path,
+StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document,
                              FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
                              ui::WorkMonitor* monitor = nullptr);
 

@@ -4,6 +4,7 @@
 #include "common/db/CDataAccess.h"
 #include "net/server/ServiceHost.h"
 #include "net/server/StatementGuard.h"
+#include "net/wire/FrameBytes.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/ui/core/WorkMonitor.h"
@@ -12,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,15 +112,24 @@ public:
     // The tables whose rows clients may use.
     void SetServiceTables(std::vector<std::string> tables);
     void SetServiceLimits(wire::HostLimits limits) { m_hostLimits = limits; }
-    // How long the statements of one request may run before they are stopped.
+    // How long the statements of one request may run before they are stopped, and how long of that a
+    // write may wait for its turn at an Access-kind file.
     void SetStatementTimeLimit(std::chrono::milliseconds limit) { m_statementLimit = limit; }
+    void SetWriteWaitLimit(std::chrono::milliseconds limit) { m_writeWaitLimit = limit; }
     void SetAllowedClients(std::vector<net::Cidr> ranges);
     void SetServiceLog(wire::ServiceHost::Log log);
 
     // Opens the database and listens; false with the reason in m_strStatus.
     bool StartListen(const std::string& ip, int port);
-    // Closes every client, the listener and the database.
+    // Closes every client, the listener and the database at once: the requests being served are
+    // interrupted and their replies dropped.
     void StopListen();
+    // Stops while the event loop goes on: no client comes in, the requests being served are interrupted
+    // (their transactions rolled back) and answered, those waiting are refused with a reply, and the
+    // database closes on a thread of its own (an Access-kind file goes back to the rollback journal).
+    // done is called on the event loop when all that is over; a start or a stop before then waits for it.
+    void BeginStopListen(std::function<void()> done);
+    bool IsStopping() const { return m_stopping; }
     bool IsListening() const { return m_bListening; }
     int ListenPort() const;
     std::size_t ClientCount() const;
@@ -141,6 +153,8 @@ private:
 
     // Sends the request and waits for the reply of the next command number.
     Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
+    // The same for a frame already made (a record's, in pieces) of the command.
+    Outcome ExchangeFrame(wire::FrameBytes frame, int command, std::chrono::milliseconds timeout, wire::Message& reply);
     struct Transfer;
     // Sends the transfer's frames and waits for its reply, letting the window paint when that takes long.
     Outcome Carry(Transfer& transfer, wire::Message& reply);
@@ -160,7 +174,11 @@ private:
     void NotifyDisconnected();
     bool OpenServiceDatabase();
     bool OpenServiceConnection(CAdoDatabase& db);
+    // One more connection for a worker, kept with the others; null when it cannot be opened.
+    CAdoDatabase* OpenWorkerConnection();
     void CloseServiceDatabase();
+    // Waits for a database close under way on its thread.
+    void JoinCloser();
 
     ChannelOwner* m_pOwner = nullptr;
     std::unique_ptr<QObject> m_context; // receives the worker's results on the owner's thread
@@ -186,10 +204,17 @@ private:
     wire::StatementGuard m_guard;
     wire::HostLimits m_hostLimits;
     std::chrono::milliseconds m_statementLimit{std::chrono::seconds(60)};
+    std::chrono::milliseconds m_writeWaitLimit{std::chrono::seconds(10)};
     std::vector<net::Cidr> m_allowedClients;
     bool m_allowedSet = false;
     wire::ServiceHost::Log m_serviceLog;
     std::unique_ptr<wire::ServiceHost> m_host;
-    // The service's connections to its database besides m_db: one for each further worker.
+    // The service's connections to its database besides m_db: one for each further worker (more are
+    // opened by the workers when all serve).
+    std::mutex m_workerDbsLock;
     std::vector<std::unique_ptr<CAdoDatabase>> m_workerDbs;
+    // A stop while the event loop goes on: its database close on a thread, and who is told at the end.
+    bool m_stopping = false;
+    std::thread m_closer;
+    std::vector<std::function<void()>> m_stopDone;
 };

@@ -141,7 +141,7 @@ void CDataChannel::OnReadable() {
 
 // One request on its way: what is sent of its frame, and the reply it waits for.
 struct CDataChannel::Transfer {
-    wire::Bytes frame;
+    wire::FrameBytes frame;
     std::size_t sent = 0;
     int expected = 0;
     int other = 0; // a second reply that also ends the wait
@@ -166,10 +166,10 @@ bool CDataChannel::Advance(Transfer& transfer, wire::Message& reply, std::chrono
             monitor->Tick();
         }
         if (!m_bConnected.load()) {
-            return Finish(transfer, transfer.sent < transfer.frame.size() ? Outcome::SendFailed : Outcome::Lost);
+            return Finish(transfer, transfer.sent < transfer.frame.Size() ? Outcome::SendFailed : Outcome::Lost);
         }
         const auto now = std::chrono::steady_clock::now();
-        if (transfer.sent < transfer.frame.size()) {
+        if (transfer.sent < transfer.frame.Size()) {
             // A peer that takes nothing for this long is given up.
             const auto giveUp = transfer.lastSent + kSendStall * (kMaxSendStalls + 1);
             if (now >= giveUp) {
@@ -181,8 +181,8 @@ bool CDataChannel::Advance(Transfer& transfer, wire::Message& reply, std::chrono
             if (!net::WaitWritable(m_hSocket.Fd(), waitFor(giveUp))) {
                 continue;
             }
-            const long n = net::WriteSome(m_hSocket.Fd(), transfer.frame.data() + transfer.sent,
-                                          transfer.frame.size() - transfer.sent);
+            const auto [piece, left] = transfer.frame.From(transfer.sent);
+            const long n = net::WriteSome(m_hSocket.Fd(), piece, left);
             if (n == net::kIoError) {
                 return Finish(transfer, Outcome::SendFailed);
             }
@@ -249,22 +249,27 @@ CDataChannel::Outcome CDataChannel::Exchange(const wire::Message& request, std::
         m_strUnsendable = wire::kOversizedReply;
         return Outcome::Unsendable;
     }
+    std::optional<wire::Bytes> frame = wire::EncodeMessage(request, m_strUnsendable);
+    if (!frame) {
+        return Outcome::Unsendable;
+    }
+    return ExchangeFrame(wire::FrameBytes(std::move(*frame)), request.command, timeout, reply);
+}
+
+CDataChannel::Outcome CDataChannel::ExchangeFrame(wire::FrameBytes frame, int command,
+                                                  std::chrono::milliseconds timeout, wire::Message& reply) {
     // A request made while the window thread waits for another (a timer that fired meanwhile) would take
     // the other's reply or lose its own: it is refused.
     if (m_bExchanging) {
         m_strUnsendable = kRequestPending;
         return Outcome::Unsendable;
     }
-    std::optional<wire::Bytes> frame = wire::EncodeMessage(request, m_strUnsendable);
-    if (!frame) {
-        return Outcome::Unsendable;
-    }
     if (!m_bConnected.load()) {
         return Outcome::SendFailed;
     }
     Transfer transfer;
-    transfer.frame = std::move(*frame);
-    transfer.expected = request.command + 1;
+    transfer.frame = std::move(frame);
+    transfer.expected = command + 1;
     transfer.other = transfer.expected;
     transfer.timeout = timeout;
     return Carry(transfer, reply);
@@ -318,7 +323,7 @@ CDataChannel::Outcome CDataChannel::AskServiceVersion() {
     }
     frames->insert(frames->end(), query->begin(), query->end());
     Transfer asked;
-    asked.frame = std::move(*frames);
+    asked.frame = wire::FrameBytes(std::move(*frames));
     asked.expected = wire::kServiceVersionReply;
     asked.other = wire::kQueryValueReply;
     asked.timeout = m_replyTimeout;

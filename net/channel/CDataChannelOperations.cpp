@@ -79,13 +79,37 @@ bool CDataChannel::WriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
         m_strStatus = wire::kServiceTooOld;
         return false;
     }
-    std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
-    if (!binary) {
+    // The frame shares the rows' pictures and documents and is written to the socket piece by piece: the
+    // record is never held a second time whole.
+    std::optional<wire::FrameBytes> binary = wire::EncodeRecordParts(rows);
+    std::optional<wire::FrameBytes> frame;
+    if (binary) {
+        const std::size_t size = binary->Size();
+        if (size > m_maxRequest) {
+            m_strError = wire::kOversizedReply;
+            m_strStatus = wire::kOversizedReply;
+            return false;
+        }
+        frame = wire::BuildFrame(std::to_string(wire::kStoreRecord) + "|" + std::to_string(wire::kProtocolVersion),
+                                 std::move(*binary));
+    }
+    if (!frame) {
         m_strError = kRecordUnsendable;
         m_strStatus = kRecordUnsendable;
         return false;
     }
-    return SimpleRequest(wire::kStoreRecord, std::to_string(wire::kProtocolVersion), std::move(*binary));
+    wire::Message answer;
+    const Outcome outcome = ExchangeFrame(std::move(*frame), wire::kStoreRecord, m_replyTimeout, answer);
+    if (outcome != Outcome::Replied) {
+        AfterFailure(outcome, true);
+        return false;
+    }
+    if (answer.argument != kSuccess) {
+        m_strError = answer.argument;
+        m_strStatus = answer.argument;
+        return false;
+    }
+    return true;
 }
 
 bool CDataChannel::OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {

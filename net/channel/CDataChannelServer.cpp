@@ -6,6 +6,9 @@
 #include "net/server/RequestExecutor.h"
 #include "platform/net/Addresses.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <algorithm>
 
 namespace {
@@ -15,6 +18,8 @@ constexpr const char* kSocketFailed = "套接字创建失败！";
 constexpr const char* kBindFailed = "绑定端口失败！";
 constexpr const char* kListenFailed = "监听端口失败！";
 constexpr const char* kUpdateFile = "Component/VELM";
+// What the service's connections to an Access-kind file hold besides results: their page caches.
+constexpr std::size_t kDatabaseCaches = 64u << 20;
 
 // A plain file name: the database lies in the service's own data folder and nowhere else.
 bool IsPlainFileName(const std::string& name) {
@@ -52,18 +57,33 @@ void CDataChannel::SetServiceLog(wire::ServiceHost::Log log) {
 
 bool CDataChannel::OpenServiceDatabase() {
     CloseServiceDatabase();
-    // A connection for each worker, so that a long statement holds one of them and not the database.
+    // A connection for each worker kept, so that a long statement holds one of them and not the database.
     const std::size_t count = std::max<std::size_t>(m_hostLimits.workers, 1);
     bool connected = OpenServiceConnection(m_db);
     while (connected && 1 + m_workerDbs.size() < count) {
-        m_workerDbs.push_back(std::make_unique<CAdoDatabase>());
-        connected = OpenServiceConnection(*m_workerDbs.back());
+        connected = OpenWorkerConnection() != nullptr;
     }
     if (!connected) {
+        // The cause goes with it: a file held by another program names that program.
+        const std::string cause =
+            m_db.m_pConnection ? CAdoDatabase::ErrorCause(m_db.m_pConnection->GetLastError()) : std::string();
         CloseServiceDatabase();
-        m_strStatus = kDatabaseFailed;
+        m_strStatus = kDatabaseFailed + cause;
+        if (m_serviceLog) {
+            m_serviceLog("cannot open the database: " + (cause.empty() ? std::string("no such file") : cause));
+        }
     }
     return connected;
+}
+
+CAdoDatabase* CDataChannel::OpenWorkerConnection() {
+    auto db = std::make_unique<CAdoDatabase>();
+    if (!OpenServiceConnection(*db)) {
+        return nullptr;
+    }
+    const std::lock_guard<std::mutex> hold(m_workerDbsLock);
+    m_workerDbs.push_back(std::move(db));
+    return m_workerDbs.back().get();
 }
 
 bool CDataChannel::OpenServiceConnection(CAdoDatabase& db) {
@@ -89,12 +109,26 @@ bool CDataChannel::OpenServiceConnection(CAdoDatabase& db) {
 
 void CDataChannel::CloseServiceDatabase() {
     // The first connection closes last: it takes an Access-kind file back to the rollback journal.
-    m_workerDbs.clear();
+    std::vector<std::unique_ptr<CAdoDatabase>> workers;
+    {
+        const std::lock_guard<std::mutex> hold(m_workerDbsLock);
+        workers.swap(m_workerDbs);
+    }
+    workers.clear();
     m_db.Close();
+}
+
+void CDataChannel::JoinCloser() {
+    if (m_closer.joinable()) {
+        m_closer.join();
+    }
 }
 
 bool CDataChannel::StartListen(const std::string& ip, int port) {
     StopListen();
+    // No statement of a client makes a value longer than the largest reply (each connection's limit), and
+    // all of them together hold no more than one such reply and their caches.
+    ado::Connection::LimitDatabaseMemory(m_maxReply + kDatabaseCaches);
     if (!OpenServiceDatabase()) {
         return false;
     }
@@ -107,8 +141,14 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
     auto executor = std::make_shared<wire::RequestExecutor>(std::move(databases), m_guard,
                                                             m_strServiceFolder + kUpdateFile, m_maxReply);
     executor->SetStatementTimeLimit(m_statementLimit);
+    executor->SetWriteWaitLimit(m_writeWaitLimit);
+    executor->SetConnect([this] { return OpenWorkerConnection(); },
+                         std::max(m_hostLimits.maxWorkers, m_hostLimits.workers));
     m_host = std::make_unique<wire::ServiceHost>(
-        [executor](const wire::Message& request) { return executor->ServeInTime(request); }, m_hostLimits);
+        wire::ServiceHost::Serve([executor](const wire::Message& request, wire::RequestControl& control) {
+            return executor->ServeInTime(request, control);
+        }),
+        m_hostLimits);
     if (m_allowedSet) {
         m_host->SetAllowedClients(m_allowedClients);
     }
@@ -129,8 +169,52 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
 
 void CDataChannel::StopListen() {
     m_host.reset();
+    JoinCloser();
     m_bListening = false;
+    m_stopping = false;
+    // A stop that was under way is over: no one waits for its end any more.
+    m_stopDone.clear();
     CloseServiceDatabase();
+}
+
+void CDataChannel::BeginStopListen(std::function<void()> done) {
+    if (done) {
+        m_stopDone.push_back(std::move(done));
+    }
+    if (m_stopping) {
+        return;
+    }
+    m_stopping = true;
+    auto finish = [this] {
+        // The host's workers are back: nothing uses the database any more. Closing it may write (the
+        // journal of an Access-kind file), so it closes on a thread of its own.
+        m_host.reset();
+        m_bListening = false;
+        JoinCloser();
+        QPointer<QObject> context(m_context.get());
+        m_closer = std::thread([this, context] {
+            CloseServiceDatabase();
+            if (context) {
+                QMetaObject::invokeMethod(
+                    context.data(),
+                    [this] {
+                        JoinCloser();
+                        m_stopping = false;
+                        std::vector<std::function<void()>> done;
+                        done.swap(m_stopDone);
+                        for (const std::function<void()>& tell : done) {
+                            tell();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    };
+    if (m_host) {
+        m_host->BeginStop(finish);
+    } else {
+        QMetaObject::invokeMethod(m_context.get(), finish, Qt::QueuedConnection);
+    }
 }
 
 int CDataChannel::ListenPort() const {

@@ -12,6 +12,10 @@
 #include "platform/ado/sql/SqlLexer.h"
 #include "platform/sys/FileBytes.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 namespace wire {
 namespace {
 
@@ -19,6 +23,9 @@ constexpr const char* kSuccess = "1";
 constexpr const char* kNoUpdate = "0";
 constexpr const char* kReplyTooLarge = "错误原因:查询结果超过允许的长度";
 constexpr const char* kImageFailed = "错误原因:查询结果无法保存";
+constexpr const char* kDatabaseUnavailable = "错误原因:连接数据库失败！";
+// How often a request waiting for a connection or for the write turn looks whether it was called off.
+constexpr std::chrono::milliseconds kCancelCheck{50};
 
 using ado::sql::Token;
 
@@ -67,6 +74,18 @@ RequestExecutor::RequestExecutor(std::vector<CAdoDatabase*> databases, const Sta
     : m_databases(std::move(databases)), m_guard(guard), m_updateFile(std::move(updateFile)),
       m_maxReplyBinary(maxReplyBinary), m_free(m_databases) {}
 
+bool RequestExecutor::OnSqlite() {
+    const std::lock_guard<std::mutex> hold(m_freeLock);
+    const CAdoDatabase* first = m_databases.front();
+    return first->m_pConnection && first->m_pConnection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite;
+}
+
+void RequestExecutor::SetConnect(Connect connect, std::size_t most) {
+    const std::lock_guard<std::mutex> hold(m_freeLock);
+    m_connect = std::move(connect);
+    m_most = most;
+}
+
 std::optional<Message> RequestExecutor::Serve(const Message& request) {
     return Serve(*m_databases.front(), request);
 }
@@ -94,12 +113,33 @@ std::optional<Message> RequestExecutor::Serve(CAdoDatabase& db, const Message& r
     }
 }
 
-CAdoDatabase& RequestExecutor::Take() {
+CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error) {
     std::unique_lock<std::mutex> hold(m_freeLock);
-    m_freed.wait(hold, [this] { return !m_free.empty(); });
-    CAdoDatabase* db = m_free.back();
-    m_free.pop_back();
-    return *db;
+    for (;;) {
+        if (!m_free.empty()) {
+            CAdoDatabase* db = m_free.back();
+            m_free.pop_back();
+            return db;
+        }
+        if (m_connect && m_databases.size() + m_opening < m_most) {
+            // All serve: one more, opened outside the lock (it may take a moment).
+            ++m_opening;
+            const Connect connect = m_connect;
+            hold.unlock();
+            CAdoDatabase* db = connect();
+            hold.lock();
+            --m_opening;
+            if (db != nullptr) {
+                m_databases.push_back(db);
+                return db;
+            }
+            error = kDatabaseUnavailable;
+        }
+        if (control.Cancelled() || !error.empty()) {
+            return nullptr;
+        }
+        m_freed.wait_for(hold, kCancelCheck);
+    }
 }
 
 void RequestExecutor::GiveBack(CAdoDatabase& db) {
@@ -110,34 +150,124 @@ void RequestExecutor::GiveBack(CAdoDatabase& db) {
     m_freed.notify_one();
 }
 
+bool RequestExecutor::TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control) {
+    std::unique_lock<std::mutex> hold(m_writeLock);
+    while (m_writing) {
+        const auto now = std::chrono::steady_clock::now();
+        if (control.Cancelled() || now >= until) {
+            return false;
+        }
+        m_writeFreed.wait_until(hold, std::min(until, now + kCancelCheck));
+    }
+    m_writing = true;
+    return true;
+}
+
+void RequestExecutor::GiveWriteTurn() {
+    {
+        const std::lock_guard<std::mutex> hold(m_writeLock);
+        m_writing = false;
+    }
+    m_writeFreed.notify_one();
+}
+
+bool RequestExecutor::MayBuild(std::size_t& held, std::size_t bytes, const RequestControl& control) {
+    if (bytes > m_maxReplyBinary) {
+        return false;
+    }
+    if (bytes <= held) {
+        return true;
+    }
+    const std::lock_guard<std::mutex> hold(m_buildLock);
+    const std::size_t more = bytes - held;
+    if (m_building + more + control.UnsentNow() > control.ReplyAllowance()) {
+        return false;
+    }
+    m_building += more;
+    held = bytes;
+    return true;
+}
+
+void RequestExecutor::GiveBackBuilt(std::size_t held) {
+    const std::lock_guard<std::mutex> hold(m_buildLock);
+    m_building -= held;
+}
+
 std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
+    RequestControl control;
+    return ServeInTime(request, control);
+}
+
+std::optional<Message> RequestExecutor::ServeInTime(const Message& request, RequestControl& control) {
     if (request.command == kRequestUpdate || request.command == kServiceVersion) {
         return Serve(request); // no statement: nothing of the database is used
     }
-    CAdoDatabase& db = Take();
+    const auto calledOff = [&]() -> std::optional<Message> {
+        const std::string why = control.Why();
+        return why.empty() ? std::nullopt : std::optional<Message>(Reply(request.command, why));
+    };
+    if (control.Cancelled()) {
+        return calledOff();
+    }
+    // The request's time runs from now: waiting for the write turn counts.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + m_timeLimit;
+    // SQLite lets one connection write at a time; the others would fail after a short wait instead of
+    // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none.
+    const bool writes = OnSqlite() && !OnlyReads(request);
+    if (writes && !TakeWriteTurn(std::min(deadline, start + m_writeWait), control)) {
+        return control.Cancelled() ? calledOff() : std::optional<Message>(Reply(request.command, kDatabaseBusy));
+    }
+    struct Turn {
+        RequestExecutor& executor;
+        bool held;
+        ~Turn() {
+            if (held) {
+                executor.GiveWriteTurn();
+            }
+        }
+    } turn{*this, writes};
+    std::string unavailable;
+    CAdoDatabase* db = Take(control, unavailable);
+    if (db == nullptr) {
+        return control.Cancelled() ? calledOff() : std::optional<Message>(Reply(request.command, unavailable));
+    }
     struct Return {
         RequestExecutor& executor;
         CAdoDatabase& db;
         ~Return() { executor.GiveBack(db); }
-    } giveBack{*this, db};
-    const ado::ConnectionPtr connection = db.m_pConnection;
-    // SQLite lets one connection write at a time; the others would fail after a short wait instead of
-    // waiting for their turn.
-    std::unique_lock<std::mutex> writing(m_writing, std::defer_lock);
-    if (connection && connection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite && !OnlyReads(request)) {
-        writing.lock();
-    }
+    } giveBack{*this, *db};
+    const ado::ConnectionPtr connection = db->m_pConnection;
     if (connection) {
-        connection->SetDeadline(std::chrono::steady_clock::now() + m_timeLimit);
-    }
-    std::optional<Message> reply = Serve(db, request);
-    if (connection) {
-        // A statement stopped for the time limit fails; one that finished is answered as it went.
-        if (reply && connection->StoppedByDeadline() && reply->argument != kSuccess) {
-            reply = Reply(request.command, kStatementTimedOut);
+        connection->SetDeadline(deadline);
+        if (!control.SetInterrupt([connection] { connection->Interrupt(); })) {
+            connection->SetDeadline(std::nullopt);
+            return calledOff();
         }
+    }
+    // What its statements read counts toward the reply memory until the host has its reply.
+    auto held = std::make_shared<std::size_t>(0);
+    if (connection) {
+        connection->SetResultGuard(
+            [this, held, &control](std::size_t bytes) { return MayBuild(*held, bytes, control); }, m_maxReplyBinary);
+    }
+    std::optional<Message> reply = Serve(*db, request);
+    control.ClearInterrupt();
+    if (connection) {
+        connection->SetResultGuard(nullptr, 0);
+    }
+    control.HoldUntilSent([this, held] { GiveBackBuilt(*held); });
+    if (connection) {
+        // What it left unfinished goes: a failure changes nothing.
         if (connection->InTransaction()) {
             connection->RollbackTrans();
+        }
+        // A request called off or stopped for the time limit fails; one that finished is answered as it went.
+        const bool failed = reply && (reply->argument != kSuccess || request.command == kQueryValue);
+        if (failed && control.Cancelled()) {
+            reply = calledOff();
+        } else if (reply && reply->argument != kSuccess && connection->StoppedByDeadline()) {
+            reply = Reply(request.command, kStatementTimedOut);
         }
         connection->SetDeadline(std::nullopt);
     }
@@ -165,21 +295,23 @@ Message RequestExecutor::OpenRecordset(CAdoDatabase& db, const std::string& sql)
     if (!m_guard.IsAllowed(sql)) {
         return Reply(kOpenRecordset, kStatementRefused);
     }
+    // The rows are read as the image is written: the image is all the reply holds.
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    rs->SetCursorLocation(ado::adUseClient);
-    if (!db.OpenRecordset(sql, rs)) {
-        return Reply(kOpenRecordset, db.m_strError);
+    if (!db.OpenRecordsetForward(sql, rs)) {
+        return Reply(kOpenRecordset,
+                     rs->GetLastError().GetCode() == ado::kErrOutOfMemory ? std::string(kOutOfMemory) : db.m_strError);
     }
     ado::Bytes image;
     const bool saved = rs->Save(image);
+    const ado::HResult failure = saved ? 0 : rs->GetLastError().GetCode();
     rs->Close();
     if (!saved) {
-        return Reply(kOpenRecordset, kImageFailed);
+        return Reply(kOpenRecordset, failure == ado::kErrOutOfMemory ? kOutOfMemory : kImageFailed);
     }
     if (image.size() > m_maxReplyBinary) {
         return Reply(kOpenRecordset, kReplyTooLarge);
     }
-    return Reply(kOpenRecordset, kSuccess, Bytes(image.begin(), image.end()));
+    return Reply(kOpenRecordset, kSuccess, std::move(image));
 }
 
 std::string RequestExecutor::QueryValue(CAdoDatabase& db, const std::string& sql) {
@@ -204,15 +336,31 @@ std::string RequestExecutor::WriteBlob(CAdoDatabase& db, const std::string& argu
     return kSuccess;
 }
 
+std::string RequestExecutor::OfferedVersion() {
+    struct stat st {};
+    if (::stat(m_updateFile.c_str(), &st) != 0) {
+        return {};
+    }
+    const std::vector<std::int64_t> stamp{static_cast<std::int64_t>(st.st_dev), static_cast<std::int64_t>(st.st_ino),
+                                          static_cast<std::int64_t>(st.st_size), st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    const std::lock_guard<std::mutex> hold(m_updateLock);
+    if (stamp != m_updateStamp) {
+        // Read once per change of the file, not for every client that asks.
+        m_updateVersion = CFuncFile::GetFileVersionString(m_updateFile);
+        m_updateStamp = stamp;
+    }
+    return m_updateVersion;
+}
+
 Message RequestExecutor::OfferUpdate(const std::string& clientVersion) {
     if (m_updateFile.empty() || !CFuncFile::PathExists(m_updateFile)) {
         return Reply(kRequestUpdate, kNoUpdate);
     }
-    const std::string offered = CFuncFile::GetFileVersionString(m_updateFile);
+    const std::string offered = OfferedVersion();
     if (offered.empty() || CFuncSystem::CompareDottedVersions(clientVersion, offered) != 1) {
         return Reply(kRequestUpdate, kNoUpdate);
     }
-    const std::optional<std::string> bytes = sys::ReadFileBytes(m_updateFile, m_maxReplyBinary);
+    std::optional<std::string> bytes = sys::ReadFileBytes(m_updateFile, m_maxReplyBinary);
     if (!bytes || bytes->empty()) {
         return Reply(kRequestUpdate, kNoUpdate);
     }

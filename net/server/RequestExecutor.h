@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/server/RequestControl.h"
 #include "net/server/StatementGuard.h"
 #include "net/wire/Message.h"
 
@@ -7,6 +8,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +24,10 @@ namespace wire {
 
 class RequestExecutor {
 public:
+    // One more connection to the service's database, opened and restricted as the first, which its
+    // owner keeps open as long as this executor lives; null when it cannot be opened.
+    using Connect = std::function<CAdoDatabase*()>;
+
     // updateFile: the newer main program the service offers (it may be missing); maxReplyBinary: the
     // largest binary part a reply may carry.
     RequestExecutor(CAdoDatabase& db, const StatementGuard& guard, std::string updateFile, std::size_t maxReplyBinary);
@@ -28,22 +35,43 @@ public:
     RequestExecutor(std::vector<CAdoDatabase*> databases, const StatementGuard& guard, std::string updateFile,
                     std::size_t maxReplyBinary);
 
+    // Lets ServeInTime open more connections when all serve, up to `most` in all.
+    void SetConnect(Connect connect, std::size_t most);
+
     // The reply to a request, on the first connection; nothing for a command that is no request (replies
     // and unknown numbers are ignored).
     std::optional<Message> Serve(const Message& request);
 
     // Serve for the service's workers: each request takes a free connection, and its statements stop once
     // the time limit is over, answered with kStatementTimedOut. On an Access-kind file the requests that
-    // only read go beside each other and beside one that writes; those that write go one at a time. Safe
-    // from several threads.
+    // only read go beside each other and beside one that writes; those that write go one at a time, and
+    // the wait for that turn counts toward the time limit and lasts at most the write wait, after which
+    // the write is answered kDatabaseBusy with nothing done. A request called off through its control
+    // is answered with the control's reason (its transaction rolled back) unless it had already done all
+    // it was asked. Safe from several threads.
+    std::optional<Message> ServeInTime(const Message& request, RequestControl& control);
     std::optional<Message> ServeInTime(const Message& request);
     void SetStatementTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    void SetWriteWaitLimit(std::chrono::milliseconds limit) { m_writeWait = limit; }
 
 private:
     std::optional<Message> Serve(CAdoDatabase& db, const Message& request);
-    // A free connection, waiting for one when all serve.
-    CAdoDatabase& Take();
+    // A free connection, opening one more or waiting for one when all serve; null when none can be had
+    // before the request is called off.
+    CAdoDatabase* Take(RequestControl& control, std::string& error);
     void GiveBack(CAdoDatabase& db);
+    // The one writer's turn of an Access-kind file, waited for until the time given; false when it did
+    // not come in time or the request was called off.
+    bool TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control);
+    void GiveWriteTurn();
+    // Whether the database is an Access-kind file (one writer at a time).
+    bool OnSqlite();
+
+    // Whether a statement of a request may have read so many bytes of results: no more than the largest
+    // reply, and with what other requests build and the replies unsent, no more than the request's
+    // allowance. held: what the request has counted so far.
+    bool MayBuild(std::size_t& held, std::size_t bytes, const RequestControl& control);
+    void GiveBackBuilt(std::size_t held);
 
     std::string Execute(CAdoDatabase& db, const std::string& sql);
     std::string ExecuteBatch(CAdoDatabase& db, const std::string& argument);
@@ -51,17 +79,32 @@ private:
     std::string QueryValue(CAdoDatabase& db, const std::string& sql);
     std::string WriteBlob(CAdoDatabase& db, const std::string& argument, const Bytes& blob);
     Message OfferUpdate(const std::string& clientVersion);
+    // The version of the update file, read again only when the file has changed.
+    std::string OfferedVersion();
 
     std::vector<CAdoDatabase*> m_databases;
     const StatementGuard& m_guard;
     std::string m_updateFile;
     std::size_t m_maxReplyBinary;
     std::chrono::milliseconds m_timeLimit{std::chrono::seconds(60)};
+    std::chrono::milliseconds m_writeWait{std::chrono::seconds(10)};
     std::mutex m_freeLock;
     std::condition_variable m_freed;
     std::vector<CAdoDatabase*> m_free;
+    Connect m_connect;
+    std::size_t m_most = 0;
+    std::size_t m_opening = 0;
+    // The result bytes the requests being served have read, of all of them.
+    std::mutex m_buildLock;
+    std::size_t m_building = 0;
     // The one writer of an Access-kind file.
-    std::mutex m_writing;
+    std::mutex m_writeLock;
+    std::condition_variable m_writeFreed;
+    bool m_writing = false;
+    // The update file as last read: its identity (device, inode, size, change time) and version.
+    std::mutex m_updateLock;
+    std::vector<std::int64_t> m_updateStamp;
+    std::string m_updateVersion;
 };
 
 } // namespace wire

@@ -2,16 +2,14 @@
 
 #include "net/server/WorkerPool.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
-#include <map>
 #include <new>
-#include <tuple>
 
 namespace wire {
 namespace {
@@ -25,8 +23,9 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
-// How long an address whose client was closed for leaving its replies untaken does not count as quiet.
-constexpr std::chrono::seconds kSlowAddressMemory{60};
+// A request served longer than this runs at a lower priority than the others; how often that is looked at.
+constexpr std::chrono::milliseconds kLongRequest{100};
+constexpr std::chrono::milliseconds kPriorityWatch{50};
 // While the pending budget is full, a connection holding up to this much is still read: a short request
 // gets through.
 constexpr std::size_t kReadWhileFull = 256u << 10;
@@ -46,6 +45,12 @@ std::size_t WithinFileLimit(std::size_t wanted) {
     return std::min(wanted, files > kSpareFiles ? files - kSpareFiles : std::size_t{1});
 }
 
+// The update offer and the protocol version are answered from memory and the program folder: they never
+// wait for a worker of the database.
+Lane LaneOf(int command) {
+    return command == kRequestUpdate || command == kServiceVersion ? Lane::Light : Lane::Database;
+}
+
 } // namespace
 
 struct ServiceHost::Connection {
@@ -63,17 +68,16 @@ struct ServiceHost::Connection {
     TimePoint frameSince;
     std::size_t frameBytes = 0;
     bool framed = false; // a whole request has come
-    // A worker serves its request; its next one waits.
+    // A whole request waiting for its turn.
+    std::optional<Message> held;
+    // A worker serves its request (since dispatchedAt); its next one waits.
     bool busy = false;
-    // Its next request waits until the unsent replies fall below their cap.
-    bool waiting = false;
+    TimePoint dispatchedAt;
+    std::shared_ptr<RequestControl> control;
     // Not read while the bytes of unfinished frames are over their cap.
     bool overBudget = false;
     bool closing = false;
-    std::size_t held = 0;        // its part of the pending total
-    std::uint64_t sentBytes = 0; // reply bytes it was given: the fewer, the sooner its request is served
-    // Read by the workers: a request of a client that has gone is not served.
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+    std::size_t counted = 0; // its part of the pending total
     // The taking of its reply: the unsent bytes at the start of the watched stretch and when that began,
     // the last time any byte was taken, and whether the last stretch went below the slow rate.
     std::size_t sendMark = 0;
@@ -90,11 +94,15 @@ struct ServiceHost::Connection {
         frameSince = now;
         frameBytes = 0;
     }
-    bool HeldBack() const { return busy || waiting || overBudget || socket->PendingBytes() > 0; }
+    bool HeldBack() const { return busy || held || overBudget || socket->PendingBytes() > 0; }
 };
 
 ServiceHost::ServiceHost(Serve serve, HostLimits limits)
     : m_serve(std::move(serve)), m_limits(limits), m_allowed(net::HostSubnets()) {}
+
+ServiceHost::ServiceHost(SimpleServe serve, HostLimits limits)
+    : ServiceHost(Serve([serve = std::move(serve)](const Message& request, RequestControl&) { return serve(request); }),
+                  limits) {}
 
 ServiceHost::~ServiceHost() {
     Stop();
@@ -118,109 +126,146 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     }
     m_port = net::LocalPort(socket.Fd());
     m_listener = std::make_unique<net::Listener>(std::move(socket), [this] { OnAcceptable(); });
-    m_accepting = true;
     m_acceptFailing = false;
-    m_connectionCap = WithinFileLimit(std::max<std::size_t>(m_limits.maxConnections, 1));
+    m_stopping = false;
+    m_stopped = false;
+    AdmissionLimits rules;
+    rules.workers = std::max<std::size_t>(m_limits.workers, 1);
+    rules.maxWorkers = std::max(m_limits.maxWorkers, rules.workers);
+    rules.maxConnections = WithinFileLimit(std::max<std::size_t>(m_limits.maxConnections, 1));
+    rules.maxConnectionsPerAddress = m_limits.maxConnectionsPerAddress;
+    rules.maxUnsentBytes = m_limits.maxUnsentBytes;
+    m_admission = std::make_unique<Admission>(rules);
     m_sweeper = std::make_unique<QTimer>();
     QObject::connect(m_sweeper.get(), &QTimer::timeout, m_sweeper.get(), [this] { Sweep(); });
     m_sweeper->start(static_cast<int>(m_limits.sweepPeriod.count()));
-    if (m_limits.workers > 0) {
-        m_pool = std::make_unique<WorkerPool>(m_limits.workers);
-    }
+    // Runs only while requests are served.
+    m_priorityWatch = std::make_unique<QTimer>();
+    m_priorityWatch->setInterval(static_cast<int>(kPriorityWatch.count()));
+    QObject::connect(m_priorityWatch.get(), &QTimer::timeout, m_priorityWatch.get(), [this] { LowerLongRequests(); });
+    m_pool = std::make_unique<WorkerPool>(rules.maxWorkers);
+    m_light = std::make_unique<WorkerPool>(1);
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
-    Write("at most " + std::to_string(m_connectionCap) + " clients at once, " +
+    Write("at most " + std::to_string(rules.maxConnections) + " clients at once, " +
           std::to_string(m_limits.maxConnectionsPerAddress) + " from one address");
     return true;
 }
 
 void ServiceHost::Stop() {
-    // The requests being served finish first: their results then go with the receiver.
-    m_pool.reset();
-    m_inFlight = 0;
-    m_connections.clear();
-    m_pendingBytes = 0;
-    m_pendingFullSince.reset();
-    m_slowAddresses.clear();
-    if (m_listener) {
-        Write("stopped listening");
-    }
+    const bool wasListening = (m_listener || m_stopping) && !m_stopped;
+    m_stopping = true;
     m_listener.reset();
-    m_sweeper.reset();
-    m_port = 0;
-}
-
-std::size_t ServiceHost::LiveConnections() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_connections.begin(), m_connections.end(),
-                      [](const std::unique_ptr<Connection>& c) { return !c->gone && c->refusal.empty(); }));
-}
-
-std::size_t ServiceHost::RefusingConnections() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_connections.begin(), m_connections.end(),
-                      [](const std::unique_ptr<Connection>& c) { return !c->gone && !c->refusal.empty(); }));
-}
-
-std::size_t ServiceHost::ConnectionsFrom(const std::string& peer) const {
-    return static_cast<std::size_t>(
-        std::count_if(m_connections.begin(), m_connections.end(), [&](const std::unique_ptr<Connection>& c) {
-            return !c->gone && c->refusal.empty() && c->peer == peer;
-        }));
-}
-
-std::size_t ServiceHost::UnsentBytes() const {
-    std::size_t total = 0;
-    for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (!c->gone) {
-            total += c->socket->PendingBytes();
+    for (const auto& [id, c] : m_connections) {
+        if (c->control) {
+            c->control->Cancel(kServiceStopping);
         }
     }
-    return total;
+    // The requests being served end at once; their results go with the receiver.
+    m_pool.reset();
+    m_light.reset();
+    m_inFlight = 0;
+    m_connections.clear();
+    m_admission.reset();
+    m_unsentGauge->store(0);
+    m_pendingBytes = 0;
+    m_overBudget = 0;
+    m_refusing = 0;
+    m_pendingFullSince.reset();
+    m_onStopped = nullptr;
+    if (wasListening) {
+        Write("stopped listening");
+    }
+    m_sweeper.reset();
+    m_priorityWatch.reset();
+    m_serving.clear();
+    m_port = 0;
+    m_stopping = false;
+    m_stopped = true;
+}
+
+void ServiceHost::BeginStop(std::function<void()> done) {
+    m_onStopped = std::move(done);
+    if (m_stopped || !m_sweeper) {
+        FinishStopIfDone(true);
+        return;
+    }
+    if (m_stopping) {
+        return; // done once the stop under way ends
+    }
+    m_stopping = true;
+    m_flushOver = false;
+    m_listener.reset();
+    Write("stopping");
+    for (const auto& [id, p] : m_connections) {
+        Connection& c = *p;
+        if (c.gone) {
+            continue;
+        }
+        if (c.busy) {
+            // Interrupted now, answered and closed once its worker is back.
+            c.control->Cancel(kServiceStopping);
+            continue;
+        }
+        if (c.held) {
+            Answer(c, Message{c.held->command + 1, kServiceStopping, {}});
+        }
+        CloseAfterReplies(c, "the service stops");
+    }
+    QTimer::singleShot(m_limits.stopFlushLimit, m_sweeper.get(), [this] { FinishStopIfDone(true); });
+    FinishStopIfDone(false);
+}
+
+void ServiceHost::FinishStopIfDone(bool flushOver) {
+    if (!m_stopping && !m_stopped) {
+        return;
+    }
+    m_flushOver = m_flushOver || flushOver;
+    if (m_flushOver) {
+        // Replies that have not left by now are not waited for.
+        for (const auto& [id, c] : m_connections) {
+            if (!c->gone && !c->busy) {
+                CloseNow(*c, "the service stops");
+            }
+        }
+    }
+    const bool allGone =
+        std::all_of(m_connections.begin(), m_connections.end(), [](const auto& entry) { return entry.second->gone; });
+    if (m_inFlight > 0 || !allGone || !m_onStopped) {
+        return;
+    }
+    // Every worker is back: joining them costs nothing now.
+    m_pool.reset();
+    m_light.reset();
+    if (m_sweeper) {
+        m_sweeper->stop();
+        m_priorityWatch->stop();
+    }
+    if (!m_stopped) {
+        Write("stopped listening");
+    }
+    m_stopped = true;
+    m_port = 0;
+    std::function<void()> done = std::move(m_onStopped);
+    m_onStopped = nullptr;
+    const std::weak_ptr<int> token = m_token;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [token, done = std::move(done)] {
+            if (!token.expired()) {
+                done();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 ServiceHost::Connection* ServiceHost::Find(std::uint64_t id) const {
-    for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (c->id == id) {
-            return c->gone ? nullptr : c.get();
-        }
-    }
-    return nullptr;
-}
-
-ServiceHost::Connection* ServiceHost::Evictable(TimePoint now) const {
-    Connection* idlest = nullptr;
-    TimePoint idleSince{};
-    for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (c->gone || c->closing || !c->refusal.empty() || c->HeldBack() || c->parser.HasPartialFrame()) {
-            continue;
-        }
-        const TimePoint since = std::max(c->lastByte, c->lastDone);
-        if (now - since > m_limits.idleEviction && (idlest == nullptr || since < idleSince)) {
-            idlest = c.get();
-            idleSince = since;
-        }
-    }
-    return idlest;
-}
-
-void ServiceHost::SetAccepting(bool on) {
-    if (m_listener && on != m_accepting) {
-        m_accepting = on;
-        m_listener->SetAccepting(on);
-    }
+    const auto it = m_connections.find(id);
+    return it == m_connections.end() || it->second->gone ? nullptr : it->second.get();
 }
 
 void ServiceHost::OnAcceptable() {
     const int listenFd = m_listener->GetSocket().Fd();
     for (;;) {
-        if (LiveConnections() >= m_connectionCap) {
-            // Idle sockets never keep a working client out: the one idle longest gives its place up.
-            Connection* idle = Evictable(Now());
-            if (idle == nullptr || !net::WaitReadable(listenFd, std::chrono::milliseconds(0))) {
-                break;
-            }
-            CloseNow(*idle, "idle, its place taken by a new client");
-        }
         net::Socket socket = net::AcceptTcp(m_listener->GetSocket());
         if (!socket.IsValid()) {
             // A client still waiting after a failed accept means the accept cannot be done now (no file or
@@ -230,10 +275,10 @@ void ServiceHost::OnAcceptable() {
                     Write("cannot accept clients now: no file or memory left");
                     m_acceptFailing = true;
                 }
-                SetAccepting(false);
+                m_listener->SetAccepting(false);
                 QTimer::singleShot(kAcceptRetry, m_sweeper.get(), [this] {
-                    if (LiveConnections() < m_connectionCap) {
-                        SetAccepting(true);
+                    if (m_listener) {
+                        m_listener->SetAccepting(true);
                     }
                 });
             }
@@ -245,20 +290,23 @@ void ServiceHost::OnAcceptable() {
             Write("refused " + (peer.empty() ? std::string("an unknown peer") : peer));
             continue;
         }
-        if (ConnectionsFrom(peer) >= m_limits.maxConnectionsPerAddress) {
+        const Admission::Arrival arrival = m_admission->Arrive(peer);
+        if (arrival.overAddressCap) {
             const std::string cap = std::to_string(m_limits.maxConnectionsPerAddress);
             Write("refused " + peer + ": " + cap + " connections from it already");
-            if (RefusingConnections() < kMaxRefusing) {
+            if (m_refusing < kMaxRefusing) {
                 Admit(std::move(socket), peer, std::string(kOverConnectionCap) + "：同一地址最多" + cap + "个连接");
             }
             continue;
         }
+        if (arrival.evict) {
+            // At the cap the address holding the most connections gives its idlest up, whatever it does.
+            if (Connection* victim = Find(*arrival.evict)) {
+                CloseNow(*victim, "its place taken by a new client");
+            }
+        }
         Admit(std::move(socket), peer, {});
     }
-    if (m_accepting) {
-        Write("not accepting: " + std::to_string(m_connectionCap) + " clients connected");
-    }
-    SetAccepting(false);
 }
 
 void ServiceHost::Admit(net::Socket socket, const std::string& peer, std::string refusal) {
@@ -275,13 +323,21 @@ void ServiceHost::Admit(net::Socket socket, const std::string& peer, std::string
     c->socket->SetReadHandler([this, c](const std::uint8_t* bytes, std::size_t size) { OnBytes(*c, bytes, size); });
     c->socket->SetClosedHandler([this, c] { Remove(c); });
     c->socket->SetDrainedHandler([this, c] {
+        CountUnsent(*c);
         c->RestartFrameClock(Now());
         TakeFrames(*c);
-        ResumeWaiting();
+        Drain();
     });
-    m_connections.push_back(std::move(connection));
+    c->socket->SetProgressHandler([this, c] {
+        CountUnsent(*c);
+        Drain();
+    });
+    m_connections.emplace(c->id, std::move(connection));
     if (c->refusal.empty()) {
+        m_admission->Add(c->id, peer, now);
         Write("client " + peer + " connected");
+    } else {
+        ++m_refusing;
     }
 }
 
@@ -292,6 +348,9 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
     }
     c.lastByte = now;
     c.frameBytes += size;
+    if (c.refusal.empty()) {
+        m_admission->Touch(c.id, now);
+    }
     try {
         c.parser.Feed(bytes, size);
         CountHeld(c);
@@ -300,7 +359,7 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
         // The one connection goes, the service stays.
         CloseNow(c, "out of memory for its frame");
     }
-    EnforcePendingBudget();
+    EnforcePendingBudget(c.gone ? nullptr : &c);
 }
 
 void ServiceHost::AnswerRefused(Connection& c) {
@@ -324,14 +383,8 @@ void ServiceHost::TakeFrames(Connection& c) {
         }
         return;
     }
-    // One request at a time per connection: the next waits until the reply before it has left, and until
-    // the replies of all connections together are under their cap.
-    while (!c.gone && !c.closing && !c.busy && c.socket->PendingBytes() == 0) {
-        if (WorkersAllBusy() || !MayStart(IsQuiet(c.peer), UnsentBytes())) {
-            c.waiting = true;
-            break;
-        }
-        c.waiting = false;
+    // One request at a time per connection: the next is taken once the reply before it has left.
+    while (!c.gone && !c.closing && !c.busy && !c.held && !m_stopping && c.socket->PendingBytes() == 0) {
         std::optional<FrameParser::Event> event = c.parser.Next();
         if (!event) {
             break;
@@ -355,7 +408,10 @@ void ServiceHost::TakeFrames(Connection& c) {
             Answer(c, Message{*command + 1, kNotGbkReply, {}});
             continue;
         }
-        Dispatch(c, std::move(request));
+        const Lane lane = LaneOf(request.command);
+        c.held = std::move(request);
+        m_admission->Want(c.id, lane);
+        Drain();
     }
     if (!c.gone) {
         CountHeld(c);
@@ -363,60 +419,85 @@ void ServiceHost::TakeFrames(Connection& c) {
     }
 }
 
-void ServiceHost::Dispatch(Connection& c, Message request) {
-    if (!m_pool) {
-        std::optional<Message> reply = m_serve(request);
-        if (reply) {
-            Answer(c, std::move(*reply));
-        }
-        return;
-    }
+void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     c.busy = true;
+    c.dispatchedAt = std::chrono::steady_clock::now();
+    m_serving.insert(c.id);
+    if (!m_priorityWatch->isActive()) {
+        m_priorityWatch->start();
+    }
     ++m_inFlight;
     const std::uint64_t id = c.id;
-    const std::shared_ptr<std::atomic<bool>> alive = c.alive;
+    auto control = std::make_shared<RequestControl>(start.replyAllowance, m_unsentGauge);
+    c.control = control;
+    auto request = std::make_shared<Message>(std::move(*c.held));
+    c.held.reset();
+    CountHeld(c);
     QObject* loop = m_sweeper.get();
-    auto shared = std::make_shared<Message>(std::move(request));
-    m_pool->Post(c.sentBytes, [this, id, alive, loop, shared] {
+    WorkerPool& lane = start.lane == Lane::Light ? *m_light : *m_pool;
+    lane.Post([this, id, control, loop, request] {
         auto reply = std::make_shared<std::optional<Message>>();
         bool outOfMemory = false;
-        // A client that has gone has nothing built for it.
-        if (alive->load()) {
+        if (!control->Cancelled()) {
+            control->RunningOnThisThread();
             try {
-                *reply = m_serve(*shared);
+                *reply = m_serve(*request, *control);
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
+            if (control->Finished()) {
+                WorkerPool::RetireThisThread();
+            }
+        } else if (!control->Why().empty()) {
+            // Called off before it began: nothing was done, and its client is told why.
+            *reply = Message{request->command + 1, control->Why(), {}};
         }
+        request->binary = Bytes(); // the request's bytes go before its reply is sent
         QMetaObject::invokeMethod(
-            loop, [this, id, reply, outOfMemory] { OnServed(id, std::move(*reply), outOfMemory); },
+            loop,
+            [this, id, control, reply, outOfMemory] {
+                OnServed(id, std::move(*reply), outOfMemory);
+                // Queued (or dropped): the memory its building took counts as unsent from now on.
+                control->Sent();
+            },
             Qt::QueuedConnection);
     });
 }
 
 void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory) {
     --m_inFlight;
+    m_serving.erase(id);
+    if (m_admission) {
+        m_admission->Done(id);
+    }
     Connection* c = Find(id);
     if (c == nullptr || c->closing) {
-        ResumeWaiting();
+        Drain();
+        FinishStopIfDone(false);
         return;
     }
     c->busy = false;
+    c->control.reset();
     c->lastDone = Now();
+    m_admission->Touch(id, c->lastDone);
     if (outOfMemory) {
         CloseNow(*c, "out of memory for its reply");
-        return;
-    }
-    if (PeerHasGone(c->socket->Fd())) {
+    } else if (PeerHasGone(c->socket->Fd())) {
         CloseNow(*c, "gone before its reply");
-        return;
-    }
-    try {
-        if (reply) {
-            Answer(*c, std::move(*reply));
+    } else {
+        try {
+            if (reply) {
+                Answer(*c, std::move(*reply));
+            }
+        } catch (const std::bad_alloc&) {
+            CloseNow(*c, "out of memory for its reply");
         }
-    } catch (const std::bad_alloc&) {
-        CloseNow(*c, "out of memory for its reply");
+    }
+    if (m_stopping) {
+        if (!c->gone) {
+            CloseAfterReplies(*c, "the service stops");
+        }
+        FinishStopIfDone(false);
         return;
     }
     if (!c->gone && c->socket->PendingBytes() == 0) {
@@ -424,7 +505,28 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
         c->RestartFrameClock(Now());
         TakeFrames(*c);
     }
-    ResumeWaiting();
+    Drain();
+}
+
+void ServiceHost::Drain() {
+    if (!m_admission || m_stopping) {
+        return;
+    }
+    while (const std::optional<Admission::Start> start = m_admission->Next()) {
+        Connection* c = Find(start->id);
+        if (c == nullptr || !c->held) {
+            m_admission->Done(start->id);
+            continue;
+        }
+        if (PeerHasGone(c->socket->Fd())) {
+            m_admission->Done(start->id);
+            CloseNow(*c, "gone while its requests waited");
+            continue;
+        }
+        c->RestartFrameClock(Now());
+        Dispatch(*c, *start);
+        UpdateReading(*c);
+    }
 }
 
 void ServiceHost::UpdateReading(Connection& c) {
@@ -434,139 +536,77 @@ void ServiceHost::UpdateReading(Connection& c) {
 }
 
 void ServiceHost::CountHeld(Connection& c) {
-    const std::size_t held = c.gone ? 0 : c.parser.BufferedBytes();
-    m_pendingBytes = m_pendingBytes - c.held + held;
-    c.held = held;
+    std::size_t held = 0;
+    if (!c.gone) {
+        held = c.parser.BufferedBytes() + (c.held ? c.held->binary.size() : 0);
+    }
+    m_pendingBytes = m_pendingBytes - c.counted + held;
+    c.counted = held;
 }
 
-void ServiceHost::EnforcePendingBudget() {
+void ServiceHost::CountUnsent(Connection& c) {
+    if (m_admission && c.refusal.empty() && !c.gone) {
+        m_admission->SetUnsent(c.id, c.socket->PendingBytes());
+        m_unsentGauge->store(m_admission->Unsent());
+    }
+}
+
+void ServiceHost::EnforcePendingBudget(Connection* c) {
     if (m_pendingBytes <= m_limits.maxPendingBytes) {
         m_pendingFullSince.reset();
-        for (const std::unique_ptr<Connection>& c : m_connections) {
-            if (c->overBudget) {
-                c->overBudget = false;
-                UpdateReading(*c);
-            }
-        }
-        return;
-    }
-    if (!m_pendingFullSince) {
-        m_pendingFullSince = Now();
-    }
-    for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (!c->gone && !c->overBudget && c->held > kReadWhileFull) {
-            c->overBudget = true;
-            UpdateReading(*c);
-        }
-    }
-}
-
-bool ServiceHost::LeftRepliesUntaken(const std::string& peer) const {
-    const auto slow = m_slowAddresses.find(peer);
-    return slow != m_slowAddresses.end() && Now() - slow->second < kSlowAddressMemory;
-}
-
-bool ServiceHost::IsQuiet(const std::string& peer) const {
-    // An address whose client left its replies untaken is not taken at its word again for a while: its other
-    // clients asked as that one did.
-    if (LeftRepliesUntaken(peer)) {
-        return false;
-    }
-    for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (!c->gone && c->peer == peer && (c->busy || c->socket->PendingBytes() > 0)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ServiceHost::MayStart(bool quiet, std::size_t unsent) const {
-    if (!m_pool) {
-        return unsent <= m_limits.maxUnsentBytes;
-    }
-    // A request starts only when a worker is free: replies being built count against the cap only once
-    // they are there, so no more are built at once than there are workers.
-    if (m_inFlight >= m_limits.workers) {
-        return false;
-    }
-    // A client of a quiet address asks for the first time, as far as anyone can tell: it has a share of
-    // the workers that the others cannot take and goes on past the cap, up to twice it, so that clients
-    // piling up replies they never read do not keep it waiting until they are found out.
-    if (quiet) {
-        return unsent <= 2 * m_limits.maxUnsentBytes;
-    }
-    return unsent <= m_limits.maxUnsentBytes && m_inFlight + m_limits.workers / 4 < m_limits.workers;
-}
-
-bool ServiceHost::WorkersAllBusy() const {
-    return m_pool && m_inFlight >= m_limits.workers;
-}
-
-void ServiceHost::ResumeWaiting() {
-    // Nothing can start while every worker serves: no walk over the connections then.
-    if (WorkersAllBusy()) {
-        return;
-    }
-    // Clients of quiet addresses go first, then those whose address holds the fewest unsent bytes, and of
-    // one address those that have had the fewest reply bytes: a client waiting for its first reply is not
-    // held behind clients taking megabytes.
-    std::map<std::string, std::size_t> unsentOf;
-    std::map<std::string, bool> busyOf;
-    std::vector<Connection*> waiting;
-    std::size_t unsent = 0;
-    for (const std::unique_ptr<Connection>& p : m_connections) {
-        if (!p->gone) {
-            unsentOf[p->peer] += p->socket->PendingBytes();
-            unsent += p->socket->PendingBytes();
-            busyOf[p->peer] = busyOf[p->peer] || p->busy;
-            if (p->waiting) {
-                waiting.push_back(p.get());
-            }
-        }
-    }
-    const auto quiet = [&](const Connection* c) {
-        return !busyOf[c->peer] && unsentOf[c->peer] == 0 && !LeftRepliesUntaken(c->peer);
-    };
-    const auto key = [&](const Connection* c) { return std::make_tuple(!quiet(c), unsentOf[c->peer], c->sentBytes); };
-    std::stable_sort(waiting.begin(), waiting.end(),
-                     [&](const Connection* a, const Connection* b) { return key(a) < key(b); });
-    for (Connection* c : waiting) {
-        if (m_pool && m_inFlight >= m_limits.workers) {
+        if (m_overBudget == 0) {
             return;
         }
-        if (c->gone || !c->waiting || !MayStart(quiet(c), unsent)) {
-            continue;
+        for (const auto& [id, p] : m_connections) {
+            if (p->overBudget) {
+                p->overBudget = false;
+                UpdateReading(*p);
+            }
         }
-        if (PeerHasGone(c->socket->Fd())) {
-            CloseNow(*c, "gone while its requests waited");
-            continue;
+        m_overBudget = 0;
+        return;
+    }
+    auto holdBack = [this](Connection& p) {
+        if (!p.gone && !p.overBudget && p.counted > kReadWhileFull) {
+            p.overBudget = true;
+            ++m_overBudget;
+            UpdateReading(p);
         }
-        c->waiting = false;
-        c->RestartFrameClock(Now());
-        TakeFrames(*c);
-        if (!c->gone) {
-            busyOf[c->peer] = busyOf[c->peer] || c->busy;
-            unsentOf[c->peer] += c->socket->PendingBytes();
-            unsent += c->socket->PendingBytes();
+    };
+    if (!m_pendingFullSince) {
+        // It has just filled: those holding more than a short request wait.
+        m_pendingFullSince = Now();
+        for (const auto& [id, p] : m_connections) {
+            holdBack(*p);
         }
+    } else if (c != nullptr) {
+        holdBack(*c);
     }
 }
 
 void ServiceHost::Answer(Connection& c, Message reply) {
     std::string error;
-    std::optional<Bytes> frame = EncodeMessage(reply, error);
-    if (!frame) {
-        reply.argument = error;
-        reply.binary.clear();
-        frame = EncodeMessage(reply, error);
+    const int command = reply.command;
+    // A large reply goes out in its parts: its binary part is never copied into a frame of its own.
+    std::optional<std::array<Bytes, 3>> parts = EncodeMessageParts(std::move(reply), error);
+    if (!parts) {
+        parts = EncodeMessageParts(Message{command, error, {}}, error);
     }
-    if (!frame || c.gone) {
+    if (!parts || c.gone) {
         return;
     }
-    c.sentBytes += frame->size();
     const bool wasIdle = c.socket->PendingBytes() == 0;
-    c.socket->Send(std::move(*frame));
-    if (wasIdle && !c.gone) {
+    for (Bytes& part : *parts) {
+        if (c.gone) {
+            return;
+        }
+        c.socket->Send(std::move(part));
+    }
+    if (c.gone) {
+        return;
+    }
+    CountUnsent(c);
+    if (wasIdle) {
         const auto now = Now();
         c.lastUnsent = c.sendMark = c.socket->PendingBytes();
         c.sendMarkTime = c.sendProgress = now;
@@ -591,7 +631,17 @@ void ServiceHost::CloseAfterReplies(Connection& c, const char* why) {
         Write("client " + c.peer + " closed: " + why);
     }
     c.closing = true;
-    c.alive->store(false);
+    if (c.control) {
+        c.control->Cancel({});
+    }
+    if (c.held) {
+        // Its waiting request goes now; its place and its unsent replies count until they have left.
+        c.held.reset();
+        CountHeld(c);
+        if (m_admission && c.refusal.empty()) {
+            m_admission->Withdraw(c.id);
+        }
+    }
     c.socket->CloseAfterSending();
 }
 
@@ -609,23 +659,37 @@ void ServiceHost::Remove(Connection* c) {
         return;
     }
     c->gone = true;
-    c->alive->store(false);
+    if (c->control) {
+        // A client that has gone has nothing more done for it: its statement stops.
+        c->control->Cancel({});
+    }
     CountHeld(*c);
+    if (c->overBudget) {
+        c->overBudget = false;
+        --m_overBudget;
+    }
     if (c->refusal.empty()) {
+        if (m_admission) {
+            m_admission->Remove(c->id);
+            m_unsentGauge->store(m_admission->Unsent());
+        }
         Write("client " + c->peer + " disconnected");
+    } else {
+        --m_refusing;
     }
     if (!m_sweeper) {
         return;
     }
-    if (LiveConnections() < m_connectionCap) {
-        SetAccepting(true);
-    }
-    EnforcePendingBudget();
+    EnforcePendingBudget(nullptr);
     // The socket that told us may still be on the call stack: the record goes once the loop is back, and
-    // what waited for its unsent bytes goes on then.
-    QTimer::singleShot(0, m_sweeper.get(), [this, c] {
-        m_connections.remove_if([c](const std::unique_ptr<Connection>& p) { return p.get() == c; });
-        ResumeWaiting();
+    // what waited for its place or its unsent bytes goes on then.
+    const std::uint64_t id = c->id;
+    QTimer::singleShot(0, m_sweeper.get(), [this, id] {
+        m_connections.erase(id);
+        Drain();
+        if (m_stopping) {
+            FinishStopIfDone(false);
+        }
     });
 }
 
@@ -645,37 +709,59 @@ void ServiceHost::WatchSending(Connection& c, std::size_t unsent, TimePoint now)
 }
 
 void ServiceHost::CutSlowReaders() {
-    std::size_t total = UnsentBytes();
-    while (total > m_limits.maxUnsentBytes) {
-        std::size_t holders = 0;
-        for (const std::unique_ptr<Connection>& c : m_connections) {
-            holders += !c->gone && c->socket->PendingBytes() > 0 ? 1 : 0;
+    if (m_admission->Unsent() <= m_limits.maxUnsentBytes) {
+        return;
+    }
+    std::vector<Admission::Sending> sending;
+    for (const auto& [id, c] : m_connections) {
+        if (!c->gone && c->socket->PendingBytes() > 0) {
+            sending.push_back({id, c->socket->PendingBytes(), c->slowReader, c->sendProgress});
         }
-        const std::size_t share = m_limits.maxUnsentBytes / std::max<std::size_t>(holders, 1);
-        // Of the slow readers past their share, the one that has taken nothing for longest goes first.
-        Connection* slowest = nullptr;
-        for (const std::unique_ptr<Connection>& c : m_connections) {
-            if (!c->gone && c->slowReader && c->socket->PendingBytes() > share &&
-                (slowest == nullptr || c->sendProgress < slowest->sendProgress)) {
-                slowest = c.get();
-            }
+    }
+    for (const Admission::Id id : m_admission->SlowReadersToCut(std::move(sending))) {
+        if (Connection* c = Find(id)) {
+            m_admission->MarkSlow(c->peer, Now());
+            CloseNow(*c, "too slow taking its replies");
         }
-        if (slowest == nullptr) {
-            return;
+    }
+}
+
+void ServiceHost::LowerLongRequests() {
+    if (m_serving.empty()) {
+        m_priorityWatch->stop();
+        return;
+    }
+    // Only the requests being served are looked at: no more than there are workers.
+    const auto now = std::chrono::steady_clock::now();
+    for (const std::uint64_t id : m_serving) {
+        const auto it = m_connections.find(id);
+        if (it != m_connections.end() && it->second->control && now - it->second->dispatchedAt > kLongRequest) {
+            // A long request leaves the processors to the short ones.
+            it->second->control->LowerPriority();
         }
-        total -= slowest->socket->PendingBytes();
-        m_slowAddresses[slowest->peer] = Now();
-        CloseNow(*slowest, "too slow taking its replies");
     }
 }
 
 void ServiceHost::Sweep() {
-    const auto now = Now();
-    for (auto it = m_slowAddresses.begin(); it != m_slowAddresses.end();) {
-        it = now - it->second < kSlowAddressMemory ? std::next(it) : m_slowAddresses.erase(it);
+    if (!m_admission) {
+        return;
     }
-    for (const std::unique_ptr<Connection>& c : m_connections) {
-        if (c->gone || c->closing) {
+    const auto now = Now();
+    m_admission->Expire(now);
+    for (const auto& [id, p] : m_connections) {
+        Connection* c = p.get();
+        if (c->gone) {
+            continue;
+        }
+        if (c->closing) {
+            // Its last replies are watched like any others.
+            const std::size_t unsent = c->socket->PendingBytes();
+            if (unsent > 0) {
+                WatchSending(*c, unsent, now);
+                if (now - c->sendProgress > m_limits.sendStallLimit) {
+                    CloseNow(*c, "takes no reply");
+                }
+            }
             continue;
         }
         if (!c->refusal.empty()) {
@@ -689,16 +775,17 @@ void ServiceHost::Sweep() {
             CloseNow(*c, "gone while held back");
             continue;
         }
+        CountUnsent(*c);
         const std::size_t unsent = c->socket->PendingBytes();
         if (unsent > 0) {
             WatchSending(*c, unsent, now);
             if (now - c->sendProgress > m_limits.sendStallLimit) {
-                m_slowAddresses[c->peer] = now;
+                m_admission->MarkSlow(c->peer, now);
                 CloseNow(*c, "takes no reply");
             }
             continue;
         }
-        if (c->busy || c->waiting) {
+        if (c->busy || c->held) {
             continue; // held back by us, not silent
         }
         const auto silent = now - c->lastByte;
@@ -728,8 +815,8 @@ void ServiceHost::Sweep() {
     if (m_pendingFullSince && m_pendingBytes > m_limits.maxPendingBytes &&
         now - *m_pendingFullSince > m_limits.pendingFullLimit) {
         Connection* largest = nullptr;
-        for (const std::unique_ptr<Connection>& c : m_connections) {
-            if (!c->gone && c->held > 0 && (largest == nullptr || c->held > largest->held)) {
+        for (const auto& [id, c] : m_connections) {
+            if (!c->gone && c->counted > 0 && (largest == nullptr || c->counted > largest->counted)) {
                 largest = c.get();
             }
         }
@@ -738,10 +825,7 @@ void ServiceHost::Sweep() {
             m_pendingFullSince = now;
         }
     }
-    // At the cap, a new client may take the place of one idle long enough.
-    if (!m_accepting && m_listener && LiveConnections() >= m_connectionCap && Evictable(now) != nullptr) {
-        SetAccepting(true);
-    }
+    Drain();
 }
 
 } // namespace wire

@@ -1,29 +1,33 @@
 #pragma once
 
+#include "net/server/Admission.h"
+#include "net/server/RequestControl.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Addresses.h"
 #include "platform/net/AsyncSocket.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
 
 // The listening side of the data service on the thread's event loop: it accepts clients from the allowed
-// address ranges, up to a number in all and from one address, keeps the bytes of each connection apart,
-// takes each request frame as it completes and has it served by a pool of workers, one request of a
-// connection at a time, answering on its own connection. It closes connections that send no request in
-// time, stay silent too long, stall in the middle of a frame or take too long over one, and those that
-// break the frame rules (after answering, when the command is readable). The bytes of unfinished frames
-// and the replies waiting to be sent each have a cap in all: past them the connections holding the most
-// wait, and the one that keeps the others out longest goes.
+// address ranges, keeps the bytes of each connection apart, takes each request frame as it completes and
+// has it served on a worker (the requests that touch no database on a light lane of their own), one
+// request of a connection at a time, answering on its own connection. Who gets a place, who is served
+// next and who is cut for holding replies is decided by the Admission rules; this class keeps the sockets
+// and the frames. It closes connections that send no request in time, stay silent too long, stall in the
+// middle of a frame or take too long over one, and those that break the frame rules (after answering,
+// when the command is readable). The bytes of unfinished frames have a cap in all: past it the connections
+// holding the most are not read, and the one that keeps the others out longest goes.
 namespace wire {
 
 class WorkerPool;
@@ -43,40 +47,39 @@ struct HostLimits {
     // A reply of which the peer takes nothing for this long ends its connection (a client gives up sending
     // after as long).
     std::chrono::milliseconds sendStallLimit = std::chrono::seconds(30);
-    // Connections at once (no more than the open-file limit leaves room for) and from one address. At the
-    // first cap a new client waits in the backlog until a connection ends, or takes the place of the one
-    // idle longest when that one has been idle more than idleEviction; over the second it is told so.
+    // Connections at once (no more than the open-file limit leaves room for) and from one address.
     std::size_t maxConnections = 256;
     std::size_t maxConnectionsPerAddress = 32;
-    std::chrono::milliseconds idleEviction = std::chrono::seconds(60);
     // How long a client over the cap of its address has to send the request its refusal answers.
     std::chrono::milliseconds refusalWait = std::chrono::seconds(5);
-    // Reply bytes not yet sent, of all connections together. Past it no request is served until they fall
-    // below, and a slow reader holding more than its share of the cap is closed; only a client of an
-    // address with nothing being served or unsent goes on, up to twice the cap. A quarter of the workers
-    // is kept for such clients.
+    // Reply bytes not yet sent, of all connections together (the Admission rules).
     std::size_t maxUnsentBytes = 256u << 20;
     // Bytes of unfinished frames, of all connections together. Past it the connections holding more than
     // their share are not read, and when it stays full for pendingFullLimit the largest holder goes.
     std::size_t maxPendingBytes = 256u << 20;
     std::chrono::milliseconds pendingFullLimit = std::chrono::seconds(5);
-    // Requests served at once; 0 serves each on the event loop as it comes.
+    // Workers kept for requests that use the database, and the most there may be (the Admission rules).
     std::size_t workers = 8;
+    std::size_t maxWorkers = 32;
     // How long the taking of a reply is watched before its peer counts as slow.
     std::chrono::milliseconds slowWindow = std::chrono::seconds(5);
     std::chrono::milliseconds sweepPeriod = std::chrono::seconds(1);
+    // While the service stops: how long the replies to the requests called off have to leave.
+    std::chrono::milliseconds stopFlushLimit = std::chrono::seconds(2);
     int backlog = 300;
 };
 
 class ServiceHost {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // Called on a worker thread (on the event loop when there are no workers).
-    using Serve = std::function<std::optional<Message>(const Message& request)>;
+    // Called on a worker thread, with the request's control (a cancel asks it to end at once).
+    using Serve = std::function<std::optional<Message>(const Message& request, RequestControl& control)>;
+    using SimpleServe = std::function<std::optional<Message>(const Message& request)>;
     // Lines for the service's log; they never hold statements or values.
     using Log = std::function<void(const std::string& line)>;
 
     ServiceHost(Serve serve, HostLimits limits = {});
+    ServiceHost(SimpleServe serve, HostLimits limits = {});
     ~ServiceHost();
     ServiceHost(const ServiceHost&) = delete;
     ServiceHost& operator=(const ServiceHost&) = delete;
@@ -87,13 +90,20 @@ public:
 
     // Listens on the address and port (0: a free port); false with the failing step.
     bool Listen(const std::string& ipv4, int port, net::ListenFailure& failure);
-    // Closes every connection and the listener, after the requests being served.
+    // Stops at once: the requests being served are called off and waited for (their statements are
+    // interrupted), and every connection closes without its replies.
     void Stop();
+    // Stops while the event loop goes on: no client comes in any more, the requests being served are called
+    // off (their statements interrupted) and answered, those waiting are answered at once, and each
+    // connection closes once its replies have left (or after stopFlushLimit). Then done is called on the
+    // event loop (never from inside this call); the host may be destroyed from it.
+    void BeginStop(std::function<void()> done);
+    bool IsStopping() const { return m_stopping; }
     bool IsListening() const { return m_listener != nullptr; }
     int Port() const { return m_port; }
     std::size_t ConnectionCount() const { return m_connections.size(); }
     // Reply bytes queued and not yet taken by their peers.
-    std::size_t UnsentBytes() const;
+    std::size_t UnsentBytes() const { return m_admission ? m_admission->Unsent() : 0; }
     // Bytes of frames not yet whole.
     std::size_t PendingBytes() const { return m_pendingBytes; }
     // Closes connections silent, stalled, too slow over a frame or over their replies, gone while held
@@ -104,33 +114,20 @@ private:
     struct Connection;
     void OnAcceptable();
     void Admit(net::Socket socket, const std::string& peer, std::string refusal);
-    void SetAccepting(bool on);
-    std::size_t LiveConnections() const;
-    std::size_t ConnectionsFrom(const std::string& peer) const;
-    std::size_t RefusingConnections() const;
-    // The connection idle longest, when it has been idle past the eviction time; null otherwise.
-    Connection* Evictable(std::chrono::steady_clock::time_point now) const;
     Connection* Find(std::uint64_t id) const;
     void OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t size);
     void TakeFrames(Connection& c);
     void AnswerRefused(Connection& c);
-    void Dispatch(Connection& c, Message request);
+    void Dispatch(Connection& c, const Admission::Start& start);
     void OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory);
+    // Starts the waiting requests that the rules let go now.
+    void Drain();
     // Reads from the connection unless something holds it back.
     void UpdateReading(Connection& c);
-    // Keeps the total of unfinished-frame bytes in step with the connection's parser.
+    // Keeps the total of unfinished-frame bytes in step with the connection's parser and held request.
     void CountHeld(Connection& c);
-    void EnforcePendingBudget();
-    // Whether no connection of the address has a request being served or a reply waiting to be taken, and
-    // none was closed lately for leaving its replies untaken.
-    bool IsQuiet(const std::string& peer) const;
-    bool LeftRepliesUntaken(const std::string& peer) const;
-    // Whether a request of a client of a quiet address or another may be served now, with so many reply
-    // bytes unsent in all: the workers and the unsent cap allow it.
-    bool MayStart(bool quiet, std::size_t unsent) const;
-    bool WorkersAllBusy() const;
-    // Lets connections held back by the caps go on, while the caps allow.
-    void ResumeWaiting();
+    void EnforcePendingBudget(Connection* c);
+    void CountUnsent(Connection& c);
     void Answer(Connection& c, Message reply);
     void Refuse(Connection& c, const FrameParser::Event& event);
     // Stops reading and serving the connection and closes it once the replies queued for it have left
@@ -141,6 +138,9 @@ private:
     void Remove(Connection* c);
     void WatchSending(Connection& c, std::size_t unsent, std::chrono::steady_clock::time_point now);
     void CutSlowReaders();
+    // Gives the requests served for long a lower priority than the others (by a timer of its own).
+    void LowerLongRequests();
+    void FinishStopIfDone(bool flushOver);
     void Write(const std::string& line) const;
     std::chrono::steady_clock::time_point Now() const;
 
@@ -151,19 +151,30 @@ private:
     Clock m_clock;
     std::unique_ptr<net::Listener> m_listener;
     int m_port = 0;
-    std::list<std::unique_ptr<Connection>> m_connections;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> m_connections;
     std::uint64_t m_nextId = 1;
+    std::unique_ptr<Admission> m_admission;
     // Also the receiver of the workers' results on the event loop.
     std::unique_ptr<QTimer> m_sweeper;
+    std::unique_ptr<QTimer> m_priorityWatch;
+    // The connections whose requests are being served.
+    std::unordered_set<std::uint64_t> m_serving;
     std::unique_ptr<WorkerPool> m_pool;
-    std::size_t m_connectionCap = 0; // the setting, or less when the open-file limit is lower
+    std::unique_ptr<WorkerPool> m_light;
     std::size_t m_pendingBytes = 0;
-    std::size_t m_inFlight = 0; // requests with the workers
+    std::size_t m_overBudget = 0; // connections not read for the pending budget
+    std::size_t m_inFlight = 0;   // requests with the workers and the light lane
+    std::size_t m_refusing = 0;   // clients over the cap of their address, waiting for their refusal
     std::optional<std::chrono::steady_clock::time_point> m_pendingFullSince;
-    // Addresses of clients closed for leaving their replies untaken, and when.
-    std::map<std::string, std::chrono::steady_clock::time_point> m_slowAddresses;
-    bool m_accepting = false;
     bool m_acceptFailing = false; // told once until an accept succeeds again
+    bool m_stopping = false;
+    bool m_stopped = true; // not listening, and told so
+    bool m_flushOver = false;
+    std::function<void()> m_onStopped;
+    // The unsent reply bytes in all, as the workers read them for the memory their replies may take.
+    std::shared_ptr<std::atomic<std::size_t>> m_unsentGauge = std::make_shared<std::atomic<std::size_t>>(0);
+    // Tells a queued call of the stop's end whether this host is still there.
+    std::shared_ptr<int> m_token = std::make_shared<int>(0);
 };
 
 } // namespace wire

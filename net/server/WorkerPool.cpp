@@ -1,12 +1,15 @@
 #include "net/server/WorkerPool.h"
 
-namespace wire {
+#include <algorithm>
 
-WorkerPool::WorkerPool(std::size_t workers) {
-    for (std::size_t i = 0; i < workers; ++i) {
-        m_threads.emplace_back([this] { Run(); });
-    }
-}
+namespace wire {
+namespace {
+
+thread_local bool t_retire = false;
+
+} // namespace
+
+WorkerPool::WorkerPool(std::size_t maxThreads) : m_maxThreads(std::max<std::size_t>(maxThreads, 1)) {}
 
 WorkerPool::~WorkerPool() {
     {
@@ -15,20 +18,50 @@ WorkerPool::~WorkerPool() {
         m_queue.clear();
     }
     m_wake.notify_all();
-    for (std::thread& t : m_threads) {
-        t.join();
+    for (const std::unique_ptr<Worker>& w : m_threads) {
+        w->thread.join();
     }
 }
 
-void WorkerPool::Post(std::uint64_t rank, Job job) {
+void WorkerPool::RetireThisThread() {
+    t_retire = true;
+}
+
+void WorkerPool::JoinEnded() {
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if ((*it)->ended) {
+            // It has left Run: the join is immediate.
+            (*it)->thread.join();
+            it = m_threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void WorkerPool::Post(Job job) {
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
-        m_queue.emplace(std::make_pair(rank, m_arrivals++), std::move(job));
+        JoinEnded();
+        m_queue.push_back(std::move(job));
+        if (m_idle < m_queue.size() && m_threads.size() < m_maxThreads) {
+            auto worker = std::make_unique<Worker>();
+            Worker* w = worker.get();
+            m_threads.push_back(std::move(worker));
+            ++m_idle;
+            w->thread = std::thread([this, w] { Run(*w); });
+        }
     }
     m_wake.notify_one();
 }
 
-void WorkerPool::Run() {
+std::size_t WorkerPool::Threads() const {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    return static_cast<std::size_t>(
+        std::count_if(m_threads.begin(), m_threads.end(), [](const std::unique_ptr<Worker>& w) { return !w->ended; }));
+}
+
+void WorkerPool::Run(Worker& self) {
     for (;;) {
         Job job;
         {
@@ -37,10 +70,19 @@ void WorkerPool::Run() {
             if (m_stopping) {
                 return;
             }
-            job = std::move(m_queue.begin()->second);
-            m_queue.erase(m_queue.begin());
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+            --m_idle;
         }
         job();
+        job = nullptr;
+        const std::lock_guard<std::mutex> hold(m_mutex);
+        if (t_retire) {
+            // Its place goes to a new thread when one is needed; this one is joined then.
+            self.ended = true;
+            return;
+        }
+        ++m_idle;
     }
 }
 

@@ -2,39 +2,53 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 // Threads that run the service's requests away from its event loop, so that a long one holds a worker and
-// not the service. Jobs of a lower rank go first; of one rank, in the order they came.
+// not the service. Jobs run in the order they came; a thread is made when a job finds none free, up to the
+// most the pool may have (the caller posts no more jobs at once than that).
 namespace wire {
 
 class WorkerPool {
 public:
     using Job = std::function<void()>;
 
-    explicit WorkerPool(std::size_t workers);
+    explicit WorkerPool(std::size_t maxThreads);
     // Waits for the jobs that run; those still queued are dropped.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    void Post(std::uint64_t rank, Job job);
+    void Post(Job job);
+    // Threads alive now.
+    std::size_t Threads() const;
+    // From inside a job: its thread ends once the job is done, and a new one takes its place when one is
+    // needed (a thread whose priority was lowered cannot have it raised again).
+    static void RetireThisThread();
 
 private:
-    void Run();
+    struct Worker;
+    void Run(Worker& self);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, Job> m_queue; // (rank, arrival)
-    std::uint64_t m_arrivals = 0;
+    std::deque<Job> m_queue;
+    struct Worker {
+        std::thread thread;
+        bool ended = false; // it has left Run
+    };
+    // Joins the threads that have ended; called with the mutex held.
+    void JoinEnded();
+
+    std::size_t m_maxThreads;
+    std::size_t m_idle = 0;
     bool m_stopping = false;
-    std::vector<std::thread> m_threads;
+    std::vector<std::unique_ptr<Worker>> m_threads;
 };
 
 } // namespace wire

@@ -2,8 +2,9 @@
 
 #include "common/checksum/Crc16Modbus.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace wire {
 namespace {
@@ -44,22 +45,44 @@ std::array<std::uint8_t, 2> FrameCrc(std::string_view text, const std::uint8_t* 
     return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
 }
 
+namespace {
+
+// The magic, the two lengths and the text.
+Bytes FrameHead(std::string_view textGbk, std::size_t binarySize, std::size_t reserve) {
+    Bytes head(sizeof kMagic);
+    head.reserve(kHeaderSize + textGbk.size() + reserve);
+    std::memcpy(head.data(), kMagic, sizeof kMagic);
+    PutBigEndian(head, textGbk.size(), 2);
+    PutBigEndian(head, binarySize, 4);
+    head.resize(kHeaderSize + textGbk.size());
+    if (!textGbk.empty()) {
+        std::memcpy(head.data() + kHeaderSize, textGbk.data(), textGbk.size());
+    }
+    return head;
+}
+
+} // namespace
+
 std::optional<Bytes> BuildFrame(std::string_view textGbk, const std::uint8_t* binary, std::size_t binarySize) {
     if (textGbk.size() > kMaxTextSize || binarySize > 0xFFFFFFFFu) {
         return std::nullopt;
     }
-    Bytes frame;
-    frame.reserve(kHeaderSize + textGbk.size() + binarySize + kCrcSize);
-    frame.insert(frame.end(), std::begin(kMagic), std::end(kMagic));
-    PutBigEndian(frame, textGbk.size(), 2);
-    PutBigEndian(frame, binarySize, 4);
-    frame.insert(frame.end(), textGbk.begin(), textGbk.end());
+    Bytes frame = FrameHead(textGbk, binarySize, binarySize + kCrcSize);
     if (binarySize > 0) {
         frame.insert(frame.end(), binary, binary + binarySize);
     }
     const std::array<std::uint8_t, 2> crc = FrameCrc(textGbk, binary, binarySize);
     frame.insert(frame.end(), crc.begin(), crc.end());
     return frame;
+}
+
+std::optional<std::array<Bytes, 3>> BuildFrameParts(std::string_view textGbk, Bytes binary) {
+    if (textGbk.size() > kMaxTextSize || binary.size() > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    const std::array<std::uint8_t, 2> crc = FrameCrc(textGbk, binary.data(), binary.size());
+    Bytes head = FrameHead(textGbk, binary.size(), 0);
+    return std::array<Bytes, 3>{std::move(head), std::move(binary), Bytes(crc.begin(), crc.end())};
 }
 
 std::optional<int> CommandOf(std::string_view textGbk) {

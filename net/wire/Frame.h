@@ -55,6 +55,11 @@ std::array<std::uint8_t, 2> FrameCrc(std::string_view text, const std::uint8_t* 
 std::optional<Bytes> BuildFrame(std::string_view textGbk, const std::uint8_t* binary = nullptr,
                                 std::size_t binarySize = 0);
 
+// The same frame in the three parts that follow one another on the wire (the header with the text, the
+// binary part, the CRC), so that a large binary part goes out as it is, without a copy; nothing when the
+// text is longer than 65535 bytes.
+std::optional<std::array<Bytes, 3>> BuildFrameParts(std::string_view textGbk, Bytes binary);
+
 // The command of a frame's text: its part before the first "|" that stands at position 1 or later, as a
 // number; nothing when that part is not decimal digits (at most four).
 std::optional<int> CommandOf(std::string_view textGbk);

@@ -30,16 +30,84 @@ std::size_t FrameParser::CapacityBound(std::size_t held) {
 
 FrameParser::FrameParser(std::size_t maxBinarySize) : m_maxBinary(maxBinarySize) {}
 
+std::size_t FrameParser::BufferCapacity() const {
+    std::size_t capacity = m_buffer.capacity();
+    for (const Bytes& chunk : m_chunks) {
+        capacity += chunk.capacity();
+    }
+    return capacity;
+}
+
+std::size_t FrameParser::FrameSizeAtStart() const {
+    if (m_buffer.size() < kHeaderSize) {
+        return 0;
+    }
+    const std::uint8_t* head = m_buffer.data();
+    return kHeaderSize + ReadBigEndian(head + 6, 2) + ReadBigEndian(head + 8, 4) + kCrcSize;
+}
+
 void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
     if (m_broken || size == 0) {
         return;
     }
+    if (m_chunked > 0) {
+        FeedChunks(bytes, size);
+        return;
+    }
     Compact();
+    // A long frame (its magic checked, its size within the cap) is received in chunks from here on.
+    const std::size_t frame = FrameSizeAtStart();
+    if (frame > 2 * kChunk && m_buffer.size() + size < frame &&
+        std::memcmp(m_buffer.data(), kMagic, sizeof kMagic) == 0 &&
+        ReadBigEndian(m_buffer.data() + 8, 4) <= m_maxBinary) {
+        m_frameSize = frame;
+        m_chunked = m_buffer.size();
+        m_chunks.push_back(std::move(m_buffer));
+        m_buffer = Bytes();
+        FeedChunks(bytes, size);
+        return;
+    }
     const std::size_t needed = m_buffer.size() + size;
     if (needed > m_buffer.capacity()) {
         Grow(needed);
     }
     m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+}
+
+void FrameParser::FeedChunks(const std::uint8_t* bytes, std::size_t size) {
+    // Up to the frame's end into the chunks; what follows it waits in the buffer for the next frame.
+    const std::size_t into = std::min(size, m_frameSize - m_chunked);
+    for (std::size_t at = 0; at < into;) {
+        if (m_chunks.back().size() >= kChunk) {
+            m_chunks.emplace_back();
+        }
+        Bytes& last = m_chunks.back();
+        if (last.size() == last.capacity()) {
+            // Room ahead no larger than what has arrived, as in the buffer.
+            const std::size_t ahead = std::min(std::max(m_chunked, kMinAhead), m_frameSize - m_chunked);
+            last.reserve(std::min(kChunk, last.size() + ahead));
+        }
+        const std::size_t n = std::min(into - at, last.capacity() - last.size());
+        last.insert(last.end(), bytes + at, bytes + at + n);
+        at += n;
+        m_chunked += n;
+    }
+    if (m_chunked < m_frameSize) {
+        return;
+    }
+    // Whole: put together in one buffer, each chunk let go as soon as it is copied.
+    Bytes whole;
+    whole.reserve(m_frameSize + (size - into));
+    for (Bytes& chunk : m_chunks) {
+        whole.insert(whole.end(), chunk.begin(), chunk.end());
+        Bytes().swap(chunk);
+    }
+    whole.insert(whole.end(), bytes + into, bytes + size);
+    m_chunks.clear();
+    m_chunked = 0;
+    m_frameSize = 0;
+    m_buffer = std::move(whole);
+    m_offset = 0;
 }
 
 void FrameParser::Grow(std::size_t needed) {
@@ -83,6 +151,8 @@ FrameParser::Event FrameParser::Failure(Event::Kind kind, std::size_t textSize) 
     event.commandComplete = arrived == textSize || event.text.find('|', 1) != std::string::npos;
     Bytes().swap(m_buffer);
     m_offset = 0;
+    m_chunks.clear();
+    m_chunked = 0;
     return event;
 }
 

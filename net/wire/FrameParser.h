@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wire {
 
@@ -41,11 +42,11 @@ public:
 
     bool Broken() const { return m_broken; }
     // True while bytes of an unfinished frame are held.
-    bool HasPartialFrame() const { return !m_broken && m_buffer.size() > m_offset; }
+    bool HasPartialFrame() const { return !m_broken && (m_buffer.size() > m_offset || m_chunked > 0); }
     std::size_t MaxBinarySize() const { return m_maxBinary; }
     // The bytes the buffer holds (those already taken included, until the next Feed) and its reserved size.
-    std::size_t BufferedBytes() const { return m_buffer.size(); }
-    std::size_t BufferCapacity() const { return m_buffer.capacity(); }
+    std::size_t BufferedBytes() const { return m_buffer.size() + m_chunked; }
+    std::size_t BufferCapacity() const;
 
 private:
     Event Failure(Event::Kind kind, std::size_t textSize);
@@ -54,9 +55,20 @@ private:
     // Gives back what the held bytes no longer need.
     void Fit();
 
+    // A long frame arrives in chunks of this size, put together once it is whole: its growth never copies
+    // what has arrived (a peer that never finishes one costs the service no copying).
+    static constexpr std::size_t kChunk = 1u << 20;
+    // The bytes of the frame being received: chunks, then (once it is whole) m_buffer.
+    void FeedChunks(const std::uint8_t* bytes, std::size_t size);
+    // The frame's size from the header at the start of the buffer; 0 while the header has not come.
+    std::size_t FrameSizeAtStart() const;
+
     std::size_t m_maxBinary;
     Bytes m_buffer;
-    std::size_t m_offset = 0; // start of the unread bytes
+    std::vector<Bytes> m_chunks;
+    std::size_t m_chunked = 0;   // bytes in the chunks
+    std::size_t m_frameSize = 0; // of the frame in the chunks
+    std::size_t m_offset = 0;    // start of the unread bytes
     bool m_broken = false;
 };
 

@@ -4,7 +4,10 @@
 
 namespace wire {
 
-std::optional<Bytes> EncodeMessage(const Message& message, std::string& error) {
+namespace {
+
+// The frame text of the message: its command, "|" and its argument in GBK; nothing when it cannot be GBK.
+std::optional<std::string> FrameText(const Message& message, std::string& error) {
     std::string text = std::to_string(message.command);
     if (!message.argument.empty()) {
         const std::optional<std::string> argument = text::Utf8ToGbk(message.argument);
@@ -15,11 +18,33 @@ std::optional<Bytes> EncodeMessage(const Message& message, std::string& error) {
         text += '|';
         text += *argument;
     }
-    std::optional<Bytes> frame = BuildFrame(text, message.binary.data(), message.binary.size());
+    return text;
+}
+
+} // namespace
+
+std::optional<Bytes> EncodeMessage(const Message& message, std::string& error) {
+    const std::optional<std::string> text = FrameText(message, error);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::optional<Bytes> frame = BuildFrame(*text, message.binary.data(), message.binary.size());
     if (!frame) {
         error = kTextTooLong;
     }
     return frame;
+}
+
+std::optional<std::array<Bytes, 3>> EncodeMessageParts(Message message, std::string& error) {
+    const std::optional<std::string> text = FrameText(message, error);
+    if (!text) {
+        return std::nullopt;
+    }
+    std::optional<std::array<Bytes, 3>> parts = BuildFrameParts(*text, std::move(message.binary));
+    if (!parts) {
+        error = kTextTooLong;
+    }
+    return parts;
 }
 
 DecodeResult DecodeMessage(std::string_view textGbk, Bytes binary, Message& message) {

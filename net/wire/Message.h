@@ -3,6 +3,7 @@
 #include "common/db/RequestFields.h"
 #include "net/wire/Frame.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ inline constexpr const char* kTextTooLong = "错误原因:请求文本超过6553
 inline constexpr const char* kTextNotGbk = "错误原因:文本含有GBK不能表示的字符";
 inline constexpr const char* kConnectionLost = "服务器连接已断开";
 inline constexpr const char* kStatementTimedOut = "错误原因：执行超时";
+// A write that did not get its turn at the database in time: nothing was changed.
+inline constexpr const char* kDatabaseBusy = "错误原因：数据库忙，请稍后重试";
+// A result larger than the service may hold now: nothing was changed.
+inline constexpr const char* kOutOfMemory = "错误原因：内存不足";
+// The service stops: a request being served was called off (nothing of it was changed) or never began.
+inline constexpr const char* kServiceStopping = "错误原因：数据服务正在停止，请稍后重试";
 // The start of the reply to a client over a connection cap; the cap it is over follows.
 inline constexpr const char* kOverConnectionCap = "连接数超过限制";
 
@@ -38,6 +45,8 @@ struct Message {
 
 // The frame of a message; nothing, with the reason, when its text cannot be GBK or is over 65535 bytes.
 std::optional<Bytes> EncodeMessage(const Message& message, std::string& error);
+// The same frame in its three parts (BuildFrameParts): the binary part is moved, not copied.
+std::optional<std::array<Bytes, 3>> EncodeMessageParts(Message message, std::string& error);
 
 enum class DecodeResult { Ok, NotGbk, NoCommand };
 

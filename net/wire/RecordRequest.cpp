@@ -26,12 +26,37 @@ ColumnInfo TextColumn(const std::string& name) {
     return c;
 }
 
-void AppendPart(Bytes& out, const Bytes& image) {
-    const auto n = static_cast<std::uint32_t>(image.size());
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+// An image written into pieces of a frame: its blob cells are kept by reference.
+class PiecesSink : public ado::detail::ImageSink {
+public:
+    explicit PiecesSink(FrameBytes& out) : m_out(out) {}
+    void Put(const std::uint8_t* bytes, std::size_t size) override { m_out.Append(bytes, size); }
+    void PutBlob(const std::shared_ptr<const ado::Bytes>& bytes) override { m_out.AppendShared(bytes); }
+
+private:
+    FrameBytes& m_out;
+};
+
+FrameBytes ImagePieces(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& order,
+                       const ado::detail::CellReader& cell) {
+    FrameBytes image;
+    PiecesSink sink(image);
+    ado::detail::SaveImageTo(sink, columns, order, cell);
+    return image;
+}
+
+bool AppendPart(FrameBytes& out, FrameBytes image) {
+    if (image.Size() > std::numeric_limits<std::uint32_t>::max()) {
+        return false;
     }
-    out.insert(out.end(), image.begin(), image.end());
+    const auto n = static_cast<std::uint32_t>(image.Size());
+    std::uint8_t length[kLengthSize];
+    for (std::size_t i = 0; i < kLengthSize; ++i) {
+        length[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    }
+    out.Append(length, kLengthSize);
+    out.Append(std::move(image));
+    return true;
 }
 
 bool SameColumns(const StoredRow& a, const StoredRow& b) {
@@ -47,7 +72,7 @@ bool SameColumns(const StoredRow& a, const StoredRow& b) {
 }
 
 // The image of rows that share the columns of the first: the text columns, then the blob column.
-Bytes RowsImage(const std::vector<const StoredRow*>& rows) {
+FrameBytes RowsImage(const std::vector<const StoredRow*>& rows) {
     std::vector<ColumnInfo> columns;
     if (!rows.empty()) {
         for (const auto& [name, value] : rows[0]->arrValues) {
@@ -63,7 +88,7 @@ Bytes RowsImage(const std::vector<const StoredRow*>& rows) {
         order[i] = i;
     }
     const std::size_t blobAt = columns.size() - 1;
-    return ado::detail::SaveImage(columns, order, [&](std::size_t row, std::size_t column) {
+    return ImagePieces(columns, order, [&](std::size_t row, std::size_t column) {
         const StoredRow& r = *rows[row];
         if (column == blobAt) {
             return r.pBlob ? ado::Variant(r.pBlob) : ado::Variant(ado::Bytes());
@@ -120,7 +145,7 @@ std::optional<int> ParseProtocolVersion(std::string_view text) {
     return version;
 }
 
-std::optional<Bytes> EncodeRecordRows(const RecordRows& rows) {
+std::optional<FrameBytes> EncodeRecordParts(const RecordRows& rows) {
     std::vector<const StoredRow*> files;
     for (const StoredRow& file : rows.arrFiles) {
         if (!SameColumns(file, rows.arrFiles.front())) {
@@ -129,30 +154,32 @@ std::optional<Bytes> EncodeRecordRows(const RecordRows& rows) {
         files.push_back(&file);
     }
     try {
-        const Bytes statements = ado::detail::SaveImage(
-            {TextColumn(kStatementColumn)},
-            [&] {
-                std::vector<std::size_t> order(rows.arrStatements.size());
-                for (std::size_t i = 0; i < order.size(); ++i) {
-                    order[i] = i;
-                }
-                return order;
-            }(),
-            [&](std::size_t row, std::size_t) { return ado::Variant(rows.arrStatements[row]); });
-        const Bytes record = RowsImage({&rows.record});
-        const Bytes fileRows = RowsImage(files);
-        const std::size_t total = 3 * kLengthSize + statements.size() + record.size() + fileRows.size();
-        if (std::max({statements.size(), record.size(), fileRows.size()}) > std::numeric_limits<std::uint32_t>::max()) {
-            return std::nullopt;
+        std::vector<std::size_t> order(rows.arrStatements.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
         }
-        Bytes out;
-        out.reserve(total);
-        AppendPart(out, statements);
-        AppendPart(out, record);
-        AppendPart(out, fileRows);
-        return out;
+        FrameBytes out;
+        if (AppendPart(out, ImagePieces(
+                                {TextColumn(kStatementColumn)}, order,
+                                [&](std::size_t row, std::size_t) { return ado::Variant(rows.arrStatements[row]); })) &&
+            AppendPart(out, RowsImage({&rows.record})) && AppendPart(out, RowsImage(files))) {
+            return out;
+        }
+        return std::nullopt;
     } catch (const ado::Error&) {
         return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Bytes> EncodeRecordRows(const RecordRows& rows) {
+    std::optional<FrameBytes> parts = EncodeRecordParts(rows);
+    if (!parts) {
+        return std::nullopt;
+    }
+    try {
+        return parts->Flatten();
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "common/db/RecordRows.h"
 #include "net/wire/Frame.h"
+#include "net/wire/FrameBytes.h"
 
 #include <optional>
 #include <string_view>
@@ -38,6 +39,9 @@ std::optional<int> ParseProtocolVersion(std::string_view text);
 // The binary part of "214"; nothing when the rows cannot be put into images (the files' rows do not
 // share their columns, or the images would be too large).
 std::optional<Bytes> EncodeRecordRows(const RecordRows& rows);
+// The same bytes in pieces that share the rows' blobs instead of copying them: a client builds the frame
+// of a record from them as it sends it.
+std::optional<FrameBytes> EncodeRecordParts(const RecordRows& rows);
 // The rows of a binary part; nothing when it breaks any rule above (a part missing, cut short or followed
 // by more bytes, a broken image, a cell of the wrong kind, a record part without exactly one row).
 std::optional<RecordRows> DecodeRecordRows(const std::uint8_t* data, std::size_t size);

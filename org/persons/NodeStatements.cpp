@@ -42,11 +42,19 @@ std::vector<std::string> RetireStatements(const std::vector<std::string>& ids) {
 }
 
 std::vector<std::string> SortOrderStatements(const std::vector<std::string>& siblingIds) {
+    return SortOrderStatements(siblingIds, {});
+}
+
+std::vector<std::string> SortOrderStatements(const std::vector<std::string>& siblingIds,
+                                             const std::vector<int>& storedNumbers) {
     std::vector<std::string> statements;
-    int number = 0;
-    for (const std::string& id : siblingIds) {
-        statements.push_back("update ad01 set xh=" + std::to_string(++number) + " where id='" + SqlEscapeText(id) +
-                             "'");
+    for (std::size_t i = 0; i < siblingIds.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        if (i < storedNumbers.size() && storedNumbers[i] == number) {
+            continue;
+        }
+        statements.push_back("update ad01 set xh=" + std::to_string(number) + " where id='" +
+                             SqlEscapeText(siblingIds[i]) + "'");
     }
     return statements;
 }

@@ -14,6 +14,10 @@ std::vector<std::string> UniqueInOrder(const std::vector<std::string>& ids);
 std::vector<std::string> RetireStatements(const std::vector<std::string>& ids);
 // The siblings numbered 1, 2, 3, ... in the order given.
 std::vector<std::string> SortOrderStatements(const std::vector<std::string>& siblingIds);
+// The same for only the siblings whose stored number (in the same order; missing ones are unknown) is not
+// their new one already.
+std::vector<std::string> SortOrderStatements(const std::vector<std::string>& siblingIds,
+                                             const std::vector<int>& storedNumbers);
 // Units, persons, archive records and attachments; users, templates and statistics stay.
 std::vector<std::string> ClearAllDataStatements();
 

@@ -81,7 +81,8 @@
 //   MoveNext; MovePrevious, MoveLast, SetFilter and Save are refused. The rows cannot be read once their
 //   connection is closed (kErrInvalidConnection). (The ODBC kind reads the whole result first.)
 //
-// Threads: an object is used on the thread that made it.
+// Threads: an object is used by one thread at a time; it may pass from one thread to another between uses. A
+//   connection lent to a thread (LendTo) refuses every other one until it is lent back, recordsets on it included.
 
 #include "platform/ado/Connection.h"
 #include "platform/ado/ConnectionString.h"

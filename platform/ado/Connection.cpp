@@ -32,7 +32,15 @@ detail::Backend* Connection::RequireOpen() {
     if (!m_backend) {
         RaiseCode(kErrObjectClosed);
     }
+    RequireThisThread();
     return m_backend.get();
+}
+
+void Connection::RequireThisThread() const {
+    const std::thread::id lent = m_lentTo.load();
+    if (lent != std::thread::id() && lent != std::this_thread::get_id()) {
+        RaiseCode(kErrConnectionLent);
+    }
 }
 
 bool Connection::CreateDatabaseFile(const std::string& path, Error* error) {
@@ -146,6 +154,22 @@ bool Connection::UpgradeFileFormat() {
 void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (m_backend) {
         m_backend->SetDeadline(deadline);
+    }
+}
+
+void Connection::SetResultGuard(ResultGuard guard, std::size_t valueLimit) {
+    if (m_backend) {
+        m_backend->SetResultGuard(std::move(guard), valueLimit);
+    }
+}
+
+void Connection::LimitDatabaseMemory(std::size_t bytes) {
+    sqlite::SqliteBackend::LimitHeap(bytes);
+}
+
+void Connection::Interrupt() {
+    if (m_backend) {
+        m_backend->Interrupt();
     }
 }
 

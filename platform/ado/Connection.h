@@ -6,10 +6,13 @@
 #include "platform/ado/core/Error.h"
 #include "platform/ado/core/Variant.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ado {
@@ -71,20 +74,42 @@ public:
     void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
     // True when a statement was stopped for the deadline since it was set.
     bool StoppedByDeadline() const;
+    // Safe from another thread while the connection is open: the statement running now stops and fails,
+    // and so does every one after it until the deadline is set again (a service stopping, a client gone).
+    void Interrupt();
+
+    // Bounds what the results of each statement from now on may take (a service running its clients'
+    // statements): the guard is asked with the bytes the statement's values have taken so far as they are
+    // read (for a forward-only recordset, all it has handed out), and past what it allows the statement
+    // fails with kErrOutOfMemory ("内存不足。"); no single value may be longer than valueLimit bytes (0:
+    // as the database allows). An empty guard bounds nothing.
+    using ResultGuard = std::function<bool(std::size_t bytes)>;
+    void SetResultGuard(ResultGuard guard, std::size_t valueLimit);
+    // The most memory the Access-kind databases of this process may take together (0: no limit); past
+    // it a statement fails with kErrOutOfMemory.
+    static void LimitDatabaseMemory(std::size_t bytes);
 
     const Error& GetLastError() const { return m_lastError; }
+
+    // Lends the connection to one thread (the worker of a step of long work) until it is lent to none (a
+    // default id) again: meanwhile every other thread is refused (kErrConnectionLent), so that nothing runs
+    // in between the worker's statements and no two threads use the database at once.
+    void LendTo(std::thread::id thread) { m_lentTo.store(thread); }
 
 private:
     Connection() = default;
     template <typename F>
     bool Guard(F&& f);
     detail::Backend* RequireOpen();
+    // Raises unless the calling thread may use the connection now.
+    void RequireThisThread() const;
 
     std::unique_ptr<detail::Backend> m_backend;
     std::string m_connectionString;
     ConnectionTarget::Backend m_kind = ConnectionTarget::Backend::None;
     bool m_transaction = false;
     Error m_lastError;
+    std::atomic<std::thread::id> m_lentTo{};
 
     friend class Recordset;
 };

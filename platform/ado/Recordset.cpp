@@ -131,6 +131,7 @@ Variant Recordset::ReadDeferred(std::size_t row, std::size_t column) const {
     if (!m_connection || !m_connection->m_backend || m_connection->m_backend->Serial() != m_data.deferred.source) {
         RaiseCode(kErrInvalidConnection);
     }
+    m_connection->RequireThisThread();
     return m_connection->m_backend->ReadDeferred(m_data, row, column);
 }
 
@@ -219,6 +220,7 @@ void Recordset::FetchStreamRow() {
         if (!m_connection || !m_connection->m_backend || m_connection->m_backend->Serial() != m_stream->Source()) {
             RaiseCode(kErrInvalidConnection);
         }
+        m_connection->RequireThisThread();
         more = m_stream->Next(row);
     } catch (...) {
         m_streamEnd = true; // a row that cannot be read ends the rows, with the error
@@ -248,6 +250,7 @@ bool Recordset::Open(const std::string& source, const ConnectionPtr& connection,
         if (!connection || !connection->m_backend) {
             RaiseCode(kErrInvalidConnection);
         }
+        connection->RequireThisThread();
         std::string statement = source;
         const sql::Tokens sig = sql::Significant(sql::Lex(source));
         if (options == adCmdTable || (options == adCmdUnknown && sig.size() == 1)) {
@@ -500,6 +503,7 @@ void Recordset::FinishEdit() {
     if (!m_connection || !m_connection->m_backend) {
         RaiseCode(kErrInvalidConnection);
     }
+    m_connection->RequireThisThread();
     detail::Backend& backend = *m_connection->m_backend;
     auto targetColumn = [&](std::size_t i) {
         const detail::ColumnInfo& c = m_data.columns[i];
@@ -708,7 +712,19 @@ bool Recordset::SetFilter(const std::string& criteria) {
 bool Recordset::Save(Bytes& out) {
     return Guard([&] {
         RequireOpen();
-        RequireNotStreaming();
+        if (IsStreaming()) {
+            // The rows from the current one to the last go into the image as they come, each let go
+            // before the next is read: the image is all that grows.
+            detail::ImageWriter writer(out, m_data.columns);
+            while (!m_streamEnd) {
+                writer.AddRow(m_row);
+                m_row.clear();
+                m_streamMoved = true;
+                FetchStreamRow();
+            }
+            writer.Finish();
+            return;
+        }
         std::vector<std::size_t> rows(VisibleCount());
         for (std::size_t i = 0; i < rows.size(); ++i) {
             rows[i] = RowAt(i);

@@ -65,7 +65,8 @@ public:
     const std::string& GetFilter() const { return m_filter; }
 
     // The rows as bytes of the recordset image (RecordsetImage.h) and back: a loaded recordset is a
-    // detached, read-only copy.
+    // detached, read-only copy. A forward-only recordset saves the rows from its current one to its last,
+    // reading them as it goes, so that the image is all that is held.
     bool Save(Bytes& out);
     bool Load(const std::uint8_t* data, std::size_t size);
     bool Load(const Bytes& image) { return Load(image.data(), image.size()); }

@@ -11,9 +11,11 @@ namespace {
 
 enum Tag : std::uint8_t { kNull = 0, kInteger = 1, kDouble = 2, kDate = 3, kText = 4, kBytes = 5 };
 
+// Gathers the small values into a buffer of its own and hands them on in pieces; a blob cell's bytes go
+// to the sink by themselves.
 class Writer {
 public:
-    explicit Writer(Bytes& out) : m_out(out) {}
+    explicit Writer(ImageSink& sink) : m_sink(sink) {}
     void U8(std::uint8_t v) { m_out.push_back(v); }
     void U16(std::uint16_t v) { Le(v, 2); }
     void U32(std::uint32_t v) { Le(v, 4); }
@@ -21,21 +23,51 @@ public:
     void Raw(const void* p, std::size_t n) {
         const auto* b = static_cast<const std::uint8_t*>(p);
         m_out.insert(m_out.end(), b, b + n);
+        if (m_out.size() >= kPiece) {
+            Flush();
+        }
     }
     void Blob(const void* p, std::size_t n) {
+        Length(n);
+        Raw(p, n);
+    }
+    void SharedBlob(const std::shared_ptr<const Bytes>& bytes) {
+        Length(bytes->size());
+        Flush();
+        m_sink.PutBlob(bytes);
+    }
+    void Flush() {
+        if (!m_out.empty()) {
+            m_sink.Put(m_out.data(), m_out.size());
+            m_out.clear();
+        }
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    void Length(std::size_t n) {
         if (n > std::numeric_limits<std::uint32_t>::max()) {
             Raise(kErrDataFormat, "记录集的值太大，无法保存。");
         }
         U32(static_cast<std::uint32_t>(n));
-        Raw(p, n);
     }
-
-private:
     void Le(std::uint64_t v, int n) {
         for (int i = 0; i < n; ++i) {
             m_out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         }
     }
+    ImageSink& m_sink;
+    Bytes m_out;
+};
+
+// The sink of SaveImage: one buffer.
+class BufferSink : public ImageSink {
+public:
+    explicit BufferSink(Bytes& out) : m_out(out) {}
+    void Put(const std::uint8_t* bytes, std::size_t size) override { m_out.insert(m_out.end(), bytes, bytes + size); }
+
+private:
     Bytes& m_out;
 };
 
@@ -107,7 +139,7 @@ void WriteCell(Writer& w, const Variant& v) {
         return;
     case Variant::Kind::Bytes:
         w.U8(kBytes);
-        w.Blob(v.AsBytes().data(), v.AsBytes().size());
+        w.SharedBlob(v.SharedBytes());
         return;
     }
 }
@@ -156,14 +188,10 @@ Variant ReadCell(Reader& r) {
     }
 }
 
-} // namespace
-
-Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell) {
-    if (columns.size() > kMaxImageColumns || rows.size() > std::numeric_limits<std::uint32_t>::max()) {
+void WriteHeader(Writer& w, const std::vector<ColumnInfo>& columns) {
+    if (columns.size() > kMaxImageColumns) {
         Raise(kErrDataFormat, "记录集太大，无法保存。");
     }
-    Bytes out;
-    Writer w(out);
     w.Raw(kImageMagic, sizeof kImageMagic);
     w.U16(kImageVersion);
     w.U16(0);
@@ -176,6 +204,54 @@ Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::s
         w.U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(c.definedSize)));
         w.U8(c.nullable ? 1 : 0);
     }
+}
+
+} // namespace
+
+ImageWriter::ImageWriter(Bytes& out, const std::vector<ColumnInfo>& columns) : m_out(out), m_width(columns.size()) {
+    m_out.clear();
+    BufferSink sink(m_out);
+    Writer w(sink);
+    WriteHeader(w, columns);
+    w.Flush();
+    m_countAt = m_out.size();
+    w.U32(0); // the row count, written by Finish
+    w.Flush();
+}
+
+void ImageWriter::AddRow(const std::vector<Variant>& row) {
+    if (m_rows == std::numeric_limits<std::uint32_t>::max() || row.size() != m_width) {
+        Raise(kErrDataFormat, "记录集太大，无法保存。");
+    }
+    BufferSink sink(m_out);
+    Writer w(sink);
+    for (const Variant& value : row) {
+        WriteCell(w, value);
+    }
+    w.Flush();
+    ++m_rows;
+}
+
+void ImageWriter::Finish() {
+    for (int i = 0; i < 4; ++i) {
+        m_out[m_countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(m_rows >> (8 * i));
+    }
+}
+
+Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell) {
+    Bytes out;
+    BufferSink sink(out);
+    SaveImageTo(sink, columns, rows, cell);
+    return out;
+}
+
+void SaveImageTo(ImageSink& sink, const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows,
+                 const CellReader& cell) {
+    if (rows.size() > std::numeric_limits<std::uint32_t>::max()) {
+        Raise(kErrDataFormat, "记录集太大，无法保存。");
+    }
+    Writer w(sink);
+    WriteHeader(w, columns);
     w.U32(static_cast<std::uint32_t>(rows.size()));
     const std::size_t width = columns.size();
     for (std::size_t row : rows) {
@@ -183,7 +259,7 @@ Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::s
             WriteCell(w, cell(row, col));
         }
     }
-    return out;
+    w.Flush();
 }
 
 ResultTable LoadImage(const std::uint8_t* data, std::size_t size) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // The recordset image: the bytes that Recordset::Save writes and Recordset::Load reads, and that the
 // data service sends as the answer to a query. Our own format, version 1; every number little-endian.
@@ -37,9 +38,36 @@ inline constexpr std::uint16_t kImageVersion = 1;
 inline constexpr std::uint32_t kMaxImageColumns = 4096;
 inline constexpr std::uint16_t kMaxImageNameBytes = 1024;
 
+// An image written row by row as the rows come: the row count goes in once they are all there.
+class ImageWriter {
+public:
+    // Starts the image in out (emptied first) with the columns.
+    ImageWriter(Bytes& out, const std::vector<ColumnInfo>& columns);
+    void AddRow(const std::vector<Variant>& row);
+    void Finish();
+
+private:
+    Bytes& m_out;
+    std::size_t m_width;
+    std::size_t m_countAt = 0;
+    std::uint32_t m_rows = 0;
+};
+
 // The image of the given rows (indexes into the rows, in order), each cell's value given by cell.
 using CellReader = std::function<Variant(std::size_t row, std::size_t column)>;
 Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell);
+
+// Where an image is written, in order. The bytes of a blob cell come on their own: a sink may keep the
+// variant's shared bytes instead of copying them (a request built from row images as it is sent).
+class ImageSink {
+public:
+    virtual ~ImageSink() = default;
+    virtual void Put(const std::uint8_t* bytes, std::size_t size) = 0;
+    virtual void PutBlob(const std::shared_ptr<const Bytes>& bytes) { Put(bytes->data(), bytes->size()); }
+};
+// The same image written into the sink.
+void SaveImageTo(ImageSink& sink, const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows,
+                 const CellReader& cell);
 // Raises Error (kErrDataFormat) for a broken image.
 ResultTable LoadImage(const std::uint8_t* data, std::size_t size);
 

@@ -64,6 +64,10 @@ void AsyncSocket::SetDrainedHandler(std::function<void()> handler) {
     m_onDrained = std::move(handler);
 }
 
+void AsyncSocket::SetProgressHandler(std::function<void()> handler) {
+    m_onProgress = std::move(handler);
+}
+
 void AsyncSocket::Send(std::vector<std::uint8_t> bytes) {
     if (!m_socket.IsValid() || bytes.empty()) {
         return;
@@ -142,6 +146,7 @@ void AsyncSocket::OnWritable() {
 
 void AsyncSocket::Flush(bool tellDrained) {
     const bool hadBytes = !m_queue.empty();
+    const std::size_t before = m_pendingBytes;
     while (!m_queue.empty()) {
         const std::vector<std::uint8_t>& front = m_queue.front();
         const long n = WriteSome(m_socket.Fd(), front.data() + m_offset, front.size() - m_offset);
@@ -167,6 +172,9 @@ void AsyncSocket::Flush(bool tellDrained) {
     if (tellDrained && hadBytes && m_queue.empty() && m_onDrained) {
         // The handler may destroy this object: it is the last thing done here.
         auto handler = m_onDrained;
+        handler();
+    } else if (tellDrained && m_pendingBytes < before && m_onProgress) {
+        auto handler = m_onProgress;
         handler();
     }
 }

@@ -47,6 +47,8 @@ public:
     void SetClosedHandler(std::function<void()> handler);
     // Every queued byte has left (told from the event loop, never from inside Send).
     void SetDrainedHandler(std::function<void()> handler);
+    // Some queued bytes have left and some are still queued (told from the event loop, never from inside Send).
+    void SetProgressHandler(std::function<void()> handler);
 
     // Queues the bytes; they leave in order.
     void Send(std::vector<std::uint8_t> bytes);
@@ -75,6 +77,7 @@ private:
     std::function<void(const std::uint8_t*, std::size_t)> m_onRead;
     std::function<void()> m_onClosed;
     std::function<void()> m_onDrained;
+    std::function<void()> m_onProgress;
     std::deque<std::vector<std::uint8_t>> m_queue;
     std::size_t m_offset = 0; // written bytes of the queue's first buffer
     std::size_t m_pendingBytes = 0;

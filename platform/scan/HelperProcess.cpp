@@ -1,6 +1,7 @@
 #include "platform/scan/HelperProcess.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <csignal>
 #include <thread>
@@ -17,9 +18,24 @@ namespace scan {
 
 namespace {
 
-constexpr std::size_t kReadBytes = 1024 * 1024;
+// The receive buffer takes the small frames whole and the heads of page frames.
+constexpr std::size_t kReceiveBuffer = 64 * 1024;
 constexpr int kSocketBuffer = 4 * 1024 * 1024;
 constexpr std::chrono::milliseconds kWaitStep{5};
+constexpr std::chrono::milliseconds kLongestPoll{60000};
+
+std::mutex g_senderMutex;
+HelperProcess::SignalSender g_sender;
+
+int SendSignal(int pid, int signal) {
+    std::lock_guard<std::mutex> lock(g_senderMutex);
+    return g_sender ? g_sender(pid, signal) : ::kill(pid, signal);
+}
+
+std::uint32_t Le32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 // The spawn attributes: its own process group, the signals that end it at their defaults (the program
 // may ignore or catch them) and none blocked (the calling thread may block some).
@@ -54,6 +70,11 @@ HelperProcess::~HelperProcess() {
     End();
 }
 
+void HelperProcess::SetSignalSender(SignalSender sender) {
+    std::lock_guard<std::mutex> lock(g_senderMutex);
+    g_sender = std::move(sender);
+}
+
 bool HelperProcess::Start(const std::string& program, std::string& error) {
     End();
     int ends[2] = {-1, -1};
@@ -86,7 +107,8 @@ bool HelperProcess::Start(const std::string& program, std::string& error) {
     m_pid = pid;
     m_socket = ends[0];
     m_waitStatus = -1;
-    m_reader = FrameReader{};
+    m_buffer.assign(kReceiveBuffer, 0);
+    m_start = m_end = 0;
     return true;
 }
 
@@ -105,18 +127,11 @@ bool HelperProcess::Send(const std::vector<std::uint8_t>& frame) {
     return m_socket >= 0;
 }
 
-HelperProcess::Receipt HelperProcess::Receive(Frame& frame, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    std::vector<std::uint8_t> chunk(kReadBytes);
+std::optional<HelperProcess::Receipt> HelperProcess::ReadSome(std::uint8_t* into, std::size_t room,
+                                                              std::chrono::steady_clock::time_point deadline,
+                                                              std::size_t& got) {
+    got = 0;
     for (;;) {
-        switch (m_reader.Next(frame)) {
-        case FrameReader::Result::Frame:
-            return Receipt::Frame;
-        case FrameReader::Result::Bad:
-            return Receipt::Garbled;
-        case FrameReader::Result::NeedMore:
-            break;
-        }
         if (m_socket < 0) {
             return Receipt::Ended;
         }
@@ -126,21 +141,89 @@ HelperProcess::Receipt HelperProcess::Receive(Frame& frame, std::chrono::millise
             return Receipt::Silent;
         }
         pollfd wait{m_socket, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        const int ready = ::poll(&wait, 1, static_cast<int>(std::min(left, kLongestPoll).count()));
         if (ready < 0 && errno != EINTR) {
             return Receipt::Ended;
         }
         if (ready <= 0) {
             continue;
         }
-        const ssize_t n = ::read(m_socket, chunk.data(), chunk.size());
+        const ssize_t n = ::read(m_socket, into, room);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return m_reader.MidFrame() ? Receipt::Garbled : Receipt::Ended;
+            return Receipt::Ended;
         }
-        m_reader.Feed(chunk.data(), static_cast<std::size_t>(n));
+        got = static_cast<std::size_t>(n);
+        return std::nullopt;
+    }
+}
+
+HelperProcess::Receipt HelperProcess::Receive(Frame& frame, std::chrono::milliseconds limit,
+                                              sys::ByteBuffer* pageBytes) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    if (m_buffer.empty()) {
+        m_buffer.assign(kReceiveBuffer, 0);
+    }
+    for (;;) {
+        const std::size_t held = m_end - m_start;
+        const std::uint8_t* at = m_buffer.data() + m_start;
+        std::size_t wanted = kFrameHeaderBytes;
+        if (held > 0 && !IsMessageKind(at[0])) {
+            return Receipt::Garbled;
+        }
+        if (held >= kFrameHeaderBytes) {
+            const auto kind = static_cast<Message>(at[0]);
+            const std::size_t length = Le32(at + 1);
+            if (length > kMaxFrameBody) {
+                return Receipt::Garbled;
+            }
+            if (kind == Message::Bytes && pageBytes != nullptr) {
+                // The body goes where the page is kept: what the buffer holds of it, then the rest
+                // read from the socket straight into place.
+                const std::size_t old = pageBytes->size();
+                pageBytes->resize(old + length);
+                std::uint8_t* body = pageBytes->data() + old;
+                const std::size_t taken = std::min(held - kFrameHeaderBytes, length);
+                std::memcpy(body, at + kFrameHeaderBytes, taken);
+                m_start += kFrameHeaderBytes + taken;
+                for (std::size_t filled = taken; filled < length;) {
+                    std::size_t got = 0;
+                    if (const std::optional<Receipt> stop = ReadSome(body + filled, length - filled, deadline, got)) {
+                        pageBytes->resize(old);
+                        return *stop == Receipt::Ended ? Receipt::Garbled : *stop;
+                    }
+                    filled += got;
+                }
+                frame.kind = kind;
+                frame.body.clear();
+                return Receipt::Frame;
+            }
+            if (held >= kFrameHeaderBytes + length) {
+                frame.kind = kind;
+                frame.body.assign(at + kFrameHeaderBytes, at + kFrameHeaderBytes + length);
+                m_start += kFrameHeaderBytes + length;
+                return Receipt::Frame;
+            }
+            wanted = kFrameHeaderBytes + length;
+        }
+        // Room for the whole frame after what is held: the bytes held move to the front, and the buffer
+        // grows only for a frame larger than it.
+        if (m_start > 0 && (m_start == m_end || m_start + wanted > m_buffer.size())) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_start, held);
+            m_start = 0;
+            m_end = held;
+        }
+        if (wanted > m_buffer.size()) {
+            m_buffer.resize(wanted);
+        }
+        std::size_t got = 0;
+        if (const std::optional<Receipt> stop =
+                ReadSome(m_buffer.data() + m_end, m_buffer.size() - m_end, deadline, got)) {
+            return *stop == Receipt::Ended && m_end > m_start ? Receipt::Garbled : *stop;
+        }
+        m_end += got;
     }
 }
 
@@ -148,8 +231,8 @@ void HelperProcess::Signal(int signal) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_pid > 0) {
         // The group, with whatever a backend started; the program itself when the group could not be made.
-        if (::kill(-m_pid, signal) != 0) {
-            ::kill(m_pid, signal);
+        if (SendSignal(-m_pid, signal) != 0) {
+            SendSignal(m_pid, signal);
         }
     }
 }
@@ -189,7 +272,14 @@ int HelperProcess::End(bool hung) {
         Signal(SIGTERM);
         if (!WaitFor(kEndGrace)) {
             Signal(SIGKILL);
-            WaitFor(std::chrono::hours(1));
+            if (!WaitFor(kKillGrace)) {
+                // It ends when the system lets it: a thread of its own waits for that, so that it does not
+                // stay a zombie, and nobody here waits any longer.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                std::thread([pid = m_pid] { ::waitpid(pid, nullptr, 0); }).detach();
+                m_pid = -1;
+                m_waitStatus = -1;
+            }
         }
     }
     if (m_socket >= 0) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "platform/scan/ScanProtocol.h"
+#include "platform/sys/DefaultInitAllocator.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,13 @@ class HelperProcess {
 public:
     // How long the helper has to end by itself once its input is closed, and again after SIGTERM.
     static constexpr std::chrono::milliseconds kEndGrace{1000};
+    // How long SIGKILL is given: a process the system cannot end at once (stuck in a device driver) is
+    // left to a thread that waits for it, and the caller goes on.
+    static constexpr std::chrono::milliseconds kKillGrace{3000};
+    // Sends a signal to a process group or a process, as kill(2) does; tests put in one that keeps the
+    // helper from ending.
+    using SignalSender = std::function<int(int pid, int signal)>;
+    static void SetSignalSender(SignalSender sender);
 
     enum class Receipt { Frame, Silent, Ended, Garbled };
 
@@ -30,8 +40,9 @@ public:
     // False when the helper no longer reads (it has ended).
     bool Send(const std::vector<std::uint8_t>& frame);
     // The next frame; Silent when none came within the limit, Ended when the helper closed its output
-    // (Garbled when that cut a frame short), Garbled for bytes that are no frame.
-    Receipt Receive(Frame& frame, std::chrono::milliseconds limit);
+    // (Garbled when that cut a frame short), Garbled for bytes that are no frame. With pageBytes, the body
+    // of a frame of page bytes is read straight onto its end and frame.body stays empty.
+    Receipt Receive(Frame& frame, std::chrono::milliseconds limit, sys::ByteBuffer* pageBytes = nullptr);
     // Asks the helper to end now (SIGTERM to its group); safe from any thread. End still waits for it.
     void Terminate();
     // Closes its input, gives it the grace to end (not when it is known to hang), then SIGTERM, then
@@ -47,12 +58,19 @@ public:
 private:
     bool WaitFor(std::chrono::milliseconds grace);
     void Signal(int signal);
+    // Reads what the socket has, up to the room given, waiting until the deadline; the bytes read, or
+    // the receipt that ends the wait.
+    std::optional<Receipt> ReadSome(std::uint8_t* into, std::size_t room,
+                                    std::chrono::steady_clock::time_point deadline, std::size_t& got);
 
     mutable std::mutex m_mutex; // guards the process id against a signal to an id already waited for
     int m_pid = -1;
     int m_socket = -1;
     int m_waitStatus = -1;
-    FrameReader m_reader;
+    // The one receive buffer: the bytes read and not yet taken lie between m_start and m_end.
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
 };
 
 } // namespace scan

@@ -15,7 +15,9 @@ std::uint32_t GetNumber(const std::uint8_t* bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
-bool IsMessage(std::uint8_t kind) {
+} // namespace
+
+bool IsMessageKind(std::uint8_t kind) {
     switch (static_cast<Message>(kind)) {
     case Message::List:
     case Message::Open:
@@ -32,8 +34,6 @@ bool IsMessage(std::uint8_t kind) {
     }
     return false;
 }
-
-} // namespace
 
 std::vector<std::uint8_t> EncodeFrame(Message kind, const std::vector<std::uint8_t>& body) {
     std::vector<std::uint8_t> bytes;
@@ -59,7 +59,7 @@ FrameReader::Result FrameReader::Next(Frame& frame) {
         return Result::NeedMore;
     }
     const std::uint8_t* at = m_bytes.data() + m_start;
-    if (!IsMessage(at[0])) {
+    if (!IsMessageKind(at[0])) {
         return Result::Bad;
     }
     if (held < kFrameHeaderBytes) {

@@ -68,6 +68,9 @@ struct Frame {
     std::vector<std::uint8_t> body;
 };
 
+// Whether the byte is the kind of a message of either side.
+bool IsMessageKind(std::uint8_t kind);
+
 // The whole frame's bytes.
 std::vector<std::uint8_t> EncodeFrame(Message kind, const std::vector<std::uint8_t>& body);
 

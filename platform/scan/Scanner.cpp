@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -181,7 +182,7 @@ bool ShapeFits(const FrameShape& shape) {
 
 } // namespace
 
-bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape, std::vector<std::uint8_t>& samples,
+bool FrameSamples(const std::uint8_t* raw, std::size_t size, const FrameShape& shape, sys::ByteBuffer& samples,
                   int& lines) {
     samples.clear();
     lines = 0;
@@ -190,14 +191,14 @@ bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape,
     }
     const std::size_t perLine = static_cast<std::size_t>(shape.pixelsPerLine) * shape.samplesPerPixel;
     const auto lineBytes = static_cast<std::size_t>(shape.bytesPerLine);
-    const std::size_t whole = raw.size() / lineBytes;
+    const std::size_t whole = size / lineBytes;
     if (whole == 0 || whole > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         return false;
     }
     lines = static_cast<int>(whole);
     samples.resize(perLine * whole);
     for (std::size_t y = 0; y < whole; ++y) {
-        const std::uint8_t* row = raw.data() + y * lineBytes;
+        const std::uint8_t* row = raw + y * lineBytes;
         std::uint8_t* target = samples.data() + y * perLine;
         if (shape.depth == 8) {
             std::memcpy(target, row, perLine);
@@ -222,6 +223,10 @@ void SetHelperProgram(std::string path) {
         g_helper = std::move(path);
     }
     DropSpareHelper();
+    // The devices were another program's to list.
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_listed = false;
+    g_devices.clear();
 }
 
 std::string HelperProgram() {
@@ -372,21 +377,21 @@ bool Scanner::Configure(const Settings& settings, std::string& error) {
     return AwaitStatus(static_cast<int>(SaneCall::ControlOption), "", error);
 }
 
-// The bytes of the frame just started, up to the status that ends them.
-bool Scanner::ReadFrame(std::vector<std::uint8_t>& raw, std::string& error) {
+// The bytes of the frame just started, up to the status that ends them, each part read straight onto the
+// end of raw.
+bool Scanner::ReadFrame(sys::ByteBuffer& raw, std::string& error) {
     for (;;) {
         Frame frame;
-        const Receipt receipt = m_helper->Receive(frame, AnswerLimit());
+        const Receipt receipt = m_helper->Receive(frame, AnswerLimit(), &raw);
         if (receipt != Receipt::Frame) {
             return HelperFailed(static_cast<int>(receipt), error);
         }
         if (frame.kind == Message::Bytes) {
-            if (raw.size() + frame.body.size() > kMaxPageBytes) {
+            if (raw.size() > kMaxPageBytes) {
                 // The helper would go on sending: it ends here.
                 m_helper->End();
                 return Fail(SANE_STATUS_NO_MEM, "读取扫描数据", error);
             }
-            raw.insert(raw.end(), frame.body.begin(), frame.body.end());
             continue;
         }
         StatusMessage status;
@@ -410,8 +415,10 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
         explicit Scanning(std::atomic<bool>& f) : flag(f) { flag = true; }
         ~Scanning() { flag = false; }
     } scanning(m_scanning);
-    std::vector<std::uint8_t> rgb;
-    bool grey = false;
+    // The page's samples: one frame in colour or grey is the page as it came; frames of one colour each
+    // are put together into it.
+    sys::ByteBuffer pixels;
+    int channels = 0;
     for (;;) {
         if (!m_helper->Send(EncodeFrame(Message::Start, {}))) {
             return HelperFailed(static_cast<int>(Receipt::Ended), error);
@@ -435,7 +442,7 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
             m_helper->End();
             return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
         }
-        std::vector<std::uint8_t> raw;
+        sys::ByteBuffer raw;
         if (p.lines > 0 &&
             static_cast<std::uint64_t>(p.lines) * static_cast<std::uint64_t>(p.bytesPerLine) <= kMaxPageBytes) {
             raw.reserve(static_cast<std::size_t>(p.lines) * static_cast<std::size_t>(p.bytesPerLine));
@@ -443,35 +450,43 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
         if (!ReadFrame(raw, error)) {
             return false;
         }
-        std::vector<std::uint8_t> samples;
+        const auto lineBytes = static_cast<std::size_t>(p.bytesPerLine);
+        sys::ByteBuffer samples;
         int lines = 0;
-        if (!FrameSamples(raw, shape, samples, lines)) {
+        if (p.depth == 8 && lineBytes == static_cast<std::size_t>(p.pixelsPerLine) * shape.samplesPerPixel &&
+            raw.size() >= lineBytes) {
+            // Eight-bit lines without padding are the samples as they came.
+            lines = static_cast<int>(std::min<std::size_t>(raw.size() / lineBytes, std::numeric_limits<int>::max()));
+            raw.resize(static_cast<std::size_t>(lines) * lineBytes);
+            samples = std::move(raw);
+        } else if (!FrameSamples(raw.data(), raw.size(), shape, samples, lines)) {
             return Fail(SANE_STATUS_IO_ERROR, "读取扫描数据", error);
         }
-        const std::size_t pixels = static_cast<std::size_t>(p.pixelsPerLine) * static_cast<std::size_t>(lines);
+        raw = sys::ByteBuffer();
+        const std::size_t count = static_cast<std::size_t>(p.pixelsPerLine) * static_cast<std::size_t>(lines);
         if (page.width == 0) {
             page.width = p.pixelsPerLine;
             page.height = lines;
-            rgb.assign(pixels * 3, 0);
         } else if (page.width != p.pixelsPerLine || page.height != lines) {
             return Fail(SANE_STATUS_IO_ERROR, "扫描帧大小不一致", error);
         }
         switch (p.format) {
         case SANE_FRAME_GRAY:
-            grey = true;
-            for (std::size_t i = 0; i < pixels; ++i) {
-                rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = samples[i];
-            }
-            break;
         case SANE_FRAME_RGB:
-            rgb = std::move(samples);
+            pixels = std::move(samples);
+            channels = p.format == SANE_FRAME_RGB ? 3 : 1;
             break;
         case SANE_FRAME_RED:
         case SANE_FRAME_GREEN:
         case SANE_FRAME_BLUE: {
+            if (channels != 3 || pixels.size() != count * 3) {
+                // The first of the colours: a channel the device never sends stays black.
+                pixels.assign(count * 3, 0);
+                channels = 3;
+            }
             const std::size_t channel = p.format == SANE_FRAME_RED ? 0 : p.format == SANE_FRAME_GREEN ? 1 : 2;
-            for (std::size_t i = 0; i < pixels; ++i) {
-                rgb[3 * i + channel] = samples[i];
+            for (std::size_t i = 0; i < count; ++i) {
+                pixels[3 * i + channel] = samples[i];
             }
             break;
         }
@@ -482,16 +497,8 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
             break;
         }
     }
-    if (grey) {
-        page.channels = 1;
-        page.pixels.resize(rgb.size() / 3);
-        for (std::size_t i = 0; i < page.pixels.size(); ++i) {
-            page.pixels[i] = rgb[3 * i];
-        }
-    } else {
-        page.channels = 3;
-        page.pixels = std::move(rgb);
-    }
+    page.channels = channels;
+    page.pixels = std::move(pixels);
     m_status = SANE_STATUS_GOOD;
     return true;
 }

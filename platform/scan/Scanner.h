@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/scan/ScanProtocol.h"
+#include "platform/sys/DefaultInitAllocator.h"
 
 #include <atomic>
 #include <chrono>
@@ -27,7 +28,7 @@ struct Page {
     int width = 0;
     int height = 0;
     int channels = 3;
-    std::vector<std::uint8_t> pixels;
+    sys::ByteBuffer pixels;
 };
 
 // The shape of one frame as the device reports it.
@@ -41,7 +42,7 @@ struct FrameShape {
 // The whole lines of a frame's bytes as 8-bit samples, pixels x samples a line (a set bit of line art is
 // black). False when the shape is one the device cannot mean: a line shorter than its pixels' samples, an
 // unknown depth, or no whole line in the bytes.
-bool FrameSamples(const std::vector<std::uint8_t>& raw, const FrameShape& shape, std::vector<std::uint8_t>& samples,
+bool FrameSamples(const std::uint8_t* raw, std::size_t size, const FrameShape& shape, sys::ByteBuffer& samples,
                   int& lines);
 
 struct Settings {
@@ -49,7 +50,8 @@ struct Settings {
     int dotsPerInch = 200; // the device's nearest resolution is taken
 };
 
-// The helper program: velm-scan beside the running program unless another is set ("" sets it back).
+// The helper program: velm-scan beside the running program unless another is set ("" sets it back). The
+// devices are asked for again after it changes.
 void SetHelperProgram(std::string path);
 std::string HelperProgram();
 // How long the helper may stay silent while an answer is due before it is taken to hang and ended. A
@@ -97,7 +99,7 @@ private:
     bool Fail(int status, const std::string& what, std::string& error);
     // Ends the helper after it failed (hung, died, or said what is no answer) with the text for it.
     bool HelperFailed(int receipt, std::string& error);
-    bool ReadFrame(std::vector<std::uint8_t>& raw, std::string& error);
+    bool ReadFrame(sys::ByteBuffer& raw, std::string& error);
     bool AwaitStatus(int call, const std::string& what, std::string& error);
 
     std::unique_ptr<HelperProcess> m_helper;

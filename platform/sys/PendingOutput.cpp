@@ -173,9 +173,11 @@ bool PendingOutput::Note(const std::string& text, bool replace) {
     return WriteAllAt(m_recordFd, text, at);
 }
 
-int PendingOutput::Create(const std::string& targetPath) {
+int PendingOutput::Create(const std::string& targetPath, bool recorded) {
     Remove();
-    Record(PendingOutputFolder());
+    if (recorded) {
+        Record(PendingOutputFolder());
+    }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string path = targetPath + "$" + RandomLetters(kNameLetters);
         // Named in the record before it exists: a kill at any moment leaves nothing unrecorded.

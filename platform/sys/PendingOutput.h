@@ -23,7 +23,9 @@ public:
     // Records, then makes, a new empty file of mode 0600 beside the target; its descriptor (close on exec)
     // or -1 with errno set. Where no record can be kept (no cache folder can be made) the file is made all
     // the same: a save does not fail for want of the record.
-    int Create(const std::string& targetPath);
+    // Unrecorded, the file is made all the same: for a working file inside a folder held by the running
+    // program, which goes with the folder after a kill.
+    int Create(const std::string& targetPath, bool recorded = true);
     // The new file; empty before Create.
     const std::string& Path() const { return m_strPath; }
     // Whether the file is recorded.

@@ -57,7 +57,7 @@ void ReplacementFile::SetWriter(WriteFunction writer) {
 
 bool ReplacementFile::Open() {
     Discard();
-    m_fd = m_pending.Create(m_targetPath);
+    m_fd = m_pending.Create(m_targetPath, m_recorded);
     if (m_fd < 0) {
         return false;
     }

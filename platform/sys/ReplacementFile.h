@@ -41,6 +41,9 @@ public:
     // default). A file that may be the only copy of its data needs that; a copy of data kept elsewhere
     // may skip the wait, which is most of the time of writing a small file.
     void SetSyncOnCommit(bool sync) { m_sync = sync; }
+    // Whether the partial file is recorded as a pending output (the default). A working file inside a
+    // folder held by the running program needs no record: the folder goes after a kill, with the file.
+    void SetRecorded(bool recorded) { m_recorded = recorded; }
     // The permission bits the whole file gets instead of the old file's (or the usual ones of a new file).
     void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }
 
@@ -64,6 +67,7 @@ private:
     int m_fd = -1;
     WriteFunction m_writer;
     bool m_sync = true;
+    bool m_recorded = true;
 };
 
 } // namespace sys

@@ -1,13 +1,19 @@
 #include "platform/sys/StallWatch.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QThread>
 #include <QObject>
 #include <QTimerEvent>
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -28,17 +35,28 @@ std::int64_t Now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+std::int64_t Ms(std::int64_t ns) {
+    return ns / 1000000;
+}
+
 std::atomic<bool> g_armed{false};
-std::atomic<std::int64_t> g_lastAlive{0};
-std::atomic<int> g_waitWindows{0};
 pthread_t g_watched{};
+pid_t g_watchedTid = 0;
+clockid_t g_cpuClock{};
+// The last beat of the window thread, and whether a wait window showed then; written by that thread only.
+std::atomic<std::int64_t> g_lastAlive{0};
+std::atomic<bool> g_beatWaiting{false};
+std::atomic<int> g_waitWindows{0};
 
 std::mutex g_placesMutex;
 std::vector<std::string> g_places;
+std::string g_waitText;
 
 // The stack the window thread takes of itself when asked by a signal.
 constexpr int kMaxFrames = 48;
 constexpr int kShownFrames = 10;
+// How far below the poll the event dispatcher stands when the thread idles in its loop.
+constexpr int kDispatcherDepth = 8;
 void* g_frames[kMaxFrames];
 std::atomic<int> g_frameCount{0};
 std::atomic<bool> g_stackTaken{false};
@@ -56,8 +74,12 @@ bool OnWatchedThread() {
     return g_armed.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_watched) != 0;
 }
 
-void MarkAlive() {
-    g_lastAlive.store(Now(), std::memory_order_relaxed);
+std::int64_t WatchedCpu() {
+    timespec t{};
+    if (::clock_gettime(g_cpuClock, &t) != 0) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 std::string Places() {
@@ -68,6 +90,49 @@ std::string Places() {
         joined += place;
     }
     return joined.empty() ? "(事件循环)" : joined;
+}
+
+std::string WaitText() {
+    std::lock_guard lock(g_placesMutex);
+    return g_waitText.empty() ? "(无文字)" : g_waitText;
+}
+
+// The scheduler's state of the window thread: 'R' running or waiting for a CPU, 'S' asleep, 'D' in I/O.
+char ThreadState() {
+    std::ifstream file("/proc/self/task/" + std::to_string(g_watchedTid) + "/stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// The system call the window thread is in ("fdatasync", "pread64", ...; its number when not one of these),
+// or "" when it runs in user space: where a thread blocked in the kernel cannot take its own stack.
+std::string ThreadSyscall() {
+    std::ifstream file("/proc/self/task/" + std::to_string(g_watchedTid) + "/syscall");
+    std::string first;
+    file >> first;
+    if (first.empty() || first == "running" || first[0] == '-') {
+        return {};
+    }
+    static const std::pair<int, const char*> kNames[] = {
+        {0, "read"},         {1, "write"},      {3, "close"},
+        {7, "poll"},         {17, "pread64"},   {18, "pwrite64"},
+        {19, "readv"},       {20, "writev"},    {23, "select"},
+        {35, "nanosleep"},   {74, "fsync"},     {75, "fdatasync"},
+        {76, "truncate"},    {77, "ftruncate"}, {82, "rename"},
+        {87, "unlink"},      {202, "futex"},    {230, "clock_nanosleep"},
+        {232, "epoll_wait"}, {257, "openat"},   {262, "newfstatat"},
+        {270, "pselect6"},   {271, "ppoll"},    {306, "syncfs"},
+    };
+    char* end = nullptr;
+    const long number = std::strtol(first.c_str(), &end, 10);
+    for (const auto& [known, name] : kNames) {
+        if (known == number) {
+            return name;
+        }
+    }
+    return "#" + first;
 }
 
 // "lib.so(_ZN3fooEv+0x12) [0x...]" -> "foo()"; "velm(+0x1234) [0x...]" -> "velm+0x1234".
@@ -93,6 +158,40 @@ std::string FrameName(const char* symbol) {
     return readable;
 }
 
+bool IsPollCall(const std::string& name) {
+    std::string bare = name;
+    bare.erase(0, bare.find_first_not_of('_'));
+    if (bare.rfind("GI_", 0) == 0) {
+        bare.erase(0, 3);
+        bare.erase(0, bare.find_first_not_of('_'));
+    }
+    return bare == "poll" || bare == "ppoll";
+}
+
+// The window thread waits in its event loop: the innermost frame is the poll, called from the dispatcher.
+bool IsIdlePoll(const std::vector<std::string>& frames) {
+    if (frames.empty() || !IsPollCall(frames[0])) {
+        return false;
+    }
+    for (std::size_t i = 1; i < frames.size() && i <= kDispatcherDepth; ++i) {
+        if (frames[i].find("QEventDispatcher") != std::string::npos ||
+            frames[i].find("g_main_context") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window thread waits for the display server's answer (the round trip of a paint to the X server).
+bool IsDisplayWait(const std::vector<std::string>& frames) {
+    for (std::size_t i = 0; i < frames.size() && i <= kDispatcherDepth; ++i) {
+        if (frames[i].find("xcb_wait_for_reply") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string TimeOfDay(std::int64_t steadyNs) {
     const auto ago = std::chrono::nanoseconds(Now() - steadyNs);
     const auto when =
@@ -107,13 +206,34 @@ std::string TimeOfDay(std::int64_t steadyNs) {
     return text;
 }
 
+std::optional<long> PositiveMs(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    const long ms = std::strtol(value, &end, 10);
+    if (*end != '\0' || ms <= 0) {
+        return std::nullopt;
+    }
+    return ms;
+}
+
 } // namespace
+
+namespace {
+QObject* g_impl = nullptr; // the watch's Impl; set and cleared on the watched thread
+}
 
 class StallWatch::Impl : public QObject {
 public:
     explicit Impl(Config config) : m_config(std::move(config)) {
         m_interval = std::clamp(m_config.limit / 10, std::chrono::milliseconds(1), std::chrono::milliseconds(50));
         g_watched = pthread_self();
+        g_watchedTid = static_cast<pid_t>(::syscall(SYS_gettid));
+        if (pthread_getcpuclockid(g_watched, &g_cpuClock) != 0) {
+            g_cpuClock = CLOCK_THREAD_CPUTIME_ID;
+        }
         if (m_config.stacks) {
             // The first backtrace loads the unwinder; it must not happen inside the signal handler.
             void* warm[2];
@@ -124,7 +244,23 @@ public:
             sigemptyset(&action.sa_mask);
             m_stacks = ::sigaction(StackSignal(), &action, &m_oldAction) == 0;
         }
-        MarkAlive();
+        // The time the thread waits for a CPU (its run-queue delay), where the kernel keeps it.
+        const std::string schedstat = "/proc/self/task/" + std::to_string(g_watchedTid) + "/schedstat";
+        m_schedstat = ::open(schedstat.c_str(), O_RDONLY | O_CLOEXEC);
+        // The time the thread waits in its event loop for something to do.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_blockedSince = Now(); });
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+                if (m_blockedSince != 0) {
+                    m_loopWait += Now() - m_blockedSince;
+                    m_blockedSince = 0;
+                }
+            });
+        }
+        m_last = Measure(Now());
+        g_beatWaiting.store(g_waitWindows.load() > 0);
+        g_lastAlive.store(m_last.at);
+        g_impl = this;
         g_armed.store(true);
         // The heartbeat: only the event loop fires timers, so a beat is a turn of the loop. (An event sent
         // straight to an object from inside a handler is no such turn, which is why events are not counted.)
@@ -142,91 +278,210 @@ public:
         Close();
         killTimer(m_timer);
         g_armed.store(false);
+        g_impl = nullptr;
         if (m_stacks) {
             ::sigaction(StackSignal(), &m_oldAction, nullptr);
         }
+        if (m_schedstat >= 0) {
+            ::close(m_schedstat);
+        }
     }
 
-    // On the watched thread: a stall still going on ends now.
-    std::vector<std::string> Close() {
-        std::lock_guard lock(m_mutex);
-        const std::int64_t now = Now();
-        See(now, false);
-        if (m_stalled) {
-            Write(m_from, now);
+    // On the watched thread: the window thread is alive now. A time away from the loop longer than its limit
+    // is a stall, handed to the watcher to be written.
+    void Beat() {
+        const Mark mark = Measure(Now());
+        const std::int64_t from = g_lastAlive.load();
+        const bool waiting = g_beatWaiting.load();
+        if (mark.at - from > Threshold(waiting)) {
+            Gap gap;
+            gap.from = from;
+            gap.to = mark.at;
+            gap.cpu = mark.cpu - m_last.cpu;
+            gap.loopWait = mark.loopWait - m_last.loopWait;
+            gap.runDelay = mark.runDelay >= 0 && m_last.runDelay >= 0 ? mark.runDelay - m_last.runDelay : -1;
+            gap.waiting = waiting;
+            gap.waitText = waiting ? WaitText() : std::string();
+            gap.where = Places();
+            std::lock_guard lock(m_gapsMutex);
+            m_gaps.push_back(std::move(gap));
         }
-        MarkAlive();
+        m_last = mark;
+        g_beatWaiting.store(g_waitWindows.load() > 0);
+        g_lastAlive.store(mark.at);
+    }
+
+    // On the watched thread: a stall still going on ends now, and every stall is written.
+    std::vector<std::string> Close() {
+        Beat();
+        std::lock_guard lock(m_mutex);
+        WriteGaps();
         return m_lines;
     }
 
 protected:
-    void timerEvent(QTimerEvent*) override { MarkAlive(); }
+    void timerEvent(QTimerEvent*) override { Beat(); }
 
 private:
+    // The window thread's clocks at a beat (nanoseconds).
+    struct Mark {
+        std::int64_t at = 0;
+        std::int64_t cpu = 0;       // its CPU time
+        std::int64_t loopWait = 0;  // its time waiting in its event loop
+        std::int64_t runDelay = -1; // its time waiting for a CPU; -1 where the kernel does not tell
+    };
+
+    Mark Measure(std::int64_t at) const {
+        Mark mark;
+        mark.at = at;
+        mark.cpu = WatchedCpu();
+        mark.loopWait = m_loopWait + (m_blockedSince != 0 ? at - m_blockedSince : 0);
+        char text[96];
+        const ssize_t n = m_schedstat >= 0 ? ::pread(m_schedstat, text, sizeof text - 1, 0) : -1;
+        if (n > 0) {
+            text[n] = '\0';
+            unsigned long long onCpu = 0;
+            unsigned long long waited = 0;
+            if (std::sscanf(text, "%llu %llu", &onCpu, &waited) == 2) {
+                mark.runDelay = static_cast<std::int64_t>(waited);
+            }
+        }
+        return mark;
+    }
+
+    // A stall as the window thread measured it.
+    struct Gap {
+        std::int64_t from = 0;
+        std::int64_t to = 0;
+        std::int64_t cpu = 0;
+        std::int64_t loopWait = 0;
+        std::int64_t runDelay = -1;
+        bool waiting = false;
+        std::string waitText;
+        std::string where; // the places open when it ended
+    };
+    // What the watcher saw of a stall going on.
+    struct Sample {
+        std::int64_t from = -1;
+        std::string where;
+        std::string stack;
+        bool idlePoll = false;
+        bool displayWait = false;
+        char state = '?';
+        std::string syscall;
+    };
+
+    std::int64_t Threshold(bool waiting) const {
+        // A beat may come up to one interval late without any block: only what is beyond that is a stall.
+        const auto limit = (waiting ? m_config.waitLimit : m_config.limit) + m_interval;
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
+    }
+
     void Watch() {
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             m_wake.wait_for(lock, m_interval);
             if (!m_stop) {
-                See(Now(), m_stacks);
+                WriteGaps();
+                Look();
             }
         }
     }
 
-    // Under the lock: ends a stall the window thread has come back from, or notices a new one.
-    void See(std::int64_t now, bool takeStack) {
+    // Under the lock: a stall going on is looked at once, while it lasts.
+    void Look() {
         const std::int64_t alive = g_lastAlive.load();
-        if (m_stalled && alive != m_from) {
-            Write(m_from, alive);
-        }
-        // A beat may come up to one interval late without any block: only what is beyond that is a stall.
-        const std::int64_t limit =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(m_config.limit + m_interval).count();
-        if (m_stalled || g_waitWindows.load() > 0 || now - alive <= limit) {
+        if (m_sample.from == alive || Now() - alive <= Threshold(g_beatWaiting.load())) {
             return;
         }
-        m_stalled = true;
-        m_from = alive;
-        m_where = Places();
-        m_stack = takeStack ? Stack() : std::string();
+        Sample sample;
+        sample.from = alive;
+        sample.where = Places();
+        sample.state = ThreadState();
+        sample.syscall = ThreadSyscall();
+        if (m_stacks) {
+            TakeStackOf(sample);
+        }
+        if (g_lastAlive.load() != alive) {
+            return; // the thread came back meanwhile: what was seen is of the time after the stall
+        }
+        m_sample = std::move(sample);
     }
 
-    std::string Stack() {
+    void TakeStackOf(Sample& sample) {
         g_stackTaken.store(false);
         if (pthread_kill(g_watched, StackSignal()) != 0) {
-            return {};
+            return;
         }
         for (int i = 0; i < 200 && !g_stackTaken.load(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!g_stackTaken.load()) {
-            return {};
+            return;
         }
         // The first two frames are the handler and the signal trampoline.
         const int count = g_frameCount.load();
         constexpr int kSkipped = 2;
         if (count <= kSkipped) {
-            return {};
+            return;
         }
-        const int shown = std::min(count - kSkipped, kShownFrames);
-        char** symbols = ::backtrace_symbols(g_frames + kSkipped, shown);
+        const int named = std::min(count - kSkipped, std::max(kShownFrames, kDispatcherDepth + 1));
+        char** symbols = ::backtrace_symbols(g_frames + kSkipped, named);
         if (symbols == nullptr) {
-            return {};
+            return;
         }
-        std::string stack;
-        for (int i = 0; i < shown; ++i) {
-            stack += (i == 0 ? "" : " < ") + FrameName(symbols[i]);
+        std::vector<std::string> frames;
+        for (int i = 0; i < named; ++i) {
+            frames.push_back(FrameName(symbols[i]));
         }
         std::free(symbols);
-        return stack;
+        sample.idlePoll = IsIdlePoll(frames);
+        sample.displayWait = IsDisplayWait(frames);
+        for (int i = 0; i < named && i < kShownFrames; ++i) {
+            sample.stack += (i == 0 ? "" : " < ") + frames[static_cast<std::size_t>(i)];
+        }
     }
 
-    void Write(std::int64_t from, std::int64_t to) {
-        m_stalled = false;
-        const long long ms = (to - from) / 1000000;
-        std::string line = TimeOfDay(from) + " 窗口线程停顿 " + std::to_string(ms) + " ms; 位置: " + m_where;
-        if (!m_stack.empty()) {
-            line += "; 栈: " + m_stack;
+    // Under the lock.
+    void WriteGaps() {
+        std::vector<Gap> gaps;
+        {
+            std::lock_guard lock(m_gapsMutex);
+            gaps.swap(m_gaps);
+        }
+        for (const Gap& gap : gaps) {
+            Write(gap);
+        }
+    }
+
+    void Write(const Gap& gap) {
+        const bool sampled = m_sample.from == gap.from;
+        Facts facts;
+        facts.wall = std::chrono::milliseconds(Ms(gap.to - gap.from));
+        facts.cpu = std::chrono::milliseconds(Ms(gap.cpu));
+        facts.limit = gap.waiting ? m_config.waitLimit : m_config.limit;
+        facts.sampled = sampled;
+        facts.idlePoll = sampled && m_sample.idlePoll;
+        facts.displayWait = sampled && m_sample.displayWait;
+        facts.threadState = sampled ? m_sample.state : '?';
+        facts.loopWait = std::chrono::milliseconds(Ms(gap.loopWait));
+        facts.runDelay = std::chrono::milliseconds(gap.runDelay >= 0 ? Ms(gap.runDelay) : -1);
+        std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + std::to_string(facts.wall.count()) + " ms (CPU " +
+                           std::to_string(facts.cpu.count()) + " ms, 等CPU " +
+                           (gap.runDelay >= 0 ? std::to_string(facts.runDelay.count()) + " ms" : std::string("?")) +
+                           ", 事件循环空闲 " + std::to_string(facts.loopWait.count()) + " ms)";
+        if (NotScheduled(facts)) {
+            line += std::string("; ") + kNotScheduled;
+        }
+        if (gap.waiting) {
+            line += "; 等待窗口: " + gap.waitText;
+        }
+        line += "; 位置: " + (sampled ? m_sample.where : gap.where);
+        if (sampled) {
+            line += std::string("; 线程: ") + m_sample.state + (m_sample.syscall.empty() ? "" : " " + m_sample.syscall);
+        }
+        if (sampled && !m_sample.stack.empty()) {
+            line += "; 栈: " + m_sample.stack;
         }
         m_lines.push_back(line);
         line += '\n';
@@ -245,15 +500,19 @@ private:
     int m_timer = 0;
     bool m_stacks = false;
     struct sigaction m_oldAction {};
+    // The window thread's own: its clocks at the last beat, and its waits in the event loop.
+    Mark m_last;
+    std::int64_t m_loopWait = 0;
+    std::int64_t m_blockedSince = 0;
+    int m_schedstat = -1;
     std::thread m_thread;
-    std::mutex m_mutex;
+    std::mutex m_mutex; // the watcher's: the sample and the lines
     std::condition_variable m_wake;
     bool m_stop = false;
-    bool m_stalled = false;
-    std::int64_t m_from = 0;
-    std::string m_where;
-    std::string m_stack;
+    Sample m_sample;
     std::vector<std::string> m_lines;
+    std::mutex m_gapsMutex; // the stalls the window thread hands over; held only for a moment
+    std::vector<Gap> m_gaps;
 };
 
 StallWatch::StallWatch(Config config) : m_impl(std::make_unique<Impl>(std::move(config))) {}
@@ -261,17 +520,15 @@ StallWatch::StallWatch(Config config) : m_impl(std::make_unique<Impl>(std::move(
 StallWatch::~StallWatch() = default;
 
 std::optional<StallWatch::Config> StallWatch::ConfigFromEnvironment() {
-    const char* limit = std::getenv(kLimitVariable);
-    if (limit == nullptr || *limit == '\0') {
-        return std::nullopt;
-    }
-    char* end = nullptr;
-    const long ms = std::strtol(limit, &end, 10);
-    if (*end != '\0' || ms <= 0) {
+    const std::optional<long> limit = PositiveMs(kLimitVariable);
+    if (!limit) {
         return std::nullopt;
     }
     Config config;
-    config.limit = std::chrono::milliseconds(ms);
+    config.limit = std::chrono::milliseconds(*limit);
+    if (const std::optional<long> waitLimit = PositiveMs(kWaitLimitVariable)) {
+        config.waitLimit = std::chrono::milliseconds(*waitLimit);
+    }
     if (const char* log = std::getenv(kLogVariable)) {
         config.logPath = log;
     }
@@ -290,14 +547,59 @@ std::vector<std::string> StallWatch::Lines() {
     return m_impl->Close();
 }
 
-void StallWatch::WaitWindowShown() {
+bool StallWatch::IsNotScheduled(std::string_view line) {
+    const std::size_t first = line.find("; ");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view rest = line.substr(first + 2);
+    const std::string_view marker = kNotScheduled;
+    return rest.substr(0, marker.size()) == marker &&
+           (rest.size() == marker.size() || rest.substr(marker.size(), 2) == "; ");
+}
+
+bool StallWatch::NotScheduled(const Facts& facts) {
+    // Work of ours that alone takes longer than allowed is ours however busy the machine is.
+    if (facts.cpu >= facts.limit) {
+        return false;
+    }
+    // Idle in its event loop: a turn of the loop was due and the thread was not woken for it.
+    if (facts.idlePoll || facts.loopWait * 2 >= facts.wall) {
+        return true;
+    }
+    const bool ranLittle = facts.cpu * 4 < facts.wall;
+    if (facts.displayWait) {
+        return ranLittle;
+    }
+    // Where the kernel tells the time the thread waited for a CPU: the stall is the machine's when that and the
+    // idle loop took three quarters of it; the rest was spent asleep or in I/O of ours, or running.
+    if (facts.runDelay.count() >= 0) {
+        return (facts.runDelay + facts.loopWait) * 4 >= facts.wall * 3;
+    }
+    if (!facts.sampled) {
+        return ranLittle;
+    }
+    // Running little while asleep or in I/O is waiting for something of ours; running little while ready to
+    // run is waiting for a CPU.
+    return ranLittle && facts.threadState == 'R';
+}
+
+void StallWatch::WaitWindowShown(const std::string& text) {
     ++g_waitWindows;
-    MarkAlive();
+    {
+        std::lock_guard lock(g_placesMutex);
+        g_waitText = text;
+    }
+    if (OnWatchedThread() && g_impl != nullptr) {
+        static_cast<Impl*>(g_impl)->Beat();
+    }
 }
 
 void StallWatch::WaitWindowHidden() {
     --g_waitWindows;
-    MarkAlive();
+    if (OnWatchedThread() && g_impl != nullptr) {
+        static_cast<Impl*>(g_impl)->Beat();
+    }
 }
 
 bool StallWatch::Place::Watched() {

@@ -4,28 +4,44 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sys {
 
-// A watchdog of the window thread. While one lives, a second thread watches the thread that made it:
-// any time that thread's event loop does not come round for longer than the limit while no wait window of
-// the runner of long work shows, one line is written (to the log file, or to standard error without one): when the
-// stall began, how long it lasted, where it happened (the places open on the window thread: the command,
-// the dialog, the long work) and a short stack of the window thread, taken while it was stuck.
+// A watchdog of the window thread. While one lives, a second thread watches the thread that made it: any
+// time that thread's event loop does not come round for longer than the limit (while a wait window of the
+// runner of long work shows: the looser wait limit, for the wait window must keep painting too), one line is
+// written (to the log file, or to standard error without one): when the stall began, how long it lasted, the
+// window thread's CPU time in it, the wait window that showed, where it happened (the places open on the
+// window thread: the command, the dialog, the long work), the thread's state then ("R" running or waiting for a
+// CPU, "S" asleep, "D" in the kernel's I/O) with the system call it was in, and a short stack of the window
+// thread, taken while it was stuck (a thread held in the kernel takes none).
 //
-// The programs make one from VELM_STALL_MS=<ms> and VELM_STALL_LOG=<file> (FromEnvironment); without
-// VELM_STALL_MS nothing is watched and the hooks below cost a load of one flag.
+// A stall is not always the program's: on a busy machine the window thread may simply not be given a CPU. A
+// stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll (it waited there
+// for half the stall or more), or when it ran for less than a quarter of the stall without being blocked
+// anywhere of ours (it waited for a CPU, or for the display server to answer a paint): the line gives the
+// thread's CPU time, its time waiting for a CPU (the kernel's run-queue delay) and in its event loop. Such a line
+// fails no test and no walk. A stall whose CPU time alone passes the
+// limit, or in which the thread was blocked in our code (a lock, a file, a socket, a sleep), is the program's.
+//
+// The programs make one from VELM_STALL_MS=<ms>, VELM_STALL_WAIT_MS=<ms> (default 1000) and
+// VELM_STALL_LOG=<file> (FromEnvironment); without VELM_STALL_MS nothing is watched and the hooks below cost a
+// load of one flag.
 class StallWatch {
 public:
     struct Config {
         std::chrono::milliseconds limit{250};
-        std::string logPath; // empty: standard error
-        bool stacks = true;  // a short stack of the window thread with each line
+        std::chrono::milliseconds waitLimit{1000}; // while a wait window shows
+        std::string logPath;                       // empty: standard error
+        bool stacks = true;                        // a short stack of the window thread with each line
     };
 
     static constexpr const char* kLimitVariable = "VELM_STALL_MS";
+    static constexpr const char* kWaitLimitVariable = "VELM_STALL_WAIT_MS";
     static constexpr const char* kLogVariable = "VELM_STALL_LOG";
+    static constexpr const char* kNotScheduled = "未调度";
 
     // Watches the calling thread, which runs the QCoreApplication's events; one watch at a time.
     explicit StallWatch(Config config);
@@ -40,10 +56,26 @@ public:
     // The lines written so far. Called on the window thread, it first closes a stall that is still going
     // on (the window thread has been away since before the call).
     std::vector<std::string> Lines();
+    // Whether a line tells of a stall the machine's load made ("未调度"), not the program.
+    static bool IsNotScheduled(std::string_view line);
 
-    // The runner's wait or progress window shows / is gone (counted: windows of nested work). Either is
-    // a moment the window thread is alive.
-    static void WaitWindowShown();
+    // What is known of a stall when it is judged.
+    struct Facts {
+        std::chrono::milliseconds wall{0};
+        std::chrono::milliseconds cpu{0};       // the window thread's CPU time in it
+        std::chrono::milliseconds limit{0};     // the limit it passed
+        bool sampled = false;                   // the watch saw it going on and looked at the thread
+        bool idlePoll = false;                  // the stack taken was the event loop's idle poll
+        bool displayWait = false;               // it waited for the display server's answer (a paint's round trip)
+        char threadState = '?';                 // the thread's state then ('R' waiting for a CPU, 'S', 'D', ...)
+        std::chrono::milliseconds loopWait{0};  // the time it waited in its event loop for something to do
+        std::chrono::milliseconds runDelay{-1}; // the time it waited for a CPU; -1 where the kernel does not tell
+    };
+    static bool NotScheduled(const Facts& facts);
+
+    // The runner's wait or progress window shows (with its text) / is gone (counted: windows of nested
+    // work). Either is a moment the window thread is alive.
+    static void WaitWindowShown(const std::string& text);
     static void WaitWindowHidden();
 
     // Names what the window thread does for the life of the object ("命令 保存", "对话框 CDlgLogin");

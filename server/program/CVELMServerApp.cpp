@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <charconv>
 #include <cstdio>
@@ -121,7 +122,7 @@ bool CVELMServerApp::StartHeadless() {
     }
     m_channel = std::make_unique<CDataChannel>();
     service::ConfigureChannel(*m_channel, config, m_strProgramFolder);
-    if (!service::QuitOnTermination()) {
+    if (!service::OnTermination([this] { StopOnTermination(); })) {
         service::Log("cannot catch the termination signals");
     }
     if (!m_channel->StartListen(ip, port)) {
@@ -132,6 +133,14 @@ bool CVELMServerApp::StartHeadless() {
     std::printf("VELMServer listening on %s:%d\n", ip.c_str(), m_channel->ListenPort());
     std::fflush(stdout);
     return true;
+}
+
+void CVELMServerApp::StopOnTermination() {
+    service::Log("stopping on request");
+    // Running statements are interrupted and every client answered; the program ends once the database
+    // is closed, or when that takes longer than it may (the rest is then cut short on the way out).
+    m_channel->BeginStopListen([] { QCoreApplication::quit(); });
+    QTimer::singleShot(kStopLimit, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
 }
 
 bool CVELMServerApp::StartWindowed() {

@@ -2,6 +2,7 @@
 
 #include "net/channel/CDataChannel.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ class CVELMServerApp {
 public:
     static constexpr const char* kInstanceName = "{94FC2723-41CC-4a53-98CE-AD63E7724984}";
     static constexpr const char* kAutoRunName = "VELMServer";
+    // How long a stop on SIGTERM may take before the program ends anyway (the unit allows more).
+    static constexpr std::chrono::milliseconds kStopLimit{4000};
 
     explicit CVELMServerApp(ServerArguments arguments);
     ~CVELMServerApp();
@@ -44,6 +47,7 @@ public:
 private:
     bool StartHeadless();
     bool StartWindowed();
+    void StopOnTermination();
 
     ServerArguments m_arguments;
     std::string m_strProgramFolder;

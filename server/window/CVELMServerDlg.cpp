@@ -109,15 +109,24 @@ std::string CVELMServerDlg::StatusText() const {
 }
 
 void CVELMServerDlg::OnStartService() {
+    if (m_channel.IsStopping()) {
+        return; // the button comes back once the stop is over
+    }
     if (m_bRunning) {
-        for (int id : {IDC_LISTEN_IP, IDC_REFRESH_IP, IDC_LISTEN_PORT}) {
-            EnableDlgItem(id, true);
-        }
-        m_channel.StopListen();
-        SetDlgItemText(IDC_SERVICE_STATUS, kPaused);
-        service::Log(kPaused);
+        // The running statements are interrupted and the waiting requests answered while the window goes on;
+        // the window is told when the database is closed.
         m_bRunning = false;
-        SetDlgItemText(IDC_START_SERVICE, "启动服务");
+        EnableDlgItem(IDC_START_SERVICE, false);
+        SetDlgItemText(IDC_SERVICE_STATUS, kStopping);
+        m_channel.BeginStopListen([this] {
+            for (int id : {IDC_LISTEN_IP, IDC_REFRESH_IP, IDC_LISTEN_PORT}) {
+                EnableDlgItem(id, true);
+            }
+            SetDlgItemText(IDC_SERVICE_STATUS, kPaused);
+            service::Log(kPaused);
+            SetDlgItemText(IDC_START_SERVICE, "启动服务");
+            EnableDlgItem(IDC_START_SERVICE, true);
+        });
         return;
     }
     for (int id : {IDC_LISTEN_IP, IDC_REFRESH_IP, IDC_LISTEN_PORT}) {
@@ -190,10 +199,18 @@ void CVELMServerDlg::EndService() {
         return;
     }
     m_bEnded = true;
-    DestroyWindow();
-    if (m_startup.onEnd) {
-        m_startup.onEnd();
+    // The window goes at once; the program ends once the service has stopped (its statements interrupted,
+    // its clients answered, its database closed).
+    hide();
+    if (m_tray) {
+        m_tray->hide();
     }
+    m_channel.BeginStopListen([this] {
+        DestroyWindow();
+        if (m_startup.onEnd) {
+            m_startup.onEnd();
+        }
+    });
 }
 
 void CVELMServerDlg::OnDestroy() {

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kListening = "监听成功！";
     static constexpr const char* kListenFailed = "监听失败！";
     static constexpr const char* kPaused = "已经暂停服务！";
+    static constexpr const char* kStopping = "正在停止服务...";
     static constexpr const char* kStarting = "开始启动监听...";
     static constexpr const char* kExitQuestion = "确认要退出服务吗？";
 

@@ -3,6 +3,7 @@
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
 #include "forms/schema/SchemaTables.h"
+#include "forms/store/ArchiveStore.h"
 #include "platform/sys/PrivateFolder.h"
 #include "resources/DataFileImage.h"
 #include "tests/admin/AdminTestSupport.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -220,7 +222,7 @@ TEST_F(DataFile, RefusedFilesChangeNothing) {
     struct Case {
         const char* name;
         std::function<void(const std::string&)> make;
-        const char* error;
+        std::string error;
     };
     const auto changed = [&](const std::string& sql) {
         return [&good, sql](const std::string& path) {
@@ -228,10 +230,15 @@ TEST_F(DataFile, RefusedFilesChangeNothing) {
             ChangePlain(path, sql);
         };
     };
+    // Each refusal says why.
+    const std::string notData =
+        std::string(admin::kOpenFailed) + "\r\n错误原因：文件不是数据文件，或不是以本系统的密码加密的";
+    const std::string damaged = std::string(admin::kOpenFailed) + "\r\n错误原因：数据文件已损坏";
+    const std::string foreign = std::string(admin::kOpenFailed) + "\r\n错误原因：数据文件含有视图、触发器或虚拟表";
     const Case cases[] = {
-        {"not a database", [](const std::string& p) { WriteBytes(p, std::string(8192, 'v')); }, admin::kOpenFailed},
-        {"empty", [](const std::string& p) { WriteBytes(p, ""); }, admin::kOpenFailed},
-        {"truncated", [&](const std::string& p) { WriteBytes(p, goodBytes.substr(0, 4096 * 2)); }, admin::kOpenFailed},
+        {"not a database", [](const std::string& p) { WriteBytes(p, std::string(8192, 'v')); }, notData},
+        {"empty", [](const std::string& p) { WriteBytes(p, ""); }, notData},
+        {"truncated", [&](const std::string& p) { WriteBytes(p, goodBytes.substr(0, 4096 * 2)); }, damaged},
         {"corrupted pages",
          [&](const std::string& p) {
              std::string bytes = goodBytes;
@@ -240,18 +247,17 @@ TEST_F(DataFile, RefusedFilesChangeNothing) {
              }
              WriteBytes(p, bytes);
          },
-         admin::kOpenFailed},
+         damaged},
         {"another password",
          [&](const std::string& p) {
              WriteBytes(p, goodBytes);
              ASSERT_EQ(Encrypt_FileEncrypt(p, "other"), "");
          },
-         admin::kOpenFailed},
-        {"a trigger", changed("create trigger t after insert on AD01 begin delete from AS01; end;"),
-         admin::kOpenFailed},
-        {"a view", changed("create view v as select * from AD01;"), admin::kOpenFailed},
-        {"without AS01", changed("drop table AS01;"), admin::kOpenFailed},
-        {"without AD03", changed("drop table AD03;"), admin::kOpenFailed},
+         notData},
+        {"a trigger", changed("create trigger t after insert on AD01 begin delete from AS01; end;"), foreign},
+        {"a view", changed("create view v as select * from AD01;"), foreign},
+        {"without AS01", changed("drop table AS01;"), damaged},
+        {"without AD03", changed("drop table AD03;"), damaged},
         {"a later column", changed("alter table AD02 add column LATER varchar(10);"), admin::kNewerFile},
         {"a later migration", changed("insert into AL01 (ID,LX,XH,NR) values ('later',1,2,'later');"),
          admin::kNewerFile},
@@ -272,6 +278,37 @@ TEST_F(DataFile, RefusedFilesChangeNothing) {
         EXPECT_TRUE(FilesIn(CopyFolder()).empty());
     }
     EXPECT_EQ(DumpSystem(), system);
+}
+
+// The process's peak resident memory in bytes (VmHWM).
+std::size_t PeakResident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A report or backup holding a document larger than the record store takes is refused before any of it is
+// read, in both modes, naming the row; the file's size costs no memory.
+TEST_F(DataFile, ADocumentLargerThanTheStoreTakesIsRefusedNamingItsRow) {
+    const std::string path = Plain(MakeDataFile("large.vrx"), "large.db");
+    ChangePlain(path, "insert into AD03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX,SJ) values ('P1','W1','P1','BIG','page',"
+                      "'','admin','1','2024-01-01',1,zeroblob(" +
+                          std::to_string(forms::kMaxArchiveFileBytes + 1) + "))");
+    const std::size_t before = PeakResident();
+    const std::string system = DumpSystem();
+    const std::string refused =
+        std::string(admin::kOpenFailed) + "\r\n错误原因：数据文件中的文件超过512MB，不能导入\r\n数据表：AD03，ID：BIG";
+    for (const admin::ImportMode mode : {admin::ImportMode::Restore, admin::ImportMode::Report}) {
+        EXPECT_EQ(admin::ImportDataFile(m_db, mode, path, "", nullptr, nullptr), refused);
+    }
+    EXPECT_EQ(DumpSystem(), system);
+    EXPECT_LT(PeakResident(), before + (64u << 20));
+    EXPECT_TRUE(FilesIn(CopyFolder()).empty());
 }
 
 // A backup of 3 MB is restored with a runtime folder that cannot take it (a small memory file system,

@@ -31,6 +31,7 @@ public:
     std::vector<std::string> queries;
     std::map<std::string, std::vector<std::vector<std::string>>> ad03; // by pid
     std::map<std::string, std::string> blobs;
+    int blobReads = 0;
     std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> statTables;
     std::int32_t stamp = 0;
 
@@ -60,6 +61,7 @@ public:
     void ClearWarningKind() override { ++warningKindCleared; }
     std::string FillingDate() const override { return "2024-05-06"; }
     std::optional<std::string> ReadImageBlob(const std::string& fileId) override {
+        ++blobReads;
         auto it = blobs.find(fileId);
         if (it == blobs.end()) {
             return std::nullopt;

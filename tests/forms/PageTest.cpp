@@ -78,7 +78,9 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     FakeSession session;
     forms::ServicesScope scope(nullptr, &session);
     CObjPageItem page;
-    page.m_pendingImageFile = "/tmp/scan 1.jpg";
+    const forms::PictureBytes jpeg = std::make_shared<const std::vector<std::uint8_t>>(3, 0xFF);
+    page.m_pendingImage = jpeg;
+    page.m_pendingImageName = "scan 1.jpg";
     EXPECT_FALSE(page.PendingImage()); // no id before the page is written
     FormArchive ar;
     page.Serialize(ar);
@@ -86,7 +88,7 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     EXPECT_NE(ar.Data().find(page.m_imageId), std::string::npos);
     // Nothing is stored on its own: the picture goes in with the record's row.
     EXPECT_TRUE(seam.Shown().empty());
-    EXPECT_EQ(page.m_pendingImageFile, "/tmp/scan 1.jpg");
+    EXPECT_EQ(page.m_pendingImage, jpeg);
     const std::optional<forms::AttachmentFile> picture = page.PendingImage();
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->parentId, page.m_secondId);
@@ -94,18 +96,19 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     EXPECT_EQ(picture->fileName, "scan 1.jpg");
     EXPECT_EQ(picture->creator, "admin");
     EXPECT_EQ(picture->date, CFuncString::GetCurrentTimeString(false));
-    EXPECT_EQ(picture->localPath, "/tmp/scan 1.jpg");
+    EXPECT_EQ(picture->bytes, jpeg); // stored from memory: no file was written
+    EXPECT_EQ(picture->localPath, "");
 
     // Written again before its record was stored, it keeps its id.
     const std::string id = page.m_imageId;
     FormArchive again;
     page.Serialize(again);
     EXPECT_EQ(page.m_imageId, id);
-    page.m_pendingImageFile.clear();
+    page.m_pendingImage.reset();
     EXPECT_FALSE(page.PendingImage());
 }
 
-TEST(PagePicture, PictureIsReadByItsIdAndAMissingOneIsReported) {
+TEST(PagePicture, PictureIsReadByItsIdWhenItIsNeededAndAMissingOneIsReportedOnce) {
     QImage picture(40, 60, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     QByteArray jpeg;
@@ -127,31 +130,47 @@ TEST(PagePicture, PictureIsReadByItsIdAndAMissingOneIsReported) {
     FormArchive in(ar.Data());
     read.Serialize(in);
     EXPECT_FALSE(in.Failed());
+    // Reading the document reads no picture; the picture comes when the page needs it.
+    EXPECT_FALSE(read.m_image);
+    EXPECT_EQ(session.blobReads, 0);
+    ASSERT_TRUE(read.LoadPicture());
     ASSERT_TRUE(read.m_image);
     EXPECT_EQ(read.m_image->GetDisplayWidth(), 40);
     EXPECT_EQ(read.m_image->GetDisplayHeight(), 60);
     EXPECT_TRUE(seam.Shown().empty());
 
-    session.blobs.clear();
-    CObjPageItem missing;
-    FormArchive in2(ar.Data());
-    missing.Serialize(in2);
-    EXPECT_FALSE(in2.Failed());
-    EXPECT_FALSE(missing.m_image);
-    ASSERT_EQ(seam.Shown().size(), 1u);
-    EXPECT_EQ(seam.Last().text, "读取图象失败！");
-    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
-
-    // Bytes that are no JPEG: the message says why.
-    session.blobs["IMG1"] = "not a picture";
-    CObjPageItem damaged;
-    FormArchive in3(ar.Data());
-    damaged.Serialize(in3);
-    EXPECT_FALSE(damaged.m_image);
-    EXPECT_EQ(seam.Last().text, "读取图象失败！\n图象文件已损坏！");
+    struct Case {
+        const char* name;
+        std::optional<std::string> blob;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "读取图象失败！（第 3 页）"},
+        {"no JPEG", "not a picture", "读取图象失败！（第 3 页）\n图象文件已损坏！"},
+    };
+    for (const Case& c : cases) {
+        session.blobs.erase("IMG1");
+        if (c.blob) {
+            session.blobs["IMG1"] = *c.blob;
+        }
+        CObjPageItem damaged;
+        FormArchive again(ar.Data());
+        damaged.Serialize(again);
+        damaged.m_displayNumber = 3;
+        const std::size_t shown = seam.Shown().size();
+        EXPECT_FALSE(damaged.LoadPicture()) << c.name;
+        EXPECT_FALSE(damaged.m_image) << c.name;
+        EXPECT_TRUE(damaged.IsPictureDamaged()) << c.name;
+        ASSERT_EQ(seam.Shown().size(), shown + 1) << c.name;
+        EXPECT_EQ(seam.Last().text, c.message) << c.name;
+        EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR) << c.name;
+        // Said once: the page is not read again each time it is reached.
+        EXPECT_FALSE(damaged.LoadPicture()) << c.name;
+        EXPECT_EQ(seam.Shown().size(), shown + 1) << c.name;
+    }
 }
 
-TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsAPendingJpeg) {
+TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsPendingJpegBytes) {
     QImage picture(100, 50, QImage::Format_RGB32);
     picture.fill(Qt::green);
     std::string path = testing::TempDir() + "/scan.png";
@@ -159,12 +178,15 @@ TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsAPendingJpeg) {
     CObjPageItem page;
     ASSERT_TRUE(page.LoadBackgroundImage(path));
     EXPECT_EQ(page.m_pageKind, CObjPageItem::kPicturePage);
-    ASSERT_TRUE(page.m_image);
-    EXPECT_EQ(page.m_image->GetDisplayWidth(), 827);
-    EXPECT_EQ(page.m_image->GetDisplayHeight(), 1169);
-    EXPECT_NE(page.m_pendingImageFile.find(".jpg"), std::string::npos);
-    EXPECT_EQ(page.m_pendingImageFile.size() - page.m_pendingImageFile.rfind('/') - 1, 36u + 4u);
-    std::remove(page.m_pendingImageFile.c_str());
+    // Nothing is decoded until the page is drawn, and nothing is written to a file.
+    EXPECT_FALSE(page.m_image);
+    ASSERT_TRUE(page.m_pendingImage);
+    std::string reason;
+    const QImage sheet = forms::DecodePagePicture(page.m_pendingImage->data(), page.m_pendingImage->size(), reason);
+    EXPECT_EQ(sheet.width(), 827);
+    EXPECT_EQ(sheet.height(), 1169);
+    EXPECT_EQ(page.m_pendingImageName.size(), 36u + 4u);
+    EXPECT_EQ(page.m_pendingImageName.substr(36), ".jpg");
     std::remove(path.c_str());
     CObjPageItem broken;
     EXPECT_FALSE(broken.LoadBackgroundImage("/nonexistent.png"));

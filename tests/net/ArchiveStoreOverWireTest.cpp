@@ -96,7 +96,7 @@ protected:
         return m_folder.File(name);
     }
     forms::AttachmentFile Picture(const std::string& id, const std::string& bytes) {
-        return {"PAGE-" + id, id, id + ".jpg", "", "admin", "", "2024-05-06", File(id + ".jpg", bytes)};
+        return {"PAGE-" + id, id, id + ".jpg", "", "admin", "", "2024-05-06", File(id + ".jpg", bytes), nullptr};
     }
     // Applies the warnings as a store does and stores the record with its pictures.
     forms::StoreOutcome Store(forms::ArchiveRecord record, const std::vector<forms::AttachmentFile>& pictures) {

@@ -84,6 +84,30 @@ TEST(RecordRequest, RowsRoundTripWithSeparatorsBinaryAndEmptyParts) {
     ExpectSame(*bareBack, bare);
 }
 
+TEST(RecordRequest, TheFrameOfARecordSharesItsLargeBlobsAndIsTheFrameOfItsBytes) {
+    RecordRows rows = Sample();
+    const auto picture = std::make_shared<const Bytes>(200000, 0x5A);
+    rows.arrFiles.push_back({rows.arrFiles[0].arrValues, picture});
+    const std::optional<wire::FrameBytes> parts = wire::EncodeRecordParts(rows);
+    ASSERT_TRUE(parts);
+    const std::optional<Bytes> binary = wire::EncodeRecordRows(rows);
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(parts->Flatten(), *binary);
+    std::optional<wire::FrameBytes> frame = wire::BuildFrame("214|2", std::move(*parts));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Flatten(), *wire::BuildFrame("214|2", binary->data(), binary->size()));
+    // Written piece by piece, the picture goes from where the rows hold it: no piece copies it.
+    bool shared = false;
+    for (std::size_t at = 0; at < frame->Size();) {
+        const auto [piece, size] = frame->From(at);
+        ASSERT_GT(size, 0u);
+        shared = shared || piece == picture->data();
+        EXPECT_FALSE(piece != picture->data() && size >= picture->size()) << "a copy of the picture at " << at;
+        at += size;
+    }
+    EXPECT_TRUE(shared);
+}
+
 TEST(RecordRequest, FilesThatDoNotShareTheirColumnsAreNotEncoded) {
     RecordRows rows = Sample();
     rows.arrFiles[1].arrValues.pop_back();

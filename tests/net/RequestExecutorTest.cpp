@@ -6,6 +6,7 @@
 #include "platform/ado/Recordset.h"
 #include "tests/net/NetTestSupport.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -245,6 +246,40 @@ TEST_F(RequestExecutorTest, UpdateIsOfferedOnlyWhenNewerPartByPart) {
     EXPECT_EQ(std::string(offered.binary.begin(), offered.binary.end()), Stamped(4, 7, 0, 9));
     nettest::WriteBytes(file, "a program without a stamp");
     EXPECT_EQ(Serve(wire::kRequestUpdate, "").argument, "0");
+}
+
+// What the statements of a request read counts as it is read: no more than the largest reply (1 MiB here),
+// nor, with what the service holds already, more than the request's allowance. Past either the request is
+// told the memory is short, and what it had read is given back.
+TEST_F(RequestExecutorTest, AResultPastWhatTheServiceMayHoldIsAnsweredOutOfMemory) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < 40; ++i) {
+        pages.push_back("insert into ad03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) values ('R','W','P','" +
+                        std::to_string(i) + "','" + std::string(40000, 'p') + "','','admin','1',#2024-01-01#,1)");
+    }
+    ASSERT_TRUE(m_db.ExecuteBatch(pages)) << m_db.m_strError;
+    auto holding = std::make_shared<std::atomic<std::size_t>>(0);
+    struct Case {
+        const char* name;
+        const char* query;
+        std::size_t allowance;
+        std::size_t unsent;
+        const char* reply;
+    } cases[] = {
+        {"a value longer than the largest reply", "select zeroblob(2000000)", 8u << 20, 0, wire::kOutOfMemory},
+        {"rows that together pass the largest reply", "select * from ad03", 8u << 20, 0, wire::kOutOfMemory},
+        {"rows within it", "select * from ad03 where id<'2'", 8u << 20, 0, "1"},
+        {"a value within it but not beside what is unsent", "select zeroblob(600000)", 1u << 20, 600000,
+         wire::kOutOfMemory},
+        {"the same with room", "select zeroblob(600000)", 1u << 20, 0, "1"},
+    };
+    for (const Case& c : cases) {
+        holding->store(c.unsent);
+        wire::RequestControl control(c.allowance, holding);
+        const Message reply = m_executor.ServeInTime({wire::kOpenRecordset, c.query, {}}, control).value_or(Message{});
+        EXPECT_EQ(reply.argument, c.reply) << c.name;
+        EXPECT_EQ(reply.binary.empty(), std::string(c.reply) != "1") << c.name;
+    }
 }
 
 } // namespace

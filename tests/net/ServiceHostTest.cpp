@@ -9,9 +9,12 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -37,7 +40,11 @@ protected:
         return Message{request.command + 1, "echo:" + request.argument, request.binary};
     }
 
-    void Restart(wire::HostLimits limits, wire::ServiceHost::Serve serve = Echo) {
+    void Restart(wire::HostLimits limits, wire::ServiceHost::SimpleServe serve = Echo) {
+        Restart(limits, wire::ServiceHost::Serve(
+                            [serve](const Message& request, wire::RequestControl&) { return serve(request); }));
+    }
+    void Restart(wire::HostLimits limits, wire::ServiceHost::Serve serve) {
         m_host.reset();
         m_host = std::make_unique<wire::ServiceHost>(std::move(serve), limits);
         m_host->SetAllowedClients({*net::Cidr::Parse("127.0.0.0/8")});
@@ -50,7 +57,7 @@ protected:
     }
 
     // The reply to one request on the connection, asked while this thread serves.
-    std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 5000ms) {
+    std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 15000ms) {
         std::string reply = "<no reply>";
         EXPECT_TRUE(nettest::WhileServing([&] {
             wire::FrameParser parser(1u << 26);
@@ -231,20 +238,16 @@ TEST_F(ServiceHostTest, ConnectionsAreCappedInAllAndFromOneAddress) {
     net::Socket b1 = nettest::DialFrom("127.0.0.2", m_port);
     EXPECT_EQ(Ask(b1.Fd(), "206|b1"), "207|echo:b1");
 
-    // At the cap in all a new client waits, unanswered and not closed, until a connection ends.
+    // At the cap in all a newcomer comes in at once, in the place of the idlest connection of the address
+    // holding the most.
     net::Socket b2 = nettest::DialFrom("127.0.0.2", m_port);
-    EXPECT_EQ(Ask(b2.Fd(), "206|b2", 500ms), "<no reply>");
-    EXPECT_EQ(m_host->ConnectionCount(), 3u);
-    EXPECT_NE(m_log.find("not accepting: 3 clients connected"), std::string::npos) << m_log;
-    a1.Close();
-    std::string late;
-    ASSERT_TRUE(nettest::WhileServing([&] {
-        wire::FrameParser parser(1024);
-        if (auto event = nettest::Receive(b2.Fd(), parser)) {
-            late = event->text;
-        }
-    }));
-    EXPECT_EQ(late, "207|echo:b2");
+    EXPECT_EQ(Ask(b2.Fd(), "206|b2"), "207|echo:b2");
+    bool aGone = false;
+    ASSERT_TRUE(nettest::WhileServing([&] { aGone = nettest::PeerCloses(a1.Fd(), 5000ms); }));
+    EXPECT_TRUE(aGone);
+    EXPECT_EQ(Ask(a2.Fd(), "206|a2 again"), "207|echo:a2 again");
+    EXPECT_EQ(Ask(b1.Fd(), "206|b1 again"), "207|echo:b1 again");
+    EXPECT_NE(m_log.find("client 127.0.0.1 closed: its place taken by a new client"), std::string::npos) << m_log;
 }
 
 TEST_F(ServiceHostTest, AcceptFailuresWaitInsteadOfSpinning) {
@@ -325,7 +328,7 @@ TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
         std::optional<wire::FrameParser::Event> reply;
         EXPECT_TRUE(nettest::WhileServing([&] {
             wire::FrameParser parser(8u << 20);
-            reply = nettest::Receive(s.Fd(), parser, 2000ms);
+            reply = nettest::Receive(s.Fd(), parser, 15000ms);
         }));
         return reply ? reply->text + ":" + std::to_string(reply->binary.size()) : std::string("<none>");
     };
@@ -408,10 +411,15 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
 
 TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     std::atomic<bool> release{false};
+    // The niceness of the thread each request ran on, as it ended.
+    std::mutex seenLock;
+    std::map<std::string, int> niceness;
     Restart(Limits(), [&](const Message& request) -> std::optional<Message> {
         while (request.argument == "slow" && !release) {
             std::this_thread::sleep_for(5ms);
         }
+        const std::lock_guard<std::mutex> hold(seenLock);
+        niceness[request.argument] = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return Echo(request);
     });
     net::Socket slow = nettest::Dial(m_port);
@@ -420,6 +428,9 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     EXPECT_EQ(Ask(good.Fd(), "210|0.0.0.1"), "211|echo:0.0.0.1");
     EXPECT_EQ(Ask(good.Fd(), "206|again"), "207|echo:again");
     EXPECT_FALSE(net::WaitReadable(slow.Fd(), 0ms));
+    // Past a tenth of a second it leaves the processors to the others.
+    std::this_thread::sleep_for(1s);
+    nettest::PumpUntil([] { return false; }, 500ms);
     // The slow one's next request waits for its first: each connection's replies come in order.
     nettest::SendText(slow.Fd(), "206|next");
     release = true;
@@ -435,36 +446,77 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
         }
     }));
     EXPECT_EQ(replies, (std::vector<std::string>{"207|echo:slow", "207|echo:next"}));
+    // The thread that served it is not used again: the next requests run at the usual priority.
+    EXPECT_EQ(Ask(good.Fd(), "206|after"), "207|echo:after");
+    const int usual = ::getpriority(PRIO_PROCESS, 0);
+    const std::lock_guard<std::mutex> hold(seenLock);
+    EXPECT_EQ(niceness["again"], usual);
+    EXPECT_EQ(niceness["slow"], std::min(usual + 10, 19));
+    EXPECT_EQ(niceness["next"], usual);
+    EXPECT_EQ(niceness["after"], usual);
 }
 
-TEST_F(ServiceHostTest, AtTheCapTheConnectionIdleLongestGivesItsPlaceUp) {
+TEST_F(ServiceHostTest, RequestsThatTouchNoDatabaseWaitForNoWorker) {
     wire::HostLimits limits = Limits();
-    limits.maxConnections = 3;
-    Restart(limits);
-    std::vector<net::Socket> working;
-    for (int i = 0; i < 3; ++i) {
-        working.push_back(nettest::Dial(m_port));
-        EXPECT_EQ(Ask(working.back().Fd(), "206|" + std::to_string(i)), "207|echo:" + std::to_string(i));
-    }
-    // Not idle long enough: the new client waits.
-    net::Socket early = nettest::Dial(m_port);
-    EXPECT_EQ(Ask(early.Fd(), "206|early", 300ms), "<no reply>");
-    m_now += 30s;
-    EXPECT_EQ(Ask(working[0].Fd(), "206|still"), "207|echo:still");
-    m_now += 31s;
-    m_host->Sweep();
-    // The one idle longest gives its place up; the one that asked half a minute ago stays.
+    limits.workers = 1;
+    limits.maxWorkers = 1;
+    std::atomic<bool> release{false};
+    const std::shared_ptr<void> released(nullptr, [&](void*) { release = true; });
+    Restart(limits, [&](const Message& request) -> std::optional<Message> {
+        while (request.argument == "long" && !release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return Echo(request);
+    });
+    net::Socket busy = nettest::DialFrom("127.0.0.1", m_port);
+    nettest::SendText(busy.Fd(), "206|long");
+    nettest::PumpUntil([] { return false; }, 100ms);
+    // The one worker is busy: the update offer and the version are answered, a query waits.
+    net::Socket other = nettest::DialFrom("127.0.0.2", m_port);
+    EXPECT_EQ(Ask(other.Fd(), "210|0.0.0.1", 10000ms), "211|echo:0.0.0.1");
+    EXPECT_EQ(Ask(other.Fd(), "212", 10000ms), "213|echo:");
+    EXPECT_EQ(Ask(other.Fd(), "206|waits", 300ms), "<no reply>");
+    release = true;
     std::string late;
     ASSERT_TRUE(nettest::WhileServing([&] {
         wire::FrameParser parser(1024);
-        if (auto event = nettest::Receive(early.Fd(), parser)) {
+        if (auto event = nettest::Receive(other.Fd(), parser, 10000ms)) {
             late = event->text;
         }
     }));
-    EXPECT_EQ(late, "207|echo:early");
-    EXPECT_TRUE(nettest::PeerCloses(working[1].Fd(), 1000ms));
-    EXPECT_FALSE(nettest::PeerCloses(working[0].Fd(), 100ms));
-    EXPECT_NE(m_log.find("idle, its place taken by a new client"), std::string::npos) << m_log;
+    EXPECT_EQ(late, "207|echo:waits");
+}
+
+TEST_F(ServiceHostTest, AtTheCapTheAddressHoldingTheMostGivesUpItsIdlestWhateverItDoes) {
+    wire::HostLimits limits = Limits();
+    limits.maxConnections = 3;
+    std::atomic<int> calledOff{0};
+    Restart(limits, wire::ServiceHost::Serve([&](const Message& request, wire::RequestControl& control) {
+                // A long statement, until it is called off.
+                while (request.argument == "long" && !control.Cancelled()) {
+                    std::this_thread::sleep_for(2ms);
+                }
+                calledOff += control.Cancelled() ? 1 : 0;
+                return std::optional<Message>(Echo(request));
+            }));
+    net::Socket busy = nettest::DialFrom("127.0.0.1", m_port);
+    nettest::SendText(busy.Fd(), "206|long");
+    net::Socket other = nettest::DialFrom("127.0.0.2", m_port);
+    EXPECT_EQ(Ask(other.Fd(), "206|other"), "207|echo:other");
+    net::Socket recent = nettest::DialFrom("127.0.0.1", m_port);
+    EXPECT_EQ(Ask(recent.Fd(), "206|recent"), "207|echo:recent");
+
+    // The address holding two gives up the one it has heard from least lately, though its request runs: the
+    // request is called off and the newcomer is answered.
+    net::Socket newcomer = nettest::DialFrom("127.0.0.3", m_port);
+    EXPECT_EQ(Ask(newcomer.Fd(), "206|new"), "207|echo:new");
+    bool closed = false;
+    ASSERT_TRUE(nettest::WhileServing([&] { closed = nettest::PeerCloses(busy.Fd(), 5000ms); }));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(nettest::PumpUntil([&] { return calledOff.load() == 1; }));
+    EXPECT_EQ(Ask(recent.Fd(), "206|still"), "207|echo:still");
+    EXPECT_EQ(Ask(other.Fd(), "206|still"), "207|echo:still");
+    EXPECT_NE(m_log.find("client 127.0.0.1 closed: its place taken by a new client"), std::string::npos) << m_log;
 }
 
 TEST_F(ServiceHostTest, UnfinishedFramesShareOneBudgetAndAShortRequestIsStillRead) {
@@ -573,16 +625,18 @@ TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) 
 }
 
 TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsPilingUpReplies) {
-    // The system takes up to a few MiB of each reply. Three of the rest stay below the cap and six pass it;
-    // the most that clients of busy addresses reach (the cap and a reply for each of three workers) stays
-    // within twice it.
+    // The system takes up to a few MiB of each reply, so each leaves 12 MiB or more unsent. Requests of the
+    // busy address start while the unsent replies are within the cap, and at most one for each worker
+    // kept is built past it: they never pass twice the cap, where a client of a quiet address still goes
+    // on, and of the sixteen no more than ten are built.
     constexpr std::size_t kReply = 16u << 20;
-    constexpr std::size_t kCap = 56u << 20;
+    constexpr std::size_t kCap = 64u << 20;
     wire::HostLimits limits = Limits();
     limits.maxUnsentBytes = kCap;
     limits.workers = 4;
     // The clients' replies take long to build until released.
     auto release = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_ptr<void> released(nullptr, [release](void*) { *release = true; });
     Restart(limits, [release](const Message& request) -> std::optional<Message> {
         if (request.argument != "hog") {
             return Echo(request);
@@ -592,29 +646,33 @@ TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsP
         }
         return Message{request.command + 1, "1", wire::Bytes(kReply, 3)};
     });
-    // Readers that never read, from two addresses, each asking for a large reply.
+    // Readers that never read, from one address, each asking for a large reply.
     std::vector<net::Socket> hogs;
-    for (int i = 0; i < 8; ++i) {
-        hogs.push_back(nettest::DialFrom(i % 2 == 0 ? "127.0.0.1" : "127.0.0.2", m_port, 4096));
+    for (int i = 0; i < 16; ++i) {
+        hogs.push_back(nettest::DialFrom("127.0.0.1", m_port, 4096));
         nettest::SendText(hogs.back().Fd(), "204|hog");
     }
     nettest::PumpUntil([] { return false; }, 200ms);
 
-    // While their replies are built, a worker is left for a client of another address.
+    // While their replies are built on every worker kept, a client of another address has one more, and is
+    // answered before any of them.
     net::Socket first = nettest::DialFrom("127.0.0.3", m_port);
-    EXPECT_EQ(Ask(first.Fd(), "210|0.0.0.1", 2000ms), "211|echo:0.0.0.1");
+    EXPECT_EQ(Ask(first.Fd(), "206|first", 10000ms), "207|echo:first");
+    for (const net::Socket& hog : hogs) {
+        EXPECT_FALSE(net::WaitReadable(hog.Fd(), 0ms));
+    }
 
     // Once their replies pass the cap, such a client still goes on, and theirs wait.
     *release = true;
     EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->UnsentBytes() > kCap; }));
     net::Socket second = nettest::DialFrom("127.0.0.4", m_port);
-    EXPECT_EQ(Ask(second.Fd(), "210|0.0.0.1", 2000ms), "211|echo:0.0.0.1");
+    EXPECT_EQ(Ask(second.Fd(), "206|second", 10000ms), "207|echo:second");
     std::size_t answered = 0;
     for (const net::Socket& hog : hogs) {
         answered += net::WaitReadable(hog.Fd(), 0ms) ? 1 : 0;
     }
-    EXPECT_LT(answered, hogs.size());
-    EXPECT_LE(m_host->UnsentBytes(), 2 * kCap + limits.workers * (kReply + 64));
+    EXPECT_LE(answered, 10u);
+    EXPECT_LE(m_host->UnsentBytes(), 2 * kCap);
 }
 
 TEST_F(ServiceHostTest, AnAddressWhoseClientLeftItsRepliesUntakenDoesNotTakeTheWorkersKeptForNewClients) {

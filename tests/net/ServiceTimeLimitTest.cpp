@@ -86,4 +86,31 @@ TEST_F(ServiceTimeLimit, AWriteStoppedForItsTimeLeavesNothingBehind) {
     EXPECT_FALSE(m_db.m_pConnection->InTransaction());
 }
 
+TEST_F(ServiceTimeLimit, AWriteKeptWaitingForItsTurnIsToldTheDatabaseIsBusyAndChangesNothing) {
+    m_executor.SetStatementTimeLimit(4s);
+    m_executor.SetWriteWaitLimit(300ms);
+    std::atomic<bool> heavyDone{false};
+    std::string heavyReply;
+    std::thread heavy([&] {
+        heavyReply = m_executor
+                         .ServeInTime({wire::kExecute,
+                                       "update AD03 set BZ = 'x' where ID in (select a.ID from AD03 a, AD03 b, AD03 c, "
+                                       "AD03 d)",
+                                       {}})
+                         .value_or(wire::Message{})
+                         .argument;
+        heavyDone = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    const wire::Message busy =
+        m_executor.ServeInTime({wire::kExecute, "delete from AD03", {}}).value_or(wire::Message{});
+    // Told long before the write ahead of it is over.
+    EXPECT_FALSE(heavyDone.load());
+    heavy.join();
+    EXPECT_EQ(busy.command, wire::kExecuteReply);
+    EXPECT_EQ(busy.argument, wire::kDatabaseBusy);
+    EXPECT_EQ(heavyReply, wire::kStatementTimedOut);
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AD03"), std::to_string(kPages));
+}
+
 } // namespace

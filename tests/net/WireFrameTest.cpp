@@ -67,6 +67,24 @@ TEST(WireFrame, ChecksumRuleCountsInSixteenBits) {
     EXPECT_EQ(events[0].kind, Kind::Frame);
 }
 
+// In parts, the same bytes as the whole frame, with the binary part moved in as it is.
+TEST(WireFrame, AFrameInPartsIsTheWholeFrameCutAtItsBinaryPart) {
+    for (const Bytes& binary : {Bytes{}, Bytes{1, 2, 3}, Bytes(70000, 0x5A)}) {
+        std::string error;
+        std::optional<std::array<Bytes, 3>> parts = wire::EncodeMessageParts({205, "1", binary}, error);
+        ASSERT_TRUE(parts);
+        EXPECT_EQ((*parts)[1], binary);
+        Bytes joined;
+        for (const Bytes& part : *parts) {
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(joined, Frame("205|1", binary));
+    }
+    std::string error;
+    EXPECT_FALSE(wire::EncodeMessageParts({wire::kExecute, std::string(65536, 'x'), {}}, error));
+    EXPECT_EQ(error, wire::kTextTooLong);
+}
+
 TEST(WireFrame, SenderRefusesTextsOverSixtyFiveThousandBytes) {
     EXPECT_TRUE(wire::BuildFrame(std::string(65535, 'x')));
     EXPECT_FALSE(wire::BuildFrame(std::string(65536, 'x')));

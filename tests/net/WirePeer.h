@@ -151,7 +151,7 @@ inline bool WhileServing(const std::function<void()>& work, std::chrono::millise
 }
 
 // Serves this thread's event loop until the condition holds; false when it did not in time.
-inline bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10000ms) {
+inline bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20000ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {

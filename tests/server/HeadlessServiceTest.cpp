@@ -10,6 +10,8 @@
 #include "tests/server/ServerTestSupport.h"
 #include "tests/KilledWriter.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -267,6 +269,46 @@ TEST_F(HeadlessServiceTest, ALongStatementHoldsNeitherReadersNorTheNextWriter) {
     EXPECT_EQ(reader.Text(wire::kQueryValue, "select count(*) from ad03 where bz='x'"), "0");
 }
 
+TEST_F(HeadlessServiceTest, TerminationBesideLongWritesAnswersThemAndEndsWithTheFileWhole) {
+    Start();
+    Client filler(m_server->Port());
+    FillPages(filler);
+    // One long write runs, two wait for their turn.
+    std::vector<net::Socket> writers;
+    for (int i = 0; i < 3; ++i) {
+        writers.push_back(nettest::Dial(m_server->Port()));
+        ASSERT_TRUE(nettest::SendText(writers.back().Fd(), "200|update ad03 set bz='" + std::to_string(i) +
+                                                               "' where id in (select a.id from ad03 a, ad03 b, "
+                                                               "ad03 c, ad03 d)"));
+    }
+    std::this_thread::sleep_for(300ms);
+
+    // Long before any statement's own time is over, each is answered and the service has ended.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
+    for (const net::Socket& writer : writers) {
+        wire::FrameParser parser(1024);
+        const std::optional<wire::FrameParser::Event> reply = nettest::Receive(writer.Fd(), parser, 1000ms);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(text::GbkToUtf8(reply->text).value_or(""), std::string("201|") + wire::kServiceStopping);
+    }
+    // Nothing of them stayed, and the file is a whole, plain file in the rollback journal.
+    const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    char header[20] = {};
+    std::ifstream(path, std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    CAdoDatabase local;
+    ASSERT_TRUE(
+        local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+        << local.m_strError;
+    EXPECT_EQ(local.QueryValue("select count(*) from ad03 where bz<>''"), "0");
+    EXPECT_EQ(local.QueryValue("select count(*) from ad03"), "150");
+    EXPECT_EQ(local.QueryValue("PRAGMA integrity_check"), "ok");
+}
+
 TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {
     Start();
     Client c(m_server->Port());
@@ -276,7 +318,26 @@ TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeA
     // As the program opens it in local mode.
     CAdoDatabase local;
     EXPECT_FALSE(local.Connect(kDbAccessOdbc, path, "", "Admin", password));
-    EXPECT_NE(local.m_strError.find("文件已在使用中。"), std::string::npos) << local.m_strError;
+    EXPECT_NE(
+        local.m_strError.find("文件已在使用中。使用者：VELMServer（进程 " + std::to_string(m_server->Pid()) + "）"),
+        std::string::npos)
+        << local.m_strError;
+    // A second service on the same file (another user's folders, so not stopped as a second instance) is
+    // refused and says who holds it; so is a plain SQLite client, reading or writing.
+    ServerProcess second(m_root / "second");
+    second.ShareFolder(m_server->Folder());
+    EXPECT_FALSE(second.Start());
+    EXPECT_FALSE(second.IsRunning());
+    EXPECT_NE(second.ExitCode(), 0);
+    EXPECT_NE(second.Log().find("VELMServer（进程 " + std::to_string(m_server->Pid()) + "）"), std::string::npos)
+        << second.Log();
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &plain, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (const char* sql :
+         {"select count(*) from ad01", "insert into ad01 (ID,MC,PID,LX,XH) values ('p','丁','',0,1)"}) {
+        EXPECT_EQ(sqlite3_exec(plain, sql, nullptr, nullptr, nullptr), SQLITE_BUSY) << sql;
+    }
+    sqlite3_close(plain);
 
     EXPECT_EQ(m_server->Stop(), 0);
     // A plain file in the rollback journal (file format bytes 1, 1) that holds every change by itself.
@@ -288,6 +349,7 @@ TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeA
     EXPECT_EQ(header[19], 1);
     ASSERT_TRUE(local.Connect(kDbAccessOdbc, path, "", "Admin", password)) << local.m_strError;
     EXPECT_EQ(local.QueryValue("select mc from ad01 where id='k'"), "丙");
+    EXPECT_EQ(local.QueryValue("select count(*) from ad01 where id='p'"), "0");
 }
 
 // A small load: every reply arrives, matched to its request (the bigger run is in bench/).
@@ -344,6 +406,98 @@ TEST_F(HeadlessServiceTest, HeadersAloneCostTheServiceNothing) {
     EXPECT_TRUE(m_server->IsRunning()) << m_server->Log();
 }
 
+// The service's peak resident memory in bytes (VmHWM), or 0 when it cannot be read.
+std::size_t PeakResident(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoull(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The text of the next frame on a blocking socket and the size of its binary part, which is read and let
+// go as it comes (a test client that keeps nothing of a large reply).
+std::optional<std::pair<std::string, std::size_t>> ReceiveSkipping(int fd, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    auto readExactly = [&](std::uint8_t* into, std::size_t size) {
+        std::vector<std::uint8_t> scratch(into == nullptr ? std::min<std::size_t>(size, 1u << 20) : 0);
+        std::size_t got = 0;
+        while (got < size) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= 0s || !net::WaitReadable(fd, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
+                return false;
+            }
+            std::uint8_t* at = into != nullptr ? into + got : scratch.data();
+            const std::size_t want = into != nullptr ? size - got : std::min(scratch.size(), size - got);
+            const long n = net::ReadSome(fd, at, want);
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    std::uint8_t header[wire::kHeaderSize];
+    if (!readExactly(header, sizeof header)) {
+        return std::nullopt;
+    }
+    const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
+    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 |
+                                   static_cast<std::size_t>(header[9]) << 16 |
+                                   static_cast<std::size_t>(header[10]) << 8 | header[11];
+    std::string text(textSize, '\0');
+    std::uint8_t crc[wire::kCrcSize];
+    if (!readExactly(reinterpret_cast<std::uint8_t*>(text.data()), textSize) || !readExactly(nullptr, binarySize) ||
+        !readExactly(crc, sizeof crc)) {
+        return std::nullopt;
+    }
+    return std::make_pair(text::GbkToUtf8(text).value_or(text), binarySize);
+}
+
+TEST_F(HeadlessServiceTest, EightHugeResultsAtOnceLeaveTheServiceServingWithinItsMemory) {
+    Start();
+    const std::size_t before = PeakResident(m_server->Pid());
+    ASSERT_GT(before, 0u);
+    // Each result is close to the largest reply: building eight at once would take about four times what
+    // the service may hold. Those that do not fit are told so; the clients take what they are sent.
+    constexpr int kClients = 8;
+    std::vector<std::string> replies(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&, i] {
+            net::Socket s = nettest::Dial(m_server->Port());
+            if (!nettest::SendText(s.Fd(), "204|select zeroblob(500000000)")) {
+                return;
+            }
+            const auto reply = ReceiveSkipping(s.Fd(), 240s);
+            replies[static_cast<std::size_t>(i)] =
+                reply ? reply->first + ":" + std::to_string(reply->second > 500000000 ? 1 : 0) : "<no reply>";
+        });
+    }
+    for (std::thread& t : clients) {
+        t.join();
+    }
+    int whole = 0;
+    for (const std::string& reply : replies) {
+        if (reply == "205|1:1") {
+            ++whole;
+        } else {
+            EXPECT_EQ(reply, std::string("205|") + wire::kOutOfMemory + ":0");
+        }
+    }
+    EXPECT_GE(whole, 1);
+    Client after(m_server->Port());
+    EXPECT_EQ(after.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under twice the cap of unsent replies (just over the largest reply) and 256 MiB.
+    const std::size_t unsentCap = (512u << 20) + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
+    EXPECT_LT(PeakResident(m_server->Pid()), 2 * unsentCap + (256u << 20));
+#endif
+}
+
 // Idle connections held open by the hundred, under a file limit below their number.
 class CrowdedServiceTest : public HeadlessServiceTest {
 protected:
@@ -381,17 +535,20 @@ TEST_F(CrowdedServiceTest, ManyConnectionsFromOneAddressLeaveOthersServed) {
     EXPECT_NE(m_server->Log().find("refused 127.0.0.1: 32 connections from it already"), std::string::npos);
 }
 
-TEST_F(CrowdedServiceTest, AtTheCapNewClientsWaitWithoutSpinningUntilConnectionsEnd) {
+TEST_F(CrowdedServiceTest, AtTheCapANewClientTakesTheIdlestPlaceWithoutSpinning) {
     m_server->AddSetting("MaxConnectionsPerAddress", "1000");
     StartCrowded();
     EXPECT_LT(BusyWhileIdle(), 500ms);
-    m_idle.clear();
+    // The clients beyond the cap took the places of the idlest: the service turns them over and stays idle.
     Client late(m_server->Port());
+    EXPECT_EQ(late.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+    Client other(m_server->Port());
+    EXPECT_EQ(other.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
     EXPECT_EQ(late.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
     m_server->Stop();
     // The file limit leaves room for fewer than the setting allows.
     EXPECT_NE(m_server->Log().find("at most 192 clients at once"), std::string::npos) << m_server->Log();
-    EXPECT_NE(m_server->Log().find("not accepting: 192 clients connected"), std::string::npos) << m_server->Log();
+    EXPECT_NE(m_server->Log().find("closed: its place taken by a new client"), std::string::npos);
 }
 
 } // namespace

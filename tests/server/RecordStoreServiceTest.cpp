@@ -82,7 +82,8 @@ protected:
             const std::string id = wid + "-F" + std::to_string(i);
             const std::string path = (m_root / (id + ".jpg")).string();
             std::ofstream(path, std::ios::binary) << std::string(bytes, static_cast<char>('A' + i % 26));
-            pages.push_back({"PAGE-" + id, id, id + ".jpg", "", "admin", std::to_string(bytes), "2024-05-06", path});
+            pages.push_back(
+                {"PAGE-" + id, id, id + ".jpg", "", "admin", std::to_string(bytes), "2024-05-06", path, nullptr});
         }
         return pages;
     }

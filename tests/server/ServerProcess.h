@@ -41,10 +41,18 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    std::filesystem::path Folder() const { return m_root / "server"; }
+    std::filesystem::path Folder() const { return m_shared.empty() ? m_root / "server" : m_shared; }
+    // Runs the program folder of another service (its database file included) instead of its own.
+    void ShareFolder(std::filesystem::path folder) { m_shared = std::move(folder); }
     std::filesystem::path SettingsFile() const { return m_user / "config" / "VELM" / "VELMServer.conf"; }
     int Port() const { return m_port; }
-    const std::string& Log() const { return m_log; }
+    // What the service has logged so far (it writes its log to a file, so that a test busy with its clients
+    // never stalls it on a full pipe).
+    std::string Log() const {
+        std::ifstream in(LogFile(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::filesystem::path LogFile() const { return m_root / "service.log"; }
 
     void AddSetting(const std::string& key, const std::string& value) {
         m_settings.emplace_back(key, value);
@@ -78,6 +86,7 @@ public:
                 ::setrlimit(resource, &limit);
             }
         });
+        m_process.setStandardErrorFile(QString::fromStdString(LogFile().string()), QIODevice::Append);
         m_process.start(QString::fromStdString((Folder() / "VELMServer").string()),
                         {"--headless", "--address", "127.0.0.1", "--port", QString::number(port)});
         if (!m_process.waitForStarted(10000)) {
@@ -98,7 +107,6 @@ public:
                 break;
             }
         }
-        m_log += m_process.readAllStandardError().toStdString();
         return false;
     }
 
@@ -112,18 +120,18 @@ public:
             m_process.kill();
             m_process.waitForFinished(5000);
         }
-        m_log += m_process.readAllStandardError().toStdString();
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    int ExitCode() const { return m_process.exitCode(); }
 
 private:
     std::filesystem::path m_root;
     std::filesystem::path m_user;
+    std::filesystem::path m_shared;
     QProcess m_process;
     int m_port = 0;
-    std::string m_log;
     std::vector<std::pair<std::string, std::string>> m_settings;
     std::vector<std::pair<int, rlim_t>> m_limits;
 };

@@ -1,6 +1,10 @@
 // The data service's window offscreen: it starts at once, pauses, tells a port that is taken, and its
 // dialogs; shots in build/screens/network/.
+#include "common/crypto/BuiltInSecrets.h"
+#include "common/db/CAdoDatabase.h"
+#include "net/wire/Message.h"
 #include "platform/net/Socket.h"
+#include "platform/text/Gbk.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/core/MessageBox.h"
@@ -8,6 +12,7 @@
 #include "server/window/CDlgServerDbSettings.h"
 #include "server/window/CVELMServerDlg.h"
 #include "server/window/ServerTemplates.h"
+#include "tests/net/WirePeer.h"
 #include "tests/server/ServerTestSupport.h"
 
 #include <QAbstractButton>
@@ -19,6 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class ServerWindowTest : public ServerTest {
 protected:
@@ -75,8 +81,7 @@ TEST_F(ServerWindowTest, StartsListeningAtOnceAndPausesAndStartsAgain) {
     SaveNetworkScreen(w, "server_window_started");
 
     w.PostCommand(IDC_START_SERVICE);
-    QApplication::processEvents();
-    EXPECT_EQ(w.StatusText(), "已经暂停服务！");
+    ASSERT_TRUE(nettest::PumpUntil([&] { return w.StatusText() == "已经暂停服务！"; }));
     EXPECT_FALSE(w.Channel().IsListening());
     EXPECT_EQ(ButtonText(IDC_START_SERVICE), "启动服务");
     EXPECT_TRUE(w.GetDlgItem(IDC_LISTEN_PORT)->isEnabled());
@@ -97,7 +102,7 @@ TEST_F(ServerWindowTest, APortThatIsTakenIsToldAndTheNextClickPauses) {
     EXPECT_EQ(ButtonText(IDC_START_SERVICE), "暂停服务");
     SaveNetworkScreen(w, "server_window_port_taken");
     w.OnStartService();
-    EXPECT_EQ(w.StatusText(), "已经暂停服务！");
+    EXPECT_TRUE(nettest::PumpUntil([&] { return w.StatusText() == "已经暂停服务！"; }));
 }
 
 TEST_F(ServerWindowTest, ClosingHidesTheWindowAndOnlyAConfirmedExitEndsTheService) {
@@ -122,8 +127,88 @@ TEST_F(ServerWindowTest, ClosingHidesTheWindowAndOnlyAConfirmedExitEndsTheServic
     // Enter ends the service as the window's default action.
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr && focus->window() == &w ? focus : &w, Qt::Key_Return);
-    EXPECT_EQ(m_ends, 1);
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_ends == 1; }));
     EXPECT_FALSE(w.Channel().IsListening());
+}
+
+// A statement that runs far past any time limit, sent by a client of its own: a join of four over pages.
+class LongStatement {
+public:
+    LongStatement(const fs::path& database, int port) {
+        CAdoDatabase db;
+        EXPECT_TRUE(db.Connect(kDbAccessOdbc, database.string(), "", "Admin",
+                               crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+            << db.m_strError;
+        std::vector<std::string> rows;
+        for (int i = 0; i < 150; ++i) {
+            rows.push_back("insert into ad03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) values ('R','W','P','" +
+                           std::to_string(i) + "','page','','admin','1',#2024-01-01#,1)");
+        }
+        EXPECT_TRUE(db.ExecuteBatch(rows)) << db.m_strError;
+        db.Close();
+        m_port = port;
+    }
+    void Send() {
+        m_socket = nettest::Dial(m_port);
+        EXPECT_TRUE(nettest::SendText(
+            m_socket.Fd(), "200|update ad03 set bz='x' where id in (select a.id from ad03 a, ad03 b, ad03 c, ad03 d)"));
+    }
+    // The reply it gets, waited for on a thread of its own while the window's thread goes on.
+    std::string Reply() {
+        std::string text = "<no reply>";
+        EXPECT_TRUE(nettest::WhileServing([&] {
+            wire::FrameParser parser(1024);
+            if (auto event = nettest::Receive(m_socket.Fd(), parser, 10000ms)) {
+                text = text::GbkToUtf8(event->text).value_or("<not GBK>");
+            }
+        }));
+        return text;
+    }
+    void SetPort(int port) { m_port = port; }
+
+private:
+    int m_port = 0;
+    net::Socket m_socket;
+};
+
+TEST_F(ServerWindowTest, PausingOrEndingWhileAStatementRunsAnswersAtOnceAndStopsIt) {
+    const fs::path database = m_root / "program" / "data" / "TORVANData.db";
+    LongStatement statement(database, 0);
+    CVELMServerDlg& w = Open(0);
+    statement.SetPort(w.GetDlgItemInt(IDC_LISTEN_PORT));
+    statement.Send();
+    nettest::PumpUntil([] { return false; }, 300ms);
+
+    // The click returns at once; the window goes on while the statement is interrupted and answered.
+    const auto clicked = std::chrono::steady_clock::now();
+    w.OnStartService();
+    EXPECT_LT(std::chrono::steady_clock::now() - clicked, 1s);
+    EXPECT_EQ(w.StatusText(), "正在停止服务...");
+    EXPECT_EQ(statement.Reply(), std::string("201|") + wire::kServiceStopping);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return w.StatusText() == "已经暂停服务！"; }));
+    EXPECT_EQ(ButtonText(IDC_START_SERVICE), "启动服务");
+
+    // Started again, then ended the same way: the window goes at once, the program when the service has stopped.
+    w.OnStartService();
+    ASSERT_EQ(w.StatusText(), "监听成功！");
+    statement.SetPort(w.GetDlgItemInt(IDC_LISTEN_PORT));
+    statement.Send();
+    nettest::PumpUntil([] { return false; }, 300ms);
+    ui::MessageBoxSeam boxes;
+    boxes.QueueAnswer(ui::IDYES);
+    const auto ended = std::chrono::steady_clock::now();
+    w.OnExitService();
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, 1s);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(statement.Reply(), std::string("201|") + wire::kServiceStopping);
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_ends == 1; }));
+    // Nothing of the statements stayed, and the file is back in the rollback journal.
+    EXPECT_FALSE(fs::exists(database.string() + "-wal"));
+    CAdoDatabase db;
+    ASSERT_TRUE(db.Connect(kDbAccessOdbc, database.string(), "", "Admin",
+                           crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+        << db.m_strError;
+    EXPECT_EQ(db.QueryValue("select count(*) from ad03 where bz='x'"), "0");
 }
 
 TEST_F(ServerWindowTest, TheDialogsOfTheWindow) {

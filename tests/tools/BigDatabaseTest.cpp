@@ -138,7 +138,9 @@ TEST_F(BigDatabase, ScannedArchivesOpenWithAPictureOnEveryPage) {
         std::string error;
         ASSERT_TRUE(forms::FormDocument::Read(stored->document, pages, error)) << error;
         ASSERT_EQ(static_cast<int>(pages.size()), c.pages);
+        // A page reads its picture when it is first drawn.
         for (const auto& page : pages) {
+            ASSERT_TRUE(page->LoadPicture()) << page->m_strImageError;
             ASSERT_NE(page->m_image, nullptr);
             EXPECT_EQ(page->m_image->GetDisplayWidth(), forms::CObjPageItem::kSheetWidth);
         }

@@ -12,6 +12,7 @@
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/RecordFiles.h"
 #include "forms/store/RecordReads.h"
+#include "forms/store/ScannedRecord.h"
 #include "org/context/CArchiveContext.h"
 #include "org/persons/PersonStore.h"
 #include "tools/bigdb/FakeData.h"
@@ -127,9 +128,9 @@ private:
     std::vector<Person> m_report;
     Person m_longPerson;
     std::string m_folder;
-    std::vector<std::string> m_madeFiles;                         // in the working folder, removed at the end
-    std::vector<std::string> m_pagePictures;                      // the distinct pages as the program keeps them
-    std::vector<std::pair<std::string, std::string>> m_wordFiles; // path, text
+    std::vector<std::string> m_madeFiles; // in the working folder, removed at the end
+    std::vector<std::pair<std::string, forms::PictureBytes>> m_pagePictures; // the distinct pages as kept
+    std::vector<std::pair<std::string, std::string>> m_wordFiles;            // path, text
     std::vector<std::string> m_excelFiles;
     std::string m_scanTid, m_wordTid, m_excelTid;
     std::map<std::string, std::string> m_templateNames;
@@ -263,10 +264,9 @@ bool Maker::MakeSourceFiles(std::string& error) {
             error = scanned + ": " + page.m_strImageError;
             return false;
         }
-        m_pagePictures.push_back(page.m_pendingImageFile);
-        m_madeFiles.push_back(page.m_pendingImageFile);
+        m_pagePictures.emplace_back(page.m_pendingImageName, page.m_pendingImage);
         m_summary.scannedPageBytes += static_cast<long long>(std::filesystem::file_size(scanned, ec));
-        m_summary.storedPageBytes += static_cast<long long>(std::filesystem::file_size(page.m_pendingImageFile, ec));
+        m_summary.storedPageBytes += static_cast<long long>(page.m_pendingImage->size());
     }
     m_summary.scannedPageBytes /= static_cast<long long>(m_pagePictures.size());
     m_summary.storedPageBytes /= static_cast<long long>(m_pagePictures.size());
@@ -334,12 +334,12 @@ bool Maker::Store(forms::ArchiveRecord& record, forms::FormDocument::PageList& p
     if (!Begin(error)) {
         return false;
     }
-    std::string path = file;
-    if (path.empty()) {
-        path = forms::NewWorkingFilePath(".vrx");
+    forms::RecordDocument document{nullptr, file};
+    if (file.empty()) {
         m_session.m_text.clear();
         std::string problem;
-        if (path.empty() || !forms::FormDocument::SaveToFile(path, pages, problem, sys::Durability::NoWait)) {
+        document.bytes = forms::WriteDocumentBytes(pages, problem);
+        if (!document.bytes) {
             error = record.wjm + ": " + problem;
             return false;
         }
@@ -347,11 +347,7 @@ bool Maker::Store(forms::ArchiveRecord& record, forms::FormDocument::PageList& p
     }
     const forms::WarningRules rules{forms::kWarnPetitions | forms::kWarnAccountability | forms::kWarnSanction, 2};
     bool repaint = false;
-    const forms::StoreOutcome outcome = forms::StoreFormRecord(m_db, record, path, pages, rules, level, repaint);
-    if (file.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-    }
+    const forms::StoreOutcome outcome = forms::StoreFormRecord(m_db, record, document, pages, rules, level, repaint);
     if (!outcome.Stored()) {
         error = record.wjm + ": " + outcome.error;
         return false;
@@ -362,13 +358,15 @@ bool Maker::Store(forms::ArchiveRecord& record, forms::FormDocument::PageList& p
 }
 
 // Picture pages as a scanned archive holds them: what LoadBackgroundImage leaves in a page (its kind and
-// the picture file still to be stored), the picture taken from the distinct pages in turn.
+// the picture still to be stored), the picture taken from the distinct pages in turn.
 forms::FormDocument::PageList Maker::PicturePages(int count, int first) {
     forms::FormDocument::PageList pages;
     for (int i = 0; i < count; ++i) {
         auto page = std::make_unique<forms::CObjPageItem>();
         page->m_pageKind = forms::CObjPageItem::kPicturePage;
-        page->m_pendingImageFile = m_pagePictures[static_cast<std::size_t>(first + i) % m_pagePictures.size()];
+        const auto& [name, picture] = m_pagePictures[static_cast<std::size_t>(first + i) % m_pagePictures.size()];
+        page->m_pendingImageName = name;
+        page->m_pendingImage = picture;
         pages.push_back(std::move(page));
     }
     m_summary.pages += count;

@@ -3,6 +3,7 @@
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "archive/newarchive/ArchiveFormats.h"
 #include "archive/newarchive/FormList.h"
 #include "common/text/CFuncString.h"
@@ -22,6 +23,7 @@ constexpr int kDown = 1066;
 constexpr int kTidColumn = 1;
 constexpr int kNameColumn = 3;
 constexpr const char* kNoRow = "必须要选中一条记录才能进行此操作！";
+constexpr const char* kDeleting = "正在删除，请稍候...";
 constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 
 // The name the input box gives, or nothing when it was cancelled.
@@ -163,7 +165,9 @@ void CDlgArchiveFormat::OnDelete() {
         ui::IDYES) {
         return;
     }
-    m_app.m_pDataAccess->ExecuteBatch(newarchive::DeleteFormatStatements(m_listNames.GetItemText(row, kTidColumn)));
+    // The form's name goes from every archive of the form: a moment for a form kept by thousands of persons.
+    ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
+                             newarchive::DeleteFormatStatements(m_listNames.GetItemText(row, kTidColumn)), kDeleting);
     LoadList();
 }
 

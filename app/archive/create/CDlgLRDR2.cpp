@@ -77,11 +77,11 @@ bool CDlgLRDR2::OnInitDialog() {
 
 void CDlgLRDR2::FillForms() {
     m_listForms.ResetContent();
-    std::vector<newarchive::FormListRow> rows;
+    m_arrForms.clear();
     if (m_app.m_pDataAccess != nullptr) {
-        newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, rows);
+        newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, m_arrForms);
     }
-    for (const auto& row : rows) {
+    for (const auto& row : m_arrForms) {
         m_listForms.AddString(row.text);
     }
     if (m_listForms.GetCount() > 0) {
@@ -144,12 +144,9 @@ bool CDlgLRDR2::QueuePages() {
     context.m_strBZ = m_strRemark;
     context.m_strWJM = formName;
     context.m_strQSRQ = m_date.GetText();
-    if (m_app.m_pDataAccess != nullptr) {
-        std::vector<newarchive::FormListRow> rows;
-        newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, rows);
-        if (selected < static_cast<int>(rows.size())) {
-            context.m_strTID = rows[static_cast<std::size_t>(selected)].tid;
-        }
+    // The rows read when the list was filled: the selected one names the form's template.
+    if (selected < static_cast<int>(m_arrForms.size())) {
+        context.m_strTID = m_arrForms[static_cast<std::size_t>(selected)].tid;
     }
     m_app.m_arrNewPageImages.clear();
     for (int row = 0; row < m_listPages.GetItemCount(); ++row) {

@@ -5,9 +5,11 @@
 #include "app/controls/CCheckListCtrl.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "archive/newarchive/FormList.h"
 #include "common/widgets/CSkinButton.h"
 
 #include <string>
+#include <vector>
 
 class CVELMApp;
 extern CVELMApp theApp;
@@ -52,4 +54,6 @@ private:
     bool QueuePages();
 
     CVELMApp& m_app;
+    // The form rows the list shows, in its order.
+    std::vector<newarchive::FormListRow> m_arrForms;
 };

@@ -1,6 +1,7 @@
 #include "app/archive/create/CDlgSelectScanner.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
+#include "app/work/LongWork.h"
 #include "platform/scan/Scanner.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr int kDeviceList = 1000;
+constexpr std::chrono::milliseconds kWindowDelay{200};
 
 } // namespace
 
@@ -22,8 +24,16 @@ bool CDlgSelectScanner::OnInitDialog() {
     SubclassDlgItem(ui::IDOK, &m_btnOK);
     SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
     auto* list = GetDlgItemAs<QListWidget>(kDeviceList);
-    const std::string chosen = scan::ChosenDevice();
-    for (const scan::Device& device : scan::Devices(true)) {
+    // SANE looks for its devices again (a network search takes seconds): on a worker behind the wait window.
+    std::vector<scan::Device> devices;
+    std::string chosen;
+    LongWork search("正在查找扫描仪，请稍候...");
+    search.ShowAfter(kWindowDelay);
+    search.OnWorker([&](ui::WorkMonitor&) {
+        devices = scan::Devices(true);
+        chosen = scan::ChosenDevice();
+    });
+    for (const scan::Device& device : devices) {
         m_arrNames.push_back(device.name);
         if (list != nullptr) {
             list->addItem(QString::fromStdString(device.vendor + " " + device.model + " (" + device.name + ")"));

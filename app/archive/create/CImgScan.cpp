@@ -9,6 +9,19 @@
 namespace {
 
 constexpr int kScanResolution = 200;
+constexpr const char* kStarting = "正在连接扫描仪，请稍候...";
+constexpr const char* kScanning = "正在扫描，请稍候...";
+// Most calls are over at once: the wait window shows only for those that take longer.
+constexpr std::chrono::milliseconds kWindowDelay{200};
+
+// The scanner's calls wait for its helper program and the device: they run on a worker behind the wait
+// window, never on the window thread.
+template <class Work>
+auto OffTheWindowThread(const char* text, Work&& work) {
+    LongWork wait(text);
+    wait.ShowAfter(kWindowDelay);
+    return wait.OnWorker([&work](ui::WorkMonitor&) { return work(); });
+}
 
 } // namespace
 
@@ -18,36 +31,35 @@ CImgScan::~CImgScan() = default;
 
 long CImgScan::Fail(const std::string& error) {
     m_strError = error;
-    m_scanner.Close();
     return m_scanner.LastStatus() != 0 ? m_scanner.LastStatus() : -1;
 }
 
 int CImgScan::IsScannerAvailable() {
     std::string error;
-    if (!scan::Initialise(error)) {
-        m_strError = error;
-        return 0;
-    }
-    m_strError.clear();
-    return scan::Devices(false).empty() ? 0 : 1;
+    const bool found =
+        OffTheWindowThread(kStarting, [&error] { return scan::Initialise(error) && !scan::Devices(false).empty(); });
+    m_strError = found ? std::string() : error;
+    return found ? 1 : 0;
 }
 
 long CImgScan::OpenScanner() {
     std::string error;
-    const std::string device = scan::ChosenDevice();
-    if (device.empty()) {
-        return Fail("没有设备");
-    }
-    if (!m_scanner.Open(device, error)) {
-        return Fail(error);
-    }
-    scan::Settings settings;
-    settings.colour = true;
-    settings.dotsPerInch = kScanResolution;
-    if (!m_scanner.Configure(settings, error)) {
-        return Fail(error);
-    }
-    return 0;
+    const bool open = OffTheWindowThread(kStarting, [this, &error] {
+        const std::string device = scan::ChosenDevice();
+        if (device.empty()) {
+            error = "没有设备";
+            return false;
+        }
+        scan::Settings settings;
+        settings.colour = true;
+        settings.dotsPerInch = kScanResolution;
+        if (m_scanner.Open(device, error) && m_scanner.Configure(settings, error)) {
+            return true;
+        }
+        m_scanner.Close();
+        return false;
+    });
+    return open ? 0 : Fail(error);
 }
 
 long CImgScan::StartScan() {
@@ -56,22 +68,24 @@ long CImgScan::StartScan() {
     }
     JpegOptions& options = m_pJpegOptions != nullptr ? *m_pJpegOptions : theApp.m_tagJpegOptions;
     std::string error;
-    LongWork work("正在扫描，请稍候...");
-    const bool scanned = work.OnWorker(
-        [&](ui::WorkMonitor&) { return archivescan::ScanPageToJpeg(m_scanner, m_strImage, options, error); });
-    if (!scanned) {
-        return Fail(error);
-    }
-    return 0;
+    LongWork work(kScanning);
+    const bool scanned = work.OnWorker([&](ui::WorkMonitor&) {
+        if (archivescan::ScanPageToJpeg(m_scanner, m_strImage, options, error)) {
+            return true;
+        }
+        m_scanner.Close();
+        return false;
+    });
+    return scanned ? 0 : Fail(error);
 }
 
 long CImgScan::StopScan() {
-    m_scanner.Cancel();
+    OffTheWindowThread(kScanning, [this] { m_scanner.Cancel(); });
     return 0;
 }
 
 long CImgScan::CloseScanner() {
-    m_scanner.Close();
+    OffTheWindowThread(kScanning, [this] { m_scanner.Close(); });
     return 0;
 }
 

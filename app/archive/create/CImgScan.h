@@ -8,9 +8,10 @@
 struct JpegOptions;
 
 // The scanner control of the scanning dialogs: the properties they set before each scan and the six
-// calls they make, served by SANE. A scan writes the page as a JPEG file at the image property's path;
-// it runs off the UI thread under the wait window. Every failing call cancels and closes the device and
-// keeps SANE's status for the message.
+// calls they make, served by SANE. A scan writes the page as a JPEG file at the image property's path.
+// Every call that speaks with the scanner's helper program (its start, the device list, open, configure,
+// scan, cancel, close) runs off the UI thread under the wait window. Every failing call cancels and
+// closes the device and keeps SANE's status for the message.
 class CImgScan : public QWidget {
 public:
     explicit CImgScan(QWidget* parent = nullptr);

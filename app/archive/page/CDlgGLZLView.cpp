@@ -7,6 +7,7 @@
 #include "app/office/MenuTrimming.h"
 #include "app/office/OfficeCheck.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "archive/page/PageStatements.h"
 #include "common/db/CDataAccess.h"
 #include "platform/gdi/ResourceModule.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* kNoEditRight = "该用户没有编辑档案权限！";
 constexpr const char* kConfirmDelete = "确认是否删除 ？";
+constexpr const char* kDeleting = "正在删除，请稍候...";
 constexpr const char* kConfirmSubmit = "确认是否提交 ？";
 constexpr int kPetitionWarning = 256;
 
@@ -372,8 +374,9 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         }
         const OrgNode* node = SelectedNode();
         const archive::PetitionRule rule{m_app.IsWarningKindOn(kPetitionWarning), m_app.m_tagYJCS.iQBCS};
-        if (m_app.m_pDataAccess->ExecuteBatch(
-                archive::DeleteArchiveBatch(row, node != nullptr ? node->ID : std::string(), rule))) {
+        if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
+                                     archive::DeleteArchiveBatch(row, node != nullptr ? node->ID : std::string(), rule),
+                                     kDeleting)) {
             AfterChange(true);
         }
         return;
@@ -408,7 +411,7 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
     if (!Confirm(kConfirmDelete) || m_app.m_pDataAccess == nullptr) {
         return;
     }
-    if (m_app.m_pDataAccess->ExecuteBatch(archive::DeletePenaltyBatch(row.strWID))) {
+    if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess, archive::DeletePenaltyBatch(row.strWID), kDeleting)) {
         AfterChange(true);
     }
 }

@@ -37,12 +37,9 @@ CDlgAttachmentViewer::~CDlgAttachmentViewer() {
     }
 }
 
-bool CDlgAttachmentViewer::FetchAttachment() {
-    CDataAccess* db = m_app.m_pDataAccess;
+bool CDlgAttachmentViewer::FetchAttachment(CDataAccess& db) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (db == nullptr ||
-        !db->OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(m_strFileId) + "'", rs) ||
-        rs->IsEOF()) {
+    if (!db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(m_strFileId) + "'", rs) || rs->IsEOF()) {
         return false;
     }
     const ado::Variant value = rs->GetCollect("sj");
@@ -81,15 +78,20 @@ bool CDlgAttachmentViewer::OnInitDialog() {
     OnCommandId(IDC_VIEWER_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
     OnCommandId(IDC_VIEWER_SMALL_CLOSE, [this] { EndDialog(ui::IDCANCEL); });
 
-    // Reading the attachment needs the program's own connection; an office document's conversion then
-    // runs on a worker thread of the same runner (the viewer is given it), under this one wait window.
+    // The attachment (a whole file) is read on a worker with the program's connection; the viewer is made here
+    // and an office document's conversion then runs on a worker of the same runner (the viewer is given it), all
+    // under this one wait window.
     LongWork work(kOpening);
     const bool readable = work.InSlices([this](ui::WorkMonitor& monitor) {
         bool read = true;
         if (!m_strFilePath.empty()) {
             m_strShownFile = m_strFilePath;
+        } else if (m_app.m_pDataAccess == nullptr) {
+            read = false;
         } else {
-            read = FetchAttachment();
+            LongWork fetch(kOpening);
+            read = fetch.OnDatabase(*m_app.m_pDataAccess,
+                                    [this](ui::WorkMonitor&, CDataAccess& db) { return FetchAttachment(db); });
         }
         monitor.Tick();
         m_pViewer = CreateViewer();

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class CDataAccess;
 class CVELMApp;
 extern CVELMApp theApp;
 
@@ -45,7 +46,8 @@ protected:
     CVELMApp& m_app;
 
 private:
-    bool FetchAttachment();
+    // Writes the attachment's bytes to a private working file (on the worker the database is lent to).
+    bool FetchAttachment(CDataAccess& db);
 
     std::string m_strShownFile;
     std::string m_strTemporary;

@@ -131,13 +131,15 @@ bool CReportViewZHJS::LoadList() {
             }
         }
     } else if (m_app.m_pDataAccess != nullptr) {
-        // A search reads the text of every stored archive: the window keeps painting meanwhile.
+        // A search reads the text of every stored archive: on a worker, the window painting meanwhile.
         std::vector<SearchResult> results;
+        const std::string keyword = m_app.m_strSearchKeyword;
+        const std::string personId = m_app.GetCurrentPersonId();
+        const bool sqlServer = m_app.m_bSQLServer != 0;
         LongWork work(kSearching);
         work.ShowAfter(kSearchWindowDelay);
-        work.InSlices([&](ui::WorkMonitor& monitor) {
-            archive::LoadResults(*m_app.m_pDataAccess, mode, m_app.m_strSearchKeyword, m_app.GetCurrentPersonId(),
-                                 m_app.m_bSQLServer != 0, results, &monitor);
+        work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
+            archive::LoadResults(db, mode, keyword, personId, sqlServer, results, &monitor);
         });
         m_arrResults = std::move(results);
         if (!m_arrResults.empty() && mode == ListMode::Person) {

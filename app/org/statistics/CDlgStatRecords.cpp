@@ -110,8 +110,12 @@ void CDlgStatRecords::Compute() {
             m_nodes.push_back(std::move(nodes));
         }
     }
+    // The counts of every record table of the statistics: on a worker, under the computing window.
     std::string error;
-    const auto occurrences = stats::QueryOccurrences(*m_app.m_pDataAccess, error);
+    LongWork query(CStatPage::kComputingText);
+    const auto occurrences = query.OnDatabase(*m_app.m_pDataAccess, [&error](ui::WorkMonitor&, CDataAccess& db) {
+        return stats::QueryOccurrences(db, error);
+    });
     m_units = stats::RecordCells(units, occurrences);
     if (!error.empty()) {
         ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONWARNING);

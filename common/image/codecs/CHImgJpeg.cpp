@@ -86,13 +86,8 @@ bool Decode(Decoder& d, const std::uint8_t* data, std::size_t size, std::string&
         return false;
     }
     d.cinfo.out_color_space = JCS_EXT_BGR;
-    {
-        // Closed before libjpeg runs again: a jump back must not pass over an object to destroy.
-        CHImg img;
-        if (img.Create(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height), 24, nullptr)) {
-            d.dib = img.Detach();
-        }
-    }
+    // The decoder writes every pixel of every row: the rows are not cleared first.
+    d.dib = CHImg::NewDIBForRows(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height), 24);
     if (d.dib.IsNull()) {
         reason = std::string(image::kReasonTooLarge);
         return false;
@@ -103,6 +98,57 @@ bool Decode(Decoder& d, const std::uint8_t* data, std::size_t size, std::string&
     const JDIMENSION height = d.cinfo.output_height;
     while (d.cinfo.output_scanline < height) {
         JSAMPROW row = bits + static_cast<std::size_t>(height - 1 - d.cinfo.output_scanline) * stride;
+        jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+// Decoding straight into an opaque 32-bit image, rows from the top, as the screen and the scaler take it.
+struct ImageDecoder {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    QImage image;
+    bool created = false;
+    ~ImageDecoder() {
+        if (created) {
+            jpeg_destroy_decompress(&cinfo);
+        }
+    }
+};
+
+bool DecodeImage(ImageDecoder& d, const std::uint8_t* data, std::size_t size, std::string& reason) {
+    SetUp(d.err);
+    d.cinfo.err = &d.err.base;
+    if (setjmp(d.err.jump)) {
+        d.image = QImage();
+        reason = std::string(ReasonOf(d.err));
+        return false;
+    }
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    d.cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    if (jpeg_read_header(&d.cinfo, TRUE) != JPEG_HEADER_OK ||
+        (d.cinfo.num_components != 1 && d.cinfo.num_components != 3)) {
+        reason = std::string(image::kReasonDamaged);
+        return false;
+    }
+    if (auto why = image::CheckImageSize(d.cinfo.image_width, d.cinfo.image_height, 32); !why.empty()) {
+        reason = std::string(why);
+        return false;
+    }
+    // Blue, green, red and a filler byte of 255: the memory order of an opaque 32-bit image.
+    d.cinfo.out_color_space = JCS_EXT_BGRX;
+    d.image =
+        QImage(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height), QImage::Format_RGB32);
+    if (d.image.isNull()) {
+        reason = std::string(image::kReasonTooLarge);
+        return false;
+    }
+    jpeg_start_decompress(&d.cinfo);
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        JSAMPROW row = d.image.scanLine(static_cast<int>(d.cinfo.output_scanline));
         jpeg_read_scanlines(&d.cinfo, &row, 1);
     }
     jpeg_finish_decompress(&d.cinfo);
@@ -248,6 +294,19 @@ DibHandle CHImgJpeg::ReadMemory(const std::uint8_t* data, std::size_t size, std:
         return {};
     }
     return std::move(d.dib);
+}
+
+QImage CHImgJpeg::ReadMemoryImage(const std::uint8_t* data, std::size_t size, std::string& reason) {
+    reason.clear();
+    if (data == nullptr || size == 0) {
+        reason = std::string(image::kReasonDamaged);
+        return {};
+    }
+    ImageDecoder d;
+    if (!DecodeImage(d, data, size, reason)) {
+        return {};
+    }
+    return std::move(d.image);
 }
 
 bool CHImgJpeg::EncodeTo(const DibHandle& dib, const JpegOptions& options, const image::ByteSink& sink,

@@ -3,6 +3,8 @@
 #include "common/image/CHImg.h"
 #include "common/image/ImageFileIo.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +29,9 @@ class CHImgJpeg : public CHImg {
 public:
     static DibHandle Read(std::string_view path, std::string& reason);
     static DibHandle ReadMemory(const std::uint8_t* data, std::size_t size, std::string& reason);
+    // The same picture as an opaque 32-bit image, rows from the top, decoded straight into it (what the
+    // screen draws and the scaler takes); a null image with the reason.
+    static QImage ReadMemoryImage(const std::uint8_t* data, std::size_t size, std::string& reason);
     // The JPEG bytes of a 24-bit bitmap, or of an 8-bit one as one grey channel; false with the reason.
     static bool Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason);
     // The same bytes handed to the sink in pieces as the encoder makes them; a piece the sink refuses ends

@@ -12,12 +12,20 @@ Backend::Backend() {
     m_serial = next++;
 }
 
+void Backend::CountResult(const ResultGuard& guard, std::size_t& bytes, std::size_t more) {
+    bytes += more;
+    if (guard && !guard(bytes)) {
+        Raise(kErrOutOfMemory, "内存不足。");
+    }
+}
+
 namespace {
 
 // A result read whole, handed out a row at a time.
 class TableStream : public RowStream {
 public:
-    TableStream(Backend& backend, ResultTable table) : m_backend(backend), m_table(std::move(table)) {
+    TableStream(Backend& backend, ResultTable table, Backend::ResultGuard guard)
+        : m_backend(backend), m_table(std::move(table)), m_guard(std::move(guard)) {
         m_columns = m_table.columns;
         m_source = backend.Serial();
     }
@@ -30,7 +38,14 @@ public:
         row.assign(width, Variant());
         for (std::size_t column = 0; column < width; ++column) {
             const bool pending = m_table.deferred.Any() && m_table.deferred.pending[m_next * width + column];
-            row[column] = pending ? m_backend.ReadDeferred(m_table, m_next, column) : m_table.cells.Get(m_next, column);
+            if (pending) {
+                // A blob read now counts as the statement's values did.
+                row[column] = m_backend.ReadDeferred(m_table, m_next, column);
+                Backend::CountResult(m_guard, m_table.bytes,
+                                     row[column].GetKind() == Variant::Kind::Bytes ? row[column].AsBytes().size() : 0);
+            } else {
+                row[column] = m_table.cells.Get(m_next, column);
+            }
         }
         ++m_next;
         return true;
@@ -39,6 +54,7 @@ public:
 private:
     Backend& m_backend;
     ResultTable m_table;
+    Backend::ResultGuard m_guard;
     std::size_t m_next = 0;
 };
 
@@ -49,7 +65,7 @@ std::unique_ptr<RowStream> Backend::Stream(const std::string& sql) {
     if (!table.hasRows) {
         return nullptr;
     }
-    return std::make_unique<TableStream>(*this, std::move(table));
+    return std::make_unique<TableStream>(*this, std::move(table), m_resultGuard);
 }
 
 long Backend::UpdateRow(const std::string&, const std::vector<ColumnValue>&, std::int64_t) {

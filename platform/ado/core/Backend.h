@@ -66,6 +66,8 @@ struct ResultTable {
     // updates and for its deferred blobs.
     bool rowIdentity = false;
     std::vector<std::int64_t> rowIds;
+    // The bytes its values took as they were read (counted against the connection's result guard).
+    std::size_t bytes = 0;
 
     std::size_t RowCount() const { return cells.RowCount(); }
     void SetColumns(std::vector<ColumnInfo> list) {
@@ -144,15 +146,39 @@ public:
     void SetDeadline(std::optional<TimePoint> deadline) {
         m_deadline = deadline;
         m_stoppedByDeadline = false;
+        m_interrupted = false;
         DeadlineChanged();
     }
     // True when a statement since the deadline was set was stopped for it.
     virtual bool StoppedByDeadline() const { return m_stoppedByDeadline; }
+    // From another thread while the connection works: the statement running now stops and fails, and so
+    // does every one after it until the deadline is set again.
+    void Interrupt() {
+        m_interrupted = true;
+        InterruptNow();
+    }
+
+    // What the results of one statement may take: the guard is asked with the bytes its values have taken
+    // so far as they are read, and past what it allows the statement fails with kErrOutOfMemory; one value
+    // may be at most valueLimit bytes (0: no limit of ours). None while the guard is empty.
+    using ResultGuard = std::function<bool(std::size_t bytes)>;
+    void SetResultGuard(ResultGuard guard, std::size_t valueLimit) {
+        m_resultGuard = std::move(guard);
+        m_valueLimit = valueLimit;
+        ResultLimitChanged();
+    }
+    // Adds the bytes of values read to a statement's count; raises kErrOutOfMemory when the guard refuses.
+    static void CountResult(const ResultGuard& guard, std::size_t& bytes, std::size_t more);
 
 protected:
     virtual void DeadlineChanged() {}
+    virtual void InterruptNow() {}
+    virtual void ResultLimitChanged() {}
+    ResultGuard m_resultGuard;
+    std::size_t m_valueLimit = 0;
     std::optional<TimePoint> m_deadline;
     std::atomic<bool> m_stoppedByDeadline{false};
+    std::atomic<bool> m_interrupted{false};
 
 private:
     std::uint64_t m_serial;

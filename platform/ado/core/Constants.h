@@ -76,7 +76,10 @@ inline constexpr HResult kErrIllegalOperation = static_cast<HResult>(0x800A0C93)
 inline constexpr HResult kErrObjectClosed = static_cast<HResult>(0x800A0E78);
 inline constexpr HResult kErrObjectOpen = static_cast<HResult>(0x800A0E79);
 inline constexpr HResult kErrInvalidConnection = static_cast<HResult>(0x800A0E7D);
-inline constexpr HResult kErrDataFormat = static_cast<HResult>(0x800A0BB9); // adErrInvalidArgument
-inline constexpr HResult kErrTimeout = static_cast<HResult>(0x80040E31);    // DB_E_ABORTLIMITREACHED
+inline constexpr HResult kErrDataFormat = static_cast<HResult>(0x800A0BB9);  // adErrInvalidArgument
+inline constexpr HResult kErrTimeout = static_cast<HResult>(0x80040E31);     // DB_E_ABORTLIMITREACHED
+inline constexpr HResult kErrOutOfMemory = static_cast<HResult>(0x8007000E); // E_OUTOFMEMORY
+// The connection is lent to another thread for a step of long work (adErrStillExecuting).
+inline constexpr HResult kErrConnectionLent = static_cast<HResult>(0x800A0E7F);
 
 } // namespace ado

@@ -28,6 +28,7 @@ constexpr std::array kSystemTexts{
     CodeText{kErrObjectOpen, "对象打开时，不允许操作。"},
     CodeText{kErrInvalidConnection, "连接无法用于执行此操作。在此上下文中它可能已被关闭或无效。"},
     CodeText{kErrDataFormat, "参数类型不正确，或不在可以接受的范围之内，或与其他参数冲突。"},
+    CodeText{kErrConnectionLent, "连接正由后台任务使用，此时不允许操作。"},
 };
 
 } // namespace

@@ -75,13 +75,26 @@ SQLHENV Environment() {
 class Stmt {
 public:
     // timeoutSeconds: the driver's query time-out, 0 for none.
-    Stmt(SQLHDBC dbc, SQLULEN timeoutSeconds) {
+    // running: where an interrupt from another thread finds it.
+    Stmt(SQLHDBC dbc, SQLULEN timeoutSeconds, RunningStatement& running) : m_running(running) {
         odbc::Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_h), SQL_HANDLE_DBC, dbc);
         if (timeoutSeconds > 0) {
             SQLSetStmtAttr(m_h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeoutSeconds), 0);
         }
+        const std::lock_guard<std::mutex> hold(m_running.mutex);
+        if (m_running.interrupted) {
+            SQLFreeHandle(SQL_HANDLE_STMT, m_h);
+            Raise(kErrTimeout, "查询超时已过期");
+        }
+        m_running.handle = m_h;
     }
-    ~Stmt() { SQLFreeHandle(SQL_HANDLE_STMT, m_h); }
+    ~Stmt() {
+        {
+            const std::lock_guard<std::mutex> hold(m_running.mutex);
+            m_running.handle = SQL_NULL_HSTMT;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, m_h);
+    }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     SQLHSTMT Get() const { return m_h; }
@@ -89,6 +102,7 @@ public:
 
 private:
     SQLHSTMT m_h = SQL_NULL_HSTMT;
+    RunningStatement& m_running;
 };
 
 int FieldTypeOfSql(SQLSMALLINT sqlType) {
@@ -259,8 +273,23 @@ bool HasBlob(SQLHSTMT h, SQLUSMALLINT col) {
     return ind != SQL_NULL_DATA;
 }
 
-// All rows of a result; the blobs of the deferred columns stay with the database.
-ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {}) {
+// The bytes a value read takes in a result: its slot, and its text or blob.
+std::size_t ValueBytes(const Variant& v) {
+    constexpr std::size_t kSlot = 16;
+    switch (v.GetKind()) {
+    case Variant::Kind::Text:
+        return kSlot + v.AsText().size();
+    case Variant::Kind::Bytes:
+        return kSlot + v.AsBytes().size();
+    default:
+        return kSlot;
+    }
+}
+
+// All rows of a result; the blobs of the deferred columns stay with the database. The rows read count
+// against the guard, when one is given.
+ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {},
+                     const detail::Backend::ResultGuard& guard = nullptr) {
     ResultTable r;
     SQLSMALLINT n = 0;
     s.Check(SQLNumResultCols(s.Get(), &n));
@@ -277,17 +306,21 @@ ResultTable FetchAll(const Stmt& s, detail::DeferredBlobs deferred = {}) {
             break;
         }
         s.Check(rc);
+        std::size_t rowBytes = 0;
         for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(n); ++i) {
             if (deferring && r.deferred.columns[i - 1]) {
                 r.deferred.pending.push_back(HasBlob(s.Get(), i));
                 r.cells.Push(Variant());
                 continue;
             }
-            r.cells.Push(ReadCell(s.Get(), i, r.columns[i - 1].type));
+            const Variant value = ReadCell(s.Get(), i, r.columns[i - 1].type);
+            rowBytes += ValueBytes(value);
+            r.cells.Push(value);
             if (deferring) {
                 r.deferred.pending.push_back(false);
             }
         }
+        detail::Backend::CountResult(guard, r.bytes, rowBytes);
     }
     return r;
 }
@@ -456,6 +489,14 @@ SQLULEN OdbcBackend::TimeoutSeconds() const {
     return static_cast<SQLULEN>(std::max<std::chrono::seconds::rep>(left.count(), 1));
 }
 
+void OdbcBackend::InterruptNow() {
+    const std::lock_guard<std::mutex> hold(m_running.mutex);
+    m_running.interrupted = true;
+    if (m_running.handle != SQL_NULL_HSTMT) {
+        SQLCancel(m_running.handle);
+    }
+}
+
 bool OdbcBackend::StoppedByDeadline() const {
     return m_deadline && std::chrono::steady_clock::now() >= *m_deadline;
 }
@@ -472,7 +513,7 @@ std::string OdbcBackend::QuoteName(const std::string& name) const {
 }
 
 void OdbcBackend::Execute(const std::string& sql, long* recordsAffected) {
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     std::string text = sql;
     const SQLRETURN rc =
         SQLExecDirect(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
@@ -487,7 +528,7 @@ void OdbcBackend::Execute(const std::string& sql, long* recordsAffected) {
 }
 
 ResultTable OdbcBackend::Query(const std::string& sql) {
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     std::string text = sql;
     const sql::Tokens sig = sql::Significant(sql::Lex(sql));
     if (sig.empty() || !sig[0].IsWord("SELECT")) {
@@ -497,7 +538,7 @@ ResultTable OdbcBackend::Query(const std::string& sql) {
             return {};
         }
         s.Check(rc);
-        return FetchAll(s);
+        return FetchAll(s, {}, m_resultGuard);
     }
     // A query's columns are known before it runs: its blobs can be left behind when its rows carry the
     // key that finds them again. The key is asked for now, while the connection has no pending result.
@@ -516,7 +557,7 @@ ResultTable OdbcBackend::Query(const std::string& sql) {
         return {};
     }
     s.Check(rc);
-    return FetchAll(s, std::move(deferred));
+    return FetchAll(s, std::move(deferred), m_resultGuard);
 }
 
 detail::DeferredBlobs OdbcBackend::PlanDeferral(const std::vector<ColumnInfo>& columns) {
@@ -559,7 +600,7 @@ Variant OdbcBackend::ReadDeferred(const ResultTable& table, std::size_t row, std
         const std::size_t at = deferred.keyColumns[k];
         keys.push_back({deferred.keyNames[k], table.columns[at].type, table.cells.Get(row, at)});
     }
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
     std::vector<BoundValue> buffers(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -594,7 +635,7 @@ void OdbcBackend::Rollback() {
 }
 
 long OdbcBackend::ExecuteBound(const std::string& sql, const std::vector<ColumnValue>& params) {
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     std::string text = sql;
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())));
     std::vector<BoundValue> buffers(params.size());
@@ -650,7 +691,7 @@ long OdbcBackend::Update(const std::string& table, const std::vector<ColumnValue
 long OdbcBackend::Count(const std::string& table, const std::vector<ColumnValue>& where) {
     std::vector<ColumnValue> params;
     std::string sql = "SELECT COUNT(*) FROM " + QuoteName(table) + WhereClause(where, params);
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     s.Check(SQLPrepare(s.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
     std::vector<BoundValue> buffers(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -664,7 +705,7 @@ long OdbcBackend::Count(const std::string& table, const std::vector<ColumnValue>
 std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
     std::string name = table;
     {
-        Stmt s(m_dbc, TimeoutSeconds());
+        Stmt s(m_dbc, TimeoutSeconds(), m_running);
         s.Check(SQLPrimaryKeys(s.Get(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
                                static_cast<SQLSMALLINT>(name.size())));
         const ResultTable keys = FetchAll(s);
@@ -681,7 +722,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
             return cols;
         }
     }
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     s.Check(SQLStatistics(s.Get(), nullptr, 0, nullptr, 0, reinterpret_cast<SQLCHAR*>(name.data()),
                           static_cast<SQLSMALLINT>(name.size()), SQL_INDEX_UNIQUE, SQL_QUICK));
     const ResultTable stats = FetchAll(s);
@@ -704,7 +745,7 @@ std::vector<std::string> OdbcBackend::KeyColumns(const std::string& table) {
 }
 
 ResultTable OdbcBackend::Schema(long schema, const std::vector<Variant>& restrictions) {
-    Stmt s(m_dbc, TimeoutSeconds());
+    Stmt s(m_dbc, TimeoutSeconds(), m_running);
     if (schema == adSchemaTables) {
         s.Check(SQLTables(s.Get(), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
         const ResultTable raw = FetchAll(s);

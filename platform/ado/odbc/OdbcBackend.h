@@ -4,10 +4,19 @@
 
 #include <sql.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ado::odbc {
+
+// The statement a connection runs now, which an interrupt from another thread cancels.
+struct RunningStatement {
+    std::mutex mutex;
+    SQLHSTMT handle = SQL_NULL_HSTMT;
+    std::atomic<bool> interrupted{false};
+};
 
 // SQL Server, Oracle and any other database behind an ODBC driver, through unixODBC. Statements go to
 // the driver as they stand; text travels as UTF-8.
@@ -33,6 +42,10 @@ public:
     // deadline has passed, a failure counts as stopped for it.
     bool StoppedByDeadline() const override;
 
+protected:
+    void DeadlineChanged() override { m_running.interrupted = false; }
+    void InterruptNow() override;
+
 private:
     explicit OdbcBackend(SQLHDBC dbc) : m_dbc(dbc) {}
 
@@ -49,6 +62,7 @@ private:
 
     SQLHDBC m_dbc;
     std::string m_quote = "\"";
+    RunningStatement m_running;
 };
 
 } // namespace ado::odbc

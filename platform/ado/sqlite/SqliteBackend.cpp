@@ -4,13 +4,17 @@
 #include "platform/ado/core/DataTypes.h"
 #include "platform/ado/sql/SqlLexer.h"
 #include "platform/ado/sqlite/Collations.h"
+#include "platform/ado/sqlite/FileHolder.h"
 #include "platform/ado/sqlite/InternalScope.h"
 #include "platform/ado/sqlite/JetTypes.h"
 #include "platform/ado/sqlite/Quoting.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <exception>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,10 +144,36 @@ std::vector<ColumnInfo> DescribeColumns(sqlite3_stmt* stmt, std::vector<bool>& t
     return columns;
 }
 
-// The rows of one statement, stepped as they are asked for.
+// The kind of value a cell of the current row holds, without reading it.
+Variant::Kind KindOfColumn(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return Variant::Kind::Integer;
+    case SQLITE_FLOAT:
+        return Variant::Kind::Double;
+    case SQLITE_TEXT:
+        return Variant::Kind::Text;
+    case SQLITE_BLOB:
+        return Variant::Kind::Bytes;
+    default:
+        return Variant::Kind::Null;
+    }
+}
+
+// The bytes a cell of the current row takes once read: its slot, and its text or blob.
+std::size_t CellBytes(sqlite3_stmt* stmt, int i) {
+    constexpr std::size_t kSlot = 16;
+    const int type = sqlite3_column_type(stmt, i);
+    return kSlot +
+           (type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)) : 0);
+}
+
+// The rows of one statement, stepped as they are asked for. Each row is read, then the statement steps on
+// at once: what SQLite held of the row is let go before the caller does anything with its copy.
 class SqliteRowStream : public detail::RowStream {
 public:
-    SqliteRowStream(Statement stmt, sqlite3* db, std::uint64_t source) : m_stmt(std::move(stmt)), m_db(db) {
+    SqliteRowStream(Statement stmt, sqlite3* db, std::uint64_t source, detail::Backend::ResultGuard guard)
+        : m_stmt(std::move(stmt)), m_db(db), m_guard(std::move(guard)) {
         m_source = source;
     }
 
@@ -160,19 +190,32 @@ public:
             info.type = adVarWChar;
             info.definedSize = kExpressionTextWidth;
             if (m_held) {
-                TypeOfValue(info, ReadCell(m_stmt.get(), static_cast<int>(i), 0).GetKind());
+                TypeOfValue(info, KindOfColumn(m_stmt.get(), static_cast<int>(i)));
             }
         }
     }
 
     bool Next(std::vector<Variant>& row) override {
-        if (!m_held && (m_done || !Step())) {
+        if (m_failed) {
+            std::rethrow_exception(std::exchange(m_failed, nullptr));
+        }
+        if (!m_held) {
             return false;
         }
-        m_held = false;
         row.resize(m_columns.size());
+        std::size_t bytes = 0;
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            row[i] = ReadCell(m_stmt.get(), static_cast<int>(i), m_columns[i].type);
+            const int column = static_cast<int>(i);
+            bytes += CellBytes(m_stmt.get(), column);
+            row[i] = ReadCell(m_stmt.get(), column, m_columns[i].type);
+        }
+        detail::Backend::CountResult(m_guard, m_bytes, bytes);
+        // On to the next row now; a failure there is told when that row is asked for.
+        try {
+            m_held = !m_done && Step();
+        } catch (...) {
+            m_held = false;
+            m_failed = std::current_exception();
         }
         return true;
     }
@@ -192,8 +235,11 @@ private:
 
     Statement m_stmt;
     sqlite3* m_db; // still valid after its connection closed, until the statement is finalised
+    detail::Backend::ResultGuard m_guard;
+    std::size_t m_bytes = 0;
     bool m_held = false;
     bool m_done = false;
+    std::exception_ptr m_failed;
 };
 
 } // namespace
@@ -209,8 +255,13 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         Raise(kErrFail, "不可识别的数据库格式 '" + path + "'。");
     }
     sqlite3* raw = nullptr;
-    // A connection is used on the thread that made it (Ado.h): SQLite need not lock it on every call.
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // A connection is used by one thread at a time (Ado.h): SQLite need not lock it on every call. The
+    // connections of a process that shares the file among them go through the "unix-excl" file system
+    // of SQLite: the process takes the file's lock alone, so every other program (a second service, a
+    // desktop program, the sqlite3 shell) is refused while any of them is open, and they coordinate among
+    // themselves in memory (the WAL index is kept on the heap, not in a -shm file beside the database).
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                   withinProcess ? "unix-excl" : nullptr);
     std::unique_ptr<SqliteBackend> backend(new SqliteBackend(raw));
     if (rc != SQLITE_OK) {
         backend->m_db.RaiseLast(rc);
@@ -239,7 +290,8 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
             // the file: an exclusive opener elsewhere is refused while any of them is open.
             const std::vector<std::vector<std::string>> mode = backend->m_db.Rows("PRAGMA journal_mode=WAL");
             if (mode.empty() || mode[0].empty() || !sql::EqualsNoCase(mode[0][0], "wal")) {
-                Raise(kErrFail, "文件已在使用中。");
+                const std::string holder = FileHolder(path);
+                Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
             }
         }
         backend->m_db.Rows("SELECT count(*) FROM sqlite_master");
@@ -247,7 +299,8 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     } catch (const Error&) {
         const int code = sqlite3_errcode(db) & 0xFF;
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            Raise(kErrFail, "文件已在使用中。");
+            const std::string holder = FileHolder(path);
+            Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
         }
         if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) {
             Raise(kErrFail, "不可识别的数据库格式 '" + path + "'。");
@@ -290,8 +343,26 @@ void SqliteBackend::DeadlineChanged() {
     }
 }
 
+void SqliteBackend::ResultLimitChanged() {
+    // No value longer than the limit is ever made, whatever a statement asks for.
+    constexpr std::size_t kMostSqliteAllows = 1000000000;
+    const std::size_t limit = m_valueLimit == 0 ? kMostSqliteAllows : std::min(m_valueLimit, kMostSqliteAllows);
+    sqlite3_limit(m_db.Handle(), SQLITE_LIMIT_LENGTH, static_cast<int>(limit));
+}
+
+void SqliteBackend::LimitHeap(std::size_t bytes) {
+    sqlite3_hard_heap_limit64(static_cast<sqlite3_int64>(bytes));
+}
+
+void SqliteBackend::InterruptNow() {
+    sqlite3_interrupt(m_db.Handle());
+}
+
 int SqliteBackend::CheckDeadline(void* self) {
     auto* backend = static_cast<SqliteBackend*>(self);
+    if (backend->m_interrupted) {
+        return 1;
+    }
     if (backend->m_deadline && std::chrono::steady_clock::now() >= *backend->m_deadline) {
         backend->m_stoppedByDeadline = true;
         return 1;
@@ -584,8 +655,10 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
     sqlite3_stmt* s = stmt.get();
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        std::size_t rowBytes = 0;
         for (int i = 0; i < n; ++i) {
             const auto column = static_cast<std::size_t>(i);
+            rowBytes += CellBytes(s, i);
             if (deferring && r.deferred.columns[column]) {
                 // Left in the file: any value but null (a blob, or whatever else the column holds).
                 const bool pending =
@@ -605,6 +678,7 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         if (identified) {
             r.rowIds.push_back(sqlite3_column_int64(s, n));
         }
+        CountResult(m_resultGuard, r.bytes, rowBytes);
     }
     r.rowIdentity = identified;
     if (rc != SQLITE_DONE) {
@@ -634,7 +708,7 @@ std::unique_ptr<detail::RowStream> SqliteBackend::Stream(const std::string& sql)
         }
         return nullptr;
     }
-    auto stream = std::make_unique<SqliteRowStream>(std::move(stmt), m_db.Handle(), Serial());
+    auto stream = std::make_unique<SqliteRowStream>(std::move(stmt), m_db.Handle(), Serial(), m_resultGuard);
     stream->Start();
     return stream;
 }

@@ -23,6 +23,9 @@ public:
     ~SqliteBackend() override;
     // Makes a new, empty database file; refuses a path where a file already is.
     static void CreateFile(const std::string& path);
+    // The most memory SQLite takes in this process, all connections together (0: no limit); past it a
+    // statement fails with kErrOutOfMemory.
+    static void LimitHeap(std::size_t bytes);
 
     void Execute(const std::string& sql, long* recordsAffected) override;
     detail::ResultTable Query(const std::string& sql) override;
@@ -47,6 +50,8 @@ public:
 
 protected:
     void DeadlineChanged() override;
+    void InterruptNow() override;
+    void ResultLimitChanged() override;
 
 private:
     // Asked by SQLite every few thousand steps of a statement: non-zero stops it.

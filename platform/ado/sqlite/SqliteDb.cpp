@@ -99,6 +99,9 @@ void SqliteDb::RaiseLastOf(sqlite3* db, int rc) {
         code = kErrTypeMismatch;
     } else if (primary == SQLITE_INTERRUPT) {
         Raise(kErrTimeout, "查询超时已过期");
+    } else if (primary == SQLITE_NOMEM || primary == SQLITE_TOOBIG) {
+        // Past the memory SQLite may take, or a value past the longest allowed.
+        Raise(kErrOutOfMemory, "内存不足。");
     }
     if (const char* text = FileFailureText(primary)) {
         Raise(code, text);

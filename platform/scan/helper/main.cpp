@@ -7,7 +7,9 @@
 
 #include <sane/sane.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -15,11 +17,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr std::size_t kReadChunk = 1024 * 1024;
+// A frame of page bytes is filled by as many reads as it takes before it is sent: a page crosses in a few
+// large frames rather than one per read of the backend (which gives 32 or 64 KiB at a time).
+constexpr std::size_t kPageFrameBytes = scan::kMaxFrameBody;
+constexpr std::chrono::seconds kLongestSilence{1};
 
 std::string Text(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
@@ -53,6 +59,37 @@ public:
                 return false;
             }
             sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // A frame of the kind with the body, written from where the body lies.
+    bool SendFrame(scan::Message kind, const std::uint8_t* body, std::size_t length) {
+        std::uint8_t head[scan::kFrameHeaderBytes] = {static_cast<std::uint8_t>(kind)};
+        for (int i = 0; i < 4; ++i) {
+            head[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+        }
+        iovec parts[2] = {{head, sizeof head}, {const_cast<std::uint8_t*>(body), length}};
+        std::size_t left = sizeof head + length;
+        int first = 0;
+        while (left > 0) {
+            const ssize_t n = ::writev(m_out, parts + first, 2 - first);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            left -= static_cast<std::size_t>(n);
+            for (auto done = static_cast<std::size_t>(n); done > 0 && first < 2;) {
+                const std::size_t step = std::min(done, parts[first].iov_len);
+                parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + step;
+                parts[first].iov_len -= step;
+                done -= step;
+                if (parts[first].iov_len == 0) {
+                    ++first;
+                }
+            }
         }
         return true;
     }
@@ -121,17 +158,26 @@ bool StartFrame(Channel& channel, SANE_Handle handle) {
             {p.format, p.last_frame ? 1 : 0, p.bytes_per_line, p.pixels_per_line, p.lines, p.depth}))) {
         return false;
     }
-    std::vector<SANE_Byte> chunk(kReadChunk);
+    std::vector<SANE_Byte> chunk(kPageFrameBytes);
+    std::size_t filled = 0;
+    auto sent = std::chrono::steady_clock::now();
     for (;;) {
         SANE_Int length = 0;
-        status = sane_read(handle, chunk.data(), static_cast<SANE_Int>(chunk.size()), &length);
+        status = sane_read(handle, chunk.data() + filled, static_cast<SANE_Int>(chunk.size() - filled), &length);
+        if (status == SANE_STATUS_GOOD) {
+            filled += static_cast<std::size_t>(std::max<SANE_Int>(length, 0));
+            // A slow device still says something now and then: the program waits only so long for it.
+            if (filled < chunk.size() && std::chrono::steady_clock::now() - sent < kLongestSilence) {
+                continue;
+            }
+        }
+        if (filled > 0 && !channel.SendFrame(scan::Message::Bytes, chunk.data(), filled)) {
+            return false;
+        }
+        filled = 0;
+        sent = std::chrono::steady_clock::now();
         if (status != SANE_STATUS_GOOD) {
             return channel.SendStatus(scan::SaneCall::Read, status);
-        }
-        if (length > 0 &&
-            !channel.Send(scan::EncodeFrame(scan::Message::Bytes,
-                                            std::vector<std::uint8_t>(chunk.begin(), chunk.begin() + length)))) {
-            return false;
         }
     }
 }

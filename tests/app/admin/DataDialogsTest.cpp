@@ -20,6 +20,7 @@
 #include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -159,8 +160,48 @@ TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {
         EXPECT_TRUE(d.isVisible());
         d.EndDialog(ui::IDCANCEL);
     });
-    EXPECT_EQ(boxes.Last().text, "备份还原失败！\r\n打开数据文件失败！");
+    EXPECT_EQ(boxes.Last().text,
+              "备份还原失败！\r\n打开数据文件失败！\r\n错误原因：文件不是数据文件，或不是以本系统的密码加密的");
     EXPECT_EQ(Query("select count(*) from AD01"), "4");
+}
+
+TEST_F(DataDialogs, TheReportExportReadsTheOrganisationOnAWorker) {
+    // Reading every unit and person of an organisation of tens of thousands takes long.
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "from ad01 order by");
+    m_app->m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    RunCommand<CDlgReportExport>(cmd::kReportData, [&](CDlgReportExport& d) {
+        d.m_pTree->expandAll();
+        EXPECT_EQ(d.m_pTree->topLevelItemCount(), 1);
+        d.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
+}
+
+// The choice tree of an organisation of tens of thousands of persons is made on the worker that reads it: the
+// window thread only hands the finished items to the tree.
+TEST_F(DataDialogs, TheReportExportMakesTheTreeOfAnOrganisationOffTheWindowThread) {
+    constexpr int kPersons = 30000;
+    std::vector<std::string> rows;
+    rows.reserve(kPersons);
+    for (int i = 0; i < kPersons; ++i) {
+        rows.push_back(Person("q" + std::to_string(i), "人员" + std::to_string(i), "u1", i + 3));
+    }
+    ASSERT_TRUE(m_app->m_adoDatabase.ExecuteBatch(rows)) << m_app->m_adoDatabase.m_strError;
+    int items = 0;
+    {
+        apptest::StallCheck stalls;
+        RunCommand<CDlgReportExport>(cmd::kReportData, [&](CDlgReportExport& d) {
+            for (QTreeWidgetItemIterator it(d.m_pTree); *it != nullptr; ++it) {
+                ++items;
+            }
+            d.EndDialog(ui::IDCANCEL);
+        });
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(items, kPersons + 4);
 }
 
 TEST_F(DataDialogs, ReportExportOfChosenPersonsCarriesTheirUnits) {

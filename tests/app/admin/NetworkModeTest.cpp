@@ -171,7 +171,7 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     record.lx = "1";
     record.nf = "2024";
     forms::RecordExtras extras;
-    extras.files = {{"PAGE1", "F1", "page.jpg", "", "admin", "", "2024-01-02", P("page.jpg")}};
+    extras.files = {{"PAGE1", "F1", "page.jpg", "", "admin", "", "2024-01-02", P("page.jpg"), nullptr}};
     extras.statements = {"update ad02 set zt=2 where rid='p1'"};
     const forms::StoreOutcome outcome = forms::StoreArchiveRow(db, record, P("scan.vrx"), extras);
     ASSERT_TRUE(outcome.Stored()) << outcome.error;

@@ -11,8 +11,11 @@
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -282,7 +285,8 @@ TEST_F(SearchBox, DropButtonOpensTheListWithAllRows) {
 }
 
 // A box over every unit and person of an organisation reads tens of thousands of rows: the statement and the
-// initials of its cells take their time on a worker, and the window keeps handling its events.
+// initials of its cells take their time on a worker, and the window keeps handling its events; the connection is
+// the worker's meanwhile, and a timer's query on the window thread is refused, not run beside the reading.
 TEST_F(SearchBox, ALongReadingOfTheRowsKeepsTheWindowAlive) {
     longworktest::SlowAdoDatabase slow(std::chrono::milliseconds(700));
     ASSERT_TRUE(ado::Connection::CreateDatabaseFile(dir.File("slow.db")));
@@ -290,12 +294,17 @@ TEST_F(SearchBox, ALongReadingOfTheRowsKeepsTheWindowAlive) {
     ASSERT_TRUE(slow.CAdoDatabase::ExecuteBatch({"create table ad01 (id varchar(40), mc varchar(100), lx int, xh int)",
                                                  "insert into ad01 values ('U1','组织部',0,1)",
                                                  "insert into ad01 values ('U2','宣传部',0,2)"}));
-    CEditSearch::SetActiveDatabase([&slow] { return &slow; }, &LongWork::Runner());
+    CEditSearch::SetActiveDatabase([&slow] { return &slow; }, &LongWork::ReadOnDatabase);
+    std::optional<std::string> meanwhile;
+    QTimer::singleShot(std::chrono::milliseconds(200),
+                       [&] { meanwhile = slow.CAdoDatabase::QueryValue("select count(*) from ad01"); });
     {
         apptest::StallCheck stalls;
         QTest::keyClicks(&dlg.box, "z");
         EXPECT_TRUE(stalls.NoStall());
     }
+    ASSERT_TRUE(meanwhile.has_value());
+    EXPECT_EQ(*meanwhile, "") << "the window thread's query ran on the lent connection";
     EXPECT_EQ(slow.requests, 1);
     ASSERT_TRUE(dlg.box.IsDropListOpen());
     EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"组织部"}));

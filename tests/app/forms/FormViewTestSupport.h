@@ -9,6 +9,8 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"
+#include "forms/store/ArchiveStore.h"
+#include "forms/store/ScannedRecord.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/core/MessageBox.h"
@@ -147,6 +149,30 @@ protected:
     QWidget m_host;
     CReportView* m_view = nullptr;
 };
+
+// A stored scanned record of the person P1 as the record store writes one: a picture page for each picture,
+// each picture a row of AD03.
+inline bool StoreScannedRecord(CDataAccess& db, const std::string& wid,
+                               const std::vector<forms::PictureBytes>& pictures) {
+    forms::FormDocument::PageList pages;
+    forms::RecordExtras extras;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        auto page = std::make_unique<CObjPageItem>();
+        page->m_pageKind = CObjPageItem::kPicturePage;
+        page->m_imageId = wid + "-" + std::to_string(i);
+        extras.files.push_back({page->m_secondId, page->m_imageId, page->m_imageId + ".jpg", "", "admin", "",
+                                "2024-03-01", "", pictures[i]});
+        pages.push_back(std::move(page));
+    }
+    std::string error;
+    const auto document = forms::WriteDocumentBytes(pages, error);
+    forms::ArchiveRecord record;
+    record.rid = "P1";
+    record.wjm = "纸质档案";
+    record.lx = std::to_string(kArchiveScan);
+    record.wid = wid;
+    return document && forms::StoreArchiveRow(db, record, {document, {}}, extras).Stored();
+}
 
 // A page of one table of the given rows: a caption in column 1 and the given kinds after it.
 inline std::unique_ptr<CObjPageItem> TablePage(const std::vector<std::vector<int>>& kinds, const std::string& prefix) {

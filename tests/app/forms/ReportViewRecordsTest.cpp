@@ -244,7 +244,7 @@ TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNext
     EXPECT_FALSE(m_view->OnSaveArchive());
     EXPECT_EQ(m_messages.Last().text, "'扫描件' 档案保存失败！\r\n错误原因：no pictures");
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
-    EXPECT_FALSE(m_view->Pages()[0]->m_pendingImageFile.empty());
+    EXPECT_TRUE(m_view->Pages()[0]->m_pendingImage);
 
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("drop trigger refuse_ad03"));
     for (int save = 0; save < 2; ++save) {
@@ -254,7 +254,7 @@ TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNext
         // Stored once: the second save finds nothing pending.
         EXPECT_EQ(Value("select count(*) from ad03 where wid='" + wid + "'"), "2");
         for (const auto& page : m_view->Pages()) {
-            EXPECT_TRUE(page->m_pendingImageFile.empty());
+            EXPECT_FALSE(page->m_pendingImage);
             EXPECT_EQ(Value("select count(*) from ad03 where id='" + page->m_imageId + "'"), "1");
         }
     }

@@ -161,6 +161,7 @@ TEST_F(OfflineMode, AnArchiveWithoutItsPersonRowOpensForNoPerson) {
 }
 
 TEST_F(OfflineMode, AFileThatIsNotADatabaseIsRefused) {
+    const std::string notData = "离线文件打开失败！\r\n错误原因：文件不是数据文件，或不是以本系统的密码加密的";
     for (const std::string& content : {std::string(), std::string(5000, 'x')}) {
         const std::string file = P("bad.vdq");
         std::ofstream(file, std::ios::binary) << content;
@@ -170,7 +171,7 @@ TEST_F(OfflineMode, AFileThatIsNotADatabaseIsRefused) {
         ui::MessageBoxSeam messages;
         EXPECT_FALSE(app.InitInstance());
         ASSERT_EQ(messages.Shown().size(), 1u);
-        EXPECT_EQ(messages.Last().text, "离线文件打开失败！");
+        EXPECT_EQ(messages.Last().text, notData);
         EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONERROR);
         app.ExitInstance();
     }
@@ -190,8 +191,10 @@ TEST_F(OfflineMode, AFileTheDataFileCheckRefusesIsNotOpened) {
         std::string message;
     };
     const Row rows[] = {
-        {"a view", "create view V1 as select * from AD01", "离线文件打开失败！"},
-        {"a trigger", "create trigger T1 after insert on AD02 begin delete from AD01; end", "离线文件打开失败！"},
+        {"a view", "create view V1 as select * from AD01",
+         "离线文件打开失败！\r\n错误原因：数据文件含有视图、触发器或虚拟表"},
+        {"a trigger", "create trigger T1 after insert on AD02 begin delete from AD01; end",
+         "离线文件打开失败！\r\n错误原因：数据文件含有视图、触发器或虚拟表"},
         {"a later layout", "alter table AD01 add column LATER1 text",
          std::string("离线文件打开失败！\r\n") + admin::kNewerFile},
     };

@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <cctype>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace longworktest {
 
@@ -40,75 +43,127 @@ protected:
     }
 };
 
+// Whether a statement is one a slow seam slows: all when `only` is empty, else those that hold it (any case).
+inline bool Slowed(const std::string& only, const std::string& sql) {
+    if (only.empty()) {
+        return true;
+    }
+    std::string lower = sql;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower.find(only) != std::string::npos;
+}
+
+inline bool AnySlowed(const std::string& only, const std::vector<std::string>& statements) {
+    for (const std::string& sql : statements) {
+        if (Slowed(only, sql)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The program's database as a slow disk or a distant service serves it: every request takes its time
-// before it is answered.
+// before it is answered. With `only` (lower case) set, only the statements that hold that text take their time,
+// and a batch when one of its statements does: the step of a road that grows with the data, not the small
+// queries around it.
 class SlowDataAccess : public CDataAccess {
 public:
-    SlowDataAccess(CDataAccess& inner, std::chrono::milliseconds delay) : m_inner(inner), m_delay(delay) {}
+    SlowDataAccess(CDataAccess& inner, std::chrono::milliseconds delay, std::string only = {})
+        : m_inner(inner), m_delay(delay), m_only(std::move(only)) {}
 
     bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
-        return Answer(m_inner.OpenRecordset(std::move(sql), std::move(rs)));
+        const bool slowed = Slowed(m_only, sql);
+        return Answer(m_inner.OpenRecordset(std::move(sql), std::move(rs)), slowed);
+    }
+    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+        const bool slowed = Slowed(m_only, sql);
+        return Answer(m_inner.OpenRecordsetForward(std::move(sql), std::move(rs)), slowed);
     }
     bool ExecuteBatch(const std::vector<std::string>& statements) override {
-        return Answer(m_inner.ExecuteBatch(statements));
+        return Answer(m_inner.ExecuteBatch(statements), AnySlowed(m_only, statements));
     }
     bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
-        return Answer(m_inner.WriteBlob(std::move(request), bytes));
+        return Answer(m_inner.WriteBlob(std::move(request), bytes), m_only.empty());
     }
-    bool Execute(std::string sql) override { return Answer(m_inner.Execute(std::move(sql))); }
+    bool Execute(std::string sql) override {
+        const bool slowed = Slowed(m_only, sql);
+        return Answer(m_inner.Execute(std::move(sql)), slowed);
+    }
     bool IsRemote() const override { return m_inner.IsRemote(); }
+    void LendTo(std::thread::id thread) override { m_inner.LendTo(thread); }
     std::string QueryValue(std::string sql) override {
+        const bool slowed = Slowed(m_only, sql);
         std::string value = m_inner.QueryValue(std::move(sql));
-        Answer(true);
+        Answer(true, slowed);
         return value;
     }
 
-    int requests = 0;
+    int requests = 0; // counted on whichever thread asks; read once the work is over
 
 private:
-    bool Answer(bool result) {
+    bool Answer(bool result, bool slowed) {
         ++requests;
         m_iDbType = m_inner.m_iDbType;
         m_strError = m_inner.m_strError;
-        std::this_thread::sleep_for(m_delay);
+        if (slowed) {
+            std::this_thread::sleep_for(m_delay);
+        }
         return result;
     }
 
     CDataAccess& m_inner;
     std::chrono::milliseconds m_delay;
+    std::string m_only;
 };
 
 // The same, as a connection of the program's own kind (the stores that write through it directly).
 class SlowAdoDatabase : public CAdoDatabase {
 public:
-    explicit SlowAdoDatabase(std::chrono::milliseconds delay) : m_delay(delay) {}
+    explicit SlowAdoDatabase(std::chrono::milliseconds delay, std::string only = {})
+        : m_delay(delay), m_only(std::move(only)) {}
 
     bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
-        Wait();
+        Wait(Slowed(m_only, sql));
         return CAdoDatabase::OpenRecordset(std::move(sql), std::move(rs));
     }
+    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+        Wait(Slowed(m_only, sql));
+        return CAdoDatabase::OpenRecordsetForward(std::move(sql), std::move(rs));
+    }
     bool Execute(std::string sql) override {
-        Wait();
+        Wait(Slowed(m_only, sql));
         return CAdoDatabase::Execute(std::move(sql));
     }
     bool ExecuteBatch(const std::vector<std::string>& statements) override {
-        Wait();
+        Wait(AnySlowed(m_only, statements));
         return CAdoDatabase::ExecuteBatch(statements);
     }
+    using CAdoDatabase::ExecuteBatch;
     std::string QueryValue(std::string sql) override {
-        Wait();
+        Wait(Slowed(m_only, sql));
         return CAdoDatabase::QueryValue(std::move(sql));
     }
 
-    int requests = 0;
+    int requests = 0; // counted on whichever thread asks; read once the work is over
+
+protected:
+    bool ExecuteBatchReporting(const std::vector<std::string>& statements, ui::WorkMonitor* monitor) override {
+        Wait(AnySlowed(m_only, statements));
+        return CAdoDatabase::ExecuteBatchReporting(statements, monitor);
+    }
 
 private:
-    void Wait() {
+    void Wait(bool slowed) {
         ++requests;
-        std::this_thread::sleep_for(m_delay);
+        if (slowed) {
+            std::this_thread::sleep_for(m_delay);
+        }
     }
 
     std::chrono::milliseconds m_delay;
+    std::string m_only;
 };
 
 } // namespace longworktest

@@ -176,8 +176,9 @@ TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputM
     LongWork slow("正在打开文件，请耐心等待...");
     bool shown = false;
     slow.ShowAfter(200ms).InSlices([&](ui::WorkMonitor& monitor) {
-        const auto end = std::chrono::steady_clock::now() + 200ms + kWorkTime;
-        while (std::chrono::steady_clock::now() < end) {
+        // Work that lasts: until its window showed and painted a few times (on a busy machine that takes longer).
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while ((slow.WaitWindow() == nullptr || counter.paints < 5) && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(2ms);
             monitor.Tick();
         }

@@ -457,3 +457,29 @@ TEST(ImageClass, ACompressedBlockIsKeptAndShownButNotWorkedOn) {
     EXPECT_EQ(img.Clone()->GetDib().Bytes(), block) << "duplicated as the block it is";
     EXPECT_EQ(Pixels(img.GetDib()), std::vector<std::uint32_t>(4, 0x0000FFu)) << "shown decoded";
 }
+
+namespace {
+
+// A decoder writes every pixel of a bitmap it was given uncleared: what it does not write, the padding after
+// each row, is cleared, so that a decoded picture's bytes are the same on every decode.
+TEST(ImageClass, ADecodedJpegHasItsRowPaddingClearedAndMatchesQtsDecoding) {
+    EnsureQtApp();
+    for (int width : {3, 5, 827}) {
+        SCOPED_TRACE(width);
+        const Bytes jpeg = QtWrite(Pattern(width, 7), "JPG");
+        for (int run = 0; run < 3; ++run) {
+            CHImg img;
+            ASSERT_TRUE(img.LoadFromMemory(jpeg.data(), jpeg.size())) << img.GetLastError();
+            const std::uint8_t* bits = img.GetDib().Lock() + image::kInfoHeaderSize;
+            const auto stride = static_cast<std::size_t>(image::DibStride(width, 24));
+            for (int y = 0; y < 7; ++y) {
+                for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < stride; ++pad) {
+                    ASSERT_EQ(bits[static_cast<std::size_t>(y) * stride + pad], 0) << "row " << y;
+                }
+            }
+            EXPECT_EQ(Pixels(img.GetDib()), Pixels(QtRead(jpeg, "JPG")));
+        }
+    }
+}
+
+} // namespace

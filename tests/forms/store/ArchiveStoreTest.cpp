@@ -50,7 +50,7 @@ protected:
     }
     // A page picture of the record, its file holding the bytes.
     forms::AttachmentFile Picture(const std::string& id, const std::string& bytes) {
-        return {"PAGE-" + id, id, id + ".jpg", "", "admin", "", "2024-05-06", WriteFile(id + ".jpg", bytes)};
+        return {"PAGE-" + id, id, id + ".jpg", "", "admin", "", "2024-05-06", WriteFile(id + ".jpg", bytes), nullptr};
     }
     std::string StoredBytes(const std::string& wid) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
@@ -68,8 +68,8 @@ TEST_F(ArchiveStore, TheRowHoldsTheDocumentAndEveryColumnAndReplacesTheOldOne) {
     EXPECT_EQ(Row("select rid,wjm,nr,lrr,qsrq,zzrq,zt,bjxx,bz,lx,sbzt,wid,tid,tcrc,wcrc,nf,yjid,fs,zdjh from ad02 "
                   "where wid='W1'"),
               (std::vector<std::string>{"P1", "01.领导干部廉政档案正卷", "全文", "admin", "2023-04-05", "2024-05-06",
-                                        "1", "黄色", "备注", "0", "0", "W1", templates::kMainVolumeId, "ABC", "DEF",
-                                        "2024", "0", "0", "a|b"}));
+                                        "1", "黄色", "备注", "0", "0", "W1", templates::kMainVolumeId, "ABC",
+                                        GetCrc32String("document bytes", 14), "2024", "0", "0", "a|b"}));
     EXPECT_EQ(StoredBytes("W1"), "document bytes");
 
     ArchiveRecord again = Record("W1");
@@ -164,7 +164,7 @@ TEST_F(ArchiveStore, APictureThatCannotBeReadWholeWritesNothing) {
     for (const auto& [name, path] : cases) {
         forms::RecordExtras extras;
         extras.files = {Picture("F1", "one")};
-        extras.files.push_back({"PAGE-F2", "F2", "F2.jpg", "", "admin", "", "2024-05-06", path});
+        extras.files.push_back({"PAGE-F2", "F2", "F2.jpg", "", "admin", "", "2024-05-06", path, nullptr});
         const forms::StoreOutcome outcome = Store(Record("W1"), "new", extras);
         EXPECT_EQ(outcome.failure, forms::StoreFailure::FileUnreadable) << name;
         EXPECT_EQ(outcome.error, "文件打开失败：" + path) << name;

@@ -13,6 +13,10 @@ TEST(NodeStatements, ThreeStatementsPerIdInOrder) {
     EXPECT_EQ(persons::UniqueInOrder({"p", "u", "p", "q", "u"}), (std::vector<std::string>{"p", "u", "q"}));
     EXPECT_EQ(persons::SortOrderStatements({"x", "y"}),
               (std::vector<std::string>{"update ad01 set xh=1 where id='x'", "update ad01 set xh=2 where id='y'"}));
+    // Only the siblings whose stored number is not their new one; an unknown number (-1, or none) is written.
+    EXPECT_EQ(persons::SortOrderStatements({"a", "c", "b", "d", "e"}, {1, 3, 2, -1}),
+              (std::vector<std::string>{"update ad01 set xh=2 where id='c'", "update ad01 set xh=3 where id='b'",
+                                        "update ad01 set xh=4 where id='d'", "update ad01 set xh=5 where id='e'"}));
 }
 
 TEST(SortPlacement, WhereEachButtonMovesTheItem) {

@@ -340,9 +340,11 @@ TEST_F(JetBehaviour, AFileLeftInWalModeByASharingProcessIsAPlainFileAgainOnceOpe
     ado::ConnectionPtr shared = ado::Connection::Create();
     ASSERT_TRUE(shared->Open("DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + Path() + ";Exclusive=Process;"));
     ASSERT_TRUE(shared->Execute("insert into t values ('a')"));
-    // The files as a process that ended without closing leaves them.
+    // The files as a process that ended without closing leaves them (the file and its log: the processes
+    // that share a file keep its index in their own memory).
     const std::string left = m_dir.File("left.db");
-    for (const char* suffix : {"", "-wal", "-shm"}) {
+    EXPECT_FALSE(std::filesystem::exists(Path() + "-shm"));
+    for (const char* suffix : {"", "-wal"}) {
         std::filesystem::copy_file(Path() + suffix, left + suffix);
     }
     ASSERT_TRUE(shared->Close());

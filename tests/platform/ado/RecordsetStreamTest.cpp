@@ -73,16 +73,27 @@ TEST_P(RecordsetStream, OnlyForwardAndReadOnly) {
         {"SetFilter", [&] { return rs->SetFilter("id=1"); }},
         {"AddNew", [&] { return rs->AddNew(); }},
         {"PutCollect", [&] { return rs->PutCollect("mc", "x"); }},
-        {"Save",
-         [&] {
-             ado::Bytes image;
-             return rs->Save(image);
-         }},
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(r.call()) << r.name;
     }
     EXPECT_EQ(Text(rs->GetCollect("mc")), "row2");
+}
+
+// Saved, it writes the rows from the current one to the last as it reads them, and is at its end.
+TEST_P(RecordsetStream, SavesTheRowsFromTheCurrentOneOn) {
+    ado::RecordsetPtr rs = Forward("select * from t order by id");
+    ASSERT_TRUE(rs->MoveNext());
+    ado::Bytes image;
+    ASSERT_TRUE(rs->Save(image)) << rs->GetLastError().GetDescription();
+    EXPECT_TRUE(rs->IsEOF());
+    ado::RecordsetPtr copy = ado::Recordset::Create();
+    ASSERT_TRUE(copy->Load(image));
+    std::vector<std::string> names;
+    for (; !copy->IsEOF(); copy->MoveNext()) {
+        names.push_back(Text(copy->GetCollect("mc")));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"row2", "row3"}));
 }
 
 // A statement without rows runs and leaves the recordset closed; the rows belong to their connection,

@@ -145,6 +145,12 @@ TEST(DocumentConverter, TheOfficeProgramMakesPdfAndTextOfWordAndExcelFiles) {
     }
     adotest::TempDir dir;
     office::SetProfileFolder(VELM_OFFICE_TEST_PROFILE);
+    // The office program starting cold on a busy machine takes longer than a clerk's would: the test proves the
+    // conversions, not their speed.
+    office::SetConversionLimit(std::chrono::minutes(10));
+    struct LimitBack {
+        ~LimitBack() { office::SetConversionLimit({}); }
+    } limitBack;
     std::vector<std::string> outputs;
     std::string error;
     ASSERT_TRUE(office::ConvertDocument(VELM_FIXTURES_DIR "/archives/word.doc", dir.File("pdf"), "pdf", outputs, error))

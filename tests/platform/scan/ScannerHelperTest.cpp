@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -89,7 +90,8 @@ protected:
 
 TEST_F(FakeHelper, AHelperThatStopsAnsweringIsEndedAndTheCallFails) {
     constexpr char kHung[] = "扫描仪没有响应，扫描程序已被结束";
-    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    // Seconds: on a busy machine a helper that works may take a good part of one to answer.
+    scan::SetAnswerLimit(std::chrono::seconds(2));
     {
         // SANE hangs while it starts.
         Use({}, Then::Hang);
@@ -191,7 +193,7 @@ TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
     answers.push_back(scan::EncodeStatus({scan::SaneCall::Open, SANE_STATUS_INVAL, "test:9"}));
     answers.push_back(Good(scan::SaneCall::Open));
     Use(answers, Then::Hang);
-    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    scan::SetAnswerLimit(std::chrono::seconds(2));
     std::string error;
     {
         scan::Scanner scanner;
@@ -207,6 +209,38 @@ TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
     // Another helper program: the kept one is not it.
     scan::SetHelperProgram(m_dir.File("nowhere/velm-scan"));
     EXPECT_FALSE(scanner.Open("test:0", error));
+}
+
+TEST_F(FakeHelper, APageInFramesOfAnySizeArrivesWholeAndInPlace) {
+    // 100 x 1000 in colour, sent in frames smaller and larger than what is read at once, with a status
+    // frame after them in the same read.
+    constexpr int kWidth = 100;
+    constexpr int kLines = 1000;
+    Bytes pixels(static_cast<std::size_t>(kWidth) * kLines * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i * 7 % 251);
+    }
+    std::vector<Bytes> answers = Ready();
+    answers.push_back(scan::EncodeParameters({SANE_FRAME_RGB, 1, kWidth * 3, kWidth, kLines, 8}));
+    std::size_t at = 0;
+    for (std::size_t size : {std::size_t{1}, std::size_t{70000}, std::size_t{5}, std::size_t{150000}}) {
+        answers.push_back(
+            scan::EncodeFrame(scan::Message::Bytes, Bytes(pixels.begin() + at, pixels.begin() + at + size)));
+        at += size;
+    }
+    answers.push_back(scan::EncodeFrame(scan::Message::Bytes, Bytes(pixels.begin() + at, pixels.end())));
+    answers.push_back(scan::EncodeStatus({scan::SaneCall::Read, SANE_STATUS_EOF, ""}));
+    Use(answers, Then::Hang);
+    scan::SetAnswerLimit(std::chrono::milliseconds(200));
+    scan::Scanner scanner;
+    std::string error;
+    ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    scan::Page page;
+    ASSERT_TRUE(scanner.ScanPage(page, error)) << error;
+    EXPECT_EQ(page.width, kWidth);
+    EXPECT_EQ(page.height, kLines);
+    EXPECT_EQ(page.channels, 3);
+    EXPECT_TRUE(std::equal(page.pixels.begin(), page.pixels.end(), pixels.begin(), pixels.end()));
 }
 
 TEST_F(FakeHelper, AMissingHelperSaysWhichProgramItLacks) {

@@ -101,9 +101,9 @@ TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {
         // Three lines exactly as long as the device says, in a block of their own so a read past is seen.
         const auto lineBytes = static_cast<std::size_t>(std::max(c.shape.bytesPerLine, 0));
         std::vector<std::uint8_t> raw(lineBytes * 3, 0x80);
-        std::vector<std::uint8_t> samples{1};
+        sys::ByteBuffer samples(1, 1);
         int lines = -1;
-        EXPECT_EQ(scan::FrameSamples(raw, c.shape, samples, lines), c.converted) << c.name;
+        EXPECT_EQ(scan::FrameSamples(raw.data(), raw.size(), c.shape, samples, lines), c.converted) << c.name;
         if (c.converted) {
             EXPECT_EQ(lines, 3) << c.name;
             EXPECT_EQ(samples.size(), static_cast<std::size_t>(c.shape.pixelsPerLine) * c.shape.samplesPerPixel * 3)
@@ -114,9 +114,10 @@ TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {
         }
     }
     // Fewer bytes than one line: nothing to convert.
-    std::vector<std::uint8_t> samples;
+    sys::ByteBuffer samples;
     int lines = 0;
-    EXPECT_FALSE(scan::FrameSamples(std::vector<std::uint8_t>(299, 0), {100, 300, 3, 8}, samples, lines));
+    const std::vector<std::uint8_t> short_(299, 0);
+    EXPECT_FALSE(scan::FrameSamples(short_.data(), short_.size(), {100, 300, 3, 8}, samples, lines));
 }
 
 TEST(Scanner, AnUnknownDeviceDoesNotOpen) {

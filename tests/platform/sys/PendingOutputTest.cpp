@@ -50,6 +50,25 @@ TEST_F(PendingOutputTest, ANewFileIsPrivateAndRecordedUntilDone) {
     EXPECT_EQ(Read(target), "old");
 }
 
+// A working file of a folder the program holds is made private beside its target, without a record: the
+// folder goes with it after a kill.
+TEST_F(PendingOutputTest, AnUnrecordedFileIsMadeWithoutARecord) {
+    const std::string target = P("held/1.jpg");
+    std::filesystem::create_directories(P("held"));
+    sys::PendingOutput pending;
+    const int fd = pending.Create(target, false);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(pending.Path().rfind(target + "$", 0), 0u);
+    EXPECT_EQ(ModeOf(pending.Path()), 0600u);
+    EXPECT_FALSE(pending.IsRecorded());
+    EXPECT_TRUE(!std::filesystem::exists(sys::PendingOutputFolder()) ||
+                std::filesystem::is_empty(sys::PendingOutputFolder()));
+    const std::string path = pending.Path();
+    pending.Remove();
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 // What a start removes of the files of writers that ended without a word, and what it leaves.
 TEST_F(PendingOutputTest, AStartRemovesTheFilesOfEndedWritersOnly) {
     const std::string target = Write("out/data.bak", "old");

@@ -3,8 +3,13 @@
 #include "SysTestSupport.h"
 
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 
+#include <signal.h>
+#include <time.h>
+
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -73,12 +78,166 @@ TEST_F(StallWatchTest, AnIdleEventLoopAndShortBlocksAreNoStall) {
     EXPECT_TRUE(watch.Lines().empty());
 }
 
-TEST_F(StallWatchTest, ABlockWhileAWaitWindowShowsIsNoStall) {
+TEST_F(StallWatchTest, WhileAWaitWindowShowsTheLooserLimitHoldsAndTheLineNamesTheWindow) {
+    struct Row {
+        const char* name;
+        std::chrono::milliseconds block;
+        bool stall;
+    };
+    const Row rows[] = {{"within the wait limit", 300ms, false}, {"the wait window frozen", 700ms, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StallWatch::Config config = Limit(100ms);
+        config.waitLimit = 400ms;
+        StallWatch watch(config);
+        {
+            const StallWatch::Place place([] { return std::string("长任务 正在备份数据，请稍候..."); });
+            StallWatch::WaitWindowShown("正在备份数据，请稍候...");
+            std::this_thread::sleep_for(row.block);
+            StallWatch::WaitWindowHidden();
+        }
+        const std::vector<std::string> lines = watch.Lines();
+        ASSERT_EQ(lines.size(), row.stall ? 1u : 0u);
+        if (row.stall) {
+            EXPECT_NE(lines[0].find("; 等待窗口: 正在备份数据，请稍候...; 位置: 长任务 正在备份数据"),
+                      std::string::npos)
+                << lines[0];
+            EXPECT_FALSE(StallWatch::IsNotScheduled(lines[0])) << "asleep in our code: " << lines[0];
+        }
+    }
+}
+
+TEST_F(StallWatchTest, AWindowThreadBusyOnItsOwnWorkFailsWhateverTheLoad) {
     StallWatch watch(Limit(100ms));
-    StallWatch::WaitWindowShown();
-    std::this_thread::sleep_for(400ms);
-    StallWatch::WaitWindowHidden();
-    EXPECT_TRUE(watch.Lines().empty());
+    // Spent CPU, not wall time: on a busy machine the same work only takes longer.
+    const auto cpu = [] {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto until = cpu() + 400ms;
+    volatile unsigned long spin = 0;
+    while (cpu() < until) {
+        spin = spin + 1;
+    }
+    const std::vector<std::string> lines = watch.Lines();
+    ASSERT_GE(lines.size(), 1u);
+    bool ours = false;
+    for (const std::string& line : lines) {
+        ours = ours || !StallWatch::IsNotScheduled(line);
+    }
+    EXPECT_TRUE(ours) << lines[0];
+    EXPECT_NE(lines[0].find("(CPU "), std::string::npos) << lines[0];
+}
+
+// The watched program of the test below: idles in its event loop until told to end, then writes its lines.
+TEST_F(StallWatchTest, ChildIdlingUntilToldToEnd) {
+    const char* folder = std::getenv("VELM_STALL_CHILD");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "run by StoppedWhileIdleIsNotScheduled";
+    }
+    const std::string log = std::string(folder) + "/stalls.log";
+    StallWatch watch(Limit(100ms, log));
+    std::ofstream(std::string(folder) + "/ready") << "ready";
+    const std::string done = std::string(folder) + "/done";
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (std::filesystem::exists(done)) {
+            loop.quit();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(60s, &loop, &QEventLoop::quit);
+    loop.exec();
+    watch.Lines();
+}
+
+TEST_F(StallWatchTest, StoppedWhileIdleIsNotScheduled) {
+    QProcess child;
+    QStringList environment = QProcess::systemEnvironment();
+    environment << QStringLiteral("VELM_STALL_CHILD=") + QString::fromStdString(m_root.string());
+    child.setEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StallWatchTest.ChildIdlingUntilToldToEnd")});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(m_root / "ready") && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(m_root / "ready"));
+    std::this_thread::sleep_for(200ms);
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGSTOP), 0);
+    std::this_thread::sleep_for(1s);
+    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGCONT), 0);
+    std::this_thread::sleep_for(300ms);
+    std::ofstream(m_root / "done") << "done";
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+
+    std::ifstream file(m_root / "stalls.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    bool stopped = false;
+    for (const std::string& line : lines) {
+        stopped = stopped || StalledMs(line) >= 900;
+        EXPECT_TRUE(StallWatch::IsNotScheduled(line)) << line;
+    }
+    EXPECT_TRUE(stopped) << "no line for the second the program was stopped";
+}
+
+TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrACpu) {
+    using Facts = StallWatch::Facts;
+    auto facts = [](long wall, long cpu, bool sampled, bool idle, char state, bool display = false) {
+        Facts f;
+        f.wall = std::chrono::milliseconds(wall);
+        f.cpu = std::chrono::milliseconds(cpu);
+        f.limit = 250ms;
+        f.sampled = sampled;
+        f.idlePoll = idle;
+        f.threadState = state;
+        f.displayWait = display;
+        return f;
+    };
+    // The same with what the kernel and the event loop tell: the time waiting for a CPU and in the loop.
+    auto measured = [&facts](long wall, long cpu, long runDelay, long loopWait) {
+        Facts f = facts(wall, cpu, false, false, '?');
+        f.runDelay = std::chrono::milliseconds(runDelay);
+        f.loopWait = std::chrono::milliseconds(loopWait);
+        return f;
+    };
+    struct Row {
+        const char* name;
+        Facts facts;
+        bool notScheduled;
+    };
+    const Row rows[] = {
+        {"idle in the event loop's poll", facts(900, 0, true, true, 'S'), true},
+        {"ready to run, given no CPU", facts(900, 100, true, false, 'R'), true},
+        {"not seen at all, hardly ran (the process was stopped)", facts(900, 10, false, false, '?'), true},
+        {"asleep in our code", facts(900, 0, true, false, 'S'), false},
+        {"blocked in our file I/O", facts(900, 20, true, false, 'D'), false},
+        {"ran a quarter of the stall or more", facts(900, 300, true, false, 'R'), false},
+        {"its CPU time alone passes the limit", facts(4000, 300, true, false, 'R'), false},
+        {"its CPU time passes the limit, idle when looked at", facts(4000, 300, true, true, 'S'), false},
+        {"not seen, busy", facts(400, 300, false, false, '?'), false},
+        {"waiting for the display server's answer to a paint", facts(900, 10, true, false, 'S', true), true},
+        {"measured: stopped while waiting in its loop", measured(1000, 1, 0, 990), true},
+        {"measured: waiting for a CPU", measured(900, 100, 700, 0), true},
+        {"measured: asleep in our code, not seen", measured(900, 0, 5, 0), false},
+        {"measured: half running, half waiting for a CPU", measured(900, 200, 450, 0), false},
+        {"measured: its CPU time passes the limit", measured(2000, 300, 1700, 0), false},
+        {"waiting for the display server, busy meanwhile", facts(900, 240, true, false, 'S', true), false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(StallWatch::NotScheduled(row.facts), row.notScheduled) << row.name;
+    }
+    EXPECT_TRUE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
+                                           "事件循环空闲 900 ms); 未调度; 位置: x"));
+    EXPECT_FALSE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
+                                            "事件循环空闲 0 ms); 位置: 未调度"));
 }
 
 TEST_F(StallWatchTest, EachStallGetsItsOwnLineAndTheLoopBetweenEndsTheFirst) {
@@ -108,6 +267,14 @@ TEST_F(StallWatchTest, TheEnvironmentArmsTheWatchOnlyWithAPositiveLimit) {
         if (config) {
             EXPECT_EQ(config->logPath, "/tmp/x.log");
         }
+    }
+    // The limit while a wait window shows: 1 s unless set to a positive number.
+    const ScopedEnv limit(StallWatch::kLimitVariable, "100");
+    const Row waitRows[] = {{std::nullopt, 1000}, {"abc", 1000}, {"0", 1000}, {"2000", 2000}};
+    for (const Row& row : waitRows) {
+        const ScopedEnv waitLimit(StallWatch::kWaitLimitVariable, row.limit);
+        EXPECT_EQ(StallWatch::ConfigFromEnvironment()->waitLimit.count(), row.expected)
+            << row.limit.value_or("(unset)");
     }
 }
 

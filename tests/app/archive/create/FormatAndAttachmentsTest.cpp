@@ -10,6 +10,8 @@
 #include "app/dialogs/CDlgInputBox.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -93,6 +95,33 @@ TEST_F(FormatAndAttachments, FormNamesOfOneKindAreMadeRenamedMovedAndDeleted) {
     dialog.DoModal();
     EXPECT_EQ(Value("select tid from ad02 where wid='W9'"), "");
     EXPECT_EQ(Value("select wjm from ad02 where wid='W9'"), "02.谈话记录");
+}
+
+TEST_F(FormatAndAttachments, DeletingAFormNameKeptByManyArchivesRunsBehindTheWindowOnAWorker) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("delete from at01 where lx in (1,2,3,4)"));
+    ASSERT_TRUE(
+        m_app.m_adoDatabase.Execute("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'T7','谈话记录',0,1,'')"));
+    ASSERT_TRUE(
+        m_app.m_adoDatabase.Execute("insert into ad02 (wid,rid,wjm,tid,lx) values ('W9','P1','谈话记录','T7',1)"));
+    // Every archive of the form loses its form: a moment for a form that thousands of persons keep.
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "update ad02 set tid");
+    m_app.m_pDataAccess = &slow;
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgArchiveFormat&>(dialog);
+        d.m_listNames.SelectRow(0);
+        m_messages.QueueAnswer(ui::IDYES);
+        {
+            apptest::StallCheck stalls;
+            dialog.OnCommand(1140);
+            EXPECT_TRUE(stalls.NoStall());
+        }
+        EXPECT_TRUE(Names(d).empty());
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgArchiveFormat dialog(nullptr, m_app);
+    dialog.DoModal();
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_EQ(Value("select tid from ad02 where wid='W9'"), "");
 }
 
 TEST_F(FormatAndAttachments, UploadNeedsAFileAndEnterOnlyBreaksTheRemark) {

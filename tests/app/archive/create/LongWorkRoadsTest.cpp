@@ -6,11 +6,14 @@
 #include "app/DesktopStartupServices.h"
 #include "app/archive/images/CDlgImagePreview.h"
 #include "app/archive/viewers/CDlgOfficeViewer.h"
+#include "app/archive/viewers/CDlgPdfViewer.h"
 #include "app/work/LongWork.h"
 #include "forms/io/WorkingFolder.h"
+#include "forms/model/PagePictures.h"
 #include "platform/office/ConversionCache.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/ui/DialogSeam.h"
+#include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QElapsedTimer>
@@ -122,20 +125,27 @@ TEST_F(LongWorkRoads, ASecondStartAfterAnArchiveWasOpenedRaisesTheRunningProgram
     m_app.SetServices(nullptr);
 }
 
-TEST_F(LongWorkRoads, OpeningALargeArchiveKeepsTheWaitWindowMoving) {
+TEST_F(LongWorkRoads, OpeningALargeArchiveReadsNoPictureAndItsPicturesComeWhileTheWaitWindowMoves) {
     const std::string wid = StoreScannedArchive();
     SlowDataAccess slow(m_app.m_adoDatabase, kSlowRequest);
     m_app.m_pDataAccess = &slow;
-    BusyBarWatch watch;
     m_app.m_curArchive.Clear();
     m_app.m_curArchive.m_nKind = kArchiveScan;
     m_app.m_curArchive.m_strWID = wid;
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
     EXPECT_EQ(m_view->PageCount(), kScannedPages);
-    EXPECT_GE(slow.requests, kScannedPages) << "every page read its picture";
+    EXPECT_EQ(slow.requests, 1) << "the record alone: its pictures are read when their pages are shown";
+
+    // Every page in view at once: each picture is one slow read of its own.
+    m_view->SetZoom(0.1);
+    m_view->RecalcLayout();
+    BusyBarWatch watch;
+    m_view->PreparePictures();
+    EXPECT_EQ(slow.requests, 1 + kScannedPages);
     EXPECT_GE(watch.paints, 5);
     EXPECT_NE(watch.lastBand, watch.firstBand) << "the band moved between the paints";
     EXPECT_FALSE(LongWork::IsRunning());
+    EXPECT_EQ(forms::PagePictures::HeldPages(), static_cast<std::size_t>(kScannedPages));
 }
 
 TEST_F(LongWorkRoads, AWordArchiveConvertsOnAWorkerOnceAndOpensAtOnceTheSecondTime) {
@@ -193,6 +203,24 @@ TEST_F(LongWorkRoads, TheAttachmentViewerKeepsTheWaitWindowMovingThroughTheConve
     EXPECT_GE(watch.paints, 5);
     EXPECT_NE(watch.lastBand, watch.firstBand);
     EXPECT_EQ(ConverterRuns(), 1);
+}
+
+TEST_F(LongWorkRoads, ALargeAttachmentIsReadOnAWorker) {
+    StoreAttachment("A2", "说明.pdf", ReadAll(kFixtures + "word.pdf"));
+    // Reading an attachment of some hundred megabytes takes long.
+    SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "from ad03");
+    m_app.m_pDataAccess = &slow;
+    CDlgPdfViewer viewer(nullptr, m_app);
+    viewer.m_strFileId = "A2";
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) { dialog.EndDialog(ui::IDCANCEL); });
+    {
+        apptest::StallCheck stalls;
+        viewer.DoModal();
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(slow.requests, 1);
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
 }
 
 TEST_F(LongWorkRoads, ThePicturePreviewPaintsItsWaitWindowBetweenItsReads) {

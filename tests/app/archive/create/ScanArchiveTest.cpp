@@ -161,6 +161,21 @@ TEST_F(ScanArchive, ADirectSaveWithAPageThatCannotBeReadStoresNothingAndNamesThe
     EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
 
+TEST_F(ScanArchive, TheFormStoredIsTheOneTheListShowsThoughTheFormsChangedSinceItWasFilled) {
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgLRDR2&>(dialog);
+        d.m_listForms.SetCurSel(1);
+        // Another clerk adds a form that sorts first.
+        AddFormName("S0", "纸质档案零", kArchiveScan, 0);
+        dialog.OnCommand(IDC_START_SCAN);
+        dialog.OnCommand(IDC_DIRECT_SAVE);
+        EXPECT_EQ(m_messages.Last().text, "'02.纸质档案乙' 档案保存成功！");
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    RunNewArchiveDialog(kArchiveScan, m_app);
+    EXPECT_EQ(Row("select wjm,tid from ad02 where lx=1"), (std::vector<std::string>{"02.纸质档案乙", "S2"}));
+}
+
 TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XH) values ('U1','财政局','',0,1)"));
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("update AD01 set XH=1,ZT='在职' where ID='P1'"));

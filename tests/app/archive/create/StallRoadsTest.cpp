@@ -13,6 +13,9 @@
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
 #include <QPrinter>
 
 #include <chrono>
@@ -26,6 +29,8 @@ using namespace std::chrono_literals;
 // A page scanned at 600 dpi: reading and scaling it down to a page takes a good part of a second.
 constexpr int kScanWidth = 4960;
 constexpr int kScanHeight = 7016;
+// Pages of a stored scanned record, more than a tall window shows at once at a small zoom.
+constexpr int kSmallPages = 80;
 // Slower than a frame of the busy bar, well within the watchdog's limit.
 constexpr auto kSlowRequest = 150ms;
 
@@ -93,6 +98,44 @@ TEST_F(StallRoads, TheDirectSaveOfAScannedArchiveOfLargePages) {
     EXPECT_EQ(Value("select count(*) from ad03"), "3");
 }
 
+TEST_F(StallRoads, PaintingTheScannedPagesOfAStoredRecordAtASmallZoom) {
+    // Pictures with detail everywhere, as scans have: decoding and scaling one takes milliseconds.
+    QImage sheet(827, 1169, QImage::Format_RGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(y));
+        for (int x = 0; x < sheet.width(); ++x) {
+            line[x] = qRgb((x * 13 + y * 7) % 256, (x * y) % 256, (x + 3 * y) % 256);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    sheet.save(&buffer, "JPG", 90);
+    const auto picture = std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCANNED",
+                                                 std::vector<forms::PictureBytes>(kSmallPages, picture)));
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = "SCANNED";
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    // A window of a tall screen at a fiftieth of the size: some seventy pages in view at once.
+    m_host.resize(1000, 2000);
+    m_view->setGeometry(0, 0, 1000, 2000);
+    m_view->SetZoom(0.02);
+    m_view->RecalcLayout();
+    apptest::StallCheck stalls;
+    QElapsedTimer clock;
+    clock.start();
+    for (int paint = 0; paint < 8 || (m_view->Pages()[40]->PictureBytesHeld() == 0 && clock.elapsed() < 20000);
+         ++paint) {
+        m_view->repaint();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_GT(m_view->Pages()[40]->PictureBytesHeld(), 0u) << "the pages in view show their pictures";
+}
+
 TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
     QueueSmallPages(6);
     ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
@@ -108,8 +151,6 @@ TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
 
 TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
     constexpr int kArchives = 200;
-    // 16 KB a record keeps the one statement that finds them (it cannot tick) well inside the limit on a busy
-    // machine; the list's work for each of the 200 records ticks.
     std::string text;
     while (text.size() < 16 * 1024) {
         text += "廉政档案 会议记录 述职述廉报告 ";
@@ -120,6 +161,11 @@ TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
                              "','P1','会议记录',3,0,'2024-03-01','" + text + "')");
     }
     ASSERT_TRUE(m_app.m_adoDatabase.ExecuteBatch(statements));
+    // The one statement that finds them reads the text of every archive: on a database of thousands of archives it
+    // takes long, and cannot tick.
+    SlowAdoDatabase slow(apptest::StallCheck::kHeavyStep, " like ");
+    ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
+    m_app.m_pDataAccess = &slow;
     m_app.m_strSearchKeyword = "述职";
     int opened = 0;
     CReportViewZHJS list(m_app, &m_host);

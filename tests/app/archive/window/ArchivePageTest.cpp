@@ -2,6 +2,8 @@
 #include "ArchiveWindowTestSupport.h"
 
 #include "app/office/MenuTrimming.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QTest>
 
@@ -114,6 +116,22 @@ TEST_F(ArchivePage, LinksOpenTheWindowAndHiddenOrMissingOnesDoNothing) {
     m_page->OnLButtonDblClk({m_page->Columns().archive[7] + 5, submitted.rcRow.top + 5});
     EXPECT_TRUE(m_opened.empty());
     EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(ArchivePage, DeletingAnArchiveOfManyPagesRunsBehindTheWindowOnAWorker) {
+    // Deleting the pages of a scanned archive of hundreds of pages takes long.
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "delete from ad03");
+    m_app.m_pDataAccess = &slow;
+    m_messages.QueueAnswer(ui::IDYES);
+    {
+        apptest::StallCheck stalls;
+        m_page->OnLButtonDown(Centre(m_page->Rows().archives[1].rcDelete));
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_EQ(Value("select count(*) from ad02 where wid='W2'"), "0");
+    EXPECT_EQ(Value("select count(*) from ad03"), "0");
+    EXPECT_EQ(m_page->Rows().archives.size(), 1u);
 }
 
 TEST_F(ArchivePage, DeleteRemovesTheRecordWithItsFilesAfterTheQuestion) {

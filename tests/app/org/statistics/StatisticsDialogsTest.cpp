@@ -1,5 +1,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/org/OrgDialogsSupport.h"
+#include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include "app/home/CDlgHome.h"
@@ -291,6 +292,27 @@ TEST_F(StatisticsDialogs, TheRefreshCommandRunsOnTheProgramDatabase) {
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
     EXPECT_EQ(Value("select count(*) from TJBGL"), "0");
+}
+
+TEST_F(StatisticsDialogs, RecordStatisticsCountTheirTablesOnAWorker) {
+    WriteLocalAccessIni("18");
+    StartWithStatistics();
+    ASSERT_EQ(m_app->DropStatisticsTables(), "");
+    m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))");
+    m_app->m_pDataAccess->Execute(
+        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)");
+    m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w')");
+    // Counting the records of every table of an organisation takes long.
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "group by rid");
+    m_app->m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    Command(cmd::kStatAwardsPetitionsPunishments, {[](ui::Dialog& dialog) {
+                auto& d = static_cast<CDlgStatRecords&>(dialog);
+                EXPECT_EQ(Column(d.m_listPersons, 7), (std::vector<std::string>{"2", "0", "0", "2"}));
+            }});
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
 }
 
 TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "common/image/JpegOptions.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The pictures of picture pages. A page keeps its picture as the JPEG bytes stored in AD03 (or about to
+// be); the picture is decoded when the page is first drawn, printed or exported, and the decoded pictures
+// of all open documents together form one bounded set: the least recently drawn go first once the set
+// holds more than its budget, and are decoded again when they are needed after that.
+namespace forms {
+
+class CObjPageItem;
+
+// The JPEG bytes of a page picture, shared rather than copied on their way to the store.
+using PictureBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// A page picture is kept at the size of a screen page at zoom 1, with the screen's resolution.
+inline constexpr int kPagePictureWidth = 827;
+inline constexpr int kPagePictureHeight = 1169;
+inline constexpr std::int32_t kPagePicturePelsPerMeter = 3779;
+
+// The picture in JPEG bytes as an opaque 32-bit image; a null image with the reason when it is no JPEG
+// (any thread).
+QImage DecodePagePicture(const std::uint8_t* data, std::size_t size, std::string& reason);
+// The picture stretched smoothly to the size, as the halftone drawing gives it (any thread).
+QImage ScalePagePicture(const QImage& picture, int width, int height);
+// The same for the screen, where a size within a hundredth of the picture's own is shown by taking its
+// pixels as they are.
+QImage ScaleScreenPicture(const QImage& picture, int width, int height);
+
+// The page picture of a picture file: the file read and decoded once, stretched to the page once and
+// encoded once as JPEG with the options; nothing, with the reason, when the file holds no picture the
+// system reads (any thread).
+PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options, std::string& reason);
+
+// The bounded set of decoded page pictures. Pages enter it when they take a decoded picture and leave it
+// when they let it go or are destroyed; only pages that can read their picture again are let go by it.
+// Window thread only.
+class PagePictures {
+public:
+    // About sixteen screen pages at zoom 1.
+    static constexpr std::size_t kDefaultBudget = std::size_t{64} << 20;
+
+    // The page holds decoded pixels (again): it becomes the most recently drawn, and the least recently
+    // drawn others that can be read again let theirs go while the set is over its budget. Pages drawn in
+    // the current round are kept whatever they cost: what one paint or one printed page needs at once.
+    static void Touch(CObjPageItem& page);
+    // A new paint of a view, or the next page of a print or an export, begins.
+    static void NewRound();
+    // The page holds no decoded pixels any more.
+    static void Forget(CObjPageItem& page);
+
+    // The pages holding decoded pixels, and their bytes.
+    static std::size_t HeldPages();
+    static std::size_t HeldBytes();
+    // Tests make the set smaller; 0 sets the default again.
+    static void SetBudget(std::size_t bytes);
+    static std::size_t Budget();
+};
+
+} // namespace forms

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// What the service's host and the one who serves a request share about it: the host may call the request
+// off (its client went, the service stops) from its event loop, and a statement running for it is then
+// interrupted at once; and the host says how many reply bytes the service may hold while it is served.
+namespace wire {
+
+class RequestControl {
+public:
+    explicit RequestControl(std::size_t replyAllowance = std::numeric_limits<std::size_t>::max(),
+                            std::shared_ptr<const std::atomic<std::size_t>> unsent = nullptr)
+        : m_replyAllowance(replyAllowance), m_unsent(std::move(unsent)) {}
+    ~RequestControl() { Sent(); }
+    RequestControl(const RequestControl&) = delete;
+    RequestControl& operator=(const RequestControl&) = delete;
+
+    // From any thread: the request is to end as soon as it can, for the reason given (the text its client
+    // is answered with, empty when its client has gone). Only the first call counts.
+    void Cancel(const std::string& why);
+    bool Cancelled() const { return m_cancelled.load(); }
+    std::string Why() const;
+
+    // While something that can be interrupted works for the request, a cancel calls its interrupt (on the
+    // cancelling thread). False, with nothing kept, when the request is already cancelled.
+    bool SetInterrupt(std::function<void()> interrupt);
+    // Once it returns, no interrupt runs any more.
+    void ClearInterrupt();
+
+    // How many reply bytes the service may hold, with those unsent, while this request is served; and how
+    // many are unsent now (kept up to date by the host; 0 when none tells).
+    std::size_t ReplyAllowance() const { return m_replyAllowance; }
+    std::size_t UnsentNow() const { return m_unsent ? m_unsent->load() : 0; }
+
+    // The thread that serves the request: while it does, a long request may be given a lower priority,
+    // so that the short requests of other clients keep the processors. Finished tells whether that
+    // happened (the thread cannot take its priority back).
+    void RunningOnThisThread();
+    bool Finished();
+    void LowerPriority();
+
+    // The memory the request's reply takes is given back (giveBack runs, once) when the host has queued
+    // the reply or has none to queue: until then it counts as the reply being built.
+    void HoldUntilSent(std::function<void()> giveBack);
+    void Sent();
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_cancelled{false};
+    std::string m_why;
+    std::function<void()> m_interrupt;
+    std::size_t m_replyAllowance;
+    std::shared_ptr<const std::atomic<std::size_t>> m_unsent;
+    std::function<void()> m_giveBack;
+    int m_thread = 0; // while it runs
+    bool m_lowered = false;
+};
+
+} // namespace wire

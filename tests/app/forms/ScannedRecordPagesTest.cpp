@@ -1,0 +1,140 @@
+// A stored scanned record of three hundred pages in the form view: it opens without reading its pictures,
+// shows page 1, pages through to the last one and prints, never holding more than a bounded set of decoded
+// pictures; a page whose picture cannot be decoded is marked and named when it is reached.
+#include "FormViewTestSupport.h"
+
+#include "app/forms/PrinterChoice.h"
+#include "forms/model/PagePictures.h"
+#include "forms/view/PageOrder.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QPrinter>
+
+namespace {
+
+using forms::CObjPageItem;
+using formviewtest::FormViewTest;
+
+constexpr int kPages = 300;
+constexpr int kDamagedPage = 150; // from 0
+const QColor kColours[] = {QColor(200, 40, 40), QColor(40, 160, 40), QColor(40, 40, 200)};
+
+forms::PictureBytes SheetJpeg(const QColor& colour) {
+    QImage sheet(827, 1169, QImage::Format_RGB32);
+    sheet.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    sheet.save(&buffer, "JPG");
+    return std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
+}
+
+class ScannedRecordPages : public FormViewTest {
+protected:
+    void TearDown() override {
+        SetPrinterChooser({});
+        forms::PagePictures::SetBudget(0);
+        FormViewTest::TearDown();
+    }
+
+    // A scanned record of the person: each page's picture a row of AD03; the damaged page's holds no JPEG.
+    std::string StoreRecord() {
+        const forms::PictureBytes pictures[] = {SheetJpeg(kColours[0]), SheetJpeg(kColours[1]), SheetJpeg(kColours[2])};
+        std::vector<forms::PictureBytes> pages;
+        for (int i = 0; i < kPages; ++i) {
+            pages.push_back(i == kDamagedPage ? std::make_shared<const std::vector<std::uint8_t>>(100, 0x55)
+                                              : pictures[i % 3]);
+        }
+        EXPECT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN300", pages));
+        return "SCAN300";
+    }
+
+    // Lets the view paint and prepare its pictures until the page holds one, or a deadline passes.
+    bool WaitForPicture(int index) {
+        CObjPageItem& page = *m_view->Pages()[static_cast<std::size_t>(index)];
+        QElapsedTimer clock;
+        clock.start();
+        while (page.PictureBytesHeld() == 0 && !page.IsPictureDamaged() && clock.elapsed() < 20000) {
+            m_view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        return page.PictureBytesHeld() > 0 || page.IsPictureDamaged();
+    }
+
+    void ShowPage(int index) {
+        m_view->ScrollToPosition(m_view->Pages()[static_cast<std::size_t>(index)]->m_rect.top - 10);
+        ASSERT_TRUE(WaitForPicture(index)) << "page " << index + 1;
+    }
+
+    // The colour the clerk sees in the middle of a page on the screen.
+    QColor SeenAt(int index) {
+        const forms::Rect r = m_view->DocToClient(m_view->Pages()[static_cast<std::size_t>(index)]->PictureRect());
+        return m_view->grab().toImage().pixelColor((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+};
+
+bool Near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+}
+
+TEST_F(ScannedRecordPages, OpensShowsPageOnePagesThroughAndPrintsWithABoundedSetOfPictures) {
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = StoreRecord();
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    ASSERT_EQ(m_view->PageCount(), kPages);
+    EXPECT_EQ(forms::PagePictures::HeldPages(), 0u) << "opening reads no picture";
+
+    // Enough for a few pages at zoom 1, far less than the record.
+    const std::size_t budget = forms::PagePictures::Budget();
+    const std::size_t screenPage = std::size_t{825} * 1167 * 4;
+    ASSERT_TRUE(WaitForPicture(0));
+    EXPECT_TRUE(Near(SeenAt(0), kColours[0])) << SeenAt(0).name().toStdString();
+    std::size_t mostHeld = 0;
+    for (int i = 1; i < kPages; ++i) {
+        ShowPage(i);
+        mostHeld = std::max(mostHeld, forms::PagePictures::HeldPages());
+        ASSERT_LE(forms::PagePictures::HeldBytes(), budget) << "page " << i + 1;
+    }
+    EXPECT_LE(mostHeld, budget / screenPage + 1);
+    EXPECT_TRUE(Near(SeenAt(kPages - 1), kColours[(kPages - 1) % 3]));
+
+    // The damaged page was shown marked, and named once.
+    CObjPageItem& damaged = *m_view->Pages()[kDamagedPage];
+    EXPECT_TRUE(damaged.IsPictureDamaged());
+    auto named = [this] {
+        int count = 0;
+        for (const auto& shown : m_messages.Shown()) {
+            count += shown.text == "读取图象失败！（第 151 页）\n图象文件已损坏！" ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_EQ(named(), 1);
+    ShowPage(kDamagedPage);
+    const forms::Rect area = m_view->DocToClient(damaged.PictureRect());
+    const QImage seen = m_view->grab().toImage();
+    bool marked = false;
+    for (int d = -2; d <= 2 && !marked; ++d) {
+        const QColor pixel = seen.pixelColor(area.left + area.Width() / 4 + d,
+                                             area.top + area.Height() / 4 + d * area.Height() / area.Width());
+        marked = pixel.red() > 150 && pixel.green() < 80 && pixel.blue() < 80;
+    }
+    EXPECT_TRUE(marked) << "the damaged page is crossed out";
+
+    const std::string pdf = m_dir.File("print.pdf");
+    SetPrinterChooser([&pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    });
+    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}), "");
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    EXPECT_LE(forms::PagePictures::HeldBytes(), budget);
+    EXPECT_EQ(named(), 1) << "printing names the damaged page no second time";
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// The roads of the tree whose cost grows with the organisation, driven with the watchdog armed on a database
+// whose heavy step takes long (a slow disk, or tens of thousands of rows): deleting a unit, the batch deletion,
+// clearing all data, reloading the tree and ordering. None may hold the window thread.
+#include "tests/app/org/OrgDialogsSupport.h"
+
+#include "app/login/LoginTemplates.h"
+#include "app/org/CDlgBatchDelete.h"
+#include "app/org/CDlgSortOrder.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using longworktest::SlowDataAccess;
+
+// Longer than the watchdog allows the window thread even behind a wait window, as deleting the scanned pages of
+// hundreds of persons.
+constexpr auto kSlowStep = apptest::StallCheck::kHeavyStep;
+
+class DataRoads : public OrgDialogs {
+protected:
+    void TearDown() override {
+        if (m_real != nullptr) {
+            m_app->m_pDataAccess = m_real;
+        }
+        OrgDialogs::TearDown();
+    }
+    // From now on the statements that hold the text take long.
+    SlowDataAccess& Slow(const std::string& only) {
+        m_real = m_app->m_pDataAccess;
+        m_slow = std::make_unique<SlowDataAccess>(*m_real, kSlowStep, only);
+        m_app->m_pDataAccess = m_slow.get();
+        return *m_slow;
+    }
+    static void Password(ui::Dialog& d) {
+        d.SetDlgItemText(IDC_ADMIN_PASSWORD, "1");
+        d.OnCommand(ui::IDOK);
+    }
+
+    CDataAccess* m_real = nullptr;
+    std::unique_ptr<SlowDataAccess> m_slow;
+};
+
+TEST_F(DataRoads, DeletingAUnitRunsBehindTheWindowOnAWorker) {
+    StartWithTree();
+    Slow("delete from ad03");
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDYES);
+    apptest::StallCheck stalls;
+    Command(cmd::kDelete);
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(Count("select count(*) from ad01"), 2);
+    EXPECT_EQ(ChildNames(""), (std::vector<std::string>{"市监委"}));
+}
+
+TEST_F(DataRoads, ClearingAllDataRunsBehindTheWindowOnAWorker) {
+    StartWithTree();
+    Slow("delete from ad03");
+    m_messages.QueueAnswer(ui::IDYES);
+    apptest::StallCheck stalls;
+    Command(cmd::kClearAllData, {Password});
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(m_messages.Last().text, "成功清空所有数据！");
+    EXPECT_EQ(Count("select count(*) from ad01"), 0);
+    EXPECT_EQ(Tree()->Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker) {
+    StartWithTree();
+    Slow("delete from ad03");
+    apptest::StallCheck stalls;
+    Command(cmd::kBatchDeleteJunior, {Password, [&](ui::Dialog& d) {
+                                          auto& del = static_cast<CDlgBatchDelete&>(d);
+                                          ASSERT_EQ(del.m_list.GetItemCount(), 4);
+                                          m_messages.QueueAnswer(ui::IDYES);
+                                          Press(d, 1034);
+                                          EXPECT_EQ(del.m_list.GetItemCount(), 0);
+                                          Press(d, ui::IDCANCEL);
+                                      }});
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(Count("select count(*) from ad01 where lx=1"), 0);
+    EXPECT_EQ(ChildNames("d1"), std::vector<std::string>{});
+}
+
+TEST_F(DataRoads, TheTreeReadsItsRowsOnAWorker) {
+    StartWithTree();
+    Slow("from ad01 order by");
+    apptest::StallCheck stalls;
+    Tree()->ClearTree();
+    Tree()->LoadNodes();
+    Tree()->BuildTree();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(Tree()->m_arrNodes.size(), 8u);
+    EXPECT_EQ(ChildNames("d1"), (std::vector<std::string>{"张三", "李四"}));
+}
+
+TEST_F(DataRoads, AnOrderingMoveWritesOnlyTheRowsThatMoved) {
+    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1), Unit("u2", "市监委", "", 2)};
+    constexpr int kPersons = 40;
+    for (int i = 1; i <= kPersons; ++i) {
+        rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(100 + i), "u1", i));
+    }
+    // Numbers that are not 1 .. n yet: the first move of that parent writes what differs.
+    rows.push_back(Person("t1", "甲", "u2", 5));
+    rows.push_back(Person("t2", "乙", "u2", 9));
+    Start(rows);
+    RecordingDb recording(*m_app->m_pDataAccess);
+    CDataAccess* real = m_app->m_pDataAccess;
+    m_app->m_pDataAccess = &recording;
+    Command(cmd::kSortOrder, {[&](ui::Dialog& d) {
+                auto& sort = static_cast<CDlgSortOrder&>(d);
+                sort.SelectById("s30");
+                Press(d, CDlgSortOrder::kUp);
+                sort.SelectById("s30");
+                Press(d, CDlgSortOrder::kDown);
+                sort.SelectById("s10");
+                Press(d, CDlgSortOrder::kPlaceButtons[2]);
+                sort.SelectById("t2");
+                Press(d, CDlgSortOrder::kUp);
+                Press(d, ui::IDCANCEL);
+            }});
+    m_app->m_pDataAccess = real;
+    ASSERT_EQ(recording.batches.size(), 4u);
+    EXPECT_EQ(recording.batches[0], (std::vector<std::string>{"update ad01 set xh=29 where id='s30'",
+                                                              "update ad01 set xh=30 where id='s29'"}));
+    EXPECT_EQ(recording.batches[1].size(), 2u);
+    EXPECT_EQ(recording.batches[2].size(), 8u) << "places 3 to 10 shift by one";
+    EXPECT_EQ(recording.batches[3],
+              (std::vector<std::string>{"update ad01 set xh=1 where id='t2'", "update ad01 set xh=2 where id='t1'"}));
+    auto xh = [this](const std::string& id) { return Value("select xh from ad01 where id='" + id + "'"); };
+    EXPECT_EQ(xh("s10"), "3");
+    EXPECT_EQ(xh("s3"), "4");
+    EXPECT_EQ(xh("s9"), "10");
+    EXPECT_EQ(xh("s11"), "11");
+    EXPECT_EQ(xh("s30"), "30");
+    EXPECT_EQ(ChildNames("u2"), (std::vector<std::string>{"乙", "甲"}));
+}
+
+TEST_F(DataRoads, TheOrderingDialogReadsItsTreeOnAWorker) {
+    StartWithTree();
+    Slow("from ad01 order by");
+    apptest::StallCheck stalls;
+    Command(cmd::kSortOrder, {[&](ui::Dialog& d) {
+                auto& sort = static_cast<CDlgSortOrder&>(d);
+                EXPECT_EQ(sort.m_tree->topLevelItemCount(), 2);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_TRUE(stalls.NoStall());
+}
+
+} // namespace

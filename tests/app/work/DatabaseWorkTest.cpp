@@ -1,0 +1,194 @@
+// Work on the program's database runs on a worker: the program's connection is lent to it and refuses the
+// window thread meanwhile; in network mode its requests go to the window thread, where the data channel lives.
+#include "app/admin/DataDialogSupport.h"
+#include "app/controls/CPercentProgressCtrl.h"
+#include "app/work/LongWork.h"
+#include "common/db/CAdoDatabase.h"
+#include "platform/ado/Recordset.h"
+
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
+
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class DatabaseWorkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureApp();
+        m_file = std::filesystem::temp_directory_path() / ("velm_dbwork_" + std::to_string(::getpid()) + ".db");
+        std::filesystem::remove(m_file);
+        ASSERT_TRUE(ado::Connection::CreateDatabaseFile(m_file.string()));
+        ASSERT_TRUE(m_db.Connect(kDbJet, m_file.string(), "", "Admin", ""));
+        ASSERT_TRUE(
+            m_db.ExecuteBatch({"create table t (id integer, name varchar(20))", "insert into t values (1,'a')"}));
+    }
+    void TearDown() override {
+        m_db.Close();
+        std::filesystem::remove(m_file);
+    }
+
+    std::filesystem::path m_file;
+    CAdoDatabase m_db;
+};
+
+TEST_F(DatabaseWorkTest, TheWorkerHasTheConnectionAndTheWindowThreadIsRefusedMeanwhile) {
+    const QThread* ui = QThread::currentThread();
+    const QThread* ranOn = nullptr;
+    std::atomic<bool> holding{false};
+    std::atomic<bool> tried{false};
+    bool uiServed = true;
+    std::string uiError;
+    // The window thread asks the database while the worker holds it.
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (holding && !tried) {
+            uiServed = m_db.Execute("insert into t values (2,'ui')");
+            uiError = m_db.m_strError;
+            tried = true;
+        }
+    });
+    ask.start(5);
+    LongWork work("正在删除，请稍候...");
+    const std::string count = work.OnDatabase(m_db, [&](ui::WorkMonitor&, CDataAccess& db) {
+        ranOn = QThread::currentThread();
+        EXPECT_EQ(&db, &m_db) << "a database of the process is handed over itself";
+        EXPECT_TRUE(db.Execute("insert into t values (3,'worker')")) << db.m_strError;
+        holding = true;
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!tried && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return db.QueryValue("select count(*) from t");
+    });
+    ask.stop();
+    EXPECT_NE(ranOn, ui);
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(uiServed) << "nothing of the window thread runs between the worker's statements";
+    EXPECT_NE(uiError.find("后台任务"), std::string::npos) << uiError;
+    EXPECT_EQ(count, "2");
+    // Lent back: the window thread has it again.
+    EXPECT_TRUE(m_db.Execute("insert into t values (4,'after')")) << m_db.m_strError;
+    EXPECT_EQ(m_db.QueryValue("select count(*) from t"), "3");
+}
+
+// The data channel as the worker sees it: every request answered on the thread that owns it.
+class RemoteDatabase : public CDataAccess {
+public:
+    bool OpenRecordset(std::string, ado::RecordsetPtr) override { return Note(true); }
+    bool ExecuteBatch(const std::vector<std::string>&) override { return Note(true); }
+    bool Execute(std::string) override {
+        m_strError = "错误原因:执行超时";
+        return Note(false);
+    }
+    std::string QueryValue(std::string) override {
+        Note(true);
+        return "7";
+    }
+    bool IsRemote() const override { return true; }
+
+    std::set<const QThread*> threads;
+
+private:
+    bool Note(bool result) {
+        threads.insert(QThread::currentThread());
+        return result;
+    }
+};
+
+TEST_F(DatabaseWorkTest, InNetworkModeTheRequestsGoFromTheWindowThread) {
+    RemoteDatabase remote;
+    const QThread* ranOn = nullptr;
+    std::string failure;
+    LongWork work("正在删除，请稍候...");
+    const std::string value = work.OnDatabase(remote, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
+        ranOn = QThread::currentThread();
+        EXPECT_TRUE(db.IsRemote());
+        EXPECT_TRUE(db.ExecuteBatch({"delete from ad01"}, monitor));
+        EXPECT_FALSE(db.Execute("delete from ad02"));
+        failure = db.m_strError;
+        return db.QueryValue("select count(*) from ad01");
+    });
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(value, "7");
+    EXPECT_EQ(failure, "错误原因:执行超时") << "the channel's error comes with its answer";
+    EXPECT_EQ(remote.threads, std::set<const QThread*>{QThread::currentThread()});
+}
+
+TEST_F(DatabaseWorkTest, ABatchBehindTheWindowFollowsItsStatementsAndKeepsTheWindowThreadFree) {
+    std::vector<std::string> statements;
+    for (int i = 0; i < 4; ++i) {
+        statements.push_back("insert into t values (" + std::to_string(10 + i) + ",'x')");
+    }
+    // The batch takes long on a slow disk: longer than the watchdog allows even behind a wait window.
+    longworktest::SlowAdoDatabase slow(apptest::StallCheck::kHeavyStep, "insert");
+    ASSERT_TRUE(slow.Connect(kDbJet, m_file.string(), "", "Admin", ""));
+    m_db.Close();
+    apptest::StallCheck stalls;
+    EXPECT_TRUE(ExecuteBatchBehindWindow(slow, statements, "正在删除，请稍候...")) << slow.m_strError;
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(slow.QueryValue("select count(*) from t"), "5");
+    // A failing statement keeps none of the batch and says why.
+    EXPECT_FALSE(ExecuteBatchBehindWindow(slow, {"insert into t values (20,'y')", "insert into nowhere values (1)"},
+                                          "正在删除，请稍候..."));
+    EXPECT_NE(slow.m_strError.find("nowhere"), std::string::npos) << slow.m_strError;
+    EXPECT_EQ(slow.QueryValue("select count(*) from t"), "5");
+    slow.Close();
+}
+
+TEST_F(DatabaseWorkTest, ADialogsDataWorkRunsOnAWorkerWithItsBarFollowingTheRows) {
+    CPercentProgressCtrl bar;
+    std::vector<int> barSeen;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] { barSeen.push_back(bar.GetPos()); });
+    look.start(20);
+    const QThread* ranOn = nullptr;
+    std::atomic<bool> begun{false};
+    bool tried = false;
+    std::string uiError;
+    QTimer ask;
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (begun && !tried) {
+            tried = true;
+            m_db.Execute("delete from t");
+            uiError = m_db.m_strError;
+        }
+    });
+    ask.start(5);
+    apptest::StallCheck stalls;
+    // Each step longer than the watchdog allows, as copying one large table of a backup.
+    const std::string error =
+        admin::RunDataWork("正在备份数据，请稍候...", m_db, bar, {}, [&](const admin::ProgressCallback& progress) {
+            ranOn = QThread::currentThread();
+            begun = true;
+            for (long done = 1; done <= 2; ++done) {
+                std::this_thread::sleep_for(apptest::StallCheck::kHeavyStep);
+                progress(done, 2);
+            }
+            return std::string("备份文件写入失败");
+        });
+    look.stop();
+    ask.stop();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(error, "备份文件写入失败");
+    EXPECT_EQ(bar.GetPos(), 100);
+    EXPECT_NE(std::find(barSeen.begin(), barSeen.end(), 50), barSeen.end()) << "the bar showed the half way";
+    EXPECT_NE(uiError.find("后台任务"), std::string::npos) << "the database was the worker's meanwhile";
+    EXPECT_EQ(m_db.QueryValue("select count(*) from t"), "1");
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+// The pictures of picture pages: read and decoded when a page is drawn, scaled once for the size it is shown
+// at, and held in one bounded set whatever the number of pages.
+#include "forms/model/CObjPageItem.h"
+#include "forms/model/PagePictures.h"
+
+#include "FakeServices.h"
+#include "GuiApp.h"
+
+#include "platform/gdi/MemoryDc.h"
+#include "platform/ui/core/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+using forms::CObjPageItem;
+using forms::PagePictures;
+using formstest::FakeSession;
+using formstest::FakeView;
+
+constexpr std::size_t kScreenPage = std::size_t{825} * 1167 * 4; // a page's picture at zoom 1
+
+std::string SheetJpeg(QColor colour) {
+    QImage sheet(827, 1169, QImage::Format_RGB32);
+    sheet.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    sheet.save(&buffer, "JPG");
+    return jpeg.toStdString();
+}
+
+class PagePicturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        formstest::EnsureGuiApp();
+        m_session.blobs["IMG"] = SheetJpeg(Qt::darkGreen);
+    }
+    void TearDown() override { PagePictures::SetBudget(0); }
+
+    std::unique_ptr<CObjPageItem> StoredPage() {
+        auto page = std::make_unique<CObjPageItem>();
+        page->m_pageKind = CObjPageItem::kPicturePage;
+        page->m_imageId = "IMG";
+        page->m_rect = {0, 0, 827, 1169};
+        return page;
+    }
+    // One paint of the page, on its own.
+    void Draw(CObjPageItem& page) {
+        PagePictures::NewRound();
+        gdi::MemoryDc dc(page.m_rect.right + 10, page.m_rect.bottom + 10);
+        page.Layout();
+        page.Draw(&m_view, dc);
+    }
+
+    FakeSession m_session;
+    FakeView m_view;
+    forms::ServicesScope m_scope{&m_view, &m_session};
+};
+
+TEST_F(PagePicturesTest, APageIsDecodedOnceForTheSizeItIsShownAtAndKeepsOnlyThatPicture) {
+    auto page = StoredPage();
+    Draw(*page);
+    Draw(*page);
+    EXPECT_EQ(m_session.blobReads, 1);
+    EXPECT_FALSE(page->m_image) << "the screen needs no picture larger than it shows";
+    EXPECT_EQ(page->PictureBytesHeld(), kScreenPage);
+    m_view.zoom = 0.5;
+    page->m_rect = {0, 0, 413, 584};
+    Draw(*page);
+    EXPECT_EQ(m_session.blobReads, 2);
+    EXPECT_EQ(page->PictureBytesHeld(), std::size_t{411} * 582 * 4);
+    // Printed, the page draws its whole picture, as the printer's resolution needs.
+    m_view.printing = true;
+    Draw(*page);
+    ASSERT_TRUE(page->m_image);
+    EXPECT_EQ(page->m_image->GetDisplayWidth(), 827);
+}
+
+TEST_F(PagePicturesTest, ManyPagesHoldNoMoreThanTheBudgetAndAPageLetGoIsReadAgain) {
+    PagePictures::SetBudget(5 * kScreenPage);
+    std::vector<std::unique_ptr<CObjPageItem>> pages;
+    for (int i = 0; i < 40; ++i) {
+        pages.push_back(StoredPage());
+        Draw(*pages.back());
+        EXPECT_LE(PagePictures::HeldBytes(), 5 * kScreenPage);
+    }
+    EXPECT_EQ(PagePictures::HeldPages(), 5u);
+    EXPECT_EQ(m_session.blobReads, 40);
+    // The first page was let go; drawn again it reads its picture again.
+    Draw(*pages.front());
+    EXPECT_EQ(m_session.blobReads, 41);
+    EXPECT_EQ(PagePictures::HeldPages(), 5u);
+    // A page that cannot read its picture again (made in memory and given its picture) is never let go.
+    CObjPageItem own;
+    own.m_pageKind = CObjPageItem::kPicturePage;
+    own.m_rect = {0, 0, 827, 1169};
+    own.m_image = CHImg::CHImgSized(827, 1169, 24, nullptr);
+    Draw(own);
+    for (auto& page : pages) {
+        Draw(*page);
+    }
+    EXPECT_GT(own.PictureBytesHeld(), 0u);
+    pages.clear();
+    EXPECT_EQ(PagePictures::HeldPages(), 1u) << "destroyed pages leave the set";
+}
+
+TEST_F(PagePicturesTest, ThePagesOfOnePaintStayWhateverTheyCost) {
+    PagePictures::SetBudget(1);
+    std::vector<std::unique_ptr<CObjPageItem>> pages;
+    PagePictures::NewRound();
+    gdi::MemoryDc dc(900, 1200);
+    for (int i = 0; i < 3; ++i) {
+        pages.push_back(StoredPage());
+        pages.back()->Layout();
+        pages.back()->Draw(&m_view, dc);
+    }
+    EXPECT_EQ(PagePictures::HeldPages(), 3u);
+    auto next = StoredPage();
+    Draw(*next);
+    EXPECT_EQ(PagePictures::HeldPages(), 1u);
+}
+
+} // namespace
