@@ -39,10 +39,12 @@ function(velm_add_library target)
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE velm_build_flags)
 endfunction()
 
-# velm_add_test(<target> [DIR <folder>] LIBS <libs...>)
-# One GoogleTest executable per library, its cases registered with CTest when the tests run.
+# velm_add_test(<target> [DIR <folder>] [FULL_STACKS] LIBS <libs...>)
+# One GoogleTest executable per library, its cases registered with CTest when the tests run. FULL_STACKS:
+# in the sanitizer build, allocations are traced through libraries without frame pointers (GLib, libgsf),
+# so that a suppression naming such a library's own leak can hold.
 function(velm_add_test target)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "FULL_STACKS" "DIR" "LIBS" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
@@ -60,6 +62,9 @@ function(velm_add_test target)
         target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/sanitizer/LeakSuppressions.cpp")
         target_compile_definitions(${target} PRIVATE
             VELM_LEAK_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/sanitizer/lsan.supp")
+        if(ARG_FULL_STACKS)
+            target_compile_definitions(${target} PRIVATE VELM_FULL_ALLOCATION_STACKS)
+        endif()
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")

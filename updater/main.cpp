@@ -4,6 +4,7 @@
 // program's process, which is given up to five seconds to end.
 #include "common/file/VersionStamp.h"
 #include "net/update/UpdateImage.h"
+#include "platform/sys/PendingOutput.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/MessageBoxPresenter.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         application = std::make_unique<QApplication>(argc, argv);
         ui::InstallMessageBoxPresenter();
     }
+    // The partial program of an update that was killed while it put the program in place.
+    sys::RemoveStalePendingOutputs();
     updater::InstallRequest request;
     request.strFolder = sys::ProgramFolder(true);
     if (argc > 1) {

@@ -270,7 +270,9 @@ void CDlgImportReport::OnImport() {
             return;
         }
     }
-    if (ui::MessageBox("确认是否导入到\"" + ReceivingPath() + "\"吗？", "请确认",
+    // No receiving unit: the file's units go to the top of the tree, its root folder ("选根目录").
+    const std::string target = m_pReceivingItem != nullptr ? ReceivingPath() : std::string("根目录");
+    if (ui::MessageBox("确认是否导入到\"" + target + "\"吗？", "请确认",
                        ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
         return;
     }

@@ -33,6 +33,11 @@ std::string CDlgServerConfig::ConnectFailureNote(CVELMApp& app) {
         app.m_pSocketClient->Channel().IsConnected()) {
         return {};
     }
+    // On the first start no address was given yet: the default one failing is no news to the clerk, who is
+    // asked for the address now.
+    if (app.GetProfileString(shell::kSettings, shell::kSocketIP, "").empty()) {
+        return {};
+    }
     const std::string address = app.m_strSocketIP + ":" + std::to_string(app.m_iSocketPort);
     if (!shell::IsHostShape(app.m_strSocketIP)) {
         return "“" + address + "”不是正确的服务器地址，请重新输入！";

@@ -64,7 +64,12 @@ CommandDispatcher::Update CommandDispatcher::Query(int id, const CommandState& s
     if (info == nullptr) {
         return {};
     }
-    return {IsWired(id) && IsOffered(id) && ConditionHolds(*info, state), CheckHolds(*info, state)};
+    return {IsWired(id) && IsOffered(id) && RightsAllow(*info) && ConditionHolds(*info, state),
+            CheckHolds(*info, state)};
+}
+
+bool CommandDispatcher::RightsAllow(const CommandInfo& info) const {
+    return info.rights == RightsTest::None || (Right(1) && !(info.rights == RightsTest::EditNotRight2 && Right(2)));
 }
 
 bool CommandDispatcher::Execute(int id) {

@@ -38,7 +38,8 @@ public:
     void SetStateSource(std::function<CommandState()> source) { m_state = std::move(source); }
 
     bool IsOffered(int id) const;
-    // Enabled: wired, offered and its condition true now; checked by its check rule.
+    // Enabled: wired, offered, allowed by the user's rights and its condition true now (an item the user
+    // may not use is shown disabled, wherever it is offered); checked by its check rule.
     Update Query(int id) const;
     Update Query(int id, const CommandState& state) const;
     // Runs the command when it may run; true when its handler ran.
@@ -49,6 +50,8 @@ public:
 
 private:
     bool Right(int mask) const { return m_hasRight && m_hasRight(mask); }
+    // Whether the command's rights tests would let it run.
+    bool RightsAllow(const CommandInfo& info) const;
     CommandState State() const { return m_state ? m_state() : CommandState{}; }
 
     std::map<int, Handler> m_handlers;

@@ -29,6 +29,12 @@ bool CDlgInputBox::OnInitDialog() {
     return true;
 }
 
+bool CDlgInputBox::PreTranslateMessage(QKeyEvent* event) {
+    // One line to type: Enter has no next field to move to, so it presses the default button "确定"
+    // (skinned dialogs otherwise hand Enter to the focused control).
+    return ui::Dialog::PreTranslateMessage(event);
+}
+
 void CDlgInputBox::OnOK() {
     // What is typed here becomes a rank, a form name, a label of a form: all of it is kept. The prompt
     // ("请输入职级：") names the field.

@@ -6,7 +6,7 @@
 #include <string>
 
 // The one-line input box: the caller sets the prompt and may preset the value, runs it modally and
-// reads the value after OK.
+// reads the value after OK. Enter confirms it, as "确定" would.
 class CDlgInputBox : public CSkinDialog {
 public:
     explicit CDlgInputBox(QWidget* parent = nullptr);
@@ -20,4 +20,5 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+    bool PreTranslateMessage(QKeyEvent* event) override;
 };

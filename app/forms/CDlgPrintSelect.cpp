@@ -2,6 +2,7 @@
 
 #include "app/forms/CReportView.h"
 #include "app/forms/FormDialogTemplates.h"
+#include "app/forms/PrinterChoice.h"
 #include "app/shell/CVELMApp.h"
 
 #include <QAbstractButton>
@@ -120,6 +121,10 @@ void CDlgPrintSelect::OnPrint() {
     if (!error.empty()) {
         ui::MessageBox(error, "打印出错", ui::MB_OK | ui::MB_ICONERROR);
         return;
+    }
+    // Printed into a file: the clerk learns where it went.
+    if (const std::string file = ChosenPrintFile(); !file.empty()) {
+        ui::MessageBox("打印完成，文件已保存到：\r\n" + file, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
     EndDialog(ui::IDOK);
 }

@@ -131,8 +131,9 @@ public:
     // the caller shows it with its own message. The view's warning and the context's YJID and FS change
     // only with a stored record.
     bool StoreArchiveRecord(const std::string& path, bool showCause = true, ui::WorkMonitor* monitor = nullptr);
-    // The text of the Word or Excel document in the file, as the office program extracts it.
-    std::string DocumentText(const std::string& file);
+    // The text of the Word or Excel document in the file, as the office program extracts it; false with
+    // the reason when it could not.
+    [[nodiscard]] bool DocumentText(const std::string& file, std::string& text, std::string& error);
     // Stores a new scanned archive from the queued pictures without showing it; a failure's cause is
     // LastError(), for the caller's message.
     bool StoreScannedArchive();

@@ -461,7 +461,8 @@ bool CReportView::OnSaveArchive() {
     CArchiveContext& context = m_app.m_curArchive;
     context.m_strNR.clear();
     m_strError.clear();
-    std::string ownFile; // a file made for this save, removed afterwards
+    std::string ownFile;     // a file made for this save, removed afterwards
+    std::string textProblem; // why the document's text could not be taken
     LongWork work(kSaving);
     work.ShowAfter(kOpeningWindowDelay);
     const bool stored = work.InSlices([&](ui::WorkMonitor& monitor) {
@@ -478,7 +479,11 @@ bool CReportView::OnSaveArchive() {
                 file = m_app.m_strDocFile;
             }
             monitor.Tick();
-            context.m_strNR += DocumentText(file);
+            if (std::string text; DocumentText(file, text, textProblem)) {
+                context.m_strNR += text;
+            } else if (textProblem.empty()) {
+                textProblem = "办公软件未给出原因";
+            }
             break;
         case kArchivePdf:
             file = m_app.m_strDocFile;
@@ -500,7 +505,13 @@ bool CReportView::OnSaveArchive() {
         monitor.Tick();
         return StoreArchiveRecord(file, false, &monitor);
     });
-    if (stored) {
+    if (stored && !textProblem.empty()) {
+        // Stored, but the full-text search cannot find it: the clerk learns why and that saving again retries.
+        ui::MessageBox("'" + context.m_strWJM + "' 档案已保存，但未能提取文档文字（" + textProblem +
+                           "）：全文检索找不到它，再次保存可重试",
+                       kPromptTitle, ui::MB_OK | ui::MB_ICONWARNING);
+        m_app.m_bArchiveModified = 0;
+    } else if (stored) {
         ui::MessageBox("'" + context.m_strWJM + "' 档案保存成功！", kPromptTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
         m_app.m_bArchiveModified = 0;
     } else {
@@ -513,18 +524,23 @@ bool CReportView::OnSaveArchive() {
     return stored;
 }
 
-std::string CReportView::DocumentText(const std::string& file) {
+bool CReportView::DocumentText(const std::string& file, std::string& text, std::string& error) {
+    text.clear();
     const std::string key = office::ConversionCache::KeyOfFile(file);
     if (key.empty() || m_pOwner == nullptr) {
-        return {}; // nothing to store either: the store says why
+        return true; // nothing to store either: the store says why
     }
     // The office program takes seconds to extract a document's text: a document unchanged since its text
     // was last taken keeps that text.
     if (key != m_strTextKey || m_strText.empty()) {
-        m_strText = m_pOwner->ViewerText();
+        m_strTextKey.clear();
+        if (!m_pOwner->ViewerText(m_strText, error)) {
+            return false;
+        }
         m_strTextKey = key;
     }
-    return m_strText;
+    text = m_strText;
+    return true;
 }
 
 bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui::WorkMonitor* monitor) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QPrinter;
 
@@ -10,5 +11,7 @@ class QPrinter;
 using PrinterChooser = std::function<bool(QPrinter& printer)>;
 
 bool ChoosePrinter(QPrinter& printer);
+// The PDF file that the printer last chosen prints into; empty when it is a printer.
+std::string ChosenPrintFile();
 // An empty chooser brings the print dialog back.
 void SetPrinterChooser(PrinterChooser chooser);

@@ -25,8 +25,13 @@ public:
         return false;
     }
     // The text of the Office document the viewer shows, for the record's full text: a workbook's used
-    // values sheet by sheet, row by row, or a document's text.
-    virtual std::string ViewerText() { return {}; }
+    // values sheet by sheet, row by row, or a document's text. False with the reason when the office
+    // program could not give it.
+    [[nodiscard]] virtual bool ViewerText(std::string& text, std::string& error) {
+        (void)error;
+        text.clear();
+        return true;
+    }
     virtual void RefreshWarningMark() {}
     virtual void ClearAutoScrollCheck() {}
 };

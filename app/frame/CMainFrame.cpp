@@ -37,6 +37,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <filesystem>
+
 namespace {
 
 constexpr int kMenuIcons = 247;
@@ -421,6 +423,7 @@ void CMainFrame::OnImportTableTemplates() {
         return;
     }
     std::string error;
+    std::string stored; // the files stored before one failed: they stay stored
     if (m_app.m_pDataAccess == nullptr) {
         // Nothing can be stored: that is a failed import, never a success.
         error = kTemplateImportFailed;
@@ -431,12 +434,17 @@ void CMainFrame::OnImportTableTemplates() {
             for (const std::string& path : paths) {
                 monitor.Tick();
                 if (!forms::ImportTemplateFile(*m_app.m_pDataAccess, path, 0, error)) {
+                    error += "\r\n出错的文件：" + path;
                     break;
                 }
+                stored += (stored.empty() ? "" : "、") + std::filesystem::path(path).filename().string();
             }
         });
     }
     if (!error.empty()) {
+        if (!stored.empty()) {
+            error += "\r\n已导入：" + stored;
+        }
         ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
     } else {
         ui::MessageBox("导入廉政电子表格成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -161,14 +161,23 @@ void CDlgSortOrder::Move(int button) {
         m_tree->insertTopLevelItem(*target - 1, item);
     }
     item->setExpanded(false);
+    if (!SaveOrder(parent)) {
+        // Nothing was stored: the item goes back, so the tree shows the order the database holds.
+        if (parent != nullptr) {
+            parent->takeChild(*target - 1);
+            parent->insertChild(p - 1, item);
+        } else {
+            m_tree->takeTopLevelItem(*target - 1);
+            m_tree->insertTopLevelItem(p - 1, item);
+        }
+    }
     MakeCurrent(item);
     if (button != persons::kMoveDown) {
         m_tree->scrollToItem(item);
     }
-    SaveOrder(parent);
 }
 
-void CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
+bool CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
     // The siblings are numbered 1 .. n in tree order; only those whose stored number differs are written, so a
     // move costs the rows it moved, not every sibling of a unit of thousands.
     std::vector<OrgNode*> siblings;
@@ -186,15 +195,17 @@ void CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
     const bool saved =
         m_app.m_pDataAccess != nullptr &&
         (statements.empty() || ExecuteBatchBehindWindow(*m_app.m_pDataAccess, statements, kSaving, kSavingWindowDelay));
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        // After a failure the numbers in the database are not known: the next move writes them all.
-        siblings[i]->XH = saved ? static_cast<int>(i) + 1 : OrgNodeLoader::kUnknownOrder;
-    }
     if (!saved) {
+        // The statements run as one unit: the stored numbers are still those the siblings carry.
         ui::MessageBox(std::string(kSaveFailed) + (m_app.m_pDataAccess ? m_app.m_pDataAccess->m_strError : ""), "提示",
                        ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        siblings[i]->XH = static_cast<int>(i) + 1;
     }
     m_bChanged = 1;
+    return true;
 }
 
 void CDlgSortOrder::UpdateButtons() {

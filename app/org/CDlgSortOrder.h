@@ -55,7 +55,8 @@ protected:
 
 private:
     void LoadAndBuild();
-    void SaveOrder(QTreeWidgetItem* parent);
+    // Stores the order of the parent's children; false (told) when nothing was stored.
+    bool SaveOrder(QTreeWidgetItem* parent);
 
     CVELMApp& m_app;
     CEditSearch m_search;

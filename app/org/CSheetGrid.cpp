@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStyle>
 
 namespace {
 
 constexpr int kSpareRows = 100;
 constexpr int kMinColumns = 22;
+// The widest a column grows to show its title.
+constexpr int kWidestTitleColumn = 240;
 
 std::string ColumnLetters(int column) {
     std::string letters;
@@ -132,6 +136,8 @@ private:
 
 CSheetGrid::CSheetGrid(QWidget* parent) : QTableView(parent), m_model(new SheetModel(this)) {
     setModel(m_model);
+    // A row is one line high: a text that does not fit is cut short with "…", never wrapped out of sight.
+    setWordWrap(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
@@ -153,6 +159,17 @@ void CSheetGrid::Reload() {
     setColumnWidth(2, 140); // the identity-card number
     if (const office::Sheet* sheet = Sheet()) {
         verticalHeader()->setDefaultSectionSize(static_cast<int>(sheet->RowHeight() * 4 / 3));
+        // Every title shows whole on its one line ("参加工作时间"), however narrow the column was.
+        const QFontMetrics metrics(font());
+        const int air =
+            2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + metrics.averageCharWidth();
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            const QString title = m_model->data(m_model->index(0, column), Qt::DisplayRole).toString();
+            const int needed = std::min(metrics.horizontalAdvance(title) + air, kWidestTitleColumn);
+            if (columnWidth(column) < needed) {
+                setColumnWidth(column, needed);
+            }
+        }
     }
 }
 

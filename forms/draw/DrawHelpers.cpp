@@ -1,5 +1,9 @@
 #include "forms/draw/DrawHelpers.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 namespace forms {
 
 void DrawRectEdges(gdi::Dc& dc, const gdi::Rect& rect, gdi::COLORREF colour, int penWidth, int edgeMask) {
@@ -50,6 +54,22 @@ void DrawRectangle(gdi::Dc& dc, const gdi::Rect& rect, gdi::COLORREF colour) {
 
 void AlphaFillRect(gdi::Dc& dc, const gdi::Rect& rect, gdi::COLORREF colour, int opacity) {
     dc.AlphaFill(rect, colour, opacity);
+}
+
+gdi::Rect FittedKeepingShape(const gdi::Rect& box, int width, int height) {
+    width = std::abs(width);
+    height = std::abs(height);
+    if (width == 0 || height == 0 || box.IsRectEmpty()) {
+        return box;
+    }
+    // Compared as products: no rounding decides which side touches the box.
+    const std::int64_t wider = static_cast<std::int64_t>(width) * box.Height();
+    const std::int64_t taller = static_cast<std::int64_t>(height) * box.Width();
+    const int w = wider >= taller ? box.Width() : std::max<int>(1, static_cast<int>(wider / height));
+    const int h = wider >= taller ? std::max<int>(1, static_cast<int>(taller / width)) : box.Height();
+    const int left = box.left + (box.Width() - w) / 2;
+    const int top = box.top + (box.Height() - h) / 2;
+    return {left, top, left + w, top + h};
 }
 
 } // namespace forms

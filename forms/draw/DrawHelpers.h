@@ -13,5 +13,8 @@ void DrawLine(gdi::Dc& dc, int x1, int y1, int x2, int y2, gdi::COLORREF colour,
 // The rectangle with the current pen, filled with a solid colour; magenta keeps the selected brush.
 void DrawRectangle(gdi::Dc& dc, const gdi::Rect& rect, gdi::COLORREF colour);
 void AlphaFillRect(gdi::Dc& dc, const gdi::Rect& rect, gdi::COLORREF colour, int opacity);
+// The largest rectangle of a picture's shape (width by height) inside the box, centred in it; the box
+// itself for a picture without a size.
+gdi::Rect FittedKeepingShape(const gdi::Rect& box, int width, int height);
 
 } // namespace forms

@@ -1,4 +1,5 @@
 // Layout of a cell on its layer's grid and what a mouse click on it does in the form view.
+#include "forms/draw/DrawHelpers.h"
 #include "forms/io/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayer.h"
@@ -27,8 +28,8 @@ bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }
 
-// The photo in the file at the cell's size, as the JPEG written from it gives it back; nothing, with the
-// reason, when it cannot be read. Touches nothing but the file and the working folder.
+// The photo in the file at the largest size of its shape that the cell holds, as the JPEG written from it
+// gives it back; nothing, with the reason, when it cannot be read. Touches nothing but the file and the working folder.
 std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, std::string& reason) {
     CHImg chosen(path, GetImageFileType(path), false);
     reason = chosen.GetLastError();
@@ -36,7 +37,10 @@ std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, 
         return nullptr;
     }
     std::unique_ptr<CHImg> photo;
-    DibHandle fitted = chosen.CreateCompatibleBitmap(width, height);
+    // Kept in its shape: the cell shows it centred.
+    const gdi::Rect shape =
+        FittedKeepingShape(gdi::Rect(0, 0, width, height), chosen.GetDisplayWidth(), chosen.GetDisplayHeight());
+    DibHandle fitted = chosen.CreateCompatibleBitmap(shape.Width(), shape.Height());
     const std::string jpeg = NewWorkingFilePath(".jpg");
     if (!fitted.IsNull() && !jpeg.empty() &&
         chosen.SaveJpeg(fitted, jpeg, image::ApplicationJpegOptions(), false, false)) {

@@ -89,8 +89,12 @@ void CObjLayerCellItem::Draw(ItemView* view, gdi::Dc& dc) {
     DrawRectangle(dc, m_rect, gdi::kMagenta);
 
     if (m_photo && !m_photo->IsEmpty()) {
-        m_photo->Draw(dc, Rect(m_rect.left + 1, m_rect.top, m_rect.right, m_rect.bottom),
-                      Rect(0, 0, m_photo->GetDisplayWidth(), m_photo->GetDisplayHeight()));
+        // Kept in its shape, centred in the cell (a photo stored at the cell's own size fills it).
+        const int width = m_photo->GetDisplayWidth();
+        const int height = m_photo->GetDisplayHeight();
+        m_photo->Draw(dc,
+                      FittedKeepingShape(Rect(m_rect.left + 1, m_rect.top, m_rect.right, m_rect.bottom), width, height),
+                      Rect(0, 0, width, height));
     } else if (m_id == kPhotoCellId) {
         DrawPhotoPlaceholder(dc, m_rect);
     }

@@ -37,7 +37,7 @@ bool ImportTemplateFile(CDataAccess& db, const std::string& path, int xh, std::s
     }
     std::string error;
     if (!StoreTemplateFile(db, 0, path, xh, id, TemplateNameOfFile(path), error)) {
-        message = "导入廉政电子表格模板文件失败！";
+        message = "导入廉政电子表格模板文件失败！\r\n" + error;
         return false;
     }
     return true;

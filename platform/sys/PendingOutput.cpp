@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -24,6 +25,8 @@ constexpr std::string_view kNewSuffix = ".new";
 constexpr std::string_view kRecordSuffix = ".rec";
 constexpr int kAttempts = 8;
 constexpr std::size_t kNameLetters = 6;
+// How long a record is kept whose file's folder cannot be reached.
+constexpr std::chrono::hours kUnreachableKept{24 * 30};
 // A record holds a path and two numbers.
 constexpr std::size_t kLargestRecord = 16384;
 
@@ -72,26 +75,52 @@ std::string ReadRecord(int fd) {
     return std::string(bytes.data(), have);
 }
 
+// What a sweep found of a recorded file.
+enum class Leftover {
+    Removed,    // the partial file is gone now
+    Settled,    // nothing of ours is left there: the file is in place, gone, or the name stands for another
+    Unreachable // its folder cannot be reached now (a stick that is not plugged in): ask again at a later start
+};
+
 // The record: the file's path and a zero, then "<device> <inode>\n" once the file is made.
-bool RemoveRecordedFile(const std::string& record) {
+Leftover RemoveRecordedFile(const std::string& record) {
     const std::size_t end = record.find('\0');
     if (end == std::string::npos || end == 0) {
-        return false;
+        return Leftover::Settled;
     }
     const std::string path = record.substr(0, end);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
     unsigned long long device = 0;
     unsigned long long inode = 0;
     const std::string identity = record.substr(end + 1);
     const bool identified = std::sscanf(identity.c_str(), "%llu %llu\n", &device, &inode) == 2 && !identity.empty() &&
                             identity.back() == '\n';
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            return Leftover::Unreachable;
+        }
+        // The file is gone only when its folder is there, on the file system the file was written to; a
+        // folder of another file system in its place is an empty mount point.
+        struct stat folder {};
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        const bool there =
+            ::stat(parent.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) && (!identified || folder.st_dev == device);
+        return there ? Leftover::Settled : Leftover::Unreachable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return Leftover::Settled;
+    }
     const bool same = identified ? info.st_dev == device && info.st_ino == inode
                                  // Killed between making the file and naming it: only an empty file of ours.
                                  : info.st_uid == ::getuid() && info.st_size == 0;
-    return same && ::unlink(path.c_str()) == 0;
+    return same && ::unlink(path.c_str()) == 0 ? Leftover::Removed : Leftover::Settled;
+}
+
+// Whether a record that could not be settled has waited long enough: its file's folder has not been seen
+// for a month, and the record would otherwise stay for good.
+bool OutlivedItsFile(const struct stat& record) {
+    const auto written = std::chrono::system_clock::from_time_t(record.st_mtime);
+    return std::chrono::system_clock::now() - written > kUnreachableKept;
 }
 
 } // namespace
@@ -219,8 +248,11 @@ int RemoveStalePendingOutputs() {
             ::close(fd); // its writer runs
             continue;
         }
-        removed += RemoveRecordedFile(ReadRecord(fd)) ? 1 : 0;
-        ::unlink(path.c_str());
+        const Leftover left = RemoveRecordedFile(ReadRecord(fd));
+        removed += left == Leftover::Removed ? 1 : 0;
+        if (left != Leftover::Unreachable || OutlivedItsFile(info)) {
+            ::unlink(path.c_str());
+        }
         ::close(fd);
     }
     return removed;

@@ -5,8 +5,9 @@
 // A new file written beside its target ("<target>$XXXXXX") until it takes the target's place. While it
 // is partial it is private (mode 0600) and recorded in the user's folder of pending outputs on disk, in a
 // record that its writer holds (locked) for as long as it writes. A writer that is killed leaves the file
-// and an unheld record: RemoveStalePendingOutputs, run at start, removes both. Every file written whole
-// goes through this one record, so that no road leaves a partial copy of the user's data behind for good.
+// and an unheld record: RemoveStalePendingOutputs, run at the start of every program that writes files
+// whole, removes both. Every file written whole goes through this one record, so that no road leaves a
+// partial copy of the user's data behind for good.
 namespace sys {
 
 // The user's folder of records: "Pending" in the program's cache folder (UserCacheFolder), ending in "/".
@@ -46,7 +47,9 @@ private:
 // Removes the files of writers that have ended without putting them in place or removing them, with
 // their records; records still held by a running writer stay. Only files of this user that are the
 // recorded file itself (the same file on the disk, or still empty when the writer was killed before it
-// could say which) are removed. The number of files removed.
+// could say which) are removed. A record whose file's folder cannot be reached (a stick that is not
+// plugged in, a share that is not mounted) stays for a later start, and goes after 30 days unseen. The
+// number of files removed.
 int RemoveStalePendingOutputs();
 
 } // namespace sys

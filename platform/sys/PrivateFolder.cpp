@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -37,6 +36,28 @@ std::string RuntimeFolder() {
 std::string SharedTempFolder() {
     const char* temp = std::getenv("TMPDIR");
     return WithoutTrailingSlashes((temp != nullptr && temp[0] == '/') ? temp : "/tmp");
+}
+
+// Why a folder could not be written, in the words the program shows.
+std::string CauseOf(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "没有写入权限";
+    case EROFS:
+        return "磁盘只读";
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘空间不足";
+    case ENAMETOOLONG:
+        return "路径过长";
+    case ELOOP:
+        return "符号链接层数过多";
+    case EIO:
+        return "磁盘读写错误";
+    default:
+        return "系统错误" + std::to_string(error);
+    }
 }
 
 } // namespace
@@ -112,14 +133,22 @@ std::string PrivateFolderProblem(const std::string& path) {
     }
     struct stat info {};
     if (lstat(folder.c_str(), &info) != 0) {
-        const std::string parent = std::filesystem::path(folder).parent_path().string();
-        struct stat above {};
-        if (lstat(parent.c_str(), &above) == 0 && !S_ISDIR(above.st_mode)) {
-            return "错误原因：" + parent + "不是文件夹";
+        // What stopped the folder (and its missing parents) being made lies in the nearest part of the path
+        // that exists.
+        std::filesystem::path above = std::filesystem::path(folder).parent_path();
+        struct stat found {};
+        bool exists = false;
+        while (!(exists = stat(above.c_str(), &found) == 0) && above.has_relative_path()) {
+            above = above.parent_path();
         }
-        if (access(parent.c_str(), W_OK | X_OK) != 0) {
-            const int error = errno;
-            return "错误原因：无法在" + parent + "中建立文件夹（" + std::strerror(error) + "）";
+        if (!exists) {
+            return "错误原因：无法建立" + folder;
+        }
+        if (!S_ISDIR(found.st_mode)) {
+            return "错误原因：" + above.string() + "不是文件夹";
+        }
+        if (access(above.c_str(), W_OK | X_OK) != 0) {
+            return "错误原因：无法建立" + folder + "（" + above.string() + "：" + CauseOf(errno) + "）";
         }
         return "错误原因：无法建立" + folder;
     }

@@ -18,6 +18,10 @@ QString FileDialogStartFolder() {
     if (!g_lastFolder.isEmpty() && QFileInfo(g_lastFolder).isDir()) {
         return g_lastFolder;
     }
+    return DocumentsFolder();
+}
+
+QString DocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }

@@ -36,6 +36,8 @@ std::optional<FileChoice> RunFileDialog(const FileDialogRequest& request, QWidge
 // The folder the file dialogs open on: the folder of the last file chosen in one of them during this run,
 // else the user's documents folder (the home folder when there is none), never the current directory.
 QString FileDialogStartFolder();
+// The user's documents folder, or the home folder when there is none.
+QString DocumentsFolder();
 // Keeps the folder of a chosen file for the next dialog.
 void RememberFileDialogFolder(const QString& chosenFile);
 

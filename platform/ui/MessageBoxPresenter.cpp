@@ -4,9 +4,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
+
+#include <algorithm>
 #include <vector>
 
 namespace ui {
@@ -54,6 +58,29 @@ QMessageBox::Icon IconOf(unsigned icon) {
     }
 }
 
+// The widest a line of a message may be before it is wrapped.
+constexpr int kWidestLine = 640;
+
+// Chinese text wraps between any two characters: a sentence a little wider than the box would leave its
+// last character or two on a line of their own ("是否继" / "续？"). The box is made wide enough for its
+// widest line, up to kWidestLine; a longer line is wrapped into lines of even width.
+void FitTextWidth(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) {
+        return;
+    }
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (QString line : box.text().split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\r'));
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const int lines = std::max(1, (widest + kWidestLine - 1) / kWidestLine);
+    // A character's width to spare, so that rounding never pushes the last one over.
+    const int width = (widest + lines - 1) / lines + metrics.horizontalAdvance(QChar(0x4E2D));
+    label->setMinimumWidth(std::min(width, kWidestLine + metrics.horizontalAdvance(QChar(0x4E2D))));
+}
+
 } // namespace
 
 int PresentMessageBox(const ShownMessage& message) {
@@ -72,6 +99,7 @@ int PresentMessageBox(const ShownMessage& message) {
     QMessageBox box(IconOf(message.Icon()), QString::fromStdString(message.title), QString::fromStdString(message.text),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    FitTextWidth(box);
     const int defaultId = message.DefaultButton();
     QAbstractButton* escape = nullptr;
     for (const ButtonSpec& choice : ButtonsOf(message.Buttons())) {

@@ -5,6 +5,7 @@
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
+#include "platform/sys/PendingOutput.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "server/program/CVELMServerApp.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("VELMServer"));
     // The window thread of the service's window is watched; headless, there is none.
     const std::unique_ptr<sys::StallWatch> stallWatch = parsed.headless ? nullptr : sys::StallWatch::FromEnvironment();
+    // The partial files of a service that was killed while it wrote one (its settings, say).
+    sys::RemoveStalePendingOutputs();
     CVELMServerApp app(std::move(parsed));
     if (app.InitInstance()) {
         QCoreApplication::exec();

@@ -72,6 +72,35 @@ TEST(CommandDispatcher, RightTwoRefusesAddingAUnitAfterTheEditTest) {
     EXPECT_EQ(seam.Last().text, "该用户没有编辑档案权限！");
 }
 
+// What the rights refuse is shown disabled, in the main menu and the task links alike; what they allow stays.
+TEST(CommandDispatcher, CommandsTheUserMayNotUseAreDisabled) {
+    const struct {
+        const char* user;
+        int rights;
+        std::set<int> disabled;
+    } rows[] = {
+        {"clerk",
+         0,
+         {cmd::kAddUnit, cmd::kAddSubUnit, cmd::kAddPerson, cmd::kNewArchive, cmd::kDelete, cmd::kSortOrder}},
+        {"clerk", 1 | 2, {cmd::kAddUnit}},
+        {"clerk", 1, {}},
+        {"admin", 0, {}},
+    };
+    for (const auto& row : rows) {
+        Fixture f(row.user, row.rights);
+        for (const Sel selection : {Sel::Unit, Sel::Person}) {
+            f.state.selection = selection;
+            for (int id :
+                 {cmd::kAddUnit, cmd::kAddSubUnit, cmd::kAddPerson, cmd::kNewArchive, cmd::kDelete, cmd::kSortOrder}) {
+                const bool applies = CommandDispatcher::ConditionHolds(*CommandTable::Find(id), f.state);
+                EXPECT_EQ(f.dispatcher.Query(id).enabled, applies && row.disabled.count(id) == 0)
+                    << row.user << " " << row.rights << " " << id;
+            }
+            EXPECT_TRUE(f.dispatcher.Query(cmd::kExpandAll).enabled) << row.user << " " << row.rights;
+        }
+    }
+}
+
 TEST(CommandDispatcher, AdminMayEditWhateverHisMaskHolds) {
     ui::MessageBoxSeam seam;
     Fixture f("admin", 0);

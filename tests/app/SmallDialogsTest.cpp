@@ -34,20 +34,22 @@ TEST_F(SmallDialogs, InputBoxReturnsThePresetValueOnOk) {
     EXPECT_EQ(seam.Runs().back().templateId, 301);
 }
 
-TEST_F(SmallDialogs, EnterInTheInputBoxDoesNotCloseIt) {
-    seam.QueueScript([](ui::Dialog& d) {
-        QWidget* edit = d.GetDlgItem(1040);
-        edit->setFocus();
-        QTest::keyClicks(edit, "abc");
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(d.IsRunningModal());
-        EXPECT_EQ(d.GetDlgItemText(1142), "名称");
-        static_cast<QAbstractButton*>(d.GetDlgItem(ui::IDOK))->click();
-    });
-    CDlgInputBox box;
-    box.m_strPrompt = "名称";
-    EXPECT_EQ(box.DoModal(), ui::IDOK);
-    EXPECT_EQ(box.m_strValue, "abc");
+// Names typed one after another, each ended with Enter, are one name each.
+TEST_F(SmallDialogs, EnterConfirmsTheInputBox) {
+    for (const char* name : {"谈话记录", "函询"}) {
+        seam.QueueScript([name](ui::Dialog& d) {
+            QWidget* edit = d.GetDlgItem(1040);
+            edit->setFocus();
+            d.SetDlgItemText(1040, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_FALSE(d.IsRunningModal());
+            EXPECT_EQ(d.GetDlgItemText(1142), "名称");
+        });
+        CDlgInputBox box;
+        box.m_strPrompt = "名称";
+        EXPECT_EQ(box.DoModal(), ui::IDOK);
+        EXPECT_EQ(box.m_strValue, name);
+    }
 }
 
 TEST_F(SmallDialogs, InputBoxCancelKeepsTheValue) {

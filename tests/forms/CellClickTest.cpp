@@ -1,9 +1,11 @@
+#include "forms/draw/DrawHelpers.h"
 #include "forms/model/CObjLayer.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "common/image/DibPaint.h"
 #include "common/image/ImageFileType.h"
 
 #include "FakeServices.h"
+#include "GuiApp.h"
 
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
@@ -190,18 +192,27 @@ TEST(CellClicks, RemovingOldFilesHoldsEvenWhenTheDialogIsCancelled) {
     EXPECT_EQ(f.session.modified, 1);
 }
 
+// The photo keeps its shape: it is fitted into the cell (400 by 200), not stretched to it.
 TEST(CellClicks, PhotoIsChosenFittedToTheCellOrRefused) {
     Fixture f(6);
-    QImage picture(300, 300, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    std::string path = testing::TempDir() + "/photo.jpg";
-    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
-    f.dialogs.photo = path;
-    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
-    ASSERT_TRUE(f.cell->m_photo);
-    EXPECT_EQ(f.cell->m_photo->GetDisplayWidth(), 400);
-    EXPECT_EQ(f.cell->m_photo->GetDisplayHeight(), 200);
-    EXPECT_EQ(f.session.modified, 1);
+    const std::string path = testing::TempDir() + "/photo.jpg";
+    const struct {
+        int width;
+        int height;
+        int fittedWidth;
+        int fittedHeight;
+    } photos[] = {{300, 300, 200, 200}, {300, 400, 150, 200}, {1600, 400, 400, 100}, {800, 400, 400, 200}};
+    for (const auto& photo : photos) {
+        QImage picture(photo.width, photo.height, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+        f.dialogs.photo = path;
+        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
+        ASSERT_TRUE(f.cell->m_photo);
+        EXPECT_EQ(f.cell->m_photo->GetDisplayWidth(), photo.fittedWidth) << photo.width << "x" << photo.height;
+        EXPECT_EQ(f.cell->m_photo->GetDisplayHeight(), photo.fittedHeight) << photo.width << "x" << photo.height;
+    }
+    EXPECT_EQ(f.session.modified, static_cast<int>(std::size(photos)));
     f.dialogs.photo = "/nonexistent.jpg";
     f.cell->HitTest(&f.view, 0, 10, 10);
     EXPECT_FALSE(f.cell->m_photo);
@@ -230,7 +241,7 @@ TEST(CellClicks, PhotosOfEveryFormatLoadAndADamagedOneSaysWhy) {
         f.cell->HitTest(&f.view, 0, 10, 10);
         ASSERT_TRUE(f.cell->m_photo) << name;
         const QImage shown = image::DibToQImage(f.cell->m_photo->GetDib());
-        EXPECT_NEAR(qRed(shown.pixel(200, 100)), 200, 8) << name;
+        EXPECT_NEAR(qRed(shown.pixel(shown.width() / 2, shown.height() / 2)), 200, 8) << name;
         std::remove(path.c_str());
     }
     const std::string damaged = folder + "/damaged.png";
@@ -272,3 +283,48 @@ TEST(CellLayout, FontFollowsZoomAndSpecialCellsGetTheirBands) {
 }
 
 } // namespace
+
+// Where a photo is drawn in its cell: the largest rectangle of its shape, centred.
+TEST(CellDraw, APhotoIsDrawnInItsShapeCentredInTheCell) {
+    const gdi::Rect cell(10, 20, 410, 220);
+    const struct {
+        int width;
+        int height;
+        gdi::Rect drawn;
+    } rows[] = {
+        {400, 200, cell},                // stored at the cell's own size: fills it
+        {200, 200, {110, 20, 310, 220}}, // square: centred across
+        {150, 200, {135, 20, 285, 220}}, // upright
+        {400, 100, {10, 70, 410, 170}},  // flat: centred down
+        {-400, -200, cell},              // a bottom-up picture's height
+        {0, 200, cell},                  // no size: the cell
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(forms::FittedKeepingShape(cell, row.width, row.height), row.drawn) << row.width << "x" << row.height;
+    }
+
+    // An upright photo in the photo cell: red in the middle, the cell's own white beside it.
+    formstest::EnsureGuiApp();
+    Fixture f(6);
+    QImage picture(300, 400, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::string path = testing::TempDir() + "/upright.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    f.dialogs.photo = path;
+    f.cell->HitTest(&f.view, 0, 10, 10);
+    std::remove(path.c_str());
+    ASSERT_TRUE(f.cell->m_photo);
+    f.session.editMode = false;
+    const Rect r = f.cell->m_rect;
+    QImage drawn(r.right + 10, r.bottom + 10, QImage::Format_RGB32);
+    drawn.fill(Qt::gray);
+    {
+        gdi::Dc dc(&drawn);
+        f.cell->Draw(&f.view, dc);
+    }
+    const QRgb middle = drawn.pixel(r.CenterPoint().x, r.CenterPoint().y);
+    const QRgb beside = drawn.pixel(r.left + r.Width() / 8, r.CenterPoint().y);
+    EXPECT_GT(qRed(middle), 200);
+    EXPECT_LT(qGreen(middle), 60);
+    EXPECT_GT(qGreen(beside), 200) << "the photo was stretched across the cell";
+}

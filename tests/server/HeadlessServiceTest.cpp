@@ -8,6 +8,7 @@
 #include "tests/net/WirePeer.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/server/ServerTestSupport.h"
+#include "tests/KilledWriter.h"
 
 #include <sqlite3.h>
 
@@ -214,6 +215,17 @@ TEST_F(HeadlessServiceTest, OneInstancePerUserAndTerminationEndsIt) {
     EXPECT_NE(second.Log().find("another instance is running"), std::string::npos) << second.Log();
     EXPECT_EQ(m_server->Stop(), 0);
     EXPECT_NE(m_server->Log().find("ended"), std::string::npos) << m_server->Log();
+}
+
+// The service writes its files whole as the programs do: a start removes what a killed writer left.
+TEST_F(HeadlessServiceTest, AStartRemovesThePartialFileOfAKilledWriter) {
+    const std::string target = (m_server->Folder() / "VELM.ini").string();
+    const std::string partial =
+        LeaveAKilledWriter(target, "[Settings]", (m_root / "service" / "home" / ".cache").string());
+    ASSERT_TRUE(std::filesystem::exists(partial));
+    Start();
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_TRUE(std::filesystem::exists(target));
 }
 
 TEST_F(HeadlessServiceTest, AListAddressThatIsNotARangeStopsTheStart) {

@@ -68,6 +68,7 @@ public:
         env.insert("HOME", QString::fromStdString((m_user / "home").string()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString((m_user / "config").string()));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString((m_user / "runtime").string()));
+        env.remove("XDG_CACHE_HOME"); // the user's caches lie in the home folder above
         env.remove("DISPLAY");
         return env;
     }

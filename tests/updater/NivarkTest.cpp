@@ -1,6 +1,7 @@
 // The updater replaces the main program with a signed, newer build and starts it; anything else changes
 // nothing. Run as the real program in a program folder of the test's own, on stamped stand-ins.
 #include "net/update/UpdateImage.h"
+#include "tests/KilledWriter.h"
 #include "updater/UpdateInstaller.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,15 @@ TEST_F(NivarkTest, AnythingButThatChangesNothing) {
     EXPECT_NE(m_messages.find("软件不能独立运行！"), std::string::npos) << m_messages;
     EXPECT_EQ(RunNivark({"../VELM"}), 1);
     EXPECT_NE(m_messages.find("软件不能独立运行！"), std::string::npos) << m_messages;
+}
+
+TEST_F(NivarkTest, AStartRemovesThePartialFileOfAKilledWriter) {
+    const std::string partial =
+        LeaveAKilledWriter((Folder() / "VELM").string(), "a partial program", (m_root / "home" / ".cache").string());
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_EQ(RunNivark({}), 1);
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(ReadAll(Folder() / "VELM"), m_installed);
 }
 
 TEST_F(NivarkTest, AProgramThatDoesNotEndOrANewOneThatCannotStartLeavesTheOldOne) {

@@ -6,6 +6,7 @@
 #include "app/work/LongWork.h"
 #include "archive/newarchive/ArchiveFormats.h"
 #include "archive/newarchive/FormList.h"
+#include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "platform/ui/core/MessageBox.h"
@@ -30,11 +31,17 @@ constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 std::optional<std::string> AskName(QWidget* parent, const char* title, const std::string& value) {
     CDlgInputBox input(parent);
     input.m_strCaption = title;
+    input.m_strPrompt = "档案名称：";
     input.m_strValue = value;
     if (input.DoModal() != ui::IDOK) {
         return std::nullopt;
     }
     return input.m_strValue;
+}
+
+// A command the database refused: nothing of it was stored and the list stays as it is; the clerk reads why.
+void TellRefused(const char* step, const CDataAccess& db) {
+    ui::MessageBox(std::string(step) + "\r\n" + db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
 }
 
 } // namespace
@@ -135,7 +142,10 @@ void CDlgArchiveFormat::OnNew() {
     }
     CDataAccess& db = *m_app.m_pDataAccess;
     const int order = CFuncString::StringToInt(db.QueryValue(newarchive::HighestOrderStatement(m_nKind))) + 1;
-    db.Execute(newarchive::InsertFormatStatement(order, NewGuidString(), *name, m_nKind));
+    if (!db.Execute(newarchive::InsertFormatStatement(order, NewGuidString(), *name, m_nKind))) {
+        TellRefused("档案名称新建失败！", db);
+        return;
+    }
     LoadList();
 }
 
@@ -152,6 +162,8 @@ void CDlgArchiveFormat::OnRename() {
             newarchive::RenameFormatStatement(m_listNames.GetItemText(row, kTidColumn), *name))) {
         LoadList();
         m_listNames.SelectRow(row);
+    } else {
+        TellRefused("档案名称修改失败！", *m_app.m_pDataAccess);
     }
 }
 
@@ -165,8 +177,12 @@ void CDlgArchiveFormat::OnDelete() {
         return;
     }
     // The form's name goes from every archive of the form: a moment for a form kept by thousands of persons.
-    ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
-                             newarchive::DeleteFormatStatements(m_listNames.GetItemText(row, kTidColumn)), kDeleting);
+    if (!ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
+                                  newarchive::DeleteFormatStatements(m_listNames.GetItemText(row, kTidColumn)),
+                                  kDeleting)) {
+        TellRefused("档案名称删除失败！", *m_app.m_pDataAccess);
+        return;
+    }
     LoadList();
 }
 
@@ -183,5 +199,7 @@ void CDlgArchiveFormat::OnMove(bool up) {
             m_listNames.GetItemText(row, kTidColumn), m_listNames.GetItemText(neighbour, kTidColumn), up))) {
         LoadList();
         m_listNames.SelectRow(neighbour);
+    } else {
+        TellRefused("档案名称移动失败！", *m_app.m_pDataAccess);
     }
 }

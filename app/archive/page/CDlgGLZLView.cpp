@@ -44,6 +44,11 @@ void Refuse(const char* text) {
     ui::MessageBox(text, "提示", ui::MB_OK | ui::MB_ICONWARNING);
 }
 
+// A step the database refused: nothing of it was stored, so the rows stay as they are; the clerk reads why.
+void TellRefused(const char* step, const CDataAccess& db) {
+    ui::MessageBox(std::string(step) + "\r\n" + db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+}
+
 } // namespace
 
 PenaltyDialogs& PenaltyDialogHooks() {
@@ -378,6 +383,8 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
                                      archive::DeleteArchiveBatch(row, node != nullptr ? node->ID : std::string(), rule),
                                      kDeleting)) {
             AfterChange(true);
+        } else {
+            TellRefused("档案删除失败！", *m_app.m_pDataAccess);
         }
         return;
     }
@@ -388,6 +395,8 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         }
         if (m_app.m_pDataAccess->Execute(statement)) {
             LoadArchives();
+        } else {
+            TellRefused("档案上报失败！", *m_app.m_pDataAccess);
         }
     }
 }
@@ -413,6 +422,8 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
     }
     if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess, archive::DeletePenaltyBatch(row.strWID), kDeleting)) {
         AfterChange(true);
+    } else {
+        TellRefused("处分情况删除失败！", *m_app.m_pDataAccess);
     }
 }
 

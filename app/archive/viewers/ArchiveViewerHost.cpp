@@ -69,8 +69,9 @@ bool ArchiveViewerHost::InvokeViewer(const std::string& method, const std::vecto
     return false;
 }
 
-std::string ArchiveViewerHost::ViewerText() {
-    return m_pOffice != nullptr ? m_pOffice->ActiveDocumentText() : std::string();
+bool ArchiveViewerHost::ViewerText(std::string& text, std::string& error) {
+    text.clear();
+    return m_pOffice == nullptr || m_pOffice->ActiveDocumentText(text, error);
 }
 
 void ArchiveViewerHost::CloseViewer() {

@@ -34,7 +34,7 @@ public:
     // failing call.
     bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments);
     // The text of the Office document shown; empty otherwise.
-    std::string ViewerText();
+    [[nodiscard]] bool ViewerText(std::string& text, std::string& error);
     // Closes the document ("Close" or "CloseFile") and removes the viewer.
     void CloseViewer();
 

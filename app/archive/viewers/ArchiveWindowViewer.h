@@ -14,7 +14,7 @@ public:
     bool Invoke(const std::string& method, const std::vector<std::string>& arguments) override {
         return m_host.InvokeViewer(method, arguments);
     }
-    std::string Text() override { return m_host.ViewerText(); }
+    bool Text(std::string& text, std::string& error) override { return m_host.ViewerText(text, error); }
     ArchiveViewerHost& Host() { return m_host; }
 
 private:

@@ -19,8 +19,12 @@ public:
     virtual QWidget* Widget() = 0;
     // "Open" (path, read-only "true"/"false"), "OpenFile" (path), "Save" (path, "true"); false on failure.
     virtual bool Invoke(const std::string& method, const std::vector<std::string>& arguments) = 0;
-    // The document's text for the record's full text.
-    virtual std::string Text() { return {}; }
+    // The document's text for the record's full text; false with the reason when it could not be taken.
+    [[nodiscard]] virtual bool Text(std::string& text, std::string& error) {
+        (void)error;
+        text.clear();
+        return true;
+    }
 };
 
 // What other parts of the program bring to the archive window. A button or menu command whose dialog is

@@ -269,8 +269,9 @@ bool CDlgArchive::InvokeViewer(const std::string& method, const std::vector<std:
     return m_pViewer != nullptr && m_pViewer->Invoke(method, arguments);
 }
 
-std::string CDlgArchive::ViewerText() {
-    return m_pViewer != nullptr ? m_pViewer->Text() : std::string();
+bool CDlgArchive::ViewerText(std::string& text, std::string& error) {
+    text.clear();
+    return m_pViewer == nullptr || m_pViewer->Text(text, error);
 }
 
 void CDlgArchive::CloseViewer() {

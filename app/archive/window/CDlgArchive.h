@@ -40,7 +40,7 @@ public:
     // --- what the form view asks of its window ---
     bool CreateViewerControl(int kind) override;
     bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override;
-    std::string ViewerText() override;
+    bool ViewerText(std::string& text, std::string& error) override;
     void RefreshWarningMark() override;
     void ClearAutoScrollCheck() override;
     virtual void CloseViewer();

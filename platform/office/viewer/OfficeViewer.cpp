@@ -292,16 +292,16 @@ void OfficeViewer::Close() {
     m_edit->setVisible(false);
 }
 
-std::string OfficeViewer::ActiveDocumentText() {
+bool OfficeViewer::ActiveDocumentText(std::string& text, std::string& error) {
+    text.clear();
     if (m_strWorkingCopy.empty()) {
-        return {};
+        return true;
     }
-    std::string text;
-    std::string error;
+    bool extracted = false;
     const std::string copy = m_strWorkingCopy;
     m_runner.Run(kOpening, true,
-                 [&](ui::WorkMonitor&) { ExtractDocumentText(copy, IsSpreadsheet(copy), text, error); });
-    return text;
+                 [&](ui::WorkMonitor&) { extracted = ExtractDocumentText(copy, IsSpreadsheet(copy), text, error); });
+    return extracted;
 }
 
 bool OfficeViewer::EditInOfficeProgram() {

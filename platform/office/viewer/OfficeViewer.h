@@ -50,8 +50,10 @@ public:
     // Whether the office program holds the working copy now (its lock file exists).
     bool IsHeldByOfficeProgram() const;
 
-    // The document's text: a workbook's cells sheet by sheet, as displayed, or a document's text.
-    std::string ActiveDocumentText();
+    // The document's text: a workbook's cells sheet by sheet, as displayed, or a document's text (none
+    // without an open document). False with the reason when the office program could not give it: it failed
+    // or ran past its time.
+    [[nodiscard]] bool ActiveDocumentText(std::string& text, std::string& error);
 
     // Hands the working copy to the desktop's office program ("编辑").
     bool EditInOfficeProgram();

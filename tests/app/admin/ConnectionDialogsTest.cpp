@@ -102,6 +102,9 @@ TEST_F(ConnectionDialogs, OpenedWhileTheServiceCannotBeReachedItSaysWhy) {
     EXPECT_EQ(note(), "") << "no connection tried yet";
     CDlgSocketClient client({}, LongWork::Runner());
     m_app->m_pSocketClient = &client;
+    // The first start tried the default address: the clerk never gave one, so no failure is told.
+    EXPECT_EQ(note(), "") << "no address given yet";
+    ASSERT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "192.168.1.9"));
     EXPECT_NE(note().find("连接服务器“192.168.1.9:8001”失败"), std::string::npos) << note();
     m_app->m_strSocketIP = "300.1.1.1";
     EXPECT_NE(note().find("“300.1.1.1:8001”不是正确的服务器地址"), std::string::npos) << note();

@@ -262,6 +262,11 @@ TEST_F(DataDialogs, ImportReportFindsTheEarlierReceivingUnitAndRefusesOneInsideT
         d.SelectReceivingUnit("u1");
         d.OnCommand(IDC_RUN);
         EXPECT_EQ(boxes.Last().text, "不能选择目标单位: /市纪委/区局，请选择父一级单位重试！");
+        // Without a receiving unit the question names the tree's root, as its button does.
+        d.SelectReceivingUnit("");
+        boxes.QueueAnswer(ui::IDNO);
+        d.OnCommand(IDC_RUN);
+        EXPECT_EQ(boxes.Last().text, "确认是否导入到\"根目录\"吗？");
         d.SelectReceivingUnit("r");
         boxes.QueueAnswer(ui::IDYES);
         d.OnCommand(IDC_RUN);

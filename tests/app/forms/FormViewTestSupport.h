@@ -45,7 +45,8 @@ public:
     bool viewer = false;
     std::vector<std::string> calls;
     std::string text;
-    int textReads = 0; // each one a run of the office program
+    std::string textError; // set: the office program fails with it
+    int textReads = 0;     // each one a run of the office program
 
     bool CreateViewerControl(int kind) override {
         calls.push_back("CreateViewerControl " + std::to_string(kind));
@@ -59,9 +60,11 @@ public:
         calls.push_back(call);
         return viewer;
     }
-    std::string ViewerText() override {
+    bool ViewerText(std::string& taken, std::string& error) override {
         ++textReads;
-        return text;
+        taken = textError.empty() ? text : std::string();
+        error = textError;
+        return textError.empty();
     }
     void RefreshWarningMark() override { calls.push_back("RefreshWarningMark"); }
     void ClearAutoScrollCheck() override { calls.push_back("ClearAutoScrollCheck"); }

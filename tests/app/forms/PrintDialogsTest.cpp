@@ -7,10 +7,12 @@
 #include "app/forms/PrinterChoice.h"
 
 #include "forms/view/PageOrder.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -100,6 +102,9 @@ TEST_F(PrintDialogs, ThePrintSelectionChoosesPagesAndRefusesAnEmptyChoice) {
     EXPECT_EQ(dialog.m_strCaption, "打印...");
     EXPECT_EQ(m_printRuns, 1);
     EXPECT_EQ(dialog.m_nPrintMode, 1);
+    // Printed into a file: the message names it.
+    EXPECT_EQ(m_messages.Last().text, "打印完成，文件已保存到：\r\n" + m_dir.File("print.pdf"));
+    EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONINFORMATION);
 
     // A failing print is shown and the dialog stays.
     SetPrinterChooser([this](QPrinter& printer) {
@@ -124,7 +129,12 @@ TEST_F(PrintDialogs, ThePrintDialogPrintsIntoAPdfFileWithoutAnyPrinter) {
     SetPrinterChooser({});
     const bool noPrinter = QPrinterInfo::availablePrinterNames().isEmpty();
     const std::string pdf = m_dir.File("两页.pdf");
+    // A photo was chosen before: the PDF still goes to the documents folder.
+    ui::RememberFileDialogFolder(QString::fromStdString(m_dir.File("photos/photo.jpg")));
+    std::filesystem::create_directories(m_dir.File("photos"));
     QString presetFile;
+    int shownFrom = -1;
+    bool shownWhole = false;
     QString entry;
     QTimer user;
     user.setInterval(20);
@@ -143,6 +153,8 @@ TEST_F(PrintDialogs, ThePrintDialogPrintsIntoAPdfFileWithoutAnyPrinter) {
             if (noPrinter) {
                 EXPECT_EQ(printers->currentIndex(), printers->count() - 1);
                 presetFile = file->text();
+                shownFrom = file->cursorPosition();
+                shownWhole = file->width() > file->fontMetrics().horizontalAdvance(file->text());
             }
             printers->setCurrentIndex(printers->count() - 1);
             entry = printers->currentText();
@@ -154,7 +166,13 @@ TEST_F(PrintDialogs, ThePrintDialogPrintsIntoAPdfFileWithoutAnyPrinter) {
     EXPECT_EQ(m_view->PrintPages(forms::kPrintChosenPages, false, {1, 3}), "");
     EXPECT_TRUE(entry.contains(QStringLiteral("PDF"))) << entry.toStdString();
     if (noPrinter) {
-        EXPECT_TRUE(presetFile.endsWith(QStringLiteral(".pdf"))) << presetFile.toStdString();
+        EXPECT_EQ(presetFile,
+                  QDir(ui::DocumentsFolder())
+                      .filePath(QString::fromStdString(
+                                    m_app.m_curArchive.m_strWJM.empty() ? "打印" : m_app.m_curArchive.m_strWJM) +
+                                QStringLiteral(".pdf")));
+        EXPECT_EQ(shownFrom, 0);
+        EXPECT_TRUE(shownWhole) << presetFile.toStdString();
     }
     std::unique_ptr<Poppler::Document> printed = Poppler::Document::load(QString::fromStdString(pdf));
     ASSERT_NE(printed, nullptr);

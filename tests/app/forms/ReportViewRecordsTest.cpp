@@ -205,6 +205,35 @@ TEST_F(FormViewRecords, AnUnchangedDocumentKeepsTheTextTakenFromIt) {
     EXPECT_EQ(Value("select nr from ad02 where wid='DOC'"), "会议记录（改）");
 }
 
+// The office program fails or runs past its time: the document is stored, and the clerk is told that the
+// full-text search cannot find it yet and why; the next save takes the text.
+TEST_F(FormViewRecords, ADocumentWhoseTextCannotBeTakenIsStoredAndTheClerkToldWhy) {
+    m_owner.viewer = true;
+    m_app.m_bEditable = 0;
+    StoreOfficeRecord("DOC", kArchiveWord, "word bytes");
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveWord;
+    c.m_strWID = "DOC";
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    c.m_strWJM = "01.年度述职述廉报告";
+    m_owner.text = "述职报告正文";
+    m_owner.textError = "文档转换超时";
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    EXPECT_EQ(m_messages.Last().text,
+              "'01.年度述职述廉报告' 档案已保存，但未能提取文档文字（文档转换超时）：全文检索找不到它，"
+              "再次保存可重试");
+    EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
+    EXPECT_EQ(Value("select nr from ad02 where wid='DOC'"), "");
+    EXPECT_EQ(StoredBytes("DOC"), "word bytes");
+
+    m_owner.textError.clear();
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    EXPECT_EQ(m_messages.Last().text, "'01.年度述职述廉报告' 档案保存成功！");
+    EXPECT_EQ(Value("select nr from ad02 where wid='DOC'"), "述职报告正文");
+    EXPECT_EQ(m_owner.textReads, 2);
+}
+
 TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNextSave) {
     QueuePictures({"a.png", "b.png"});
     ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();

@@ -296,6 +296,7 @@ TEST_F(MainWindowParts, DroppedFoldersGoAloneOrTheFilesWithoutThem) {
     EXPECT_EQ(imports[1].second.size(), 2u);
 }
 
+// The clerk learns which file failed and which were stored before it (they stay stored).
 TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
     Start();
     std::string error;
@@ -313,7 +314,8 @@ TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
     });
     Frame()->OnImportTableTemplates();
     CMainFrame::SetTemplateFileChooser({});
-    EXPECT_EQ(seam.Last().text, "文件格式错误，读取文件ID失败！");
+    EXPECT_EQ(seam.Last().text,
+              "文件格式错误，读取文件ID失败！\r\n出错的文件：" + P("second.tmp") + "\r\n已导入：first.tmp");
     EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
     EXPECT_EQ(
         m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where TID='TMP09000-0000-0000-0000-0000000TEST1'"),
@@ -321,6 +323,18 @@ TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
     EXPECT_EQ(
         m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where TID='TMP09000-0000-0000-0000-0000000TEST3'"),
         "0");
+
+    // The database refuses the third: its reason is told.
+    ASSERT_TRUE(m_app->m_pDataAccess->Execute("create trigger refuse_third before insert on AT01 when new.TID like "
+                                              "'%TEST3' begin select raise(abort, '模板表已锁定'); end"));
+    CMainFrame::SetTemplateFileChooser([this] { return std::vector<std::string>{P("first.tmp"), P("third.tmp")}; });
+    Frame()->OnImportTableTemplates();
+    CMainFrame::SetTemplateFileChooser({});
+    const std::string refused = seam.Last().text;
+    EXPECT_EQ(refused.rfind("导入廉政电子表格模板文件失败！\r\n错误原因", 0), 0u) << refused;
+    EXPECT_NE(refused.find("模板表已锁定"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("\r\n出错的文件：" + P("third.tmp") + "\r\n已导入：first.tmp"), std::string::npos)
+        << refused;
 }
 
 TEST_F(MainWindowParts, TemplateImportWithoutADatabaseIsAFailure) {

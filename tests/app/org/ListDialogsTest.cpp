@@ -55,6 +55,38 @@ TEST_F(OrgDialogs, OrderingWritesTheSiblingsAtEveryMove) {
     EXPECT_EQ(ChildNames("u1"), (std::vector<std::string>{"人1", "人4", "人3", "人5", "人2", "人6"}));
 }
 
+// A move the database refuses is told and undone: the tree shows the stored order, and the next move stores
+// only its own.
+TEST_F(OrgDialogs, AnOrderTheDatabaseRefusesIsToldAndNotKept) {
+    Start({Unit("u1", "市纪委", "", 1), Person("s1", "人1", "u1", 1), Person("s2", "人2", "u1", 2),
+           Person("s3", "人3", "u1", 3),
+           "create trigger stay before update on AD01 begin select raise(abort,'not now'); end"});
+    const auto names = [](CDlgSortOrder& sort) {
+        std::vector<std::string> out;
+        QTreeWidgetItem* unit = sort.m_tree->topLevelItem(0);
+        for (int i = 0; i < unit->childCount(); ++i) {
+            out.push_back(unit->child(i)->text(0).toStdString());
+        }
+        return out;
+    };
+    Command(cmd::kSortOrder, {[&](ui::Dialog& d) {
+                auto& sort = static_cast<CDlgSortOrder&>(d);
+                sort.SelectById("s3");
+                Press(d, CDlgSortOrder::kPlaceButtons[0]);
+                ASSERT_FALSE(m_messages.Shown().empty());
+                EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+                EXPECT_EQ(names(sort), (std::vector<std::string>{"人1", "人2", "人3"}));
+                ASSERT_TRUE(m_app->m_pDataAccess->Execute("drop trigger stay"));
+                sort.SelectById("s2");
+                Press(d, CDlgSortOrder::kUp);
+                EXPECT_EQ(names(sort), (std::vector<std::string>{"人2", "人1", "人3"}));
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Value("select xh from ad01 where id='s2'"), "1");
+    EXPECT_EQ(Value("select xh from ad01 where id='s1'"), "2");
+    EXPECT_EQ(Value("select xh from ad01 where id='s3'"), "3");
+}
+
 TEST_F(OrgDialogs, RetirementMovesPickedPersonsToRetired) {
     Start({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1), Person("p2", "张四", "u1", 2),
            Person("p3", "李五", "u1", 3), Person("p4", "张六", "u1", 4, "调离"),

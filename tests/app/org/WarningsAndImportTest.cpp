@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <xlsxwriter.h>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <filesystem>
 #include <fstream>
 
@@ -159,6 +160,13 @@ TEST_F(OrgDialogs, ImportSheetStoresRowsKeepsRefusedOnesAndSavesThem) {
     Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
                 auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(1, 2), "姓名");
+                // Every title shows whole on one line.
+                const QFontMetrics metrics(sheet.m_grid.font());
+                for (int column = 1; column <= 22; ++column) {
+                    const QString title = QString::fromStdString(std::string(sheet.m_grid.Sheet()->Cell(1, column)));
+                    EXPECT_GT(sheet.m_grid.columnWidth(column - 1), metrics.horizontalAdvance(title))
+                        << title.toStdString();
+                }
                 Press(d, 1004);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "张三");
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 6), "1963-04-12");

@@ -1,5 +1,6 @@
 #include "tests/common/system/ProcessTestSupport.h"
 #include "common/file/CFuncFile.h"
+#include "tests/KilledWriter.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -199,4 +201,23 @@ TEST_F(EndToEnd, AFolderPlantedByAnotherUserGivesWayToAPrivateFolderOfOurOwn) {
     ASSERT_TRUE(first.waitForFinished(kWaitMs));
     EXPECT_TRUE(fs::is_empty(planted));
     EXPECT_TRUE(WorkingFolders(own).empty());
+}
+
+// A backup killed while it was written leaves its partial file beside the old one: the next start removes it.
+TEST_F(EndToEnd, AStartRemovesThePartialFileOfAKilledWriter) {
+    StageDatabaseAndSettings();
+    fs::create_directories(m_root / "stick");
+    std::ofstream(m_root / "stick" / "data.bak") << "the backup of yesterday";
+    const std::string partial = LeaveAKilledWriter((m_root / "stick" / "data.bak").string(), "a partial backup",
+                                                   (m_root / "home" / ".cache").string());
+    ASSERT_TRUE(fs::exists(partial));
+
+    QProcess program;
+    Start(program);
+    ASSERT_TRUE(WaitAtLogin(program, m_root / "runtime" / "VELM" / kInstanceLock, Database()));
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::is_empty(m_root / "home" / ".cache" / "VELM" / "Pending"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_root / "stick"), {}), 1);
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(kWaitMs));
 }

@@ -122,11 +122,11 @@ TEST_F(TemplateGeneration, ImportReadsTheFilesIdThenItsName) {
     EXPECT_EQ(forms::TemplateNameOfFile(unknown), "某某表");
     EXPECT_FALSE(forms::ImportTemplateFile(m_db, unknown, 0, message));
     EXPECT_EQ(message, "文件格式错误，读取文件ID失败！");
-    // A marked file that cannot be stored.
+    // A marked file that cannot be stored: the reason follows.
     const std::string empty = WriteFile("空.tmp", "");
     ASSERT_TRUE(forms::WriteTemplateFileId(empty, "X-1", error));
     EXPECT_FALSE(forms::ImportTemplateFile(m_db, empty, 0, message));
-    EXPECT_EQ(message, "导入廉政电子表格模板文件失败！");
+    EXPECT_EQ(message, "导入廉政电子表格模板文件失败！\r\n模板文件为空：" + empty);
     EXPECT_EQ(Value("select count(*) from at01"), "2");
 
     EXPECT_FALSE(forms::WriteTemplateFileId(m_dir.File("none.tmp"), "X", error));

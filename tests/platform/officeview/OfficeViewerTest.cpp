@@ -99,7 +99,10 @@ TEST_F(OfficeViewerTest, OpenShowsAWorkingCopyAndSaveWritesIt) {
     EXPECT_NE(ReadAll(original), ReadAll(copy));
     EXPECT_FALSE(viewer.Invoke("Save", {stored, "false"}));
 
-    EXPECT_EQ(viewer.ActiveDocumentText(), "廉政档案测试文档\n");
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(viewer.ActiveDocumentText(text, error)) << error;
+    EXPECT_EQ(text, "廉政档案测试文档\n");
     viewer.Invoke("Close", {});
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_FALSE(viewer.IsOpen());
@@ -109,7 +112,10 @@ TEST_F(OfficeViewerTest, OpenShowsAWorkingCopyAndSaveWritesIt) {
 TEST_F(OfficeViewerTest, SaveIsRefusedWhileTheOfficeProgramHoldsTheCopy) {
     office::OfficeViewer viewer(ui::DirectRunner());
     ASSERT_TRUE(viewer.Open(UserFile("sheet.xls"), false));
-    EXPECT_EQ(viewer.ActiveDocumentText(), "姓名职务张三局长");
+    std::string text;
+    std::string error;
+    EXPECT_TRUE(viewer.ActiveDocumentText(text, error)) << error;
+    EXPECT_EQ(text, "姓名职务张三局长");
     const std::string copy = viewer.WorkingCopy();
     const std::string lock = std::filesystem::path(copy).parent_path().string() + "/.~lock.sheet.xls#";
     std::ofstream(lock) << "user";
@@ -131,6 +137,28 @@ TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
     const std::string stored = m_dir.File("kept.doc");
     EXPECT_TRUE(viewer.Save(stored, true));
     EXPECT_EQ(ReadAll(stored), ReadAll(damaged));
+}
+
+// The office program fails on the document or runs past its time: the text is none, and the reason is told.
+TEST_F(OfficeViewerTest, TextThatTheOfficeProgramCannotGiveComesWithTheReason) {
+    office::OfficeViewer viewer(ui::DirectRunner());
+    std::string text = "old";
+    std::string error;
+    EXPECT_FALSE(viewer.Open(UserFile("damaged.doc"), true));
+    EXPECT_FALSE(viewer.ActiveDocumentText(text, error));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(error, "文档转换失败");
+
+    ASSERT_TRUE(viewer.Open(UserFile("word.doc"), true));
+    const std::string converter = m_dir.File("hung-soffice.sh");
+    std::ofstream(converter) << "#!/bin/sh\nexec sleep 30\n";
+    ::chmod(converter.c_str(), 0700);
+    office::SetConverterProgram(converter);
+    office::SetConversionLimit(std::chrono::milliseconds(500));
+    const bool taken = viewer.ActiveDocumentText(text, error);
+    office::SetConversionLimit({});
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, "文档转换超时");
 }
 
 TEST_F(OfficeViewerTest, CallsByNameAnswerFalseForWhatTheViewerDoesNotKnow) {

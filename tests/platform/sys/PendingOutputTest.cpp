@@ -2,8 +2,9 @@
 #include "platform/sys/PrivateFolder.h"
 
 #include "SysTestSupport.h"
+#include "tests/KilledWriter.h"
 
-#include <sys/wait.h>
+#include <chrono>
 
 namespace {
 
@@ -21,31 +22,6 @@ protected:
     void TearDown() override {
         m_cache.reset();
         SysTest::TearDown();
-    }
-
-    // A writer that ends without a word (a kill): the new file beside the target, with the given bytes.
-    std::string LeftByAnEndedWriter(const std::string& target, const std::string& bytes) {
-        int pipeFds[2];
-        EXPECT_EQ(::pipe(pipeFds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::close(pipeFds[0]);
-            auto* pending = new sys::PendingOutput; // never destroyed: the process just ends
-            const int fd = pending->Create(target);
-            const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-            const std::string path = ok ? pending->Path() : std::string();
-            ::_exit(::write(pipeFds[1], path.data(), path.size()) == static_cast<ssize_t>(path.size()) ? 0 : 1);
-        }
-        ::close(pipeFds[1]);
-        std::string path;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
-            path.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(pipeFds[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return path;
     }
 
     std::optional<ScopedEnv> m_cache;
@@ -96,8 +72,8 @@ TEST_F(PendingOutputTest, AnUnrecordedFileIsMadeWithoutARecord) {
 // What a start removes of the files of writers that ended without a word, and what it leaves.
 TEST_F(PendingOutputTest, AStartRemovesTheFilesOfEndedWritersOnly) {
     const std::string target = Write("out/data.bak", "old");
-    const std::string stale = LeftByAnEndedWriter(target, "a partial archive");
-    const std::string replaced = LeftByAnEndedWriter(target, "another partial archive");
+    const std::string stale = LeaveAKilledWriter(target, "a partial archive");
+    const std::string replaced = LeaveAKilledWriter(target, "another partial archive");
     ASSERT_FALSE(stale.empty());
     ASSERT_FALSE(replaced.empty());
     // Since its writer ended, the name has come to stand for another file: that one is not ours to take.
@@ -115,6 +91,37 @@ TEST_F(PendingOutputTest, AStartRemovesTheFilesOfEndedWritersOnly) {
     // Only the running writer's record is left; a second start finds nothing more.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sys::PendingOutputFolder()), {}), 1);
     EXPECT_EQ(sys::RemoveStalePendingOutputs(), 0);
+}
+
+// A stick that is not plugged in at a start: its partial file cannot be reached, so its record waits for a
+// start that can reach it, or for a month.
+TEST_F(PendingOutputTest, ARecordWhoseFolderCannotBeReachedWaitsForALaterStart) {
+    const std::string stale = LeaveAKilledWriter(Write("stick/backup/data.bak", "old"), "a partial backup");
+    ASSERT_FALSE(stale.empty());
+    std::filesystem::rename(P("stick"), P("unplugged"));
+    EXPECT_EQ(sys::RemoveStalePendingOutputs(), 0);
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(sys::PendingOutputFolder()), {}), 1);
+
+    std::filesystem::rename(P("unplugged"), P("stick"));
+    EXPECT_EQ(sys::RemoveStalePendingOutputs(), 1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(Read(P("stick/backup/data.bak")), "old");
+    EXPECT_TRUE(std::filesystem::is_empty(sys::PendingOutputFolder()));
+
+    // Unseen for a month, the record goes; the file, if it ever comes back, is the user's to delete.
+    const std::string forgotten = LeaveAKilledWriter(P("stick/backup/data.bak"), "another partial backup");
+    std::filesystem::rename(P("stick"), P("unplugged"));
+    const auto record = std::filesystem::directory_iterator(sys::PendingOutputFolder())->path();
+    std::filesystem::last_write_time(record,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 29));
+    EXPECT_EQ(sys::RemoveStalePendingOutputs(), 0);
+    EXPECT_TRUE(std::filesystem::exists(record));
+    std::filesystem::last_write_time(record,
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 31));
+    EXPECT_EQ(sys::RemoveStalePendingOutputs(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(sys::PendingOutputFolder()));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(P("unplugged/backup")) /
+                                        std::filesystem::path(forgotten).filename()));
 }
 
 } // namespace

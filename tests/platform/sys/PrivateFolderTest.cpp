@@ -2,6 +2,8 @@
 
 #include "SysTestSupport.h"
 
+#include <sys/wait.h>
+
 using PrivateFolderTest = SysTest;
 
 TEST_F(PrivateFolderTest, RuntimeFolderHoldsTheNamedFolder) {
@@ -44,4 +46,39 @@ TEST_F(PrivateFolderTest, SymbolicLinksAndFilesAreRefused) {
     Write("plain", "x");
     EXPECT_FALSE(sys::MakePrivateFolder(P("plain")));
     EXPECT_FALSE(sys::MakePrivateFolder(""));
+}
+
+// The reason names what stood in the way, in the program's words: the part of the path that is a file, or
+// the folder that could not be made with the one that refused it.
+TEST_F(PrivateFolderTest, TheProblemNamesWhatStoodInTheWay) {
+    Write("plain", "x");
+    EXPECT_EQ(sys::PrivateFolderProblem(P("plain/sub/VELM/")), "错误原因：" + P("plain") + "不是文件夹");
+    EXPECT_EQ(sys::PrivateFolderProblem(P("plain/VELM")), "错误原因：" + P("plain") + "不是文件夹");
+    EXPECT_EQ(sys::PrivateFolderProblem(P("plain")), "错误原因：" + P("plain") + "不是文件夹");
+
+    // A folder the user may not write: as another user when the tests run as root.
+    std::filesystem::create_directories(P("locked"));
+    ::chmod(m_root.c_str(), 0755);
+    ::chmod(P("locked").c_str(), 0555);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 && ::setuid(40003) != 0) {
+            ::_exit(1);
+        }
+        const std::string problem = sys::PrivateFolderProblem(P("locked/a/b/VELM"));
+        ::_exit(::write(pipeFds[1], problem.data(), problem.size()) == static_cast<ssize_t>(problem.size()) ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string problem;
+    char buffer[1024];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        problem.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(problem, "错误原因：无法建立" + P("locked/a/b/VELM") + "（" + P("locked") + "：没有写入权限）");
 }

@@ -3,9 +3,11 @@
 #include "WidgetApp.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,51 @@ TEST_F(Presenter, EscapeAnswersCancelAndOkOnlyBoxesAnswerOk) {
     EXPECT_EQ(MessageBox("资源加载失败！", "提示", MB_OK | MB_ICONERROR), IDOK);
     EXPECT_EQ(ok.buttons, QStringList{QStringLiteral("确定")});
     EXPECT_EQ(ok.icon, QMessageBox::Critical);
+}
+
+// The widths of the lines the box shows its text in, paragraph by paragraph.
+std::vector<int> ShownLineWidths(const QMessageBox& box) {
+    const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    std::vector<int> widths;
+    if (label == nullptr) {
+        return widths;
+    }
+    for (const QString& paragraph : box.text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, label->font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            widths.push_back(static_cast<int>(line.naturalTextWidth()));
+        }
+        layout.endLayout();
+    }
+    return widths;
+}
+
+// A sentence a little wider than a plain box stays on one line; a long one is wrapped into lines of even
+// width, never leaving a character or two on a line of their own.
+TEST_F(Presenter, TextIsWrappedIntoEvenLines) {
+    const std::string question = "确认是否对数据进行还原，该操作会把目前库里最新的数据全部清空，是否继续？";
+    std::string longer;
+    for (int i = 0; i < 5; ++i) {
+        longer += question;
+    }
+    for (const std::string& text : {question, longer, "导入上报数据失败！\r\n" + longer}) {
+        std::vector<int> widths;
+        QTimer::singleShot(0, [&widths] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            widths = ShownLineWidths(*box);
+            box->buttons().front()->click();
+        });
+        MessageBox(text, "请确认", MB_YESNO | MB_ICONQUESTION);
+        ASSERT_FALSE(widths.empty()) << text;
+        if (text == question) {
+            EXPECT_EQ(widths.size(), 1u);
+        }
+        const int widest = *std::max_element(widths.begin(), widths.end());
+        EXPECT_GE(widths.back(), widest / 2) << text << ": the last line holds " << widths.back();
+    }
 }
 
 TEST_F(Presenter, SeamAndCollectorKeepTheBoxFromShowing) {

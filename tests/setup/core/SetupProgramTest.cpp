@@ -1,5 +1,6 @@
 #include "tests/common/system/ProcessTestSupport.h"
 #include "SetupTestSupport.h"
+#include "tests/KilledWriter.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -32,6 +33,7 @@ protected:
         env.insert("XDG_DATA_HOME", QString::fromStdString(m_temp / "share"));
         env.insert("XDG_DATA_DIRS", QString::fromStdString(m_temp / "share"));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_temp / "runtime"));
+        env.remove("XDG_CACHE_HOME"); // the user's caches lie in the home folder above
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("VELM_UNATTENDED", "1");
         // Run under sudo, the test's installations must not write into the home of the user who ran it.
@@ -116,6 +118,14 @@ TEST_F(SetupProgram, UninstallWithoutAnInstallationSaysSo) {
     const auto [code, messages] = Run(m_temp / "Uninstall", Environment());
     EXPECT_EQ(code, 1);
     EXPECT_NE(messages.find("没有找到"), std::string::npos) << messages;
+}
+
+TEST_F(SetupProgram, AStartRemovesThePartialFileOfAKilledWriter) {
+    fs::copy_file(VELM_UNINSTALL_PROGRAM, m_temp / "Uninstall");
+    const std::string partial = LeaveAKilledWriter(m_temp / "VELM.ini", "[Settings]", m_temp / "home/.cache");
+    ASSERT_TRUE(fs::exists(partial));
+    EXPECT_EQ(Run(m_temp / "Uninstall", Environment()).first, 1);
+    EXPECT_FALSE(fs::exists(partial));
 }
 
 TEST_F(SetupProgram, ADamagedPayloadIsRefusedBeforeAnythingIsWritten) {

@@ -36,7 +36,7 @@ public:
     bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override {
         return host.InvokeViewer(method, arguments);
     }
-    std::string ViewerText() override { return host.ViewerText(); }
+    bool ViewerText(std::string& text, std::string& error) override { return host.ViewerText(text, error); }
     ArchiveViewerHost host;
 };
 

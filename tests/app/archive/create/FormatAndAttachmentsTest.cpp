@@ -30,6 +30,7 @@ protected:
     // The input box answers with the text.
     void QueueName(const std::string& name) {
         m_dialogs.QueueScript([name](ui::Dialog& input) {
+            EXPECT_EQ(input.GetDlgItemText(1142), "档案名称：");
             input.SetDlgItemText(1040, name);
             input.OnCommand(ui::IDOK);
         });
@@ -94,6 +95,47 @@ TEST_F(FormatAndAttachments, FormNamesOfOneKindAreMadeRenamedMovedAndDeleted) {
     dialog.DoModal();
     EXPECT_EQ(Value("select tid from ad02 where wid='W9'"), "");
     EXPECT_EQ(Value("select wjm from ad02 where wid='W9'"), "02.谈话记录");
+}
+
+// Each form-name command the database refuses tells its reason and leaves the list as stored.
+TEST_F(FormatAndAttachments, FormNameCommandsTheDatabaseRefusesTellTheReason) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("delete from at01 where lx in (1,2,3,4)"));
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute(
+        "insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'T7','谈话记录',0,1,''),(2,'T8','函询',0,1,'')"));
+    for (const char* event : {"insert", "update", "delete"}) {
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute(std::string("create trigger no_") + event + " before " + event +
+                                                " on at01 begin select raise(abort,'not now'); end"));
+    }
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgArchiveFormat&>(dialog);
+        const std::vector<std::string> stored{"1.谈话记录", "2.函询"};
+        const auto told = [this](const char* step) {
+            EXPECT_EQ(m_messages.Last().text.rfind(step, 0), 0u) << m_messages.Last().text;
+            EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+        };
+        QueueName("新表");
+        dialog.OnCommand(1042);
+        told("档案名称新建失败！");
+        EXPECT_EQ(Names(d), stored);
+        d.m_listNames.SelectRow(1);
+        QueueName("改名");
+        dialog.OnCommand(1034);
+        told("档案名称修改失败！");
+        EXPECT_EQ(Names(d), stored);
+        d.m_listNames.SelectRow(1);
+        dialog.OnCommand(1063);
+        told("档案名称移动失败！");
+        EXPECT_EQ(Names(d), stored);
+        d.m_listNames.SelectRow(1);
+        m_messages.QueueAnswer(ui::IDYES);
+        dialog.OnCommand(1140);
+        told("档案名称删除失败！");
+        EXPECT_EQ(Names(d), stored);
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgArchiveFormat dialog(nullptr, m_app);
+    dialog.DoModal();
+    EXPECT_EQ(Value("select count(*) from at01 where lx=1"), "2");
 }
 
 TEST_F(FormatAndAttachments, DeletingAFormNameKeptByManyArchivesRunsBehindTheWindowOnAWorker) {

@@ -6,6 +6,7 @@
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -153,6 +154,43 @@ TEST_F(ArchivePage, DeleteRemovesTheRecordWithItsFilesAfterTheQuestion) {
     EXPECT_EQ(m_messages.Last().text, "该用户没有编辑档案权限！");
     m_page->OnLButtonDown(Centre(m_page->Rows().penalties[0].rcDelete));
     EXPECT_EQ(m_messages.Last().text, "该用户没有删除处分权限！");
+}
+
+// Deleting or submitting what the database refuses tells its reason and keeps the list as stored.
+TEST_F(ArchivePage, ARefusedDeleteOrSubmitTellsTheReasonAndKeepsTheRows) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute(
+        "create trigger stay before delete on ad02 begin select raise(abort,'not now'); end"));
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute(
+        "create trigger still before update on ad02 begin select raise(abort,'not now'); end"));
+    m_app.m_bSocketMode = 1; // the submit column shows
+    m_page->RecalcLayout();
+    m_page->repaint();
+    struct Case {
+        const char* what;
+        std::function<gdi::Rect()> link;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"archive delete", [&] { return m_page->Rows().archives[1].rcDelete; }, "档案删除失败！"},
+        {"submission", [&] { return m_page->Rows().archives[1].rcSubmit; }, "档案上报失败！"},
+        {"penalty delete", [&] { return m_page->Rows().penalties[0].rcDelete; }, "处分情况删除失败！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const gdi::Rect link = c.link();
+        ASSERT_FALSE(link.IsRectEmpty());
+        m_messages.QueueAnswer(ui::IDYES);
+        m_page->OnLButtonDown(Centre(link));
+        ASSERT_FALSE(m_messages.Shown().empty());
+        EXPECT_EQ(m_messages.Last().text.rfind(c.told, 0), 0u) << m_messages.Last().text;
+        EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+        EXPECT_EQ(m_page->Rows().archives.size(), 2u);
+        EXPECT_EQ(m_page->Rows().penalties.size(), 1u);
+    }
+    EXPECT_EQ(Value("select count(*) from ad02"), "3");
+    EXPECT_EQ(Value("select sbzt from ad02 where wid='W2'"), "1");
+    EXPECT_EQ(Value("select count(*) from ad03"), "1");
+    EXPECT_EQ(m_evaluations, 0);
 }
 
 TEST_F(ArchivePage, TheSortMenuReordersAndKeepsTheOrder) {
