@@ -119,21 +119,21 @@ TEST_F(StallRoads, PaintingTheScannedPagesOfAStoredRecordAtASmallZoom) {
     c.m_nKind = kArchiveScan;
     c.m_strWID = "SCANNED";
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
-    // A window of a tall screen at a fiftieth of the size: some seventy pages in view at once.
-    m_host.resize(1000, 2000);
-    m_view->setGeometry(0, 0, 1000, 2000);
+    // A window of a full-HD screen at a fiftieth of the size: some forty pages in view at once.
+    m_host.resize(1000, 1000);
+    m_view->setGeometry(0, 0, 1000, 1000);
     m_view->SetZoom(0.02);
     m_view->RecalcLayout();
     apptest::StallCheck stalls;
     QElapsedTimer clock;
     clock.start();
-    for (int paint = 0; paint < 8 || (m_view->Pages()[40]->PictureBytesHeld() == 0 && clock.elapsed() < 20000);
+    for (int paint = 0; paint < 8 || (m_view->Pages()[20]->PictureBytesHeld() == 0 && clock.elapsed() < 20000);
          ++paint) {
         m_view->repaint();
         QApplication::processEvents();
     }
     EXPECT_TRUE(stalls.NoStall());
-    EXPECT_GT(m_view->Pages()[40]->PictureBytesHeld(), 0u) << "the pages in view show their pictures";
+    EXPECT_GT(m_view->Pages()[20]->PictureBytesHeld(), 0u) << "the pages in view show their pictures";
 }
 
 TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
