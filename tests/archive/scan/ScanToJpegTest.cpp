@@ -19,7 +19,7 @@ scan::Page RedPage(int width, int height) {
     page.width = width;
     page.height = height;
     page.channels = 3;
-    page.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    page.pixels.assign(static_cast<std::size_t>(width) * height * 3, 0); // the buffer leaves new bytes as they come
     for (std::size_t i = 0; i < page.pixels.size(); i += 3) {
         page.pixels[i] = 255;
     }
@@ -114,7 +114,7 @@ TEST(ScanToJpeg, AFailedWriteLeavesNothingBehind) {
     EXPECT_FALSE(archivescan::WritePageJpeg(RedPage(4, 4), path, options, error));
     EXPECT_FALSE(error.empty());
     scan::Page broken = RedPage(4, 4);
-    broken.pixels.resize(5);
+    broken.pixels.assign(5, 0);
     EXPECT_FALSE(archivescan::WritePageJpeg(broken, dir.File("2.jpg"), options, error));
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("")));
 }
