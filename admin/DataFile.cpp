@@ -9,9 +9,9 @@
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
 #include "forms/store/ArchiveStore.h"
-#include "platform/sys/HeldFolder.h"
-#include "platform/sys/PrivateFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/HeldFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ReplacementFile.h"
 #include "platform/sys/SpecialFolders.h"
 #include "resources/DataFileImage.h"
 

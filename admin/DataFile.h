@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
-#include "platform/sys/HeldFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/HeldFolder.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <string>
 

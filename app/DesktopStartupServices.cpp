@@ -8,7 +8,7 @@
 #include "common/crypto/CFileEncryptor.h"
 #include "common/system/CFuncSystem.h"
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/sys/SingleInstance.h"

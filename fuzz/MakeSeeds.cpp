@@ -29,10 +29,10 @@
 #include "org/persons/TransferDocument.h"
 #include "platform/ado/Ado.h"
 #include "platform/office/XlsxWriter.h"
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/core/MessageBox.h"
-#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PayloadTrailer.h"
 #include "setup/pakra/PakraWriter.h"
 
 #include <unistd.h>

@@ -2,8 +2,8 @@
 
 #include "common/file/CFuncFile.h"
 #include "net/update/UpdateImage.h"
-#include "platform/sys/FileBytes.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/FileBytes.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -10,7 +10,7 @@
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "forms/hooks/FormServices.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
 

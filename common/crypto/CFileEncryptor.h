@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>

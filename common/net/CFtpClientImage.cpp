@@ -15,7 +15,7 @@
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Connection.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include "platform/sys/DesktopOpen.h"
 #include "platform/sys/DesktopShortcut.h"
 #include "platform/sys/PowerControl.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SpecialFolders.h"

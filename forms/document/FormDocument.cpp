@@ -5,7 +5,7 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
 #include "forms/model/RecordSizes.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "net/update/UpdateImage.h"
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/Recordset.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 #include "platform/office/DocumentConverter.h"
 
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

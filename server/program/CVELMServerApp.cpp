@@ -3,7 +3,7 @@
 #include "common/system/CFuncSystem.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/DesktopShortcut.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/sys/SingleInstance.h"

@@ -4,7 +4,7 @@
 #include "admin/DataImport.h"
 #include "forms/schema/SchemaTables.h"
 #include "forms/store/ArchiveStore.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "resources/DataFileImage.h"
 #include "tests/admin/AdminTestSupport.h"
 

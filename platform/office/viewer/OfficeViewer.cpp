@@ -5,7 +5,7 @@
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
 

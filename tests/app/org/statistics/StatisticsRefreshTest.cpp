@@ -6,7 +6,7 @@
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include <QDir>
 #include <QTest>

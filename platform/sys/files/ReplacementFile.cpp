@@ -1,4 +1,4 @@
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 // program's process, which is given up to five seconds to end.
 #include "common/file/VersionStamp.h"
 #include "net/update/UpdateImage.h"
-#include "platform/sys/PendingOutput.h"
+#include "platform/sys/files/PendingOutput.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/MessageBoxPresenter.h"

@@ -1,6 +1,6 @@
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

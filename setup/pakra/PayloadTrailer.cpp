@@ -1,4 +1,4 @@
-#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PayloadTrailer.h"
 
 namespace setup {
 

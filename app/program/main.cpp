@@ -18,7 +18,7 @@
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
-#include "platform/sys/PendingOutput.h"
+#include "platform/sys/files/PendingOutput.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "resources/ProgramResources.h"
