@@ -1,7 +1,6 @@
 #include "platform/sys/files/PendingOutput.h"
 
 #include "platform/sys/files/PrivateFolder.h"
-#include "platform/sys/SpecialFolders.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
