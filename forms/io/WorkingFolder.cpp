@@ -1,12 +1,14 @@
 #include "forms/io/WorkingFolder.h"
 
 #include "common/text/Identifiers.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/sys/InstanceFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 namespace forms {
 
 std::string WorkingFolder() {
-    return sys::InstanceFolder("VELM");
+    return sys::InstanceFolder(sys::kProgramFolderName);
 }
 
 std::string NewWorkingFilePath(std::string_view extension) {
@@ -18,6 +20,14 @@ std::string NewWorkingFilePath(std::string_view extension) {
         return {};
     }
     return folder + NewGuidString() + std::string(extension);
+}
+
+std::string WriteWorkingFile(std::string_view bytes, std::string_view extension) {
+    std::string path = NewWorkingFilePath(extension);
+    if (path.empty() || !sys::ReplaceFileBytes(path, bytes.data(), bytes.size(), sys::Durability::NoWait)) {
+        return {};
+    }
+    return path;
 }
 
 std::string StoredNameExtension(std::string_view name) {

@@ -41,7 +41,6 @@ public:
               long options = adOptionUnspecified);
     bool Close();
     long GetState() const { return m_backend ? adStateOpen : adStateClosed; }
-    const std::string& GetConnectionString() const { return m_connectionString; }
     ConnectionTarget::Backend GetBackendKind() const { return m_kind; }
 
     // Runs one statement; rows it yields are dropped.
@@ -105,7 +104,6 @@ private:
     void RequireThisThread() const;
 
     std::unique_ptr<detail::Backend> m_backend;
-    std::string m_connectionString;
     ConnectionTarget::Backend m_kind = ConnectionTarget::Backend::None;
     bool m_transaction = false;
     Error m_lastError;
