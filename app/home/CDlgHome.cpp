@@ -9,6 +9,7 @@
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "common/draw/CFuncImage.h"
+#include "org/search/PickerLists.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/core/MessageBox.h"
@@ -74,7 +75,8 @@ bool CDlgHome::OnInitDialog() {
     }
     SubclassDlgItem(IDC_HOME_PICKER, &m_editPicker);
     m_editPicker.setFrame(false);
-    m_editPicker.LoadItems("select id,mc,dabh,dw from ad01", "id,0,0;姓名/单位,35,0;档案编号,15,0;单位,50,0", 1, 0);
+    m_editPicker.LoadItems(search::kUnitsAndPersonsWithWorkplace.statement,
+                           search::kUnitsAndPersonsWithWorkplace.columns, 1, 0);
     m_editPicker.SetDropSize(400, 220);
     if (auto* keyword = GetDlgItemAs<QLineEdit>(IDC_HOME_KEYWORD)) {
         keyword->setFrame(false);

@@ -3,8 +3,7 @@
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
-#include "common/db/SqlText.h"
-#include "common/text/CFuncString.h"
+#include "archive/store/BlobStore.h"
 #include "forms/io/WorkingFolder.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -37,19 +36,14 @@ CDlgAttachmentViewer::~CDlgAttachmentViewer() {
 }
 
 bool CDlgAttachmentViewer::FetchAttachment(CDataAccess& db) {
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(m_strFileId) + "'", rs) || rs->IsEOF()) {
+    const std::optional<archive::StoredFile> stored = archive::ReadStoredFile(db, m_strFileId);
+    if (!stored) {
         return false;
     }
-    const ado::Variant value = rs->GetCollect("sj");
-    const std::string name = CFuncString::VariantToString(rs->GetCollect("wjm"));
-    rs->Close();
-    if (value.GetKind() != ado::Variant::Kind::Bytes) {
-        return false;
-    }
-    const ado::Bytes& bytes = value.AsBytes();
-    const std::string path = forms::WriteWorkingFile(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), forms::StoredNameExtension(name));
+    const ado::Bytes& bytes = stored->data.AsBytes();
+    const std::string path =
+        forms::WriteWorkingFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                forms::StoredNameExtension(stored->name));
     if (path.empty()) {
         return false;
     }

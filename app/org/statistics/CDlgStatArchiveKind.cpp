@@ -4,7 +4,7 @@
 #include "app/org/CDlgMenu.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "common/db/SqlText.h"
+#include "archive/store/RecordLookup.h"
 
 #include <QComboBox>
 
@@ -73,7 +73,7 @@ void CDlgStatArchiveKind::OnRecordDblClick() {
     }
     CVELMApp& app = App();
     const std::string wid = m_listDetail.GetItemText(row, kRecordIdColumn);
-    const std::string rid = app.m_pDataAccess->QueryValue("select rid from ad02 where wid=" + SqlQuoteText(wid));
+    const std::string rid = archive::RecordOwnerOf(*app.m_pDataAccess, wid);
     app.m_curArchive.Clear();
     app.m_curArchive.m_nKind = kArchiveForm;
     app.m_curArchive.m_strWID = wid;

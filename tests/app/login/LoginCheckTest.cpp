@@ -1,5 +1,6 @@
 #include "../shell/ShellTestSupport.h"
 
+#include "admin/UserLogin.h"
 #include "app/login/LoginCheck.h"
 #include "tests/app/StallCheck.h"
 
@@ -89,8 +90,8 @@ TEST_F(LoginCheck, TheRememberedNameWaitsForTheDiskOnAWorker) {
 
 TEST_F(LoginCheck, AStoredCipherTextTypedAsItStandsIsNoPassword) {
     EXPECT_EQ(login::CheckLogin(*m_app, "admin", Cipher("1")), login::kWrongLogin);
-    EXPECT_FALSE(login::IsAdminPassword(m_app->m_adoDatabase, Cipher("1")));
-    EXPECT_FALSE(login::IsOfflineFilePassword(m_app->m_adoDatabase, Cipher("1")));
+    EXPECT_FALSE(admin::IsAdminPassword(m_app->m_adoDatabase, Cipher("1")));
+    EXPECT_FALSE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, Cipher("1")));
 }
 
 TEST_F(LoginCheck, PasswordsCompareExactly) {
@@ -202,13 +203,13 @@ TEST_F(LoginCheck, ALegacyPlainUnitPasswordThatCannotBeEncipheredRefusesTheLogin
 }
 
 TEST_F(LoginCheck, AdministratorAndOfflinePasswords) {
-    EXPECT_TRUE(login::IsAdminPassword(m_app->m_adoDatabase, "1"));
-    EXPECT_FALSE(login::IsAdminPassword(m_app->m_adoDatabase, "2"));
-    EXPECT_TRUE(login::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
-    EXPECT_FALSE(login::IsOfflineFilePassword(m_app->m_adoDatabase, "1' or '1'='1"));
+    EXPECT_TRUE(admin::IsAdminPassword(m_app->m_adoDatabase, "1"));
+    EXPECT_FALSE(admin::IsAdminPassword(m_app->m_adoDatabase, "2"));
+    EXPECT_TRUE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
+    EXPECT_FALSE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, "1' or '1'='1"));
     // Two rows of "admin" with one password pass the administrator check but not the offline one.
     ASSERT_TRUE(
         m_app->m_adoDatabase.Execute("insert into AS01 (YHM,YHMM,QX) values ('admin','" + Cipher("1") + "',0)"));
-    EXPECT_TRUE(login::IsAdminPassword(m_app->m_adoDatabase, "1"));
-    EXPECT_FALSE(login::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
+    EXPECT_TRUE(admin::IsAdminPassword(m_app->m_adoDatabase, "1"));
+    EXPECT_FALSE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
 }
