@@ -11,6 +11,7 @@
 #include "common/text/CFuncString.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/ProgramFolderName.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -129,7 +130,8 @@ bool CVELMApp::PrepareTempFolder() {
     // A folder of that name that is not this user's own and private is never used, and without a working
     // folder nothing could be saved: the start ends, saying why.
     if (!sys::MakePrivateFolder(m_strTempFolder)) {
-        const std::string folder = m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(kAppTitle) : m_strTempFolder;
+        const std::string folder =
+            m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(sys::kProgramFolderName) : m_strTempFolder;
         ui::MessageBox("临时目录创建失败\r\n" + sys::PrivateFolderProblem(folder), kAppTitle, ui::MB_ICONEXCLAMATION);
         m_strTempFolder.clear();
         m_bStartFailed = true;

@@ -1,4 +1,5 @@
 #include "platform/sys/PrivateFolder.h"
+#include "platform/sys/ProgramFolderName.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,7 +89,7 @@ std::string UserCacheFolder() {
     const auto withSlash = [](std::string path) { return path.back() == '/' ? path : path + '/'; };
     const char* cache = std::getenv("XDG_CACHE_HOME");
     if (cache != nullptr && cache[0] == '/') {
-        return withSlash(cache) + "VELM/";
+        return withSlash(cache) + kProgramFolderName + "/";
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') {

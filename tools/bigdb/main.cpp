@@ -6,6 +6,7 @@
 // --scale F makes a copy of the same shape with every count multiplied by F (tests, quick trials).
 #include "platform/gdi/FontMap.h"
 #include "platform/sys/InstanceFolder.h"
+#include "platform/sys/ProgramFolderName.h"
 #include "tools/bigdb/BigDatabase.h"
 
 #include <QGuiApplication>
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
             }
         });
     std::printf("\n");
-    sys::ReleaseInstanceFolder("VELM");
+    sys::ReleaseInstanceFolder(sys::kProgramFolderName);
     if (!made) {
         std::fprintf(stderr, "cannot make %s: %s\n", args[1].c_str(), error.c_str());
         return 1;

@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
 #include "platform/sys/InstanceFolder.h"
+#include "platform/sys/ProgramFolderName.h"
 #include "platform/sys/ReplacementFile.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
@@ -110,7 +111,7 @@ OfficeViewer::~OfficeViewer() {
 bool OfficeViewer::Open(const std::string& path, bool readOnly) {
     Close();
     // The copy lies in this program's own working folder, which no other running program empties.
-    const std::string root = sys::InstanceFolder("VELM");
+    const std::string root = sys::InstanceFolder(sys::kProgramFolderName);
     if (root.empty()) {
         return false;
     }
