@@ -243,7 +243,6 @@ private:
     bool PreparePicturesOf(const std::vector<std::size_t>& indices);
     // StoreArchiveRecord for a document given as a file or as the bytes it was written to.
     bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor);
-    std::string WriteTempFile(const std::string& bytes, const char* extension);
 
     CVELMApp& m_app;
     ReportViewOwner* m_pOwner = nullptr;

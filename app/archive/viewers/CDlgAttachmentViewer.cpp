@@ -14,7 +14,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -48,18 +47,12 @@ bool CDlgAttachmentViewer::FetchAttachment(CDataAccess& db) {
     if (value.GetKind() != ado::Variant::Kind::Bytes) {
         return false;
     }
-    const std::string path = forms::NewWorkingFilePath(forms::StoredNameExtension(name));
+    const ado::Bytes& bytes = value.AsBytes();
+    const std::string path = forms::WriteWorkingFile(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), forms::StoredNameExtension(name));
     if (path.empty()) {
         return false;
     }
-    const ado::Bytes& bytes = value.AsBytes();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !file.flush()) {
-        std::remove(path.c_str());
-        return false;
-    }
-    file.close();
     ::chmod(path.c_str(), S_IRUSR);
     m_strTemporary = path;
     m_strShownFile = path;
