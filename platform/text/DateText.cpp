@@ -1,5 +1,6 @@
-#include "common/text/DateText.h"
+#include "platform/text/DateText.h"
 
+namespace text {
 namespace {
 
 constexpr int kFirstYear = 100;
@@ -39,6 +40,7 @@ public:
     }
 
     char Peek() const { return m_pos < m_text.size() ? m_text[m_pos] : '\0'; }
+    std::size_t Pos() const { return m_pos; }
 
 private:
     bool NextIsDigit() const { return m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9'; }
@@ -47,11 +49,16 @@ private:
     std::size_t m_pos = 0;
 };
 
-bool ReadDate(Reader& in, DateTimeParts& parts) {
-    if (!in.Number(4, parts.year)) {
+constexpr int kStoredYearDigits = 4;
+constexpr int kMaxFractionDigits = 9;
+
+bool ReadDate(Reader& in, DateTimeParts& parts, DateTextForm form) {
+    const std::size_t start = in.Pos();
+    if (!in.Number(kStoredYearDigits, parts.year) ||
+        (form == DateTextForm::Stored && in.Pos() - start != kStoredYearDigits)) {
         return false;
     }
-    if (in.Skip("年")) {
+    if (form == DateTextForm::Written && in.Skip("年")) {
         return in.Number(2, parts.month) && in.Skip("月") && in.Number(2, parts.day) && (in.Skip("日"), true);
     }
     char separator = in.Peek();
@@ -62,11 +69,18 @@ bool ReadDate(Reader& in, DateTimeParts& parts) {
     return in.Skip(sep) && in.Number(2, parts.month) && in.Skip(sep) && in.Number(2, parts.day);
 }
 
-bool ReadTime(Reader& in, DateTimeParts& parts) {
+bool ReadTime(Reader& in, DateTimeParts& parts, DateTextForm form) {
     if (!in.Number(2, parts.hour) || !in.Skip(":") || !in.Number(2, parts.minute)) {
         return false;
     }
-    return !in.Skip(":") || in.Number(2, parts.second);
+    if (!in.Skip(":")) {
+        return true;
+    }
+    if (!in.Number(2, parts.second)) {
+        return false;
+    }
+    int fraction = 0;
+    return form != DateTextForm::Stored || !in.Skip(".") || in.Number(kMaxFractionDigits, fraction);
 }
 
 bool IsValid(const DateTimeParts& p) {
@@ -90,15 +104,24 @@ int DaysInMonth(int year, int month) {
     }
 }
 
-std::optional<DateTimeParts> ParseDateTimeText(std::string_view text) {
+std::optional<DateTimeParts> ParseDateTimeText(std::string_view text, DateTextForm form) {
     Reader in(text);
     DateTimeParts parts;
     in.SkipBlanks();
-    if (!ReadDate(in, parts)) {
+    if (!ReadDate(in, parts, form)) {
         return std::nullopt;
     }
-    bool blank = in.SkipBlanks();
-    if (blank && !in.AtEnd() && !ReadTime(in, parts)) {
+    // A stored time follows one blank or a "T"; a written one any blanks.
+    bool apart = false;
+    if (form == DateTextForm::Stored) {
+        apart = in.Skip("T") || in.Skip(" ");
+        if (apart) {
+            in.SkipBlanks();
+        }
+    } else {
+        apart = in.SkipBlanks();
+    }
+    if (apart && !in.AtEnd() && !ReadTime(in, parts, form)) {
         return std::nullopt;
     }
     in.SkipBlanks();
@@ -107,3 +130,5 @@ std::optional<DateTimeParts> ParseDateTimeText(std::string_view text) {
     }
     return parts;
 }
+
+} // namespace text
