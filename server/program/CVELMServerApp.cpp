@@ -1,6 +1,7 @@
 #include "server/program/CVELMServerApp.h"
 
 #include "common/system/CFuncSystem.h"
+#include "platform/net/Addresses.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/DesktopShortcut.h"
 #include "platform/sys/PrivateFolder.h"
@@ -17,21 +18,9 @@
 #include <QDir>
 #include <QTimer>
 
-#include <charconv>
 #include <cstdio>
 
 namespace {
-
-constexpr int kMaxPort = 65535;
-
-std::optional<int> PortOf(std::string_view text) {
-    int port = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 0 || port > kMaxPort) {
-        return std::nullopt;
-    }
-    return port;
-}
 
 // The start-at-logon entry of the windowed service, written at every start.
 void SetAutoRun(const std::string& name, const std::string& program) {
@@ -65,7 +54,7 @@ ServerArguments ParseServerArguments(const std::vector<std::string>& arguments) 
             parsed.address = *address;
         } else if (a == "--port" || a.rfind("--port=", 0) == 0) {
             const std::optional<std::string> text = value("--port");
-            const std::optional<int> port = text ? PortOf(*text) : std::nullopt;
+            const std::optional<int> port = text ? net::ParsePort(*text, net::PortZero::Allowed) : std::nullopt;
             if (!port) {
                 parsed.error = "--port needs a number from 0 to 65535";
                 return parsed;
