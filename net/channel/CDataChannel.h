@@ -65,9 +65,8 @@ public:
     // ---- Client role.
 
     // Stores the owner and the address and starts a connect attempt; its result reaches the owner later.
-    bool Connect(ChannelOwner* owner, std::string ip, int port);
-    // A connect attempt on a worker thread; nothing while connected or while an attempt runs.
-    void StartConnectThread(const std::string& ip, int port);
+    // Only a channel with an owner connects, so that every wait for a reply runs under the owner's runner.
+    bool Connect(ChannelOwner& owner, std::string ip, int port);
     bool IsConnectThreadRunning() const;
     void StopConnectThread();
     // Closes the connection; nothing when not connected.
@@ -149,6 +148,9 @@ public:
     bool m_bListening = false;
 
 private:
+    // A connect attempt on a worker thread; nothing while connected or while an attempt runs.
+    void StartConnectThread(const std::string& ip, int port);
+
     enum class Outcome { Replied, Unsendable, SendFailed, TimedOut, Lost, Corrupted, NotGbk, Refused };
 
     // Sends the request and waits for the reply of the next command number.

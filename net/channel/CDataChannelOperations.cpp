@@ -152,8 +152,8 @@ bool CDataChannel::RequestUpdate(std::string strVersion) {
     // megabytes both take a while: they run on a worker while the window keeps painting.
     update::Verdict verdict = update::Verdict::Accepted;
     bool staged = false;
-    ui::WorkRunner& runner = m_pOwner != nullptr ? m_pOwner->Runner() : ui::DirectRunner();
-    runner.Run(kUpdateWait, true, [&](ui::WorkMonitor&) {
+    // A reply came, so the channel is connected and has its owner.
+    m_pOwner->Runner().Run(kUpdateWait, true, [&](ui::WorkMonitor&) {
         verdict = update::CheckImage(reply.binary, m_updateTarget.strPublicKey, m_updateTarget.strInstalledVersion);
         staged = verdict == update::Verdict::Accepted && !m_updateTarget.strStagedPath.empty() &&
                  Stage(m_updateTarget.strStagedPath, reply.binary);
