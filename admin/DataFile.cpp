@@ -172,7 +172,7 @@ bool ExtractResourceToFile(int id, const std::string& path) {
         return false;
     }
     // The plain copy lives only while it is filled and enciphered: it need not wait for the disk.
-    return sys::ReplaceFileBytes(path, image.data(), image.size(), sys::Durability::NoWait);
+    return sys::ReplaceFileBytes(path, std::string(image.begin(), image.end()), sys::Durability::NoWait);
 }
 
 bool ConnectDataFile(CAdoDatabase& db, const std::string& path) {

@@ -4,6 +4,8 @@
 #include "platform/sys/files/FileBytes.h"
 #include "platform/sys/InstanceFolder.h"
 #include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 namespace forms {
 
@@ -24,7 +26,14 @@ std::string NewWorkingFilePath(std::string_view extension) {
 
 std::string WriteWorkingFile(std::string_view bytes, std::string_view extension) {
     std::string path = NewWorkingFilePath(extension);
-    if (path.empty() || !sys::ReplaceFileBytes(path, bytes.data(), bytes.size(), sys::Durability::NoWait)) {
+    if (path.empty()) {
+        return {};
+    }
+    // The folder goes with the program, or at the next start after a kill: a partial file needs no record.
+    sys::ReplacementFile file(path);
+    file.SetSyncOnCommit(false);
+    file.SetRecorded(false);
+    if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         return {};
     }
     return path;

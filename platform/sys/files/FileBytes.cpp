@@ -107,10 +107,6 @@ template std::optional<std::string> ReadFileBytesAs(const std::string&, std::siz
 template std::optional<std::vector<std::uint8_t>> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
 
 bool ReplaceFileBytes(const std::string& path, const std::string& bytes, Durability durability) {
-    return ReplaceFileBytes(path, bytes.data(), bytes.size(), durability);
-}
-
-bool ReplaceFileBytes(const std::string& path, const void* bytes, std::size_t length, Durability durability) {
     if (path.empty()) {
         return false;
     }
@@ -124,7 +120,7 @@ bool ReplaceFileBytes(const std::string& path, const void* bytes, std::size_t le
     }
     ReplacementFile out(target);
     out.SetSyncOnCommit(durability == Durability::WaitForDisk);
-    return out.Open() && out.Write(bytes, length) && out.Commit();
+    return out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit();
 }
 
 } // namespace sys

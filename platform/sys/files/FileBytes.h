@@ -34,8 +34,5 @@ inline std::optional<std::string> ReadFileBytes(const std::string& path, std::si
 // when missing.
 bool ReplaceFileBytes(const std::string& path, const std::string& bytes,
                       Durability durability = Durability::WaitForDisk);
-// The same for bytes held elsewhere than in a string.
-bool ReplaceFileBytes(const std::string& path, const void* bytes, std::size_t length,
-                      Durability durability = Durability::WaitForDisk);
 
 } // namespace sys

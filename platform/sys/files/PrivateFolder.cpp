@@ -1,4 +1,5 @@
 #include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/ProgramFolderName.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -9,9 +9,6 @@
 // user's cache folder on disk ("Runtime/VELM" in UserCacheFolder), so that no user can take another's folder.
 namespace sys {
 
-// The name of the program's own folders among the user's temporary folders and caches.
-inline constexpr const char* kProgramFolderName = "VELM";
-
 // The system temporary folder, ending in "/".
 std::string TempRoot();
 

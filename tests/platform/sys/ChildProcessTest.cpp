@@ -1,5 +1,7 @@
 #include "platform/sys/ChildProcess.h"
 
+#include "tests/platform/sys/ProcessEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -39,27 +41,6 @@ std::string FirstLine(const sys::ChildProcess& child, std::chrono::milliseconds 
         line += c;
     }
     return line;
-}
-
-// True once the process is gone, or a zombie waiting for its parent unless it must be collected too; waits up
-// to the time.
-bool EndsWithin(pid_t pid, std::chrono::milliseconds limit, bool collected = false) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) {
-            return true;
-        }
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z' && !collected) {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
 }
 
 TEST(ChildProcess, AChildThatExitsAtOnceGivesItsStatusAndWhatItSaid) {

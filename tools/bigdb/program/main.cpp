@@ -7,6 +7,7 @@
 #include "platform/gdi/FontMap.h"
 #include "platform/sys/InstanceFolder.h"
 #include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/ProgramFolderName.h"
 #include "tools/bigdb/BigDatabase.h"
 
 #include <QGuiApplication>
