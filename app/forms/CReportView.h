@@ -246,6 +246,8 @@ private:
     std::string WriteTempFile(const std::string& bytes, const char* extension);
 
     CVELMApp& m_app;
+    // The program's current view before this one was made current; it is current again when this one goes.
+    CReportView* m_pReplacedView = nullptr;
     ReportViewOwner* m_pOwner = nullptr;
     int m_nNavRequest = kMoveRight;
     CCellEdit* m_pOneLineEditor = nullptr;
