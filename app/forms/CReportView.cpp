@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <thread>
 
 using forms::CObjLayerCellItem;
@@ -44,6 +45,13 @@ constexpr const char* kPreparingPictures = "正在打开文件，请耐心等待
 constexpr std::chrono::milliseconds kPicturesWindowDelay{300};
 // Pictures decoded at once: a page's picture takes a core for some milliseconds.
 constexpr std::size_t kPictureMakers = 4;
+
+// The views alive now: a view keeps the one it replaced as the program's current view, and only a live one
+// may be handed the place back.
+std::vector<CReportView*>& LiveViews() {
+    static std::vector<CReportView*> views;
+    return views;
+}
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = kMkLeftButton;
@@ -94,16 +102,25 @@ CReportView::CReportView(CVELMApp& app, QWidget* parent)
         return 0;
     });
     UpdateScrollBars();
+    LiveViews().push_back(this);
 }
 
 CReportView::~CReportView() {
     m_bLoadingEditor = true;
     m_timers.KillAll();
+    // An off-screen view (a direct save, a batch refresh) gives the place back to the view it replaced.
+    auto& live = LiveViews();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (CReportView* view : live) {
+        if (view->m_pReplacedView == this) {
+            view->m_pReplacedView = m_pReplacedView;
+        }
+    }
     if (m_app.m_pReportView == this) {
-        m_app.m_pReportView = nullptr;
+        m_app.m_pReportView = m_pReplacedView;
     }
     if (&forms::ActiveView() == this) {
-        forms::SetActiveView(nullptr);
+        forms::SetActiveView(m_pReplacedView);
     }
     m_pCurrentCell = nullptr;
     delete m_pOneLineEditor;
@@ -119,6 +136,9 @@ void CReportView::OnInitialUpdate() {
 }
 
 void CReportView::MakeActive() {
+    if (m_app.m_pReportView != this) {
+        m_pReplacedView = m_app.m_pReportView;
+    }
     forms::SetActiveView(this);
     m_app.m_pReportView = this;
 }

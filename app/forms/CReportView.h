@@ -245,6 +245,8 @@ private:
     bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor);
 
     CVELMApp& m_app;
+    // The program's current view before this one was made current; it is current again when this one goes.
+    CReportView* m_pReplacedView = nullptr;
     ReportViewOwner* m_pOwner = nullptr;
     int m_nNavRequest = kMoveRight;
     CCellEdit* m_pOneLineEditor = nullptr;
