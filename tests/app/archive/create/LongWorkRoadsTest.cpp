@@ -17,7 +17,6 @@
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QElapsedTimer>
-#include <QCloseEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -140,7 +139,8 @@ TEST_F(LongWorkRoads, PicturesAreReadAPageATurnAndTheClerksWheelAndCloseActWhile
         const QPointF at(500, 400);
         QCoreApplication::postEvent(m_view, new QWheelEvent(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, -240),
                                                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-        QCoreApplication::postEvent(&m_host, new QCloseEvent());
+        QMetaObject::invokeMethod(
+            &m_host, [this] { m_host.close(); }, Qt::QueuedConnection);
     };
     m_app.m_curArchive.Clear();
     m_app.m_curArchive.m_nKind = kArchiveScan;
