@@ -139,6 +139,8 @@ bool CReportView::OpenArchive(bool isNew) {
     RecalcLayout();
     CreateCellEditors();
     update();
+    // The pictures of the pages that show first are read and made while the window is built and shown.
+    PreparePictures();
     m_app.m_bArchiveModified = 0;
     return true;
 }

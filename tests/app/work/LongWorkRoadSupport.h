@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,8 @@ public:
     }
 
     int requests = 0; // counted on whichever thread asks; read once the work is over
+    // Called after each slowed request has taken its time, on the thread that asked.
+    std::function<void()> answered;
 
 private:
     bool Answer(bool result, bool slowed) {
@@ -109,6 +112,9 @@ private:
         m_strError = m_inner.m_strError;
         if (slowed) {
             std::this_thread::sleep_for(m_delay);
+            if (answered) {
+                answered();
+            }
         }
         return result;
     }
