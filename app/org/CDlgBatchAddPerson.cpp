@@ -143,8 +143,8 @@ void CDlgBatchAddPerson::OnOK() {
     // The titles stand in row 1 from column 1 on, so the rows read are the sheet's rows by their place.
     const office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName);
     const office::CellFlaws flaws = sheet != nullptr ? sheet->Flaws() : office::CellFlaws();
-    // The rows go through the program's own connection and into the tree, so the import runs on the UI
-    // thread in slices, with the progress window kept alive between rows.
+    // The progress window follows the rows as they are stored (on a worker) and stays while their nodes are
+    // placed in the tree (on the window thread, node by node).
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
     const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
         return ImportIntoTree(

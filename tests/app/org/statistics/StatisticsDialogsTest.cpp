@@ -210,6 +210,25 @@ TEST_F(StatisticsDialogs, APageComputedSlowlyKeepsItsWaitWindowMoving) {
     EXPECT_GE(watch.paints, 2) << "a wait window showed and painted between the statements";
 }
 
+// Counting the persons and archives of an organisation takes seconds: the pages read on a worker while the
+// window thread keeps their wait window going, and fill their lists with what was read.
+TEST_F(StatisticsDialogs, ThePagesReadTheirCountsOnAWorker) {
+    StartWithStatistics();
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "group by");
+    m_app->m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    RunStatistics(cmd::kStatByRank, [](CDlgStatistics& d) {
+        EXPECT_EQ(Column(d.Page(0)->m_listSummary, 3), (std::vector<std::string>{"1", "2", "1", "4"}));
+        EXPECT_EQ(Column(d.Page(0)->m_listDetail, 2), (std::vector<std::string>{"李四"}));
+        ClickKind(d, 7);
+        EXPECT_EQ(Column(d.Page(7)->m_listSummary, 2), (std::vector<std::string>{"01.甲表", "02.乙表"}));
+    });
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
+    EXPECT_GE(slow.requests, 4);
+}
+
 TEST_F(StatisticsDialogs, TheUnitFilterRefreshesOnlyThePageOnShow) {
     StartWithStatistics();
     RunStatistics(cmd::kStatByRank, [](CDlgStatistics& d) {
