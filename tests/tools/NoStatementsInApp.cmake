@@ -1,19 +1,11 @@
 # Fails when a source file under app/ holds the start of an SQL statement as a text literal ("select ...",
 # "insert ...", "update ...", "delete ..." in any case): the windows call the functions of org/, archive/ and
 # admin/, which hold the statements. Run as: cmake -DROOT=<source folder> -P NoStatementsInApp.cmake
-#
-# The statistics dialog's unit picker is still being reworked elsewhere; its one statement is allowed until
-# that work has landed.
 cmake_minimum_required(VERSION 3.20)
-
-set(allowed "app/org/statistics/CDlgStatistics.cpp")
 
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/app/*.cpp" "${ROOT}/app/*.h")
 set(found "")
 foreach(source IN LISTS sources)
-    if(source IN_LIST allowed)
-        continue()
-    endif()
     file(READ "${ROOT}/${source}" text)
     string(TOLOWER "${text}" text)
     string(REGEX MATCHALL "\"(select|insert|update|delete) [^\"\n]*" hits "${text}")
