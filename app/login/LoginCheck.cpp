@@ -109,7 +109,8 @@ bool CheckReportingUnit(CVELMApp& app, CDataAccess& db, const std::string& userN
 } // namespace
 
 std::string CheckLogin(CVELMApp& app, const std::string& userName, const std::string& password) {
-    app.WriteProfileString(shell::kSettings, shell::kUserName, userName);
+    // Only offered as the name at the next login; a name that cannot be kept leaves the one stored before.
+    (void)app.WriteProfileString(shell::kSettings, shell::kUserName, userName);
     if (app.m_pDataAccess == nullptr) {
         return kWrongLogin;
     }
