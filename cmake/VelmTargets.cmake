@@ -4,6 +4,8 @@
 add_library(velm_build_flags INTERFACE)
 target_compile_options(velm_build_flags INTERFACE
     -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
+    # A call that can fail says so in its result ([[nodiscard]]); dropping that result does not build.
+    -Werror=unused-result
     -fstack-protector-strong)
 target_compile_definitions(velm_build_flags INTERFACE
     $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)

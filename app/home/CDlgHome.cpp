@@ -299,7 +299,8 @@ void CDlgHome::ClickAt(gdi::Point p) {
         }
         const HomeWarningLevel& w = kHomeWarningLevels[i];
         SavedField(w.level) = CurrentCount(w.level);
-        m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));
+        // Seen for this run; when it cannot be kept, the next start shows these warnings as new again.
+        (void)m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));
         update();
         MainWindowExt().runRunWarning(w.level);
     }

@@ -14,7 +14,8 @@ constexpr int kReportClientRights = 63;
 } // namespace
 
 std::string CheckLogin(CVELMApp& app, const std::string& userName, const std::string& password) {
-    app.WriteProfileString(shell::kSettings, shell::kUserName, userName);
+    // Only offered as the name at the next login; a name that cannot be kept leaves the one stored before.
+    (void)app.WriteProfileString(shell::kSettings, shell::kUserName, userName);
     if (app.m_pDataAccess == nullptr) {
         return kWrongLogin;
     }

@@ -136,10 +136,14 @@ void CDlgBatchAddPerson::OnOK() {
     if (m_app.m_pDataAccess == nullptr) {
         return;
     }
+    office::Rows rows;
+    // A sheet whose cells cannot be taken (none, or more than a block may hold) is not imported as empty.
+    if (!m_excel.ReadCells(persons::kImportSheetName, rows)) {
+        ui::MessageBox(kUnreadable, "提示", ui::MB_ICONERROR);
+        return;
+    }
     EnableDlgItem(ui::IDOK, false);
     EnableDlgItem(ui::IDCANCEL, false);
-    office::Rows rows;
-    m_excel.ReadCells(persons::kImportSheetName, rows);
     // The titles stand in row 1 from column 1 on, so the rows read are the sheet's rows by their place.
     const office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName);
     const office::CellFlaws flaws = sheet != nullptr ? sheet->Flaws() : office::CellFlaws();
@@ -175,7 +179,8 @@ void CDlgBatchAddPerson::OnOK() {
     if (kept != nullptr) {
         kept->Clear();
     }
-    m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
+    // The rows start with the titles, so only a sheet that is gone refuses them, and then nothing is shown.
+    (void)m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
     if (kept != nullptr) {
         for (const auto& [cell, flaw] : outcome.RetryFlaws()) {
             kept->SetFlaw(cell.first, cell.second, flaw);

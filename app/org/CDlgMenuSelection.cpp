@@ -443,6 +443,8 @@ std::string CDlgMenu::TransferIn(const std::string& id) {
         ReloadTree();
         return error;
     }
-    sys::SetClipboardText("");
+    // The move is stored; emptying the clipboard only keeps the cut node from being pasted twice, and a second
+    // paste finds it already in its place.
+    (void)sys::SetClipboardText("");
     return {};
 }

@@ -56,7 +56,10 @@ std::string WriteFailure(CAdoDatabase& db, const std::string& path) {
     if (!connection->Execute("BEGIN IMMEDIATE")) {
         return CAdoDatabase::ErrorCause(connection->GetLastError());
     }
-    connection->Execute("ROLLBACK");
+    // Nothing was written; a probe whose lock cannot be given back is a database this start cannot write to.
+    if (!connection->Execute("ROLLBACK")) {
+        return CAdoDatabase::ErrorCause(connection->GetLastError());
+    }
     if (::access(path.c_str(), W_OK) != 0) {
         return "数据库文件是只读的，不能写入（请检查数据库文件的写权限，或磁盘是否只读）。";
     }
@@ -219,8 +222,9 @@ void CVELMApp::TakeServerAddressFromCommandLine(const std::string& fileName) {
     if (ui::MessageBox(question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) {
         return;
     }
-    WriteProfileString(kSettings, kSocketIP, address->host);
-    WriteProfileInt(kSettings, kSocketPort, address->port);
+    // The user agreed to the change: one that cannot be kept is told, and this start keeps the stored address.
+    (void)SettingsWritten(WriteProfileString(kSettings, kSocketIP, address->host) &&
+                          WriteProfileInt(kSettings, kSocketPort, address->port));
 }
 
 bool CVELMApp::OpenDatabase() {

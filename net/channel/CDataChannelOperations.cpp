@@ -55,19 +55,19 @@ bool CDataChannel::SimpleRequest(int command, const std::string& argument, wire:
     return true;
 }
 
-bool CDataChannel::Execute(std::string strSql) {
+bool CDataChannel::DoExecute(std::string strSql) {
     return SimpleRequest(wire::kExecute, strSql, {});
 }
 
-bool CDataChannel::ExecuteBatch(const std::vector<std::string>& arrStatements) {
+bool CDataChannel::DoExecuteBatch(const std::vector<std::string>& arrStatements) {
     return SimpleRequest(wire::kExecuteBatch, BuildBatchRequest(arrStatements), {});
 }
 
-bool CDataChannel::WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
+bool CDataChannel::DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
     return SimpleRequest(wire::kWriteBlob, strSpec, pBytes != nullptr ? *pBytes : wire::Bytes());
 }
 
-bool CDataChannel::WriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
+bool CDataChannel::DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
     m_strError.clear();
     const Outcome asked = AskServiceVersion();
     if (asked != Outcome::Replied) {
@@ -112,7 +112,7 @@ bool CDataChannel::WriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
     return true;
 }
 
-bool CDataChannel::OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
+bool CDataChannel::DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
     wire::Message reply;
     if (!SimpleRequest(wire::kOpenRecordset, strSql, {}, &reply)) {
         return false;
@@ -136,7 +136,7 @@ std::string CDataChannel::QueryValue(std::string strSql) {
     return reply.argument;
 }
 
-bool CDataChannel::RequestUpdate(std::string strVersion) {
+bool CDataChannel::DoRequestUpdate(std::string strVersion) {
     m_strError.clear();
     m_strUpdateRefusal.clear();
     wire::Message reply;

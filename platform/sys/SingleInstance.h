@@ -23,7 +23,7 @@ public:
 
     // True when this process is now the one instance. False when another holds it (it has been asked
     // to come to the front) or the folder cannot hold the lock.
-    bool Acquire();
+    [[nodiscard]] bool Acquire();
     bool IsHeld() const;
     void Release();
 

@@ -28,7 +28,11 @@ void SetAutoRun(const std::string& name, const std::string& program) {
     if (folder.empty() || !QDir().mkpath(QString::fromStdString(folder))) {
         return;
     }
-    sys::WriteDesktopShortcut(folder + "/" + name + ".desktop", program, CVELMServerDlg::kTitle);
+    const std::string entry = folder + "/" + name + ".desktop";
+    if (!sys::WriteDesktopShortcut(entry, program, CVELMServerDlg::kTitle)) {
+        // The service runs all the same; only the next logon does not start it.
+        service::Log("cannot write the start-at-logon entry " + entry);
+    }
 }
 
 } // namespace
@@ -107,7 +111,10 @@ bool CVELMServerApp::StartHeadless() {
     }
     const int port = m_arguments.port.value_or(config.iServerPort);
     if (!m_arguments.address && !m_arguments.port) {
-        service::StoreListenAddress(*m_settings, ip, port);
+        if (!service::StoreListenAddress(*m_settings, ip, port)) {
+            // The service starts all the same; only the next start does not find this address.
+            service::Log("cannot store the listening address in " + m_settings->FilePath());
+        }
     }
     m_channel = std::make_unique<CDataChannel>();
     service::ConfigureChannel(*m_channel, config, m_strProgramFolder);

@@ -207,7 +207,8 @@ bool OfficeViewer::ShowWorkingCopy() {
         if (ConvertDocument(snapshot, output, "pdf", made, error)) {
             shownPdf = made.front();
             if (!key.empty()) {
-                cache.Put(key, shownPdf);
+                // Only the cache: a view it cannot keep is converted again next time.
+                (void)cache.Put(key, shownPdf);
             }
         }
         std::filesystem::remove(snapshot, ec);

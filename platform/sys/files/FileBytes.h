@@ -17,13 +17,14 @@ enum class LastLink { Follow, Refuse };
 // The regular file's bytes, read straight into the container the caller keeps them in (std::string or a
 // byte vector); nullopt when it cannot be read or is larger than maxBytes.
 template <class Buffer>
-std::optional<Buffer> ReadFileBytesAs(const std::string& path, std::size_t maxBytes, LastLink link = LastLink::Follow);
+[[nodiscard]] std::optional<Buffer> ReadFileBytesAs(const std::string& path, std::size_t maxBytes,
+                                                    LastLink link = LastLink::Follow);
 
 extern template std::optional<std::string> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
 extern template std::optional<std::vector<std::uint8_t>> ReadFileBytesAs(const std::string&, std::size_t, LastLink);
 
 // The file's bytes; nullopt when it cannot be read or is larger than maxBytes.
-inline std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
+[[nodiscard]] inline std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     return ReadFileBytesAs<std::string>(path, maxBytes);
 }
 
@@ -32,7 +33,7 @@ inline std::optional<std::string> ReadFileBytes(const std::string& path, std::si
 // and its target replaced, or made when the link names a file not there yet (a link that leads nowhere
 // a file can be made fails the write); an existing file keeps its permission bits. Creates the file
 // when missing.
-bool ReplaceFileBytes(const std::string& path, const std::string& bytes,
-                      Durability durability = Durability::WaitForDisk);
+[[nodiscard]] bool ReplaceFileBytes(const std::string& path, const std::string& bytes,
+                                    Durability durability = Durability::WaitForDisk);
 
 } // namespace sys

@@ -22,7 +22,7 @@ public:
 
     // Makes a new private folder (mode 0700) under the root, which must be a private folder already, and
     // holds it; false when none could be made (errno tells why).
-    bool Make(const std::string& root, std::string_view prefix);
+    [[nodiscard]] bool Make(const std::string& root, std::string_view prefix);
     // The folder, ending in "/"; empty when none is held.
     const std::string& Path() const { return m_strFolder; }
     // Deletes the folder with all it holds, then its lock.

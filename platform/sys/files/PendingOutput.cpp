@@ -175,12 +175,14 @@ bool PendingOutput::Note(const std::string& text, bool replace) {
 int PendingOutput::Create(const std::string& targetPath, bool recorded) {
     Remove();
     if (recorded) {
-        Record(PendingOutputFolder());
+        // Without its record a write still goes ahead: only a kill in its middle would then leave the partial
+        // file behind, which is better than refusing the clerk's write for it.
+        (void)Record(PendingOutputFolder());
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string path = targetPath + "$" + RandomLetters(kNameLetters);
         // Named in the record before it exists: a kill at any moment leaves nothing unrecorded.
-        Note(path + std::string(1, '\0'), true);
+        (void)Note(path + std::string(1, '\0'), true); // as the record above
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
             if (errno == EEXIST) {
@@ -194,7 +196,8 @@ int PendingOutput::Create(const std::string& targetPath, bool recorded) {
         m_strPath = path;
         struct stat info {};
         if (::fstat(fd, &info) == 0) {
-            Note(std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + "\n", false);
+            // Without the identity a later start removes the partial file only while it is empty: never another file.
+            (void)Note(std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + "\n", false);
         }
         return fd;
     }

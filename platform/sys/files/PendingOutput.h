@@ -36,8 +36,8 @@ public:
     void Remove();
 
 private:
-    bool Record(const std::string& folder);
-    bool Note(const std::string& line, bool replace);
+    [[nodiscard]] bool Record(const std::string& folder);
+    [[nodiscard]] bool Note(const std::string& line, bool replace);
 
     std::string m_strPath;
     std::string m_strRecord;

@@ -26,7 +26,7 @@ bool IsPrivateFolder(const std::string& path);
 
 // Makes the folder (and missing parents) and leaves it private; an existing folder of this user is
 // made private, one of another user or a symbolic link is refused. True when the folder is private.
-bool MakePrivateFolder(const std::string& path);
+[[nodiscard]] bool MakePrivateFolder(const std::string& path);
 
 // Why the folder is not (or cannot be made) private, in the words the program shows: a line naming the
 // folder and the cause.

@@ -19,7 +19,7 @@ enum class Durability { WaitForDisk, NoWait };
 
 // Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
 // error.
-bool WriteAll(int fd, const void* bytes, std::size_t length);
+[[nodiscard]] bool WriteAll(int fd, const void* bytes, std::size_t length);
 
 // Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
 // file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
@@ -47,11 +47,11 @@ public:
     // The permission bits the whole file gets instead of the old file's (or the usual ones of a new file).
     void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }
 
-    bool Open();
-    bool Write(const void* bytes, std::size_t length);
+    [[nodiscard]] bool Open();
+    [[nodiscard]] bool Write(const void* bytes, std::size_t length);
     // Writes the whole content of another file (read as it is, to its end).
-    bool WriteFileOf(const std::string& sourcePath);
-    bool Commit();
+    [[nodiscard]] bool WriteFileOf(const std::string& sourcePath);
+    [[nodiscard]] bool Commit();
     void Discard();
 
     const std::string& TemporaryPath() const { return m_temporaryPath; }

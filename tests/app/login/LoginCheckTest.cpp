@@ -145,11 +145,11 @@ TEST_F(LoginCheck, ALegacyPlainUnitPasswordIsAcceptedOnceAndEnciphered) {
 class RecordingDatabase : public CDataAccess {
 public:
     explicit RecordingDatabase(CAdoDatabase& db) : m_db(db) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         statements.push_back(sql);
         return m_db.OpenRecordset(sql, rs);
     }
-    bool Execute(std::string sql) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override {
         statements.push_back(sql);
         return m_db.Execute(sql);
     }
@@ -179,8 +179,10 @@ TEST_F(LoginCheck, ATypedPasswordNeverGoesIntoAStatement) {
 class RefusingChanges : public CDataAccess {
 public:
     explicit RefusingChanges(CDataAccess& db) : m_db(db) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_db.OpenRecordset(sql, rs); }
-    bool Execute(std::string) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return m_db.OpenRecordset(sql, rs);
+    }
+    [[nodiscard]] bool DoExecute(std::string) override {
         m_strError = "错误原因:磁盘已满";
         return false;
     }

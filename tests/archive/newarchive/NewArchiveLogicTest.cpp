@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", m_dir.File("db.db"));
         ASSERT_TRUE(m_db.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
-        m_db.Execute("delete from at01 where lx in (1,2,3,4)");
+        EXPECT_TRUE(m_db.Execute("delete from at01 where lx in (1,2,3,4)"));
     }
     std::string Add(const std::string& name, int kind) {
         const int order = std::atoi(m_db.QueryValue(HighestOrderStatement(kind)).c_str()) + 1;

@@ -317,10 +317,11 @@ TEST_F(StatisticsDialogs, RecordStatisticsCountTheirTablesOnAWorker) {
     WriteLocalAccessIni("18");
     StartWithStatistics();
     ASSERT_EQ(m_app->DropStatisticsTables(), "");
-    m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))");
-    m_app->m_pDataAccess->Execute(
-        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)");
-    m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w')");
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute(
+        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w')"));
     // Counting the records of every table of an organisation takes long.
     CDataAccess* own = m_app->m_pDataAccess;
     longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "group by rid");
@@ -339,10 +340,12 @@ TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
     StartWithStatistics();
     // As a refresh leaves them: TJBGL naming one table of awards.
     ASSERT_EQ(m_app->DropStatisticsTables(), "");
-    m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))");
-    m_app->m_pDataAccess->Execute(
-        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)");
-    m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w'), ('3','x','w')");
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute(
+        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)"));
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w'), ('3','x','w')"));
     Command(cmd::kStatAwardsPetitionsPunishments, {[this](ui::Dialog& dialog) {
                 auto& d = static_cast<CDlgStatRecords&>(dialog);
                 EXPECT_EQ(Column(d.m_listUnits, 3), (std::vector<std::string>{"市纪委", "市监委", "合计"}));
