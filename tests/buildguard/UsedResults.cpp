@@ -1,6 +1,6 @@
 // Builds: the same calls as the dropping sources, their results used.
 #include "common/db/CDataAccess.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 bool DeleteAndLook(CDataAccess& db) {
     return db.Execute("delete from AD02");
