@@ -10,7 +10,7 @@
 #include "platform/sys/InstanceFolder.h"
 #include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
-#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/core/MessageBox.h"

@@ -11,7 +11,7 @@
 #include "common/text/CFuncString.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/sys/files/PrivateFolder.h"
-#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
 

@@ -4,7 +4,7 @@
 #include "platform/sys/files/FileBytes.h"
 #include "platform/sys/InstanceFolder.h"
 #include "platform/sys/files/PrivateFolder.h"
-#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ProgramFolderName.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "platform/sys/InstanceFolder.h"
 #include "platform/sys/files/ReplacementFile.h"
 #include "platform/sys/files/PrivateFolder.h"
-#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
 

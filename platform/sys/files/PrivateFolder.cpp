@@ -1,5 +1,5 @@
 #include "platform/sys/files/PrivateFolder.h"
-#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ProgramFolderName.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

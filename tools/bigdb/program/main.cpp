@@ -6,8 +6,7 @@
 // --scale F makes a copy of the same shape with every count multiplied by F (tests, quick trials).
 #include "platform/gdi/FontMap.h"
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/files/PrivateFolder.h"
-#include "platform/sys/ProgramFolderName.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "tools/bigdb/BigDatabase.h"
 
 #include <QGuiApplication>
