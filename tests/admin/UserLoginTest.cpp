@@ -77,8 +77,8 @@ TEST_F(UserLogin, AReportingUnitAndItsLegacyPasswordEncipheredOnce) {
 class RefusingChanges : public CDataAccess {
 public:
     explicit RefusingChanges(CDataAccess& db) : m_db(db) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_db.OpenRecordset(sql, rs); }
-    bool Execute(std::string) override {
+    bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_db.OpenRecordset(sql, rs); }
+    bool DoExecute(std::string) override {
         m_strError = "错误原因:磁盘已满";
         return false;
     }

@@ -18,10 +18,10 @@ protected:
         ado::RecordsetPtr rs = ado::Recordset::Create();
         ASSERT_TRUE(m_db.OpenRecordset("select * from AD02 where 1=0", rs)) << m_db.m_strError;
         ASSERT_TRUE(rs->AddNew());
-        rs->PutCollect("WID", wid);
-        rs->PutCollect("RID", rid);
-        rs->PutCollect("WJM", wjm);
-        rs->PutCollect("LX", kind);
+        EXPECT_TRUE(rs->PutCollect("WID", wid));
+        EXPECT_TRUE(rs->PutCollect("RID", rid));
+        EXPECT_TRUE(rs->PutCollect("WJM", wjm));
+        EXPECT_TRUE(rs->PutCollect("LX", kind));
         if (!document.empty()) {
             rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes(document.begin(), document.end())));
         }
@@ -31,8 +31,8 @@ protected:
         ado::RecordsetPtr rs = ado::Recordset::Create();
         ASSERT_TRUE(m_db.OpenRecordset("select * from AD03 where 1=0", rs)) << m_db.m_strError;
         ASSERT_TRUE(rs->AddNew());
-        rs->PutCollect("ID", id);
-        rs->PutCollect("WJM", name);
+        EXPECT_TRUE(rs->PutCollect("ID", id));
+        EXPECT_TRUE(rs->PutCollect("WJM", name));
         rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
         ASSERT_TRUE(rs->Update()) << rs->GetLastError().GetDescription();
     }
