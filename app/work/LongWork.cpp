@@ -169,8 +169,8 @@ public:
     [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Pass([&] { return m_channel.ExecuteBatch(statements); });
     }
-    [[nodiscard]] bool DoWriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
-        return Pass([&] { return m_channel.WriteBlob(std::move(spec), bytes); });
+    [[nodiscard]] bool DoWriteBlob(std::string blobTarget, const std::vector<std::uint8_t>* bytes) override {
+        return Pass([&] { return m_channel.WriteBlob(std::move(blobTarget), bytes); });
     }
     [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         // The channel sends the record as one request: there is nothing to hear of row by row.
