@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -376,14 +377,20 @@ int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages
     // The ratio leaves out what the program makes once, which no bare reader pays for; the clerk's wait for a
     // large record is held to its limit from the first open on.
     const bool met = large ? std::max(first, median) <= kLargeScannedTargetMs : median / bareMs <= kScannedTargetRatio;
+    // The memory target is the large record's: a small record's peak is mostly the program itself.
+    std::string memory = "peak memory " + std::to_string(std::lround(peak / (1 << 20))) + " MiB";
+    if (large) {
+        char judged[96];
+        std::snprintf(judged, sizeof judged, " (%.2f times the record, target under %.1f: %s)", peak / recordBytes,
+                      kScannedPeakTarget, peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED");
+        memory += judged;
+    }
     std::printf("Scanned record of %d pages (%.0f MiB) to page 1 painted with its picture, in a process of its own: "
                 "first open %.0f ms (%.1f times the bare read and decode), then %.0f-%.0f ms, median %.0f ms, %.1f "
-                "times (target %s: %s); peak memory %.0f MiB (%.2f times the record, target under %.1f: %s), %.0f "
-                "MiB above the program before it opened\n",
+                "times (target %s: %s); %s, %.0f MiB above the program before it opened\n",
                 pages, recordBytes / (1 << 20), first, first / bareMs, again.front(), again.back(), median,
                 median / bareMs, large ? "first and median at most 500 ms" : "median within 3 times",
-                met ? "met" : "MISSED", peak / (1 << 20), peak / recordBytes, kScannedPeakTarget,
-                !large || peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED", (peak - before) / (1 << 20));
+                met ? "met" : "MISSED", memory.c_str(), (peak - before) / (1 << 20));
     theApp.m_adoDatabase.Close();
     return 0;
 }

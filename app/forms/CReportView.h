@@ -143,6 +143,9 @@ public:
     // Stores a new scanned archive from the queued pictures without showing it; a failure's cause is
     // LastError(), for the caller's message.
     bool StoreScannedArchive();
+    // The same without a view: the record of the context is made from the queued pictures and stored on a
+    // worker with the program's database lent to it (the queue is emptied); a failure's cause in error.
+    static bool StoreScannedArchive(CVELMApp& app, std::string& error);
     // Makes a page of every queued picture, in order; none when one of them cannot be read (LastError says which).
     bool BuildScannedPages();
     bool BuildTemplateByTitle(const std::string& name);

@@ -574,21 +574,43 @@ bool CReportView::StoreScannedArchive() {
         return false;
     }
     StoringScope storing(m_bStoring);
-    MakeActive();
     m_strError.clear();
-    CArchiveContext& context = m_app.m_curArchive;
-    context.m_strWID = NewGuidString();
-    context.m_strNF.clear();
-    LongWork work(kSaving);
-    work.ShowAfter(kOpeningWindowDelay);
-    const bool stored = work.InSlices([&](ui::WorkMonitor& monitor) {
-        if (!BuildScannedPages()) {
-            return false;
-        }
-        monitor.Tick();
-        const auto bytes = forms::WriteDocumentBytes(m_pages, m_strError);
-        return bytes != nullptr && StoreRecord(forms::RecordDocument{bytes, {}}, false, &monitor);
-    });
+    const bool stored = StoreScannedArchive(m_app, m_strError);
     DeleteAllPages();
     return stored;
+}
+
+bool CReportView::StoreScannedArchive(CVELMApp& app, std::string& error) {
+    const std::vector<std::string> files = std::move(app.m_arrNewPageImages);
+    app.m_arrNewPageImages.clear();
+    CDataAccess* db = app.m_pDataAccess;
+    if (db == nullptr) {
+        error = kNoDatabase;
+        return false;
+    }
+    CArchiveContext& context = app.m_curArchive;
+    context.m_strWID = NewGuidString();
+    context.m_strNF.clear();
+    forms::ArchiveRecord record = archive::ContextRecord(context, app.m_strLoginUser);
+    const forms::WarningRules rules{app.m_tagYJCS.YJCS, app.m_tagYJCS.iQBCS};
+    const JpegOptions options = image::ApplicationJpegOptions();
+    int level = 0;
+    // Making the pages and storing them grow with the record: both run on a worker, the pages on helpers of
+    // its own, while the wait window keeps painting.
+    LongWork work(kSaving);
+    work.ShowAfter(kOpeningWindowDelay);
+    const forms::StoreOutcome outcome = work.OnDatabase(*db, [&](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return forms::StoreScannedRecord(lent, record, files, options, rules, level, &monitor);
+    });
+    if (outcome.Stored()) {
+        context.m_strYJID = record.yjid;
+        context.m_strFS = record.fs;
+        context.m_strNF = record.nf;
+    } else {
+        error = outcome.error;
+    }
+    if (app.m_hooks.evaluateWarnings) {
+        app.m_hooks.evaluateWarnings();
+    }
+    return outcome.Stored();
 }

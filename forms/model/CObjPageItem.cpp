@@ -91,19 +91,13 @@ void CObjPageItem::Serialize(FormArchive& ar) {
     }
 }
 
-std::optional<AttachmentFile> CObjPageItem::PendingImage() const {
+std::optional<AttachmentFile> CObjPageItem::PendingImage(const std::string& user) const {
     if (!m_pendingImage || m_imageId.empty()) {
         return std::nullopt;
     }
-    AttachmentFile file{m_secondId,
-                        m_imageId,
-                        m_pendingImageName,
-                        "",
-                        Session().UserName(),
-                        "",
-                        CFuncString::GetCurrentTimeString(false),
-                        "",
-                        m_pendingImage};
+    AttachmentFile file{
+        m_secondId, m_imageId,     m_pendingImageName, "", user, "", CFuncString::GetCurrentTimeString(false),
+        "",         m_pendingImage};
     return file;
 }
 

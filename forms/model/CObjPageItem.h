@@ -53,8 +53,8 @@ public:
     bool LoadBackgroundImage(const std::string& path);
     // The AD03 row that the pending picture goes into, with the record whose document holds the page:
     // the page has to be written first, which gives the picture its id. The picture stays pending until
-    // the record's store clears it; nothing when there is none.
-    std::optional<AttachmentFile> PendingImage() const;
+    // the record's store clears it; nothing when there is none. user: who stores the record.
+    std::optional<AttachmentFile> PendingImage(const std::string& user) const;
 
     // --- the picture of a picture page (PagePictures) ---
     // Whether the page can read its picture (again) by itself: a stored or a pending one.

@@ -108,6 +108,10 @@ QImage ScaleScreenPicture(const QImage& picture, int width, int height) {
     const bool nearlyItsSize = !picture.isNull() && width > 0 && height > 0 &&
                                std::abs(picture.width() - width) * kNearlyOwnSize <= picture.width() &&
                                std::abs(picture.height() - height) * kNearlyOwnSize <= picture.height();
+    if (nearlyItsSize && width <= picture.width() && height <= picture.height()) {
+        // Its middle, pixel for pixel: a copy of rows, where even the nearest-pixel scaling visits every pixel.
+        return picture.copy((picture.width() - width) / 2, (picture.height() - height) / 2, width, height);
+    }
     if (nearlyItsSize) {
         return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }

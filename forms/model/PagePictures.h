@@ -33,7 +33,7 @@ QImage DecodePagePicture(const std::uint8_t* data, std::size_t size, std::string
 // The picture stretched smoothly to the size, as the halftone drawing gives it (any thread).
 QImage ScalePagePicture(const QImage& picture, int width, int height);
 // The same for the screen, where a size within a hundredth of the picture's own is shown by taking its
-// pixels as they are.
+// pixels as they are: a smaller one is the picture's middle.
 QImage ScaleScreenPicture(const QImage& picture, int width, int height);
 
 // The page picture of a picture file: the file read and decoded once, stretched to the page once and

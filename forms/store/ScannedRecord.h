@@ -1,6 +1,8 @@
 #pragma once
 
 #include "forms/document/FormDocument.h"
+#include "forms/store/ArchiveStore.h"
+#include "forms/store/WarningLinkage.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,5 +29,14 @@ bool BuildScannedPages(const std::vector<std::string>& files, const JpegOptions&
 // The form document of the pages as the bytes a record stores (the items' store steps run as they are
 // written); null with the error when it cannot be written.
 std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(FormDocument::PageList& pages, std::string& error);
+
+// Stores a new scanned record from its page files, in order: the pages are made, the document is written to
+// bytes, and the row (record, its wcrc and zt set here) goes in with the pictures and the warning marks its
+// kind sets, as one record. A page that cannot be made stores nothing (FileUnreadable, the page named). No
+// page is held once it returns. level: the record's warning level, raised by the rules. Safe on a worker
+// thread with the database lent to it: nothing of a view or the session is asked.
+StoreOutcome StoreScannedRecord(CDataAccess& db, ArchiveRecord& record, const std::vector<std::string>& files,
+                                const JpegOptions& options, const WarningRules& rules, int& level,
+                                ui::WorkMonitor* monitor = nullptr);
 
 } // namespace forms

@@ -124,4 +124,35 @@ TEST_F(PagePicturesTest, ThePagesOfOnePaintStayWhateverTheyCost) {
     EXPECT_EQ(PagePictures::HeldPages(), 1u);
 }
 
+TEST(ScreenPicture, ASizeNearlyThePicturesOwnKeepsItsPixelsAndOthersAreSmoothed) {
+    // Every pixel different from its neighbours, so a shifted, skipped or averaged one shows.
+    QImage picture(827, 1169, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            picture.setPixel(x, y, qRgb(x % 256, y % 256, (x * 7 + y * 13) % 256));
+        }
+    }
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        QPoint origin; // where the picture's pixel (0, 0) of the result comes from; none: averaged
+        bool own;
+    };
+    for (const Case& c :
+         {Case{"zoom 1: its middle", 825, 1167, {1, 1}, true}, Case{"its own size", 827, 1169, {0, 0}, true},
+          Case{"a pixel larger: no black edge", 829, 1171, {0, 0}, false},
+          Case{"half the size", 413, 584, {0, 0}, false}}) {
+        SCOPED_TRACE(c.name);
+        const QImage shown = forms::ScaleScreenPicture(picture, c.width, c.height);
+        ASSERT_EQ(shown.size(), QSize(c.width, c.height));
+        if (c.own) {
+            for (const QPoint at : {QPoint(0, 0), QPoint(400, 600), QPoint(c.width - 1, c.height - 1)}) {
+                EXPECT_EQ(shown.pixel(at), picture.pixel(at + c.origin)) << at.x() << "," << at.y();
+            }
+        }
+        EXPECT_NE(qGray(shown.pixel(c.width - 1, c.height - 1)), 0) << "the edge is the picture's";
+    }
+}
+
 } // namespace

@@ -81,7 +81,7 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     const forms::PictureBytes jpeg = std::make_shared<const std::vector<std::uint8_t>>(3, 0xFF);
     page.m_pendingImage = jpeg;
     page.m_pendingImageName = "scan 1.jpg";
-    EXPECT_FALSE(page.PendingImage()); // no id before the page is written
+    EXPECT_FALSE(page.PendingImage("admin")); // no id before the page is written
     FormArchive ar;
     page.Serialize(ar);
     EXPECT_EQ(page.m_imageId.size(), 36u);
@@ -89,12 +89,13 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     // Nothing is stored on its own: the picture goes in with the record's row.
     EXPECT_TRUE(seam.Shown().empty());
     EXPECT_EQ(page.m_pendingImage, jpeg);
-    const std::optional<forms::AttachmentFile> picture = page.PendingImage();
+    // Stored by the user the record's store names, whoever the session says is logged in.
+    const std::optional<forms::AttachmentFile> picture = page.PendingImage("王会计");
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->parentId, page.m_secondId);
     EXPECT_EQ(picture->fileId, page.m_imageId);
     EXPECT_EQ(picture->fileName, "scan 1.jpg");
-    EXPECT_EQ(picture->creator, "admin");
+    EXPECT_EQ(picture->creator, "王会计");
     EXPECT_EQ(picture->date, CFuncString::GetCurrentTimeString(false));
     EXPECT_EQ(picture->bytes, jpeg); // stored from memory: no file was written
     EXPECT_EQ(picture->localPath, "");
@@ -105,7 +106,7 @@ TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     page.Serialize(again);
     EXPECT_EQ(page.m_imageId, id);
     page.m_pendingImage.reset();
-    EXPECT_FALSE(page.PendingImage());
+    EXPECT_FALSE(page.PendingImage("admin"));
 }
 
 TEST(PagePicture, PictureIsReadByItsIdWhenItIsNeededAndAMissingOneIsReportedOnce) {

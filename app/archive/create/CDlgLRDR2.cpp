@@ -173,15 +173,9 @@ void CDlgLRDR2::OnDirectSave() {
         return;
     }
     const std::string formName = m_app.m_curArchive.m_strWJM;
-    bool stored = false;
+    // The record goes from its page files to the store without a view: nothing of it is shown here.
     std::string cause;
-    {
-        CReportView view(m_app, nullptr);
-        view.OnInitialUpdate();
-        stored = view.StoreScannedArchive();
-        cause = view.LastError();
-    }
-    m_app.m_arrNewPageImages.clear();
+    const bool stored = CReportView::StoreScannedArchive(m_app, cause);
     if (!stored) {
         ui::MessageBox("'" + formName + "' 档案保存失败！" + (cause.empty() ? "" : "\r\n" + cause), "提示",
                        ui::MB_OK | ui::MB_ICONERROR);

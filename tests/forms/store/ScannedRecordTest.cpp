@@ -94,25 +94,28 @@ TEST_F(ScannedRecord, StoredFromMemoryItIsTheRecordTodaysRoadStoredFromWorkingFi
         MakePicture("sheet.jpg", 827, 1169, "JPG"), // already of the page's size
         MakePicture("photo.png", 900, 700, "PNG"),  // not a JPEG
     };
-    FormDocument::PageList pages;
-    std::string error;
-    ASSERT_TRUE(forms::BuildScannedPages(files, options, pages, error)) << error;
-    ASSERT_EQ(pages.size(), files.size());
-    const auto document = forms::WriteDocumentBytes(pages, error);
-    ASSERT_TRUE(document) << error;
     forms::ArchiveRecord record;
     record.rid = "P1";
     record.wjm = "01.纸质档案";
     record.lx = "1";
     record.wid = "W1";
+    record.lrr = "王会计";
     int level = 0;
-    bool repaint = false;
-    ASSERT_TRUE(forms::StoreFormRecord(m_db, record, {document, {}}, pages, {}, level, repaint).Stored());
+    const forms::StoreOutcome outcome = forms::StoreScannedRecord(m_db, record, files, options, {}, level);
+    ASSERT_TRUE(outcome.Stored()) << outcome.error;
+    // The pages as the record holds them: their picture ids name the pictures stored.
+    FormDocument::PageList pages;
+    std::string error;
+    ASSERT_TRUE(FormDocument::Read(Blob("select sj from ad02 where wid='W1'"), pages, error)) << error;
+    ASSERT_EQ(pages.size(), files.size());
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
         EXPECT_EQ(Blob("select sj from ad03 where id='" + pages[i]->m_imageId + "'"),
                   PictureOfTodaysRoad(files[i], options));
+        // Its row names its page and the one who stored the record.
+        EXPECT_EQ(Value("select pid || '/' || lrr from ad03 where id='" + pages[i]->m_imageId + "'"),
+                  pages[i]->m_secondId + "/王会计");
     }
     // Today's road wrote the pages it made from the same files; a page holds only what its record says.
     FormDocument::PageList todays;
@@ -132,9 +135,20 @@ TEST_F(ScannedRecord, StoredFromMemoryItIsTheRecordTodaysRoadStoredFromWorkingFi
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(Value("select wcrc from ad02 where wid='W1'"), GetCrc32String(stored.data(), stored.size()));
     EXPECT_EQ(Value("select count(*) from ad03 where wid='W1'"), "3");
-    for (const auto& page : pages) {
-        EXPECT_FALSE(page->m_pendingImage) << "nothing of the stored pages is pending";
-    }
+}
+
+TEST_F(ScannedRecord, APageThatCannotBeMadeStoresNothingAndIsNamed) {
+    const std::string good = MakePicture("good.jpg", 200, 280, "JPG");
+    forms::ArchiveRecord record;
+    record.rid = "P1";
+    record.wid = "W1";
+    int level = 0;
+    const forms::StoreOutcome outcome =
+        forms::StoreScannedRecord(m_db, record, {good, m_dir.File("gone.jpg")}, JpegOptions(), {}, level);
+    EXPECT_EQ(outcome.failure, forms::StoreFailure::FileUnreadable);
+    EXPECT_EQ(outcome.error, "第2页图象读取失败：" + m_dir.File("gone.jpg"));
+    EXPECT_EQ(Value("select count(*) from ad02"), "0");
+    EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
 
 } // namespace

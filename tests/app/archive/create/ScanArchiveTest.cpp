@@ -4,7 +4,12 @@
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
+#include "app/forms/CReportView.h"
 #include "platform/scan/Scanner.h"
+
+#include <QApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -162,6 +167,15 @@ TEST_F(ScanArchive, ADirectSaveWithAPageThatCannotBeReadStoresNothingAndNamesThe
 }
 
 TEST_F(ScanArchive, TheFormStoredIsTheOneTheListShowsThoughTheFormsChangedSinceItWasFilled) {
+    // The direct save stores the record without a form view: none is made beside the test's own while it stores.
+    const auto formViews = [] {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::count_if(widgets.begin(), widgets.end(),
+                             [](QWidget* widget) { return dynamic_cast<CReportView*>(widget) != nullptr; });
+    };
+    const auto viewsBefore = formViews();
+    auto viewsWhileStoring = viewsBefore + 1;
+    m_app.m_hooks.evaluateWarnings = [&] { viewsWhileStoring = formViews(); };
     m_dialogs.QueueScript([&](ui::Dialog& dialog) {
         auto& d = dynamic_cast<CDlgLRDR2&>(dialog);
         d.m_listForms.SetCurSel(1);
@@ -174,6 +188,7 @@ TEST_F(ScanArchive, TheFormStoredIsTheOneTheListShowsThoughTheFormsChangedSinceI
     });
     RunNewArchiveDialog(kArchiveScan, m_app);
     EXPECT_EQ(Row("select wjm,tid from ad02 where lx=1"), (std::vector<std::string>{"02.纸质档案乙", "S2"}));
+    EXPECT_EQ(viewsWhileStoring, viewsBefore);
 }
 
 TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
