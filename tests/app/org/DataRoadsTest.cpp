@@ -4,6 +4,7 @@
 #include "tests/app/org/OrgDialogsSupport.h"
 
 #include "app/login/LoginTemplates.h"
+#include "app/controls/CCheckHeaderCtrl.h"
 #include "app/org/CDlgBatchDelete.h"
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/OrgTreeWidgets.h"
@@ -94,6 +95,24 @@ TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(Count("select count(*) from ad01 where lx=1"), 0);
     EXPECT_EQ(ChildNames("d1"), std::vector<std::string>{});
+}
+
+// An organisation's database lists thousands of persons below the deputy-section grades, each row checked.
+TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
+    constexpr int kPersons = 3000;
+    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
+    for (int i = 1; i <= kPersons; ++i) {
+        rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
+    }
+    Start(rows);
+    apptest::StallCheck stalls;
+    Command(cmd::kBatchDeleteJunior, {Password, [&](ui::Dialog& d) {
+                                          auto& del = static_cast<CDlgBatchDelete&>(d);
+                                          EXPECT_EQ(del.m_list.GetItemCount(), kPersons);
+                                          EXPECT_EQ(del.m_list.GetCheckHeader()->GetColumnImage(), 2);
+                                          Press(d, ui::IDCANCEL);
+                                      }});
+    EXPECT_TRUE(stalls.NoStall());
 }
 
 // A unit or person stored from the form waits for the disk to take the row (on a busy disk, seconds).
