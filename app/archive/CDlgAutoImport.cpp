@@ -5,6 +5,7 @@
 #include "app/controls/TreeHelpers.h"
 #include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
+#include "app/work/LongWork.h"
 #include "forms/store/ArchiveStore.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr gdi::COLORREF kBlue = gdi::RGB(0, 0, 255);
 constexpr gdi::COLORREF kRed = gdi::RGB(255, 0, 0);
+constexpr const char* kImporting = "正在导入，请稍候...";
 
 } // namespace
 
@@ -84,8 +86,12 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
             ui::MessageBox("数据库没有打开", "提示", ui::MB_ICONERROR);
             return false;
         }
-        const forms::StoreOutcome outcome = forms::StoreArchiveRow(
-            *m_app.m_pDataAccess, archive::DocumentArchiveRecord(document, m_app.m_strLoginUser), document.path);
+        // The document's whole file goes in with its row, and the commit waits for the disk: on a worker.
+        const forms::ArchiveRecord record = archive::DocumentArchiveRecord(document, m_app.m_strLoginUser);
+        const forms::StoreOutcome outcome =
+            LongWork(kImporting).OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
+                return forms::StoreArchiveRow(db, record, document.path);
+            });
         if (!outcome.Stored()) {
             ui::MessageBox(outcome.error, "提示", ui::MB_ICONERROR);
         }
@@ -123,7 +129,7 @@ void CDlgAutoImport::OnStartImport() {
     {
         const SelectionHandlingOff off(menu);
         admin::RunDataWorkInSlices(
-            "正在导入，请稍候...", m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
+            kImporting, m_progress, {&m_btnCancel}, [&](const admin::ProgressCallback& progress) {
                 archive::AutoImportHooks hooks = Hooks();
                 hooks.progress = progress;
                 result = m_bFolderMode && m_app.m_pDataAccess != nullptr

@@ -76,6 +76,11 @@ bool CCheckListCtrl::InitCheckHeader() {
     m_pHeader->SetImageList(std::move(images));
     m_pHeader->SetColumnImage(kUnchecked);
     setItemDelegate(new CheckImageDelegate(this));
+    // Rows filled and checked before: one look over them. A list filled with checked rows after this looks the
+    // list over for every row it checks.
+    if (GetItemCount() > 0) {
+        OnStateImageChanged(-1);
+    }
     return true;
 }
 

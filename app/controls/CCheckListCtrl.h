@@ -18,8 +18,8 @@ public:
     explicit CCheckListCtrl(QWidget* parent = nullptr);
     ~CCheckListCtrl() override;
 
-    // Once per control: puts the check header in place with its images, column 0 showing image 1;
-    // later calls do nothing. Always answers true.
+    // Once per control: puts the check header in place with its images, column 0 showing image 1 (image 2 when
+    // the list holds rows and every one is checked); later calls do nothing. Always answers true.
     bool InitCheckHeader();
     std::string GetItemString(int row, int column) const;
     CCheckHeaderCtrl* GetCheckHeader() const { return m_pHeader; }

@@ -535,7 +535,8 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui
     return StoreRecord(forms::RecordDocument{nullptr, path}, showCause, monitor);
 }
 
-bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor) {
+// The save's own monitor is not ticked: the store runs on a worker under a monitor of its own.
+bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor*) {
     CArchiveContext& context = m_app.m_curArchive;
     CDataAccess* db = m_app.m_pDataAccess;
     if (db == nullptr) {
@@ -547,9 +548,16 @@ bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCa
     const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
     int level = m_nWarningLevel;
     bool repaint = false;
+    // The store reads the document and its files and ends in the database's commit, which waits for the disk:
+    // on a worker, with the program's connection lent to it. The pages stay with the window thread.
+    forms::RecordExtras extras;
+    forms::CollectRecordFiles(m_pages, record.lrr, extras);
     const forms::StoreOutcome outcome =
-        forms::StoreFormRecord(*db, record, document, m_pages, rules, level, repaint, monitor);
+        LongWork(kSaving).OnDatabase(*db, [&](ui::WorkMonitor& storing, CDataAccess& lent) {
+            return forms::StoreRecordRow(lent, record, document, std::move(extras), rules, level, repaint, &storing);
+        });
     if (outcome.Stored()) {
+        forms::MarkRecordFilesStored(m_pages);
         m_nWarningLevel = level;
         context.m_strYJID = record.yjid;
         context.m_strFS = record.fs;

@@ -34,7 +34,6 @@ bool CDlgBatchDelete::OnInitDialog() {
     SubclassDlgItem(kInvert, &m_btnInvert);
     SubclassDlgItem(kRange, &m_btnRange);
     m_list.SetExtendedStyle(ui::LVS_EX_FULLROWSELECT | ui::LVS_EX_CHECKBOXES | ui::LVS_EX_GRIDLINES);
-    m_list.InitCheckHeader();
     const std::pair<const char*, int> columns[] = {{"", 22},         {"序号", 40}, {"单位", 240}, {"姓名", 75},
                                                    {"职级", 90},     {"年龄", 40}, {"学历", 85},  {"政治面貌", 80},
                                                    {"在职情况", 70}, {"", 0}};
@@ -63,6 +62,9 @@ bool CDlgBatchDelete::OnInitDialog() {
             m_list.SetCheck(row, true);
         }
     }
+    // After the rows: the header then looks the list over once, not once for every row checked (tens of thousands
+    // of persons below the grades in an organisation's database).
+    m_list.InitCheckHeader();
     OnCommandId(kDelete, [this] { OnDelete(); });
     OnCommandId(kAll, [this] {
         std::vector<bool> checks = Checks();

@@ -17,6 +17,14 @@
 
 #include <ctime>
 #include <optional>
+#include <thread>
+
+namespace {
+
+// From this many records on, freeing them takes the window thread noticeably long.
+constexpr std::size_t kNodesFreedAside = 1000;
+
+} // namespace
 
 void CDlgMenu::LoadNodes() {
     FreeNodes();
@@ -40,8 +48,15 @@ void CDlgMenu::LoadNodes() {
 }
 
 void CDlgMenu::FreeNodes() {
+    std::vector<std::unique_ptr<OrgNode>> nodes = std::move(m_arrNodes);
+    std::vector<std::unique_ptr<OrgNode>> loaded = std::move(m_arrLoaded);
     m_arrNodes.clear();
     m_arrLoaded.clear();
+    // The records of an organisation of tens of thousands take the heap a good part of a second to take back:
+    // a thread of their own frees them. Nothing else refers to them once the tree's items are gone.
+    if (nodes.size() + loaded.size() >= kNodesFreedAside) {
+        std::thread([nodes = std::move(nodes), loaded = std::move(loaded)] {}).detach();
+    }
 }
 
 void CDlgMenu::ClearTree() {

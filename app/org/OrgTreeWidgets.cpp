@@ -70,23 +70,31 @@ std::vector<std::unique_ptr<OrgNode>> FillTree(QTreeWidget* tree, std::vector<st
                                                bool reportClient, const std::string& reportUnitId,
                                                const std::vector<QIcon>& icons, int (*image)(const OrgNode&, bool)) {
     std::vector<std::unique_ptr<OrgNode>> placed;
-    const std::vector<OrgTreePlacement> placements =
-        OrgTreeArranger::Arrange(records, placed, OrgTreeRoots{reportClient, reportUnitId});
-    for (const OrgTreePlacement& p : placements) {
-        auto* item = new QTreeWidgetItem;
-        item->setText(0, QString::fromStdString(p.node->MC));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p.node)));
-        const int index = image(*p.node, p.parent == nullptr);
-        if (index >= 0 && index < static_cast<int>(icons.size())) {
-            item->setIcon(0, icons[static_cast<std::size_t>(index)]);
+    QList<QTreeWidgetItem*> tops;
+    // Placing the records and making their items grow with the organisation: on a worker, which touches nothing
+    // of the tree control. The items are joined while they stand outside the tree, then handed to it at once.
+    LongWork work(kReading);
+    work.ShowAfter(kReadingWindowDelay);
+    work.OnWorker([&](ui::WorkMonitor&) {
+        const std::vector<OrgTreePlacement> placements =
+            OrgTreeArranger::Arrange(records, placed, OrgTreeRoots{reportClient, reportUnitId});
+        for (const OrgTreePlacement& p : placements) {
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, QString::fromStdString(p.node->MC));
+            item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p.node)));
+            const int index = image(*p.node, p.parent == nullptr);
+            if (index >= 0 && index < static_cast<int>(icons.size())) {
+                item->setIcon(0, icons[static_cast<std::size_t>(index)]);
+            }
+            p.node->item = item;
+            if (p.parent == nullptr) {
+                tops.append(item);
+            } else {
+                p.parent->item->addChild(item);
+            }
         }
-        p.node->item = item;
-        if (p.parent == nullptr) {
-            tree->addTopLevelItem(item);
-        } else {
-            p.parent->item->addChild(item);
-        }
-    }
+    });
+    tree->addTopLevelItems(tops);
     std::vector<std::unique_ptr<OrgNode>> left = std::move(records);
     records = std::move(placed);
     return left;

@@ -24,17 +24,22 @@ void MarkRecordFilesStored(FormDocument::PageList& pages) {
     }
 }
 
-StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document,
-                             FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
-                             ui::WorkMonitor* monitor) {
-    RecordExtras extras;
-    CollectRecordFiles(pages, record.lrr, extras);
+StoreOutcome StoreRecordRow(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document, RecordExtras extras,
+                            const WarningRules& rules, int& level, bool& repaint, ui::WorkMonitor* monitor) {
     repaint = ApplyStoreWarnings(db, rules, record, level, extras.statements);
     record.zt = std::to_string(level);
     if (monitor != nullptr) {
         monitor->Tick();
     }
-    StoreOutcome outcome = StoreArchiveRow(db, record, document, extras, monitor);
+    return StoreArchiveRow(db, record, document, extras, monitor);
+}
+
+StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document,
+                             FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
+                             ui::WorkMonitor* monitor) {
+    RecordExtras extras;
+    CollectRecordFiles(pages, record.lrr, extras);
+    StoreOutcome outcome = StoreRecordRow(db, record, document, std::move(extras), rules, level, repaint, monitor);
     if (outcome.Stored()) {
         MarkRecordFilesStored(pages);
     }

@@ -14,6 +14,11 @@ void CollectRecordFiles(const FormDocument::PageList& pages, const std::string& 
 // After the record is stored: nothing of the pages is pending any more.
 void MarkRecordFilesStored(FormDocument::PageList& pages);
 
+// The database's part of StoreFormRecord, for a caller that runs it away from the pages (on a worker): the
+// warning marks and the row with the extras collected from the pages. The pages are told once it is stored.
+StoreOutcome StoreRecordRow(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document, RecordExtras extras,
+                            const WarningRules& rules, int& level, bool& repaint, ui::WorkMonitor* monitor = nullptr);
+
 // Stores the record of the pages with its document: the files the pages hold pending and the warning marks its
 // kind sets on the person's other records go in with its row, and once it is stored nothing of the pages is
 // pending. level: the record's warning level, raised by the rules (zt is written from it); repaint: whether the

@@ -1,5 +1,6 @@
 #include "platform/office/DocumentConverter.h"
 
+#include "platform/office/PackageText.h"
 #include "platform/sys/ChildProcess.h"
 #include "platform/sys/files/FileBytes.h"
 #include "platform/sys/InstanceFolder.h"
@@ -183,7 +184,9 @@ bool ConvertDocument(const std::string& input, const std::string& outputFolder, 
         outputs.push_back(std::move(path));
     }
     if (outputs.empty()) {
-        error = "文档转换失败";
+        // The office program ends well also when it could not load the file: what it said is the reason.
+        const std::string reason = QString::fromStdString(said).trimmed().toStdString();
+        error = reason.empty() ? std::string("文档转换失败") : "文档转换失败：" + reason;
         return false;
     }
     return true;
@@ -218,6 +221,13 @@ std::string JoinCsvCells(const std::string& csv) {
 
 bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error) {
     text.clear();
+    // A package's text is in its own XML: starting the office program for it takes seconds, up to its time
+    // limit on a busy machine. A package that cannot be read is left to the office program, which reads more.
+    if (ReadPackageText(input, spreadsheet, text, error) == PackageTextOutcome::Read) {
+        return true;
+    }
+    text.clear();
+    error.clear();
     // In this program's own working folder: it goes with the program, or with the next start after a kill.
     const std::string root = sys::InstanceFolder(sys::kProgramFolderName);
     if (root.empty()) {

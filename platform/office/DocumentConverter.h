@@ -19,7 +19,8 @@ inline constexpr std::chrono::seconds kConversionLimit{60};
                                    std::vector<std::string>& outputs, std::string& error);
 
 // The text of a document (Word: its text; Excel: every sheet's cells as displayed, row by row, joined
-// without separators); false with the reason when it cannot be converted.
+// without separators): read from a .docx or .xlsx package itself, from other documents by the office program;
+// false with the reason when it cannot be converted.
 [[nodiscard]] bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text,
                                        std::string& error);
 

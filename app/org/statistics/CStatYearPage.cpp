@@ -36,9 +36,10 @@ void CStatYearPage::Refresh() {
     FillDetail();
 }
 
-std::vector<stats::CatalogueEntry> CStatYearPage::Catalogue() const {
+std::vector<stats::CatalogueEntry> CStatYearPage::Catalogue() {
     CVELMApp& app = App();
-    app.LoadTemplateCatalog(false);
+    // Read from the database the first time, on a worker as the page's counts are.
+    Read([&app](CDataAccess& db) { app.m_templateCatalog.LoadTemplateCatalog(db, app.m_iAppType, false); });
     std::vector<stats::CatalogueEntry> entries;
     for (const auto* list : {&app.m_templateCatalog.m_arrMainVolume, &app.m_templateCatalog.m_arrForms}) {
         for (const TemplateEntry& entry : *list) {

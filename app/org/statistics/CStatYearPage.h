@@ -25,7 +25,7 @@ public:
 protected:
     bool OnInitDialog() override;
     // The catalogue (main volume, then the edition's forms), loaded when it is not yet.
-    std::vector<stats::CatalogueEntry> Catalogue() const;
+    std::vector<stats::CatalogueEntry> Catalogue();
     // The template id of the selected template row, or none.
     std::optional<std::string> SelectedTemplate(int idColumn) const;
 };

@@ -143,8 +143,11 @@ bool OfficeViewer::Open(const std::string& path, bool readOnly) {
         WatchWorkingCopy();
     }
     if (!Refresh()) {
-        ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path), "提示",
-                       ui::MB_OK | ui::MB_ICONWARNING);
+        // Which failure it was (a missing office program, its time limit, a damaged file) tells the clerk
+        // whether opening it again can help.
+        ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path) +
+                           (m_strError.empty() ? std::string() : "\r\n" + m_strError),
+                       "提示", ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
     return true;
@@ -213,12 +216,20 @@ bool OfficeViewer::ShowWorkingCopy() {
         }
         std::filesystem::remove(snapshot, ec);
     });
+    m_strError = error;
     if (shownPdf.empty()) {
         m_pages->CloseFile();
+        if (m_strError.empty()) {
+            m_strError = "文档的工作副本无法复制";
+        }
         return false;
     }
     m_strShownPdf = shownPdf;
-    return m_pages->Load(m_strShownPdf, {}, error);
+    if (!m_pages->Load(m_strShownPdf, {}, m_strError)) {
+        return false;
+    }
+    m_strError.clear();
+    return true;
 }
 
 void OfficeViewer::SetCacheFolder(const std::string& folder) {

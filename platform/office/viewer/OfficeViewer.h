@@ -35,8 +35,8 @@ public:
     explicit OfficeViewer(ui::WorkRunner& runner, QWidget* parent = nullptr);
     ~OfficeViewer() override;
 
-    // Takes the working copy and shows it; a file that cannot be converted shows kConversionFailed and
-    // its name, and stays open (Save still writes it). False when no working copy could be taken or the
+    // Takes the working copy and shows it; a file that cannot be converted shows kConversionFailed, its
+    // name and why it failed, and stays open (Save still writes it). False when no working copy could be taken or the
     // file could not be shown.
     [[nodiscard]] bool Open(const std::string& path, bool readOnly);
     // Writes the working copy to the path (atomically); false while the office program holds the copy
@@ -90,6 +90,7 @@ private:
     std::string m_strFolder;
     std::string m_strWorkingCopy;
     std::string m_strShownPdf;
+    std::string m_strError; // why the working copy was not shown last
     long long m_shownStamp = 0;
     bool m_bReadOnly = true;
     bool m_bRefreshing = false;

@@ -12,6 +12,8 @@
 #include "app/org/CDlgMenu.h"
 #include "common/text/CFuncString.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,6 +113,29 @@ TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSel
     });
     Frame()->OnDropFiles({P("drop/科室A/王五/述职.docx"), P("drop/科室A")});
     EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), "2");
+}
+
+// Each document goes to the store whole, and the store's commit waits for the disk: on a worker.
+TEST_F(ArchiveFileDialogs, DroppedDocumentsAreStoredOnAWorker) {
+    Touch("drop/述职.docx");
+    Touch("drop/审计.pdf");
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, std::chrono::milliseconds(0), "no statement holds this");
+    slow.recordDelay = apptest::StallCheck::kHeavyStep;
+    m_app->m_pDataAccess = &slow;
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    Tree().SelectNodeById("p1");
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        boxes.QueueAnswer(ui::IDYES);
+        dialog.OnCommand(IDC_START_IMPORT);
+    });
+    apptest::StallCheck stalls;
+    Frame()->OnDropFiles({P("drop/述职.docx"), P("drop/审计.pdf")});
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
+    EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！");
+    EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), "3");
 }
 
 TEST_F(ArchiveFileDialogs, NodesAddedOneAfterAnotherLeaveOnlyTheLastSelected) {

@@ -4,11 +4,18 @@
 #include "tests/app/org/OrgDialogsSupport.h"
 
 #include "app/login/LoginTemplates.h"
+#include "app/controls/CCheckHeaderCtrl.h"
 #include "app/org/CDlgBatchDelete.h"
 #include "app/org/CDlgSortOrder.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "app/org/TreeImport.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
+
+#include <QTreeWidget>
+
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -42,6 +49,12 @@ protected:
     CDataAccess* m_real = nullptr;
     std::unique_ptr<SlowDataAccess> m_slow;
 };
+
+// An image chosen as slowly as placing and making the items of tens of thousands of records takes.
+int SlowImage(const OrgNode&, bool) {
+    std::this_thread::sleep_for(kSlowStep / 2);
+    return 0;
+}
 
 TEST_F(DataRoads, DeletingAUnitRunsBehindTheWindowOnAWorker) {
     StartWithTree();
@@ -82,6 +95,24 @@ TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(Count("select count(*) from ad01 where lx=1"), 0);
     EXPECT_EQ(ChildNames("d1"), std::vector<std::string>{});
+}
+
+// An organisation's database lists thousands of persons below the deputy-section grades, each row checked.
+TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
+    constexpr int kPersons = 3000;
+    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
+    for (int i = 1; i <= kPersons; ++i) {
+        rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
+    }
+    Start(rows);
+    apptest::StallCheck stalls;
+    Command(cmd::kBatchDeleteJunior, {Password, [&](ui::Dialog& d) {
+                                          auto& del = static_cast<CDlgBatchDelete&>(d);
+                                          EXPECT_EQ(del.m_list.GetItemCount(), kPersons);
+                                          EXPECT_EQ(del.m_list.GetCheckHeader()->GetColumnImage(), 2);
+                                          Press(d, ui::IDCANCEL);
+                                      }});
+    EXPECT_TRUE(stalls.NoStall());
 }
 
 // A unit or person stored from the form waits for the disk to take the row (on a busy disk, seconds).
@@ -200,6 +231,30 @@ TEST_F(DataRoads, TheOrderingDialogReadsItsTreeOnAWorker) {
                 Press(d, ui::IDCANCEL);
             }});
     EXPECT_TRUE(stalls.NoStall());
+}
+
+// The ordering and unit-choice dialogs fill their trees from every record of the organisation.
+TEST_F(DataRoads, TheDialogsTreesMakeTheirItemsOnAWorker) {
+    StartWithTree();
+    std::vector<std::unique_ptr<OrgNode>> records;
+    for (const auto& [id, name, parent] :
+         {std::tuple{"u1", "市纪委", ""}, {"p1", "张三", "u1"}, {"p2", "李四", "u1"}, {"x1", "无主", "gone"}}) {
+        auto node = std::make_unique<OrgNode>();
+        node->ID = id;
+        node->MC = name;
+        node->PID = parent;
+        records.push_back(std::move(node));
+    }
+    QTreeWidget tree;
+    apptest::StallCheck stalls;
+    const std::vector<std::unique_ptr<OrgNode>> left = orgwidgets::FillTree(&tree, records, false, {}, {}, &SlowImage);
+    EXPECT_TRUE(stalls.NoStall());
+    ASSERT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(orgwidgets::NodeOf(tree.topLevelItem(0)->child(1))->MC, "李四");
+    EXPECT_EQ(records.size(), 3u);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]->ID, "x1");
 }
 
 } // namespace

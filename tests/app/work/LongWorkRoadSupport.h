@@ -92,6 +92,10 @@ public:
         const bool slowed = Slowed(m_only, sql);
         return Answer(m_inner.Execute(std::move(sql)), slowed);
     }
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override {
+        std::this_thread::sleep_for(recordDelay);
+        return Answer(m_inner.WriteRecord(rows, monitor), false);
+    }
     bool IsRemote() const override { return m_inner.IsRemote(); }
     void LendTo(std::thread::id thread) override { m_inner.LendTo(thread); }
     std::string QueryValue(std::string sql) override {
@@ -102,6 +106,8 @@ public:
     }
 
     int requests = 0; // counted on whichever thread asks; read once the work is over
+    // How long a record's write (its transaction and the commit that waits for the disk) takes on top.
+    std::chrono::milliseconds recordDelay{0};
     // Called after each slowed request has taken its time, on the thread that asked.
     std::function<void()> answered;
 
@@ -152,8 +158,15 @@ public:
     }
 
     int requests = 0; // counted on whichever thread asks; read once the work is over
+    // How long a record's write (its transaction and the commit that waits for the disk) takes on top.
+    std::chrono::milliseconds recordDelay{0};
 
 protected:
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override {
+        ++requests;
+        std::this_thread::sleep_for(recordDelay);
+        return CAdoDatabase::DoWriteRecord(rows, monitor);
+    }
     [[nodiscard]] bool ExecuteBatchReporting(const std::vector<std::string>& statements,
                                              ui::WorkMonitor* monitor) override {
         Wait(AnySlowed(m_only, statements));

@@ -1,6 +1,7 @@
 #include "platform/office/DocumentConverter.h"
 #include "platform/sys/InstanceFolder.h"
 #include "tests/platform/ado/AdoTestSupport.h"
+#include "tests/platform/office/TestWorkbook.h"
 #include "tests/platform/sys/ProcessEnd.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,59 @@ TEST(DocumentConverter, TextIsExportedIntoTheProgramsWorkingFolder) {
     ASSERT_FALSE(working.empty());
     EXPECT_EQ(folder.rfind(working + "text-", 0), 0u) << folder;
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// A Word or Excel package's text is read from its own XML: the office program, which takes seconds to start and
+// on a busy machine can run to its limit, is started only for what the package reader cannot read.
+TEST(DocumentConverter, APackagesTextIsReadWithoutTheOfficeProgram) {
+    adotest::TempDir dir;
+    const std::string program = dir.File("office.sh");
+    const std::string ran = dir.File("ran");
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << ran << "'\nexit 1\n";
+    ::chmod(program.c_str(), 0700);
+    office::SetConverterProgram(program);
+    office::SetProfileFolder(dir.File("profile"));
+    const std::string w = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const testbook::Parts word{
+        {"word/document.xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document xmlns:w=\"" + w +
+             "\"><w:body><w:p><w:r><w:t>述职报告</w:t></w:r><w:r><w:tab/><w:t xml:space=\"preserve\">二〇一三 </w:t>"
+             "</w:r><w:del><w:r><w:delText>删去的</w:delText></w:r></w:del></w:p><w:p><w:r><w:instrText>PAGE</"
+             "w:instrText>"
+             "<w:t>第一行</w:t><w:br/><w:t>第二行</w:t></w:r></w:p></w:body></w:document>"}};
+    testbook::BookSpec book({{"人员", testbook::TextRow(1, {"姓名", "职务"}) + testbook::TextRow(2, {"张三", "局长"})},
+                             {"备注", testbook::TextRow(1, {"", "廉政"})}});
+    const struct {
+        const char* name;
+        testbook::Parts parts;
+        bool spreadsheet;
+        const char* text;
+    } rows[] = {
+        {"report.docx", word, false, "述职报告\t二〇一三 \n第一行\n第二行\n"},
+        {"sheet.xlsx", testbook::Book(book), true, "姓名职务张三局长廉政"},
+    };
+    for (const auto& row : rows) {
+        const std::string path = dir.File(row.name);
+        testbook::WriteFile(path, testbook::Package(row.parts));
+        std::string text;
+        std::string error;
+        EXPECT_TRUE(office::ExtractDocumentText(path, row.spreadsheet, text, error)) << row.name << ": " << error;
+        EXPECT_EQ(text, row.text) << row.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the office program ran for a package's text";
+
+    // An older binary document and a package whose body cannot be read go to the office program.
+    std::ofstream(dir.File("old.doc")) << "not a package";
+    testbook::WriteFile(dir.File("broken.docx"), testbook::Package({{"word/document.xml", "<w:document"}}));
+    for (const char* name : {"old.doc", "broken.docx"}) {
+        std::filesystem::remove(ran);
+        std::string text;
+        std::string error;
+        EXPECT_FALSE(office::ExtractDocumentText(dir.File(name), false, text, error)) << name;
+        EXPECT_TRUE(std::filesystem::exists(ran)) << name;
+    }
+    office::SetConverterProgram({});
+    office::SetProfileFolder({});
 }
 
 TEST(DocumentConverter, TheOfficeProgramMakesPdfAndTextOfWordAndExcelFiles) {

@@ -131,12 +131,24 @@ TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
     office::OfficeViewer viewer(ui::DirectRunner());
     const std::string damaged = UserFile("damaged.doc");
     EXPECT_FALSE(viewer.Open(damaged, true));
-    EXPECT_EQ(m_messages.Last().text, "文档转换失败，无法显示该文件！\r\ndamaged.doc");
+    EXPECT_EQ(m_messages.Last().text,
+              "文档转换失败，无法显示该文件！\r\ndamaged.doc\r\n文档转换失败：Error: source file could not be loaded");
     EXPECT_TRUE(viewer.IsOpen());
     EXPECT_FALSE(viewer.EditButton()->isVisibleTo(&viewer));
     const std::string stored = m_dir.File("kept.doc");
     EXPECT_TRUE(viewer.Save(stored, true));
     EXPECT_EQ(ReadAll(stored), ReadAll(damaged));
+
+    // On a busy machine the office program may run past its limit: the clerk is told so, not only that it failed.
+    const std::string converter = m_dir.File("hung-soffice.sh");
+    std::ofstream(converter) << "#!/bin/sh\nexec sleep 30\n";
+    ::chmod(converter.c_str(), 0700);
+    office::SetConverterProgram(converter);
+    office::SetConversionLimit(std::chrono::milliseconds(500));
+    const bool shown = viewer.Open(UserFile("word.doc"), true);
+    office::SetConversionLimit({});
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(m_messages.Last().text, "文档转换失败，无法显示该文件！\r\nword.doc\r\n文档转换超时");
 }
 
 // The office program fails on the document or runs past its time: the text is none, and the reason is told.
@@ -147,7 +159,7 @@ TEST_F(OfficeViewerTest, TextThatTheOfficeProgramCannotGiveComesWithTheReason) {
     EXPECT_FALSE(viewer.Open(UserFile("damaged.doc"), true));
     EXPECT_FALSE(viewer.ActiveDocumentText(text, error));
     EXPECT_EQ(text, "");
-    EXPECT_EQ(error, "文档转换失败");
+    EXPECT_EQ(error, "文档转换失败：Error: source file could not be loaded");
 
     ASSERT_TRUE(viewer.Open(UserFile("word.doc"), true));
     const std::string converter = m_dir.File("hung-soffice.sh");

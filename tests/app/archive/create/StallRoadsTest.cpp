@@ -149,6 +149,30 @@ TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
     EXPECT_EQ(Value("select count(*) from ad03"), "6");
 }
 
+// A Word, Excel or PDF archive goes to the store as its whole file, and the store's commit waits for the disk:
+// on a large database file that wait alone stalls a window thread.
+TEST_F(StallRoads, SavingADocumentArchiveStoresItOnAWorker) {
+    const std::string document = m_dir.File("word.pdf");
+    std::filesystem::copy_file(archivetest::kFixtures + "word.pdf", document);
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchivePdf;
+    c.m_strRID = "P1";
+    c.m_pOwnerNode = &m_node;
+    c.m_strWJM = "审计报告";
+    c.m_strQSRQ = "2024-03-01";
+    m_app.m_strDocFile = document;
+    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    SlowAdoDatabase slow(0ms);
+    slow.recordDelay = apptest::StallCheck::kHeavyStep;
+    ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
+    m_app.m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(Value("select lx from ad02 where wid='" + c.m_strWID + "'"), "4");
+}
+
 TEST_F(StallRoads, OpeningAStoredArchiveReadsItsRecordOnAWorker) {
     NewMainVolume();
     ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();

@@ -229,6 +229,20 @@ TEST_F(StatisticsDialogs, ThePagesReadTheirCountsOnAWorker) {
     EXPECT_GE(slow.requests, 4);
 }
 
+// The archive-kind pages read the template catalogue from the database the first time they count.
+TEST_F(StatisticsDialogs, TheTemplateCatalogueIsReadOnAWorker) {
+    StartWithStatistics();
+    m_app->m_templateCatalog.m_arrMainVolume.clear();
+    m_app->m_templateCatalog.m_arrForms.clear();
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "from at01");
+    m_app->m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    RunStatistics(cmd::kStatByRank, [](CDlgStatistics& d) { ClickKind(d, 7); });
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
+}
+
 TEST_F(StatisticsDialogs, TheUnitFilterRefreshesOnlyThePageOnShow) {
     StartWithStatistics();
     RunStatistics(cmd::kStatByRank, [](CDlgStatistics& d) {
