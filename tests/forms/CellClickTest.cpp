@@ -62,7 +62,7 @@ struct Fixture {
         layer.SetGrid(1, 1, {}, {});
         cell = layer.AddCell(1, 1, "", kind);
         layer.m_rect = {0, 0, 400, 200};
-        layer.Layout();
+        layer.Layout(services);
     }
     // The attachment list as drawing leaves it: rows from the bottom, the button at the right.
     void PlaceRows() {
@@ -271,13 +271,13 @@ TEST(CellLayout, FontFollowsZoomAndSpecialCellsGetTheirBands) {
         Fixture f(2);
         f.session.edition = c.edition;
         f.cell->m_id = c.id;
-        f.cell->Layout();
+        f.cell->Layout(services);
         EXPECT_EQ(f.cell->m_bands, c.bands) << c.id << c.edition;
     }
     Fixture f(1);
     for (auto [zoom, height] : {std::pair{0.8, 12}, {1.0, 14}, {1.5, 14}}) {
         f.view.zoom = zoom;
-        f.cell->Layout();
+        f.cell->Layout(services);
         EXPECT_EQ(f.cell->m_font.Height(), height);
     }
 }

@@ -64,9 +64,9 @@ QImage Render(CObjPageItem& page, FakeView& view) {
     image.fill(QColor(160, 160, 160));
     page.m_rect = {10, 10, 10 + w, 10 + h};
     page.m_displayNumber = 1;
-    page.Layout();
+    page.Layout(services);
     gdi::Dc dc(&image);
-    page.Draw(&view, dc);
+    page.Draw(services, dc);
     return image;
 }
 
@@ -100,7 +100,7 @@ TEST(DrawPage, SmallPageAtZoomOneAndTwo) {
     for (double zoom : {1.0, 2.0}) {
         FakeView view;
         view.zoom = zoom;
-        forms::ServicesScope scope(&view, &session);
+        const forms::FormServices services(&view, &session);
         auto page = SmallPage();
         view.current = page->m_rootLayer.m_childLayers[0]->CellAt(1, 2);
         QImage image = Render(*page, view);
@@ -133,7 +133,7 @@ TEST(DrawPage, SmallPageAtZoomOneAndTwo) {
 TEST(DrawPage, PicturePageShowsItsPictureAndBadge) {
     formstest::EnsureGuiApp();
     FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
+    const forms::FormServices services(&view, nullptr);
     CObjPageItem page;
     page.m_pageKind = CObjPageItem::kPicturePage;
     QImage green(100, 100, QImage::Format_RGB32);
@@ -153,7 +153,7 @@ TEST(DrawPage, CoverPageDrawsOnlyItsTitlesWithThePersonsName) {
     session.hasOwner = true;
     session.owner = {{"DW", "某市纪委"}, {"MC", "李四"}};
     FakeView view;
-    forms::ServicesScope scope(&view, &session);
+    const forms::FormServices services(&view, &session);
     CObjPageItem page;
     page.m_footerOn = 0;
     auto title = std::make_unique<forms::CObjPageTitle>(&page);

@@ -38,7 +38,8 @@ std::string CDlgImagePreview::PictureExtension(const std::string& storedName) {
     return extension;
 }
 
-CDlgImagePreview::CDlgImagePreview(QWidget* parent) : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent) {
+CDlgImagePreview::CDlgImagePreview(forms::ArchiveSession& session, QWidget* parent)
+    : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent), m_session(session) {
     RegisterImageTemplates();
 }
 
@@ -75,8 +76,7 @@ bool CDlgImagePreview::OnInitDialog() {
 }
 
 std::string CDlgImagePreview::FetchStoredPicture(ui::WorkMonitor& monitor) {
-    forms::ArchiveSession& session = forms::Session();
-    const std::optional<std::string> bytes = session.ReadImageBlob(m_strFileId);
+    const std::optional<std::string> bytes = m_session.ReadImageBlob(m_strFileId);
     if (!bytes) {
         ui::MessageBox("读取图象失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
         return {};

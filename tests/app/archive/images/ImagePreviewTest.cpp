@@ -36,15 +36,15 @@ struct AttachmentCell {
         row.pendingFile = pending;
         cell.m_attachments.push_back(row);
     }
-    void Click(forms::ItemView& view) {
+    void Click(const forms::FormServices& services) {
         QImage canvas(600, 200, QImage::Format_RGB32);
         {
             gdi::Dc dc(&canvas);
-            cell.Draw(&view, dc);
+            cell.Draw(services, dc);
         }
         const gdi::Rect r = cell.m_attachments[1].rowRect;
         ASSERT_FALSE(r.IsRectEmpty());
-        cell.HitTest(&view, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        cell.HitTest(services, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
 };
 
@@ -74,7 +74,7 @@ TEST_F(ImagePreview, StoredPictureOpensAtFullSizeWhenItFitsElseAtBestFit) {
     for (const Row& r : {Row{"small", 200, 150, true}, Row{"large", 2400, 1800, false}}) {
         AttachmentDatabase db(m_root.File(std::string(r.name) + ".db"));
         db.Store("F1", "扫描件.jpg", JpegBytes(r.w, r.h, m_root));
-        forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+        const forms::FormServices services(&m_view, &db, &m_dialogs);
         AttachmentCell cell("扫描件.jpg", "F1", "");
         ui::DialogSeam seam;
         seam.QueueScript([&](ui::Dialog& d) {
@@ -123,7 +123,7 @@ TEST_F(ImagePreview, StoredPicturesPreviewWhateverTheirName) {
     for (const char* name : {"扫描件", "a.jpg.bak", "../../../page", "x.d/jpg", "照片.JPG"}) {
         AttachmentDatabase db(m_root.File("names.db"));
         db.Store("N1", name, jpeg);
-        forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+        const forms::FormServices services(&m_view, &db, &m_dialogs);
         ui::MessageBoxSeam messages;
         ui::DialogSeam seam;
         seam.QueueScript([&](ui::Dialog& d) {
@@ -149,7 +149,7 @@ TEST_F(ImagePreview, StoredPicturesPreviewWhateverTheirName) {
 TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("F2", "a.jpg", JpegBytes(300, 200, m_root));
-    forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+    const forms::FormServices services(&m_view, &db, &m_dialogs);
     ui::DialogSeam seam;
     ui::FileDialogSeam files;
     files.QueueAnswer(ui::FileChoice{m_root.File("x"), 1});
@@ -197,7 +197,7 @@ TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
 
 TEST_F(ImagePreview, FileNotYetStoredIsShownWithoutTheDatabase) {
     AttachmentDatabase db(m_root.File("db.db"));
-    forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+    const forms::FormServices services(&m_view, &db, &m_dialogs);
     const std::string pending = m_root.File("pending.png");
     WritePicture(Picture(120, 90), pending);
     ui::DialogSeam seam;
@@ -219,7 +219,7 @@ TEST_F(ImagePreview, FileNotYetStoredIsShownWithoutTheDatabase) {
 TEST_F(ImagePreview, MissingRowOrDamagedPictureIsSaidAndThePreviewStaysEmpty) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("BAD", "broken.png", "\x89PNG\r\n\x1a\nnot a picture");
-    forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+    const forms::FormServices services(&m_view, &db, &m_dialogs);
     struct Row {
         const char* id;
         const char* message;
