@@ -3,6 +3,7 @@
 #include "forms/document/FormDocument.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/hooks/ItemView.h"
+#include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
 #include "forms/view/CellEditing.h"
 #include "platform/gdi/Font.h"
@@ -57,6 +58,10 @@ public:
     static constexpr int ID_TABLE_HEIGHT = 32838;
     // Screen resolution the pages are drawn for.
     static constexpr int kScreenDpi = 96;
+
+    // What the pages use while this view reads, stores, lays out, draws and clicks them: the view itself, the
+    // application's archive session and its archive dialogs.
+    forms::FormServices Services();
 
     // The archive remark dialog; it puts the edited remark into the current-archive context and marks
     // the archive modified itself. Until one is registered the remark command is disabled.
@@ -221,6 +226,7 @@ private:
 
     static RemarkDialog& RemarkDialogSlot();
     bool IsEditable() const;
+    // Makes this the program's current view (the one printing and the menus act on).
     void MakeActive();
     void SetScrollSizes(int width, int height);
     void UpdateScrollBars();

@@ -177,7 +177,7 @@ bool CReportView::ReadSourceRecord() {
     context.m_bFreshTemplate = 1;
     context.m_bReadingSource = 1;
     std::string error;
-    const bool read = forms::FormDocument::Read(*bytes, m_sourcePages, error);
+    const bool read = forms::FormDocument::Read(Services(), *bytes, m_sourcePages, error);
     context.m_bReadingSource = 0;
     if (!read) {
         // The new record starts from its template alone.
@@ -303,7 +303,7 @@ bool CReportView::FetchStoredRecord(std::string& path) {
 
 bool CReportView::ReadPages(const std::string& bytes, ui::WorkMonitor* monitor) {
     std::string error;
-    if (!forms::FormDocument::Read(bytes, m_pages, error, nullptr, monitor)) {
+    if (!forms::FormDocument::Read(Services(), bytes, m_pages, error, nullptr, monitor)) {
         DeleteAllPages();
         m_strError = error;
         return false;
@@ -345,14 +345,14 @@ bool CReportView::BuildTemplateByTitle(const std::string& name) {
 
 bool CReportView::SaveToFile(const std::string& path) {
     MakeActive();
-    return forms::FormDocument::SaveToFile(path, m_pages, m_strError);
+    return forms::FormDocument::SaveToFile(Services(), path, m_pages, m_strError);
 }
 
 bool CReportView::LoadFromFile(const std::string& path) {
     MakeActive();
-    const bool read = forms::FormDocument::LoadFromFile(path, m_pages, m_strError);
+    const bool read = forms::FormDocument::LoadFromFile(Services(), path, m_pages, m_strError);
     for (auto& page : m_pages) {
-        page->Refresh();
+        page->Refresh(Services());
     }
     DeleteAllPages();
     return read;
@@ -360,9 +360,9 @@ bool CReportView::LoadFromFile(const std::string& path) {
 
 bool CReportView::LoadFromBytes(std::string_view bytes) {
     MakeActive();
-    const bool read = forms::FormDocument::Read(bytes, m_pages, m_strError);
+    const bool read = forms::FormDocument::Read(Services(), bytes, m_pages, m_strError);
     for (auto& page : m_pages) {
-        page->Refresh();
+        page->Refresh(Services());
     }
     DeleteAllPages();
     return read;
@@ -478,7 +478,7 @@ bool CReportView::OnSaveArchive() {
             break;
         default: {
             // The document goes to the store as the bytes it is written to; no working file is made.
-            const auto bytes = forms::WriteDocumentBytes(m_pages, m_strError);
+            const auto bytes = forms::WriteDocumentBytes(Services(), m_pages, m_strError);
             if (!bytes) {
                 return false;
             }
@@ -586,7 +586,7 @@ bool CReportView::StoreScannedArchive() {
             return false;
         }
         monitor.Tick();
-        const auto bytes = forms::WriteDocumentBytes(m_pages, m_strError);
+        const auto bytes = forms::WriteDocumentBytes(Services(), m_pages, m_strError);
         return bytes != nullptr && StoreRecord(forms::RecordDocument{bytes, {}}, false, &monitor);
     });
     DeleteAllPages();

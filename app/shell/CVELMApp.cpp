@@ -19,9 +19,6 @@ CVELMApp::~CVELMApp() {
     if (&image::ApplicationJpegOptions() == &m_tagJpegOptions) {
         image::SetApplicationJpegOptions(nullptr);
     }
-    if (&forms::Session() == &m_archiveSession) {
-        forms::SetSession(nullptr);
-    }
 }
 
 bool CVELMApp::HasRight(int mask) const {

@@ -4,6 +4,7 @@
 #include "app/shell/ArchiveSession.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/image/JpegOptions.h"
+#include "forms/hooks/CellDialogs.h"
 #include "forms/catalogue/CTemplateCatalog.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/store/StatisticsTables.h"
@@ -190,8 +191,11 @@ public:
     CDlgLogin* m_pDlgLogin = nullptr;
     MainWindowHooks m_hooks;
     forms::StatisticsList m_arrStatTables;
-    // What the drawn items of forms use of the application; installed while the program runs.
+    // What the drawn items of forms use of the application, handed to every form view.
     shell::ArchiveSession m_archiveSession{*this};
+    // The dialogs and viewers that clicks on cells open: the archive subsystem's, once it registered them;
+    // without them every such dialog is cancelled.
+    std::unique_ptr<forms::CellDialogs> m_pCellDialogs;
 
 private:
     // The steps of the start-up; false ends it.

@@ -119,12 +119,12 @@ std::string DocumentPageExport::ExportPagesToImage(ui::WorkRunner& runner, const
         const Rect before = page.m_rect;
         page.m_rect = Rect(10, 10, kExportSheetWidth - 10, kExportSheetHeight - 10);
         page.m_displayNumber = index + 1;
-        ServicesScope scope(&view, &Session(), &Dialogs());
-        page.Layout();
+        const FormServices services = m_services.ForView(&view);
+        page.Layout(services);
         PagePictures::NewRound();
-        page.Draw(&view, dc);
+        page.Draw(services, dc);
         page.m_rect = before;
-        page.Layout();
+        page.Layout(m_services);
     };
     return ExportPageImages(runner, chosen, draw, path, format, progress);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/document/FormDocument.h"
+#include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
 
 #include <functional>
@@ -29,13 +30,16 @@ std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& ind
 // (10, 10, 837, 1179) of its sheet, in export mode.
 class DocumentPageExport : public PageExportSource {
 public:
-    explicit DocumentPageExport(FormDocument::PageList& pages) : m_pages(pages) {}
+    // The pages are drawn with the session and dialogs of the services, for an export view.
+    DocumentPageExport(FormDocument::PageList& pages, const FormServices& services)
+        : m_pages(pages), m_services(services) {}
     int PageCount() const override { return static_cast<int>(m_pages.size()); }
     std::string ExportPagesToImage(ui::WorkRunner& runner, const PageExportProgress& progress, const std::string& path,
                                    const std::vector<int>& indexes, PageImageFormat format) override;
 
 private:
     FormDocument::PageList& m_pages;
+    FormServices m_services;
 };
 
 } // namespace forms

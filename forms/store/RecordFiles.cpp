@@ -6,9 +6,9 @@
 
 namespace forms {
 
-void CollectRecordFiles(const FormDocument::PageList& pages, RecordExtras& extras) {
+void CollectRecordFiles(const FormDocument::PageList& pages, const std::string& creator, RecordExtras& extras) {
     for (const auto& page : pages) {
-        if (std::optional<AttachmentFile> picture = page->PendingImage()) {
+        if (std::optional<AttachmentFile> picture = page->PendingImage(creator)) {
             extras.files.push_back(std::move(*picture));
         }
         page->m_rootLayer.ForEachCell(
@@ -28,7 +28,7 @@ StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const Recor
                              FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
                              ui::WorkMonitor* monitor) {
     RecordExtras extras;
-    CollectRecordFiles(pages, extras);
+    CollectRecordFiles(pages, record.lrr, extras);
     repaint = ApplyStoreWarnings(db, rules, record, level, extras.statements);
     record.zt = std::to_string(level);
     if (monitor != nullptr) {

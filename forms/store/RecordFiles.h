@@ -7,8 +7,9 @@
 // The files a form record takes into the store from its pages, and the pages told once it is stored.
 namespace forms {
 
-// Adds the pages' pending pictures and the attachment cells' new files and deletes to the record's extras.
-void CollectRecordFiles(const FormDocument::PageList& pages, RecordExtras& extras);
+// Adds the pages' pending pictures (stored as the creator's) and the attachment cells' new files and deletes to
+// the record's extras.
+void CollectRecordFiles(const FormDocument::PageList& pages, const std::string& creator, RecordExtras& extras);
 
 // After the record is stored: nothing of the pages is pending any more.
 void MarkRecordFilesStored(FormDocument::PageList& pages);

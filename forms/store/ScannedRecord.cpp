@@ -58,9 +58,10 @@ bool BuildScannedPages(const std::vector<std::string>& files, const JpegOptions&
     return true;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(FormDocument::PageList& pages, std::string& error) {
+std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(const FormServices& services,
+                                                                    FormDocument::PageList& pages, std::string& error) {
     std::string bytes;
-    if (!FormDocument::Write(pages, bytes, error)) {
+    if (!FormDocument::Write(services, pages, bytes, error)) {
         return nullptr;
     }
     return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());

@@ -52,13 +52,13 @@ protected:
     void Draw(CObjPageItem& page) {
         PagePictures::NewRound();
         gdi::MemoryDc dc(page.m_rect.right + 10, page.m_rect.bottom + 10);
-        page.Layout();
-        page.Draw(&m_view, dc);
+        page.Layout(m_services);
+        page.Draw(m_services, dc);
     }
 
     FakeSession m_session;
     FakeView m_view;
-    forms::ServicesScope m_scope{&m_view, &m_session};
+    forms::FormServices m_services{&m_view, &m_session};
 };
 
 TEST_F(PagePicturesTest, APageIsDecodedOnceForTheSizeItIsShownAtAndKeepsOnlyThatPicture) {
@@ -115,8 +115,8 @@ TEST_F(PagePicturesTest, ThePagesOfOnePaintStayWhateverTheyCost) {
     gdi::MemoryDc dc(900, 1200);
     for (int i = 0; i < 3; ++i) {
         pages.push_back(StoredPage());
-        pages.back()->Layout();
-        pages.back()->Draw(&m_view, dc);
+        pages.back()->Layout(m_services);
+        pages.back()->Draw(m_services, dc);
     }
     EXPECT_EQ(PagePictures::HeldPages(), 3u);
     auto next = StoredPage();

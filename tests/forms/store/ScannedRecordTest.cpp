@@ -98,7 +98,7 @@ TEST_F(ScannedRecord, StoredFromMemoryItIsTheRecordTodaysRoadStoredFromWorkingFi
     std::string error;
     ASSERT_TRUE(forms::BuildScannedPages(files, options, pages, error)) << error;
     ASSERT_EQ(pages.size(), files.size());
-    const auto document = forms::WriteDocumentBytes(pages, error);
+    const auto document = forms::WriteDocumentBytes({}, pages, error);
     ASSERT_TRUE(document) << error;
     forms::ArchiveRecord record;
     record.rid = "P1";
@@ -127,7 +127,7 @@ TEST_F(ScannedRecord, StoredFromMemoryItIsTheRecordTodaysRoadStoredFromWorkingFi
         todays.push_back(std::move(same));
     }
     std::string expected;
-    ASSERT_TRUE(FormDocument::Write(todays, expected, error)) << error;
+    ASSERT_TRUE(FormDocument::Write({}, todays, expected, error)) << error;
     const std::string stored = Blob("select sj from ad02 where wid='W1'");
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(Value("select wcrc from ad02 where wid='W1'"), GetCrc32String(stored.data(), stored.size()));

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(MakeImages, ChecksStartAllOnAndTheButtonsMoveThem) {
     auto pages = ColouredPages(6);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     ui::DialogSeam seam;
     seam.QueueScript([&](ui::Dialog& d) {
         auto& dialog = dynamic_cast<CDlgMakeImages&>(d);
@@ -89,7 +89,7 @@ TEST_F(MakeImages, ChecksStartAllOnAndTheButtonsMoveThem) {
 
 TEST_F(MakeImages, BrowseAppendsTheExtensionOfTheTypeChosen) {
     auto pages = ColouredPages(1);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     struct Row {
         const char* chosen;
         int filter;
@@ -122,7 +122,7 @@ TEST_F(MakeImages, BrowseAppendsTheExtensionOfTheTypeChosen) {
 
 TEST_F(MakeImages, ThreePagesMakeOnePictureWithPageOneOnTop) {
     auto pages = ColouredPages(5);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     struct Row {
         const char* file;
         int filter;
@@ -166,7 +166,7 @@ TEST_F(MakeImages, ThreePagesMakeOnePictureWithPageOneOnTop) {
 
 TEST_F(MakeImages, AFailedExportSaysWhyAndTheDialogStays) {
     auto pages = ColouredPages(2);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     ui::FileDialogSeam files;
     const std::string target = m_root.File("no/such/folder/p");
     files.QueueAnswer(ui::FileChoice{target, 1});
@@ -228,7 +228,7 @@ TEST(JpegOptionsDialog, ResetRangeChecksAndTheRecord) {
 TEST_F(MakeImages, ThePicturesOfAllFiftyFivePagesKeepTheWindowThreadAlive) {
     constexpr int kPages = 55;
     auto pages = ColouredPages(kPages);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     ui::FileDialogSeam files;
     files.QueueAnswer(ui::FileChoice{m_root.File("all"), 1});
     ui::MessageBoxSeam messages;
