@@ -14,7 +14,6 @@
 #include "app/archive/ArchiveDialogs.h"
 #include "app/commands/MainWindowExtensions.h"
 #include "bench/BenchTiming.h"
-#include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
@@ -414,7 +413,6 @@ int main(int argc, char** argv) {
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
     ui::MessageCollector quiet;
-    InstallImageWindows();
     RegisterArchiveWindows(theApp);
     RegisterArchiveDialogs(theApp);
     if (argc == 7 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {

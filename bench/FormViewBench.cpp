@@ -137,7 +137,7 @@ double OurJpegMs() {
     JpegOptions options;
     options.quality = kJpegQuality;
     bool saved = false;
-    const double ms = Milliseconds([&] { saved = CHImg().SaveJpeg(dib, file, options, false, false); });
+    const double ms = Milliseconds([&] { saved = CHImg().SaveJpeg(dib, file, options, false, nullptr); });
     if (!saved) {
         std::fprintf(stderr, "SaveJpeg failed: %s\n", file.c_str());
         std::exit(1);

@@ -60,15 +60,6 @@ unsigned MouseFlags(const QMouseEvent& event) {
 
 } // namespace
 
-CReportView::RemarkDialog& CReportView::RemarkDialogSlot() {
-    static RemarkDialog dialog;
-    return dialog;
-}
-
-void CReportView::SetRemarkDialog(RemarkDialog dialog) {
-    RemarkDialogSlot() = std::move(dialog);
-}
-
 CReportView::CReportView(QWidget* parent) : CReportView(theApp, parent) {}
 
 CReportView::CReportView(CVELMApp& app, QWidget* parent)

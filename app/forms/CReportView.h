@@ -63,11 +63,6 @@ public:
     // application's archive session and its archive dialogs.
     forms::FormServices Services();
 
-    // The archive remark dialog; it puts the edited remark into the current-archive context and marks
-    // the archive modified itself. Until one is registered the remark command is disabled.
-    using RemarkDialog = std::function<int(QWidget* parent)>;
-    static void SetRemarkDialog(RemarkDialog dialog);
-
     explicit CReportView(QWidget* parent = nullptr);
     CReportView(CVELMApp& app, QWidget* parent);
     ~CReportView() override;
@@ -224,7 +219,6 @@ private:
         std::string id;
     };
 
-    static RemarkDialog& RemarkDialogSlot();
     bool IsEditable() const;
     // Makes this the program's current view (the one printing and the menus act on).
     void MakeActive();

@@ -5,7 +5,6 @@
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "archive/store/ContextRecord.h"
-#include "common/image/ImageServices.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
@@ -327,7 +326,7 @@ bool CReportView::BuildScannedPages() {
     // Reading, scaling and encoding a scanned A4 page takes a good part of a second: the pages are made on
     // workers while the window that waits for them keeps painting. An archive missing one of its pages is
     // not the archive the clerk scanned: one that cannot be read gives none.
-    const JpegOptions options = image::ApplicationJpegOptions();
+    const JpegOptions options = m_app.m_tagJpegOptions;
     forms::FormDocument::PageList pages;
     const bool built = LongWork(kOpening).OnWorker([&](ui::WorkMonitor& monitor) {
         return forms::BuildScannedPages(files, options, pages, m_strError, &monitor);

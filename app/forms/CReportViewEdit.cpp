@@ -269,7 +269,7 @@ bool CReportView::IsCommandEnabled(int id) const {
     case ID_TABLE_HEIGHT:
         return IsEditable() && m_pCurrentCell != nullptr;
     case ID_EDIT_REMARK:
-        return IsEditable() && static_cast<bool>(RemarkDialogSlot());
+        return IsEditable() && static_cast<bool>(m_app.m_hooks.editArchiveRemark);
     default:
         return false;
     }
@@ -356,6 +356,6 @@ void CReportView::OnAdjustTableHeight() {
 
 void CReportView::OnEditRemark() {
     if (IsCommandEnabled(ID_EDIT_REMARK)) {
-        RemarkDialogSlot()(this);
+        m_app.m_hooks.editArchiveRemark(this);
     }
 }

@@ -115,5 +115,5 @@ std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms:
         forms::PagePictures::NewRound();
         m_pages[static_cast<std::size_t>(index)]->Draw(Services(), dc);
     };
-    return forms::ExportPageImages(runner, chosen, draw, path, format, progress);
+    return forms::ExportPageImages(runner, chosen, draw, path, format, progress, m_app.m_tagJpegOptions);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CDataAccess;
+class QWidget;
 class CDlgLogin;
 class CDlgMenu;
 class CDlgSocketClient;
@@ -71,6 +72,9 @@ struct MainWindowHooks {
     std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
     std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
     std::function<void()> focusMainWindow;     // the main window takes the keyboard focus
+    // The archive remark dialog: it puts the edited remark into the current-archive context and marks the
+    // archive modified itself. Without it the form view's remark command is disabled.
+    std::function<int(QWidget* parent)> editArchiveRemark;
 };
 
 // The one application object of VELM: the program's shared state, which every subsystem reads and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/image/JpegOptions.h"
 #include "forms/document/FormDocument.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
@@ -22,9 +23,11 @@ inline constexpr int kExportSheetHeight = 1189;
 // Draws the page of the index on the white sheet's context.
 using DrawPageFunction = std::function<void(int index, gdi::Dc& dc)>;
 
-// Empty when written, otherwise the reason. The progress runs from 1 for the first page to n + 1.
+// Empty when written, otherwise the reason. The progress runs from 1 for the first page to n + 1. A JPEG is
+// written with the options.
 std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& indexes, const DrawPageFunction& drawPage,
-                             const std::string& path, PageImageFormat format, const PageExportProgress& progress);
+                             const std::string& path, PageImageFormat format, const PageExportProgress& progress,
+                             const JpegOptions& jpegOptions);
 
 // The export of a document's pages as the form view draws them for export: zoom 1, each page at
 // (10, 10, 837, 1179) of its sheet, in export mode.

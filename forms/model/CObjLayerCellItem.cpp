@@ -125,7 +125,7 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
             if (width > kOldPhotoWidth && height > kOldPhotoHeight) {
                 double factor = std::max(static_cast<double>(kOldPhotoWidth) / width,
                                          static_cast<double>(kOldPhotoHeight) / height);
-                if (DibHandle zoomed = m_photo->Zoom(factor); !zoomed.IsNull()) {
+                if (DibHandle zoomed = m_photo->Zoom(factor, nullptr); !zoomed.IsNull()) {
                     m_photo = CHImg::CHImgCopy(std::move(zoomed));
                 }
             }

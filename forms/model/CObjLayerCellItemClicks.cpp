@@ -10,7 +10,6 @@
 #include "platform/ui/core/WorkRunner.h"
 
 #include "common/image/ImageFileType.h"
-#include "common/image/ImageServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +29,9 @@ bool Contains(std::string_view text, std::string_view part) {
 
 // The photo in the file at the largest size of its shape that the cell holds, as the JPEG written from it
 // gives it back; nothing, with the reason, when it cannot be read. Touches nothing but the file and the working folder.
-std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, std::string& reason) {
-    CHImg chosen(path, GetImageFileType(path), false);
+std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, JpegOptions options,
+                                std::string& reason) {
+    CHImg chosen(path, GetImageFileType(path), nullptr);
     reason = chosen.GetLastError();
     if (chosen.IsEmpty()) {
         return nullptr;
@@ -42,9 +42,8 @@ std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, 
         FittedKeepingShape(gdi::Rect(0, 0, width, height), chosen.GetDisplayWidth(), chosen.GetDisplayHeight());
     DibHandle fitted = chosen.CreateCompatibleBitmap(shape.Width(), shape.Height());
     const std::string jpeg = NewWorkingFilePath(".jpg");
-    if (!fitted.IsNull() && !jpeg.empty() &&
-        chosen.SaveJpeg(fitted, jpeg, image::ApplicationJpegOptions(), false, false)) {
-        auto read = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
+    if (!fitted.IsNull() && !jpeg.empty() && chosen.SaveJpeg(fitted, jpeg, options, false, nullptr)) {
+        auto read = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, nullptr);
         reason = read->GetLastError();
         if (!read->IsEmpty()) {
             photo = std::move(read);
@@ -124,11 +123,12 @@ void CObjLayerCellItem::ChoosePhoto(const FormServices& services) {
     m_photo.reset();
     const int width = std::max(1, m_rect.Width());
     const int height = std::max(1, m_rect.Height());
+    const JpegOptions options = session.JpegWriteOptions();
     std::unique_ptr<CHImg> fittedPhoto;
     std::string reason;
     // A camera's photo takes a while to read and fit: on a worker, while the window waits.
-    services.Dialogs().Runner().Run(kReadingPhoto, true,
-                                    [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, reason); });
+    services.Dialogs().Runner().Run(
+        kReadingPhoto, true, [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, options, reason); });
     m_photo = std::move(fittedPhoto);
     if (!m_photo) {
         ui::MessageBox(reason.empty() ? "照片格式有问题，加载失败！" : "照片格式有问题，加载失败！\n" + reason, "提示",

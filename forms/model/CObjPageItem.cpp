@@ -9,7 +9,6 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include "common/image/ImageFileType.h"
-#include "common/image/ImageServices.h"
 
 #include <algorithm>
 
@@ -102,10 +101,6 @@ std::optional<AttachmentFile> CObjPageItem::PendingImage(const std::string& crea
 }
 
 // --- picture pages ---
-
-bool CObjPageItem::LoadBackgroundImage(const std::string& path) {
-    return LoadBackgroundImage(path, image::ApplicationJpegOptions());
-}
 
 bool CObjPageItem::LoadBackgroundImage(const std::string& path, const JpegOptions& options) {
     m_pageKind = kPicturePage;

@@ -52,7 +52,6 @@ public:
     // (with the reason in m_strImageError) when the file holds no picture or it cannot be encoded. Safe on
     // a worker thread for a page no view shows yet.
     bool LoadBackgroundImage(const std::string& path, const JpegOptions& options);
-    bool LoadBackgroundImage(const std::string& path);
     // The AD03 row that the pending picture goes into, with the record whose document holds the page:
     // the page has to be written first, which gives the picture its id. The picture stays pending until
     // the record's store clears it; nothing when there is none.

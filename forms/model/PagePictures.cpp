@@ -127,7 +127,7 @@ PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options
         picture =
             CHImgJpeg::ReadMemoryImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), reason);
     } else {
-        CHImg file(path, type, false);
+        CHImg file(path, type, nullptr);
         reason = file.GetLastError();
         picture = image::DibToQImage(file.GetDib());
     }

@@ -236,7 +236,7 @@ TEST(CellClicks, PhotosOfEveryFormatLoadAndADamagedOneSaysWhy) {
     for (const std::string name : {"p.bmp", "p.jpg", "p.png", "p.tif", "p.gif", "p.ico", "p.pcx", "p.tga"}) {
         const std::string path = folder + "/" + name;
         CHImg& source = name == "p.gif" || name == "p.ico" ? *indexed : *trueColour;
-        ASSERT_TRUE(source.SaveFile(path, GetImageFileType(path), false)) << name;
+        ASSERT_TRUE(source.SaveFile(path, GetImageFileType(path), JpegOptions(), nullptr)) << name;
         f.dialogs.photo = path;
         f.cell->HitTest(f.services, 0, 10, 10);
         ASSERT_TRUE(f.cell->m_photo) << name;

@@ -176,7 +176,7 @@ TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsPendingJpegBytes) {
     std::string path = testing::TempDir() + "/scan.png";
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
     CObjPageItem page;
-    ASSERT_TRUE(page.LoadBackgroundImage(path));
+    ASSERT_TRUE(page.LoadBackgroundImage(path, JpegOptions()));
     EXPECT_EQ(page.m_pageKind, CObjPageItem::kPicturePage);
     // Nothing is decoded until the page is drawn, and nothing is written to a file.
     EXPECT_FALSE(page.m_image);
@@ -189,7 +189,7 @@ TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsPendingJpegBytes) {
     EXPECT_EQ(page.m_pendingImageName.substr(36), ".jpg");
     std::remove(path.c_str());
     CObjPageItem broken;
-    EXPECT_FALSE(broken.LoadBackgroundImage("/nonexistent.png"));
+    EXPECT_FALSE(broken.LoadBackgroundImage("/nonexistent.png", JpegOptions()));
 }
 
 TEST(PageItems, ClassNamesAndDeleteConfirmation) {

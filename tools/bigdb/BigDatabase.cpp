@@ -260,7 +260,7 @@ bool Maker::MakeSourceFiles(std::string& error) {
         }
         // The page as the program keeps it, taken through its own road from the scanner's file.
         forms::CObjPageItem page;
-        if (!page.LoadBackgroundImage(scanned)) {
+        if (!page.LoadBackgroundImage(scanned, JpegOptions())) {
             error = scanned + ": " + page.m_strImageError;
             return false;
         }

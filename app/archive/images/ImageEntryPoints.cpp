@@ -72,7 +72,6 @@ void ImageCellDialogs::OpenImagePreview(const std::string& fileId, const std::st
     ::OpenImagePreview(m_session, fileId, pendingFile, nullptr);
 }
 
-void InstallImageWindows() {
-    image::SetProgressFactory([] { return std::make_unique<ProgressWindow>(); });
-    image::SetJpegOptionsPrompt(&PromptJpegOptionsDialog);
+image::ImageServices ImageWindows() {
+    return {[] { return std::make_unique<ProgressWindow>(); }, &PromptJpegOptionsDialog};
 }

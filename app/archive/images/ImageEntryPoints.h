@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/image/ImageServices.h"
 #include "forms/hooks/ArchiveSession.h"
 #include "forms/hooks/CellDialogs.h"
 #include "forms/hooks/PageExportSource.h"
@@ -36,5 +37,6 @@ protected:
     forms::ArchiveSession& m_session;
 };
 
-// Gives the image class its windows: the progress window of long operations and the JPEG options dialog.
-void InstallImageWindows();
+// The image class's windows, for the operations that show them: the progress window of long operations
+// and the JPEG options dialog.
+image::ImageServices ImageWindows();

@@ -47,11 +47,11 @@ protected:
     // The page picture as the program made it before: the file read into a bitmap, drawn onto a sheet of
     // the page's size, and written as a JPEG file.
     std::string PictureOfTodaysRoad(const std::string& path, const JpegOptions& options) {
-        CHImg picture(path, GetImageFileType(path), false);
+        CHImg picture(path, GetImageFileType(path), nullptr);
         DibHandle sheet = picture.CreateCompatibleBitmap(827, 1169);
         const std::string jpeg = m_dir.File("old.jpg");
         JpegOptions used = options;
-        EXPECT_TRUE(picture.SaveJpeg(sheet, jpeg, used, false, false)) << picture.GetLastError();
+        EXPECT_TRUE(picture.SaveJpeg(sheet, jpeg, used, false, nullptr)) << picture.GetLastError();
         return sys::ReadFileBytes(jpeg, 64u << 20).value_or("<unreadable>");
     }
 

@@ -151,7 +151,7 @@ TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("F2", "a.jpg", JpegBytes(300, 200, m_root));
     ImageCellDialogs dialogs(db);
-        const forms::FormServices services(&m_view, &db, &dialogs);
+    const forms::FormServices services(&m_view, &db, &dialogs);
     ui::DialogSeam seam;
     ui::FileDialogSeam files;
     files.QueueAnswer(ui::FileChoice{m_root.File("x"), 1});
@@ -193,14 +193,14 @@ TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
     ASSERT_GT(jpeg.size(), 2u) << "a name without extension is saved as JPEG";
     EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(ReadAll(m_root.File("x.png")).substr(1, 3), "PNG");
-    CHImg saved(m_root.File("x.png"), image::kTypePng, false);
+    CHImg saved(m_root.File("x.png"), image::kTypePng, nullptr);
     EXPECT_EQ(saved.GetDisplayWidth(), 200);
 }
 
 TEST_F(ImagePreview, FileNotYetStoredIsShownWithoutTheDatabase) {
     AttachmentDatabase db(m_root.File("db.db"));
     ImageCellDialogs dialogs(db);
-        const forms::FormServices services(&m_view, &db, &dialogs);
+    const forms::FormServices services(&m_view, &db, &dialogs);
     const std::string pending = m_root.File("pending.png");
     WritePicture(Picture(120, 90), pending);
     ui::DialogSeam seam;
@@ -223,7 +223,7 @@ TEST_F(ImagePreview, MissingRowOrDamagedPictureIsSaidAndThePreviewStaysEmpty) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("BAD", "broken.png", "\x89PNG\r\n\x1a\nnot a picture");
     ImageCellDialogs dialogs(db);
-        const forms::FormServices services(&m_view, &db, &dialogs);
+    const forms::FormServices services(&m_view, &db, &dialogs);
     struct Row {
         const char* id;
         const char* message;

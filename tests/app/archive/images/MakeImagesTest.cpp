@@ -149,7 +149,7 @@ TEST_F(MakeImages, ThreePagesMakeOnePictureWithPageOneOnTop) {
         EXPECT_EQ(progressMaximum, 4);
         const std::string path = m_root.File(std::string(r.file) + (r.filter == 1 ? ".jpg" : ".bmp"));
         EXPECT_EQ(ReadAll(path).substr(0, 2), r.magic);
-        CHImg picture(path, GetImageFileType(path), false);
+        CHImg picture(path, GetImageFileType(path), nullptr);
         ASSERT_EQ(picture.GetDisplayWidth(), 847);
         ASSERT_EQ(picture.GetDisplayHeight(), 3567);
         const QImage shown = image::DibToQImage(picture.GetDib());
@@ -211,18 +211,16 @@ TEST(JpegOptionsDialog, ResetRangeChecksAndTheRecord) {
         QTest::mouseClick(dialog.GetDlgItem(ui::IDOK), Qt::LeftButton);
     });
     // Through the image class, as an interactive save asks for the options.
-    InstallImageWindows();
+    const image::ImageServices windows = ImageWindows();
     options.showDialog = 1;
     PrivateRoot root;
     DibHandle dib = image::QImageToDib(Picture(16, 16));
     CHImg writer;
-    ASSERT_TRUE(writer.SaveJpeg(dib, root.File("o.jpg"), options, true, true));
+    ASSERT_TRUE(writer.SaveJpeg(dib, root.File("o.jpg"), options, true, &windows));
     EXPECT_EQ(options.quality, 70);
     EXPECT_EQ(options.smoothing, 0);
     EXPECT_EQ(options.sampling, JpegOptions::kSampling411);
     EXPECT_EQ(options.showDialog, 0);
-    image::SetJpegOptionsPrompt(nullptr);
-    image::SetProgressFactory(nullptr);
 }
 
 TEST_F(MakeImages, ThePicturesOfAllFiftyFivePagesKeepTheWindowThreadAlive) {
