@@ -14,7 +14,6 @@
 #include "app/archive/ArchiveDialogs.h"
 #include "app/commands/MainWindowExtensions.h"
 #include "bench/BenchTiming.h"
-#include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
@@ -131,7 +130,7 @@ ScannedRecord StoreScannedRecord(const std::string& wid, int count, const std::v
         pages.push_back(std::move(page));
     }
     std::string error;
-    const auto document = forms::WriteDocumentBytes(pages, error);
+    const auto document = forms::WriteDocumentBytes({}, pages, error);
     stored.bytes += document ? document->size() : 0;
     forms::ArchiveRecord record;
     record.rid = "P1";
@@ -282,11 +281,11 @@ double ReadAndLayOutMs() {
     forms::FormDocument::PageList pages;
     std::string error;
     const double ms = Milliseconds([&] {
-        forms::FormDocument::Read(g_document, pages, error);
+        forms::FormDocument::Read({}, g_document, pages, error);
         const forms::ScreenLayout layout = forms::LayOutScreenPages(static_cast<int>(pages.size()), 1.0, 1000);
         for (std::size_t i = 0; i < pages.size(); ++i) {
             pages[i]->m_rect = layout.pages[i];
-            pages[i]->Layout();
+            pages[i]->Layout({});
         }
     });
     g_pages = static_cast<int>(pages.size());
@@ -421,8 +420,6 @@ int main(int argc, char** argv) {
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
     ui::MessageCollector quiet;
-    forms::ServicesScope scope(nullptr, &theApp.m_archiveSession);
-    InstallImageWindows();
     RegisterArchiveWindows(theApp);
     RegisterArchiveDialogs(theApp);
     if (argc == 7 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {

@@ -53,7 +53,7 @@ void WriteDocument(benchmark::State& state) {
     auto pages = MainVolumeSizedDocument();
     std::string bytes, error;
     for (auto _ : state) {
-        forms::FormDocument::Write(pages, bytes, error);
+        forms::FormDocument::Write({}, pages, bytes, error);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
@@ -65,10 +65,10 @@ void ReadDocument(benchmark::State& state) {
     ui::MessageCollector quiet;
     auto source = MainVolumeSizedDocument();
     std::string bytes, error;
-    forms::FormDocument::Write(source, bytes, error);
+    forms::FormDocument::Write({}, source, bytes, error);
     for (auto _ : state) {
         forms::FormDocument::PageList pages;
-        forms::FormDocument::Read(bytes, pages, error);
+        forms::FormDocument::Read({}, bytes, pages, error);
         benchmark::DoNotOptimize(pages.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
@@ -156,7 +156,7 @@ void ReadDamaged(const char* name, const std::string& bytes) {
     const auto start = std::chrono::steady_clock::now();
     forms::FormDocument::PageList pages;
     std::string error;
-    const bool read = forms::FormDocument::Read(bytes, pages, error);
+    const bool read = forms::FormDocument::Read({}, bytes, pages, error);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s (%.1f KB): %s in %.1f ms, peak memory grew %.1f MB (target under 100 ms and 100 MB)\n", name,
                 static_cast<double>(bytes.size()) / 1024, read ? "read" : "refused", ms,

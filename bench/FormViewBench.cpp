@@ -78,7 +78,7 @@ void PrepareDatabase() {
             builder.BuildTemplateByTitle(templates::kMainVolumeName);
         }
         builder.Pages().resize(kDocumentPages);
-        forms::FormDocument::Write(builder.Pages(), g_document, error);
+        forms::FormDocument::Write({}, builder.Pages(), g_document, error);
     }
     ado::RecordsetPtr rs = ado::Recordset::Create();
     bench::Require(g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs));
@@ -104,7 +104,7 @@ double OpenAndLayOutMs() {
 double ReadBytesMs() {
     forms::FormDocument::PageList pages;
     std::string error;
-    return Milliseconds([&] { forms::FormDocument::Read(g_document, pages, error); });
+    return Milliseconds([&] { forms::FormDocument::Read({}, g_document, pages, error); });
 }
 
 // Five pages of the main volume drawn as page images and stacked, as the export makes them.
@@ -120,10 +120,10 @@ void PrepareStackedPicture() {
         page.fill(Qt::white);
         auto& item = *view.Pages()[static_cast<std::size_t>(i)];
         item.m_rect = forms::kExportPageRect;
-        item.Layout();
+        item.Layout({});
         {
             gdi::Dc dc(&page);
-            item.Draw(&view, dc);
+            item.Draw(forms::FormServices(&view, nullptr), dc);
         }
         stack.drawImage(0, i * forms::kExportSheetHeight, page);
     }
@@ -137,7 +137,7 @@ double OurJpegMs() {
     JpegOptions options;
     options.quality = kJpegQuality;
     bool saved = false;
-    const double ms = Milliseconds([&] { saved = CHImg().SaveJpeg(dib, file, options, false, false); });
+    const double ms = Milliseconds([&] { saved = CHImg().SaveJpeg(dib, file, options, false, nullptr); });
     if (!saved) {
         std::fprintf(stderr, "SaveJpeg failed: %s\n", file.c_str());
         std::exit(1);
@@ -208,7 +208,6 @@ int main(int argc, char** argv) {
     gdi::FontMap::Install();
     ui::MessageCollector quiet;
     PrepareDatabase();
-    forms::ServicesScope scope(nullptr, &g_app->m_archiveSession);
     PrepareStackedPicture();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -178,7 +178,7 @@ std::string FileBytes(const std::string& path) {
 bool OurSaveJpeg(const std::string& path) {
     static DibHandle page = Page(); // a 24-bit page: SaveJpeg leaves the handle as it is
     JpegOptions options;
-    return CHImg().SaveJpeg(page, path, options, false, false);
+    return CHImg().SaveJpeg(page, path, options, false, nullptr);
 }
 
 QImage QtRead(const std::string& bytes, const char* format) {

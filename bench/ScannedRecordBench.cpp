@@ -470,7 +470,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ui::MessageCollector quiet;
-    forms::ServicesScope scope(nullptr, &theApp.m_archiveSession);
     if (argc == 3 && std::strcmp(argv[1], kSavePeakArgument) == 0) {
         g_folder = argv[2];
         SetUpProgram();

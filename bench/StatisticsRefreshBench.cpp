@@ -72,7 +72,7 @@ void PrepareDatabase() {
         for (auto& page : builder.Pages()) {
             fill(page->m_rootLayer);
         }
-        forms::FormDocument::Write(builder.Pages(), g_document, error);
+        forms::FormDocument::Write({}, builder.Pages(), g_document, error);
     }
     const ado::Bytes bytes(g_document.begin(), g_document.end());
     std::vector<std::string> none;
@@ -125,7 +125,7 @@ double AnchorMs(int rowsPerForm, double& readMs) {
             forms::FormDocument::PageList pages;
             std::string error;
             bool read = false;
-            readMs += Milliseconds([&] { read = forms::FormDocument::Read(document, pages, error); });
+            readMs += Milliseconds([&] { read = forms::FormDocument::Read({}, document, pages, error); });
             if (!read) {
                 std::fprintf(stderr, "the anchor cannot read a document: %s\n", error.c_str());
                 std::exit(1);
@@ -161,7 +161,6 @@ int main(int argc, char** argv) {
     gdi::FontMap::Install();
     ui::MessageCollector quiet;
     PrepareDatabase();
-    forms::ServicesScope scope(nullptr, &g_app->m_archiveSession);
     const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
     double ours = 1e300;
     double anchor = 1e300;

@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Keep the work per input small: the operations that allocate new pictures only for small ones.
     if (static_cast<long>(img.GetDisplayWidth()) * img.GetDisplayHeight() <= 4096) {
         img.RotateQuarter(90);
-        img.Rotate(30.0, false);
-        img.Zoom(0.5);
-        img.Zoom(1.5);
+        img.Rotate(30.0, nullptr);
+        img.Zoom(0.5, nullptr);
+        img.Zoom(1.5, nullptr);
         img.ToTrueColor();
         img.Clone();
         img.CreateCompatibleBitmap(7, 5);

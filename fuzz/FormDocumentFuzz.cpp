@@ -14,19 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     forms::FormDocument::PageList pages;
     std::string error;
     std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (!forms::FormDocument::Read(input, pages, error)) {
+    if (!forms::FormDocument::Read({}, input, pages, error)) {
         if (error.empty()) {
             __builtin_trap();
         }
         return 0;
     }
     std::string first;
-    if (!forms::FormDocument::Write(pages, first, error)) {
+    if (!forms::FormDocument::Write({}, pages, first, error)) {
         return 0; // a wide text that read as characters GBK holds only as "?" cannot fail, others may
     }
     forms::FormDocument::PageList again;
     std::string second;
-    if (!forms::FormDocument::Read(first, again, error) || !forms::FormDocument::Write(again, second, error) ||
+    if (!forms::FormDocument::Read({}, first, again, error) || !forms::FormDocument::Write({}, again, second, error) ||
         first != second) {
         __builtin_trap();
     }

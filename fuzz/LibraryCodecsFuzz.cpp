@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dib = CHImgJpeg::ReadMemory(data + 1, size - 1, reason);
         break;
     case 1:
-        dib = CHImgPng::ReadBytes(data + 1, size - 1, false, reason);
+        dib = CHImgPng::ReadBytes(data + 1, size - 1, nullptr, reason);
         break;
     default:
         dib = CHImgTiff::ReadBytes(data + 1, size - 1, pages, 0, reason);

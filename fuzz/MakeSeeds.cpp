@@ -206,9 +206,9 @@ void Pictures() {
     CHImgIco::Encode(mono, out);
     Seed("fuzz_ico", "mono.ico", out);
 
-    CHImgPcx::Encode(rgb, false, out);
+    CHImgPcx::Encode(rgb, nullptr, out);
     Seed("fuzz_pcx", "rgb.pcx", out);
-    CHImgPcx::Encode(Picture(4, 3, 24), false, out);
+    CHImgPcx::Encode(Picture(4, 3, 24), nullptr, out);
     Seed("fuzz_pcx", "even.pcx", out);
 
     CHImgTga::Encode(rgb, out);
@@ -227,9 +227,9 @@ void Pictures() {
     options.progressive = 1;
     CHImgJpeg::Encode(Picture(17, 9, 24), options, out, reason);
     Seed("fuzz_jpeg_png_tiff", "progressive.jpg", std::string(1, '\x00') + out);
-    CHImgPng::Encode(rgb, false, out);
+    CHImgPng::Encode(rgb, nullptr, out);
     Seed("fuzz_jpeg_png_tiff", "colour.png", "\x01" + out);
-    CHImgPng::Encode(pal4, false, out);
+    CHImgPng::Encode(pal4, nullptr, out);
     Seed("fuzz_jpeg_png_tiff", "pal4.png", "\x01" + out);
     CHImgTiff::Encode(rgb, out);
     Seed("fuzz_jpeg_png_tiff", "colour.tif", "\x02" + out);

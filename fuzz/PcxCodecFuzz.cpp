@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ui::MessageCollector messages;
     std::string reason;
-    DibHandle dib = CHImgPcx::ReadBytes(data, size, false, reason);
+    DibHandle dib = CHImgPcx::ReadBytes(data, size, nullptr, reason);
     CheckDecoded(std::move(dib), reason);
     return 0;
 }

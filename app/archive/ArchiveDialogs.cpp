@@ -103,6 +103,5 @@ void RegisterArchiveDialogs(CVELMApp& app) {
         dialog.m_strNumber = row.strDocNo;
         return dialog.DoModal() == ui::IDOK;
     };
-    static ArchiveCellDialogs cellDialogs;
-    forms::SetDialogs(&cellDialogs);
+    app.m_pCellDialogs = std::make_unique<ArchiveCellDialogs>(app);
 }

@@ -32,7 +32,9 @@ void CCellCombo::OnSelChange() {
     QWidget* parent = parentWidget();
     // The form view stands behind the drawn items' view interface.
     if (dynamic_cast<forms::ItemView*>(parent) != nullptr) {
-        forms::Session().SetArchiveModified();
+        if (m_pSession != nullptr) {
+            m_pSession->SetArchiveModified();
+        }
         return;
     }
     ui::SendMessage(parent, kSelChangeMessage, static_cast<ui::WPARAM>(ui::ControlId(this)), 0);

@@ -149,8 +149,8 @@ void CCellEdit::OnTextChanged() {
     m_bSyncingTitle = false;
     if (m_bSettingText) {
         m_bSettingText = false;
-    } else {
-        forms::Session().SetArchiveModified();
+    } else if (m_pSession != nullptr) {
+        m_pSession->SetArchiveModified();
     }
 }
 

@@ -8,6 +8,10 @@
 // The part every cell editor shares: the form view and the dialogs set and read the value as text,
 // switch read-only on and off and select the whole text without knowing which control they hold. The
 // base answers as an editor that takes no typed text.
+namespace forms {
+class ArchiveSession;
+}
+
 class CCellEditor {
 public:
     virtual ~CCellEditor() = default;
@@ -29,4 +33,6 @@ public:
     int m_nMaxLength = 0;
     bool m_bNumeric = false;
     bool m_bDateTime = false;
+    // The archive session that a change by the user marks modified: the form view's, for its editors.
+    forms::ArchiveSession* m_pSession = nullptr;
 };

@@ -2,18 +2,8 @@
 
 #include "app/dialogs/AppTemplates.h"
 
-namespace {
-CTreeBar::PanelFactory& Factory() {
-    static CTreeBar::PanelFactory factory;
-    return factory;
-}
-} // namespace
-
-void CTreeBar::SetPanelFactory(PanelFactory factory) {
-    Factory() = std::move(factory);
-}
-
-CTreeBar::CTreeBar(QWidget* parent) : ui::Dialog(IDD_TREE_BAR, parent) {
+CTreeBar::CTreeBar(PanelFactory makePanel, QWidget* parent)
+    : ui::Dialog(IDD_TREE_BAR, parent), m_makePanel(std::move(makePanel)) {
     RegisterAppTemplates();
 }
 
@@ -26,8 +16,8 @@ bool CTreeBar::Create(QWidget* parent) {
 void CTreeBar::OnSize(int, int cx, int cy) {
     if (!m_bPanelTried && IsWindowCreated()) {
         m_bPanelTried = true;
-        if (Factory()) {
-            m_pPanel = Factory()(this);
+        if (m_makePanel) {
+            m_pPanel = m_makePanel(this);
         }
         if (m_pPanel) {
             ++m_nPanelsCreated;

@@ -9,11 +9,10 @@
 // at its first sizing, and keeps it filling the bar.
 class CTreeBar : public ui::Dialog {
 public:
-    // Makes the tree panel inside the bar; the tree subsystem installs it.
+    // Makes the tree panel inside the bar: the frame that holds the tree hands it in.
     using PanelFactory = std::function<std::unique_ptr<QWidget>(QWidget* bar)>;
-    static void SetPanelFactory(PanelFactory factory);
 
-    explicit CTreeBar(QWidget* parent = nullptr);
+    explicit CTreeBar(PanelFactory makePanel, QWidget* parent = nullptr);
     ~CTreeBar() override;
 
     bool Create(QWidget* parent);
@@ -25,6 +24,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    PanelFactory m_makePanel;
     std::unique_ptr<QWidget> m_pPanel;
     bool m_bPanelTried = false;
     int m_nPanelsCreated = 0;

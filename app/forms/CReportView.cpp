@@ -60,15 +60,6 @@ unsigned MouseFlags(const QMouseEvent& event) {
 
 } // namespace
 
-CReportView::RemarkDialog& CReportView::RemarkDialogSlot() {
-    static RemarkDialog dialog;
-    return dialog;
-}
-
-void CReportView::SetRemarkDialog(RemarkDialog dialog) {
-    RemarkDialogSlot() = std::move(dialog);
-}
-
 CReportView::CReportView(QWidget* parent) : CReportView(theApp, parent) {}
 
 CReportView::CReportView(CVELMApp& app, QWidget* parent)
@@ -113,9 +104,6 @@ CReportView::~CReportView() {
     if (m_app.m_pReportView == this) {
         m_app.m_pReportView = m_pReplacedView;
     }
-    if (&forms::ActiveView() == this) {
-        forms::SetActiveView(m_pReplacedView);
-    }
     m_pCurrentCell = nullptr;
     delete m_pOneLineEditor;
     delete m_pMultiLineEditor;
@@ -133,8 +121,11 @@ void CReportView::MakeActive() {
     if (m_app.m_pReportView != this) {
         m_pReplacedView = m_app.m_pReportView;
     }
-    forms::SetActiveView(this);
     m_app.m_pReportView = this;
+}
+
+forms::FormServices CReportView::Services() {
+    return {this, &m_app.m_archiveSession, m_app.m_pCellDialogs.get()};
 }
 
 bool CReportView::IsEditable() const {
@@ -227,7 +218,7 @@ void CReportView::RecalcLayout() {
         const Rect fixed = m_bPrinting ? Rect(0, 0, m_nPrintPageWidth, m_nPrintPageHeight) : forms::kExportPageRect;
         for (auto& page : m_pages) {
             page->m_rect = fixed;
-            page->Layout();
+            page->Layout(Services());
         }
         return;
     }
@@ -236,7 +227,7 @@ void CReportView::RecalcLayout() {
         forms::LayOutScreenPages(static_cast<int>(m_pages.size()), m_dZoom, GetClientRect().Width());
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         m_pages[i]->m_rect = layout.pages[i];
-        m_pages[i]->Layout();
+        m_pages[i]->Layout(Services());
     }
     SetScrollSizes(layout.scrollWidth, layout.scrollHeight);
 }
@@ -349,7 +340,7 @@ void CReportView::PaintPages(gdi::Dc& dc, const Rect& client, const Rect& clip) 
     forms::NumberPages(m_pages);
     forms::PagePictures::NewRound();
     for (auto& page : m_pages) {
-        page->Draw(this, dc);
+        page->Draw(Services(), dc);
     }
 }
 
@@ -441,7 +432,7 @@ void CReportView::ReadNextPicture() {
             continue;
         }
         m_bReadingPicture = true;
-        forms::PictureBytes bytes = page.ReadPictureBytes();
+        forms::PictureBytes bytes = page.ReadPictureBytes(m_app.m_archiveSession);
         m_bReadingPicture = false;
         if (m_nPicturesList != m_nPageListsDropped) {
             m_picturesToRead.clear();
@@ -516,7 +507,7 @@ void CReportView::mousePressEvent(QMouseEvent* event) {
 void CReportView::OnClick(gdi::Point point, unsigned flags) {
     MakeActive();
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
-        forms::CObjBase* hit = m_pages[i]->HitTest(this, flags, point.x, point.y);
+        forms::CObjBase* hit = m_pages[i]->HitTest(Services(), flags, point.x, point.y);
         if (auto* cell = dynamic_cast<CObjLayerCellItem*>(hit)) {
             UpdateCellData(true);
             m_pCurrentCell = cell;
@@ -573,7 +564,7 @@ void CReportView::OnLabelEdit(gdi::Point point, unsigned flags) {
     MakeActive();
     m_nClickMode = kClickLabels;
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
-        forms::CObjBase* item = m_pages[i]->HitTest(this, flags, point.x, point.y);
+        forms::CObjBase* item = m_pages[i]->HitTest(Services(), flags, point.x, point.y);
         if (item == nullptr) {
             continue;
         }

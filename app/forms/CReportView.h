@@ -3,6 +3,7 @@
 #include "forms/document/FormDocument.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/hooks/ItemView.h"
+#include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
 #include "forms/view/CellEditing.h"
 #include "platform/gdi/Font.h"
@@ -58,10 +59,9 @@ public:
     // Screen resolution the pages are drawn for.
     static constexpr int kScreenDpi = 96;
 
-    // The archive remark dialog; it puts the edited remark into the current-archive context and marks
-    // the archive modified itself. Until one is registered the remark command is disabled.
-    using RemarkDialog = std::function<int(QWidget* parent)>;
-    static void SetRemarkDialog(RemarkDialog dialog);
+    // What the pages use while this view reads, stores, lays out, draws and clicks them: the view itself, the
+    // application's archive session and its archive dialogs.
+    forms::FormServices Services();
 
     explicit CReportView(QWidget* parent = nullptr);
     CReportView(CVELMApp& app, QWidget* parent);
@@ -222,8 +222,8 @@ private:
         std::string id;
     };
 
-    static RemarkDialog& RemarkDialogSlot();
     bool IsEditable() const;
+    // Makes this the program's current view (the one printing and the menus act on).
     void MakeActive();
     void SetScrollSizes(int width, int height);
     void UpdateScrollBars();

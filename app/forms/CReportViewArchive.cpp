@@ -5,7 +5,6 @@
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "archive/store/ContextRecord.h"
-#include "common/image/ImageServices.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
@@ -177,7 +176,7 @@ bool CReportView::ReadSourceRecord() {
     context.m_bFreshTemplate = 1;
     context.m_bReadingSource = 1;
     std::string error;
-    const bool read = forms::FormDocument::Read(*bytes, m_sourcePages, error);
+    const bool read = forms::FormDocument::Read(Services(), *bytes, m_sourcePages, error);
     context.m_bReadingSource = 0;
     if (!read) {
         // The new record starts from its template alone.
@@ -303,7 +302,7 @@ bool CReportView::FetchStoredRecord(std::string& path) {
 
 bool CReportView::ReadPages(const std::string& bytes, ui::WorkMonitor* monitor) {
     std::string error;
-    if (!forms::FormDocument::Read(bytes, m_pages, error, nullptr, monitor)) {
+    if (!forms::FormDocument::Read(Services(), bytes, m_pages, error, nullptr, monitor)) {
         DeleteAllPages();
         m_strError = error;
         return false;
@@ -327,7 +326,7 @@ bool CReportView::BuildScannedPages() {
     // Reading, scaling and encoding a scanned A4 page takes a good part of a second: the pages are made on
     // workers while the window that waits for them keeps painting. An archive missing one of its pages is
     // not the archive the clerk scanned: one that cannot be read gives none.
-    const JpegOptions options = image::ApplicationJpegOptions();
+    const JpegOptions options = m_app.m_tagJpegOptions;
     forms::FormDocument::PageList pages;
     const bool built = LongWork(kOpening).OnWorker([&](ui::WorkMonitor& monitor) {
         return forms::BuildScannedPages(files, options, pages, m_strError, &monitor);
@@ -345,14 +344,14 @@ bool CReportView::BuildTemplateByTitle(const std::string& name) {
 
 bool CReportView::SaveToFile(const std::string& path) {
     MakeActive();
-    return forms::FormDocument::SaveToFile(path, m_pages, m_strError);
+    return forms::FormDocument::SaveToFile(Services(), path, m_pages, m_strError);
 }
 
 bool CReportView::LoadFromFile(const std::string& path) {
     MakeActive();
-    const bool read = forms::FormDocument::LoadFromFile(path, m_pages, m_strError);
+    const bool read = forms::FormDocument::LoadFromFile(Services(), path, m_pages, m_strError);
     for (auto& page : m_pages) {
-        page->Refresh();
+        page->Refresh(Services());
     }
     DeleteAllPages();
     return read;
@@ -360,9 +359,9 @@ bool CReportView::LoadFromFile(const std::string& path) {
 
 bool CReportView::LoadFromBytes(std::string_view bytes) {
     MakeActive();
-    const bool read = forms::FormDocument::Read(bytes, m_pages, m_strError);
+    const bool read = forms::FormDocument::Read(Services(), bytes, m_pages, m_strError);
     for (auto& page : m_pages) {
-        page->Refresh();
+        page->Refresh(Services());
     }
     DeleteAllPages();
     return read;
@@ -478,7 +477,7 @@ bool CReportView::OnSaveArchive() {
             break;
         default: {
             // The document goes to the store as the bytes it is written to; no working file is made.
-            const auto bytes = forms::WriteDocumentBytes(m_pages, m_strError);
+            const auto bytes = forms::WriteDocumentBytes(Services(), m_pages, m_strError);
             if (!bytes) {
                 return false;
             }
@@ -601,7 +600,7 @@ bool CReportView::StoreScannedArchive(CVELMApp& app, std::string& error) {
     context.m_strNF.clear();
     forms::ArchiveRecord record = archive::ContextRecord(context, app.m_strLoginUser);
     const forms::WarningRules rules{app.m_tagYJCS.YJCS, app.m_tagYJCS.iQBCS};
-    const JpegOptions options = image::ApplicationJpegOptions();
+    const JpegOptions options = app.m_tagJpegOptions;
     int level = 0;
     // Making the pages and storing them grow with the record: both run on a worker, the pages on helpers of
     // its own, while the wait window keeps painting.

@@ -33,6 +33,7 @@ CCellEdit* CReportView::MakeEditor(int id, bool multiLine) {
     editor->setGeometry(0, 0, 1, 1);
     editor->hide();
     editor->Editor()->installEventFilter(this);
+    editor->m_pSession = &m_app.m_archiveSession;
     return editor;
 }
 
@@ -51,6 +52,7 @@ void CReportView::CreateCellEditors() {
             m_pChoiceEditor->setGeometry(0, 0, 1, 1);
             m_pChoiceEditor->hide();
             m_pChoiceEditor->installEventFilter(this);
+            m_pChoiceEditor->m_pSession = &m_app.m_archiveSession;
         }
     }
     if (HasPages()) {
@@ -267,7 +269,7 @@ bool CReportView::IsCommandEnabled(int id) const {
     case ID_TABLE_HEIGHT:
         return IsEditable() && m_pCurrentCell != nullptr;
     case ID_EDIT_REMARK:
-        return IsEditable() && static_cast<bool>(RemarkDialogSlot());
+        return IsEditable() && static_cast<bool>(m_app.m_hooks.editArchiveRemark);
     default:
         return false;
     }
@@ -313,11 +315,11 @@ bool CReportView::RunRowCommand(int id) {
     m_app.m_bArchiveModified = 1;
     forms::CObjLayer& layer = *cell->m_parent;
     if (id == ID_INSERT_ROW_ABOVE) {
-        layer.InsertRowAbove(cell);
+        layer.InsertRowAbove(Services(), cell);
     } else if (id == ID_ADD_ROW_BELOW) {
-        layer.AddRowBelow(cell);
+        layer.AddRowBelow(Services(), cell);
     } else {
-        layer.DeleteRow(cell);
+        layer.DeleteRow(Services(), cell);
         if (forms::CObjPageItem* page = m_pPageAfterDeletion) {
             m_pPageAfterDeletion = nullptr;
             m_pCurrentCell = page->FindFirstCell();
@@ -354,6 +356,6 @@ void CReportView::OnAdjustTableHeight() {
 
 void CReportView::OnEditRemark() {
     if (IsCommandEnabled(ID_EDIT_REMARK)) {
-        RemarkDialogSlot()(this);
+        m_app.m_hooks.editArchiveRemark(this);
     }
 }

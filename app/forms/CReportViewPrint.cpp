@@ -89,7 +89,7 @@ std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int
                     printer.newPage();
                 }
                 forms::PagePictures::NewRound();
-                m_pages[static_cast<std::size_t>(order[k])]->Draw(this, dc);
+                m_pages[static_cast<std::size_t>(order[k])]->Draw(Services(), dc);
                 monitor.Tick();
             }
             dc.SetMapMode(gdi::MM_TEXT);
@@ -113,7 +113,7 @@ std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms:
     run.Start();
     auto draw = [this](int index, gdi::Dc& dc) {
         forms::PagePictures::NewRound();
-        m_pages[static_cast<std::size_t>(index)]->Draw(this, dc);
+        m_pages[static_cast<std::size_t>(index)]->Draw(Services(), dc);
     };
-    return forms::ExportPageImages(runner, chosen, draw, path, format, progress);
+    return forms::ExportPageImages(runner, chosen, draw, path, format, progress, m_app.m_tagJpegOptions);
 }

@@ -108,7 +108,6 @@ CMainFrame::CMainFrame(CVELMApp& app, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     m_timers.KillAll();
-    CTreeBar::SetPanelFactory({}); // it knows this frame
     if (CDlgMenu* tree = TreePanel()) {
         tree->FreeNodes();
     }
@@ -159,15 +158,16 @@ bool CMainFrame::Create() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_pFoldBar = new CFoldBar(central);
-    m_pTreeBar = new CTreeBar(central);
-    CTreeBar::SetPanelFactory([this](QWidget* treeBar) -> std::unique_ptr<QWidget> {
-        auto panel = std::make_unique<CDlgMenu>(m_app, *this, treeBar);
-        if (!panel->Create(treeBar)) {
-            return nullptr;
-        }
-        WatchTreeRows(*panel);
-        return panel;
-    });
+    m_pTreeBar = new CTreeBar(
+        [this](QWidget* treeBar) -> std::unique_ptr<QWidget> {
+            auto panel = std::make_unique<CDlgMenu>(m_app, *this, treeBar);
+            if (!panel->Create(treeBar)) {
+                return nullptr;
+            }
+            WatchTreeRows(*panel);
+            return panel;
+        },
+        central);
     if (!m_pFoldBar->Create(central) || !m_pTreeBar->Create(central)) {
         return false;
     }

@@ -6,10 +6,8 @@
 #include "app/admin/NetworkMode.h"
 #include "app/archive/ArchiveFileWindows.h"
 #include "app/archive/CDlgMakeOffline.h"
-#include "app/archive/images/ImageEntryPoints.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/archive/window/ArchiveWindowHooks.h"
-#include "app/forms/CReportView.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/org/PersonCommands.h"
 #include "app/org/statistics/StatisticsCommands.h"
@@ -87,7 +85,7 @@ void RegisterAdminWindows() {
     ext.runAutoImport = [](bool folderMode, const std::vector<std::string>& paths) {
         RunAutoImport(theApp, folderMode, paths);
     };
-    CReportView::SetRemarkDialog([](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); });
+    theApp.m_hooks.editArchiveRemark = [](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); };
     ArchiveWindowExt().runMakeOffline = [] { return RunMakeOffline(theApp); };
 }
 
@@ -107,7 +105,6 @@ int main(int argc, char** argv) {
 
     RegisterMainWindow();
     admin::RegisterNetworkMode();
-    InstallImageWindows();
     RegisterArchiveWindows(theApp);
     RegisterPersonDialogs(theApp);
     RegisterArchiveDialogs(theApp);

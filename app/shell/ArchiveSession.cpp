@@ -58,8 +58,8 @@ forms::PageMargins ArchiveSession::Margins() const {
     return {p.iLeftMargin2, p.iTopMargin2, p.iRightMargin2, p.iBottomMargin2};
 }
 
-std::string ArchiveSession::ApplicationTitle() const {
-    return CVELMApp::kAppTitle;
+JpegOptions ArchiveSession::JpegWriteOptions() const {
+    return m_app.m_tagJpegOptions;
 }
 
 void ArchiveSession::SetDocumentStamp(std::int32_t stamp) {

@@ -20,7 +20,7 @@ public:
     std::string HighlightText() const override;
     int Edition() const override;
     forms::PageMargins Margins() const override;
-    std::string ApplicationTitle() const override;
+    JpegOptions JpegWriteOptions() const override;
     void SetDocumentStamp(std::int32_t stamp) override;
     void AddStatTable(const std::string& name, const std::vector<std::vector<std::string>>& rows) override;
 

@@ -1,28 +1,15 @@
 #include "app/shell/CVELMApp.h"
 
-#include "common/image/ImageServices.h"
-
 #include "app/shell/StartupServices.h"
 #include "app/work/LongWork.h"
-#include "forms/hooks/FormServices.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
 
 CVELMApp theApp;
 
-CVELMApp::CVELMApp() {
-    // Every JPEG the program writes takes this record.
-    image::SetApplicationJpegOptions(&m_tagJpegOptions);
-}
+CVELMApp::CVELMApp() = default;
 
-CVELMApp::~CVELMApp() {
-    if (&image::ApplicationJpegOptions() == &m_tagJpegOptions) {
-        image::SetApplicationJpegOptions(nullptr);
-    }
-    if (&forms::Session() == &m_archiveSession) {
-        forms::SetSession(nullptr);
-    }
-}
+CVELMApp::~CVELMApp() = default;
 
 bool CVELMApp::HasRight(int mask) const {
     // The administrator may edit and has none of the restrictions, whatever his rights column says.

@@ -4,6 +4,7 @@
 #include "app/shell/ArchiveSession.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/image/JpegOptions.h"
+#include "forms/hooks/CellDialogs.h"
 #include "forms/catalogue/CTemplateCatalog.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/store/StatisticsTables.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 class CDataAccess;
+class QWidget;
 class CDlgLogin;
 class CDlgMenu;
 class CDlgSocketClient;
@@ -70,6 +72,9 @@ struct MainWindowHooks {
     std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
     std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
     std::function<void()> focusMainWindow;     // the main window takes the keyboard focus
+    // The archive remark dialog: it puts the edited remark into the current-archive context and marks the
+    // archive modified itself. Without it the form view's remark command is disabled.
+    std::function<int(QWidget* parent)> editArchiveRemark;
 };
 
 // The one application object of VELM: the program's shared state, which every subsystem reads and
@@ -190,8 +195,11 @@ public:
     CDlgLogin* m_pDlgLogin = nullptr;
     MainWindowHooks m_hooks;
     forms::StatisticsList m_arrStatTables;
-    // What the drawn items of forms use of the application; installed while the program runs.
+    // What the drawn items of forms use of the application, handed to every form view.
     shell::ArchiveSession m_archiveSession{*this};
+    // The dialogs and viewers that clicks on cells open: the archive subsystem's, once it registered them;
+    // without them every such dialog is cancelled.
+    std::unique_ptr<forms::CellDialogs> m_pCellDialogs;
 
 private:
     // The steps of the start-up; false ends it.

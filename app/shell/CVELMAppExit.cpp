@@ -1,12 +1,8 @@
 #include "app/shell/CVELMApp.h"
 
 #include "app/shell/StartupServices.h"
-#include "forms/hooks/FormServices.h"
 
 int CVELMApp::ExitInstance() {
-    if (&forms::Session() == &m_archiveSession) {
-        forms::SetSession(nullptr);
-    }
     if (m_hooks.removeFlatMenuHook) {
         m_hooks.removeFlatMenuHook();
     }

@@ -83,7 +83,6 @@ bool CVELMApp::InitInstance() {
         return false;
     }
     m_bOwnsInstance = true;
-    forms::SetSession(&m_archiveSession);
     if (!PrepareTempFolder()) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CFuncBase.h"
+#include "common/image/JpegOptions.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 
@@ -43,9 +44,9 @@ public:
     static std::int32_t BMPToJPG(std::string path);
     static std::int32_t HImgToCustomFormatFile(std::string first, std::string second);
     // The picture of the source file fitted into width x height (its proportions kept) and written as a
-    // JPEG file with the application's options; 1 when written, else 0.
+    // JPEG file with the options; 1 when written, else 0.
     static std::int32_t MakeThumbnailImage(const char* source, const char* target, std::int32_t width,
-                                           std::int32_t height);
+                                           std::int32_t height, const JpegOptions& options);
     // The pixel size from a JPEG file's frame header: TRUE when the file could be opened (0 x 0 for a file
     // without one); FALSE, and both untouched, otherwise.
     [[nodiscard]] static bool GetImageInfo(std::string_view path, int* width, int* height);

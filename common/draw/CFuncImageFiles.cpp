@@ -85,11 +85,11 @@ std::int32_t CFuncImage::HImgToCustomFormatFile(std::string, std::string) {
 }
 
 std::int32_t CFuncImage::MakeThumbnailImage(const char* source, const char* target, std::int32_t width,
-                                            std::int32_t height) {
+                                            std::int32_t height, const JpegOptions& options) {
     if (source == nullptr || target == nullptr || width <= 0 || height <= 0) {
         return 0;
     }
-    CHImg picture(source, GetImageFileType(source), false);
+    CHImg picture(source, GetImageFileType(source), nullptr);
     if (picture.IsEmpty()) {
         return 0;
     }
@@ -101,7 +101,8 @@ std::int32_t CFuncImage::MakeThumbnailImage(const char* source, const char* targ
     if (rendered.IsNull()) {
         return 0;
     }
-    return picture.SaveJpeg(rendered, target, image::ApplicationJpegOptions(), false, false) ? 1 : 0;
+    JpegOptions written = options;
+    return picture.SaveJpeg(rendered, target, written, false, nullptr) ? 1 : 0;
 }
 
 bool CFuncImage::GetImageInfo(std::string_view path, int* width, int* height) {

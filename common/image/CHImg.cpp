@@ -29,9 +29,9 @@ int NormalisedBits(int bits) {
 
 CHImg::CHImg() : m_bih(ZeroHeader()) {}
 
-CHImg::CHImg(std::string_view path, int type, bool showProgress) : CHImg() {
+CHImg::CHImg(std::string_view path, int type, const image::ImageServices* services) : CHImg() {
     // The image keeps its failure for the caller to ask.
-    (void)LoadFile(path, type, showProgress);
+    (void)LoadFile(path, type, services);
 }
 
 CHImg::~CHImg() = default;
@@ -55,10 +55,10 @@ CHImg& CHImg::operator=(CHImg&& other) noexcept {
     return *this;
 }
 
-std::unique_ptr<CHImg> CHImg::CHImgFromFile(std::string_view path, int type, bool showProgress) {
+std::unique_ptr<CHImg> CHImg::CHImgFromFile(std::string_view path, int type, const image::ImageServices* services) {
     auto img = std::make_unique<CHImg>();
     // The image keeps its failure for the caller to ask.
-    (void)img->LoadFile(path, type, showProgress);
+    (void)img->LoadFile(path, type, services);
     return img;
 }
 

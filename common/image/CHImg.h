@@ -13,6 +13,10 @@ namespace gdi {
 class Dc;
 }
 
+namespace image {
+struct ImageServices;
+}
+
 // One raster image held as a packed device-independent bitmap, with the operations the program needs on
 // it: making, pixel access, turning, scaling, rendering at a size, stacking, drawing, the stored form
 // inside form documents, and reading and writing the picture file formats.
@@ -23,7 +27,7 @@ class CHImg {
 public:
     CHImg();
     // Loads the file (LoadFile); the image stays empty when that fails.
-    CHImg(std::string_view path, int type, bool showProgress);
+    CHImg(std::string_view path, int type, const image::ImageServices* services);
     virtual ~CHImg();
     CHImg(CHImg&& other) noexcept;
     CHImg& operator=(CHImg&& other) noexcept;
@@ -31,7 +35,7 @@ public:
     CHImg& operator=(const CHImg&) = delete;
 
     // The other constructors, as new heap images.
-    static std::unique_ptr<CHImg> CHImgFromFile(std::string_view path, int type, bool showProgress);
+    static std::unique_ptr<CHImg> CHImgFromFile(std::string_view path, int type, const image::ImageServices* services);
     // Adopts the block.
     static std::unique_ptr<CHImg> CHImgCopy(DibHandle dib);
     // An own copy of the bitmap; compressed bitmaps (bit fields, run lengths) are decoded.
@@ -81,8 +85,9 @@ public:
     // 16-bit images.
     DibHandle RotateQuarter(int angle) const;
     // A copy turned by any angle, positive clockwise as displayed; whole quarter turns are exact.
-    std::unique_ptr<CHImg> Rotate(double degrees, bool showProgress) const;
-    DibHandle Zoom(double factor) const;
+    std::unique_ptr<CHImg> Rotate(double degrees, const image::ImageServices* services) const;
+    // Enlarging shows its progress when handed services.
+    DibHandle Zoom(double factor, const image::ImageServices* services) const;
     // The image drawn smoothly at the size, as a bitmap of the display's depth (32 bits).
     DibHandle CreateCompatibleBitmap(int width, int height) const;
     // The two pictures stacked: the first forms the lower part. Both must have the same width and depth.
@@ -101,17 +106,20 @@ public:
     int Draw(gdi::Dc& dc, const gdi::Rect& dest, const gdi::Rect& source) const;
 
     // --- files ---
-    [[nodiscard]] bool LoadFile(std::string_view path, int type, bool showProgress);
-    [[nodiscard]] bool SaveFile(std::string_view path, int type, bool showProgress);
+    [[nodiscard]] bool LoadFile(std::string_view path, int type, const image::ImageServices* services);
+    // JPEG files are written with the options. Operations handed services show their progress.
+    [[nodiscard]] bool SaveFile(std::string_view path, int type, const JpegOptions& jpegOptions,
+                                const image::ImageServices* services);
     // Decodes a JPEG file held in memory.
     [[nodiscard]] bool LoadFromMemory(const void* data, std::size_t size);
     // Writes the bitmap as a JPEG file with the options. Images of 16 or 32 bits and 8-bit colour images
     // are converted to 24 bits first, and the handle then names the converted copy. Messages for what
-    // cannot be compressed; a file that cannot be written leaves nothing behind and gives the reason.
+    // cannot be compressed; a file that cannot be written leaves nothing behind and gives the reason. With
+    // services, a progress window shows and, when allowed and the options ask for it, the options dialog.
     [[nodiscard]] bool SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options, bool allowDialog,
-                                bool interactive);
+                                const image::ImageServices* services);
 
-    DibHandle LoadPng(std::string_view path, bool showProgress);
+    DibHandle LoadPng(std::string_view path, const image::ImageServices* services);
     DibHandle LoadTiff(std::string_view path, int& pageCount, int pageIndex);
 
     // --- stored form: a 32-bit byte count, then the whole block ---
@@ -144,7 +152,7 @@ public:
 
 protected:
     void SetError(std::string_view reason) { m_strError = std::string(reason); }
-    DibHandle Enlarge(double factor) const;
+    DibHandle Enlarge(double factor, const image::ImageServices* services) const;
     // A bitmap like Create's, but keeping 16 and 32 bits as they are.
     static DibHandle MakeDib(int width, int height, int bits, const DibHandle* colourSource, bool keepDepth,
                              std::string* reason = nullptr, bool rowsOverwritten = false);

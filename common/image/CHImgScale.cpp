@@ -46,13 +46,13 @@ std::uint8_t InterpolateByte(int a, int b, int m, int k) {
     return static_cast<std::uint8_t>(std::trunc(a + static_cast<double>(b - a) / (k + 1) * (m + 1)));
 }
 
-DibHandle CHImg::Zoom(double factor) const {
+DibHandle CHImg::Zoom(double factor, const image::ImageServices* services) const {
     if (!IsPlain() || factor == 1.0 || !(factor > 0)) {
         return {};
     }
     const int bits = m_bih.biBitCount;
     if (bits == 24 && factor > 1) {
-        return Enlarge(factor);
+        return Enlarge(factor, services);
     }
     if (bits == 16 || factor > 2) {
         return {};
@@ -121,7 +121,7 @@ DibHandle CHImg::Zoom(double factor) const {
     return target.Detach();
 }
 
-DibHandle CHImg::Enlarge(double factor) const {
+DibHandle CHImg::Enlarge(double factor, const image::ImageServices* services) const {
     const int w = m_bih.biWidth;
     const int h = m_bih.biHeight;
     const int nw = Scaled(factor, w);
@@ -130,7 +130,7 @@ DibHandle CHImg::Enlarge(double factor) const {
     if (nw <= 0 || nh <= 0 || !target.Attach(MakeDib(nw, nh, 24, &m_hDib, false))) {
         return {};
     }
-    image::Progress progress(true, "正在对图象进行放大处理，请稍候...");
+    image::Progress progress(services, "正在对图象进行放大处理，请稍候...");
     const std::vector<int> columnMarks = MarkPositions(w, nw);
     const std::vector<int> rowMarks = MarkPositions(h, nh);
     const std::uint8_t* srcBits = m_hDib.Lock() + BitsOffset();

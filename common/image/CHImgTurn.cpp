@@ -77,7 +77,7 @@ DibHandle CHImg::RotateQuarter(int angle) const {
     return target.Detach();
 }
 
-std::unique_ptr<CHImg> CHImg::Rotate(double degrees, bool showProgress) const {
+std::unique_ptr<CHImg> CHImg::Rotate(double degrees, const image::ImageServices* services) const {
     if (!IsPlain()) {
         return nullptr;
     }
@@ -89,7 +89,7 @@ std::unique_ptr<CHImg> CHImg::Rotate(double degrees, bool showProgress) const {
             return CHImg::CHImgCopy(CopyHandle(m_hDib));
         }
         if (m_bih.biBitCount != 16) {
-            image::Progress progress(showProgress, "正在进行旋转图象处理，请稍候...");
+            image::Progress progress(services, "正在进行旋转图象处理，请稍候...");
             auto turned = CHImg::CHImgCopy(RotateQuarter(quarter * 90));
             return turned->IsEmpty() ? nullptr : std::move(turned);
         }
@@ -97,7 +97,7 @@ std::unique_ptr<CHImg> CHImg::Rotate(double degrees, bool showProgress) const {
     if (m_bih.biBitCount == 16) {
         return nullptr;
     }
-    image::Progress progress(showProgress, "正在进行旋转图象处理，请稍候...");
+    image::Progress progress(services, "正在进行旋转图象处理，请稍候...");
     const double theta = -degrees * std::acos(0.0) * 2.0 / 180.0;
     const double c = std::cos(theta);
     const double s = std::sin(theta);

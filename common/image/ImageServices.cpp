@@ -1,49 +1,20 @@
 #include "common/image/ImageServices.h"
 
-#include <mutex>
-
 namespace image {
 
 namespace {
 
-std::mutex g_mutex;
-ProgressFactory g_progress;
-JpegOptionsPrompt g_prompt;
-JpegOptions g_defaultOptions;
-JpegOptions* g_options = &g_defaultOptions;
 thread_local DeferredMessages* t_deferred = nullptr;
 
 } // namespace
 
-JpegOptions& ApplicationJpegOptions() {
-    std::lock_guard lock(g_mutex);
-    return *g_options;
-}
-
-void SetApplicationJpegOptions(JpegOptions* options) {
-    std::lock_guard lock(g_mutex);
-    g_options = options ? options : &g_defaultOptions;
-}
-
-void SetProgressFactory(ProgressFactory factory) {
-    std::lock_guard lock(g_mutex);
-    g_progress = std::move(factory);
-}
-
-Progress::Progress(bool shown, const std::string& text) {
-    if (!shown || t_deferred != nullptr) {
+Progress::Progress(const ImageServices* services, const std::string& text) {
+    if (services == nullptr || !services->progress || t_deferred != nullptr) {
         return;
     }
-    ProgressFactory factory;
-    {
-        std::lock_guard lock(g_mutex);
-        factory = g_progress;
-    }
-    if (factory) {
-        m_window = factory();
-        if (m_window) {
-            m_window->Open(text);
-        }
+    m_window = services->progress();
+    if (m_window) {
+        m_window->Open(text);
     }
 }
 
@@ -59,19 +30,10 @@ void Progress::SetPos(int percent) {
     }
 }
 
-void SetJpegOptionsPrompt(JpegOptionsPrompt prompt) {
-    std::lock_guard lock(g_mutex);
-    g_prompt = std::move(prompt);
-}
-
-bool PromptJpegOptions(JpegOptions& options, bool& doNotShowAgain) {
-    JpegOptionsPrompt prompt;
-    {
-        std::lock_guard lock(g_mutex);
-        prompt = g_prompt;
-    }
+bool PromptJpegOptions(const ImageServices* services, JpegOptions& options, bool& doNotShowAgain) {
     doNotShowAgain = false;
-    return prompt ? prompt(options, doNotShowAgain) : false;
+    return services != nullptr && services->jpegOptionsPrompt ? services->jpegOptionsPrompt(options, doNotShowAgain)
+                                                              : false;
 }
 
 int ImageMessageBox(std::string_view text, std::string_view title, unsigned flags) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 // What the image class asks of the windows around it: a progress window for long operations, the JPEG
-// options dialog, and its message boxes. The application fills the first two in; without them no
-// progress is shown and the dialog counts as cancelled.
+// options dialog, and its message boxes. The program hands the windows to each operation that may show
+// them (ImageServices); an operation handed none shows no progress, and the dialog counts as cancelled.
 namespace image {
 
 class ProgressWindow {
@@ -23,13 +23,22 @@ public:
 };
 
 using ProgressFactory = std::function<std::unique_ptr<ProgressWindow>()>;
-void SetProgressFactory(ProgressFactory factory);
 
-// A progress window for one operation; it does nothing unless shown is true and a factory is set, and
-// closes itself at the end of its scope.
+// The options dialog: fills the record on OK and answers true; false when cancelled. The flag tells
+// whether the user asked not to see the dialog again.
+using JpegOptionsPrompt = std::function<bool(JpegOptions& options, bool& doNotShowAgain)>;
+
+// The windows an image operation may show; either may be left empty.
+struct ImageServices {
+    ProgressFactory progress;
+    JpegOptionsPrompt jpegOptionsPrompt;
+};
+
+// A progress window for one operation; it does nothing without services that make one (or on a thread
+// whose messages are deferred), and closes itself at the end of its scope.
 class Progress {
 public:
-    Progress(bool shown, const std::string& text);
+    Progress(const ImageServices* services, const std::string& text);
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -40,11 +49,8 @@ private:
     std::unique_ptr<ProgressWindow> m_window;
 };
 
-// The options dialog: fills the record on OK and answers true; false when cancelled. The flag tells
-// whether the user asked not to see the dialog again.
-using JpegOptionsPrompt = std::function<bool(JpegOptions& options, bool& doNotShowAgain)>;
-void SetJpegOptionsPrompt(JpegOptionsPrompt prompt);
-bool PromptJpegOptions(JpegOptions& options, bool& doNotShowAgain);
+// Asks with the services' options dialog; false (cancelled) when there is none.
+bool PromptJpegOptions(const ImageServices* services, JpegOptions& options, bool& doNotShowAgain);
 
 // The message boxes of the codecs. Decoding may run on a worker thread, where no window may be shown:
 // there a DeferredMessages collects them, and the window thread shows them afterwards.

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-// The JPEG compression settings: one record for the whole program, handed to every JPEG writer. The
-// options dialog writes its choices back into it.
+// The JPEG compression settings. The program keeps one record, read from its settings, and hands it to
+// every JPEG writer; the options dialog writes its choices back into it.
 struct JpegOptions {
     // The sampling choices of the dialog.
     static constexpr std::int32_t kSampling422 = 0; // "YUV_422": no chroma subsampling
@@ -15,12 +15,3 @@ struct JpegOptions {
     std::int32_t progressive = 0;
     std::int32_t showDialog = 0; // whether SaveJpeg may ask with the options dialog
 };
-
-namespace image {
-
-// The program's record. The application points it at its own settings at start-up; until then a record
-// with the defaults above serves.
-JpegOptions& ApplicationJpegOptions();
-void SetApplicationJpegOptions(JpegOptions* options);
-
-} // namespace image

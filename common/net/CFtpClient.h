@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/image/JpegOptions.h"
 #include "common/net/FtpReplyReader.h"
 #include "common/net/NetLimits.h"
 #include "common/net/TcpStream.h"
@@ -124,6 +125,8 @@ private:
     int m_nDrawHeight = 0;
     QWidget* m_hProgressWnd = nullptr;
     std::unique_ptr<CAdoDatabase> m_pCacheDb;
+    // The cached thumbnails are written with the default JPEG options.
+    JpegOptions m_thumbnailOptions;
 
     FtpReplyReader m_replies;
     NetLimits m_limits;

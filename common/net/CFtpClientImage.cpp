@@ -212,7 +212,7 @@ void CFtpClient::StoreThumbnail(const std::string& path, const std::string& pict
         (void)CFuncFile::CreateFolderPath(PictureFolder());
         cachedFile = NewPictureFile();
         if (CFuncImage::MakeThumbnailImage(pictureFile.c_str(), cachedFile.c_str(), CFuncString::StringToInt(width),
-                                           CFuncString::StringToInt(height)) != 1) {
+                                           CFuncString::StringToInt(height), m_thumbnailOptions) != 1) {
             WriteLogFile("生成缩略图失败", false, kLogCode);
         }
     }

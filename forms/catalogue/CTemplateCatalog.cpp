@@ -3,6 +3,7 @@
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
 #include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/util/MessageTitle.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <cstdio>
@@ -14,7 +15,6 @@ constexpr int kFormTemplateKind = 0;
 constexpr const char* kMainVolumeEntry = "01.领导干部廉政档案正卷";
 constexpr const char* kIdNotFound = "对应的ID号没有找到！";
 constexpr const char* kNoSuchReportName = "GetAT01_TIDByReportName为空";
-constexpr const char* kApplicationTitle = "VELM";
 
 const std::vector<std::string> kEdition4 = {
     "01.领导干部信访举报调查处理情况表",
@@ -247,7 +247,7 @@ std::string CTemplateCatalog::GetTemplateIdByReportName(std::string_view display
             }
         }
     }
-    ui::MessageBox(std::string(kNoSuchReportName) + std::string(displayName), kApplicationTitle,
+    ui::MessageBox(std::string(kNoSuchReportName) + std::string(displayName), forms::kMessageTitle,
                    ui::MB_OK | ui::MB_ICONEXCLAMATION);
     return {};
 }

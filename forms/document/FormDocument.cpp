@@ -2,7 +2,6 @@
 
 #include "forms/document/DocumentTexts.h"
 #include "forms/io/FormArchive.h"
-#include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
 #include "forms/model/RecordSizes.h"
 #include "platform/sys/files/FileBytes.h"
@@ -57,14 +56,14 @@ bool FormDocument::ReadPageList(FormArchive& ar, PageList& pages, ui::WorkMonito
     return true;
 }
 
-bool FormDocument::Write(PageList& pages, std::string& bytes, std::string& error) {
+bool FormDocument::Write(const FormServices& services, PageList& pages, std::string& bytes, std::string& error) {
     // Storing has effects beyond the bytes (attachments stored, values written back): a document that
     // cannot be written must not have them.
     if (!CheckDocumentTexts(pages, error)) {
         return false;
     }
-    FormArchive ar;
-    Session().SetDocumentStamp(FormArchive::kCurrentStamp);
+    FormArchive ar(services);
+    services.Session().SetDocumentStamp(FormArchive::kCurrentStamp);
     ar.WriteUInt32(static_cast<std::uint32_t>(FormArchive::kCurrentStamp));
     WritePageList(ar, pages);
     if (ar.Failed()) {
@@ -75,16 +74,16 @@ bool FormDocument::Write(PageList& pages, std::string& bytes, std::string& error
     return true;
 }
 
-bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp,
-                        ui::WorkMonitor* monitor) {
-    FormArchive ar(bytes);
+bool FormDocument::Read(const FormServices& services, std::string_view bytes, PageList& pages, std::string& error,
+                        std::int32_t* stamp, ui::WorkMonitor* monitor) {
+    FormArchive ar(bytes, services);
     auto read = static_cast<std::int32_t>(ar.ReadUInt32());
     if (ar.Failed()) {
         error = ar.Error();
         return false;
     }
     ar.SetStamp(read);
-    Session().SetDocumentStamp(read);
+    services.Session().SetDocumentStamp(read);
     if (stamp) {
         *stamp = read;
     }
@@ -95,10 +94,10 @@ bool FormDocument::Read(std::string_view bytes, PageList& pages, std::string& er
     return true;
 }
 
-bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::string& error,
-                              sys::Durability durability) {
+bool FormDocument::SaveToFile(const FormServices& services, const std::string& path, PageList& pages,
+                              std::string& error, sys::Durability durability) {
     std::string bytes;
-    if (!Write(pages, bytes, error)) {
+    if (!Write(services, pages, bytes, error)) {
         return false;
     }
     // The new file takes the old one's place whole, or the old one stays: never a half-written document.
@@ -109,14 +108,15 @@ bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::str
     return true;
 }
 
-bool FormDocument::LoadFromFile(const std::string& path, PageList& pages, std::string& error, std::int32_t* stamp) {
+bool FormDocument::LoadFromFile(const FormServices& services, const std::string& path, PageList& pages,
+                                std::string& error, std::int32_t* stamp) {
     // Read whole, whatever its size, as it was written.
     const std::optional<std::string> bytes = sys::ReadFileBytes(path, std::numeric_limits<std::size_t>::max());
     if (!bytes) {
         error = "无法打开文件 " + path;
         return false;
     }
-    return Read(*bytes, pages, error, stamp);
+    return Read(services, *bytes, pages, error, stamp);
 }
 
 } // namespace forms

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/hooks/FormServices.h"
 #include "forms/model/CObjPageItem.h"
 #include "platform/sys/files/ReplacementFile.h"
 
@@ -25,25 +26,27 @@ public:
     using PageList = std::vector<std::unique_ptr<CObjPageItem>>;
     static constexpr std::string_view kPageClassName = "CObjPageItem";
 
-    // The page list alone (count, then tag and record of each page).
+    // The page list alone (count, then tag and record of each page); the items take the program's services
+    // from the archive.
     static void WritePageList(FormArchive& ar, PageList& pages);
     // Appends the pages read to the list; false when the archive failed. A page may read its pictures and
     // attachments from the database: the monitor's Tick runs after each page.
     static bool ReadPageList(FormArchive& ar, PageList& pages, ui::WorkMonitor* monitor = nullptr);
 
-    // Stamp and page list. Storing runs the items' store steps (attachments, full text, write-back), but
-    // only once every text of the pages is known to fit the stream (CheckDocumentTexts).
-    static bool Write(PageList& pages, std::string& bytes, std::string& error);
-    // Appends the pages to the list; the stamp read is given back and handed to the session.
-    static bool Read(std::string_view bytes, PageList& pages, std::string& error, std::int32_t* stamp = nullptr,
-                     ui::WorkMonitor* monitor = nullptr);
+    // Stamp and page list. Storing runs the items' store steps (attachments, full text, write-back) with the
+    // services, but only once every text of the pages is known to fit the stream (CheckDocumentTexts).
+    static bool Write(const FormServices& services, PageList& pages, std::string& bytes, std::string& error);
+    // Appends the pages to the list, read with the services; the stamp read is given back and handed to the
+    // session.
+    static bool Read(const FormServices& services, std::string_view bytes, PageList& pages, std::string& error,
+                     std::int32_t* stamp = nullptr, ui::WorkMonitor* monitor = nullptr);
 
     // Writes the file anew (a new file that replaces the old one whole); nothing is written when the
     // document cannot be made, and a failure leaves an old file as it was. A working copy that the record
     // store reads into the database does not wait for the disk (NoWait).
-    static bool SaveToFile(const std::string& path, PageList& pages, std::string& error,
+    static bool SaveToFile(const FormServices& services, const std::string& path, PageList& pages, std::string& error,
                            sys::Durability durability = sys::Durability::WaitForDisk);
-    static bool LoadFromFile(const std::string& path, PageList& pages, std::string& error,
+    static bool LoadFromFile(const FormServices& services, const std::string& path, PageList& pages, std::string& error,
                              std::int32_t* stamp = nullptr);
 };
 

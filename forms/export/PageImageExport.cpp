@@ -2,7 +2,6 @@
 
 #include "common/image/CHImg.h"
 #include "common/image/ImageFileType.h"
-#include "common/image/ImageServices.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/model/PagePictures.h"
 #include "platform/gdi/MemoryDc.h"
@@ -39,7 +38,8 @@ void Report(const std::function<void(int)>& f, int value) {
 } // namespace
 
 std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& indexes, const DrawPageFunction& drawPage,
-                             const std::string& path, PageImageFormat format, const PageExportProgress& progress) {
+                             const std::string& path, PageImageFormat format, const PageExportProgress& progress,
+                             const JpegOptions& jpegOptions) {
     const int n = static_cast<int>(indexes.size());
     if (n == 0) {
         return std::string(image::kReasonDamaged);
@@ -91,9 +91,10 @@ std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& ind
     runner.Run(kWriting, true, [&](ui::WorkMonitor&) {
         CHImg writer;
         if (format == PageImageFormat::Jpeg) {
-            written = writer.SaveJpeg(dib, path, image::ApplicationJpegOptions(), false, false);
+            JpegOptions options = jpegOptions;
+            written = writer.SaveJpeg(dib, path, options, false, nullptr);
         } else {
-            written = writer.Attach(std::move(dib)) && writer.SaveFile(path, image::kTypeBmp, false);
+            written = writer.Attach(std::move(dib)) && writer.SaveFile(path, image::kTypeBmp, jpegOptions, nullptr);
         }
         reason = writer.GetLastError();
     });
@@ -119,14 +120,14 @@ std::string DocumentPageExport::ExportPagesToImage(ui::WorkRunner& runner, const
         const Rect before = page.m_rect;
         page.m_rect = Rect(10, 10, kExportSheetWidth - 10, kExportSheetHeight - 10);
         page.m_displayNumber = index + 1;
-        ServicesScope scope(&view, &Session(), &Dialogs());
-        page.Layout();
+        const FormServices services = m_services.ForView(&view);
+        page.Layout(services);
         PagePictures::NewRound();
-        page.Draw(&view, dc);
+        page.Draw(services, dc);
         page.m_rect = before;
-        page.Layout();
+        page.Layout(m_services);
     };
-    return ExportPageImages(runner, chosen, draw, path, format, progress);
+    return ExportPageImages(runner, chosen, draw, path, format, progress, m_services.Session().JpegWriteOptions());
 }
 
 } // namespace forms

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/image/JpegOptions.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,7 +49,8 @@ public:
     // The edition number (AppType).
     virtual int Edition() const { return 0; }
     virtual PageMargins Margins() const { return {}; }
-    virtual std::string ApplicationTitle() const { return "VELM"; }
+    // The options every JPEG made of the form's pictures is written with (page pictures, photos, exports).
+    virtual JpegOptions JpegWriteOptions() const { return {}; }
     // The document stamp that the application keeps for the document being read or written.
     virtual void SetDocumentStamp(std::int32_t stamp) { (void)stamp; }
     // A statistics block handed over by a cell that is refreshed (the application's statistics list).

@@ -6,57 +6,27 @@ namespace forms {
 
 namespace {
 
-ItemView g_neutralView;
-ArchiveSession g_neutralSession;
 // Chooses nothing, so it has no long work to run.
 class NeutralDialogs : public CellDialogs {
 public:
     ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
 };
 
-NeutralDialogs g_neutralDialogs;
-
-ItemView* g_view = nullptr;
-ArchiveSession* g_session = nullptr;
-CellDialogs* g_dialogs = nullptr;
-
 } // namespace
 
-ItemView& ActiveView() {
-    return g_view ? *g_view : g_neutralView;
+ItemView& FormServices::View() const {
+    static ItemView neutral;
+    return m_view ? *m_view : neutral;
 }
 
-ArchiveSession& Session() {
-    return g_session ? *g_session : g_neutralSession;
+ArchiveSession& FormServices::Session() const {
+    static ArchiveSession neutral;
+    return m_session ? *m_session : neutral;
 }
 
-CellDialogs& Dialogs() {
-    return g_dialogs ? *g_dialogs : g_neutralDialogs;
-}
-
-void SetActiveView(ItemView* view) {
-    g_view = view;
-}
-
-void SetSession(ArchiveSession* session) {
-    g_session = session;
-}
-
-void SetDialogs(CellDialogs* dialogs) {
-    g_dialogs = dialogs;
-}
-
-ServicesScope::ServicesScope(ItemView* view, ArchiveSession* session, CellDialogs* dialogs)
-    : m_view(g_view), m_session(g_session), m_dialogs(g_dialogs) {
-    g_view = view;
-    g_session = session;
-    g_dialogs = dialogs;
-}
-
-ServicesScope::~ServicesScope() {
-    g_view = m_view;
-    g_session = m_session;
-    g_dialogs = m_dialogs;
+CellDialogs& FormServices::Dialogs() const {
+    static NeutralDialogs neutral;
+    return m_dialogs ? *m_dialogs : neutral;
 }
 
 } // namespace forms

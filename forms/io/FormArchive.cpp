@@ -48,11 +48,12 @@ std::string WideToNarrowUtf8(const unsigned char* data, std::size_t units) {
 
 } // namespace
 
-FormArchive::FormArchive() : m_storing(true) {
+FormArchive::FormArchive(const FormServices& services) : m_storing(true), m_services(services) {
     m_buffer.reserve(4096);
 }
 
-FormArchive::FormArchive(std::string_view bytes) : m_storing(false), m_input(bytes) {
+FormArchive::FormArchive(std::string_view bytes, const FormServices& services)
+    : m_storing(false), m_services(services), m_input(bytes) {
     m_loadMap.push_back({}); // index 0: the null entry
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/hooks/FormServices.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,12 +25,15 @@ public:
     // Records nest (layers inside layers); a damaged document must not recurse without bound.
     static constexpr int kMaxNesting = 64;
 
-    // A storing archive with an empty buffer.
-    FormArchive();
+    // A storing archive with an empty buffer. The records it stores and reads take the program's services
+    // from it; without them they are stored and read as the model alone.
+    explicit FormArchive(const FormServices& services = {});
     // A loading archive over bytes that must outlive it.
-    explicit FormArchive(std::string_view bytes);
+    explicit FormArchive(std::string_view bytes, const FormServices& services = {});
     // The archive reads through a view: a temporary text would be gone before the first read.
-    explicit FormArchive(std::string&&) = delete;
+    explicit FormArchive(std::string&&, const FormServices& = {}) = delete;
+
+    const FormServices& Services() const { return m_services; }
 
     bool IsStoring() const { return m_storing; }
     bool IsLoading() const { return !m_storing; }
@@ -107,6 +112,7 @@ private:
     std::uint64_t ReadStringLength(bool& wide);
 
     bool m_storing;
+    FormServices m_services;
     std::int32_t m_stamp = kCurrentStamp;
     std::string m_buffer;
     std::string_view m_input;

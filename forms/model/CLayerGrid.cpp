@@ -1,6 +1,6 @@
 #include "forms/model/CLayerGrid.h"
 
-#include "forms/hooks/FormServices.h"
+#include "forms/util/MessageTitle.h"
 #include "forms/util/Numbers.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -70,7 +70,7 @@ std::string CLayerGrid::Build(std::int32_t rows, std::int32_t columns, const std
     m_columnLines.clear();
     m_rowLines.clear();
     if (!message.empty()) {
-        ui::MessageBox(message, Session().ApplicationTitle(), ui::MB_OK);
+        ui::MessageBox(message, kMessageTitle, ui::MB_OK);
     }
     return {};
 }

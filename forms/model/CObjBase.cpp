@@ -71,15 +71,15 @@ void CObjBase::SerializeBase(FormArchive& ar) {
     }
 }
 
-void CObjBase::Refresh() {}
+void CObjBase::Refresh(const FormServices&) {}
 
 CObjBase* CObjBase::FindById(std::string_view) {
     return nullptr;
 }
 
-void CObjBase::Draw(ItemView*, gdi::Dc&) {}
+void CObjBase::Draw(const FormServices&, gdi::Dc&) {}
 
-void CObjBase::Layout() {}
+void CObjBase::Layout(const FormServices&) {}
 
 std::string CObjBase::GetClassName() const {
     return "CObjBase";
@@ -92,11 +92,11 @@ bool CObjBase::ConfirmDelete() {
            ui::IDYES;
 }
 
-CObjBase* CObjBase::HitTest(ItemView*, unsigned, int, int) {
+CObjBase* CObjBase::HitTest(const FormServices&, unsigned, int, int) {
     return nullptr;
 }
 
-CObjLayerCellItem* CObjBase::NextCellAfter(CObjLayerCellItem*) {
+CObjLayerCellItem* CObjBase::NextCellAfter(int, CObjLayerCellItem*) {
     return nullptr;
 }
 

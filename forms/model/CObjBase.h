@@ -14,7 +14,7 @@ class Dc;
 namespace forms {
 
 class FormArchive;
-class ItemView;
+class FormServices;
 class CObjLayerCellItem;
 
 // Marks an item made to read its record: it takes its ids from the record instead of drawing new ones.
@@ -38,15 +38,15 @@ public:
     static constexpr std::int32_t kStampSecondId = 20130407;
 
     virtual void Serialize(FormArchive& ar);
-    virtual void Refresh();
+    virtual void Refresh(const FormServices& services);
     virtual CObjBase* FindById(std::string_view id);
-    virtual void Draw(ItemView* view, gdi::Dc& dc);
-    virtual void Layout();
+    virtual void Draw(const FormServices& services, gdi::Dc& dc);
+    virtual void Layout(const FormServices& services);
     virtual std::string GetClassName() const;
     virtual void ReleaseResources();
     virtual bool ConfirmDelete();
-    virtual CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y);
-    virtual CObjLayerCellItem* NextCellAfter(CObjLayerCellItem* cell);
+    virtual CObjBase* HitTest(const FormServices& services, unsigned flags, int x, int y);
+    virtual CObjLayerCellItem* NextCellAfter(int request, CObjLayerCellItem* cell);
     virtual bool ContainsCell(const CObjLayerCellItem* cell) const;
     // Copies the text format, text, font, pen, brush, rectangle, text colour, ids and font size.
     virtual void CopyTo(CObjBase& target) const;

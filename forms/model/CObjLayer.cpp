@@ -2,6 +2,7 @@
 
 #include "forms/io/FormArchive.h"
 #include "forms/hooks/FormServices.h"
+#include "forms/util/MessageTitle.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/RecordSizes.h"
 #include "common/text/CFuncString.h"
@@ -140,7 +141,7 @@ void CObjLayer::ReadLayer(FormArchive& ar) {
         m_edgeFlag = ar.ReadInt32();
     }
     if (!ar.Failed() && m_id == kPostsHeldLayerId) {
-        HandPostsHeldLayerToView();
+        HandPostsHeldLayerToView(ar.Services());
     }
 }
 
@@ -169,9 +170,9 @@ void CObjLayer::ComputeEvaluationPercentages() {
     }
 }
 
-void CObjLayer::HandPostsHeldLayerToView() {
-    auto& session = Session();
-    auto& view = ActiveView();
+void CObjLayer::HandPostsHeldLayerToView(const FormServices& services) {
+    auto& session = services.Session();
+    auto& view = services.View();
     if (session.IsSourceReading()) {
         view.AddIdValue(this, m_id);
     } else if (!session.SourceRecordId().empty()) {
@@ -208,7 +209,7 @@ CObjLayerCellItem* CObjLayer::AddCell(std::int32_t row, std::int32_t column, con
                                       std::int32_t rowSpan, std::int32_t columnSpan, const std::string& id,
                                       std::uint32_t textFormat) {
     if (!m_grid.Occupy(row, column, rowSpan, columnSpan)) {
-        ui::MessageBox("单元格已经存在！", Session().ApplicationTitle(), ui::MB_OK);
+        ui::MessageBox("单元格已经存在！", kMessageTitle, ui::MB_OK);
         return nullptr;
     }
     auto cell = std::make_unique<CObjLayerCellItem>(this);
@@ -261,16 +262,16 @@ void CObjLayer::GrowForNewRow() {
 }
 
 // A root layer has no parent to lay out, so it lays out itself.
-void CObjLayer::RebuildAndLayOut() {
+void CObjLayer::RebuildAndLayOut(const FormServices& services) {
     m_grid.Build(m_rows, m_columns, m_columnWidths, m_rowHeights);
     if (m_parent) {
-        m_parent->Layout();
+        m_parent->Layout(services);
     } else {
-        Layout();
+        Layout(services);
     }
 }
 
-void CObjLayer::AddRowBelow(CObjLayerCellItem* cell) {
+void CObjLayer::AddRowBelow(const FormServices& services, CObjLayerCellItem* cell) {
     if (!cell || !ContainsCell(cell) || IsStack()) {
         return;
     }
@@ -307,10 +308,10 @@ void CObjLayer::AddRowBelow(CObjLayerCellItem* cell) {
     for (auto& copy : copies) {
         m_cells.push_back(std::move(copy));
     }
-    RebuildAndLayOut();
+    RebuildAndLayOut(services);
 }
 
-void CObjLayer::InsertRowAbove(CObjLayerCellItem* cell) {
+void CObjLayer::InsertRowAbove(const FormServices& services, CObjLayerCellItem* cell) {
     if (!cell || !ContainsCell(cell) || IsStack() || cell->m_rowSpan > 1) {
         return;
     }
@@ -347,15 +348,15 @@ void CObjLayer::InsertRowAbove(CObjLayerCellItem* cell) {
     for (auto& copy : copies) {
         m_cells.push_back(std::move(copy));
     }
-    RebuildAndLayOut();
+    RebuildAndLayOut(services);
 }
 
-void CObjLayer::DeleteRow(CObjLayerCellItem* cell) {
+void CObjLayer::DeleteRow(const FormServices& services, CObjLayerCellItem* cell) {
     if (!cell || !ContainsCell(cell) || IsStack() || m_rows <= 1 || cell->m_rowSpan > 1) {
         return;
     }
     const std::int32_t r = cell->m_row;
-    ActiveView().MoveCurrentCellUp();
+    services.View().MoveCurrentCellUp();
     --m_rows;
     if (m_weight > 0) {
         --m_weight;
@@ -381,12 +382,12 @@ void CObjLayer::DeleteRow(CObjLayerCellItem* cell) {
         }
         ++it;
     }
-    RebuildAndLayOut();
+    RebuildAndLayOut(services);
 }
 
 // --- layout ---
 
-void CObjLayer::Layout() {
+void CObjLayer::Layout(const FormServices& services) {
     if (IsStack()) {
         std::int64_t weights = 0;
         std::int64_t fixed = 0;
@@ -403,24 +404,24 @@ void CObjLayer::Layout() {
             std::int32_t bottom = last ? m_rect.bottom : TruncToInt(static_cast<double>(top) + height);
             child.m_rect = {m_rect.left, top, m_rect.right, bottom};
             top = bottom;
-            child.Layout();
+            child.Layout(services);
         }
     } else {
         m_grid.ComputeLines(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom);
     }
     for (auto& cell : m_cells) {
-        cell->Layout();
+        cell->Layout(services);
     }
 }
 
 // --- search, refresh, release, copy ---
 
-void CObjLayer::Refresh() {
+void CObjLayer::Refresh(const FormServices& services) {
     for (auto& child : m_childLayers) {
-        child->Refresh();
+        child->Refresh(services);
     }
     for (auto& cell : m_cells) {
-        cell->Refresh();
+        cell->Refresh(services);
     }
 }
 
@@ -501,8 +502,8 @@ void CObjLayer::CopyTo(CObjBase& target) const {
 
 // --- clicks ---
 
-CObjBase* CObjLayer::HitTest(ItemView* view, unsigned flags, int x, int y) {
-    int mode = (view ? *view : ActiveView()).ClickMode();
+CObjBase* CObjLayer::HitTest(const FormServices& services, unsigned flags, int x, int y) {
+    int mode = services.View().ClickMode();
     bool inputs = mode == ItemView::kClickEdit || mode == ItemView::kClickCells;
     bool captions = mode == ItemView::kClickLabels;
     if (!inputs && !captions) {
@@ -510,13 +511,13 @@ CObjBase* CObjLayer::HitTest(ItemView* view, unsigned flags, int x, int y) {
     }
     for (auto& cell : m_cells) {
         if (cell->IsInput() == inputs) {
-            if (auto* hit = cell->HitTest(view, flags, x, y)) {
+            if (auto* hit = cell->HitTest(services, flags, x, y)) {
                 return hit;
             }
         }
     }
     for (auto& child : m_childLayers) {
-        if (auto* hit = child->HitTest(view, flags, x, y)) {
+        if (auto* hit = child->HitTest(services, flags, x, y)) {
             return hit;
         }
     }
@@ -525,14 +526,13 @@ CObjBase* CObjLayer::HitTest(ItemView* view, unsigned flags, int x, int y) {
 
 // --- navigation ---
 
-CObjLayerCellItem* CObjLayer::NextCellAfter(CObjLayerCellItem* cell) {
-    int request = ActiveView().NavigationRequest();
+CObjLayerCellItem* CObjLayer::NextCellAfter(int request, CObjLayerCellItem* cell) {
     if (!IsStack()) {
         return ContainsCell(cell) ? NextInLeaf(cell, request) : nullptr;
     }
     for (std::size_t i = 0; i < m_childLayers.size(); ++i) {
         auto& child = *m_childLayers[i];
-        if (auto* next = child.NextCellAfter(cell)) {
+        if (auto* next = child.NextCellAfter(request, cell)) {
             return next;
         }
         if (!child.ContainsCell(cell)) {

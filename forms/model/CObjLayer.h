@@ -31,15 +31,15 @@ public:
     ~CObjLayer() override;
 
     void Serialize(FormArchive& ar) override;
-    void Refresh() override;
+    void Refresh(const FormServices& services) override;
     CObjBase* FindById(std::string_view id) override;
-    void Draw(ItemView* view, gdi::Dc& dc) override;
-    void Layout() override;
+    void Draw(const FormServices& services, gdi::Dc& dc) override;
+    void Layout(const FormServices& services) override;
     std::string GetClassName() const override;
     void ReleaseResources() override;
     bool ConfirmDelete() override;
-    CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y) override;
-    CObjLayerCellItem* NextCellAfter(CObjLayerCellItem* cell) override;
+    CObjBase* HitTest(const FormServices& services, unsigned flags, int x, int y) override;
+    CObjLayerCellItem* NextCellAfter(int request, CObjLayerCellItem* cell) override;
     bool ContainsCell(const CObjLayerCellItem* cell) const override;
     void CopyTo(CObjBase& target) const override;
 
@@ -50,9 +50,9 @@ public:
     CObjLayerCellItem* AddCell(std::int32_t row, std::int32_t column, const std::string& text, std::int32_t kind,
                                std::int32_t rowSpan = 1, std::int32_t columnSpan = 1, const std::string& id = {},
                                std::uint32_t textFormat = gdi::DT_CENTER | gdi::DT_VCENTER);
-    void AddRowBelow(CObjLayerCellItem* cell);
-    void InsertRowAbove(CObjLayerCellItem* cell);
-    void DeleteRow(CObjLayerCellItem* cell);
+    void AddRowBelow(const FormServices& services, CObjLayerCellItem* cell);
+    void InsertRowAbove(const FormServices& services, CObjLayerCellItem* cell);
+    void DeleteRow(const FormServices& services, CObjLayerCellItem* cell);
     CObjLayerCellItem* CellAt(std::int32_t row, std::int32_t column) const;
     std::uint32_t ColumnWidth(std::int32_t column) const;
     CObjLayerCellItem* FindFirstCell() const;
@@ -81,9 +81,9 @@ private:
     void ReadLayer(FormArchive& ar);
     void WriteLayer(FormArchive& ar);
     void ComputeEvaluationPercentages();
-    void HandPostsHeldLayerToView();
+    void HandPostsHeldLayerToView(const FormServices& services);
     void GrowForNewRow();
-    void RebuildAndLayOut();
+    void RebuildAndLayOut(const FormServices& services);
     CObjLayerCellItem* NextInLeaf(CObjLayerCellItem* cell, int request) const;
     CObjLayerCellItem* NearestInputRowCell(std::int32_t row, bool above) const;
 };

@@ -64,7 +64,7 @@ void CObjLayerCellItem::Serialize(FormArchive& ar) {
 }
 
 void CObjLayerCellItem::Store(FormArchive& ar) {
-    auto& session = Session();
+    auto& session = ar.Services().Session();
     if (!m_text.empty() && m_kind != kCaption) {
         session.AppendFullText(m_text);
     }
@@ -92,8 +92,8 @@ void CObjLayerCellItem::Store(FormArchive& ar) {
     ar.WriteStringArray(m_choices);
     SerializeBase(ar);
     ar.WriteInt32(m_edgeMask);
-    WriteBackToPerson();
-    ApplyWarningLinkage();
+    WriteBackToPerson(session);
+    ApplyWarningLinkage(ar.Services());
 }
 
 void CObjLayerCellItem::Load(FormArchive& ar) {
@@ -125,7 +125,7 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
             if (width > kOldPhotoWidth && height > kOldPhotoHeight) {
                 double factor = std::max(static_cast<double>(kOldPhotoWidth) / width,
                                          static_cast<double>(kOldPhotoHeight) / height);
-                if (DibHandle zoomed = m_photo->Zoom(factor); !zoomed.IsNull()) {
+                if (DibHandle zoomed = m_photo->Zoom(factor, nullptr); !zoomed.IsNull()) {
                     m_photo = CHImg::CHImgCopy(std::move(zoomed));
                 }
             }
@@ -139,17 +139,17 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
     if (ar.Failed()) {
         return;
     }
-    auto& session = Session();
-    if (session.IsSourceReading()) {
+    const FormServices& services = ar.Services();
+    if (services.Session().IsSourceReading()) {
         if (m_kind != kCaption && !m_text.empty() && !m_id.empty()) {
-            ActiveView().RememberCellValue(m_id, m_text);
+            services.View().RememberCellValue(m_id, m_text);
         } else if (m_id == kPhotoCellId) {
-            ActiveView().AddIdValue(this, m_id);
+            services.View().AddIdValue(this, m_id);
         }
     }
-    BindOnLoad();
+    BindOnLoad(services);
     if (m_kind == kAttachmentList || m_kind == kSingleFile) {
-        ReloadAttachments();
+        ReloadAttachments(services.Session());
     }
 }
 
@@ -214,11 +214,11 @@ void CObjLayerCellItem::AttachmentsStored() {
     }
 }
 
-void CObjLayerCellItem::ReloadAttachments() {
+void CObjLayerCellItem::ReloadAttachments(ArchiveSession& session) {
     m_attachments.clear();
     m_attachments.push_back(AttachmentRow::Header());
     auto rows =
-        Session().QueryRows("select WJM,BZ,LRR,WJDX,RQ,ID from ad03 where pid='" + SqlEscapeText(m_secondId) + "'");
+        session.QueryRows("select WJM,BZ,LRR,WJDX,RQ,ID from ad03 where pid='" + SqlEscapeText(m_secondId) + "'");
     if (!rows) {
         return;
     }
@@ -242,8 +242,8 @@ void CObjLayerCellItem::ReloadAttachments() {
 
 // --- person binding and carried values ---
 
-void CObjLayerCellItem::BindOnLoad() {
-    auto& session = Session();
+void CObjLayerCellItem::BindOnLoad(const FormServices& services) {
+    auto& session = services.Session();
     const CellBinding* binding = FindCellBinding(m_id);
     auto personValue = [&session](const CellBinding& b) {
         if (b.cellId == kUnitAndPostCellId) {
@@ -262,10 +262,10 @@ void CObjLayerCellItem::BindOnLoad() {
         bool sourcePending = !session.IsSourceReading() && !session.SourceRecordId().empty();
         if (m_id == kPhotoCellId) {
             if (sourcePending) {
-                ActiveView().ApplyCellValue(this, m_id);
+                services.View().ApplyCellValue(this, m_id);
             }
         } else if (sourcePending && !m_id.empty() && m_kind != kCaption && m_text.empty()) {
-            m_text = ActiveView().TakeCellValue(m_id);
+            m_text = services.View().TakeCellValue(m_id);
         }
         return;
     }
@@ -280,8 +280,7 @@ void CObjLayerCellItem::BindOnLoad() {
     }
 }
 
-void CObjLayerCellItem::WriteBackToPerson() {
-    auto& session = Session();
+void CObjLayerCellItem::WriteBackToPerson(ArchiveSession& session) {
     if (!session.IsEditMode() || session.TemplateId() != kMainVolumeTemplateId || !session.HasOwner()) {
         return;
     }
@@ -358,7 +357,7 @@ void CObjLayerCellItem::CollectBlockRows(std::vector<std::vector<std::string>>& 
     }
 }
 
-void CObjLayerCellItem::Refresh() {
+void CObjLayerCellItem::Refresh(const FormServices& services) {
     if (std::find(kStatisticsCaptions.begin(), kStatisticsCaptions.end(), m_text) == kStatisticsCaptions.end()) {
         return;
     }
@@ -367,14 +366,14 @@ void CObjLayerCellItem::Refresh() {
     if (m_text == kCardsCaption) {
         m_text = kCardsTableName;
     }
-    Session().AddStatTable(m_text, rows);
+    services.Session().AddStatTable(m_text, rows);
 }
 
 // --- warning linkage of two editions ---
 
-void CObjLayerCellItem::ApplyWarningLinkage() {
-    auto& session = Session();
-    auto& view = ActiveView();
+void CObjLayerCellItem::ApplyWarningLinkage(const FormServices& services) {
+    auto& session = services.Session();
+    auto& view = services.View();
     const int edition = session.Edition();
     if (edition == 18) {
         if (m_text != kCardsCaption) {

@@ -15,6 +15,7 @@
 namespace forms {
 
 class CObjLayer;
+class CellDialogs;
 
 // One field of an electronic form: a box on its layer's grid with a caption or a value, and possibly a
 // choice list, a photo and attached files.
@@ -49,13 +50,13 @@ public:
     ~CObjLayerCellItem() override;
 
     void Serialize(FormArchive& ar) override;
-    void Refresh() override;
+    void Refresh(const FormServices& services) override;
     CObjBase* FindById(std::string_view id) override;
-    void Draw(ItemView* view, gdi::Dc& dc) override;
-    void Layout() override;
+    void Draw(const FormServices& services, gdi::Dc& dc) override;
+    void Layout(const FormServices& services) override;
     std::string GetClassName() const override;
     void ReleaseResources() override;
-    CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y) override;
+    CObjBase* HitTest(const FormServices& services, unsigned flags, int x, int y) override;
     void CopyTo(CObjBase& target) const override;
     // The layer above the cell's own layer.
     virtual CObjLayer* GetOuterLayer() const;
@@ -64,8 +65,8 @@ public:
     std::unique_ptr<CObjLayerCellItem> CloneForNextRow() const;
     // The rows of the table block to the right of this caption: widths, formats, then each non-empty row.
     void CollectBlockRows(std::vector<std::vector<std::string>>& result) const;
-    void ApplyWarningLinkage();
-    void DrawSpecialParts(ItemView* view, gdi::Dc& dc);
+    void ApplyWarningLinkage(const FormServices& services);
+    void DrawSpecialParts(const FormServices& services, gdi::Dc& dc);
 
     bool IsInput() const { return m_kind != kCaption; }
     std::int32_t LastRow() const { return m_row + m_rowSpan - 1; }
@@ -98,15 +99,16 @@ private:
     void Store(FormArchive& ar);
     void Load(FormArchive& ar);
     void NameNewAttachments();
-    void ReloadAttachments();
-    void BindOnLoad();
-    void WriteBackToPerson();
-    CObjBase* HitAttachmentList(ItemView* view, int x, int y);
-    CObjBase* HitSingleFile(int x, int y);
-    void ChoosePhoto(ItemView* view);
-    void OpenAttachment(ItemView* view, const AttachmentRow& row);
-    void DrawAttachmentGrid(ItemView& view, gdi::Dc& dc);
-    void AppendFileRow(const std::string& path, const std::string& remark, const std::string& date);
+    void ReloadAttachments(ArchiveSession& session);
+    void BindOnLoad(const FormServices& services);
+    void WriteBackToPerson(ArchiveSession& session);
+    CObjBase* HitAttachmentList(const FormServices& services, int x, int y);
+    CObjBase* HitSingleFile(const FormServices& services, int x, int y);
+    void ChoosePhoto(const FormServices& services);
+    void OpenAttachment(CellDialogs& dialogs, const AttachmentRow& row);
+    void DrawAttachmentGrid(ArchiveSession& session, gdi::Dc& dc);
+    void AppendFileRow(const std::string& creator, const std::string& path, const std::string& remark,
+                       const std::string& date);
 };
 
 } // namespace forms

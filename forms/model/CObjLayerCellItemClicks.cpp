@@ -10,7 +10,6 @@
 #include "platform/ui/core/WorkRunner.h"
 
 #include "common/image/ImageFileType.h"
-#include "common/image/ImageServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,8 +29,9 @@ bool Contains(std::string_view text, std::string_view part) {
 
 // The photo in the file at the largest size of its shape that the cell holds, as the JPEG written from it
 // gives it back; nothing, with the reason, when it cannot be read. Touches nothing but the file and the working folder.
-std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, std::string& reason) {
-    CHImg chosen(path, GetImageFileType(path), false);
+std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, JpegOptions options,
+                                std::string& reason) {
+    CHImg chosen(path, GetImageFileType(path), nullptr);
     reason = chosen.GetLastError();
     if (chosen.IsEmpty()) {
         return nullptr;
@@ -42,9 +42,8 @@ std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, 
         FittedKeepingShape(gdi::Rect(0, 0, width, height), chosen.GetDisplayWidth(), chosen.GetDisplayHeight());
     DibHandle fitted = chosen.CreateCompatibleBitmap(shape.Width(), shape.Height());
     const std::string jpeg = NewWorkingFilePath(".jpg");
-    if (!fitted.IsNull() && !jpeg.empty() &&
-        chosen.SaveJpeg(fitted, jpeg, image::ApplicationJpegOptions(), false, false)) {
-        auto read = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, false);
+    if (!fitted.IsNull() && !jpeg.empty() && chosen.SaveJpeg(fitted, jpeg, options, false, nullptr)) {
+        auto read = std::make_unique<CHImg>(jpeg, image::kTypeJpeg, nullptr);
         reason = read->GetLastError();
         if (!read->IsEmpty()) {
             photo = std::move(read);
@@ -60,8 +59,8 @@ std::unique_ptr<CHImg> FitPhoto(const std::string& path, int width, int height, 
 
 } // namespace
 
-void CObjLayerCellItem::Layout() {
-    m_font.SetHeight(ActiveView().Zoom() >= 1.0 ? 14 : 12);
+void CObjLayerCellItem::Layout(const FormServices& services) {
+    m_font.SetHeight(services.View().Zoom() >= 1.0 ? 14 : 12);
     if (m_parent) {
         m_rect = m_parent->m_grid.CellRect(m_row, m_column, m_rowSpan, m_columnSpan);
     }
@@ -74,7 +73,7 @@ void CObjLayerCellItem::Layout() {
     if (m_id == kOtherCircumstancesId) {
         std::int32_t h = (b - t) / 10;
         m_bands.push_back({l, t, r, t + h});
-        if (Session().Edition() == kEditionWithoutSignature) {
+        if (services.Session().Edition() == kEditionWithoutSignature) {
             m_bands.push_back({l, b, r, b});
         } else {
             m_bands.push_back({l, b - h, r, b});
@@ -84,8 +83,8 @@ void CObjLayerCellItem::Layout() {
     }
 }
 
-CObjBase* CObjLayerCellItem::HitTest(ItemView* view, unsigned, int x, int y) {
-    ItemView& v = view ? *view : ActiveView();
+CObjBase* CObjLayerCellItem::HitTest(const FormServices& services, unsigned, int x, int y) {
+    ItemView& v = services.View();
     int mode = v.ClickMode();
     if (mode == ItemView::kClickCells || mode == ItemView::kClickLabels) {
         return RectContains(m_rect, x, y) ? this : nullptr;
@@ -100,62 +99,65 @@ CObjBase* CObjLayerCellItem::HitTest(ItemView* view, unsigned, int x, int y) {
     if (!RectContains(m_rect, x, y)) {
         return nullptr;
     }
-    bool editing = Session().IsEditMode();
+    bool editing = services.Session().IsEditMode();
     if (m_kind == kPhoto && editing) {
-        ChoosePhoto(&v);
+        ChoosePhoto(services);
         return this;
     }
     if (m_kind == kAttachmentList) {
-        return HitAttachmentList(&v, x, y);
+        return HitAttachmentList(services, x, y);
     }
     if (m_kind == kSingleFile) {
-        return HitSingleFile(x, y);
+        return HitSingleFile(services, x, y);
     }
     return this;
 }
 
-void CObjLayerCellItem::ChoosePhoto(ItemView* view) {
-    auto path = Dialogs().ChoosePhotoFile();
+void CObjLayerCellItem::ChoosePhoto(const FormServices& services) {
+    auto path = services.Dialogs().ChoosePhotoFile();
     if (!path) {
         return;
     }
-    auto& session = Session();
+    auto& session = services.Session();
     session.SetArchiveModified();
     m_photo.reset();
     const int width = std::max(1, m_rect.Width());
     const int height = std::max(1, m_rect.Height());
+    const JpegOptions options = session.JpegWriteOptions();
     std::unique_ptr<CHImg> fittedPhoto;
     std::string reason;
     // A camera's photo takes a while to read and fit: on a worker, while the window waits.
-    Dialogs().Runner().Run(kReadingPhoto, true,
-                           [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, reason); });
+    services.Dialogs().Runner().Run(
+        kReadingPhoto, true, [&](ui::WorkMonitor&) { fittedPhoto = FitPhoto(*path, width, height, options, reason); });
     m_photo = std::move(fittedPhoto);
     if (!m_photo) {
         ui::MessageBox(reason.empty() ? "照片格式有问题，加载失败！" : "照片格式有问题，加载失败！\n" + reason, "提示",
                        ui::MB_OK | ui::MB_ICONWARNING);
     }
-    view->InvalidateWindow();
+    services.View().InvalidateWindow();
 }
 
-void CObjLayerCellItem::AppendFileRow(const std::string& path, const std::string& remark, const std::string& date) {
+void CObjLayerCellItem::AppendFileRow(const std::string& creator, const std::string& path, const std::string& remark,
+                                      const std::string& date) {
     AttachmentRow row;
     row.fileName = CFuncFile::GetFileTitleFromPath(path, true);
     row.remark = remark;
-    row.creator = Session().UserName();
+    row.creator = creator;
     row.size = CFuncFile::FormatFileSize(static_cast<std::int64_t>(CFuncFile::GetFileSizeByPath(path)));
     row.date = date;
     row.pendingFile = path;
     m_attachments.push_back(std::move(row));
 }
 
-CObjBase* CObjLayerCellItem::HitAttachmentList(ItemView* view, int x, int y) {
-    auto& session = Session();
+CObjBase* CObjLayerCellItem::HitAttachmentList(const FormServices& services, int x, int y) {
+    auto& session = services.Session();
+    ItemView& view = services.View();
     for (std::size_t i = 0; i < m_attachments.size(); ++i) {
         const AttachmentRow& row = m_attachments[i];
         if (RectContains(row.buttonRect, x, y)) {
             if (i == 0) {
-                if (auto upload = Dialogs().UploadAttachment()) {
-                    AppendFileRow(upload->path, upload->remark, upload->date);
+                if (auto upload = services.Dialogs().UploadAttachment()) {
+                    AppendFileRow(session.UserName(), upload->path, upload->remark, upload->date);
                     session.SetArchiveModified();
                 }
             } else {
@@ -169,23 +171,23 @@ CObjBase* CObjLayerCellItem::HitAttachmentList(ItemView* view, int x, int y) {
                     m_attachments.erase(m_attachments.begin() + static_cast<std::ptrdiff_t>(i));
                 }
             }
-            Layout();
-            view->PlaceCellEditor();
-            view->QueueRepaint(m_rect);
+            Layout(services);
+            view.PlaceCellEditor();
+            view.QueueRepaint(m_rect);
             return nullptr;
         }
         if (i > 0 && RectContains(row.rowRect, x, y)) {
             m_selectedAttachment = static_cast<std::int32_t>(i);
-            OpenAttachment(view, row);
-            view->TakeFocus();
+            OpenAttachment(services.Dialogs(), row);
+            view.TakeFocus();
             return nullptr;
         }
     }
     return this;
 }
 
-CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
-    auto& session = Session();
+CObjBase* CObjLayerCellItem::HitSingleFile(const FormServices& services, int x, int y) {
+    auto& session = services.Session();
     bool inButton = x >= m_rect.right - kFileButtonWidth && RectContains(m_rect, x, y);
     if (session.IsEditMode() && inButton) {
         const auto removeOldFiles = [this, &session] {
@@ -196,7 +198,7 @@ CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
             m_text.clear();
             session.SetArchiveModified();
         };
-        if (auto choice = Dialogs().AddAttachment(removeOldFiles)) {
+        if (auto choice = services.Dialogs().AddAttachment(removeOldFiles)) {
             m_text = choice->documentNumber;
             if (!choice->path.empty()) {
                 while (m_attachments.size() > 1) {
@@ -206,19 +208,18 @@ CObjBase* CObjLayerCellItem::HitSingleFile(int x, int y) {
                 if (m_attachments.empty()) {
                     m_attachments.push_back(AttachmentRow::Header());
                 }
-                AppendFileRow(choice->path, "", CFuncString::GetCurrentTimeString(false));
+                AppendFileRow(session.UserName(), choice->path, "", CFuncString::GetCurrentTimeString(false));
             }
             session.SetArchiveModified();
         }
     } else if (m_attachments.size() == 2) {
-        OpenAttachment(&ActiveView(), m_attachments[1]);
+        OpenAttachment(services.Dialogs(), m_attachments[1]);
     }
     return this;
 }
 
 // Opens the viewer that the file name calls for; Office files only when Excel and Word are there.
-void CObjLayerCellItem::OpenAttachment(ItemView*, const AttachmentRow& row) {
-    auto& dialogs = Dialogs();
+void CObjLayerCellItem::OpenAttachment(CellDialogs& dialogs, const AttachmentRow& row) {
     if (Contains(row.fileName, ".jpg") || Contains(row.fileName, ".JPG")) {
         dialogs.OpenImagePreview(row.fileId, row.pendingFile);
         return;

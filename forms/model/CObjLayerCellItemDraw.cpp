@@ -74,9 +74,9 @@ void DrawPhotoPlaceholder(gdi::Dc& dc, const Rect& r) {
 
 } // namespace
 
-void CObjLayerCellItem::Draw(ItemView* view, gdi::Dc& dc) {
-    ItemView& v = view ? *view : ActiveView();
-    ArchiveSession& session = Session();
+void CObjLayerCellItem::Draw(const FormServices& services, gdi::Dc& dc) {
+    ItemView& v = services.View();
+    ArchiveSession& session = services.Session();
     if (!v.IsRectVisible(m_rect)) {
         return;
     }
@@ -119,12 +119,12 @@ void CObjLayerCellItem::Draw(ItemView* view, gdi::Dc& dc) {
             }
         }
     }
-    DrawSpecialParts(&v, dc);
+    DrawSpecialParts(services, dc);
     RestoreStyle(dc);
 }
 
-void CObjLayerCellItem::DrawSpecialParts(ItemView* view, gdi::Dc& dc) {
-    ItemView& v = view ? *view : ActiveView();
+void CObjLayerCellItem::DrawSpecialParts(const FormServices& services, gdi::Dc& dc) {
+    ItemView& v = services.View();
     if (m_id == kOtherCircumstancesId && m_bands.size() >= 2) {
         const Rect& caption = m_bands[0];
         gdi::Font old = dc.SelectObject(gdi::Font("宋体", 28));
@@ -141,8 +141,8 @@ void CObjLayerCellItem::DrawSpecialParts(ItemView* view, gdi::Dc& dc) {
                     gdi::DT_RIGHT | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
         dc.DrawText("年    月    日  ", Rect(stamp.left, middle, stamp.right, stamp.bottom), gdi::DT_RIGHT);
     }
-    if (m_kind == kAttachmentList && !v.IsPrinting() && Session().HasOwner()) {
-        DrawAttachmentGrid(v, dc);
+    if (m_kind == kAttachmentList && !v.IsPrinting() && services.Session().HasOwner()) {
+        DrawAttachmentGrid(services.Session(), dc);
     }
     if (m_kind == kSingleFile) {
         Rect button(m_rect.right - kFileButtonWidth, m_rect.top + 1, m_rect.right, m_rect.bottom);
@@ -157,8 +157,8 @@ void CObjLayerCellItem::DrawSpecialParts(ItemView* view, gdi::Dc& dc) {
     }
 }
 
-void CObjLayerCellItem::DrawAttachmentGrid(ItemView&, gdi::Dc& dc) {
-    const bool editing = Session().IsEditMode();
+void CObjLayerCellItem::DrawAttachmentGrid(ArchiveSession& session, gdi::Dc& dc) {
+    const bool editing = session.IsEditMode();
     const int* widths = editing ? kEditColumns.data() : kViewColumns.data();
     const int columns = editing ? static_cast<int>(kEditColumns.size()) : static_cast<int>(kViewColumns.size());
     std::array<int, 7> edges{};
@@ -169,7 +169,7 @@ void CObjLayerCellItem::DrawAttachmentGrid(ItemView&, gdi::Dc& dc) {
     }
     edges[static_cast<std::size_t>(columns)] = m_rect.right;
 
-    const std::string word = Session().HighlightText();
+    const std::string word = session.HighlightText();
     const std::size_t rows = std::max<std::size_t>(m_attachments.size(), 2);
     int top = m_rect.bottom - AttachmentGridHeight();
     for (std::size_t r = 0; r < rows; ++r, top += kAttachmentRowHeight) {

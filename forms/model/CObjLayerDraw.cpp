@@ -11,16 +11,16 @@ constexpr ColorRef kCurrentCellMark = gdi::RGB(242, 158, 44);
 constexpr int kAllEdges = 15;
 } // namespace
 
-void CObjLayer::Draw(ItemView* view, gdi::Dc& dc) {
-    ItemView& v = view ? *view : ActiveView();
+void CObjLayer::Draw(const FormServices& services, gdi::Dc& dc) {
+    ItemView& v = services.View();
     if (!v.IsRectVisible(m_rect)) {
         return;
     }
     for (auto& child : m_childLayers) {
-        child->Draw(&v, dc);
+        child->Draw(services, dc);
     }
     for (auto& cell : m_cells) {
-        cell->Draw(&v, dc);
+        cell->Draw(services, dc);
     }
     if (m_edgeFlag == 0) {
         DrawRectEdges(dc, m_rect, 0, 1, kAllEdges);

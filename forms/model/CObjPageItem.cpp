@@ -9,7 +9,6 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include "common/image/ImageFileType.h"
-#include "common/image/ImageServices.h"
 
 #include <algorithm>
 
@@ -103,10 +102,6 @@ std::optional<AttachmentFile> CObjPageItem::PendingImage(const std::string& user
 
 // --- picture pages ---
 
-bool CObjPageItem::LoadBackgroundImage(const std::string& path) {
-    return LoadBackgroundImage(path, image::ApplicationJpegOptions());
-}
-
 bool CObjPageItem::LoadBackgroundImage(const std::string& path, const JpegOptions& options) {
     m_pageKind = kPicturePage;
     m_strImageError.clear();
@@ -139,12 +134,12 @@ void CObjPageItem::DropPicture() {
     }
 }
 
-PictureBytes CObjPageItem::ReadPictureBytes() {
+PictureBytes CObjPageItem::ReadPictureBytes(ArchiveSession& session) {
     if (m_pendingImage) {
         return m_pendingImage;
     }
     m_strImageError.clear();
-    std::optional<std::string> blob = m_imageId.empty() ? std::nullopt : Session().ReadImageBlob(m_imageId);
+    std::optional<std::string> blob = m_imageId.empty() ? std::nullopt : session.ReadImageBlob(m_imageId);
     if (!blob || blob->empty()) {
         return nullptr;
     }
@@ -165,14 +160,14 @@ void CObjPageItem::TakeScreenPicture(QImage picture) {
     PagePictures::Touch(*this);
 }
 
-bool CObjPageItem::LoadPicture() {
+bool CObjPageItem::LoadPicture(ArchiveSession& session) {
     if (m_image) {
         return true;
     }
     if (m_pictureDamaged || !CanReadPictureAgain()) {
         return false;
     }
-    const PictureBytes bytes = ReadPictureBytes();
+    const PictureBytes bytes = ReadPictureBytes(session);
     auto picture = std::make_unique<CHImg>();
     if (!bytes || !picture->LoadFromMemory(bytes->data(), bytes->size())) {
         PictureFailed(bytes ? picture->GetLastError() : m_strImageError);
@@ -206,9 +201,9 @@ std::int32_t CObjPageItem::FootnoteLines() const {
     return static_cast<std::int32_t>(std::count(m_footnote.begin(), m_footnote.end(), '\n')) + 1;
 }
 
-void CObjPageItem::Layout() {
-    const double zoom = ActiveView().Zoom();
-    const PageMargins margins = Session().Margins();
+void CObjPageItem::Layout(const FormServices& services) {
+    const double zoom = services.View().Zoom();
+    const PageMargins margins = services.Session().Margins();
     auto units = [zoom](int millimetres) {
         return TruncToInt(RoundHalfUp(millimetres * kPageUnitsPerMillimetre) * zoom);
     };
@@ -232,32 +227,32 @@ void CObjPageItem::Layout() {
     }
     m_contentRect = content;
     m_rootLayer.m_rect = Shrunk(content, 1);
-    m_rootLayer.Layout();
+    m_rootLayer.Layout(services);
 }
 
 // --- the rest passes to the root layer ---
 
-void CObjPageItem::Refresh() {
-    m_rootLayer.Refresh();
+void CObjPageItem::Refresh(const FormServices& services) {
+    m_rootLayer.Refresh(services);
 }
 
 CObjBase* CObjPageItem::FindById(std::string_view id) {
     return m_rootLayer.FindById(id);
 }
 
-CObjLayerCellItem* CObjPageItem::NextCellAfter(CObjLayerCellItem* cell) {
-    return m_rootLayer.NextCellAfter(cell);
+CObjLayerCellItem* CObjPageItem::NextCellAfter(int request, CObjLayerCellItem* cell) {
+    return m_rootLayer.NextCellAfter(request, cell);
 }
 
 bool CObjPageItem::ContainsCell(const CObjLayerCellItem* cell) const {
     return m_rootLayer.ContainsCell(cell);
 }
 
-CObjBase* CObjPageItem::HitTest(ItemView* view, unsigned flags, int x, int y) {
-    if (auto* hit = m_rootLayer.HitTest(view, flags, x, y)) {
+CObjBase* CObjPageItem::HitTest(const FormServices& services, unsigned flags, int x, int y) {
+    if (auto* hit = m_rootLayer.HitTest(services, flags, x, y)) {
         return hit;
     }
-    int mode = (view ? *view : ActiveView()).ClickMode();
+    int mode = services.View().ClickMode();
     return mode == ItemView::kClickLabels && RectContains(m_rect, x, y) ? this : nullptr;
 }
 

@@ -16,6 +16,8 @@
 
 namespace forms {
 
+class ItemView;
+
 // One A4 sheet of an electronic form: margins, a title area, the root layer with the table and a footer
 // line; or, as a picture page, a scanned or imported picture kept in AD03. Cover pages carry title items.
 class CObjPageItem : public CObjBase {
@@ -35,13 +37,13 @@ public:
     ~CObjPageItem() override;
 
     void Serialize(FormArchive& ar) override;
-    void Refresh() override;
+    void Refresh(const FormServices& services) override;
     CObjBase* FindById(std::string_view id) override;
-    void Draw(ItemView* view, gdi::Dc& dc) override;
-    void Layout() override;
+    void Draw(const FormServices& services, gdi::Dc& dc) override;
+    void Layout(const FormServices& services) override;
     void ReleaseResources() override;
-    CObjBase* HitTest(ItemView* view, unsigned flags, int x, int y) override;
-    CObjLayerCellItem* NextCellAfter(CObjLayerCellItem* cell) override;
+    CObjBase* HitTest(const FormServices& services, unsigned flags, int x, int y) override;
+    CObjLayerCellItem* NextCellAfter(int request, CObjLayerCellItem* cell) override;
     bool ContainsCell(const CObjLayerCellItem* cell) const override;
 
     CObjLayerCellItem* FindFirstCell() const { return m_rootLayer.FindFirstCell(); }
@@ -50,7 +52,6 @@ public:
     // (with the reason in m_strImageError) when the file holds no picture or it cannot be encoded. Safe on
     // a worker thread for a page no view shows yet.
     bool LoadBackgroundImage(const std::string& path, const JpegOptions& options);
-    bool LoadBackgroundImage(const std::string& path);
     // The AD03 row that the pending picture goes into, with the record whose document holds the page:
     // the page has to be written first, which gives the picture its id. The picture stays pending until
     // the record's store clears it; nothing when there is none. user: who stores the record.
@@ -65,7 +66,7 @@ public:
     void DropPicture();
     // The picture's JPEG bytes: the pending ones, else the stored ones read by the image id; null (the
     // reason in m_strImageError) when there are none. Reads the database: window thread.
-    PictureBytes ReadPictureBytes();
+    PictureBytes ReadPictureBytes(ArchiveSession& session);
     // Where the picture is drawn in the sheet.
     Rect PictureRect() const;
     // Whether the page has no screen picture of the size yet and can have one.
@@ -74,7 +75,7 @@ public:
     void TakeScreenPicture(QImage picture);
     // Reads and decodes the picture when the page holds none (printing, exporting, and views that do not
     // prepare their pictures); false, with the page shown damaged, when it cannot be had.
-    bool LoadPicture();
+    bool LoadPicture(ArchiveSession& session);
     // The picture cannot be read or decoded: the page shows the damaged mark, and the message naming the
     // page and the reason is shown once.
     void PictureFailed(const std::string& reason);
@@ -108,10 +109,10 @@ public:
     std::string m_strImageError;
 
 private:
-    void DrawPicture(ItemView& view, gdi::Dc& dc);
+    void DrawPicture(const FormServices& services, gdi::Dc& dc);
     void DrawDamagedMark(gdi::Dc& dc, const Rect& area);
     void DrawTitleArea(ItemView& view, gdi::Dc& dc);
-    void DrawFooter(ItemView& view, gdi::Dc& dc);
+    void DrawFooter(const FormServices& services, gdi::Dc& dc);
     void DrawSheet(gdi::Dc& dc);
 
     // The picture as last drawn on the screen, at its size there.

@@ -31,8 +31,8 @@ void Fitted(gdi::Dc& dc, std::string_view text, const Rect& r, unsigned format, 
 
 } // namespace
 
-void CObjPageItem::Draw(ItemView* view, gdi::Dc& dc) {
-    ItemView& v = view ? *view : ActiveView();
+void CObjPageItem::Draw(const FormServices& services, gdi::Dc& dc) {
+    ItemView& v = services.View();
     if (!v.IsRectVisible(m_rect)) {
         return;
     }
@@ -40,7 +40,7 @@ void CObjPageItem::Draw(ItemView* view, gdi::Dc& dc) {
         DrawSheet(dc);
     }
     if (m_pageKind != kFormPage) {
-        DrawPicture(v, dc);
+        DrawPicture(services, dc);
         int centre = m_rect.left + m_rect.Width() / 2;
         Rect badge(centre - 35, m_rect.bottom - 30, centre + 35, m_rect.bottom - 10);
         AlphaFillRect(dc, badge, 0, kBadgeOpacity);
@@ -54,18 +54,19 @@ void CObjPageItem::Draw(ItemView* view, gdi::Dc& dc) {
     }
     if (!m_titles.empty()) {
         for (auto& title : m_titles) {
-            title->Draw(&v, dc);
+            title->Draw(services, dc);
         }
         return;
     }
     DrawTitleArea(v, dc);
     if (v.IsRectVisible(m_contentRect)) {
-        m_rootLayer.Draw(&v, dc);
+        m_rootLayer.Draw(services, dc);
     }
-    DrawFooter(v, dc);
+    DrawFooter(services, dc);
 }
 
-void CObjPageItem::DrawPicture(ItemView& v, gdi::Dc& dc) {
+void CObjPageItem::DrawPicture(const FormServices& services, gdi::Dc& dc) {
+    ItemView& v = services.View();
     const Rect target = PictureRect();
     if (target.IsRectEmpty()) {
         return;
@@ -90,7 +91,7 @@ void CObjPageItem::DrawPicture(ItemView& v, gdi::Dc& dc) {
             v.PictureWanted();
             return;
         }
-        if (!LoadPicture()) {
+        if (!LoadPicture(services.Session())) {
             DrawDamagedMark(dc, target);
             return;
         }
@@ -171,12 +172,13 @@ void CObjPageItem::DrawTitleArea(ItemView& v, gdi::Dc& dc) {
     RestoreStyle(dc);
 }
 
-void CObjPageItem::DrawFooter(ItemView& v, gdi::Dc& dc) {
+void CObjPageItem::DrawFooter(const FormServices& services, gdi::Dc& dc) {
+    ItemView& v = services.View();
     if (!v.IsRectVisible(m_footerRect)) {
         return;
     }
     const Rect& f = m_footerRect;
-    ArchiveSession& session = Session();
+    ArchiveSession& session = services.Session();
     if (!m_footnote.empty() && m_footnote != "#") {
         gdi::Font old = dc.SelectObject(gdi::Font("宋体", 12, kWeightBold));
         Fitted(dc, "注：", Rect(f.left + 10, f.top + 6, f.right, f.bottom), 0, 0);

@@ -28,13 +28,13 @@ void CObjPageTitle::Serialize(FormArchive& ar) {
 }
 
 // Placeholders of the cover pages and the person's field that replaces them, in the order they are tried.
-void CObjPageTitle::Draw(ItemView* view, gdi::Dc& dc) {
+void CObjPageTitle::Draw(const FormServices& services, gdi::Dc& dc) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kPlaceholders = {{
         {"#dw#", "DW"},
         {"#zw#", "ZW"},
         {"#xm#", "MC"},
     }};
-    ItemView& v = view ? *view : ActiveView();
+    ItemView& v = services.View();
     if (!m_owner) {
         return;
     }
@@ -53,7 +53,7 @@ void CObjPageTitle::Draw(ItemView* view, gdi::Dc& dc) {
         if (text.find(placeholder) == std::string::npos) {
             continue;
         }
-        ArchiveSession& session = Session();
+        ArchiveSession& session = services.Session();
         std::string value = session.HasOwner() ? "  " + session.OwnerField(column) : std::string();
         for (std::size_t at = text.find(placeholder); at != std::string::npos;
              at = text.find(placeholder, at + value.size())) {

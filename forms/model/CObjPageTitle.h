@@ -14,7 +14,7 @@ public:
     CObjPageTitle(ForReading tag, CObjPageItem* owner) : CObjBase(tag), m_owner(owner) {}
 
     void Serialize(FormArchive& ar) override;
-    void Draw(ItemView* view, gdi::Dc& dc) override;
+    void Draw(const FormServices& services, gdi::Dc& dc) override;
 
     double m_topFraction = 0;
     double m_leftFraction = 0;

@@ -47,14 +47,33 @@ HeldSet& Held() {
 // A page's picture takes a core for some milliseconds; a few at once fill the pages in view.
 constexpr int kPictureMakers = 4;
 
-// The makers belong to the application, which waits for their work when it ends; they never expire, so that
-// the next document finds them started.
-QThreadPool* PictureMakers() {
+QPointer<QThreadPool>& Makers() {
     static QPointer<QThreadPool> makers;
-    if (makers.isNull() && QCoreApplication::instance() != nullptr) {
-        makers = new QThreadPool(QCoreApplication::instance());
+    return makers;
+}
+
+// Pictures nobody will see any more are not made; those being made are waited for. A maker scales with the
+// toolkit's painter, whose shared state goes when the application does: no maker may still run then.
+void EndPictureMakers() {
+    if (QThreadPool* makers = Makers().data()) {
+        makers->clear();
+        makers->waitForDone();
+    }
+}
+
+// The makers belong to the application; they never expire, so that the next document finds them started.
+// They end before the application does: when its event loop ends, or at the process's exit for an
+// application that is never taken down (the tests').
+QThreadPool* PictureMakers() {
+    QPointer<QThreadPool>& makers = Makers();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (makers.isNull() && application != nullptr) {
+        makers = new QThreadPool(application);
         makers->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kPictureMakers));
         makers->setExpiryTimeout(-1);
+        QObject::connect(application, &QCoreApplication::aboutToQuit, makers.data(), [] { EndPictureMakers(); });
+        static const bool endAtExit = std::atexit([] { EndPictureMakers(); }) == 0;
+        (void)endAtExit;
     }
     return makers.data();
 }
@@ -78,7 +97,7 @@ void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureD
         std::string reason;
         QImage picture = MakeScreenPictureNow(bytes, width, height, reason);
         bytes.reset();
-        // The makers are the application's own: it waits for them when it ends.
+        // The makers end before the application does (EndPictureMakers): it is there to take the picture.
         QMetaObject::invokeMethod(
             application,
             [done = std::move(done), picture = std::move(picture), reason = std::move(reason)]() mutable {
@@ -86,6 +105,11 @@ void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureD
             },
             Qt::QueuedConnection);
     });
+}
+
+bool PictureMakersAtWork() {
+    QThreadPool* makers = Makers().data();
+    return makers != nullptr && !makers->waitForDone(0);
 }
 
 QImage DecodePagePicture(const std::uint8_t* data, std::size_t size, std::string& reason) {
@@ -131,7 +155,7 @@ PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options
         picture =
             CHImgJpeg::ReadMemoryImage(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), reason);
     } else {
-        CHImg file(path, type, false);
+        CHImg file(path, type, nullptr);
         reason = file.GetLastError();
         picture = image::DibToQImage(file.GetDib());
     }

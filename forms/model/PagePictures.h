@@ -47,6 +47,8 @@ PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options
 // picture is made and handed over at once. Called on the window thread.
 using ScreenPictureDone = std::function<void(QImage picture, std::string reason)>;
 void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done);
+// Whether a picture is being made or waits for a maker (the makers end with the application's event loop).
+bool PictureMakersAtWork();
 
 // The bounded set of decoded page pictures. Pages enter it when they take a decoded picture and leave it
 // when they let it go or are destroyed; only pages that can read their picture again are let go by it.

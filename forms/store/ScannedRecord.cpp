@@ -60,9 +60,10 @@ bool BuildScannedPages(const std::vector<std::string>& files, const JpegOptions&
     return true;
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(FormDocument::PageList& pages, std::string& error) {
+std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(const FormServices& services,
+                                                                    FormDocument::PageList& pages, std::string& error) {
     std::string bytes;
-    if (!FormDocument::Write(pages, bytes, error)) {
+    if (!FormDocument::Write(services, pages, bytes, error)) {
         return nullptr;
     }
     return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
@@ -76,7 +77,7 @@ StoreOutcome StoreScannedRecord(CDataAccess& db, ArchiveRecord& record, const st
     if (!BuildScannedPages(files, options, pages, error, monitor)) {
         return {StoreFailure::FileUnreadable, error};
     }
-    const auto bytes = WriteDocumentBytes(pages, error);
+    const auto bytes = WriteDocumentBytes({}, pages, error); // on a worker: no view or session is told
     if (!bytes) {
         return {StoreFailure::FileUnreadable, error};
     }

@@ -28,7 +28,8 @@ bool BuildScannedPages(const std::vector<std::string>& files, const JpegOptions&
 
 // The form document of the pages as the bytes a record stores (the items' store steps run as they are
 // written); null with the error when it cannot be written.
-std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(FormDocument::PageList& pages, std::string& error);
+std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(const FormServices& services,
+                                                                    FormDocument::PageList& pages, std::string& error);
 
 // Stores a new scanned record from its page files, in order: the pages are made, the document is written to
 // bytes, and the row (record, its wcrc and zt set here) goes in with the pictures and the warning marks its

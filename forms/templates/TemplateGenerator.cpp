@@ -89,7 +89,8 @@ bool GenerateAllTemplates(CDataAccess& db, const std::string& programFolder, int
             return false;
         }
         const std::string path = (folder / (title + kTemplateExtension)).string();
-        if (!FormDocument::SaveToFile(path, pages, why)) {
+        // A template is a document of its own: no open archive, person or view takes part in writing it.
+        if (!FormDocument::SaveToFile(FormServices(), path, pages, why)) {
             Tell(out, "保存失败", path + ": " + why);
             return false;
         }

@@ -12,7 +12,7 @@ CellSearchResult SearchNextCell(const FormDocument::PageList& pages, CObjLayerCe
     const std::size_t count = pages.size();
     for (std::size_t i = 0; i < count; ++i) {
         CObjPageItem& page = *pages[i];
-        if (CObjLayerCellItem* next = page.NextCellAfter(current)) {
+        if (CObjLayerCellItem* next = page.NextCellAfter(request, current)) {
             return {next, 0};
         }
         if (!page.ContainsCell(current)) {

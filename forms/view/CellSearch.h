@@ -3,7 +3,7 @@
 #include "forms/document/FormDocument.h"
 
 // The search for the next input cell across the pages of a form. Inside a page the page itself answers
-// (it reads the navigation request from the active view, which must answer the same request); between
+// (with the same navigation request); between
 // pages Up continues at the last input cell of the page above and Down at the first one of the page
 // below. At the very top or bottom of the form there is no cell, and the view scrolls a little instead.
 namespace forms {

@@ -129,13 +129,12 @@ TEST_F(SmallDialogs, FoldBarStaysSevenWideWithItsButtonCentred) {
 
 TEST_F(SmallDialogs, TreeBarMakesItsPanelOnceAndFillsItself) {
     int made = 0;
-    CTreeBar::SetPanelFactory([&](QWidget*) {
+    QWidget frame;
+    frame.resize(300, 400);
+    CTreeBar bar([&](QWidget*) {
         ++made;
         return std::make_unique<QTreeWidget>();
     });
-    QWidget frame;
-    frame.resize(300, 400);
-    CTreeBar bar;
     ASSERT_TRUE(bar.Create(&frame));
     frame.show();
     bar.show();
@@ -148,7 +147,6 @@ TEST_F(SmallDialogs, TreeBarMakesItsPanelOnceAndFillsItself) {
     EXPECT_EQ(bar.Panel()->geometry(), QRect(0, 0, 210, 390));
     bar.DestroyWindow();
     EXPECT_EQ(bar.Panel(), nullptr);
-    CTreeBar::SetPanelFactory(nullptr);
 }
 
 } // namespace

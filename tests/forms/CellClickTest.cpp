@@ -52,7 +52,7 @@ struct Fixture {
     FakeSession session;
     FakeView view;
     FakeDialogs dialogs;
-    forms::ServicesScope scope{&view, &session, &dialogs};
+    forms::FormServices services{&view, &session, &dialogs};
     ui::MessageBoxSeam seam;
     forms::CObjLayer layer;
     CObjLayerCellItem* cell = nullptr;
@@ -62,7 +62,7 @@ struct Fixture {
         layer.SetGrid(1, 1, {}, {});
         cell = layer.AddCell(1, 1, "", kind);
         layer.m_rect = {0, 0, 400, 200};
-        layer.Layout();
+        layer.Layout(services);
     }
     // The attachment list as drawing leaves it: rows from the bottom, the button at the right.
     void PlaceRows() {
@@ -82,11 +82,11 @@ TEST(CellClicks, ModesTwoAndFourOnlyAnswerTheCell) {
     Fixture f(1);
     for (int mode : {2, 4}) {
         f.view.clickMode = mode;
-        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
-        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 500, 10), nullptr);
+        EXPECT_EQ(f.cell->HitTest(f.services, 0, 10, 10), f.cell);
+        EXPECT_EQ(f.cell->HitTest(f.services, 0, 500, 10), nullptr);
     }
     f.view.clickMode = 3;
-    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), nullptr);
+    EXPECT_EQ(f.cell->HitTest(f.services, 0, 10, 10), nullptr);
 }
 
 TEST(CellClicks, AttachmentHeaderButtonAppendsAPendingFile) {
@@ -99,7 +99,7 @@ TEST(CellClicks, AttachmentHeaderButtonAppendsAPendingFile) {
     }
     f.dialogs.upload = forms::UploadChoice{path, "备注一", "2024-03-04"};
     f.PlaceRows();
-    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 390, f.cell->m_attachments[0].buttonRect.top + 5), nullptr);
+    EXPECT_EQ(f.cell->HitTest(f.services, 0, 390, f.cell->m_attachments[0].buttonRect.top + 5), nullptr);
     ASSERT_EQ(f.cell->m_attachments.size(), 2u);
     const auto& row = f.cell->m_attachments[1];
     EXPECT_EQ(row.fileName, "报告.doc");
@@ -121,7 +121,7 @@ TEST(CellClicks, DeletingOnlyStoredFilesMarksTheListForTheNextStore) {
         f.cell->m_attachments.push_back(f.File("a.doc", stored ? "ID1" : ""));
         f.PlaceRows();
         f.seam.QueueAnswer(ui::IDYES);
-        f.cell->HitTest(&f.view, 0, 390, f.cell->m_attachments[1].buttonRect.top + 5);
+        f.cell->HitTest(f.services, 0, 390, f.cell->m_attachments[1].buttonRect.top + 5);
         EXPECT_EQ(f.seam.Last().text, "确认要删除\"a.doc\"吗？");
         EXPECT_EQ(f.seam.Last().DefaultButton(), ui::IDNO);
         EXPECT_EQ(f.cell->m_attachments.size(), 1u);
@@ -144,12 +144,12 @@ TEST(CellClicks, FileRowsOpenTheViewerTheNameCallsFor) {
         f.dialogs.word = c.word;
         f.cell->m_attachments.push_back(f.File(c.name, "F"));
         f.PlaceRows();
-        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 20, f.cell->m_attachments[1].rowRect.top + 5), nullptr);
+        EXPECT_EQ(f.cell->HitTest(f.services, 0, 20, f.cell->m_attachments[1].rowRect.top + 5), nullptr);
         EXPECT_EQ(f.cell->m_selectedAttachment, 1);
         EXPECT_EQ(f.dialogs.opened.empty() ? "" : f.dialogs.opened[0], c.opened) << c.name;
         EXPECT_EQ(f.seam.Shown().size(), c.messages) << c.name;
         // The next click clears the selection and repaints the cell.
-        f.cell->HitTest(&f.view, 0, 20, 20);
+        f.cell->HitTest(f.services, 0, 20, 20);
         EXPECT_EQ(f.cell->m_selectedAttachment, -1);
     }
 }
@@ -157,7 +157,7 @@ TEST(CellClicks, FileRowsOpenTheViewerTheNameCallsFor) {
 TEST(CellClicks, TextAreaOfAnAttachmentListAnswersTheCell) {
     Fixture f(7);
     f.PlaceRows();
-    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 20, 20), f.cell);
+    EXPECT_EQ(f.cell->HitTest(f.services, 0, 20, 20), f.cell);
     EXPECT_EQ(f.cell->AttachmentGridHeight(), 60);
     f.cell->m_attachments.resize(4);
     EXPECT_EQ(f.cell->AttachmentGridHeight(), 120);
@@ -167,14 +167,14 @@ TEST(CellClicks, SingleFileButtonReplacesTheFileAndTakesTheDocumentNumber) {
     Fixture f(8);
     f.cell->m_attachments.push_back(f.File("old.pdf", "OLD"));
     f.dialogs.add = forms::AddAttachmentChoice{"文号1", "/tmp/new.pdf"};
-    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 395, 100), f.cell);
+    EXPECT_EQ(f.cell->HitTest(f.services, 0, 395, 100), f.cell);
     EXPECT_EQ(f.cell->m_text, "文号1");
     ASSERT_EQ(f.cell->m_attachments.size(), 2u);
     EXPECT_EQ(f.cell->m_attachments[1].fileName, "new.pdf");
     EXPECT_EQ(f.cell->m_attachments[1].date.size(), 10u);
     EXPECT_EQ(f.cell->m_attachmentsDeleted, 1);
     // Outside the button the one file opens.
-    f.cell->HitTest(&f.view, 0, 100, 100);
+    f.cell->HitTest(f.services, 0, 100, 100);
     ASSERT_EQ(f.dialogs.opened.size(), 1u);
     EXPECT_EQ(f.dialogs.opened[0], "pdf:");
 }
@@ -185,7 +185,7 @@ TEST(CellClicks, RemovingOldFilesHoldsEvenWhenTheDialogIsCancelled) {
     f.cell->m_attachments.push_back(f.File("old.pdf", "OLD"));
     f.dialogs.pressRemoveOldFiles = true;
     f.dialogs.add.reset();
-    EXPECT_EQ(f.cell->HitTest(&f.view, 0, 395, 100), f.cell);
+    EXPECT_EQ(f.cell->HitTest(f.services, 0, 395, 100), f.cell);
     EXPECT_EQ(f.cell->m_attachments.size(), 1u);
     EXPECT_EQ(f.cell->m_attachmentsDeleted, 1);
     EXPECT_EQ(f.cell->m_text, "");
@@ -207,14 +207,14 @@ TEST(CellClicks, PhotoIsChosenFittedToTheCellOrRefused) {
         picture.fill(Qt::red);
         ASSERT_TRUE(picture.save(QString::fromStdString(path)));
         f.dialogs.photo = path;
-        EXPECT_EQ(f.cell->HitTest(&f.view, 0, 10, 10), f.cell);
+        EXPECT_EQ(f.cell->HitTest(f.services, 0, 10, 10), f.cell);
         ASSERT_TRUE(f.cell->m_photo);
         EXPECT_EQ(f.cell->m_photo->GetDisplayWidth(), photo.fittedWidth) << photo.width << "x" << photo.height;
         EXPECT_EQ(f.cell->m_photo->GetDisplayHeight(), photo.fittedHeight) << photo.width << "x" << photo.height;
     }
     EXPECT_EQ(f.session.modified, static_cast<int>(std::size(photos)));
     f.dialogs.photo = "/nonexistent.jpg";
-    f.cell->HitTest(&f.view, 0, 10, 10);
+    f.cell->HitTest(f.services, 0, 10, 10);
     EXPECT_FALSE(f.cell->m_photo);
     EXPECT_EQ(f.seam.Last().text, "照片格式有问题，加载失败！");
     EXPECT_EQ(f.seam.Last().Icon(), ui::MB_ICONWARNING);
@@ -236,9 +236,9 @@ TEST(CellClicks, PhotosOfEveryFormatLoadAndADamagedOneSaysWhy) {
     for (const std::string name : {"p.bmp", "p.jpg", "p.png", "p.tif", "p.gif", "p.ico", "p.pcx", "p.tga"}) {
         const std::string path = folder + "/" + name;
         CHImg& source = name == "p.gif" || name == "p.ico" ? *indexed : *trueColour;
-        ASSERT_TRUE(source.SaveFile(path, GetImageFileType(path), false)) << name;
+        ASSERT_TRUE(source.SaveFile(path, GetImageFileType(path), JpegOptions(), nullptr)) << name;
         f.dialogs.photo = path;
-        f.cell->HitTest(&f.view, 0, 10, 10);
+        f.cell->HitTest(f.services, 0, 10, 10);
         ASSERT_TRUE(f.cell->m_photo) << name;
         const QImage shown = image::DibToQImage(f.cell->m_photo->GetDib());
         EXPECT_NEAR(qRed(shown.pixel(shown.width() / 2, shown.height() / 2)), 200, 8) << name;
@@ -249,10 +249,41 @@ TEST(CellClicks, PhotosOfEveryFormatLoadAndADamagedOneSaysWhy) {
     std::fputs("\x89PNG\r\n\x1a\nnot really", file);
     std::fclose(file);
     f.dialogs.photo = damaged;
-    f.cell->HitTest(&f.view, 0, 10, 10);
+    f.cell->HitTest(f.services, 0, 10, 10);
     EXPECT_FALSE(f.cell->m_photo);
     EXPECT_EQ(f.seam.Last().text, "照片格式有问题，加载失败！\n图象文件已损坏！");
     std::remove(damaged.c_str());
+}
+
+// Two forms open at once (the archive window's and an off-screen one that stores a record): each form's
+// cells are laid out for its own view and its clicks go to its own dialogs and archive, whichever form was
+// made or used last.
+TEST(CellClicks, TwoFormsOpenAtOnceEachUseTheirOwnServices) {
+    Fixture first(7);
+    Fixture second(7);
+    first.view.zoom = 0.8;
+    second.view.zoom = 1.5;
+    second.cell->Layout(second.services);
+    first.cell->Layout(first.services);
+    EXPECT_EQ(first.cell->m_font.Height(), 12);
+    EXPECT_EQ(second.cell->m_font.Height(), 14);
+
+    const std::string path = testing::TempDir() + "/first.doc";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    first.dialogs.upload = forms::UploadChoice{path, "", "2024-03-04"};
+    first.PlaceRows();
+    first.cell->HitTest(first.services, 0, 390, first.cell->m_attachments[0].buttonRect.top + 5);
+    std::remove(path.c_str());
+    EXPECT_EQ(first.cell->m_attachments.size(), 2u);
+    EXPECT_EQ(first.session.modified, 1);
+    EXPECT_EQ(first.view.editorPlaced, 1);
+    EXPECT_EQ(second.session.modified, 0);
+    EXPECT_EQ(second.view.editorPlaced, 0);
+    EXPECT_TRUE(second.view.repaints.empty());
 }
 
 TEST(CellLayout, FontFollowsZoomAndSpecialCellsGetTheirBands) {
@@ -271,13 +302,13 @@ TEST(CellLayout, FontFollowsZoomAndSpecialCellsGetTheirBands) {
         Fixture f(2);
         f.session.edition = c.edition;
         f.cell->m_id = c.id;
-        f.cell->Layout();
+        f.cell->Layout(f.services);
         EXPECT_EQ(f.cell->m_bands, c.bands) << c.id << c.edition;
     }
     Fixture f(1);
     for (auto [zoom, height] : {std::pair{0.8, 12}, {1.0, 14}, {1.5, 14}}) {
         f.view.zoom = zoom;
-        f.cell->Layout();
+        f.cell->Layout(f.services);
         EXPECT_EQ(f.cell->m_font.Height(), height);
     }
 }
@@ -311,7 +342,7 @@ TEST(CellDraw, APhotoIsDrawnInItsShapeCentredInTheCell) {
     const std::string path = testing::TempDir() + "/upright.jpg";
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
     f.dialogs.photo = path;
-    f.cell->HitTest(&f.view, 0, 10, 10);
+    f.cell->HitTest(f.services, 0, 10, 10);
     std::remove(path.c_str());
     ASSERT_TRUE(f.cell->m_photo);
     f.session.editMode = false;
@@ -320,7 +351,7 @@ TEST(CellDraw, APhotoIsDrawnInItsShapeCentredInTheCell) {
     drawn.fill(Qt::gray);
     {
         gdi::Dc dc(&drawn);
-        f.cell->Draw(&f.view, dc);
+        f.cell->Draw(f.services, dc);
     }
     const QRgb middle = drawn.pixel(r.CenterPoint().x, r.CenterPoint().y);
     const QRgb beside = drawn.pixel(r.left + r.Width() / 8, r.CenterPoint().y);

@@ -22,15 +22,16 @@ using formstest::FakeView;
 constexpr const char* kMainVolume = "TMP01000-0000-0000-0000-000000LZDAZJ";
 
 // Stores the cell into a fresh archive and reads it back into a new cell of the same layer.
-std::string Store(CObjLayerCellItem& cell) {
-    FormArchive ar;
+std::string Store(CObjLayerCellItem& cell, const forms::FormServices& services = {}) {
+    FormArchive ar(services);
     cell.Serialize(ar);
     EXPECT_FALSE(ar.Failed()) << ar.Error();
     return ar.Data();
 }
 
-std::unique_ptr<CObjLayerCellItem> Load(const std::string& bytes, std::int32_t stamp = FormArchive::kCurrentStamp) {
-    FormArchive ar(bytes);
+std::unique_ptr<CObjLayerCellItem> Load(const std::string& bytes, std::int32_t stamp = FormArchive::kCurrentStamp,
+                                        const forms::FormServices& services = {}) {
+    FormArchive ar(bytes, services);
     ar.SetStamp(stamp);
     auto cell = std::make_unique<CObjLayerCellItem>();
     cell->Serialize(ar);
@@ -122,18 +123,18 @@ TEST(CellRecord, DamagedPhotoSizeIsRefused) {
 
 TEST(CellStore, FullTextTakesInputTextsAndFileRowsButNotCaptions) {
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     TestCell caption(0, "标题");
-    Store(caption);
+    Store(caption, services);
     TestCell input(1, "甲");
-    Store(input);
+    Store(input, services);
     TestCell list(7, "乙");
     list.m_attachments = {forms::AttachmentRow::Header(), {{}, {}, "a.doc", "备", "u", "1B", "d", "ID1", ""}};
     session.ad03[list.m_secondId] = {{"a.doc", "备", "u", "1B", "d", "ID1"}};
-    Store(list);
+    Store(list, services);
     TestCell single(8, "丙");
     single.m_attachments = {forms::AttachmentRow::Header(), {{}, {}, "b.pdf", "x", "u", "1B", "d", "ID2", ""}};
-    Store(single);
+    Store(single, services);
     EXPECT_EQ(session.fullText, "甲乙a.doc备丙");
 }
 
@@ -142,14 +143,14 @@ TEST(CellStore, FullTextTakesInputTextsAndFileRowsButNotCaptions) {
 TEST(CellStore, WritingNamesPendingFilesAndTheRecordsStoreCollectsThemWithOneQuotedDelete) {
     ui::MessageBoxSeam seam;
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     TestCell cell(7, "");
     cell.m_secondId = "P'1";
     cell.m_attachments = {forms::AttachmentRow::Header(),
                           {{}, {}, "new.doc", "r", "admin", "2KB", "2024-01-02", "", "/tmp/new.doc"},
                           {{}, {}, "kept.doc", "", "admin", "1B", "2024-01-01", "OLD'1", ""}};
     cell.m_attachmentsDeleted = 1;
-    Store(cell);
+    Store(cell, services);
     EXPECT_TRUE(session.statements.empty());
     EXPECT_TRUE(session.queries.empty()); // the list is the cell's own, not read back from AD03
     EXPECT_TRUE(seam.Shown().empty());
@@ -157,7 +158,7 @@ TEST(CellStore, WritingNamesPendingFilesAndTheRecordsStoreCollectsThemWithOneQuo
     const std::string id = cell.m_attachments[1].fileId;
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(cell.m_attachments[1].pendingFile, "/tmp/new.doc");
-    Store(cell);
+    Store(cell, services);
     EXPECT_EQ(cell.m_attachments[1].fileId, id); // written again before the store, it keeps its id
 
     std::vector<forms::AttachmentFile> files;
@@ -189,11 +190,11 @@ TEST(CellStore, WritingNamesPendingFilesAndTheRecordsStoreCollectsThemWithOneQuo
 
 TEST(CellStore, RemovingTheOnlyStoredFileDeletesByParentIdAlone) {
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     TestCell cell(7, "");
     cell.m_secondId = "PID";
     cell.m_attachmentsDeleted = 1;
-    Store(cell);
+    Store(cell, services);
     std::vector<forms::AttachmentFile> files;
     std::vector<std::string> statements;
     cell.CollectPendingAttachments(files, statements);
@@ -205,13 +206,13 @@ TEST(CellStore, RemovingTheOnlyStoredFileDeletesByParentIdAlone) {
 // for the next store.
 TEST(CellStore, AfterTheStoreTheListHoldsWhatWasStored) {
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     TestCell cell(8, "");
     cell.m_attachments = {forms::AttachmentRow::Header(),
                           {{}, {}, "stored.pdf", "", "u", "1B", "d", "ID1", ""},
                           {{}, {}, "new.pdf", "", "u", "1B", "d", "", "/tmp/new.pdf"},
                           {{}, {}, "", "", "u", "", "d", "", ""}}; // chosen without a file
-    Store(cell);
+    Store(cell, services);
     cell.m_attachments.push_back({{}, {}, "later.pdf", "", "u", "1B", "d", "", "/tmp/later.pdf"});
     cell.m_selectedAttachment = 4;
     std::vector<forms::AttachmentFile> files;
@@ -242,27 +243,27 @@ TEST(CellStore, MainVolumeWritesBackBoundFieldsButNeverTheName) {
     session.hasOwner = true;
     session.templateId = kMainVolume;
     session.owner = {{"MC", "原名"}, {"XB", "女"}};
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     TestCell sex(5, "男", "JBQK0000-0000-0000-0000-0000000000XB");
-    Store(sex);
+    Store(sex, services);
     TestCell name(1, "新名", "JBQK0000-0000-0000-0000-0000000000XM");
-    Store(name);
+    Store(name, services);
     EXPECT_EQ(session.owner["XB"], "男");
     EXPECT_EQ(session.owner["MC"], "原名");
     session.editMode = false;
     sex.m_text = "女";
-    Store(sex);
+    Store(sex, services);
     EXPECT_EQ(session.owner["XB"], "男");
 }
 
 TEST(CellLoad, AttachmentListsAreReadAgainFromTheStore) {
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     TestCell cell(7, "");
     cell.m_secondId = "PID";
-    std::string bytes = Store(cell);
+    std::string bytes = Store(cell, services);
     session.ad03["PID"] = {{"a.jpg", "r", "u", "3KB", "2024-02-03", "F1"}};
-    auto read = Load(bytes);
+    auto read = Load(bytes, FormArchive::kCurrentStamp, services);
     ASSERT_EQ(read->m_attachments.size(), 2u);
     EXPECT_EQ(read->m_attachments[0].fileName, "文件名");
     EXPECT_EQ(read->m_attachments[1].fileId, "F1");
@@ -290,8 +291,8 @@ TEST_P(CellBindingOnLoad, CellTakesThePersonsValueAsTheRoadSays) {
     session.owner = c.owner;
     TestCell cell(1, c.stored, c.cellId);
     std::string bytes = Store(cell);
-    forms::ServicesScope scope(nullptr, &session);
-    auto read = Load(bytes);
+    const forms::FormServices services(nullptr, &session);
+    auto read = Load(bytes, FormArchive::kCurrentStamp, services);
     EXPECT_EQ(read->m_text, c.expected);
     EXPECT_EQ(read->m_secondId != cell.m_secondId, c.fresh);
 }
@@ -352,10 +353,10 @@ TEST(CellLoad, SourceReadingRemembersValuesAndFreshTemplateTakesThem) {
     FakeSession session;
     session.sourceReading = true;
     FakeView view;
-    forms::ServicesScope scope(&view, &session);
-    Load(filledBytes);
-    auto photoCell = Load(photoBytes);
-    Load(captionBytes);
+    const forms::FormServices services(&view, &session);
+    Load(filledBytes, FormArchive::kCurrentStamp, services);
+    auto photoCell = Load(photoBytes, FormArchive::kCurrentStamp, services);
+    Load(captionBytes, FormArchive::kCurrentStamp, services);
     ASSERT_EQ(view.remembered.size(), 1u);
     EXPECT_EQ(view.remembered[0], std::make_pair(std::string("ID-A"), std::string("去年")));
     ASSERT_EQ(view.idValues.size(), 1u);
@@ -367,11 +368,11 @@ TEST(CellLoad, SourceReadingRemembersValuesAndFreshTemplateTakesThem) {
     session.sourceId = "W-OLD";
     view.carried["ID-A"] = "去年";
     TestCell empty(1, "", "ID-A");
-    auto taken = Load(Store(empty));
+    auto taken = Load(Store(empty, services), FormArchive::kCurrentStamp, services);
     EXPECT_EQ(taken->m_text, "去年");
-    auto again = Load(Store(empty));
+    auto again = Load(Store(empty, services), FormArchive::kCurrentStamp, services);
     EXPECT_EQ(again->m_text, ""); // taken only once
-    auto newPhoto = Load(photoBytes);
+    auto newPhoto = Load(photoBytes, FormArchive::kCurrentStamp, services);
     ASSERT_EQ(view.applied.size(), 1u);
     EXPECT_EQ(view.applied[0].first, newPhoto.get());
 }
@@ -430,13 +431,13 @@ TEST(CellBlocks, AMissingCellOnTheFirstRowCollectsNothing) {
 
 TEST(CellBlocks, RefreshHandsStatisticsBlocksToTheApplication) {
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     Block awards({{"时间", "名称", "单位"}, {"2020", "奖", "局"}});
-    awards.caption->Refresh();
+    awards.caption->Refresh(services);
     Block cards({{"时间", "卡", "原因"}, {"2020", "提醒卡", "x"}}, "“三卡”预警情况");
-    cards.caption->Refresh();
+    cards.caption->Refresh(services);
     Block other({{"a", "b", "c"}, {"1", "2", "3"}}, "其他");
-    other.caption->Refresh();
+    other.caption->Refresh(services);
     ASSERT_EQ(session.statTables.size(), 2u);
     EXPECT_EQ(session.statTables[0].first, "获奖情况");
     EXPECT_EQ(session.statTables[0].second.size(), 4u);
@@ -449,10 +450,10 @@ TEST(CellWarnings, Edition18TakesTheHighestCard) {
     session.edition = 18;
     FakeView view;
     view.warningLevel = 3;
-    forms::ServicesScope scope(&view, &session);
+    const forms::FormServices services(&view, &session);
     Block cards({{"时间", "卡", "原因"}, {"1", "提醒卡", ""}, {"2", "警示卡", ""}, {"3", "提醒卡", ""}},
                 "“三卡”预警情况");
-    cards.caption->ApplyWarningLinkage();
+    cards.caption->ApplyWarningLinkage(services);
     EXPECT_EQ(view.warningLevel, 2); // whatever the view held
     EXPECT_EQ(view.warningText, "警示卡");
     EXPECT_EQ(session.warningKindCleared, 1);
@@ -478,12 +479,12 @@ TEST(CellWarnings, Edition22RulesAndTheEvaluationShare) {
         FakeSession session;
         session.edition = 22;
         FakeView view;
-        forms::ServicesScope scope(&view, &session);
+        const forms::FormServices services(&view, &session);
         TestCell computed(1, "", "CALC000-0000-0000-0000-00000000000BLJL");
         view.cellsById.push_back(&computed);
         if (c.votes.empty()) {
             TestCell cell(5, c.text, c.id);
-            cell.ApplyWarningLinkage();
+            cell.ApplyWarningLinkage(services);
         } else {
             ui::MessageBoxSeam seam;
             CObjLayer layer;
@@ -496,7 +497,7 @@ TEST(CellWarnings, Edition22RulesAndTheEvaluationShare) {
                 layer.AddCell(1, i + 3, headings[i], 0);
                 layer.AddCell(2, i + 3, c.votes[static_cast<std::size_t>(i)], 1);
             }
-            caption->ApplyWarningLinkage();
+            caption->ApplyWarningLinkage(services);
         }
         EXPECT_EQ(view.warningLevel, c.level) << c.id << c.text;
         EXPECT_EQ(view.warningText, c.warning);

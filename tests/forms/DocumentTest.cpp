@@ -31,6 +31,9 @@ using formstest::ByteBuilder;
 
 constexpr std::int32_t kCurrent = 20130913;
 
+// Documents read and written with no view and no archive behind them.
+const forms::FormServices services;
+
 // One page, a root layer stacking one table layer of three cells, a page title: every gated field.
 FormDocument::PageList SmallDocument() {
     FormDocument::PageList pages;
@@ -131,9 +134,9 @@ std::string SmallDocumentBytes(std::int32_t stamp) {
     return b.Bytes();
 }
 
-std::string WriteOrFail(FormDocument::PageList& pages) {
+std::string WriteOrFail(FormDocument::PageList& pages, const forms::FormServices& with = services) {
     std::string bytes, error;
-    EXPECT_TRUE(FormDocument::Write(pages, bytes, error)) << error;
+    EXPECT_TRUE(FormDocument::Write(with, pages, bytes, error)) << error;
     return bytes;
 }
 
@@ -165,7 +168,7 @@ TEST(FormDocumentFile, ReadAndWrittenAgainIsByteIdentical) {
     std::string golden = SmallDocumentBytes(kCurrent);
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(golden, pages, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, golden, pages, error)) << error;
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(WriteOrFail(pages), golden);
 }
@@ -183,20 +186,20 @@ TEST(FormDocumentFile, UnusualFontAndStyleBytesSurviveARoundTrip) {
     std::string first = WriteOrFail(pages);
     FormDocument::PageList again;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(first, again, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, first, again, error)) << error;
     EXPECT_EQ(WriteOrFail(again), first);
 }
 
 TEST(FormDocumentFile, ReadingSetsTheStampAndWritingSetsTheCurrentOne) {
     formstest::FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     FormDocument::PageList pages;
     std::string error;
     std::int32_t stamp = 0;
-    ASSERT_TRUE(FormDocument::Read(SmallDocumentBytes(20130811), pages, error, &stamp)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, SmallDocumentBytes(20130811), pages, error, &stamp)) << error;
     EXPECT_EQ(stamp, 20130811);
     EXPECT_EQ(session.stamp, 20130811);
-    WriteOrFail(pages);
+    WriteOrFail(pages, services);
     EXPECT_EQ(session.stamp, kCurrent);
 }
 
@@ -211,7 +214,7 @@ TEST_P(FormDocumentOlderStamps, GatedFieldsAreReadOnlyWhenTheStampPassesAndDefau
     const OlderStamp& p = GetParam();
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(SmallDocumentBytes(p.stamp), pages, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, SmallDocumentBytes(p.stamp), pages, error)) << error;
     ASSERT_EQ(pages.size(), 1u);
     const CObjPageItem& page = *pages[0];
     const CObjLayer& table = *page.m_rootLayer.m_childLayers.at(0);
@@ -235,7 +238,7 @@ TEST_P(FormDocumentOlderStamps, GatedFieldsAreReadOnlyWhenTheStampPassesAndDefau
     std::string rewritten = WriteOrFail(pages);
     EXPECT_EQ(rewritten.substr(0, 4), std::string("\x61\x2C\x33\x01", 4));
     FormDocument::PageList again;
-    ASSERT_TRUE(FormDocument::Read(rewritten, again, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, rewritten, again, error)) << error;
     EXPECT_EQ(WriteOrFail(again), rewritten);
 }
 
@@ -257,7 +260,7 @@ TEST(FormDocumentDamage, TruncatedAtEveryOffsetIsRefusedAndKeepsOnlyWholePages) 
     for (std::size_t length = 0; length < golden.size(); ++length) {
         FormDocument::PageList pages;
         std::string error;
-        EXPECT_FALSE(FormDocument::Read(std::string_view(golden).substr(0, length), pages, error)) << length;
+        EXPECT_FALSE(FormDocument::Read(services, std::string_view(golden).substr(0, length), pages, error)) << length;
         EXPECT_FALSE(error.empty()) << length;
         EXPECT_TRUE(pages.empty()) << length;
     }
@@ -269,7 +272,7 @@ TEST(FormDocumentDamage, PagesBeforeTheFaultStay) {
     std::string bytes = WriteOrFail(pages);
     FormDocument::PageList read;
     std::string error;
-    EXPECT_FALSE(FormDocument::Read(std::string_view(bytes).substr(0, bytes.size() - 1), read, error));
+    EXPECT_FALSE(FormDocument::Read(services, std::string_view(bytes).substr(0, bytes.size() - 1), read, error));
     EXPECT_EQ(read.size(), 1u);
 }
 
@@ -301,7 +304,7 @@ TEST(FormDocumentDamage, WrongTagsAndHugeCountsAreRefused) {
     for (const auto& [name, bytes] : cases) {
         FormDocument::PageList pages;
         std::string error;
-        EXPECT_FALSE(FormDocument::Read(bytes, pages, error)) << name;
+        EXPECT_FALSE(FormDocument::Read(services, bytes, pages, error)) << name;
         EXPECT_FALSE(error.empty()) << name;
     }
 }
@@ -355,14 +358,14 @@ TEST(FormDocumentDamage, LayersOfHugeGridsAreRefused) {
     ASSERT_LT(bytes.size(), 500u * 1024);
     FormDocument::PageList pages;
     std::string error;
-    EXPECT_FALSE(FormDocument::Read(bytes, pages, error));
+    EXPECT_FALSE(FormDocument::Read(services, bytes, pages, error));
     EXPECT_NE(error.find("文档中的表格过大"), std::string::npos) << error;
 }
 
 TEST(FormDocumentDamage, GridsReadHoldNoOccupancy) {
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(LayeredDocumentBytes(3, 1024, 1024), pages, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, LayeredDocumentBytes(3, 1024, 1024), pages, error)) << error;
     for (const auto& layer : pages[0]->m_rootLayer.m_childLayers) {
         EXPECT_EQ(layer->m_rows, 1024);
         EXPECT_TRUE(layer->m_grid.m_occupancy.empty());
@@ -375,7 +378,7 @@ TEST(FormDocumentDamage, OldPhotoClaimingMoreThanItsBytesIsRefusedUndecoded) {
     const std::string photo = header.Bytes() + std::string(1160, '\x55');
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(OldPhotoDocumentBytes(photo), pages, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, OldPhotoDocumentBytes(photo), pages, error)) << error;
     const auto& cell = pages[0]->m_rootLayer.m_childLayers[0]->m_cells[0];
     // A header that does not fit its block is no photo: nothing is turned, shrunk or drawn.
     EXPECT_FALSE(cell->m_photo);
@@ -385,7 +388,7 @@ TEST(FormDocumentDamage, NullEntriesHoldNoPage) {
     std::string bytes = std::string("\x61\x2C\x33\x01\x02\x00\x00\x00", 8) + SmallDocumentBytes(kCurrent).substr(6);
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(bytes, pages, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, bytes, pages, error)) << error;
     EXPECT_EQ(pages.size(), 1u);
 }
 
@@ -393,16 +396,16 @@ TEST(FormDocumentFile, SavedFileLoadsIntoTheSamePagesAfterThoseThere) {
     auto pages = SmallDocument();
     std::string path = testing::TempDir() + "/small.vrx";
     std::string error;
-    ASSERT_TRUE(FormDocument::SaveToFile(path, pages, error)) << error;
+    ASSERT_TRUE(FormDocument::SaveToFile(services, path, pages, error)) << error;
     std::ifstream file(path, std::ios::binary);
     std::string stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(stored, SmallDocumentBytes(kCurrent));
-    ASSERT_TRUE(FormDocument::LoadFromFile(path, pages, error)) << error;
+    ASSERT_TRUE(FormDocument::LoadFromFile(services, path, pages, error)) << error;
     EXPECT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[1]->m_text, "测试表");
     std::remove(path.c_str());
-    EXPECT_FALSE(FormDocument::LoadFromFile(path, pages, error));
-    EXPECT_FALSE(FormDocument::SaveToFile("/nonexistent-folder/x.vrx", pages, error));
+    EXPECT_FALSE(FormDocument::LoadFromFile(services, path, pages, error));
+    EXPECT_FALSE(FormDocument::SaveToFile(services, "/nonexistent-folder/x.vrx", pages, error));
 }
 
 // A text the stream cannot hold stops the write before any store step: no attachment of the archive
@@ -410,7 +413,7 @@ TEST(FormDocumentFile, SavedFileLoadsIntoTheSamePagesAfterThoseThere) {
 TEST(FormDocumentFile, TextOutsideGbkStopsTheWriteBeforeAnyStoreStep) {
     ui::MessageBoxSeam seam;
     formstest::FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     auto pages = SmallDocument();
     CObjLayer* table = pages[0]->m_rootLayer.m_childLayers[0].get();
     table->SetGrid(3, 2, {40, 60}, {});
@@ -419,13 +422,13 @@ TEST(FormDocumentFile, TextOutsideGbkStopsTheWriteBeforeAnyStoreStep) {
     table->m_cells[1]->m_text = "张\xF0\x9F\x98\x80三"; // an emoji typed or pasted past the editor
     std::string bytes;
     std::string error;
-    EXPECT_FALSE(FormDocument::Write(pages, bytes, error));
+    EXPECT_FALSE(FormDocument::Write(services, pages, bytes, error));
     EXPECT_EQ(error, "第1页第1行第2列的单元格含有GBK无法表示的字符“\xF0\x9F\x98\x80”，无法保存。");
     EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(session.fullText.empty());
     // A rare-name character of the user-defined area is stored like any other.
     table->m_cells[1]->m_text = "张\xEE\x80\x80三";
-    ASSERT_TRUE(FormDocument::Write(pages, bytes, error)) << error;
+    ASSERT_TRUE(FormDocument::Write(services, pages, bytes, error)) << error;
     // The attachment waits for the record's store, named by the write.
     std::vector<forms::AttachmentFile> pending;
     std::vector<std::string> deletes;
@@ -433,7 +436,7 @@ TEST(FormDocumentFile, TextOutsideGbkStopsTheWriteBeforeAnyStoreStep) {
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].localPath, "/tmp/new.doc");
     FormDocument::PageList read;
-    ASSERT_TRUE(FormDocument::Read(bytes, read, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, bytes, read, error)) << error;
     EXPECT_EQ(read[0]->m_rootLayer.m_childLayers[0]->m_cells[1]->m_text, "张\xEE\x80\x80三");
 }
 
@@ -443,7 +446,7 @@ TEST(FormDocumentFile, FailedSaveLeavesTheOldFileWhole) {
     const std::string path = testing::TempDir() + "/velm-save-" + std::to_string(::getpid()) + ".vrx";
     auto pages = SmallDocument();
     std::string error;
-    ASSERT_TRUE(FormDocument::SaveToFile(path, pages, error)) << error;
+    ASSERT_TRUE(FormDocument::SaveToFile(services, path, pages, error)) << error;
     const std::string golden = SmallDocumentBytes(kCurrent);
     pages[0]->m_footnote = std::string(4000, 'x');
     struct rlimit before {};
@@ -452,7 +455,7 @@ TEST(FormDocumentFile, FailedSaveLeavesTheOldFileWhole) {
     struct rlimit limited = before;
     limited.rlim_cur = golden.size() + 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool saved = FormDocument::SaveToFile(path, pages, error);
+    const bool saved = FormDocument::SaveToFile(services, path, pages, error);
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_FALSE(saved);

@@ -57,16 +57,16 @@ std::unique_ptr<CObjPageItem> SmallPage() {
     return page;
 }
 
-QImage Render(CObjPageItem& page, FakeView& view) {
-    const int w = static_cast<int>(827 * view.zoom);
-    const int h = static_cast<int>(1169 * view.zoom);
+QImage Render(CObjPageItem& page, const forms::FormServices& services) {
+    const int w = static_cast<int>(827 * services.View().Zoom());
+    const int h = static_cast<int>(1169 * services.View().Zoom());
     QImage image(w + 20, h + 20, QImage::Format_RGB32);
     image.fill(QColor(160, 160, 160));
     page.m_rect = {10, 10, 10 + w, 10 + h};
     page.m_displayNumber = 1;
-    page.Layout();
+    page.Layout(services);
     gdi::Dc dc(&image);
-    page.Draw(&view, dc);
+    page.Draw(services, dc);
     return image;
 }
 
@@ -100,10 +100,10 @@ TEST(DrawPage, SmallPageAtZoomOneAndTwo) {
     for (double zoom : {1.0, 2.0}) {
         FakeView view;
         view.zoom = zoom;
-        forms::ServicesScope scope(&view, &session);
+        const forms::FormServices services(&view, &session);
         auto page = SmallPage();
         view.current = page->m_rootLayer.m_childLayers[0]->CellAt(1, 2);
-        QImage image = Render(*page, view);
+        QImage image = Render(*page, services);
         Save(image, zoom == 1.0 ? "page-zoom1" : "page-zoom2");
 
         // The sheet is white with a black shadow to its right and below.
@@ -133,13 +133,13 @@ TEST(DrawPage, SmallPageAtZoomOneAndTwo) {
 TEST(DrawPage, PicturePageShowsItsPictureAndBadge) {
     formstest::EnsureGuiApp();
     FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
+    const forms::FormServices services(&view, nullptr);
     CObjPageItem page;
     page.m_pageKind = CObjPageItem::kPicturePage;
     QImage green(100, 100, QImage::Format_RGB32);
     green.fill(QColor(0, 128, 0));
     page.m_image = CHImg::CHImgCopy(image::QImageToDib(green));
-    QImage image = Render(page, view);
+    QImage image = Render(page, services);
     Save(image, "picture-page");
     EXPECT_EQ(At(image, 400, 400), gdi::RGB(0, 128, 0));
     // The badge darkens the picture at the bottom centre.
@@ -153,7 +153,7 @@ TEST(DrawPage, CoverPageDrawsOnlyItsTitlesWithThePersonsName) {
     session.hasOwner = true;
     session.owner = {{"DW", "某市纪委"}, {"MC", "李四"}};
     FakeView view;
-    forms::ServicesScope scope(&view, &session);
+    const forms::FormServices services(&view, &session);
     CObjPageItem page;
     page.m_footerOn = 0;
     auto title = std::make_unique<forms::CObjPageTitle>(&page);
@@ -169,7 +169,7 @@ TEST(DrawPage, CoverPageDrawsOnlyItsTitlesWithThePersonsName) {
     name->m_textFormat = 0;
     name->m_font = forms::DefaultItemFont(20);
     page.m_titles.push_back(std::move(name));
-    QImage image = Render(page, view);
+    QImage image = Render(page, services);
     Save(image, "cover-page");
     const int top = 10 + static_cast<int>(1169 * 0.6);
     const int left = 10 + static_cast<int>(827 * 0.3);

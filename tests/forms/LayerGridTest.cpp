@@ -1,5 +1,6 @@
 #include "forms/model/CLayerGrid.h"
 #include "forms/model/CObjLayer.h"
+#include "forms/hooks/FormServices.h"
 #include "forms/model/CObjLayerCellItem.h"
 
 #include "platform/ui/core/MessageBox.h"
@@ -172,7 +173,7 @@ TEST(LayerLayout, StackSharesTheHeightLeftByWeightAndTheLastChildEndsAtTheBottom
             auto* child = weight > 0 ? layer.AddChildLayer(weight) : layer.AddChildLayerEx(fixed);
             (void)child;
         }
-        layer.Layout();
+        layer.Layout({});
         int top = 0;
         for (std::size_t i = 0; i < c.heights.size(); ++i) {
             const Rect& r = layer.m_childLayers[i]->m_rect;
@@ -191,7 +192,7 @@ TEST(LayerLayout, LeafCellsTakeTheirGridRectangles) {
     layer.SetGrid(2, 2, {30, 70}, {});
     auto* wide = layer.AddCell(2, 1, "", 1, 1, 2);
     layer.m_rect = {0, 0, 100, 40};
-    layer.Layout();
+    layer.Layout({});
     EXPECT_EQ(wide->m_rect, (Rect{0, 20, 100, 40}));
 }
 

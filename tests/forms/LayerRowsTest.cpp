@@ -88,7 +88,7 @@ TEST_P(LayerRows, CommandGivesTheExpectedCells) {
     const RowCase& c = GetParam();
     ui::MessageBoxSeam seam;
     FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
+    const forms::FormServices services(&view, nullptr);
     CObjLayer root;
     CObjLayer* table = root.AddChildLayer(1);
     Fill(*table, 4, 3, kTable);
@@ -96,13 +96,13 @@ TEST_P(LayerRows, CommandGivesTheExpectedCells) {
     ASSERT_NE(target, nullptr);
     switch (c.command) {
     case Command::Below:
-        table->AddRowBelow(target);
+        table->AddRowBelow(services, target);
         break;
     case Command::Above:
-        table->InsertRowAbove(target);
+        table->InsertRowAbove(services, target);
         break;
     case Command::Delete:
-        table->DeleteRow(target);
+        table->DeleteRow(services, target);
         break;
     }
     EXPECT_EQ(State(*table), c.expected);
@@ -136,53 +136,56 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LayerRowBookkeeping, WeightOrRowHeightsFollowTheRowCount) {
     ui::MessageBoxSeam seam;
     FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
+    const forms::FormServices services(&view, nullptr);
     CObjLayer root;
     auto* weighted = root.AddChildLayer(2);
     weighted->SetGrid(2, 1, {}, {});
     auto* first = weighted->AddCell(1, 1, "", 1);
     weighted->AddCell(2, 1, "", 1);
-    weighted->AddRowBelow(first);
+    weighted->AddRowBelow(services, first);
     EXPECT_EQ(weighted->m_weight, 3);
     auto* fixed = root.AddChildLayerEx(60);
     fixed->SetGrid(2, 1, {}, {40, 60});
     auto* top = fixed->AddCell(1, 1, "", 1);
-    fixed->AddRowBelow(top);
+    fixed->AddRowBelow(services, top);
     EXPECT_EQ(fixed->m_rowHeights, (std::vector<std::uint32_t>{40, 60, 60}));
     EXPECT_EQ(fixed->m_fixedHeight, 120);
-    fixed->DeleteRow(top);
+    fixed->DeleteRow(services, top);
     EXPECT_EQ(fixed->m_rowHeights, (std::vector<std::uint32_t>{40, 60}));
     EXPECT_EQ(fixed->m_fixedHeight, 60);
     EXPECT_EQ(view.movedUp, 1);
 }
 
 TEST(LayerRowBookkeeping, RootLayerLaysOutItself) {
+    const forms::FormServices services;
     ui::MessageBoxSeam seam;
     CObjLayer root;
     root.m_rect = {0, 0, 100, 100};
     root.SetGrid(1, 1, {}, {});
     auto* cell = root.AddCell(1, 1, "", 1);
-    root.AddRowBelow(cell);
+    root.AddRowBelow(services, cell);
     ASSERT_EQ(root.m_cells.size(), 2u);
     EXPECT_EQ(root.m_cells[1]->m_rect, (forms::Rect{0, 50, 100, 100}));
 }
 
 TEST(LayerRowBookkeeping, DeletingTheOnlyRowDoesNothing) {
+    const forms::FormServices services;
     ui::MessageBoxSeam seam;
     CObjLayer layer;
     layer.SetGrid(1, 1, {}, {});
     auto* cell = layer.AddCell(1, 1, "x", 1);
-    layer.DeleteRow(cell);
+    layer.DeleteRow(services, cell);
     EXPECT_EQ(layer.m_cells.size(), 1u);
     EXPECT_TRUE(seam.Shown().empty());
 }
 
 TEST(LayerRowBookkeeping, AfterARowCommandEveryPositionIsFreeAgain) {
+    const forms::FormServices services;
     ui::MessageBoxSeam seam;
     CObjLayer layer;
     layer.SetGrid(1, 2, {}, {});
     auto* cell = layer.AddCell(1, 1, "", 1);
-    layer.AddRowBelow(cell);
+    layer.AddRowBelow(services, cell);
     EXPECT_FALSE(layer.m_grid.IsTaken(0, 0));
     EXPECT_NE(layer.AddCell(1, 1, "again", 1), nullptr);
 }
@@ -222,13 +225,10 @@ TEST(LayerNavigation, WithinALeaf) {
         {"I4", 4, "I5"},
         {"I2", 4, "I3"},
     };
-    FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
     CObjLayer layer;
     Fill(layer, 3, 4, kNav);
     for (const auto& c : cases) {
-        view.request = c.request;
-        auto* next = layer.NextCellAfter(Find(layer, c.from));
+        auto* next = layer.NextCellAfter(c.request, Find(layer, c.from));
         EXPECT_EQ(next ? next->m_text : "", c.to) << c.from << " request " << c.request;
     }
     EXPECT_EQ(layer.FindFirstCell()->m_text, "I1");
@@ -236,8 +236,6 @@ TEST(LayerNavigation, WithinALeaf) {
 }
 
 TEST(LayerNavigation, AcrossStackedLayers) {
-    FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
     CObjLayer root;
     auto* upper = root.AddChildLayer(1);
     Fill(*upper, 2, 2, {{"U1", 1, 1, 1, 1, 1}, {"U2", 1, 2, 1, 1, 1}, {"U3", 2, 1, 1, 1, 1}, {"U4", 2, 2, 1, 1, 1}});
@@ -247,9 +245,8 @@ TEST(LayerNavigation, AcrossStackedLayers) {
         {"U4", 3, "W2"}, {"U3", 4, "W2"}, {"W2", 2, "U3"}, {"U2", 0, ""}, {"W2", 3, ""}, {"U1", 2, ""},
     };
     for (const auto& c : cases) {
-        view.request = c.request;
         CObjLayerCellItem* from = Find(*upper, c.from) ? Find(*upper, c.from) : Find(*lower, c.from);
-        auto* next = root.NextCellAfter(from);
+        auto* next = root.NextCellAfter(c.request, from);
         EXPECT_EQ(next ? next->m_text : "", c.to) << c.from << " request " << c.request;
     }
     EXPECT_EQ(root.FindFirstCell()->m_text, "U1");
@@ -262,13 +259,13 @@ TEST(LayerNavigation, AcrossStackedLayers) {
 
 TEST(LayerHitTest, ModeDecidesWhichCellsAnswer) {
     FakeView view;
-    forms::ServicesScope scope(&view, nullptr);
+    const forms::FormServices services(&view, nullptr);
     forms::CObjPageItem page;
     page.m_rect = {0, 0, 827, 1169};
     page.m_footerOn = 0;
     auto* table = page.m_rootLayer.AddChildLayer(1);
     Fill(*table, 1, 2, {{"Cap", 1, 1, 1, 1, 0}, {"In", 1, 2, 1, 1, 1}});
-    page.Layout();
+    page.Layout(services);
     const auto& cap = Find(*table, "Cap")->m_rect;
     const auto& in = Find(*table, "In")->m_rect;
     struct Case {
@@ -287,7 +284,7 @@ TEST(LayerHitTest, ModeDecidesWhichCellsAnswer) {
     };
     for (const auto& c : cases) {
         view.clickMode = c.mode;
-        forms::CObjBase* hit = page.HitTest(&view, 0, c.x, c.y);
+        forms::CObjBase* hit = page.HitTest(services, 0, c.x, c.y);
         std::string name = hit == &page ? "page" : (hit ? hit->m_text : "");
         EXPECT_EQ(name, c.hit) << "mode " << c.mode << " at " << c.x << "," << c.y;
     }
@@ -336,9 +333,9 @@ TEST(SpecialLayers, PostsHeldLayerIsHandedToTheViewAfterItIsRead) {
         session.sourceReading = c.sourceReading;
         session.sourceId = c.sourceId;
         FakeView view;
-        forms::ServicesScope scope(&view, &session);
+        const forms::FormServices services(&view, &session);
         CObjLayer read;
-        forms::FormArchive in(out.Data());
+        forms::FormArchive in(out.Data(), services);
         read.Serialize(in);
         ASSERT_FALSE(in.Failed());
         EXPECT_EQ(view.idValues.size(), c.recorded);

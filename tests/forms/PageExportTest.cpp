@@ -15,8 +15,8 @@ TEST(PageExport, MorePagesThanOnePictureHoldsAreRefusedBeforeDrawing) {
         for (int i = 0; i < 56; ++i) {
             pages[static_cast<std::size_t>(i)] = i;
         }
-        const std::string reason =
-            forms::ExportPageImages(ui::DirectRunner(), pages, [&](int, gdi::Dc&) { ++drawn; }, path, format, {});
+        const std::string reason = forms::ExportPageImages(
+            ui::DirectRunner(), pages, [&](int, gdi::Dc&) { ++drawn; }, path, format, {}, JpegOptions());
         EXPECT_EQ(reason, image::kReasonTooLarge);
         EXPECT_EQ(drawn, 0);
         EXPECT_FALSE(std::filesystem::exists(path));

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTimer>
 
 namespace {
 
@@ -52,13 +53,13 @@ protected:
     void Draw(CObjPageItem& page) {
         PagePictures::NewRound();
         gdi::MemoryDc dc(page.m_rect.right + 10, page.m_rect.bottom + 10);
-        page.Layout();
-        page.Draw(&m_view, dc);
+        page.Layout(m_services);
+        page.Draw(m_services, dc);
     }
 
     FakeSession m_session;
     FakeView m_view;
-    forms::ServicesScope m_scope{&m_view, &m_session};
+    forms::FormServices m_services{&m_view, &m_session};
 };
 
 TEST_F(PagePicturesTest, APageIsDecodedOnceForTheSizeItIsShownAtAndKeepsOnlyThatPicture) {
@@ -115,8 +116,8 @@ TEST_F(PagePicturesTest, ThePagesOfOnePaintStayWhateverTheyCost) {
     gdi::MemoryDc dc(900, 1200);
     for (int i = 0; i < 3; ++i) {
         pages.push_back(StoredPage());
-        pages.back()->Layout();
-        pages.back()->Draw(&m_view, dc);
+        pages.back()->Layout(m_services);
+        pages.back()->Draw(m_services, dc);
     }
     EXPECT_EQ(PagePictures::HeldPages(), 3u);
     auto next = StoredPage();
@@ -156,3 +157,23 @@ TEST(ScreenPicture, ASizeNearlyThePicturesOwnKeepsItsPixelsAndOthersAreSmoothed)
 }
 
 } // namespace
+
+// When the application's event loop ends, what is being made is waited for and what still waits for a maker is
+// dropped: no maker may run while the application goes (its painter's shared state goes with it).
+TEST(ScreenPicture, TheMakersEndWithTheApplicationsEventLoop) {
+    formstest::EnsureGuiApp();
+    QImage large(4000, 5600, QImage::Format_RGB32);
+    large.fill(Qt::darkBlue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(large.save(&buffer, "JPG"));
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
+    for (int i = 0; i < 8; ++i) {
+        forms::MakeScreenPicture(bytes, 700, 900, [](QImage, std::string) {});
+    }
+    ASSERT_TRUE(forms::PictureMakersAtWork());
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(forms::PictureMakersAtWork());
+}

@@ -26,17 +26,17 @@ TEST(PageLayout, MarginsInMillimetresBecomePageUnits) {
     FakeSession session;
     session.margins = {20, 13, 13, 13};
     FakeView view;
-    forms::ServicesScope scope(&view, &session);
+    const forms::FormServices services(&view, &session);
     CObjPageItem page;
     page.m_rect = {0, 0, 827, 1169};
     page.m_footerOn = 0;
-    page.Layout();
+    page.Layout(services);
     EXPECT_EQ(page.m_marginRect, (Rect{76, 49, 827 - 49, 1169 - 49}));
     EXPECT_EQ(page.m_contentRect, page.m_marginRect);
     EXPECT_EQ(page.m_rootLayer.m_rect, forms::Shrunk(page.m_marginRect, 1));
     EXPECT_TRUE(page.m_titleRect.IsRectEmpty());
     view.zoom = 2.0;
-    page.Layout();
+    page.Layout(services);
     EXPECT_EQ(page.m_marginRect.left, 152);
 }
 
@@ -59,13 +59,13 @@ TEST(PageLayout, TitleAndFooterAreasByTextAndZoom) {
     for (const auto& c : cases) {
         FakeView view;
         view.zoom = c.zoom;
-        forms::ServicesScope scope(&view, nullptr);
+        const forms::FormServices services(&view, nullptr);
         CObjPageItem page;
         page.m_rect = {0, 0, 1240, 1753};
         page.m_text = c.title;
         page.m_tableNumber = c.tableNumber;
         page.m_footnote = c.footnote;
-        page.Layout();
+        page.Layout(services);
         EXPECT_EQ(page.m_titleRect.Height(), c.titleHeight) << c.title;
         EXPECT_EQ(page.m_footerRect.Height(), c.footerHeight) << c.footnote;
         EXPECT_EQ(page.m_contentRect.top, c.titleHeight ? page.m_titleRect.bottom : page.m_marginRect.top);
@@ -76,7 +76,7 @@ TEST(PageLayout, TitleAndFooterAreasByTextAndZoom) {
 TEST(PagePicture, APendingPictureGetsItsIdWrittenAndWaitsForTheRecordsStore) {
     ui::MessageBoxSeam seam;
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     CObjPageItem page;
     const forms::PictureBytes jpeg = std::make_shared<const std::vector<std::uint8_t>>(3, 0xFF);
     page.m_pendingImage = jpeg;
@@ -125,7 +125,7 @@ TEST(PagePicture, PictureIsReadByItsIdWhenItIsNeededAndAMissingOneIsReportedOnce
 
     ui::MessageBoxSeam seam;
     FakeSession session;
-    forms::ServicesScope scope(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     session.blobs["IMG1"] = jpeg.toStdString();
     CObjPageItem read;
     FormArchive in(ar.Data());
@@ -134,7 +134,7 @@ TEST(PagePicture, PictureIsReadByItsIdWhenItIsNeededAndAMissingOneIsReportedOnce
     // Reading the document reads no picture; the picture comes when the page needs it.
     EXPECT_FALSE(read.m_image);
     EXPECT_EQ(session.blobReads, 0);
-    ASSERT_TRUE(read.LoadPicture());
+    ASSERT_TRUE(read.LoadPicture(services.Session()));
     ASSERT_TRUE(read.m_image);
     EXPECT_EQ(read.m_image->GetDisplayWidth(), 40);
     EXPECT_EQ(read.m_image->GetDisplayHeight(), 60);
@@ -159,14 +159,14 @@ TEST(PagePicture, PictureIsReadByItsIdWhenItIsNeededAndAMissingOneIsReportedOnce
         damaged.Serialize(again);
         damaged.m_displayNumber = 3;
         const std::size_t shown = seam.Shown().size();
-        EXPECT_FALSE(damaged.LoadPicture()) << c.name;
+        EXPECT_FALSE(damaged.LoadPicture(services.Session())) << c.name;
         EXPECT_FALSE(damaged.m_image) << c.name;
         EXPECT_TRUE(damaged.IsPictureDamaged()) << c.name;
         ASSERT_EQ(seam.Shown().size(), shown + 1) << c.name;
         EXPECT_EQ(seam.Last().text, c.message) << c.name;
         EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR) << c.name;
         // Said once: the page is not read again each time it is reached.
-        EXPECT_FALSE(damaged.LoadPicture()) << c.name;
+        EXPECT_FALSE(damaged.LoadPicture(services.Session())) << c.name;
         EXPECT_EQ(seam.Shown().size(), shown + 1) << c.name;
     }
 }
@@ -177,7 +177,7 @@ TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsPendingJpegBytes) {
     std::string path = testing::TempDir() + "/scan.png";
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
     CObjPageItem page;
-    ASSERT_TRUE(page.LoadBackgroundImage(path));
+    ASSERT_TRUE(page.LoadBackgroundImage(path, JpegOptions()));
     EXPECT_EQ(page.m_pageKind, CObjPageItem::kPicturePage);
     // Nothing is decoded until the page is drawn, and nothing is written to a file.
     EXPECT_FALSE(page.m_image);
@@ -190,7 +190,7 @@ TEST(PagePicture, BackgroundPictureIsKeptAtSheetSizeAsPendingJpegBytes) {
     EXPECT_EQ(page.m_pendingImageName.substr(36), ".jpg");
     std::remove(path.c_str());
     CObjPageItem broken;
-    EXPECT_FALSE(broken.LoadBackgroundImage("/nonexistent.png"));
+    EXPECT_FALSE(broken.LoadBackgroundImage("/nonexistent.png", JpegOptions()));
 }
 
 TEST(PageItems, ClassNamesAndDeleteConfirmation) {

@@ -128,7 +128,7 @@ TEST_F(BigDatabase, ScannedArchivesOpenWithAPictureOnEveryPage) {
                          "'"),
          s_shape.scannedPages}};
     StoredPictures session(m_db);
-    const forms::ServicesScope services(nullptr, &session);
+    const forms::FormServices services(nullptr, &session);
     for (const Case& c : cases) {
         std::optional<forms::StoredRecord> stored;
         ASSERT_TRUE(forms::ReadStoredRecord(m_db, c.wid, stored));
@@ -136,11 +136,11 @@ TEST_F(BigDatabase, ScannedArchivesOpenWithAPictureOnEveryPage) {
         EXPECT_EQ(stored->row.wjm, bigdb::kScanFormName);
         forms::FormDocument::PageList pages;
         std::string error;
-        ASSERT_TRUE(forms::FormDocument::Read(stored->document, pages, error)) << error;
+        ASSERT_TRUE(forms::FormDocument::Read(services, stored->document, pages, error)) << error;
         ASSERT_EQ(static_cast<int>(pages.size()), c.pages);
         // A page reads its picture when it is first drawn.
         for (const auto& page : pages) {
-            ASSERT_TRUE(page->LoadPicture()) << page->m_strImageError;
+            ASSERT_TRUE(page->LoadPicture(services.Session())) << page->m_strImageError;
             ASSERT_NE(page->m_image, nullptr);
             EXPECT_EQ(page->m_image->GetDisplayWidth(), forms::CObjPageItem::kSheetWidth);
         }

@@ -260,7 +260,7 @@ bool Maker::MakeSourceFiles(std::string& error) {
         }
         // The page as the program keeps it, taken through its own road from the scanner's file.
         forms::CObjPageItem page;
-        if (!page.LoadBackgroundImage(scanned)) {
+        if (!page.LoadBackgroundImage(scanned, JpegOptions())) {
             error = scanned + ": " + page.m_strImageError;
             return false;
         }
@@ -338,7 +338,7 @@ bool Maker::Store(forms::ArchiveRecord& record, forms::FormDocument::PageList& p
     if (file.empty()) {
         m_session.m_text.clear();
         std::string problem;
-        document.bytes = forms::WriteDocumentBytes(pages, problem);
+        document.bytes = forms::WriteDocumentBytes(forms::FormServices(nullptr, &m_session), pages, problem);
         if (!document.bytes) {
             error = record.wjm + ": " + problem;
             return false;
@@ -401,7 +401,7 @@ bool Maker::StoreText(const Person& person, std::size_t index, std::string& erro
     }
     forms::FormDocument::PageList pages;
     std::string problem;
-    if (!forms::FormDocument::Read(row->document, pages, problem)) {
+    if (!forms::FormDocument::Read(forms::FormServices(nullptr, &m_session), row->document, pages, problem)) {
         error = "模板 " + tid + ": " + problem;
         return false;
     }
@@ -453,7 +453,6 @@ bool Maker::StoreDocument(const Person& person, int kind, std::size_t index, std
 }
 
 bool Maker::Run(std::string& error) {
-    const forms::ServicesScope services(nullptr, &m_session);
     m_recordsPlanned = m_shape.scannedPersons + 1 + m_shape.penalties + m_shape.textArchives + m_shape.wordArchives +
                        m_shape.excelArchives;
     if (!MakeTree(error) || !MakeFormNames(error) || !MakeSourceFiles(error)) {

@@ -1,6 +1,8 @@
 #include "app/archive/images/CDlgImageBrowserView.h"
 
+#include "app/archive/images/ImageEntryPoints.h"
 #include "app/controls/ImageCursors.h"
+#include "app/shell/CVELMApp.h"
 #include "common/image/ImageFileType.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/FileDialog.h"
@@ -145,7 +147,8 @@ void CDlgImageBrowserView::Rotate(double degrees) {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    std::unique_ptr<CHImg> turned = m_pImage->Rotate(degrees, true);
+    const image::ImageServices windows = ImageWindows();
+    std::unique_ptr<CHImg> turned = m_pImage->Rotate(degrees, &windows);
     if (turned) {
         PushHistory();
         SetImage(std::move(turned));
@@ -183,7 +186,8 @@ void CDlgImageBrowserView::OnSaveAsJpeg() {
     }
     const int type = GetImageFileType(path);
     // The JPEG writer tells its failure itself.
-    if (!m_pImage->SaveFile(path, type, false) && type != image::kTypeJpeg && !m_pImage->GetLastError().empty()) {
+    if (!m_pImage->SaveFile(path, type, theApp.m_tagJpegOptions, nullptr) && type != image::kTypeJpeg &&
+        !m_pImage->GetLastError().empty()) {
         ui::MessageBox(m_pImage->GetLastError(), "提示", ui::MB_OK | ui::MB_ICONERROR);
     }
 }

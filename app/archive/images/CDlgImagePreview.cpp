@@ -7,7 +7,7 @@
 #include "archive/store/BlobStore.h"
 #include "common/image/ImageFileIo.h"
 #include "common/image/ImageFileType.h"
-#include "forms/hooks/FormServices.h"
+#include "forms/hooks/ArchiveSession.h"
 #include "forms/io/WorkingFolder.h"
 #include "resources/ArtworkCatalogue.h"
 #include "resources/ProgramResources.h"
@@ -38,7 +38,8 @@ std::string CDlgImagePreview::PictureExtension(const std::string& storedName) {
     return extension;
 }
 
-CDlgImagePreview::CDlgImagePreview(QWidget* parent) : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent) {
+CDlgImagePreview::CDlgImagePreview(forms::ArchiveSession& session, QWidget* parent)
+    : ui::Dialog(IDD_DLG_IMAGE_PREVIEW, parent), m_session(session) {
     RegisterImageTemplates();
 }
 
@@ -75,8 +76,7 @@ bool CDlgImagePreview::OnInitDialog() {
 }
 
 std::string CDlgImagePreview::FetchStoredPicture(ui::WorkMonitor& monitor) {
-    forms::ArchiveSession& session = forms::Session();
-    const std::optional<std::string> bytes = session.ReadImageBlob(m_strFileId);
+    const std::optional<std::string> bytes = m_session.ReadImageBlob(m_strFileId);
     if (!bytes) {
         ui::MessageBox("读取图象失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
         return {};
@@ -84,7 +84,7 @@ std::string CDlgImagePreview::FetchStoredPicture(ui::WorkMonitor& monitor) {
     monitor.Tick();
     // The file name of the row gives the picture's format.
     std::string extension = kDefaultExtension;
-    if (const std::optional<std::string> name = archive::StoredFileName(session, m_strFileId)) {
+    if (const std::optional<std::string> name = archive::StoredFileName(m_session, m_strFileId)) {
         extension = PictureExtension(*name);
     }
     monitor.Tick();

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace forms {
+class ArchiveSession;
+}
+
 namespace ui {
 class WorkMonitor;
 }
@@ -21,7 +25,8 @@ public:
     static constexpr int kBandTop = 34;
     static constexpr int kBandBottom = 37;
 
-    explicit CDlgImagePreview(QWidget* parent = nullptr);
+    // Stored pictures are read through the session.
+    explicit CDlgImagePreview(forms::ArchiveSession& session, QWidget* parent = nullptr);
     ~CDlgImagePreview() override;
 
     // The attachment: its AD03 id, and the local file of one not yet stored (which wins when set).
@@ -42,6 +47,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    forms::ArchiveSession& m_session;
     // The stored picture in a working file; empty (after the message) when it cannot be had.
     std::string FetchStoredPicture(ui::WorkMonitor& monitor);
 

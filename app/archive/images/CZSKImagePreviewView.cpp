@@ -208,7 +208,7 @@ CZSKImagePreviewView::Loaded CZSKImagePreviewView::LoadImageProc(const std::stri
     image::DeferredMessages messages;
     auto img = std::make_shared<CHImg>();
     // A picture that cannot be read keeps its failure, which the window thread shows.
-    (void)img->LoadFile(path, GetImageFileType(path), false);
+    (void)img->LoadFile(path, GetImageFileType(path), nullptr);
     loaded.image = std::move(img);
     loaded.messages = messages.Take();
     return loaded;

@@ -36,8 +36,9 @@ private:
 
 } // namespace
 
-void OpenImagePreview(const std::string& fileId, const std::string& pendingFile, QWidget* parent) {
-    CDlgImagePreview preview(parent);
+void OpenImagePreview(forms::ArchiveSession& session, const std::string& fileId, const std::string& pendingFile,
+                      QWidget* parent) {
+    CDlgImagePreview preview(session, parent);
     preview.m_strFileId = fileId;
     preview.m_strPendingFile = pendingFile;
     preview.DoModal();
@@ -68,10 +69,9 @@ std::optional<std::string> ImageCellDialogs::ChoosePhotoFile() {
 }
 
 void ImageCellDialogs::OpenImagePreview(const std::string& fileId, const std::string& pendingFile) {
-    ::OpenImagePreview(fileId, pendingFile, nullptr);
+    ::OpenImagePreview(m_session, fileId, pendingFile, nullptr);
 }
 
-void InstallImageWindows() {
-    image::SetProgressFactory([] { return std::make_unique<ProgressWindow>(); });
-    image::SetJpegOptionsPrompt(&PromptJpegOptionsDialog);
+image::ImageServices ImageWindows() {
+    return {[] { return std::make_unique<ProgressWindow>(); }, &PromptJpegOptionsDialog};
 }

@@ -5,6 +5,9 @@
 #include "app/archive/viewers/CDlgPdfViewer.h"
 #include "app/archive/viewers/CDlgUploadAttachment.h"
 #include "app/office/OfficeCheck.h"
+#include "app/shell/CVELMApp.h"
+
+ArchiveCellDialogs::ArchiveCellDialogs(CVELMApp& app) : ImageCellDialogs(app.m_archiveSession), m_app(app) {}
 
 std::optional<forms::UploadChoice> ArchiveCellDialogs::UploadAttachment() {
     CDlgUploadAttachment dialog;

@@ -9,7 +9,7 @@ extern CVELMApp theApp;
 // the PDF and Office viewers and the office checks.
 class ArchiveCellDialogs : public ImageCellDialogs {
 public:
-    explicit ArchiveCellDialogs(CVELMApp& app = theApp) : m_app(app) {}
+    explicit ArchiveCellDialogs(CVELMApp& app = theApp);
 
     std::optional<forms::UploadChoice> UploadAttachment() override;
     std::optional<forms::AddAttachmentChoice> AddAttachment(const std::function<void()>& removeOldFiles) override;

@@ -20,15 +20,15 @@ constexpr std::string_view kJpegWriteFailed = "Error storing JPEG file";
 
 } // namespace
 
-DibHandle CHImg::LoadPng(std::string_view path, bool showProgress) {
-    return CHImgPng::Read(path, showProgress, m_strError);
+DibHandle CHImg::LoadPng(std::string_view path, const image::ImageServices* services) {
+    return CHImgPng::Read(path, services, m_strError);
 }
 
 DibHandle CHImg::LoadTiff(std::string_view path, int& pageCount, int pageIndex) {
     return CHImgTiff::Read(path, pageCount, pageIndex, m_strError);
 }
 
-bool CHImg::LoadFile(std::string_view path, int type, bool showProgress) {
+bool CHImg::LoadFile(std::string_view path, int type, const image::ImageServices* services) {
     std::string reason;
     DibHandle dib;
     switch (type) {
@@ -39,7 +39,7 @@ bool CHImg::LoadFile(std::string_view path, int type, bool showProgress) {
         dib = CHImgJpeg::Read(path, reason);
         break;
     case image::kTypePng:
-        dib = CHImgPng::Read(path, showProgress, reason);
+        dib = CHImgPng::Read(path, services, reason);
         break;
     case image::kTypeTiff:
         dib = CHImgTiff::Read(path, m_nPageCount, m_nPageIndex, reason);
@@ -51,7 +51,7 @@ bool CHImg::LoadFile(std::string_view path, int type, bool showProgress) {
         dib = CHImgIco::Read(path, m_nPageCount, m_nPageIndex, reason);
         break;
     case image::kTypePcx:
-        dib = CHImgPcx::Read(path, showProgress, reason);
+        dib = CHImgPcx::Read(path, services, reason);
         break;
     case image::kTypeTga:
         dib = CHImgTga::Read(path, reason);
@@ -88,7 +88,8 @@ bool CHImg::LoadFromMemory(const void* data, std::size_t size) {
     return Attach(std::move(dib));
 }
 
-bool CHImg::SaveFile(std::string_view path, int type, bool showProgress) {
+bool CHImg::SaveFile(std::string_view path, int type, const JpegOptions& jpegOptions,
+                     const image::ImageServices* services) {
     m_strError.clear();
     if (m_hDib.IsNull()) {
         return false;
@@ -112,10 +113,10 @@ bool CHImg::SaveFile(std::string_view path, int type, bool showProgress) {
         written = CHImgBmp::Write(m_hDib, path, reason);
         break;
     case image::kTypeJpeg:
-        written = CHImgJpeg::Write(m_hDib, path, reason);
+        written = CHImgJpeg::Write(m_hDib, path, jpegOptions, reason);
         break;
     case image::kTypePng:
-        written = CHImgPng::Write(m_hDib, path, showProgress, reason);
+        written = CHImgPng::Write(m_hDib, path, services, reason);
         break;
     case image::kTypeTiff:
         written = CHImgTiff::Write(m_hDib, path, reason);
@@ -136,7 +137,7 @@ bool CHImg::SaveFile(std::string_view path, int type, bool showProgress) {
         const DibHandle converted =
             DIBColorKind(m_hDib) == image::kKind24 ? DibHandle() : image::ToTwentyFourBits(m_hDib);
         const DibHandle& source = converted.IsNull() ? m_hDib : converted;
-        written = type == image::kTypePcx ? CHImgPcx::Write(source, path, showProgress, reason)
+        written = type == image::kTypePcx ? CHImgPcx::Write(source, path, services, reason)
                                           : CHImgTga::Write(source, path, reason);
         if (!written && reason.empty()) {
             reason = std::string(image::kReasonCannotConvert);

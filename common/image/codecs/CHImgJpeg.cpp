@@ -358,7 +358,7 @@ bool CHImgJpeg::Encode(const DibHandle& dib, const JpegOptions& options, std::st
     return true;
 }
 
-bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& reason) {
+bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, const JpegOptions& options, std::string& reason) {
     DibHandle converted;
     const int kind = DIBColorKind(dib);
     const DibHandle* source = &dib;
@@ -372,9 +372,6 @@ bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, std::string& 
     }
     // Saved as a picture file of the user's: it may be the only copy.
     return image::StreamImageFile(
-        path,
-        [&](const image::ByteSink& sink, std::string& why) {
-            return EncodeTo(*source, image::ApplicationJpegOptions(), sink, why);
-        },
+        path, [&](const image::ByteSink& sink, std::string& why) { return EncodeTo(*source, options, sink, why); },
         image::Durability::WaitForDisk, reason);
 }

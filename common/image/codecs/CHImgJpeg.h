@@ -41,6 +41,6 @@ public:
     // The JPEG bytes of the rows, handed to the sink as EncodeTo hands them.
     static bool EncodeRowsTo(const JpegRows& rows, const JpegOptions& options, const image::ByteSink& sink,
                              std::string& reason);
-    // Any bitmap, converted to 24 bits first where needed, with the application's options.
-    static bool Write(const DibHandle& dib, std::string_view path, std::string& reason);
+    // Any bitmap, converted to 24 bits first where needed, with the options.
+    static bool Write(const DibHandle& dib, std::string_view path, const JpegOptions& options, std::string& reason);
 };

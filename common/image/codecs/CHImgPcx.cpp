@@ -40,16 +40,16 @@ void EncodePlane(const std::uint8_t* in, std::size_t length, std::string& out) {
 
 } // namespace
 
-DibHandle CHImgPcx::Read(std::string_view path, bool showProgress, std::string& reason) {
+DibHandle CHImgPcx::Read(std::string_view path, const image::ImageServices* services, std::string& reason) {
     auto bytes = image::ReadImageFile(path, reason);
     if (!bytes) {
         return {};
     }
-    return ReadBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), showProgress, reason, path);
+    return ReadBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), services, reason, path);
 }
 
-DibHandle CHImgPcx::ReadBytes(const std::uint8_t* data, std::size_t size, bool showProgress, std::string& reason,
-                              std::string_view fileName) {
+DibHandle CHImgPcx::ReadBytes(const std::uint8_t* data, std::size_t size, const image::ImageServices* services,
+                              std::string& reason, std::string_view fileName) {
     reason = std::string(image::kReasonDamaged);
     if (size < kHeaderSize || data[0] != kManufacturer) {
         return {};
@@ -87,7 +87,7 @@ DibHandle CHImgPcx::ReadBytes(const std::uint8_t* data, std::size_t size, bool s
         return {};
     }
     DibHandle dib = img.Detach();
-    image::Progress progress(showProgress, "正在读取图象 " + FileLabel(fileName) + "，请稍候...");
+    image::Progress progress(services, "正在读取图象 " + FileLabel(fileName) + "，请稍候...");
     std::uint8_t* rows = FindDIBBits(dib.Lock());
     const auto stride = static_cast<std::size_t>(image::DibStride(width, 24));
     std::vector<std::uint8_t> line(bytesPerLine * 3);
@@ -125,7 +125,8 @@ DibHandle CHImgPcx::ReadBytes(const std::uint8_t* data, std::size_t size, bool s
     return dib;
 }
 
-bool CHImgPcx::Encode(const DibHandle& dib, bool showProgress, std::string& out, std::string_view fileName) {
+bool CHImgPcx::Encode(const DibHandle& dib, const image::ImageServices* services, std::string& out,
+                      std::string_view fileName) {
     if (DIBColorKind(dib) != image::kKind24) {
         return false;
     }
@@ -150,7 +151,7 @@ bool CHImgPcx::Encode(const DibHandle& dib, bool showProgress, std::string& out,
     image::WriteLe16(header + 66, static_cast<std::uint16_t>(bytesPerLine));
     image::WriteLe16(header + 68, 1);
     out.assign(reinterpret_cast<const char*>(header), kHeaderSize);
-    image::Progress progress(showProgress, "正在存储图象 " + FileLabel(fileName) + "，请稍候...");
+    image::Progress progress(services, "正在存储图象 " + FileLabel(fileName) + "，请稍候...");
     std::vector<std::uint8_t> plane(bytesPerLine);
     const std::uint8_t* rows = dib.Lock() + l->bitsOffset;
     for (int y = 0; y < height; ++y) {
@@ -166,9 +167,10 @@ bool CHImgPcx::Encode(const DibHandle& dib, bool showProgress, std::string& out,
     return true;
 }
 
-bool CHImgPcx::Write(const DibHandle& dib, std::string_view path, bool showProgress, std::string& reason) {
+bool CHImgPcx::Write(const DibHandle& dib, std::string_view path, const image::ImageServices* services,
+                     std::string& reason) {
     std::string bytes;
-    if (!Encode(dib, showProgress, bytes, path)) {
+    if (!Encode(dib, services, bytes, path)) {
         reason.clear();
         return false;
     }

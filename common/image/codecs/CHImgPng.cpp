@@ -256,18 +256,18 @@ bool WriteFrom(PngWriter& w, const std::uint8_t* dib, const image::DibLayout& l,
 
 } // namespace
 
-DibHandle CHImgPng::Read(std::string_view path, bool showProgress, std::string& reason) {
+DibHandle CHImgPng::Read(std::string_view path, const image::ImageServices* services, std::string& reason) {
     auto bytes = image::ReadImageFile(path, reason);
     if (!bytes) {
         return {};
     }
-    return ReadBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), showProgress, reason, path);
+    return ReadBytes(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size(), services, reason, path);
 }
 
-DibHandle CHImgPng::ReadBytes(const std::uint8_t* data, std::size_t size, bool showProgress, std::string& reason,
-                              std::string_view fileName) {
+DibHandle CHImgPng::ReadBytes(const std::uint8_t* data, std::size_t size, const image::ImageServices* services,
+                              std::string& reason, std::string_view fileName) {
     reason = std::string(image::kReasonDamaged);
-    image::Progress progress(showProgress, "正在读取图象 " + FileLabel(fileName) + "，请稍候...");
+    image::Progress progress(services, "正在读取图象 " + FileLabel(fileName) + "，请稍候...");
     progress.SetPos(5);
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
         return {};
@@ -292,7 +292,8 @@ DibHandle CHImgPng::ReadBytes(const std::uint8_t* data, std::size_t size, bool s
     return std::move(r.dib);
 }
 
-bool CHImgPng::Encode(const DibHandle& dib, bool showProgress, std::string& out, std::string_view fileName) {
+bool CHImgPng::Encode(const DibHandle& dib, const image::ImageServices* services, std::string& out,
+                      std::string_view fileName) {
     DibHandle converted;
     const DibHandle* source = &dib;
     int kind = DIBColorKind(dib);
@@ -308,7 +309,7 @@ bool CHImgPng::Encode(const DibHandle& dib, bool showProgress, std::string& out,
     if (!l || l->compression != image::BI_RGB || l->height < 0) {
         return false;
     }
-    image::Progress progress(showProgress, "正在压缩图象 " + FileLabel(fileName) + "，请稍候...");
+    image::Progress progress(services, "正在压缩图象 " + FileLabel(fileName) + "，请稍候...");
     progress.SetPos(1);
     PngWriter w;
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
@@ -323,9 +324,10 @@ bool CHImgPng::Encode(const DibHandle& dib, bool showProgress, std::string& out,
     return WriteFrom(w, source->Lock(), *l, kind, out, progress);
 }
 
-bool CHImgPng::Write(const DibHandle& dib, std::string_view path, bool showProgress, std::string& reason) {
+bool CHImgPng::Write(const DibHandle& dib, std::string_view path, const image::ImageServices* services,
+                     std::string& reason) {
     std::string bytes;
-    if (!Encode(dib, showProgress, bytes, path)) {
+    if (!Encode(dib, services, bytes, path)) {
         reason.clear();
         return false;
     }

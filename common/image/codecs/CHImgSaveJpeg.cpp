@@ -13,7 +13,8 @@ std::string FileLabel(std::string_view path) {
 
 } // namespace
 
-bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options, bool allowDialog, bool interactive) {
+bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options, bool allowDialog,
+                     const image::ImageServices* services) {
     m_strError.clear();
     const int kind = DIBColorKind(dib);
     switch (kind) {
@@ -52,10 +53,10 @@ bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options
                                ui::MB_OK | ui::MB_ICONINFORMATION);
         return false;
     }
-    if (allowDialog && options.showDialog && interactive) {
+    if (allowDialog && options.showDialog && services != nullptr) {
         JpegOptions chosen = options;
         bool doNotShowAgain = false;
-        if (!image::PromptJpegOptions(chosen, doNotShowAgain)) {
+        if (!image::PromptJpegOptions(services, chosen, doNotShowAgain)) {
             return false;
         }
         options.quality = chosen.quality;
@@ -66,7 +67,7 @@ bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options
             options.showDialog = 0;
         }
     }
-    image::Progress progress(interactive, "正在压缩图象 " + FileLabel(path) + "，请稍候...");
+    image::Progress progress(services, "正在压缩图象 " + FileLabel(path) + "，请稍候...");
     // The encoder writes straight into the new file. Every JPEG written here is a copy of data the system
     // keeps: pages exported from stored records, thumbnails, and working files whose picture the record
     // store puts into the database; so the file does not wait for the disk.

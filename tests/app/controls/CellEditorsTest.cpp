@@ -29,7 +29,7 @@ class FormViewHost : public QWidget, public forms::ItemView {};
 
 class CellEditors : public WidgetFixture {
 protected:
-    CellEditors() : scope(nullptr, &session) {
+    CellEditors() {
         host.resize(300, 200);
         host.Listen(CCellEdit::kFocusLostMessage);
         host.Listen(CCellCombo::kSelChangeMessage);
@@ -43,12 +43,12 @@ protected:
     }
 
     CountingSession session;
-    forms::ServicesScope scope;
     MessageHost host;
 };
 
 TEST_F(CellEditors, DigitsOnlyWithAMaximumLength) {
     CCellEdit edit(&host);
+    edit.m_pSession = &session;
     edit.m_bNumeric = true;
     edit.m_nMaxLength = 4;
     QTest::keyClicks(edit.Editor(), "1a2-.3");
@@ -62,6 +62,7 @@ TEST_F(CellEditors, DigitsOnlyWithAMaximumLength) {
 
 TEST_F(CellEditors, DateCharactersOnly) {
     CCellEdit edit(&host);
+    edit.m_pSession = &session;
     edit.m_bDateTime = true;
     edit.m_nMaxLength = 4;
     QTest::keyClicks(edit.Editor(), "2013/09-01 12:30x");
@@ -70,6 +71,7 @@ TEST_F(CellEditors, DateCharactersOnly) {
 
 TEST_F(CellEditors, LengthCountsGbkBytes) {
     CCellEdit edit(&host);
+    edit.m_pSession = &session;
     edit.m_nMaxLength = 4;
     Compose(edit.Editor(), QStringLiteral("中国人"));
     EXPECT_EQ(edit.GetText(), "中国") << "two characters fill four bytes";
@@ -85,6 +87,7 @@ TEST_F(CellEditors, APasteTheDocumentCannotKeepIsRefusedWithAWord) {
     ui::MessageBoxSeam messages;
     for (bool multiLine : {false, true}) {
         CCellEdit edit(&host, multiLine ? ui::kMultiLine : ui::kBorder);
+        edit.m_pSession = &session;
         edit.SetText("张三");
         QApplication::clipboard()->setText(QStringLiteral("赵😀"));
         QTest::keyClick(edit.Editor(), Qt::Key_V, Qt::ControlModifier);
@@ -112,6 +115,7 @@ TEST_F(CellEditors, APasteTheDocumentCannotKeepIsRefusedWithAWord) {
 
 TEST_F(CellEditors, ProgramTextIsNoChangeButTypingIs) {
     CCellEdit edit(&host);
+    edit.m_pSession = &session;
     EXPECT_TRUE(edit.SetText("张三"));
     EXPECT_TRUE(edit.SetText("张三"));
     EXPECT_EQ(session.modified, 0);
@@ -125,6 +129,7 @@ TEST_F(CellEditors, ProgramTextIsNoChangeButTypingIs) {
 
 TEST_F(CellEditors, LosingTheFocusTellsTheParent) {
     CCellEdit edit(&host);
+    edit.m_pSession = &session;
     ui::SetControlId(&edit, 2000);
     QLineEdit other(&host);
     edit.setGeometry(10, 10, 120, 22);
@@ -143,6 +148,7 @@ TEST_F(CellEditors, LosingTheFocusTellsTheParent) {
 
 TEST_F(CellEditors, ReadOnlyColoursAndMultiLine) {
     CCellEdit edit(&host);
+    edit.m_pSession = &session;
     EXPECT_FALSE(edit.IsReadOnly());
     EXPECT_EQ(edit.GetBackColor(), 0xFFFFFFu);
     edit.SetReadOnly(true);
@@ -154,6 +160,8 @@ TEST_F(CellEditors, ReadOnlyColoursAndMultiLine) {
     EXPECT_EQ(PixelAt(Grab(edit), 60, 12), CCellEdit::kNormalBack);
 
     CCellEdit lines(&host, ui::kMultiLine | ui::kCentre);
+
+    lines.m_pSession = &session;
     EXPECT_TRUE(lines.IsMultiLine());
     QTest::keyClicks(lines.Editor(), "ab");
     QTest::keyClick(lines.Editor(), Qt::Key_Return);
@@ -165,6 +173,7 @@ TEST_F(CellEditors, ReadOnlyColoursAndMultiLine) {
 
 TEST_F(CellEditors, ComboKeepsValuesOutsideItsChoices) {
     CCellCombo combo(&host);
+    combo.m_pSession = &session;
     ui::SetControlId(&combo, 1180);
     combo.addItems({QStringLiteral("提醒卡"), QStringLiteral("诫勉卡")});
     EXPECT_EQ(combo.GetText(), "提醒卡");
@@ -190,6 +199,7 @@ TEST_F(CellEditors, ComboKeepsValuesOutsideItsChoices) {
 TEST_F(CellEditors, ComboOnAFormViewMarksTheArchive) {
     FormViewHost view;
     CCellCombo combo(&view);
+    combo.m_pSession = &session;
     combo.addItems({QStringLiteral("是"), QStringLiteral("否")});
     QTest::keyClick(&combo, Qt::Key_Down);
     EXPECT_EQ(combo.GetText(), "否");

@@ -142,7 +142,6 @@ protected:
     PrivateRuntimeFolder m_runtime;
     CVELMApp m_app;
     OrgNode m_node;
-    forms::ServicesScope m_services{nullptr, &m_app.m_archiveSession};
     ui::MessageBoxSeam m_messages;
     ui::DialogSeam m_dialogs;
     RecordingOwner m_owner;
@@ -165,7 +164,7 @@ inline bool StoreScannedRecord(CDataAccess& db, const std::string& wid,
         pages.push_back(std::move(page));
     }
     std::string error;
-    const auto document = forms::WriteDocumentBytes(pages, error);
+    const auto document = forms::WriteDocumentBytes({}, pages, error);
     forms::ArchiveRecord record;
     record.rid = "P1";
     record.wjm = "纸质档案";

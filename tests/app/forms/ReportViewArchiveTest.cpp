@@ -135,7 +135,8 @@ TEST_F(FormViewArchive, ANewMainVolumeIsFilledSavedAndReopenedByItsId) {
     CObjLayerCellItem* choice = nullptr;
     for (auto& page : m_view->Pages()) {
         m_view->SetNavigationRequest(forms::ItemView::kMoveRight);
-        for (auto* c = page->FindFirstCell(); c != nullptr && choice == nullptr; c = page->NextCellAfter(c)) {
+        for (auto* c = page->FindFirstCell(); c != nullptr && choice == nullptr;
+             c = page->NextCellAfter(forms::ItemView::kMoveRight, c)) {
             if (c->m_kind == CObjLayerCellItem::kChoice && c->m_choices.size() > 1) {
                 choice = c;
             }
@@ -219,15 +220,12 @@ TEST_F(FormViewArchive, ANewMainVolumeIsFilledSavedAndReopenedByItsId) {
 TEST_F(FormViewArchive, ANewRecordTakesOverTheValuesOfAnEarlierOne) {
     // An earlier main volume whose name cell reads differently from the person's record.
     forms::FormDocument::PageList source;
-    {
-        forms::ServicesScope neutral(nullptr, nullptr);
-        ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
-        source = std::move(m_view->Pages());
-    }
+    ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
+    source = std::move(m_view->Pages());
     std::string otherId;
     for (auto& page : source) {
         m_view->SetNavigationRequest(forms::ItemView::kMoveRight);
-        for (auto* c = page->FindFirstCell(); c != nullptr; c = page->NextCellAfter(c)) {
+        for (auto* c = page->FindFirstCell(); c != nullptr; c = page->NextCellAfter(forms::ItemView::kMoveRight, c)) {
             if (c->m_kind == CObjLayerCellItem::kMultiLineText && !c->m_id.empty() && otherId.empty() &&
                 c->m_id.rfind("JBQK", 0) != 0) {
                 c->m_text = "旧的内容";
@@ -237,7 +235,7 @@ TEST_F(FormViewArchive, ANewRecordTakesOverTheValuesOfAnEarlierOne) {
     }
     ASSERT_FALSE(otherId.empty());
     std::string bytes, error;
-    ASSERT_TRUE(forms::FormDocument::Write(source, bytes, error)) << error;
+    ASSERT_TRUE(forms::FormDocument::Write({}, source, bytes, error)) << error;
     StoreRecord("OLD", bytes);
 
     NewMainVolume();

@@ -303,12 +303,9 @@ TEST_F(FormViewEdit, PagesStandOnGreyAndAGoneViewLeavesNoPointerBehind) {
     EXPECT_FALSE(m_view->IsRectVisible(m_view->Pages()[1]->m_rect));
 
     EXPECT_EQ(m_app.m_pReportView, m_view);
-    const forms::ItemView* gone = m_view;
-    EXPECT_EQ(&forms::ActiveView(), gone);
     delete m_view;
     m_view = nullptr;
     EXPECT_EQ(m_app.m_pReportView, nullptr);
-    EXPECT_NE(&forms::ActiveView(), gone);
 }
 
 // A direct save and a batch refresh read their forms in an off-screen view made current for the time; when
@@ -321,7 +318,6 @@ TEST_F(FormViewEdit, AnOffScreenViewGivesThePlaceBackToTheViewItReplaced) {
         EXPECT_EQ(m_app.m_pReportView, &offScreen);
     }
     EXPECT_EQ(m_app.m_pReportView, m_view);
-    EXPECT_EQ(&forms::ActiveView(), m_view);
 
     auto* second = new CReportView(m_app, &m_host);
     second->OnInitialUpdate();
@@ -332,7 +328,6 @@ TEST_F(FormViewEdit, AnOffScreenViewGivesThePlaceBackToTheViewItReplaced) {
         EXPECT_EQ(m_app.m_pReportView, &offScreen);
     }
     EXPECT_EQ(m_app.m_pReportView, m_view);
-    EXPECT_EQ(&forms::ActiveView(), m_view);
 }
 
 } // namespace

@@ -93,8 +93,6 @@ TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
 }
 
 TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
-    shell::ArchiveSession session(m_app);
-    forms::ServicesScope scope(nullptr, &session);
     QueuePictures({"a.png", "b.png"});
     CReportView offscreen(m_app, nullptr);
     offscreen.OnInitialUpdate();
@@ -108,7 +106,7 @@ TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
 
     forms::FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(forms::FormDocument::Read(StoredBytes(wid), pages, error)) << error;
+    ASSERT_TRUE(forms::FormDocument::Read({}, StoredBytes(wid), pages, error)) << error;
     ASSERT_EQ(pages.size(), 2u);
     for (const auto& page : pages) {
         EXPECT_EQ(page->m_pageKind, CObjPageItem::kPicturePage);

@@ -1,7 +1,5 @@
 #include "ShellTestSupport.h"
 
-#include "common/image/ImageServices.h"
-
 TEST(Application, ConstructionValues) {
     const CVELMApp app;
     EXPECT_EQ(app.m_strLoginUser, "管理员");
@@ -22,7 +20,9 @@ TEST(Application, ConstructionValues) {
     EXPECT_EQ((std::array<int, 9>{jpeg.quality, jpeg.smoothing, jpeg.sampling, jpeg.progressive, jpeg.showDialog,
                                   jpeg.reserved[0], jpeg.reserved[1], jpeg.reserved[2], jpeg.reserved[3]}),
               (std::array<int, 9>{90, 0, 1, 0, 0, 0, 1, 1, 0}));
-    EXPECT_EQ(&image::ApplicationJpegOptions(), &app.m_tagJpegOptions) << "the one record every writer takes";
+    CVELMApp other;
+    other.m_tagJpegOptions.quality = 55;
+    EXPECT_EQ(other.m_archiveSession.JpegWriteOptions().quality, 55) << "the forms write with the program's record";
     EXPECT_EQ(app.m_curArchive.m_strYJID, "0");
 }
 

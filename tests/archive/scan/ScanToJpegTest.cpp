@@ -34,7 +34,7 @@ TEST(ScanToJpeg, APageBecomesAWholeJpegFile) {
     ASSERT_TRUE(archivescan::WritePageJpeg(RedPage(40, 30), path, options, error)) << error;
     // Nothing is left beside the page.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
-    CHImg image(path, 1, false);
+    CHImg image(path, 1, nullptr);
     ASSERT_FALSE(image.IsEmpty());
     EXPECT_EQ(image.GetDisplayWidth(), 40);
     EXPECT_EQ(image.GetDisplayHeight(), 30);
@@ -91,7 +91,7 @@ TEST(ScanToJpeg, RowsKeepTheirPlaceAndColours) {
         ASSERT_TRUE(archivescan::WritePageJpeg(TwoHalves(c.channels, c.top, c.bottom), path, options, error)) << error;
         // Grey pages are written as colour files, as every page file is.
         EXPECT_EQ(FrameComponents(path), 3);
-        CHImg image(path, 1, false);
+        CHImg image(path, 1, nullptr);
         ASSERT_FALSE(image.IsEmpty());
         DibHandle dib = CHImg::CopyHandle(image.GetDib());
         // Pixels are addressed from the lowest row.

@@ -22,12 +22,15 @@ TEST(ImageFiles, ThumbnailFitsThePictureIntoTheBox) {
     const std::string source = folder.File("wide.png");
     Pattern(400, 200).save(QString::fromStdString(source));
     const std::string target = folder.File("thumb.jpg");
-    ASSERT_EQ(CFuncImage::MakeThumbnailImage(source.c_str(), target.c_str(), 100, 100), 1);
-    CHImg thumb(target, image::kTypeJpeg, false);
+    ASSERT_EQ(CFuncImage::MakeThumbnailImage(source.c_str(), target.c_str(), 100, 100, JpegOptions()), 1);
+    CHImg thumb(target, image::kTypeJpeg, nullptr);
     EXPECT_EQ(thumb.GetDisplayWidth(), 100);
     EXPECT_EQ(thumb.GetDisplayHeight(), 50);
-    EXPECT_EQ(CFuncImage::MakeThumbnailImage(folder.File("missing.png").c_str(), target.c_str(), 100, 100), 0);
-    EXPECT_EQ(CFuncImage::MakeThumbnailImage(source.c_str(), folder.File("no/dir/t.jpg").c_str(), 100, 100), 0);
+    EXPECT_EQ(
+        CFuncImage::MakeThumbnailImage(folder.File("missing.png").c_str(), target.c_str(), 100, 100, JpegOptions()), 0);
+    EXPECT_EQ(
+        CFuncImage::MakeThumbnailImage(source.c_str(), folder.File("no/dir/t.jpg").c_str(), 100, 100, JpegOptions()),
+        0);
 }
 
 TEST(ImageFiles, ImageInfoComesFromTheFrameHeader) {
@@ -65,7 +68,7 @@ TEST(ImageFiles, BitmapFilesAtEachDepth) {
     for (int bits : {1, 4, 8, 16, 24, 32}) {
         const std::string p = folder.File("d" + std::to_string(bits) + ".bmp");
         ASSERT_TRUE(CFuncImage::HBITMAPToBmp(gdi::Bitmap(picture), p, bits)) << bits;
-        CHImg back(p, image::kTypeBmp, false);
+        CHImg back(p, image::kTypeBmp, nullptr);
         ASSERT_FALSE(back.IsEmpty()) << bits;
         const auto pixels = Pixels(back.GetDib());
         EXPECT_EQ(pixels[4], bits == 16 ? 0xF8F8F8u : 0xFFFFFFu) << bits;

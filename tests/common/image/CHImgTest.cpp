@@ -2,6 +2,7 @@
 
 #include "common/image/DibPaint.h"
 #include "common/image/ImageFileType.h"
+#include "common/image/ImageServices.h"
 #include "platform/gdi/MemoryDc.h"
 
 #include "ImageTestSupport.h"
@@ -284,8 +285,8 @@ TEST(ImageClass, QuarterTurnsMoveEveryPixel) {
         auto src = Adopt(MakeDib(7, 5, bits, [bits](int x, int y) {
             return bits <= 8 ? static_cast<std::uint32_t>((x * 3 + y) % (1 << bits)) : Rgb(x * 30, y * 40, 9);
         }));
-        auto right = src->Rotate(90.0, false);
-        auto left = src->Rotate(-90.0, false);
+        auto right = src->Rotate(90.0, nullptr);
+        auto left = src->Rotate(-90.0, nullptr);
         ASSERT_TRUE(right && left) << bits;
         EXPECT_EQ(right->GetBitCount(), bits);
         EXPECT_EQ(Pixels(right->GetDib()), Pixels(src->RotateQuarter(90))) << bits;
@@ -295,7 +296,7 @@ TEST(ImageClass, QuarterTurnsMoveEveryPixel) {
 
 TEST(ImageClass, TurningByAnAngleLeavesUncoveredCornersBlackOrIndexZero) {
     auto colour = Adopt(MakeDib(20, 10, 24, [](int, int) { return Rgb(200, 200, 200); }));
-    auto turned = colour->Rotate(45.0, false);
+    auto turned = colour->Rotate(45.0, nullptr);
     ASSERT_TRUE(turned);
     // The box spans the turned corners as the sampling formula places them: 20 x 21 for 20 x 10.
     EXPECT_EQ(turned->GetDisplayWidth(), 20);
@@ -303,26 +304,52 @@ TEST(ImageClass, TurningByAnAngleLeavesUncoveredCornersBlackOrIndexZero) {
     EXPECT_EQ(At(*turned, 0, 0), 0u);
     EXPECT_EQ(At(*turned, turned->GetDisplayWidth() / 2, turned->GetDisplayHeight() / 2), Rgb(200, 200, 200));
     auto indexed = Adopt(MakeDib(20, 10, 8, [](int, int) { return 7; }));
-    auto turnedIndexes = indexed->Rotate(45.0, false);
+    auto turnedIndexes = indexed->Rotate(45.0, nullptr);
     ASSERT_TRUE(turnedIndexes);
     EXPECT_EQ(turnedIndexes->GetPixelIndex(turnedIndexes->GetDib().Lock(), 0, 0), 0);
     CHImg empty;
-    EXPECT_EQ(empty.Rotate(90, false), nullptr);
+    EXPECT_EQ(empty.Rotate(90, nullptr), nullptr);
+}
+
+// The progress window belongs to the services an operation is handed: two callers with their own windows
+// each see only theirs, a caller with none sees nothing, and a thread that defers its messages shows none.
+TEST(ImageClass, ProgressShowsInTheWindowsOfTheServicesHandedIn) {
+    struct Window : image::ProgressWindow {
+        std::vector<std::string>* log;
+        explicit Window(std::vector<std::string>* l) : log(l) {}
+        void Open(const std::string& text) override { log->push_back("open " + text); }
+        void SetPos(int) override {}
+        void Close() override { log->push_back("close"); }
+    };
+    std::vector<std::string> first, second;
+    image::ImageServices firstWindows{[&] { return std::make_unique<Window>(&first); }, {}};
+    image::ImageServices secondWindows{[&] { return std::make_unique<Window>(&second); }, {}};
+    auto picture = Adopt(MakeDib(8, 6, 24, [](int, int) { return Rgb(10, 20, 30); }));
+    ASSERT_TRUE(picture->Rotate(30.0, &firstWindows));
+    ASSERT_TRUE(picture->Rotate(90.0, nullptr));
+    ASSERT_FALSE(Adopt(picture->Zoom(2.0, &secondWindows))->IsEmpty());
+    EXPECT_EQ(first, (std::vector<std::string>{"open 正在进行旋转图象处理，请稍候...", "close"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"open 正在对图象进行放大处理，请稍候...", "close"}));
+    {
+        image::DeferredMessages deferred;
+        ASSERT_TRUE(picture->Rotate(30.0, &firstWindows));
+    }
+    EXPECT_EQ(first.size(), 2u) << "no window on a thread that defers its messages";
 }
 
 TEST(ImageClass, ZoomCases) {
     auto rgb = Adopt(MakeDib(100, 80, 24, [](int x, int y) { return Rgb(x, y, 0); }));
     auto indexes = Adopt(MakeDib(10, 10, 8, [](int x, int) { return x; }));
-    EXPECT_TRUE(rgb->Zoom(1.0).IsNull());
-    EXPECT_TRUE(indexes->Zoom(2.5).IsNull());
-    auto half = Adopt(rgb->Zoom(0.5));
+    EXPECT_TRUE(rgb->Zoom(1.0, nullptr).IsNull());
+    EXPECT_TRUE(indexes->Zoom(2.5, nullptr).IsNull());
+    auto half = Adopt(rgb->Zoom(0.5, nullptr));
     ASSERT_EQ(half->GetDisplayWidth(), 50);
     ASSERT_EQ(half->GetDisplayHeight(), 40);
     // Every second column is kept, as the advance table marks it (columns 0, 2, 4, ...).
     EXPECT_EQ(At(*half, 3, 0) >> 16, 6u);
-    auto smooth = Adopt(rgb->Zoom(2.5));
+    auto smooth = Adopt(rgb->Zoom(2.5, nullptr));
     EXPECT_EQ(smooth->GetDisplayWidth(), 250);
-    auto doubled = Adopt(indexes->Zoom(2.0));
+    auto doubled = Adopt(indexes->Zoom(2.0, nullptr));
     ASSERT_EQ(doubled->GetDisplayWidth(), 20);
     EXPECT_EQ(doubled->GetPixelIndex(doubled->GetDib().Lock(), 0, 0), 0);
     EXPECT_EQ(doubled->GetPixelIndex(doubled->GetDib().Lock(), 1, 0), 0);
@@ -337,13 +364,13 @@ TEST(ImageClass, ZoomCases) {
     image::WriteInfoHeader(high.Lock(), h);
     auto highImg = Adopt(std::move(high));
     ASSERT_FALSE(highImg->IsEmpty());
-    EXPECT_TRUE(highImg->Zoom(0.5).IsNull());
+    EXPECT_TRUE(highImg->Zoom(0.5, nullptr).IsNull());
 }
 
 TEST(ImageClass, SmoothEnlargementKeepsCornersAndBlendsBetween) {
     const std::uint32_t grid[2][2] = {{Rgb(0, 0, 0), Rgb(90, 0, 0)}, {Rgb(0, 90, 0), Rgb(0, 0, 90)}};
     auto img = Adopt(MakeDib(2, 2, 24, [&](int x, int y) { return grid[y][x]; }));
-    auto big = Adopt(img->Zoom(2.0));
+    auto big = Adopt(img->Zoom(2.0, nullptr));
     ASSERT_EQ(big->GetDisplayWidth(), 4);
     EXPECT_EQ(At(*big, 0, 0), grid[0][0]);
     EXPECT_EQ(At(*big, 3, 0), grid[0][1]);
@@ -355,7 +382,7 @@ TEST(ImageClass, SmoothEnlargementKeepsCornersAndBlendsBetween) {
 
     // A picture one pixel wide spreads its pixel instead of dividing by zero.
     auto thin = Adopt(MakeDib(1, 3, 24, [](int, int y) { return Rgb(y * 50, 0, 0); }));
-    auto wide = Adopt(thin->Zoom(3.0));
+    auto wide = Adopt(thin->Zoom(3.0, nullptr));
     ASSERT_EQ(wide->GetDisplayWidth(), 3);
     for (int x = 0; x < 3; ++x) {
         EXPECT_EQ(At(*wide, x, 0), Rgb(0, 0, 0));
@@ -451,8 +478,8 @@ TEST(ImageClass, ACompressedBlockIsKeptAndShownButNotWorkedOn) {
     ASSERT_TRUE(img.Attach(DibHandle::FromBytes(block.data(), block.size())));
     EXPECT_FALSE(img.IsPlain());
     EXPECT_TRUE(img.RotateQuarter(90).IsNull());
-    EXPECT_EQ(img.Rotate(90, false), nullptr);
-    EXPECT_TRUE(img.Zoom(0.5).IsNull());
+    EXPECT_EQ(img.Rotate(90, nullptr), nullptr);
+    EXPECT_TRUE(img.Zoom(0.5, nullptr).IsNull());
     EXPECT_EQ(img.GetPixelIndex(img.GetDib().Lock(), 0, 0), 0);
     EXPECT_EQ(img.Clone()->GetDib().Bytes(), block) << "duplicated as the block it is";
     EXPECT_EQ(Pixels(img.GetDib()), std::vector<std::uint32_t>(4, 0x0000FFu)) << "shown decoded";

@@ -35,7 +35,7 @@ DibHandle OurRead(const Bytes& bytes, int type, std::string& reason, int* pages 
         dib = CHImgJpeg::ReadMemory(U8(bytes), bytes.size(), reason);
         break;
     case image::kTypePng:
-        dib = CHImgPng::ReadBytes(U8(bytes), bytes.size(), false, reason);
+        dib = CHImgPng::ReadBytes(U8(bytes), bytes.size(), nullptr, reason);
         break;
     case image::kTypeTiff:
         dib = CHImgTiff::ReadBytes(U8(bytes), bytes.size(), count, 0, reason);
@@ -47,7 +47,7 @@ DibHandle OurRead(const Bytes& bytes, int type, std::string& reason, int* pages 
         dib = CHImgIco::ReadBytes(U8(bytes), bytes.size(), count, 0, reason);
         break;
     case image::kTypePcx:
-        dib = CHImgPcx::ReadBytes(U8(bytes), bytes.size(), false, reason);
+        dib = CHImgPcx::ReadBytes(U8(bytes), bytes.size(), nullptr, reason);
         break;
     case image::kTypeTga:
         dib = CHImgTga::ReadBytes(U8(bytes), bytes.size(), reason);
@@ -494,7 +494,7 @@ TEST_F(CodecCrossCheck, ThreePagesAreCountedAndTheFirstIsRead) {
     const Bytes three = HandTiff({{8, PHOTOMETRIC_MINISBLACK, 6, 4}, {1, 1, 9, 3}, {8, 1, 2, 2}}, folder.File("p.tif"));
     CHImg img;
     WriteFile(folder.File("three.tif"), three);
-    ASSERT_TRUE(img.LoadFile(folder.File("three.tif"), image::kTypeTiff, false));
+    ASSERT_TRUE(img.LoadFile(folder.File("three.tif"), image::kTypeTiff, nullptr));
     EXPECT_EQ(img.GetPageCount(), 3);
     EXPECT_EQ(img.GetDisplayWidth(), 6);
 }
@@ -520,7 +520,7 @@ TEST_F(CodecCrossCheck, QtReadsWhatOurWritersWriteAsTheSource) {
         const char* format;
     };
     auto bmp = [](const DibHandle& d, Bytes& o) { return CHImgBmp::Encode(d, o); };
-    auto png = [](const DibHandle& d, Bytes& o) { return CHImgPng::Encode(d, false, o); };
+    auto png = [](const DibHandle& d, Bytes& o) { return CHImgPng::Encode(d, nullptr, o); };
     auto tif = [](const DibHandle& d, Bytes& o) { return CHImgTiff::Encode(d, o); };
     auto gif = [](const DibHandle& d, Bytes& o) { return CHImgGif::Encode(d, o); };
     auto ico = [](const DibHandle& d, Bytes& o) { return CHImgIco::Encode(d, o); };
@@ -567,8 +567,8 @@ TEST_F(CodecCrossCheck, OurFilesReadBackUnchanged) {
         CHImg img;
         ASSERT_TRUE(img.Attach(CHImg::CopyHandle(*dib)));
         const std::string path = folder.File(name);
-        ASSERT_TRUE(img.SaveFile(path, GetImageFileType(path), false)) << name << img.GetLastError();
-        CHImg back(path, GetImageFileType(path), false);
+        ASSERT_TRUE(img.SaveFile(path, GetImageFileType(path), JpegOptions(), nullptr)) << name << img.GetLastError();
+        CHImg back(path, GetImageFileType(path), nullptr);
         ASSERT_FALSE(back.IsEmpty()) << name << back.GetLastError();
         EXPECT_EQ(Pixels(back.GetDib()), Pixels(*dib)) << name;
     }
@@ -580,10 +580,10 @@ TEST_F(CodecCrossCheck, MinIsWhiteTiffSavedAsPngReadsBackUnchanged) {
         const Bytes tiff = HandTiff({{bits, PHOTOMETRIC_MINISWHITE, 23, 5}}, folder.File("w.tif"));
         CHImg img;
         WriteFile(folder.File("in.tif"), tiff);
-        ASSERT_TRUE(img.LoadFile(folder.File("in.tif"), image::kTypeTiff, false));
+        ASSERT_TRUE(img.LoadFile(folder.File("in.tif"), image::kTypeTiff, nullptr));
         const std::string png = folder.File("out.png");
-        ASSERT_TRUE(img.SaveFile(png, image::kTypePng, false));
-        CHImg back(png, image::kTypePng, false);
+        ASSERT_TRUE(img.SaveFile(png, image::kTypePng, JpegOptions(), nullptr));
+        CHImg back(png, image::kTypePng, nullptr);
         EXPECT_EQ(Pixels(back.GetDib()), Pixels(img.GetDib())) << bits;
         EXPECT_EQ(Pixels(back.GetDib()), Pixels(QtRead(tiff, "tiff"))) << bits;
     }

@@ -150,7 +150,7 @@ TEST(CodecGolden, PcxPadsAnOddWidthAndCodesRunsPlaneByPlane) {
     const std::uint32_t bottom[3] = {0x010900, 0x020900, 0xFA0900};
     DibHandle dib = MakeDib(3, 2, 24, [&](int x, int y) { return y == 0 ? top[x] : bottom[x]; });
     Bytes out;
-    ASSERT_TRUE(CHImgPcx::Encode(dib, false, out));
+    ASSERT_TRUE(CHImgPcx::Encode(dib, nullptr, out));
     Bytes header(128, '\0');
     header[0] = 10;
     header[1] = 5;

@@ -36,7 +36,7 @@ DibHandle ReadIco(const Bytes& b, std::string& reason) {
     return CHImgIco::ReadBytes(U8(b), b.size(), count, 0, reason);
 }
 DibHandle ReadPcx(const Bytes& b, std::string& reason) {
-    return CHImgPcx::ReadBytes(U8(b), b.size(), false, reason);
+    return CHImgPcx::ReadBytes(U8(b), b.size(), nullptr, reason);
 }
 DibHandle ReadTga(const Bytes& b, std::string& reason) {
     return CHImgTga::ReadBytes(U8(b), b.size(), reason);
@@ -45,7 +45,7 @@ DibHandle ReadJpeg(const Bytes& b, std::string& reason) {
     return CHImgJpeg::ReadMemory(U8(b), b.size(), reason);
 }
 DibHandle ReadPng(const Bytes& b, std::string& reason) {
-    return CHImgPng::ReadBytes(U8(b), b.size(), false, reason);
+    return CHImgPng::ReadBytes(U8(b), b.size(), nullptr, reason);
 }
 DibHandle ReadTiff(const Bytes& b, std::string& reason) {
     int count = 0;
@@ -105,7 +105,7 @@ std::vector<Hostile> Cases() {
     cases.push_back({"ico", ReadIco, ico, ico.size(), {}});
 
     Bytes pcx;
-    CHImgPcx::Encode(rgb, false, pcx);
+    CHImgPcx::Encode(rgb, nullptr, pcx);
     Bytes bigPcx = pcx;
     bigPcx[8] = bigPcx[9] = bigPcx[10] = bigPcx[11] = '\xFF';
     cases.push_back({"pcx", ReadPcx, pcx, pcx.size(), {{"65536 square", bigPcx}}});
@@ -124,7 +124,7 @@ std::vector<Hostile> Cases() {
     cases.push_back({"jpeg", ReadJpeg, jpeg, jpeg.size(), {{"65535 square", bigJpeg}}});
 
     Bytes png;
-    CHImgPng::Encode(rgb, false, png);
+    CHImgPng::Encode(rgb, nullptr, png);
     cases.push_back({"png",
                      ReadPng,
                      png,
@@ -168,11 +168,11 @@ TEST(CodecHostile, RunsAndCodesStayInsideTheirLine) {
     // table: each decodes without writing past its bitmap.
     const DibHandle rgb = MakeDib(3, 1, 24, [](int, int) { return 0x010203; });
     Bytes pcx;
-    CHImgPcx::Encode(rgb, false, pcx);
+    CHImgPcx::Encode(rgb, nullptr, pcx);
     pcx.resize(128);
     pcx += Bytes{'\xFF', 9, '\xFF', 8, '\xFF', 7};
     std::string reason;
-    DibHandle cut = CHImgPcx::ReadBytes(U8(pcx), pcx.size(), false, reason);
+    DibHandle cut = CHImgPcx::ReadBytes(U8(pcx), pcx.size(), nullptr, reason);
     ASSERT_FALSE(cut.IsNull()) << reason;
     EXPECT_EQ(Pixels(cut), std::vector<std::uint32_t>(3, 0x090909u));
 

@@ -100,7 +100,7 @@ TEST(PictureKinds, AWellFormedFileOfAKindNotReadIsRefusedByItsKind) {
         const std::string path = folder.File(file.name);
         WriteFile(path, file.bytes);
         CHImg img;
-        EXPECT_FALSE(img.LoadFile(path, file.type, false)) << file.name;
+        EXPECT_FALSE(img.LoadFile(path, file.type, nullptr)) << file.name;
         EXPECT_EQ(img.GetLastError(), std::string("不支持的图象类型：") + file.kind) << file.name;
         EXPECT_TRUE(messages.Shown().empty()) << file.name << ": " << messages.Last().text;
     }
@@ -117,10 +117,10 @@ TEST(PictureKinds, APictureOfAColourTableIsSavedAsTrueColourPcxAndTga) {
             ASSERT_TRUE(img.Attach(DibHandle::FromBytes(dib.Lock(), dib.Size()))) << label;
             const std::string path = folder.File("saved" + std::to_string(bits) + extension);
             ui::MessageBoxSeam messages;
-            EXPECT_TRUE(img.SaveFile(path, type, false)) << label << ": " << img.GetLastError();
+            EXPECT_TRUE(img.SaveFile(path, type, JpegOptions(), nullptr)) << label << ": " << img.GetLastError();
             EXPECT_TRUE(messages.Shown().empty()) << label;
             CHImg back;
-            ASSERT_TRUE(back.LoadFile(path, type, false)) << label << ": " << back.GetLastError();
+            ASSERT_TRUE(back.LoadFile(path, type, nullptr)) << label << ": " << back.GetLastError();
             EXPECT_EQ(Pixels(back.GetDib()), Pixels(dib)) << label;
         }
     }

@@ -105,7 +105,7 @@ TEST(SaveJpeg, WritesByColourKindAndOptions) {
         options.progressive = c.progressive;
         CHImg writer;
         const std::string path = folder.File(std::string(c.name) + ".jpg");
-        ASSERT_TRUE(writer.SaveJpeg(c.dib, path, options, false, false)) << c.name;
+        ASSERT_TRUE(writer.SaveJpeg(c.dib, path, options, false, nullptr)) << c.name;
         EXPECT_EQ(CHImg::CHImgCopy(CHImg::CopyHandle(c.dib))->GetBitCount(), c.resultBits)
             << c.name << ": the handle names what was written";
         const JpegFacts f = Facts(ReadFile(path));
@@ -119,7 +119,7 @@ TEST(SaveJpeg, WritesByColourKindAndOptions) {
         EXPECT_EQ(f.density, 1) << c.name;
         EXPECT_EQ(f.xDensity, 100) << c.name << ": 3937 pixels per metre";
         EXPECT_EQ(f.lumaTable, StandardLumaTable(90)) << c.name;
-        CHImg back(path, image::kTypeJpeg, false);
+        CHImg back(path, image::kTypeJpeg, nullptr);
         EXPECT_EQ(back.GetDisplayWidth(), 33) << c.name;
     }
 }
@@ -127,20 +127,20 @@ TEST(SaveJpeg, WritesByColourKindAndOptions) {
 TEST(SaveJpeg, RefusesWhatItCannotCompressAndWhereItCannotWrite) {
     TempFolder folder;
     ui::MessageBoxSeam seam;
+    JpegOptions options;
     for (int bits : {1, 4}) {
         DibHandle dib = MakeDib(4, 4, bits, [](int, int) { return 1; }, {0xFF0000, 0x00FF00});
         CHImg writer;
-        EXPECT_FALSE(writer.SaveJpeg(dib, folder.File("x.jpg"), image::ApplicationJpegOptions(), false, false));
+        EXPECT_FALSE(writer.SaveJpeg(dib, folder.File("x.jpg"), options, false, nullptr));
         EXPECT_EQ(seam.Last().text, "不能对此格式的图象进行 JPEG 压缩处理！");
         EXPECT_EQ(seam.Last().title, "图象压缩");
     }
     DibHandle dib = MakeDib(4, 4, 24, [](int, int) { return 0; });
     CHImg writer;
     const std::string missingFolder = folder.File("no/such/folder/x.jpg");
-    EXPECT_FALSE(writer.SaveJpeg(dib, missingFolder, image::ApplicationJpegOptions(), false, false));
+    EXPECT_FALSE(writer.SaveJpeg(dib, missingFolder, options, false, nullptr));
     EXPECT_EQ(writer.GetLastError(), "不能写入图象文件！\n" + missingFolder);
-    EXPECT_FALSE(writer.SaveJpeg(dib, folder.File(""), image::ApplicationJpegOptions(), false, false))
-        << "a folder is no file";
+    EXPECT_FALSE(writer.SaveJpeg(dib, folder.File(""), options, false, nullptr)) << "a folder is no file";
     EXPECT_FALSE(std::filesystem::exists(missingFolder));
     EXPECT_TRUE(std::filesystem::is_empty(folder.File("")));
 }
@@ -160,7 +160,7 @@ TEST(SaveJpeg, StreamsIntoTheFileAndAFailedWriteKeepsTheOldFile) {
     const std::string path = folder.File("page.jpg");
     CHImg writer;
     JpegOptions options;
-    ASSERT_TRUE(writer.SaveJpeg(page, path, options, false, false)) << writer.GetLastError();
+    ASSERT_TRUE(writer.SaveJpeg(page, path, options, false, nullptr)) << writer.GetLastError();
     EXPECT_EQ(ReadFile(path), expected);
 
     // The disk fills up after the first piece: the old file stays whole and nothing is left beside it.
@@ -171,7 +171,7 @@ TEST(SaveJpeg, StreamsIntoTheFileAndAFailedWriteKeepsTheOldFile) {
     rlimit full = before;
     full.rlim_cur = 100 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    const bool written = writer.SaveJpeg(other, path, options, false, false);
+    const bool written = writer.SaveJpeg(other, path, options, false, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(written);
@@ -183,28 +183,31 @@ TEST(SaveJpeg, StreamsIntoTheFileAndAFailedWriteKeepsTheOldFile) {
 TEST(SaveJpeg, AsksForTheOptionsOnlyWhenAllowedWantedAndInteractive) {
     TempFolder folder;
     int asked = 0;
-    image::SetJpegOptionsPrompt([&](JpegOptions& o, bool& doNotShowAgain) {
+    image::ImageServices windows;
+    windows.jpegOptionsPrompt = [&](JpegOptions& o, bool& doNotShowAgain) {
         ++asked;
         o.quality = 40;
         doNotShowAgain = true;
         return true;
-    });
+    };
     JpegOptions options;
     options.showDialog = 1;
     DibHandle dib = MakeDib(8, 8, 24, [](int, int) { return 0x808080; });
     CHImg writer;
-    ASSERT_TRUE(writer.SaveJpeg(dib, folder.File("a.jpg"), options, true, false));
+    ASSERT_TRUE(writer.SaveJpeg(dib, folder.File("a.jpg"), options, true, nullptr));
     EXPECT_EQ(asked, 0);
-    ASSERT_TRUE(writer.SaveJpeg(dib, folder.File("b.jpg"), options, true, true));
+    ASSERT_TRUE(writer.SaveJpeg(dib, folder.File("b.jpg"), options, true, &windows));
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(options.quality, 40);
     EXPECT_EQ(options.showDialog, 0) << "not shown again";
     EXPECT_EQ(Facts(ReadFile(folder.File("b.jpg"))).lumaTable, StandardLumaTable(40));
-    image::SetJpegOptionsPrompt([](JpegOptions&, bool&) { return false; });
+    windows.jpegOptionsPrompt = [](JpegOptions&, bool&) { return false; };
     options.showDialog = 1;
-    EXPECT_FALSE(writer.SaveJpeg(dib, folder.File("c.jpg"), options, true, true)) << "cancelled";
+    EXPECT_FALSE(writer.SaveJpeg(dib, folder.File("c.jpg"), options, true, &windows)) << "cancelled";
     EXPECT_EQ(options.quality, 40);
-    image::SetJpegOptionsPrompt(nullptr);
+    const image::ImageServices none;
+    options.showDialog = 1;
+    EXPECT_FALSE(writer.SaveJpeg(dib, folder.File("d.jpg"), options, true, &none)) << "no dialog counts as cancelled";
 }
 
 TEST(SaveFile, RefusalsComeBeforeAnyCodec) {
@@ -232,24 +235,24 @@ TEST(SaveFile, RefusalsComeBeforeAnyCodec) {
     };
     for (const Case& c : cases) {
         seam.Clear();
-        EXPECT_FALSE(c.img->SaveFile(c.path, c.type, false)) << c.message;
+        EXPECT_FALSE(c.img->SaveFile(c.path, c.type, JpegOptions(), nullptr)) << c.message;
         ASSERT_EQ(seam.Shown().size(), 1u) << c.message;
         EXPECT_EQ(seam.Last().text, c.message);
     }
     EXPECT_EQ(ReadFile(readOnly), "old");
     EXPECT_FALSE(std::filesystem::exists(folder.File("a.tif")));
-    EXPECT_TRUE(img32->SaveFile(folder.File("a.bmp"), image::kTypeBmp, false));
-    EXPECT_TRUE(img32->SaveFile(folder.File("a.jpg"), image::kTypeJpeg, false));
+    EXPECT_TRUE(img32->SaveFile(folder.File("a.bmp"), image::kTypeBmp, JpegOptions(), nullptr));
+    EXPECT_TRUE(img32->SaveFile(folder.File("a.jpg"), image::kTypeJpeg, JpegOptions(), nullptr));
     // A JPEG that cannot be written says so in the writer's own words.
     seam.Clear();
-    EXPECT_FALSE(img24->SaveFile(folder.File("none/a.jpg"), image::kTypeJpeg, false));
+    EXPECT_FALSE(img24->SaveFile(folder.File("none/a.jpg"), image::kTypeJpeg, JpegOptions(), nullptr));
     ASSERT_EQ(seam.Shown().size(), 1u);
     EXPECT_EQ(seam.Last().text.rfind("Error storing JPEG file\n不能写入图象文件！", 0), 0u) << seam.Last().text;
     EXPECT_EQ(seam.Last().Buttons(), ui::MB_OK);
     // PCX and TGA hold true colour only: a picture of a colour table goes as its 24-bit copy, without a word.
     seam.Clear();
     auto pal = CHImg::CHImgCopy(MakeDib(4, 4, 8, [](int, int) { return 0; }));
-    EXPECT_TRUE(pal->SaveFile(folder.File("a.pcx"), image::kTypePcx, false));
-    EXPECT_TRUE(pal->SaveFile(folder.File("a.tga"), image::kTypeTga, false));
+    EXPECT_TRUE(pal->SaveFile(folder.File("a.pcx"), image::kTypePcx, JpegOptions(), nullptr));
+    EXPECT_TRUE(pal->SaveFile(folder.File("a.tga"), image::kTypeTga, JpegOptions(), nullptr));
     EXPECT_TRUE(seam.Shown().empty());
 }

@@ -47,11 +47,11 @@ protected:
     // The page picture as the program made it before: the file read into a bitmap, drawn onto a sheet of
     // the page's size, and written as a JPEG file.
     std::string PictureOfTodaysRoad(const std::string& path, const JpegOptions& options) {
-        CHImg picture(path, GetImageFileType(path), false);
+        CHImg picture(path, GetImageFileType(path), nullptr);
         DibHandle sheet = picture.CreateCompatibleBitmap(827, 1169);
         const std::string jpeg = m_dir.File("old.jpg");
         JpegOptions used = options;
-        EXPECT_TRUE(picture.SaveJpeg(sheet, jpeg, used, false, false)) << picture.GetLastError();
+        EXPECT_TRUE(picture.SaveJpeg(sheet, jpeg, used, false, nullptr)) << picture.GetLastError();
         return sys::ReadFileBytes(jpeg, 64u << 20).value_or("<unreadable>");
     }
 
@@ -106,7 +106,7 @@ TEST_F(ScannedRecord, StoredFromMemoryItIsTheRecordTodaysRoadStoredFromWorkingFi
     // The pages as the record holds them: their picture ids name the pictures stored.
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::Read(Blob("select sj from ad02 where wid='W1'"), pages, error)) << error;
+    ASSERT_TRUE(FormDocument::Read({}, Blob("select sj from ad02 where wid='W1'"), pages, error)) << error;
     ASSERT_EQ(pages.size(), files.size());
 
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -130,7 +130,7 @@ TEST_F(ScannedRecord, StoredFromMemoryItIsTheRecordTodaysRoadStoredFromWorkingFi
         todays.push_back(std::move(same));
     }
     std::string expected;
-    ASSERT_TRUE(FormDocument::Write(todays, expected, error)) << error;
+    ASSERT_TRUE(FormDocument::Write({}, todays, expected, error)) << error;
     const std::string stored = Blob("select sj from ad02 where wid='W1'");
     EXPECT_EQ(stored, expected);
     EXPECT_EQ(Value("select wcrc from ad02 where wid='W1'"), GetCrc32String(stored.data(), stored.size()));

@@ -181,10 +181,10 @@ TEST(TemplateBuilder, PersonBoundCellsOfEveryTemplate) {
 TEST(TemplateBuilder, StatisticsBlocksOfEveryTemplate) {
     for (const auto& t : FixtureTemplates()) {
         formstest::FakeSession session;
-        forms::ServicesScope scope(nullptr, &session);
+        const forms::FormServices services(nullptr, &session);
         auto pages = Build(t.title, t.edition);
         for (auto& page : pages) {
-            page->Refresh();
+            page->Refresh(services);
         }
         if (std::string(t.name) != "main-volume") {
             EXPECT_TRUE(session.statTables.empty()) << t.name;
@@ -259,6 +259,7 @@ TEST(TemplateBuilder, CellsKeepKindsFormatsChoicesAndEdges) {
 
 // Given ids stand unchanged in the stored document; ids the data does not give are new GUIDs every time.
 TEST(TemplateBuilder, GivenIdsSurviveTheDocumentAndOthersDifferPerBuild) {
+    const forms::FormServices services;
     const forms::TemplateDefinition* definition = forms::CTemplateLibrary::BuiltIn().FindByOperation("BuildMainVolume");
     ASSERT_NE(definition, nullptr);
     const auto given = GivenIds(*definition);
@@ -266,9 +267,9 @@ TEST(TemplateBuilder, GivenIdsSurviveTheDocumentAndOthersDifferPerBuild) {
     auto second = Build("领导干部廉政档案正卷");
     std::string bytes;
     std::string error;
-    ASSERT_TRUE(FormDocument::Write(first, bytes, error)) << error;
+    ASSERT_TRUE(FormDocument::Write(services, first, bytes, error)) << error;
     FormDocument::PageList read;
-    ASSERT_TRUE(FormDocument::Read(bytes, read, error)) << error;
+    ASSERT_TRUE(FormDocument::Read(services, bytes, read, error)) << error;
     ASSERT_EQ(read.size(), 8u);
     EXPECT_EQ(CellsPerPage(read), CellsPerPage(first));
     std::set<std::string> readIds;

@@ -51,7 +51,7 @@ TEST_F(TemplateGeneration, EveryTemplateBecomesAMarkedFileAndAnAT01Row) {
     // The stored main volume opens with its eight pages.
     FormDocument::PageList pages;
     std::string error;
-    ASSERT_TRUE(FormDocument::LoadFromFile(TemplateFile("领导干部廉政档案正卷"), pages, error)) << error;
+    ASSERT_TRUE(FormDocument::LoadFromFile({}, TemplateFile("领导干部廉政档案正卷"), pages, error)) << error;
     EXPECT_EQ(pages.size(), 8u);
 
     // The catalogue of the default edition finds all its forms.

@@ -32,7 +32,7 @@ std::string MaskedDocument(FormDocument::PageList& pages, const forms::TemplateD
     }
     std::string bytes;
     std::string error;
-    EXPECT_TRUE(FormDocument::Write(pages, bytes, error)) << error;
+    EXPECT_TRUE(FormDocument::Write({}, pages, bytes, error)) << error;
     for (const auto& id : drawn) {
         EXPECT_EQ(id.size(), kMask.size()) << id;
         for (auto at = bytes.find(id); at != std::string::npos; at = bytes.find(id, at + 1)) {
@@ -46,7 +46,7 @@ std::string MaskedDocument(FormDocument::PageList& pages, const forms::TemplateD
 std::vector<std::string> Listing(const std::string& bytes) {
     FormDocument::PageList pages;
     std::string error;
-    if (!FormDocument::Read(bytes, pages, error)) {
+    if (!FormDocument::Read({}, bytes, pages, error)) {
         return {"unreadable: " + error};
     }
     std::vector<std::string> lines;

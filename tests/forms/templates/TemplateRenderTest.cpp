@@ -28,10 +28,10 @@ QImage Render(CObjPageItem& page, int number) {
     image.fill(QColor(160, 160, 160));
     page.m_rect = {kBorder, kBorder, kBorder + CObjPageItem::kSheetWidth, kBorder + CObjPageItem::kSheetHeight};
     page.m_displayNumber = number;
-    page.Layout();
+    const forms::FormServices services; // an off-screen view at zoom 1, no archive
+    page.Layout(services);
     gdi::Dc dc(&image);
-    forms::ItemView view;
-    page.Draw(&view, dc);
+    page.Draw(services, dc);
     return image;
 }
 
@@ -72,7 +72,7 @@ QImage StoredReference(const std::string& name) {
 // reference, so that layout changes show.
 TEST(TemplateRender, EveryPageLooksLikeItsReference) {
     formstest::EnsureGuiApp();
-    forms::ServicesScope scope(nullptr, nullptr);
+    const forms::FormServices services(nullptr, nullptr);
     QDir().mkpath(QString::fromStdString(ScreenPath("")));
     for (const auto& t : FixtureTemplates()) {
         auto pages = Build(t.title, t.edition);
@@ -109,7 +109,7 @@ TEST(TemplateRender, ASmallLayoutChangeExceedsTheTolerance) {
         GTEST_SKIP() << "references are being rewritten";
     }
     formstest::EnsureGuiApp();
-    forms::ServicesScope scope(nullptr, nullptr);
+    const forms::FormServices services(nullptr, nullptr);
     auto pages = Build("领导干部廉政档案正卷");
     CObjLayer& first = *pages[0]->m_rootLayer.m_childLayers[0];
     first.m_columnWidths[0] += 2;

@@ -78,7 +78,7 @@ struct LaidOutCell : CObjLayerCellItem {
 TEST(CellEditing, EditorsStandWhereTheirCellWantsThem) {
     formstest::FakeSession session;
     formstest::FakeView view;
-    forms::ServicesScope scope(&view, &session);
+    const forms::FormServices services(&view, &session);
     const LaidOutCell oneLine(CObjLayerCellItem::kLineText, {100, 200, 300, 230});
     const LaidOutCell choice(CObjLayerCellItem::kChoice, {100, 200, 300, 240});
     const LaidOutCell text(CObjLayerCellItem::kMultiLineText, {100, 200, 300, 300});
@@ -157,7 +157,7 @@ protected:
                 }
             }
             page->m_rect = {0, 10 + p * 1179, 827, 1179 + p * 1179};
-            page->Layout();
+            page->Layout(m_services);
             m_pages.push_back(std::move(page));
         }
         // The middle page is a cover without input cells.
@@ -181,7 +181,7 @@ protected:
 
     formstest::FakeSession m_session;
     formstest::FakeView m_view;
-    forms::ServicesScope m_scope{&m_view, &m_session};
+    forms::FormServices m_services{&m_view, &m_session};
     FormDocument::PageList m_pages;
 };
 

@@ -29,7 +29,6 @@ protected:
     }
     void TearDown() override {
         PenaltyDialogHooks() = {};
-        forms::SetDialogs(nullptr);
         office::SetConverterProgram({});
         office::OfficeViewer::SetCacheFolder({});
         ArchiveWindowTest::TearDown();

@@ -246,7 +246,7 @@ TEST_F(LongWorkRoads, ThePicturePreviewPaintsItsWaitWindowBetweenItsReads) {
     SlowDataAccess slow(m_app.m_adoDatabase, 400ms);
     m_app.m_pDataAccess = &slow;
     BusyBarWatch watch;
-    CDlgImagePreview preview;
+    CDlgImagePreview preview(m_app.m_archiveSession);
     preview.m_strFileId = "P9";
     ui::DialogSeam seam;
     seam.QueueScript([&](ui::Dialog& dialog) {

@@ -257,10 +257,10 @@ TEST_F(StallRoads, ChoosingALargePhotoForItsCell) {
     PhotoDialogs dialogs(m_app.m_arrNewPageImages[0]);
     m_app.m_arrNewPageImages.clear();
     shell::ArchiveSession session(m_app);
-    forms::ServicesScope scope(m_view, &session, &dialogs);
     const forms::Rect cell = photo->m_rect;
     apptest::StallCheck stalls;
-    photo->HitTest(m_view, 0, (cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    photo->HitTest(forms::FormServices(m_view, &session, &dialogs), 0, (cell.left + cell.right) / 2,
+                   (cell.top + cell.bottom) / 2);
     EXPECT_TRUE(stalls.NoStall());
     ASSERT_NE(photo->m_photo, nullptr);
     EXPECT_FALSE(photo->m_photo->IsEmpty());

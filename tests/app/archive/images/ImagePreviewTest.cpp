@@ -36,15 +36,15 @@ struct AttachmentCell {
         row.pendingFile = pending;
         cell.m_attachments.push_back(row);
     }
-    void Click(forms::ItemView& view) {
+    void Click(const forms::FormServices& services) {
         QImage canvas(600, 200, QImage::Format_RGB32);
         {
             gdi::Dc dc(&canvas);
-            cell.Draw(&view, dc);
+            cell.Draw(services, dc);
         }
         const gdi::Rect r = cell.m_attachments[1].rowRect;
         ASSERT_FALSE(r.IsRectEmpty());
-        cell.HitTest(&view, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        cell.HitTest(services, 0, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
 };
 
@@ -60,7 +60,6 @@ protected:
 
     PrivateRoot m_root;
     ClickView m_view;
-    ImageCellDialogs m_dialogs;
 };
 
 } // namespace
@@ -74,7 +73,8 @@ TEST_F(ImagePreview, StoredPictureOpensAtFullSizeWhenItFitsElseAtBestFit) {
     for (const Row& r : {Row{"small", 200, 150, true}, Row{"large", 2400, 1800, false}}) {
         AttachmentDatabase db(m_root.File(std::string(r.name) + ".db"));
         db.Store("F1", "扫描件.jpg", JpegBytes(r.w, r.h, m_root));
-        forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+        ImageCellDialogs dialogs(db);
+        const forms::FormServices services(&m_view, &db, &dialogs);
         AttachmentCell cell("扫描件.jpg", "F1", "");
         ui::DialogSeam seam;
         seam.QueueScript([&](ui::Dialog& d) {
@@ -109,7 +109,7 @@ TEST_F(ImagePreview, StoredPictureOpensAtFullSizeWhenItFitsElseAtBestFit) {
             }
             d.EndDialog(ui::IDOK);
         });
-        cell.Click(m_view);
+        cell.Click(services);
         ASSERT_EQ(seam.Runs().size(), 1u) << r.name;
         EXPECT_EQ(seam.Runs()[0].templateId, IDD_DLG_IMAGE_PREVIEW);
         EXPECT_TRUE(m_root.WorkingFiles().empty()) << "the working file goes when the preview closes";
@@ -123,7 +123,8 @@ TEST_F(ImagePreview, StoredPicturesPreviewWhateverTheirName) {
     for (const char* name : {"扫描件", "a.jpg.bak", "../../../page", "x.d/jpg", "照片.JPG"}) {
         AttachmentDatabase db(m_root.File("names.db"));
         db.Store("N1", name, jpeg);
-        forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+        ImageCellDialogs dialogs(db);
+        const forms::FormServices services(&m_view, &db, &dialogs);
         ui::MessageBoxSeam messages;
         ui::DialogSeam seam;
         seam.QueueScript([&](ui::Dialog& d) {
@@ -139,7 +140,7 @@ TEST_F(ImagePreview, StoredPicturesPreviewWhateverTheirName) {
             d.EndDialog(ui::IDOK);
         });
         AttachmentCell cell("照片.jpg", "N1", "");
-        cell.Click(m_view);
+        cell.Click(services);
         ASSERT_EQ(seam.Runs().size(), 1u) << name;
         EXPECT_TRUE(messages.Shown().empty()) << name << ": " << messages.Last().text;
         std::filesystem::remove(m_root.File("names.db"));
@@ -149,7 +150,8 @@ TEST_F(ImagePreview, StoredPicturesPreviewWhateverTheirName) {
 TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("F2", "a.jpg", JpegBytes(300, 200, m_root));
-    forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+    ImageCellDialogs dialogs(db);
+    const forms::FormServices services(&m_view, &db, &dialogs);
     ui::DialogSeam seam;
     ui::FileDialogSeam files;
     files.QueueAnswer(ui::FileChoice{m_root.File("x"), 1});
@@ -183,7 +185,7 @@ TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
         d.EndDialog(ui::IDOK);
     });
     AttachmentCell cell("a.jpg", "F2", "");
-    cell.Click(m_view);
+    cell.Click(services);
     ASSERT_EQ(files.Requests().size(), 2u);
     EXPECT_EQ(files.Requests()[0].title, "请选择图象保存路径");
     EXPECT_EQ(files.Requests()[0].filter, "JPEG 压缩图象 (*.jpg)|*.jpg|");
@@ -191,13 +193,14 @@ TEST_F(ImagePreview, TurnsUndoesZoomsAndSavesInTheFormatTheNameAsks) {
     ASSERT_GT(jpeg.size(), 2u) << "a name without extension is saved as JPEG";
     EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
     EXPECT_EQ(ReadAll(m_root.File("x.png")).substr(1, 3), "PNG");
-    CHImg saved(m_root.File("x.png"), image::kTypePng, false);
+    CHImg saved(m_root.File("x.png"), image::kTypePng, nullptr);
     EXPECT_EQ(saved.GetDisplayWidth(), 200);
 }
 
 TEST_F(ImagePreview, FileNotYetStoredIsShownWithoutTheDatabase) {
     AttachmentDatabase db(m_root.File("db.db"));
-    forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+    ImageCellDialogs dialogs(db);
+    const forms::FormServices services(&m_view, &db, &dialogs);
     const std::string pending = m_root.File("pending.png");
     WritePicture(Picture(120, 90), pending);
     ui::DialogSeam seam;
@@ -210,7 +213,7 @@ TEST_F(ImagePreview, FileNotYetStoredIsShownWithoutTheDatabase) {
         d.EndDialog(ui::IDOK);
     });
     AttachmentCell cell("pending.png.JPG", "", pending);
-    cell.Click(m_view);
+    cell.Click(services);
     ASSERT_EQ(seam.Runs().size(), 1u);
     EXPECT_EQ(db.Reads(), 0);
     EXPECT_TRUE(std::filesystem::exists(pending)) << "the user's file stays";
@@ -219,7 +222,8 @@ TEST_F(ImagePreview, FileNotYetStoredIsShownWithoutTheDatabase) {
 TEST_F(ImagePreview, MissingRowOrDamagedPictureIsSaidAndThePreviewStaysEmpty) {
     AttachmentDatabase db(m_root.File("db.db"));
     db.Store("BAD", "broken.png", "\x89PNG\r\n\x1a\nnot a picture");
-    forms::ServicesScope scope(&m_view, &db, &m_dialogs);
+    ImageCellDialogs dialogs(db);
+    const forms::FormServices services(&m_view, &db, &dialogs);
     struct Row {
         const char* id;
         const char* message;
@@ -237,7 +241,7 @@ TEST_F(ImagePreview, MissingRowOrDamagedPictureIsSaidAndThePreviewStaysEmpty) {
             }
             d.EndDialog(ui::IDOK);
         });
-        OpenImagePreview(r.id, "");
+        OpenImagePreview(db, r.id, "");
         ASSERT_FALSE(messages.Shown().empty()) << r.id;
         EXPECT_EQ(messages.Last().text, r.message);
         EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONERROR);
@@ -275,6 +279,7 @@ TEST_F(ImagePreview, DraggingAndArrowKeysStayWithinThePicture) {
         EXPECT_EQ(view->GetScrollPosition(), (gdi::Point{0, 0}));
         d.EndDialog(ui::IDOK);
     });
-    OpenImagePreview("", path);
+    forms::ArchiveSession noArchive;
+    OpenImagePreview(noArchive, "", path);
     EXPECT_EQ(seam.Runs().size(), 1u);
 }

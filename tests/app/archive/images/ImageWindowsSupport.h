@@ -36,7 +36,7 @@ inline QImage Picture(int w, int h) {
 inline void WritePicture(const QImage& img, const std::string& path) {
     CHImg out;
     ASSERT_TRUE(out.Attach(image::QImageToDib(img)));
-    ASSERT_TRUE(out.SaveFile(path, GetImageFileType(path), false)) << path;
+    ASSERT_TRUE(out.SaveFile(path, GetImageFileType(path), JpegOptions(), nullptr)) << path;
 }
 
 inline std::string ReadAll(const std::string& path) {

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(MakeImages, ChecksStartAllOnAndTheButtonsMoveThem) {
     auto pages = ColouredPages(6);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     ui::DialogSeam seam;
     seam.QueueScript([&](ui::Dialog& d) {
         auto& dialog = dynamic_cast<CDlgMakeImages&>(d);
@@ -89,7 +89,7 @@ TEST_F(MakeImages, ChecksStartAllOnAndTheButtonsMoveThem) {
 
 TEST_F(MakeImages, BrowseAppendsTheExtensionOfTheTypeChosen) {
     auto pages = ColouredPages(1);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     struct Row {
         const char* chosen;
         int filter;
@@ -122,7 +122,7 @@ TEST_F(MakeImages, BrowseAppendsTheExtensionOfTheTypeChosen) {
 
 TEST_F(MakeImages, ThreePagesMakeOnePictureWithPageOneOnTop) {
     auto pages = ColouredPages(5);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     struct Row {
         const char* file;
         int filter;
@@ -149,7 +149,7 @@ TEST_F(MakeImages, ThreePagesMakeOnePictureWithPageOneOnTop) {
         EXPECT_EQ(progressMaximum, 4);
         const std::string path = m_root.File(std::string(r.file) + (r.filter == 1 ? ".jpg" : ".bmp"));
         EXPECT_EQ(ReadAll(path).substr(0, 2), r.magic);
-        CHImg picture(path, GetImageFileType(path), false);
+        CHImg picture(path, GetImageFileType(path), nullptr);
         ASSERT_EQ(picture.GetDisplayWidth(), 847);
         ASSERT_EQ(picture.GetDisplayHeight(), 3567);
         const QImage shown = image::DibToQImage(picture.GetDib());
@@ -166,7 +166,7 @@ TEST_F(MakeImages, ThreePagesMakeOnePictureWithPageOneOnTop) {
 
 TEST_F(MakeImages, AFailedExportSaysWhyAndTheDialogStays) {
     auto pages = ColouredPages(2);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     ui::FileDialogSeam files;
     const std::string target = m_root.File("no/such/folder/p");
     files.QueueAnswer(ui::FileChoice{target, 1});
@@ -211,24 +211,22 @@ TEST(JpegOptionsDialog, ResetRangeChecksAndTheRecord) {
         QTest::mouseClick(dialog.GetDlgItem(ui::IDOK), Qt::LeftButton);
     });
     // Through the image class, as an interactive save asks for the options.
-    InstallImageWindows();
+    const image::ImageServices windows = ImageWindows();
     options.showDialog = 1;
     PrivateRoot root;
     DibHandle dib = image::QImageToDib(Picture(16, 16));
     CHImg writer;
-    ASSERT_TRUE(writer.SaveJpeg(dib, root.File("o.jpg"), options, true, true));
+    ASSERT_TRUE(writer.SaveJpeg(dib, root.File("o.jpg"), options, true, &windows));
     EXPECT_EQ(options.quality, 70);
     EXPECT_EQ(options.smoothing, 0);
     EXPECT_EQ(options.sampling, JpegOptions::kSampling411);
     EXPECT_EQ(options.showDialog, 0);
-    image::SetJpegOptionsPrompt(nullptr);
-    image::SetProgressFactory(nullptr);
 }
 
 TEST_F(MakeImages, ThePicturesOfAllFiftyFivePagesKeepTheWindowThreadAlive) {
     constexpr int kPages = 55;
     auto pages = ColouredPages(kPages);
-    forms::DocumentPageExport source(pages);
+    forms::DocumentPageExport source(pages, {});
     ui::FileDialogSeam files;
     files.QueueAnswer(ui::FileChoice{m_root.File("all"), 1});
     ui::MessageBoxSeam messages;

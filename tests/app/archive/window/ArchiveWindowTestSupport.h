@@ -134,7 +134,6 @@ protected:
     FakeStartupServices m_services{VELM_PROGRAM_DIR, m_dir.File("settings.ini"), m_dir.File("temp")};
     CVELMApp m_app;
     OrgNode m_node;
-    forms::ServicesScope m_formServices{nullptr, &m_app.m_archiveSession};
     ui::MessageBoxSeam m_messages;
     ui::DialogSeam m_dialogs;
     MainWindowExtensions m_savedExt;
