@@ -4,11 +4,11 @@
 // at most 3x). Then the load, 50 clients with 1,000 requests each and 200 clients with 1,000 each, in
 // turns, every reply counted and matched to its request (any loss fails the run): prints the cost per
 // request of each and their ratio (target: at most 1.25, the cost of a request does not grow with the
-// clients). Then 200 clients with 1,000 mixed requests each, alone and beside clients that misbehave (long
-// statements from one address and from three, connections that send nothing, stay idle or only ask for the
-// update now and then, unfinished long frames, a frame that trickles, readers that never read): nothing
-// may be lost, and the 99th percentile of the answer times beside them against alone is printed (target:
-// at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
+// clients). Then 200 clients with 1,000 mixed requests each, alone and beside clients that misbehave, in
+// turns (long statements from one address and from three, connections that send nothing, stay idle or only
+// ask for the update now and then, unfinished long frames, a frame that trickles, readers that never read):
+// nothing may be lost, and the 99th percentile of the answer times beside them against alone is printed
+// (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
 // the bytes: the copying stays linear).
 #include "bench/BenchTiming.h"
 #include "net/wire/FrameParser.h"
@@ -37,6 +37,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -51,6 +52,8 @@ constexpr int kLoadClients = 50;
 constexpr int kLoadRequests = 1000;
 constexpr int kMixedClients = 200;
 constexpr int kMixedRequests = 1000;
+// The load alone and beside the misbehaving clients, in turns; the best of each.
+constexpr int kMixedTurns = 5;
 constexpr int kPages = 150;
 
 std::string Statement(int i) {
@@ -521,7 +524,7 @@ private:
 };
 
 // The 99th percentile of the answer times of 200 clients with 1,000 mixed requests each, in milliseconds;
-// lost or wrong answers are counted.
+// lost or wrong answers are added to the count.
 double MixedLoadP99(int port, int& wrong) {
     std::atomic<int> bad{0};
     std::vector<std::vector<double>> times(kMixedClients);
@@ -555,7 +558,7 @@ double MixedLoadP99(int port, int& wrong) {
         all.insert(all.end(), t.begin(), t.end());
     }
     std::sort(all.begin(), all.end());
-    wrong = bad.load();
+    wrong += bad.load();
     return all.empty() ? 0 : all[all.size() * 99 / 100];
 }
 
@@ -567,12 +570,13 @@ void BM_MixedLoadBesideMisbehaving(benchmark::State& state) {
     for (auto _ : state) {
         int wrongAlone = 0;
         int wrongBeside = 0;
-        g_aloneP99 = MixedLoadP99(port, wrongAlone);
-        {
+        const auto alone = [&] { return MixedLoadP99(port, wrongAlone); };
+        const auto beside = [&] {
             Misbehaving others(port);
             std::this_thread::sleep_for(1s); // they are in place before the load starts
-            g_besideP99 = MixedLoadP99(port, wrongBeside);
-        }
+            return MixedLoadP99(port, wrongBeside);
+        };
+        std::tie(g_aloneP99, g_besideP99) = bench::BestInTurns(alone, beside, kMixedTurns);
         state.counters["p99_alone_ms"] = g_aloneP99;
         state.counters["p99_beside_ms"] = g_besideP99;
         state.counters["wrong"] = wrongAlone + wrongBeside;
@@ -619,7 +623,7 @@ int main(int argc, char** argv) {
             g_perRequest200, g_perRequest50, g_perRequest200 / g_perRequest50);
     }
     if (g_aloneP99 > 0) {
-        std::printf("p99 beside misbehaving clients / alone: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
+        std::printf("p99 beside misbehaving clients / alone, in turns: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
                     g_besideP99, g_aloneP99, g_besideP99 / g_aloneP99);
     }
     benchmark::Shutdown();

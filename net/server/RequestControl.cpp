@@ -1,10 +1,8 @@
 #include "net/server/RequestControl.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 
 namespace wire {
 
@@ -41,15 +39,35 @@ void RequestControl::ClearInterrupt() {
 
 namespace {
 
-// The niceness of a thread serving a long request: it runs when the short ones leave it room.
-constexpr int kLongRequestNice = 10;
+// The niceness of a thread serving a long request: the least, it runs when the short ones leave it room.
 constexpr int kLeastPriority = 19;
+
+std::chrono::nanoseconds ClockNow(clockid_t clock) {
+    timespec t{};
+    if (::clock_gettime(clock, &t) != 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 } // namespace
 
 void RequestControl::RunningOnThisThread() {
     const std::lock_guard<std::mutex> hold(m_mutex);
     m_thread = static_cast<int>(::gettid());
+    if (::pthread_getcpuclockid(::pthread_self(), &m_threadClock) != 0) {
+        m_threadClock = CLOCK_THREAD_CPUTIME_ID; // read on another thread it tells nothing: never long
+    }
+    m_processorAtStart = ClockNow(m_threadClock);
+}
+
+std::chrono::nanoseconds RequestControl::ProcessorTime() const {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    // The thread is alive while it is set: Finished clears it before the thread can end.
+    if (m_thread == 0 || m_threadClock == CLOCK_THREAD_CPUTIME_ID) {
+        return std::chrono::nanoseconds(0);
+    }
+    return ClockNow(m_threadClock) - m_processorAtStart;
 }
 
 bool RequestControl::Finished() {
@@ -61,13 +79,8 @@ bool RequestControl::Finished() {
 void RequestControl::LowerPriority() {
     const std::lock_guard<std::mutex> hold(m_mutex);
     if (m_thread != 0 && !m_lowered) {
-        // Linux gives each thread a niceness of its own; this one goes that much below the service's.
-        errno = 0;
-        const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(m_thread));
-        if (errno == 0) {
-            m_lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(m_thread),
-                                      std::min(now + kLongRequestNice, kLeastPriority)) == 0;
-        }
+        // Linux gives each thread a niceness of its own.
+        m_lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(m_thread), kLeastPriority) == 0;
     }
 }
 

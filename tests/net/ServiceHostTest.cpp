@@ -415,20 +415,26 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     std::mutex seenLock;
     std::map<std::string, int> niceness;
     Restart(Limits(), [&](const Message& request) -> std::optional<Message> {
+        // The slow one computes (a request that only waits takes no processor time from the others), the
+        // quiet one waits as long without computing.
         while (request.argument == "slow" && !release) {
+        }
+        while (request.argument == "quiet" && !release) {
             std::this_thread::sleep_for(5ms);
         }
         const std::lock_guard<std::mutex> hold(seenLock);
         niceness[request.argument] = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return Echo(request);
     });
+    net::Socket quiet = nettest::Dial(m_port);
+    nettest::SendText(quiet.Fd(), "206|quiet");
     net::Socket slow = nettest::Dial(m_port);
     net::Socket good = nettest::Dial(m_port);
     nettest::SendText(slow.Fd(), "206|slow");
     EXPECT_EQ(Ask(good.Fd(), "210|0.0.0.1"), "211|echo:0.0.0.1");
     EXPECT_EQ(Ask(good.Fd(), "206|again"), "207|echo:again");
     EXPECT_FALSE(net::WaitReadable(slow.Fd(), 0ms));
-    // Past a tenth of a second it leaves the processors to the others.
+    // Once it has taken a fiftieth of a second of processor time it leaves the processors to the others.
     std::this_thread::sleep_for(1s);
     nettest::PumpUntil([] { return false; }, 500ms);
     // The slow one's next request waits for its first: each connection's replies come in order.
@@ -446,14 +452,47 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
         }
     }));
     EXPECT_EQ(replies, (std::vector<std::string>{"207|echo:slow", "207|echo:next"}));
+    std::string quietReply;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        wire::FrameParser parser(1024);
+        if (std::optional<wire::FrameParser::Event> event = nettest::Receive(quiet.Fd(), parser)) {
+            quietReply = event->text;
+        }
+    }));
+    EXPECT_EQ(quietReply, "207|echo:quiet");
     // The thread that served it is not used again: the next requests run at the usual priority.
     EXPECT_EQ(Ask(good.Fd(), "206|after"), "207|echo:after");
     const int usual = ::getpriority(PRIO_PROCESS, 0);
     const std::lock_guard<std::mutex> hold(seenLock);
     EXPECT_EQ(niceness["again"], usual);
-    EXPECT_EQ(niceness["slow"], std::min(usual + 10, 19));
+    EXPECT_EQ(niceness["slow"], 19);
+    EXPECT_EQ(niceness["quiet"], usual);
     EXPECT_EQ(niceness["next"], usual);
     EXPECT_EQ(niceness["after"], usual);
+}
+
+TEST_F(ServiceHostTest, ALongRequestLeavesItsKeptWorkerToTheShortOnes) {
+    wire::HostLimits limits = Limits();
+    limits.workers = 1;
+    limits.maxWorkers = 3;
+    std::atomic<bool> release{false};
+    const std::shared_ptr<void> released(nullptr, [&](void*) { release = true; });
+    Restart(limits, [&](const Message& request) -> std::optional<Message> {
+        while (request.argument == "long" && !release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return Echo(request);
+    });
+    net::Socket busy = nettest::Dial(m_port);
+    nettest::SendText(busy.Fd(), "206|long");
+    nettest::PumpUntil([] { return false; }, 50ms);
+    // The same address asks again while the long one runs on the one worker kept: past a tenth of a second
+    // the long one runs beside the kept worker, and the short one is served long before the long one ends.
+    net::Socket other = nettest::Dial(m_port);
+    EXPECT_EQ(Ask(other.Fd(), "206|short", 10000ms), "207|echo:short");
+    EXPECT_FALSE(net::WaitReadable(busy.Fd(), 0ms));
+    release = true;
+    EXPECT_EQ(Ask(busy.Fd(), "206|after"), "207|echo:long");
 }
 
 TEST_F(ServiceHostTest, RequestsThatTouchNoDatabaseWaitForNoWorker) {
@@ -634,6 +673,9 @@ TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsP
     wire::HostLimits limits = Limits();
     limits.maxUnsentBytes = kCap;
     limits.workers = 4;
+    // One worker past those kept, for a new client: no room for long requests past them, so the hogs keep
+    // the kept ones (these replies are built without asking the service for the memory, as the executor does).
+    limits.maxWorkers = 5;
     // The clients' replies take long to build until released.
     auto release = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<void> released(nullptr, [release](void*) { *release = true; });
