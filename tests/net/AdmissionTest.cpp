@@ -149,8 +149,7 @@ TEST(Admission, Workers) {
          "+1@a +2@a +3@a +4@b +5@b w1 w2 g1 g2 w3 g3 w4 w5", "1* 2 3 4* 5."},
         {"long requests take at most half the workers past the kept ones", Limits(1, 5),
          "+1@a +2@b +3@c +4@c w1 g1 w2 g2 w3 g3 w4", "1* 2* 3* 4."},
-        {"a gone long request holds a worker past the kept ones until it is done", Limits(1, 3),
-         "+1@a +2@b +3@b w2 w1 g1 -1 w3 d2", "2* 1* 3. 3*"},
+        {"a gone long request holds no kept worker either", Limits(2, 6), "+1@b +2@a +3@b w1 w2 g2 -2 w3", "1* 2* 3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decide(c.limits, c.script), c.decided) << c.name;
