@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace wire {
 
 void RequestControl::Cancel(const std::string& why) {
@@ -39,7 +42,9 @@ void RequestControl::ClearInterrupt() {
 
 namespace {
 
-// The niceness of a thread serving a long request: the least, it runs when the short ones leave it room.
+// The niceness of a thread serving a long request: it runs when the short ones leave it room (at the
+// least priority it would hardly run at all on a busy machine).
+constexpr int kLongRequestNice = 10;
 constexpr int kLeastPriority = 19;
 
 std::chrono::nanoseconds ClockNow(clockid_t clock) {
@@ -79,8 +84,13 @@ bool RequestControl::Finished() {
 void RequestControl::LowerPriority() {
     const std::lock_guard<std::mutex> hold(m_mutex);
     if (m_thread != 0 && !m_lowered) {
-        // Linux gives each thread a niceness of its own.
-        m_lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(m_thread), kLeastPriority) == 0;
+        // Linux gives each thread a niceness of its own; this one goes that much below the service's.
+        errno = 0;
+        const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(m_thread));
+        if (errno == 0) {
+            m_lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(m_thread),
+                                      std::min(now + kLongRequestNice, kLeastPriority)) == 0;
+        }
     }
 }
 

@@ -43,7 +43,7 @@ public:
     std::size_t UnsentNow() const { return m_unsent ? m_unsent->load() : 0; }
 
     // The thread that serves the request: while it does, a request that has taken much processor time may
-    // be given the least priority, so that the short requests of other clients keep the processors.
+    // be given a lower priority, so that the short requests of other clients keep the processors.
     // Finished tells whether that happened (the thread cannot take its priority back).
     void RunningOnThisThread();
     bool Finished();

@@ -23,13 +23,13 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
-// A request that computes runs at the least priority once it has taken kLongProcessorTime of the processors
+// A request that computes runs at a lower priority once it has taken kLongProcessorTime of the processors
 // and more than 1/kComputingShare of its time since it began (a short one takes well under a millisecond,
 // however long it waits for a processor on a busy machine; one that waits for the write turn or a
 // connection takes next to nothing). One served longer than kLongRequest leaves its kept worker to the
 // short ones where it may. How often that is looked at.
 constexpr std::chrono::milliseconds kLongProcessorTime{20};
-constexpr int kComputingShare = 10;
+constexpr int kComputingShare = 25;
 constexpr std::chrono::milliseconds kLongRequest{100};
 constexpr std::chrono::milliseconds kPriorityWatch{20};
 // While the pending budget is full, a connection holding up to this much is still read: a short request

@@ -420,7 +420,7 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
         while (request.argument == "slow" && !release) {
         }
         while (request.argument == "quiet" && !release) {
-            std::this_thread::sleep_for(5ms);
+            std::this_thread::sleep_for(50ms);
         }
         const std::lock_guard<std::mutex> hold(seenLock);
         niceness[request.argument] = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
@@ -465,7 +465,7 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     const int usual = ::getpriority(PRIO_PROCESS, 0);
     const std::lock_guard<std::mutex> hold(seenLock);
     EXPECT_EQ(niceness["again"], usual);
-    EXPECT_EQ(niceness["slow"], 19);
+    EXPECT_EQ(niceness["slow"], std::min(usual + 10, 19));
     EXPECT_EQ(niceness["quiet"], usual);
     EXPECT_EQ(niceness["next"], usual);
     EXPECT_EQ(niceness["after"], usual);
