@@ -9,20 +9,19 @@
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
 #include "forms/store/ArchiveStore.h"
-#include "platform/sys/HeldFolder.h"
-#include "platform/sys/PrivateFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/HeldFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ReplacementFile.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/sys/SpecialFolders.h"
 #include "resources/DataFileImage.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -50,10 +49,6 @@ constexpr const char* kDocumentTables[] = {"AD02", "AD03"};
 // The held folder of one private copy, and the copy in it.
 constexpr std::string_view kCopyPrefix = "copy-";
 constexpr const char* kCopyName = "data.db";
-// The earlier layout: a folder named by a GUID with its lock inside, found without its lock and left alone
-// this long, as its program may be making it now.
-constexpr const char* kEarlierLockName = "lock";
-constexpr auto kUnlockedFolderGrace = std::chrono::minutes(1);
 
 std::string DatabasePassword() {
     return crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
@@ -120,15 +115,6 @@ bool CopyPlainInto(const std::string& source, const std::string& copy, const std
     return copied;
 }
 
-bool OlderThan(const std::filesystem::path& path, std::chrono::seconds age) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        return false;
-    }
-    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
-    return std::chrono::system_clock::now() - modified > age;
-}
-
 } // namespace
 
 std::string PrivateCopyFolder() {
@@ -142,25 +128,6 @@ void RemoveStalePrivateCopies(const std::string& folder) {
         return;
     }
     sys::SweepHeldFolders(root, kCopyPrefix);
-    // Copies that programs of the earlier layout left.
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
-        if (!entry.is_directory(ec) || entry.is_symlink(ec) ||
-            entry.path().filename().string().rfind(kCopyPrefix, 0) == 0) {
-            continue;
-        }
-        const std::filesystem::path copy = entry.path();
-        const int lock = ::open((copy / kEarlierLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (lock >= 0) {
-            // Held: a running program reads or writes it now.
-            if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-                std::filesystem::remove_all(copy, ec);
-            }
-            ::close(lock);
-        } else if (errno == ENOENT && OlderThan(copy, kUnlockedFolderGrace)) {
-            std::filesystem::remove_all(copy, ec);
-        }
-    }
 }
 
 // --- private copies ---
@@ -204,12 +171,8 @@ bool ExtractResourceToFile(int id, const std::string& path) {
     if (image.empty()) {
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = sys::WriteAll(fd, image.data(), image.size());
-    return ::close(fd) == 0 && written;
+    // The plain copy lives only while it is filled and enciphered: it need not wait for the disk.
+    return sys::ReplaceFileBytes(path, std::string(image.begin(), image.end()), sys::Durability::NoWait);
 }
 
 bool ConnectDataFile(CAdoDatabase& db, const std::string& path) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
-#include "platform/sys/HeldFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/HeldFolder.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ inline constexpr const char* kDataTables[] = {"AD01", "AD02", "AD03"};
 
 // Writes the empty data file (the only image, number 166) to the path, replacing what is there; true
 // when every byte was written.
-bool ExtractResourceToFile(int id, const std::string& path);
+[[nodiscard]] bool ExtractResourceToFile(int id, const std::string& path);
 
 // The user's private folder (mode 0700) of data-file copies: "DataFiles" in $XDG_CACHE_HOME/VELM (or
 // ~/.cache/VELM), ending in "/"; not made here.
@@ -48,7 +48,7 @@ public:
 
     // Makes the copy's folder below root (made private when missing) and an empty file of mode 0600 for
     // it; false with the reason.
-    bool Make(const std::string& root, std::string& error);
+    [[nodiscard]] bool Make(const std::string& root, std::string& error);
     // The copy's file; empty before Make.
     const std::string& File() const { return m_strFile; }
     // Deletes the folder with all in it (the copy, a journal) and lets it go.
@@ -79,7 +79,7 @@ public:
     // the private copy cannot be made (no room on the disk, say); kNewerFile for a file with more
     // migrations or more columns than this program knows (checked before any upgrade); else the upgrade's
     // text. The copy is gone after a failure.
-    bool Open(const std::string& path, bool upgrade);
+    [[nodiscard]] bool Open(const std::string& path, bool upgrade);
     CAdoDatabase& Database() { return *m_db; }
     // Closes the file and deletes the copy.
     void Close();
@@ -107,13 +107,13 @@ public:
     DataFileWriter& operator=(const DataFileWriter&) = delete;
 
     // The empty data file as a private copy; false when it cannot be written (nothing remains).
-    bool Create();
+    [[nodiscard]] bool Create();
     // Opens the new file for its rows and brings it to the current tables; false with the error text.
-    bool Open(std::string& error);
+    [[nodiscard]] bool Open(std::string& error);
     CAdoDatabase& Database() { return m_db; }
     // Closes the file and writes it, wrapped in the whole-file cipher, beside the target, then renames it
     // over the target; false with the error text, the target untouched. The private copy is gone either way.
-    bool Commit(std::string& error);
+    [[nodiscard]] bool Commit(std::string& error);
     // Throws the new file away; the target stays as it was.
     void Discard();
     // Tests put in a writer of the enciphered file that fails or stops part-way.
@@ -132,6 +132,6 @@ private:
 };
 
 // Opens a data file's database under the fixed user and database password.
-bool ConnectDataFile(CAdoDatabase& db, const std::string& path);
+[[nodiscard]] bool ConnectDataFile(CAdoDatabase& db, const std::string& path);
 
 } // namespace admin

@@ -270,7 +270,8 @@ std::string ImportDataFile(CAdoDatabase& local, ImportMode mode, const std::stri
         error = CauseText(connection->GetLastError());
     }
     if (!error.empty() && connection->InTransaction()) {
-        connection->RollbackTrans();
+        // The failure above is the one told; a roll-back that fails as well still commits nothing.
+        (void)connection->RollbackTrans();
     }
     return error;
 }

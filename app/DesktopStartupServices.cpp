@@ -8,8 +8,9 @@
 #include "common/crypto/CFileEncryptor.h"
 #include "common/system/CFuncSystem.h"
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/sys/SingleInstance.h"
 #include "platform/ui/core/MessageBox.h"
@@ -37,7 +38,7 @@ DesktopStartupServices::DesktopStartupServices(std::vector<std::string> argument
 DesktopStartupServices::~DesktopStartupServices() {
     // The program's working files end with it; the folder of a program that was killed goes at the next
     // start.
-    sys::ReleaseInstanceFolder(CVELMApp::kAppTitle);
+    sys::ReleaseInstanceFolder(sys::kProgramFolderName);
 }
 
 void DesktopStartupServices::PrepareDesktop() {
@@ -63,7 +64,7 @@ sys::SettingsStore& DesktopStartupServices::Settings() {
 bool DesktopStartupServices::AcquireSingleInstance(CVELMApp& app) {
     // The lock and the socket lie in the user's named folder, beside the working folders of the running
     // programs, never in one: emptying a working folder cannot let a second instance in.
-    const std::string folder = CFuncSystem::GetTempFolder(CVELMApp::kAppTitle);
+    const std::string folder = CFuncSystem::GetTempFolder(sys::kProgramFolderName);
     if (!sys::MakePrivateFolder(folder)) {
         // No lock to share: the start goes on only as far as its working folder, which lies in the same
         // folder and cannot be made either, and ends there saying why.

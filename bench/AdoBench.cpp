@@ -3,6 +3,7 @@
 // against SQLite's incremental blob I/O. Prints the ratios (targets: at most 2x and 1.5x). Then, in a
 // fresh process of its own, the peak memory of opening a static recordset on 50 rows of 10 MB blobs and
 // reading one of them (target: under about three blobs, as the blobs stay in the file until asked for).
+#include "bench/BenchSetup.h"
 #include "platform/ado/Ado.h"
 
 #include <benchmark/benchmark.h>
@@ -40,14 +41,14 @@ struct Fixture {
         }
         dir = pattern;
         path = dir + "/bench.db";
-        ado::Connection::CreateDatabaseFile(path);
+        bench::Require(ado::Connection::CreateDatabaseFile(path));
         conn = ado::Connection::Create();
-        conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-        conn->Execute("create table t (id int, mc varchar(40), je double, rq date, bz varchar(100))");
-        conn->Execute("create table b (id int, sj image)");
-        conn->Execute("insert into t with recursive n(x) as (select 1 union all select x+1 from n where x<" +
-                      std::to_string(kRows) +
-                      ") select x, 'name ' || x, x * 1.5, '2013-09-13', 'remark of row ' || x from n");
+        bench::Require(conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path));
+        bench::Require(conn->Execute("create table t (id int, mc varchar(40), je double, rq date, bz varchar(100))"));
+        bench::Require(conn->Execute("create table b (id int, sj image)"));
+        bench::Require(conn->Execute(
+            "insert into t with recursive n(x) as (select 1 union all select x+1 from n where x<" +
+            std::to_string(kRows) + ") select x, 'name ' || x, x * 1.5, '2013-09-13', 'remark of row ' || x from n"));
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         blob.resize(kBlobSize);
         for (std::size_t i = 0; i < blob.size(); ++i) {
@@ -68,7 +69,7 @@ Fixture& F() {
 
 void OpenRecordset() {
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    rs->Open(kQuery, F().conn);
+    bench::Require(rs->Open(kQuery, F().conn));
     benchmark::DoNotOptimize(rs->GetRecordCount());
 }
 
@@ -100,17 +101,17 @@ void BareStepLoop() {
 }
 
 void BlobThroughRecordset() {
-    F().conn->Execute("delete from b");
+    bench::Require(F().conn->Execute("delete from b"));
     {
         ado::RecordsetPtr rs = ado::Recordset::Create();
-        rs->Open("select * from b where 1=0", F().conn);
-        rs->AddNew();
-        rs->PutCollect("id", 1);
+        bench::Require(rs->Open("select * from b where 1=0", F().conn));
+        bench::Require(rs->AddNew());
+        bench::Require(rs->PutCollect("id", 1));
         rs->GetField("sj").AppendChunk(ado::Variant(F().blob));
-        rs->Update();
+        bench::Require(rs->Update());
     }
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    rs->Open("select sj from b where id=1", F().conn);
+    bench::Require(rs->Open("select sj from b where id=1", F().conn));
     ado::Field f = rs->GetField("sj");
     const ado::Variant v = f.GetChunk(f.GetActualSize());
     benchmark::DoNotOptimize(v.AsBytes()[kBlobSize - 1]);
@@ -189,11 +190,11 @@ double PeakResidentBytes() {
 
 // A file of kBlobRows rows of one 10 MB blob each, written piece by piece.
 void MakeBlobFile(const std::string& path) {
-    ado::Connection::CreateDatabaseFile(path);
+    bench::Require(ado::Connection::CreateDatabaseFile(path));
     {
         ado::ConnectionPtr conn = ado::Connection::Create();
-        conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
-        conn->Execute("create table ad02 (wid varchar(40) primary key, wjm varchar(50), sj image)");
+        bench::Require(conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path));
+        bench::Require(conn->Execute("create table ad02 (wid varchar(40) primary key, wjm varchar(50), sj image)"));
     }
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -218,9 +219,9 @@ void MakeBlobFile(const std::string& path) {
 int MeasureBlobPeak(const std::string& path) {
     const double before = PeakResidentBytes();
     ado::ConnectionPtr conn = ado::Connection::Create();
-    conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    bench::Require(conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path));
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    rs->Open("select * from ad02 order by wid", conn);
+    bench::Require(rs->Open("select * from ad02 order by wid", conn));
     rs->MoveLast();
     ado::Field f = rs->GetField("sj");
     const ado::Variant blob = f.GetChunk(f.GetActualSize());

@@ -3,6 +3,7 @@
 // and the full-text search list against a bare substring scan, in the same run. Each side of the record store
 // opens a fresh copy of the staged database, locked exclusively as the program locks it, so that the ratio
 // printed is the same whether the benchmark loops ran before or not (target: at most 1.5 times).
+#include "bench/BenchSetup.h"
 #include "archive/search/SearchList.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
@@ -140,8 +141,8 @@ public:
     }
     // Takes the rows away again, so that every round trip finds the same file.
     void Clear() {
-        m_db.Execute(std::string("delete from ad03 where rid='") + kPerson + "'");
-        m_db.Execute(std::string("delete from ad02 where rid='") + kPerson + "'");
+        bench::Require(m_db.Execute(std::string("delete from ad03 where rid='") + kPerson + "'"));
+        bench::Require(m_db.Execute(std::string("delete from ad02 where rid='") + kPerson + "'"));
     }
 
 private:
@@ -316,7 +317,7 @@ void SeedSearchRows() {
 void BM_SearchList(benchmark::State& state) {
     SeedSearchRows();
     CAdoDatabase db;
-    db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", "");
+    bench::Require(db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", ""));
     std::vector<archive::SearchResult> results;
     for (auto _ : state) {
         archive::LoadResults(db, archive::ListMode::Search, "廉政", "", false, results);

@@ -10,6 +10,7 @@
 //   pages: under 1.5 times the record's bytes);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
+#include "bench/BenchSetup.h"
 #include "app/archive/ArchiveDialogs.h"
 #include "app/commands/MainWindowExtensions.h"
 #include "bench/BenchTiming.h"
@@ -150,7 +151,7 @@ void UseFolder(const std::filesystem::path& folder) {
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (g_folder / "config").c_str(), 1);
-    theApp.m_adoDatabase.Connect(kDbJet, (g_folder / "db.db").string(), "", "Admin", "");
+    bench::Require(theApp.m_adoDatabase.Connect(kDbJet, (g_folder / "db.db").string(), "", "Admin", ""));
     theApp.m_pDataAccess = &theApp.m_adoDatabase;
     theApp.m_strLoginUser = "admin";
     theApp.m_tagXTSZ.iJMXS = 7;
@@ -173,8 +174,9 @@ void PrepareDatabase() {
     const std::filesystem::path folder = ::mkdtemp(pattern);
     std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", folder / "db.db");
     UseFolder(folder);
-    theApp.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XB,DW,ZW,CSRQ,ZT,XL) values "
-                                 "('P1','张三','U1',1,'男','财政局','局长','1970-01-01','在职','本科')");
+    bench::Require(
+        theApp.m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XB,DW,ZW,CSRQ,ZT,XL) values "
+                                     "('P1','张三','U1',1,'男','财政局','局长','1970-01-01','在职','本科')"));
     const std::vector<forms::PictureBytes> pictures = PagePictures();
     g_scanned[0] = StoreScannedRecord("SCAN20", 20, pictures);
     g_scanned[1] = StoreScannedRecord("SCAN300", 300, pictures);
@@ -195,7 +197,7 @@ void PrepareDatabase() {
     view.ResetView();
     g_wid = c.m_strWID;
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    theApp.m_adoDatabase.OpenRecordset("select sj from ad02 where wid='" + g_wid + "'", rs);
+    bench::Require(theApp.m_adoDatabase.OpenRecordset("select sj from ad02 where wid='" + g_wid + "'", rs));
     const ado::Variant bytes = rs->GetCollect("sj");
     g_document.assign(bytes.AsBytes().begin(), bytes.AsBytes().end());
     rs->Close();

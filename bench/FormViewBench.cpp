@@ -4,6 +4,7 @@
 // - writing five stacked page images as one JPEG file through the image class, against bare
 //   libjpeg-turbo compressing the same picture with the same settings into a file (target: at most 1.2
 //   times as long).
+#include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
@@ -66,7 +67,7 @@ void PrepareDatabase() {
     std::string error;
     schema::CreateEmptyDatabase(file, "x", error);
     g_app = std::make_unique<CVELMApp>();
-    g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", "");
+    bench::Require(g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", ""));
     g_app->m_pDataAccess = &g_app->m_adoDatabase;
     g_app->m_bEditable = 0;
     forms::FormDocument::PageList pages;
@@ -80,12 +81,12 @@ void PrepareDatabase() {
         forms::FormDocument::Write(builder.Pages(), g_document, error);
     }
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs);
-    rs->AddNew();
+    bench::Require(g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs));
+    bench::Require(rs->AddNew());
     rs->GetField("sj").AppendChunk(ado::Variant(ado::Bytes(g_document.begin(), g_document.end())));
-    rs->PutCollect("wid", ado::Variant(std::string("W1")));
-    rs->PutCollect("rid", ado::Variant(std::string("P1")));
-    rs->Update();
+    bench::Require(rs->PutCollect("wid", ado::Variant(std::string("W1"))));
+    bench::Require(rs->PutCollect("rid", ado::Variant(std::string("P1"))));
+    bench::Require(rs->Update());
     rs->Close();
 }
 

@@ -1,6 +1,7 @@
 // An A4 page at 300 dpi through our JPEG reader and writer against bare libjpeg-turbo with the same
 // settings (in memory, and CHImg::SaveJpeg into a file against libjpeg's own file destination), and our
 // BMP and GIF readers against Qt's on the same files, in the same run; prints the ratios.
+#include "bench/BenchSetup.h"
 #include "common/image/CHImg.h"
 #include "common/image/DibPaint.h"
 #include "common/image/codecs/CHImgBmp.h"
@@ -67,7 +68,7 @@ const std::string& PageJpeg() {
 const std::string& PageGif() {
     static const std::string bytes = [] {
         CHImg img;
-        img.Create(kA4Width, kA4Height / 2, 8, nullptr);
+        bench::Require(img.Create(kA4Width, kA4Height / 2, 8, nullptr));
         auto* p = const_cast<std::uint8_t*>(img.GetDib().Lock());
         std::uint8_t* bits = FindDIBBits(p);
         for (int y = 0; y < kA4Height / 2; ++y) {

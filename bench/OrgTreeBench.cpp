@@ -2,6 +2,7 @@
 // filling a bare QTreeWidget with the same 10,200 items in the same run (target: at most 3 times), and
 // evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms), and the
 // window thread's time of a reload of 20,000 persons from the database (target: under 100 ms).
+#include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/TreePanelHost.h"
@@ -171,7 +172,7 @@ struct WarningFixture {
         std::string error;
         const std::string path = (folder / "TORVANData.db").string();
         schema::CreateEmptyDatabase(path, "x", error);
-        db.Connect(3, path, "", "Admin", "pemvobla");
+        bench::Require(db.Connect(3, path, "", "Admin", "pemvobla"));
         std::vector<std::string> rows;
         unsigned seed = 7;
         const int kinds[] = {0, 256, 512, 65536};
@@ -183,7 +184,7 @@ struct WarningFixture {
                            "','','P" + std::to_string(person) + "'," + std::to_string(level) + "," +
                            std::to_string(kinds[(seed >> 12) % 4]) + ",'谈话提醒',0)");
         }
-        db.ExecuteBatch(rows);
+        bench::Require(db.ExecuteBatch(rows));
         for (const OrgNode& node : Nodes()) {
             nodes.push_back(std::make_unique<OrgNode>(node));
             pointers.push_back(nodes.back().get());
@@ -235,14 +236,14 @@ struct ReloadFixture {
         std::filesystem::create_directories(folder);
         // VELM_BENCH_DB: a copy of an organisation's database (tools/bigdb) in place of the generated one.
         if (const char* given = std::getenv("VELM_BENCH_DB")) {
-            app.m_adoDatabase.Connect(3, given, "", "Admin", "pemvobla");
+            bench::Require(app.m_adoDatabase.Connect(3, given, "", "Admin", "pemvobla"));
             Show();
             return;
         }
         std::string error;
         const std::string path = (folder / "TORVANData.db").string();
         schema::CreateEmptyDatabase(path, "x", error);
-        app.m_adoDatabase.Connect(3, path, "", "Admin", "pemvobla");
+        bench::Require(app.m_adoDatabase.Connect(3, path, "", "Admin", "pemvobla"));
         std::vector<std::string> rows;
         for (int u = 0; u < kReloadUnits; ++u) {
             const std::string parent = u < 20 ? std::string() : "U" + std::to_string(u % 20);
@@ -256,7 +257,7 @@ struct ReloadFixture {
                            ",'男','在职','科员','1975.03','2012-05-01','某局','科员','11010119750301" +
                            std::to_string(1000 + p % 9000) + "')");
         }
-        app.m_adoDatabase.ExecuteBatch(rows);
+        bench::Require(app.m_adoDatabase.ExecuteBatch(rows));
         Show();
     }
     void Show() {

@@ -6,6 +6,7 @@
 // (target: at most 3 times, and the archive panel loaded once). The same import of 4,000 persons is timed
 // in the same run: its cost must grow with the rows (target: at most 4.5 times the time of 1,000). The
 // import without the panel is printed beside it.
+#include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/TreeImport.h"
@@ -95,7 +96,7 @@ int g_panelLoads = -1;
 double ImportThroughTreeMs(int persons) {
     Folder folder;
     CAdoDatabase db;
-    db.Connect(3, folder.Database(), "", "Admin", "pemvobla");
+    bench::Require(db.Connect(3, folder.Database(), "", "Admin", "pemvobla"));
     const office::Rows rows = SheetRows(persons);
     CVELMApp app;
     app.m_pDataAccess = &db;
@@ -130,7 +131,7 @@ double ImportThroughTreeMs(int persons) {
 double ImportMs() {
     Folder folder;
     CAdoDatabase db;
-    db.Connect(3, folder.Database(), "", "Admin", "pemvobla");
+    bench::Require(db.Connect(3, folder.Database(), "", "Admin", "pemvobla"));
     const office::Rows rows = SheetRows();
     persons::ListImportTarget target;
     persons::PersonImport import(db, target, 1, [](const std::string& s) { return std::optional<std::string>(s); });

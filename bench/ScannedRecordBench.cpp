@@ -396,7 +396,7 @@ int MeasureSendPeak(const std::string& folder) {
     {
         Owner owner;
         CDataChannel channel;
-        channel.Connect(&owner, "127.0.0.1", port);
+        channel.Connect(owner, "127.0.0.1", port);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!owner.connected && !owner.failed && std::chrono::steady_clock::now() < deadline) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

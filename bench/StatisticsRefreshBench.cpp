@@ -5,6 +5,7 @@
 // that counts is that of the work the two sides do not share (target: at most 1.5 times as long); the
 // ratio of the whole is printed beside it. Prints its ratio line whatever the arguments (a number as the
 // first argument sets the runs, best of them counts).
+#include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
@@ -50,7 +51,7 @@ void PrepareDatabase() {
     std::string error;
     schema::CreateEmptyDatabase(file, "x", error);
     g_app = std::make_unique<CVELMApp>();
-    g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", "");
+    bench::Require(g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", ""));
     g_app->m_pDataAccess = &g_app->m_adoDatabase;
     {
         CReportView builder(*g_app, nullptr);
@@ -77,18 +78,18 @@ void PrepareDatabase() {
     std::vector<std::string> none;
     for (int i = 0; i < kForms; ++i) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
-        g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs);
-        rs->AddNew();
+        bench::Require(g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs));
+        bench::Require(rs->AddNew());
         rs->GetField("sj").AppendChunk(ado::Variant(bytes));
-        rs->PutCollect("wid", ado::Variant("W" + std::to_string(i)));
-        rs->PutCollect("rid", ado::Variant(std::string("P1")));
-        rs->Update();
+        bench::Require(rs->PutCollect("wid", ado::Variant("W" + std::to_string(i))));
+        bench::Require(rs->PutCollect("rid", ado::Variant(std::string("P1"))));
+        bench::Require(rs->Update());
         rs->Close();
     }
     // The anchor reads the same records from a copy: the program holds its database exclusively.
     g_app->m_adoDatabase.Close();
     std::filesystem::copy_file(file, g_folder / "source.db");
-    g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", "");
+    bench::Require(g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", ""));
 }
 
 double RefreshMs() {

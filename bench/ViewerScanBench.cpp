@@ -8,6 +8,7 @@
 //   each page read into one buffer and compressed at the same quality and sampling into a file of the same
 //   folder (target: at most 1.2 times as long); and the same pages as the program takes them, a click each:
 //   opened, configured, one page scanned, cancelled and closed on both sides (the same target).
+#include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "archive/scan/ScanToJpeg.h"
 #include "common/image/JpegOptions.h"
@@ -58,7 +59,7 @@ double ViewerPageMs() {
     pdf::PdfViewer viewer;
     return Ms([&] {
         std::string error;
-        viewer.Load(g_pdf, {}, error);
+        bench::Require(viewer.Load(g_pdf, {}, error));
         benchmark::DoNotOptimize(viewer.RenderPage(0, 1.0));
     });
 }
@@ -250,7 +251,7 @@ std::string JpegShape(const std::string& path) {
 void BM_ViewerPage(benchmark::State& state) {
     pdf::PdfViewer viewer;
     std::string error;
-    viewer.Load(g_pdf, {}, error);
+    bench::Require(viewer.Load(g_pdf, {}, error));
     for (auto _ : state) {
         benchmark::DoNotOptimize(viewer.RenderPage(0, 1.0));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/crypto/CRc4.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>

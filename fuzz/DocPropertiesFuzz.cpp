@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     std::vector<std::string> values;
     office::GetDocumentProperties(path, values);
-    office::SetDocumentProperties(path, "备注", "TMP02000-0000-0000-0000-000XFDCCLQKB");
+    // Refusing damaged bytes is one of the answers under test: only a crash or a leak is a finding.
+    (void)office::SetDocumentProperties(path, "备注", "TMP02000-0000-0000-0000-000XFDCCLQKB");
     office::GetDocumentProperties(path, values);
     std::remove(path.c_str());
     return 0;

@@ -29,10 +29,10 @@
 #include "org/persons/TransferDocument.h"
 #include "platform/ado/Ado.h"
 #include "platform/office/XlsxWriter.h"
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/core/MessageBox.h"
-#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PayloadTrailer.h"
 #include "setup/pakra/PakraWriter.h"
 
 #include <unistd.h>
@@ -318,19 +318,21 @@ void Ciphers() {
 
 void RecordsetImage() {
     const fs::path db = g_work / "rs.db";
-    ado::Connection::CreateDatabaseFile(db.string());
     ado::ConnectionPtr conn = ado::Connection::Create();
-    if (!conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db.string() + ";")) {
+    if (!ado::Connection::CreateDatabaseFile(db.string()) ||
+        !conn->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + db.string() + ";") ||
+        !conn->Execute("create table T (ID varchar(40), MC varchar(50), XH int, JE double, RQ datetime, SJ image)") ||
+        !conn->Execute("insert into T values ('a1', '张三', 1, 2.5, #2013-09-13#, null)") ||
+        !conn->Execute("insert into T values ('a2', null, -7, 1e300, '2013-09-13 10:20:30', null)")) {
         ++g_failures;
         return;
     }
-    conn->Execute("create table T (ID varchar(40), MC varchar(50), XH int, JE double, RQ datetime, SJ image)");
-    conn->Execute("insert into T values ('a1', '张三', 1, 2.5, #2013-09-13#, null)");
-    conn->Execute("insert into T values ('a2', null, -7, 1e300, '2013-09-13 10:20:30', null)");
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (rs->Open("select * from T where ID='a2'", conn)) {
         rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes{'J', 'P', 'G', 0, 1, 2}));
-        rs->Update();
+        if (!rs->Update()) {
+            ++g_failures;
+        }
         rs->Close();
     }
     rs = ado::Recordset::Create();

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the installer's archive reader, as an archive and as a program file with a
 // payload trailer: nothing may crash, a refused entry must come with its message, and the sink may only
 // see paths the reader accepts.
-#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PayloadTrailer.h"
 #include "setup/pakra/ByteSource.h"
 #include "setup/pakra/EntryPath.h"
 #include "setup/pakra/MemorySink.h"

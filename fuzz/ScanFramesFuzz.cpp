@@ -1,7 +1,7 @@
 // The bytes the scanner's helper program sends, cut into reads wherever the input says: the reader never
 // reads past what it holds, tells the same frames however the bytes are cut, and every message decoder
 // takes any body without reading past it.
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -57,25 +57,25 @@ bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programF
     return true;
 }
 
-void StoreListenAddress(sys::SettingsStore& settings, const std::string& ip, int port) {
-    settings.WriteProfileString(kSettings, kServerIP, ip);
-    settings.WriteProfileInt(kSettings, kServerPort, port);
+bool StoreListenAddress(sys::SettingsStore& settings, const std::string& ip, int port) {
+    return settings.WriteProfileString(kSettings, kServerIP, ip) &&
+           settings.WriteProfileInt(kSettings, kServerPort, port);
 }
 
-bool StoreDatabaseSettings(sys::SettingsStore& settings, const ServiceConfig& config) {
+StoreOutcome StoreDatabaseSettings(sys::SettingsStore& settings, const ServiceConfig& config) {
     std::string stored;
     if (!config.strDBPassword.empty()) {
         const std::optional<std::string> cipher = Encrypt_TextEncrypt(config.strDBPassword, TextKey());
         if (!cipher || *cipher == config.strDBPassword) {
-            return false;
+            return StoreOutcome::NotEnciphered;
         }
         stored = *cipher;
     }
-    settings.WriteProfileString(kSettings, kServerName, config.strServerName);
-    settings.WriteProfileString(kSettings, kDBName, config.strDBName);
-    settings.WriteProfileString(kSettings, kDBUserName, config.strDBUserName);
-    settings.WriteProfileString(kSettings, kDBPassword, stored);
-    return true;
+    const bool written = settings.WriteProfileString(kSettings, kServerName, config.strServerName) &&
+                         settings.WriteProfileString(kSettings, kDBName, config.strDBName) &&
+                         settings.WriteProfileString(kSettings, kDBUserName, config.strDBUserName) &&
+                         settings.WriteProfileString(kSettings, kDBPassword, stored);
+    return written ? StoreOutcome::Stored : StoreOutcome::NotWritten;
 }
 
 } // namespace service

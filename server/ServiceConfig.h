@@ -58,10 +58,12 @@ struct ServiceConfig {
 bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programFolder, ServiceConfig& config,
                        std::string& error);
 
-// The listening address and port of a start.
-void StoreListenAddress(sys::SettingsStore& settings, const std::string& ip, int port);
+// The listening address and port of a start; false when the settings file cannot be written.
+[[nodiscard]] bool StoreListenAddress(sys::SettingsStore& settings, const std::string& ip, int port);
 
-// The SQL Server settings; false, storing nothing, when the password cannot be enciphered.
-bool StoreDatabaseSettings(sys::SettingsStore& settings, const ServiceConfig& config);
+enum class StoreOutcome { Stored, NotEnciphered, NotWritten };
+// The SQL Server settings. NotEnciphered stores nothing; NotWritten: the settings file refused them, and
+// the next start cannot rely on any of them.
+[[nodiscard]] StoreOutcome StoreDatabaseSettings(sys::SettingsStore& settings, const ServiceConfig& config);
 
 } // namespace service

@@ -456,7 +456,8 @@ void CInstaller::ImportTemplates() {
             return;
         }
         if (connection->InTransaction()) {
-            connection->RollbackTrans();
+            // The templates are stored one by one below instead; a roll-back that fails still commits nothing.
+            (void)connection->RollbackTrans();
         }
     }
     for (const Template& t : known) {

@@ -1,6 +1,6 @@
 #include "setup/CSetupPayload.h"
 
-#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PayloadTrailer.h"
 #include "setup/pakra/FolderSink.h"
 
 #include <charconv>

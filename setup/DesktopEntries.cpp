@@ -2,7 +2,7 @@
 
 #include "common/system/CFuncSystem.h"
 #include "platform/sys/DesktopShortcut.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/sys/Processes.h"
 #include "setup/MimeAppsList.h"
 

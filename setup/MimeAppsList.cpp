@@ -1,6 +1,6 @@
 #include "setup/MimeAppsList.h"
 
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <filesystem>
 #include <sstream>

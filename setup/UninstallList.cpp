@@ -1,6 +1,6 @@
 #include "setup/UninstallList.h"
 
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <algorithm>
 #include <sstream>

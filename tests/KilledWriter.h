@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sys/PendingOutput.h"
+#include "platform/sys/files/PendingOutput.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -2,12 +2,12 @@
 
 #include "common/file/CFuncFile.h"
 #include "net/update/UpdateImage.h"
-#include "platform/sys/FileBytes.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/FileBytes.h"
+#include "platform/sys/files/ReplacementFile.h"
+#include "platform/sys/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +18,6 @@
 #include <sstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace updater {
 namespace {
@@ -93,22 +91,21 @@ bool KeepPrevious(const std::string& target, const std::string& previous) {
 
 // Starts the program; 0 when it cannot be started or dies of a signal (or cannot run its file) at once.
 int StartAndWatch(const std::string& program, std::chrono::milliseconds watch) {
-    pid_t pid = 0;
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+    sys::ChildProcess child;
+    sys::ChildOptions options;
+    // The program goes on after the updater: no group of the updater's making.
+    options.ownGroup = false;
+    if (!child.Start({program}, options)) {
         return 0;
     }
-    const auto deadline = std::chrono::steady_clock::now() + watch;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            const bool failed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) >= 126);
-            return failed ? 0 : static_cast<int>(pid);
-        }
-        std::this_thread::sleep_for(kPoll);
+    const int pid = child.Pid();
+    if (child.WaitFor(watch)) {
+        const int status = child.WaitStatus();
+        const bool failed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) >= 126);
+        return failed ? 0 : pid;
     }
-    return static_cast<int>(pid);
+    child.Release();
+    return pid;
 }
 
 Outcome Fail(Result result, std::string message) {

@@ -7,6 +7,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
+#include "org/search/PickerLists.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/core/MessageBox.h"
@@ -77,7 +78,7 @@ QTreeWidget* CDlgImportReport::MakeTree(int id, int placeId) {
 bool CDlgImportReport::OnInitDialog() {
     CSkinDialog::OnInitDialog();
     SubclassDlgItem(IDC_SEARCH, &m_search);
-    m_search.LoadItems("select id,mc from ad01 where lx=0", "id,0,0;单位,100,0", 1, 0);
+    m_search.LoadItems(search::kUnits.statement, search::kUnits.columns, 1, 0);
     m_search.SetDropSize(200, 220);
     SubclassDlgItem(IDC_RUN, &m_btnRun);
     SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
@@ -133,10 +134,8 @@ void CDlgImportReport::LoadLocalUnits() {
         LongWork work(kReadingUnits);
         work.ShowAfter(kUnitsWindowDelay);
         units = work.OnDatabase(*db, [&icons](ui::WorkMonitor&, CDataAccess& lent) {
-            return MakeItems(
-                OrgNodeLoader::LoadOutline(lent, "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC")
-                    .value_or(std::vector<std::unique_ptr<OrgNode>>{}),
-                icons);
+            return MakeItems(OrgNodeLoader::LoadUnitOutline(lent).value_or(std::vector<std::unique_ptr<OrgNode>>{}),
+                             icons);
         });
     }
     m_arrLocalUnits = admin::FillNodeTree(*m_pUnitTree, std::move(units));

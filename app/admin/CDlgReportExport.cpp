@@ -7,6 +7,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
+#include "org/search/PickerLists.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/ControlId.h"
 #include "platform/ui/core/MessageBox.h"
@@ -48,7 +49,7 @@ bool CDlgReportExport::OnInitDialog() {
     SubclassDlgItem(IDC_CHECK_ALL, &m_btnCheckAll);
     SubclassDlgItem(IDC_CLEAR_ALL, &m_btnClearAll);
     SubclassDlgItem(IDC_SEARCH, &m_search);
-    m_search.LoadItems("select id,mc,dabh from ad01", "id,0,0;姓名/单位,60,0;档案编号,40,0", 1, 0);
+    m_search.LoadItems(search::kUnitsAndPersons.statement, search::kUnitsAndPersons.columns, 1, 0);
     m_search.SetDropSize(200, 220);
     SubclassDlgItem(IDC_RUN, &m_btnRun);
     SubclassDlgItem(ui::IDCANCEL, &m_btnCancel);
@@ -99,8 +100,7 @@ void CDlgReportExport::LoadTree() {
         work.ShowAfter(kReadingTreeWindowDelay);
         items = work.OnDatabase(*m_app.m_pDataAccess, [&icons](ui::WorkMonitor&, CDataAccess& db) {
             return admin::MakeNodeItems(
-                OrgNodeLoader::LoadOutline(db, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", true)
-                    .value_or(std::vector<std::unique_ptr<OrgNode>>{}),
+                OrgNodeLoader::LoadRankedOutline(db).value_or(std::vector<std::unique_ptr<OrgNode>>{}),
                 [&icons](OrgNode& node) {
                     QTreeWidgetItem* item = CCheckTreeCtrl::NewItem(node.MC, &node);
                     item->setIcon(0, icons.Of(node));

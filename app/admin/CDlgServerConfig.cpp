@@ -5,28 +5,10 @@
 #include "app/shell/ServiceAddress.h"
 #include "app/shell/SettingNames.h"
 #include "net/client/CDlgSocketClient.h"
+#include "platform/net/Addresses.h"
 
 #include <QLabel>
 #include <QWidget>
-
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-constexpr int kMaxPort = 65535;
-
-// The port of the text: a whole number from 1 to 65535, or 0 for anything else.
-int PortOf(const std::string& text) {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        return 0;
-    }
-    const int port = std::stoi(text);
-    return port <= kMaxPort ? port : 0;
-}
-
-} // namespace
 
 std::string CDlgServerConfig::ConnectFailureNote(CVELMApp& app) {
     if (app.m_bSocketMode == 0 || app.m_pSocketClient == nullptr || app.m_strSocketIP.empty() ||
@@ -77,7 +59,7 @@ bool CDlgServerConfig::OnInitDialog() {
 
 void CDlgServerConfig::OnOK() {
     const std::string ip = GetDlgItemText(IDC_SERVICE_IP);
-    const int port = PortOf(GetDlgItemText(IDC_SERVICE_PORT));
+    const int port = net::ParsePort(GetDlgItemText(IDC_SERVICE_PORT)).value_or(0);
     // A value that cannot be used is refused here, so that what is stored is always an address.
     if (!shell::IsHostShape(ip)) {
         ui::MessageBox(kBadAddress, "提示", ui::MB_ICONWARNING);

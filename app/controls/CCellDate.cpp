@@ -1,6 +1,6 @@
 #include "app/controls/CCellDate.h"
 
-#include "common/text/DateText.h"
+#include "platform/text/DateText.h"
 
 CCellDate::CCellDate(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) {
     setCalendarPopup(true);
@@ -10,7 +10,7 @@ CCellDate::CCellDate(QWidget* parent) : QDateEdit(QDate::currentDate(), parent) 
 CCellDate::~CCellDate() = default;
 
 bool CCellDate::SetText(const std::string& text) {
-    if (const auto parts = ParseDateTimeText(text)) {
+    if (const auto parts = text::ParseDateTimeText(text)) {
         setDate(QDate(parts->year, parts->month, parts->day));
     }
     return true;

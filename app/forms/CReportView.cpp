@@ -7,7 +7,6 @@
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
-#include "app/work/LongWork.h"
 #include "forms/model/PagePictures.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/view/ViewGeometry.h"
@@ -20,12 +19,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTimer>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <thread>
 
 using forms::CObjLayerCellItem;
@@ -39,11 +39,13 @@ constexpr int kPanCursor = 254;
 constexpr unsigned kMkLeftButton = 0x1;
 constexpr unsigned kMkShift = 0x4;
 constexpr unsigned kMkControl = 0x8;
-// Pictures of the pages in view come at once; the wait window shows only when they take long.
-constexpr const char* kPreparingPictures = "正在打开文件，请耐心等待...";
-constexpr std::chrono::milliseconds kPicturesWindowDelay{300};
-// Pictures decoded at once: a page's picture takes a core for some milliseconds.
-constexpr std::size_t kPictureMakers = 4;
+
+// The views alive now: a view keeps the one it replaced as the program's current view, and only a live one
+// may be handed the place back.
+std::vector<CReportView*>& LiveViews() {
+    static std::vector<CReportView*> views;
+    return views;
+}
 
 unsigned MouseFlags(const QMouseEvent& event) {
     unsigned flags = kMkLeftButton;
@@ -94,16 +96,25 @@ CReportView::CReportView(CVELMApp& app, QWidget* parent)
         return 0;
     });
     UpdateScrollBars();
+    LiveViews().push_back(this);
 }
 
 CReportView::~CReportView() {
     m_bLoadingEditor = true;
     m_timers.KillAll();
+    // An off-screen view (a direct save, a batch refresh) gives the place back to the view it replaced.
+    auto& live = LiveViews();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (CReportView* view : live) {
+        if (view->m_pReplacedView == this) {
+            view->m_pReplacedView = m_pReplacedView;
+        }
+    }
     if (m_app.m_pReportView == this) {
-        m_app.m_pReportView = nullptr;
+        m_app.m_pReportView = m_pReplacedView;
     }
     if (&forms::ActiveView() == this) {
-        forms::SetActiveView(nullptr);
+        forms::SetActiveView(m_pReplacedView);
     }
     m_pCurrentCell = nullptr;
     delete m_pOneLineEditor;
@@ -119,6 +130,9 @@ void CReportView::OnInitialUpdate() {
 }
 
 void CReportView::MakeActive() {
+    if (m_app.m_pReportView != this) {
+        m_pReplacedView = m_app.m_pReportView;
+    }
     forms::SetActiveView(this);
     m_app.m_pReportView = this;
 }
@@ -347,19 +361,25 @@ void CReportView::PictureWanted() {
     }
     m_bPicturesWanted = true;
     // Not inside the paint: reading a picture may wait for the database.
-    QTimer::singleShot(0, this, [this] {
-        m_bPicturesWanted = false;
-        PreparePictures();
-    });
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bPicturesWanted = false;
+            PreparePictures();
+        },
+        Qt::QueuedConnection);
 }
 
 void CReportView::PreparePictures() {
-    if (m_bPrinting || m_bExporting || m_bPreparingPictures || m_pages.empty()) {
+    if (m_bPrinting || m_bExporting || m_pages.empty()) {
         return;
     }
-    m_bPreparingPictures = true;
-    // The pages in view first, painted as soon as they have their pictures; then the one above and the one
-    // below them, so that a step of scrolling finds its page ready.
+    if (m_nPicturesList != m_nPageListsDropped) {
+        m_picturesComing.clear();
+        m_nPicturesList = m_nPageListsDropped;
+    }
+    // The pages in view first; then the one above and the one below them, so that a step of scrolling finds
+    // its page ready. What was asked for before and not read yet gives way to what is in view now.
     const Rect inView = ClientToDoc(GetClientRect());
     std::size_t first = m_pages.size();
     std::size_t last = 0;
@@ -369,101 +389,109 @@ void CReportView::PreparePictures() {
             last = i;
         }
     }
-    std::vector<std::size_t> shown;
-    std::vector<std::size_t> beside;
+    if (first == m_pages.size() && inView.IsRectEmpty()) {
+        // A window not laid out yet shows the page at the top of its scrolling first.
+        first = 0;
+        while (first + 1 < m_pages.size() && m_pages[first]->m_rect.bottom <= inView.top) {
+            ++first;
+        }
+        last = first;
+    }
+    m_picturesToRead.clear();
     if (first < m_pages.size()) {
         for (std::size_t i = first; i <= last; ++i) {
-            shown.push_back(i);
+            m_picturesToRead.push_back(i);
         }
         if (first > 0) {
-            beside.push_back(first - 1);
+            m_picturesToRead.push_back(first - 1);
         }
         if (last + 1 < m_pages.size()) {
-            beside.push_back(last + 1);
+            m_picturesToRead.push_back(last + 1);
         }
     }
     forms::NumberPages(m_pages);
     forms::PagePictures::NewRound();
-    const unsigned pageList = m_nPageListsDropped;
-    for (const std::vector<std::size_t>* pages : {&shown, &beside}) {
-        if (pageList == m_nPageListsDropped && PreparePicturesOf(*pages) && pages == &shown) {
-            update();
-            // The pages in view are painted before the ones beside them are made.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
-        }
-    }
-    m_bPreparingPictures = false;
+    ReadNextPicture();
 }
 
-bool CReportView::PreparePicturesOf(const std::vector<std::size_t>& indices) {
-    struct Job {
-        forms::CObjPageItem* page;
-        forms::PictureBytes bytes;
-        Rect target;
-        QImage picture;
-        std::string reason;
-    };
-    std::vector<Job> jobs;
-    for (std::size_t i : indices) {
-        forms::CObjPageItem& page = *m_pages[i];
+bool CReportView::PicturesComing() const {
+    return m_nPicturesList == m_nPageListsDropped && (!m_picturesToRead.empty() || !m_picturesComing.empty());
+}
+
+void CReportView::ReadNextPicture() {
+    // A read that waits for the network lets events in, this call among them: the read under way goes on.
+    if (m_bReadingPicture) {
+        return;
+    }
+    m_bPictureReadPosted = false;
+    // A page's picture is read through the program's connection, here, one page a turn; the makers decode it.
+    while (!m_picturesToRead.empty()) {
+        if (m_nPicturesList != m_nPageListsDropped || m_bPrinting || m_bExporting) {
+            m_picturesToRead.clear();
+            return;
+        }
+        const std::size_t index = m_picturesToRead.front();
+        m_picturesToRead.pop_front();
+        if (index >= m_pages.size()) {
+            continue;
+        }
+        forms::CObjPageItem& page = *m_pages[index];
         const Rect target = page.PictureRect();
-        if (page.WantsScreenPicture(target.Width(), target.Height())) {
-            jobs.push_back({&page, nullptr, target, {}, {}});
+        if (!page.WantsScreenPicture(target.Width(), target.Height()) || m_picturesComing.count(&page) > 0) {
+            continue;
         }
-    }
-    if (jobs.empty()) {
-        return false;
-    }
-    const unsigned pageList = m_nPageListsDropped;
-    // The pictures are read through the program's connection, a page a slice, and decoded and scaled on
-    // workers, a few pages at once.
-    LongWork work(kPreparingPictures);
-    work.ShowAfter(kPicturesWindowDelay);
-    work.InSlices([&](ui::WorkMonitor& monitor) {
-        for (Job& job : jobs) {
-            if (pageList != m_nPageListsDropped) {
-                return;
-            }
-            job.bytes = job.page->ReadPictureBytes();
-            job.reason = job.page->m_strImageError;
-            monitor.Tick();
+        m_bReadingPicture = true;
+        forms::PictureBytes bytes = page.ReadPictureBytes();
+        m_bReadingPicture = false;
+        if (m_nPicturesList != m_nPageListsDropped) {
+            m_picturesToRead.clear();
+            return; // the pages went while it was read
         }
-        LongWork(kPreparingPictures).OnWorker([&jobs](ui::WorkMonitor&) {
-            std::atomic<std::size_t> next{0};
-            auto make = [&jobs, &next] {
-                for (std::size_t k = next++; k < jobs.size(); k = next++) {
-                    Job& job = jobs[k];
-                    if (job.bytes) {
-                        const QImage decoded =
-                            forms::DecodePagePicture(job.bytes->data(), job.bytes->size(), job.reason);
-                        job.picture = forms::ScaleScreenPicture(decoded, job.target.Width(), job.target.Height());
-                    }
-                }
-            };
-            std::vector<std::thread> helpers;
-            const std::size_t makers =
-                std::min<std::size_t>({jobs.size(), kPictureMakers, std::max(1u, std::thread::hardware_concurrency())});
-            for (std::size_t k = 1; k < makers; ++k) {
-                helpers.emplace_back(make);
-            }
-            make();
-            for (std::thread& helper : helpers) {
-                helper.join();
-            }
-        });
-    });
-    // Pages let go while the pictures were made take nothing.
+        if (!bytes) {
+            page.PictureFailed(page.m_strImageError);
+            InvalidateDocRect(page.m_rect);
+            break;
+        }
+        m_picturesComing.insert(&page);
+        const unsigned pageList = m_nPicturesList;
+        const int width = target.Width();
+        const int height = target.Height();
+        forms::MakeScreenPicture(std::move(bytes), width, height,
+                                 [view = QPointer<CReportView>(this), made = &page, pageList, width,
+                                  height](QImage picture, std::string reason) {
+                                     if (view) {
+                                         view->PictureMade(made, pageList, width, height, std::move(picture),
+                                                           std::move(reason));
+                                     }
+                                 });
+        break;
+    }
+    if (!m_picturesToRead.empty() && !m_bPictureReadPosted) {
+        m_bPictureReadPosted = true;
+        QMetaObject::invokeMethod(
+            this, [this] { ReadNextPicture(); }, Qt::QueuedConnection);
+    }
+}
+
+void CReportView::PictureMade(const forms::CObjPageItem* made, unsigned pageList, int width, int height, QImage picture,
+                              std::string reason) {
     if (pageList != m_nPageListsDropped) {
-        return false;
+        return; // made for pages let go meanwhile
     }
-    for (Job& job : jobs) {
-        if (job.picture.isNull()) {
-            job.page->PictureFailed(job.reason);
-        } else {
-            job.page->TakeScreenPicture(std::move(job.picture));
-        }
+    m_picturesComing.erase(made);
+    const auto found = std::find_if(m_pages.begin(), m_pages.end(), [made](const auto& p) { return p.get() == made; });
+    if (found == m_pages.end()) {
+        return;
     }
-    return true;
+    forms::CObjPageItem& page = **found;
+    if (picture.isNull()) {
+        page.PictureFailed(reason);
+    } else if (page.WantsScreenPicture(width, height) && page.PictureRect().Width() == width &&
+               page.PictureRect().Height() == height) {
+        page.TakeScreenPicture(std::move(picture));
+    }
+    // Painted with its picture; a page whose size changed meanwhile asks for the new one in that paint.
+    InvalidateDocRect(page.m_rect);
 }
 
 // --- mouse ---

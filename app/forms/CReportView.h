@@ -8,12 +8,15 @@
 #include "platform/gdi/Font.h"
 #include "platform/ui/Timers.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -96,10 +99,13 @@ public:
     bool KillTimer(int id) { return m_timers.Kill(id); }
     void OnTimer(int id);
 
-    // Reads the pictures of the picture pages in view and of the pages beside them that hold none at their
-    // size, decodes and scales them on a worker, and paints them. A page whose picture is missed by a
-    // paint asks for this once the paint is over.
+    // Reads the pictures of the picture pages in view, then of the pages beside them, that hold none at their
+    // size: one page a turn of the event loop, each decoded and scaled on the picture makers and painted as it
+    // comes, so that the clerk's scrolling and closing act meanwhile. A page whose picture is missed by a paint
+    // asks for this once the paint is over; opening a record asks for it before its window shows.
     void PreparePictures();
+    // Whether pictures asked for are still being read or made.
+    bool PicturesComing() const;
 
     // --- editing and navigation ---
     void CreateCellEditors();
@@ -239,13 +245,17 @@ private:
     bool ReadPages(const std::string& bytes, ui::WorkMonitor* monitor = nullptr);
     bool OpenInViewer(const std::string& path);
     bool FailOpen(const std::string& message);
-    // The pictures of the pages of the indices that want one; true when any was made.
-    bool PreparePicturesOf(const std::vector<std::size_t>& indices);
+    // Reads the next picture asked for and hands it to the makers; the rest follow in later turns.
+    void ReadNextPicture();
+    // A picture made for a page at a size, or why it could not be.
+    void PictureMade(const forms::CObjPageItem* made, unsigned pageList, int width, int height, QImage picture,
+                     std::string reason);
     // StoreArchiveRecord for a document given as a file or as the bytes it was written to.
     bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor);
-    std::string WriteTempFile(const std::string& bytes, const char* extension);
 
     CVELMApp& m_app;
+    // The program's current view before this one was made current; it is current again when this one goes.
+    CReportView* m_pReplacedView = nullptr;
     ReportViewOwner* m_pOwner = nullptr;
     int m_nNavRequest = kMoveRight;
     CCellEdit* m_pOneLineEditor = nullptr;
@@ -290,10 +300,15 @@ private:
     std::string m_strText;
     // Set while a record is stored: the store runs in slices, and nothing starts a second one inside it.
     bool m_bStoring = false;
-    // Pictures asked for by a paint, and being prepared; the count of page lists let go, so that work on
-    // pages that went meanwhile is dropped.
+    // Pictures asked for by a paint; the pages whose pictures are still to be read, and those being made, for
+    // the page list they were asked for in; the count of page lists let go, so that work on pages that went
+    // meanwhile is dropped.
     bool m_bPicturesWanted = false;
-    bool m_bPreparingPictures = false;
+    bool m_bReadingPicture = false;
+    bool m_bPictureReadPosted = false;
+    std::deque<std::size_t> m_picturesToRead;
+    std::unordered_set<const forms::CObjPageItem*> m_picturesComing;
+    unsigned m_nPicturesList = 0;
     unsigned m_nPageListsDropped = 0;
     std::string m_strError;
 };

@@ -20,7 +20,6 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -140,6 +139,8 @@ bool CReportView::OpenArchive(bool isNew) {
     RecalcLayout();
     CreateCellEditors();
     update();
+    // The pictures of the pages that show first are read and made while the window is built and shown.
+    PreparePictures();
     m_app.m_bArchiveModified = 0;
     return true;
 }
@@ -289,7 +290,7 @@ bool CReportView::FetchStoredRecord(std::string& path) {
         m_strDocumentBytes = std::move(bytes);
         return true;
     }
-    path = WriteTempFile(bytes, ExtensionOf(context.m_nKind));
+    path = forms::WriteWorkingFile(bytes, ExtensionOf(context.m_nKind));
     if (path.empty()) {
         m_strError = "文件写入失败";
         return false;
@@ -318,19 +319,6 @@ bool CReportView::OpenInViewer(const std::string& path) {
         return m_pOwner->InvokeViewer("OpenFile", {path});
     }
     return m_pOwner->InvokeViewer("Open", {path, "true"});
-}
-
-std::string CReportView::WriteTempFile(const std::string& bytes, const char* extension) {
-    const std::string path = forms::NewWorkingFilePath(extension);
-    if (path.empty()) {
-        return {};
-    }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !file.flush()) {
-        std::remove(path.c_str());
-        return {};
-    }
-    return path;
 }
 
 bool CReportView::BuildScannedPages() {

@@ -9,6 +9,7 @@
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "common/draw/CFuncImage.h"
+#include "org/search/PickerLists.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/core/MessageBox.h"
@@ -74,7 +75,8 @@ bool CDlgHome::OnInitDialog() {
     }
     SubclassDlgItem(IDC_HOME_PICKER, &m_editPicker);
     m_editPicker.setFrame(false);
-    m_editPicker.LoadItems("select id,mc,dabh,dw from ad01", "id,0,0;姓名/单位,35,0;档案编号,15,0;单位,50,0", 1, 0);
+    m_editPicker.LoadItems(search::kUnitsAndPersonsWithWorkplace.statement,
+                           search::kUnitsAndPersonsWithWorkplace.columns, 1, 0);
     m_editPicker.SetDropSize(400, 220);
     if (auto* keyword = GetDlgItemAs<QLineEdit>(IDC_HOME_KEYWORD)) {
         keyword->setFrame(false);
@@ -297,7 +299,8 @@ void CDlgHome::ClickAt(gdi::Point p) {
         }
         const HomeWarningLevel& w = kHomeWarningLevels[i];
         SavedField(w.level) = CurrentCount(w.level);
-        m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));
+        // Seen for this run; when it cannot be kept, the next start shows these warnings as new again.
+        (void)m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));
         update();
         MainWindowExt().runRunWarning(w.level);
     }

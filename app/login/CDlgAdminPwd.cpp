@@ -1,5 +1,6 @@
 #include "app/login/CDlgAdminPwd.h"
 
+#include "admin/UserLogin.h"
 #include "app/login/LoginCheck.h"
 #include "app/login/LoginTemplates.h"
 #include "app/shell/CVELMApp.h"
@@ -11,5 +12,5 @@ CDlgAdminPwd::CDlgAdminPwd(QWidget* parent, CVELMApp& app)
 CDlgAdminPwd::~CDlgAdminPwd() = default;
 
 bool CDlgAdminPwd::IsRightPassword(const std::string& typed) {
-    return m_app.m_pDataAccess != nullptr && login::IsAdminPassword(*m_app.m_pDataAccess, typed);
+    return m_app.m_pDataAccess != nullptr && admin::IsAdminPassword(*m_app.m_pDataAccess, typed);
 }

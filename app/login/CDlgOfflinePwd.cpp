@@ -1,5 +1,6 @@
 #include "app/login/CDlgOfflinePwd.h"
 
+#include "admin/UserLogin.h"
 #include "app/login/LoginCheck.h"
 #include "app/login/LoginTemplates.h"
 #include "app/login/PasswordDialogs.h"
@@ -15,7 +16,7 @@ CDlgOfflinePwd::~CDlgOfflinePwd() = default;
 
 bool CDlgOfflinePwd::IsRightPassword(const std::string& typed) {
     // The offline file itself is asked, whatever the active database interface is.
-    return login::IsOfflineFilePassword(m_app.m_adoDatabase, typed);
+    return admin::IsOfflineFilePassword(m_app.m_adoDatabase, typed);
 }
 
 bool CDlgOfflinePwd::PreTranslateMessage(QKeyEvent* event) {

@@ -136,15 +136,19 @@ void CDlgBatchAddPerson::OnOK() {
     if (m_app.m_pDataAccess == nullptr) {
         return;
     }
+    office::Rows rows;
+    // A sheet whose cells cannot be taken (none, or more than a block may hold) is not imported as empty.
+    if (!m_excel.ReadCells(persons::kImportSheetName, rows)) {
+        ui::MessageBox(kUnreadable, "提示", ui::MB_ICONERROR);
+        return;
+    }
     EnableDlgItem(ui::IDOK, false);
     EnableDlgItem(ui::IDCANCEL, false);
-    office::Rows rows;
-    m_excel.ReadCells(persons::kImportSheetName, rows);
     // The titles stand in row 1 from column 1 on, so the rows read are the sheet's rows by their place.
     const office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName);
     const office::CellFlaws flaws = sheet != nullptr ? sheet->Flaws() : office::CellFlaws();
-    // The rows go through the program's own connection and into the tree, so the import runs on the UI
-    // thread in slices, with the progress window kept alive between rows.
+    // The progress window follows the rows as they are stored (on a worker) and stays while their nodes are
+    // placed in the tree (on the window thread, node by node).
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
     const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
         return ImportIntoTree(
@@ -175,7 +179,8 @@ void CDlgBatchAddPerson::OnOK() {
     if (kept != nullptr) {
         kept->Clear();
     }
-    m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
+    // The rows start with the titles, so only a sheet that is gone refuses them, and then nothing is shown.
+    (void)m_excel.WriteRange(persons::kImportSheetName, 1, 1, retry);
     if (kept != nullptr) {
         for (const auto& [cell, flaw] : outcome.RetryFlaws()) {
             kept->SetFlaw(cell.first, cell.second, flaw);

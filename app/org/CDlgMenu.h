@@ -108,6 +108,7 @@ public:
     // The wait window of a tree that takes long to read.
     static constexpr const char* kLoading = "正在读取单位和人员，请稍候...";
     static constexpr std::chrono::milliseconds kLoadingWindowDelay{300};
+    static constexpr const char* kEvaluatingWarnings = "正在检查预警，请稍候...";
 
 protected:
     bool OnInitDialog() override;

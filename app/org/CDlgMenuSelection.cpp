@@ -8,7 +8,7 @@
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
-#include "common/db/SqlText.h"
+#include "org/persons/PersonStore.h"
 #include "platform/sys/Clipboard.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -437,16 +437,14 @@ std::string CDlgMenu::TransferIn(const std::string& id) {
     RedrawTaskLinks();
     m_tree->scrollToItem(moved);
 
-    const std::string sql =
-        FillSqlTemplate("update ad01 set pid='#pid#',xh=#xh# where id='#id#'",
-                        {{"pid", SqlEscapeText(targetId)}, {"xh", std::to_string(order)}, {"id", SqlEscapeText(id)}});
-    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->Execute(sql)) {
-        const std::string error =
-            m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string("错误原因:没有打开数据库");
+    std::string error = "错误原因:没有打开数据库";
+    if (m_app.m_pDataAccess == nullptr || !persons::MoveNode(*m_app.m_pDataAccess, id, targetId, order, error)) {
         // The database keeps the old place: the tree shows what is stored again.
         ReloadTree();
         return error;
     }
-    sys::SetClipboardText("");
+    // The move is stored; emptying the clipboard only keeps the cut node from being pasted twice, and a second
+    // paste finds it already in its place.
+    (void)sys::SetClipboardText("");
     return {};
 }

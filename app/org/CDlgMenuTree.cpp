@@ -274,13 +274,21 @@ std::vector<OrgNode*> CDlgMenu::NodePointers() const {
 
 void CDlgMenu::EvaluateWarnings() {
     m_arrWarnings.clear();
-    if (m_app.m_pDataAccess != nullptr) {
-        m_arrWarnings = WarningEvaluator::ReadEntries(*m_app.m_pDataAccess);
+    const std::vector<OrgNode*> nodes = NodePointers();
+    const WarningSettings settings = m_app.m_tagYJCS;
+    const std::time_t now = std::time(nullptr);
+    if (m_app.m_pDataAccess == nullptr) {
+        ShowWarnings(WarningEvaluator::Evaluate(nodes, {}, settings, now));
+        return;
     }
-    const WarningOutcome outcome =
-        WarningEvaluator::Evaluate(NodePointers(), m_arrWarnings, m_app.m_tagYJCS, std::time(nullptr));
-    m_arrWarnings.clear();
-    ShowWarnings(outcome);
+    // The stored warnings of every archive, matched to every person: after a delete or an import in an
+    // organisation of tens of thousands that takes a while, so it runs on a worker, and the window thread only
+    // redraws the persons whose level changed.
+    LongWork work(kEvaluatingWarnings);
+    work.ShowAfter(kLoadingWindowDelay);
+    ShowWarnings(work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
+        return WarningEvaluator::Evaluate(nodes, WarningEvaluator::ReadEntries(db), settings, now);
+    }));
 }
 
 void CDlgMenu::ShowWarnings(const WarningOutcome& outcome) {

@@ -4,6 +4,7 @@
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "org/tree/OrgNodeLoader.h"
 
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -40,8 +41,7 @@ bool CDlgSelectUnit::OnInitDialog() {
     m_label.SetFontBold(true);
     m_label.SetTextColor(0xFF0000);
     ui::SetWindowText(&m_label, "/");
-    m_records =
-        orgwidgets::ReadRecords(m_app.m_pDataAccess, "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC");
+    m_records = orgwidgets::ReadRecords(m_app.m_pDataAccess, &OrgNodeLoader::LoadUnitOutline);
     orgwidgets::FillTree(m_tree, m_records, false, {}, m_icons, UnitImage);
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* top = m_tree->topLevelItem(i);

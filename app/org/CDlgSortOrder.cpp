@@ -3,11 +3,12 @@
 #include "app/controls/TreeHelpers.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
-#include "app/work/LongWork.h"
-#include "org/tree/OrgNodeLoader.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "org/persons/NodeStatements.h"
 #include "org/persons/SortPlacement.h"
+#include "org/search/PickerLists.h"
+#include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/Messages.h"
 
 #include <QMouseEvent>
@@ -39,7 +40,7 @@ CDlgSortOrder::~CDlgSortOrder() = default;
 bool CDlgSortOrder::OnInitDialog() {
     CSkinDialog::OnInitDialog();
     SubclassDlgItem(kSearch, &m_search);
-    m_search.LoadItems("select id,mc,dabh from ad01", "id,0,0;姓名/单位,60,0;档案编号,40,0", 1, 0);
+    m_search.LoadItems(search::kUnitsAndPersons.statement, search::kUnitsAndPersons.columns, 1, 0);
     m_search.SetDropSize(200, 220);
     SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
     m_icons = orgwidgets::TreeIcons();
@@ -93,7 +94,7 @@ bool CDlgSortOrder::OnInitDialog() {
 
 void CDlgSortOrder::LoadAndBuild() {
     // The stored order numbers come along: a move writes only the siblings whose number it changes.
-    m_records = orgwidgets::ReadRecords(m_app.m_pDataAccess, "select ID,MC,PID,LX,XH from AD01 order by PID,XH,MC");
+    m_records = orgwidgets::ReadRecords(m_app.m_pDataAccess, &OrgNodeLoader::LoadNumberedOutline);
     orgwidgets::FillTree(m_tree, m_records, m_app.m_bReportClient == 1, m_app.m_strReportUnitId, m_icons, SortImage);
 }
 

@@ -51,14 +51,14 @@ std::vector<QIcon> TreeIcons() {
     return icons;
 }
 
-std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::string& sql) {
+std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, OutlineLoader load) {
     if (db == nullptr) {
         return {};
     }
     LongWork work(kReading);
     work.ShowAfter(kReadingWindowDelay);
-    return work.OnDatabase(*db, [&sql](ui::WorkMonitor&, CDataAccess& lent) {
-        return OrgNodeLoader::LoadOutline(lent, sql).value_or(std::vector<std::unique_ptr<OrgNode>>{});
+    return work.OnDatabase(*db, [load](ui::WorkMonitor&, CDataAccess& lent) {
+        return load(lent).value_or(std::vector<std::unique_ptr<OrgNode>>{});
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ namespace orgwidgets {
 QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId);
 // The eleven 16-pixel images of the tree strip.
 std::vector<QIcon> TreeIcons();
-// The records of the statement (ID, MC, PID, LX, and XH when it selects it), in its order, read on a worker;
-// empty when it cannot be read.
-std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, const std::string& sql);
+// The records a loader of the tree's outlines reads, in its order, read on a worker; empty when they cannot be
+// read.
+using OutlineLoader = std::optional<std::vector<std::unique_ptr<OrgNode>>> (*)(CDataAccess&);
+std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, OutlineLoader load);
 // Fills the tree: the roots (the reporting client's own unit, else the records without a parent) with
 // their subtrees, depth first. Records whose parent chain reaches no root stay out and are returned.
 // Each item carries its record; the image is chosen by the callback (record, top level).

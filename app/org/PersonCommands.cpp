@@ -8,6 +8,7 @@
 #include "app/org/CDlgBatchAddPerson.h"
 #include "app/org/CDlgBatchDelete.h"
 #include "app/org/CDlgLeave.h"
+#include "app/org/CDlgMenu.h"
 #include "app/org/CDlgPersonInfo.h"
 #include "app/org/CDlgRunWarning.h"
 #include "app/org/CDlgSortOrder.h"
@@ -15,11 +16,12 @@
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "app/work/LongWork.h"
+#include "archive/newarchive/ArchiveFormats.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
-#include "app/org/CDlgMenu.h"
 #include "org/persons/NodeStatements.h"
+#include "org/persons/PersonStore.h"
 #include "org/persons/TransferDocument.h"
 
 #include <QDate>
@@ -31,14 +33,6 @@
 namespace {
 
 constexpr const char* kUnitRecordForm = "单位基本情况记载一览表";
-
-// The twelve template rows of the scanned, Excel and Word kinds.
-constexpr const char* kOtherKindForms[] = {
-    "领导干部任前党风廉政教育谈话记录",
-    "党风廉政建设责任书",
-    "领导干部个人有关事项报告表",
-    "领导干部执行《廉政准则》情况自查表",
-};
 
 } // namespace
 
@@ -255,15 +249,12 @@ void PersonCommands::OnUnitBasicRecord() {
         return;
     }
     const std::string templateId = CVELMApp::GetTemplateIdByName(kUnitRecordForm);
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    const std::string sql =
-        "select wid from ad02 where rid='" + SqlEscapeText(unit->ID) + "' and tid='" + SqlEscapeText(templateId) + "'";
-    if (!m_app.m_pDataAccess->OpenRecordset(sql, rs)) {
-        ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    std::string wid;
+    std::string error;
+    if (!persons::UnitRecordId(*m_app.m_pDataAccess, unit->ID, templateId, wid, error)) {
+        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
-    const std::string wid = rs->IsEOF() ? std::string() : CFuncString::VariantToString(rs->GetCollect(0L));
-    rs->Close();
     m_app.m_curArchive.Clear();
     m_app.m_curArchive.m_nKind = 0;
     if (!wid.empty()) {
@@ -285,20 +276,7 @@ void PersonCommands::OnGenerateJpgTemplates() {
         return;
     }
     // The old rows go and the twelve new ones come in one transaction: a failure keeps the old rows.
-    std::vector<std::string> statements = {"delete from at01 where lx=1", "delete from at01 where lx=2",
-                                           "delete from at01 where lx=3"};
-    for (int kind = 1; kind <= 3; ++kind) {
-        int order = 0;
-        for (const char* form : kOtherKindForms) {
-            statements.push_back(
-                FillSqlTemplate("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (#xh#,'#tid#','#tmc#',0,#lx#,'')",
-                                {{"xh", std::to_string(++order)},
-                                 {"tid", SqlEscapeText(NewGuidString())},
-                                 {"tmc", SqlEscapeText(form)},
-                                 {"lx", std::to_string(kind)}}));
-        }
-    }
-    if (!m_app.m_pDataAccess->ExecuteBatch(statements)) {
+    if (!m_app.m_pDataAccess->ExecuteBatch(newarchive::StandingFormatStatements())) {
         ui::MessageBox("保存失败", CVELMApp::kAppTitle, ui::MB_OK);
     }
 }

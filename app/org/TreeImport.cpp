@@ -2,35 +2,17 @@
 
 #include "app/controls/TreeHelpers.h"
 #include "app/org/CDlgMenu.h"
+#include "app/work/LongWork.h"
+#include "org/persons/ListImportTarget.h"
 #include "org/persons/PersonPassword.h"
 
 #include <QTreeWidget>
 
+#include <map>
+
 namespace {
 
-// The tree panel as the import's target; it keeps the id of the last node it added.
-class PanelTarget : public persons::ImportTarget {
-public:
-    explicit PanelTarget(CDlgMenu* tree) : m_tree(tree) {}
-
-    int CountChildren(Handle parent) override {
-        return m_tree != nullptr ? CountTreeChildren(m_tree->Tree(), Item(parent)) : 0;
-    }
-    Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) override {
-        if (m_tree == nullptr) {
-            return nullptr;
-        }
-        m_strLastId = node->ID;
-        return m_tree->AddNode(Item(parent), std::move(node));
-    }
-    const std::string& LastId() const { return m_strLastId; }
-
-private:
-    static QTreeWidgetItem* Item(Handle handle) { return static_cast<QTreeWidgetItem*>(handle); }
-
-    CDlgMenu* m_tree;
-    std::string m_strLastId;
-};
+constexpr const char* kImporting = "正在导入，请稍候...";
 
 } // namespace
 
@@ -43,20 +25,44 @@ persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int editi
         baseItem = baseItem->parent();
         base = CDlgMenu::NodeOf(baseItem);
     }
-    PanelTarget target(tree);
-    persons::PersonImport import(db, target, edition, StoredPasswordOf);
-    import.afterRow = afterRow;
-    const persons::ImportOutcome outcome = [&] {
-        const SelectionHandlingOff off(tree);
-        return import.Run(rows, base != nullptr ? base->ID : std::string(), baseItem, flaws);
-    }();
-    if (tree != nullptr) {
-        if (!target.LastId().empty()) {
-            tree->SelectNodeById(target.LastId());
-        }
-        if (outcome.departments + outcome.persons > 0) {
-            tree->EvaluateWarnings();
-        }
+    const std::string baseId = base != nullptr ? base->ID : std::string();
+    // The rows are stored on a worker (thousands of rows, each waiting for the disk); the nodes are counted and
+    // kept there, and placed in the tree afterwards, each below its base or the department row above it.
+    persons::ListImportTarget target(tree != nullptr ? CountTreeChildren(tree->Tree(), nullptr) : 0);
+    if (tree != nullptr && baseItem != nullptr) {
+        target.SetChildCount(baseItem, CountTreeChildren(tree->Tree(), baseItem));
     }
+    LongWork storing(kImporting);
+    const persons::ImportOutcome outcome = storing.OnDatabase(db, [&](ui::WorkMonitor&, CDataAccess& lent) {
+        persons::PersonImport import(lent, target, edition, StoredPasswordOf);
+        import.afterRow = afterRow;
+        return import.Run(rows, baseId, baseItem, flaws);
+    });
+    std::vector<std::unique_ptr<OrgNode>> nodes = target.TakeNodes();
+    if (tree == nullptr || nodes.empty()) {
+        return outcome;
+    }
+    const std::string lastId = nodes.back()->ID;
+    {
+        // No node added loads the archive panel: the last one is selected once at the end.
+        const SelectionHandlingOff off(tree);
+        LongWork placing(kImporting);
+        placing.InSlices([&](ui::WorkMonitor& monitor) {
+            std::map<std::string, QTreeWidgetItem*> departments;
+            for (std::unique_ptr<OrgNode>& node : nodes) {
+                const auto department = departments.find(node->PID);
+                QTreeWidgetItem* parent = department != departments.end() ? department->second : baseItem;
+                const bool isUnit = !node->IsPerson();
+                const std::string id = node->ID;
+                QTreeWidgetItem* item = tree->AddNode(parent, std::move(node));
+                if (isUnit) {
+                    departments[id] = item;
+                }
+                monitor.Tick();
+            }
+        });
+    }
+    tree->SelectNodeById(lastId);
+    tree->EvaluateWarnings();
     return outcome;
 }

@@ -131,8 +131,8 @@ public:
     int GetProfileInt(std::string_view section, std::string_view entry, int defaultValue) const;
     std::string GetProfileString(std::string_view section, std::string_view entry,
                                  std::string_view defaultValue = {}) const;
-    bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
-    bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
+    [[nodiscard]] bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+    [[nodiscard]] bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
     // For a dialog that closes on its settings being kept: false, after telling the clerk which file could not
     // be written, unless every write succeeded.
     bool SettingsWritten(bool written) const;

@@ -1,19 +1,10 @@
 #include "app/shell/CVELMApp.h"
 
+#include "admin/UserLogin.h"
 #include "app/shell/StartupServices.h"
-#include "common/db/SqlText.h"
-#include "common/text/CFuncString.h"
-#include "common/text/Identifiers.h"
+#include "archive/store/RecordLookup.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/core/MessageBox.h"
-
-namespace {
-
-std::string TextOf(const ado::RecordsetPtr& rs, std::string_view column) {
-    return CFuncString::VariantToString(rs->GetCollect(column));
-}
-
-} // namespace
 
 bool CVELMApp::RunOfflineMode(const std::string& file) {
     m_tagOffline.strFile = file;
@@ -23,8 +14,7 @@ bool CVELMApp::RunOfflineMode(const std::string& file) {
         return Fail("离线文件打开失败！" + error);
     }
     m_pDataAccess = &m_adoDatabase;
-    if (!m_pDataAccess->QueryValue("select yhmm from as01 where yhm='admin'").empty() &&
-        m_pServices->RunOfflinePassword(*this) != ui::IDOK) {
+    if (admin::AdminHasPassword(*m_pDataAccess) && m_pServices->RunOfflinePassword(*this) != ui::IDOK) {
         return false;
     }
     LoadOfflinePerson();
@@ -55,24 +45,15 @@ bool CVELMApp::OpenOfflineCopy(const std::string& file, std::string& error) {
 }
 
 void CVELMApp::LoadOfflinePerson() {
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (m_pDataAccess->OpenRecordset(
-            "select b.MC, a.WJM,a.wid,a.rid FROM AD02 a INNER JOIN AD01 b ON a.RID = b.ID order by a.wjm", rs) &&
-        !rs->IsEOF()) {
-        m_tagOffline.strPersonId = TextOf(rs, "rid");
-        m_tagOffline.strPersonName = TextOf(rs, "MC");
+    if (const std::optional<archive::OfflineRecord> first = archive::FirstOfflineRecord(*m_pDataAccess)) {
+        m_tagOffline.strPersonId = first->personId;
+        m_tagOffline.strPersonName = first->personName;
         m_curArchive.m_strRID = m_tagOffline.strPersonId;
-        m_curArchive.m_strWID = TextOf(rs, "wid");
-    }
-    rs->Close();
-    if (!m_pDataAccess->OpenRecordset("select *  from AD01 where id='" + SqlEscapeText(m_tagOffline.strPersonId) + "'",
-                                      rs) ||
-        rs->IsEOF()) {
-        rs->Close();
-        return;
+        m_curArchive.m_strWID = first->wid;
     }
     // The person as the file holds it; it has no place in a tree.
-    std::unique_ptr<OrgNode> node = OrgNodeLoader::FromRow(rs, OrgNodeLoader::CurrentYear());
-    rs->Close();
-    m_tagOffline.pNode = std::move(node);
+    if (std::unique_ptr<OrgNode> node =
+            OrgNodeLoader::LoadOne(*m_pDataAccess, m_tagOffline.strPersonId, OrgNodeLoader::CurrentYear())) {
+        m_tagOffline.pNode = std::move(node);
+    }
 }

@@ -10,7 +10,8 @@
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "forms/hooks/FormServices.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -55,7 +56,10 @@ std::string WriteFailure(CAdoDatabase& db, const std::string& path) {
     if (!connection->Execute("BEGIN IMMEDIATE")) {
         return CAdoDatabase::ErrorCause(connection->GetLastError());
     }
-    connection->Execute("ROLLBACK");
+    // Nothing was written; a probe whose lock cannot be given back is a database this start cannot write to.
+    if (!connection->Execute("ROLLBACK")) {
+        return CAdoDatabase::ErrorCause(connection->GetLastError());
+    }
     if (::access(path.c_str(), W_OK) != 0) {
         return "数据库文件是只读的，不能写入（请检查数据库文件的写权限，或磁盘是否只读）。";
     }
@@ -129,7 +133,8 @@ bool CVELMApp::PrepareTempFolder() {
     // A folder of that name that is not this user's own and private is never used, and without a working
     // folder nothing could be saved: the start ends, saying why.
     if (!sys::MakePrivateFolder(m_strTempFolder)) {
-        const std::string folder = m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(kAppTitle) : m_strTempFolder;
+        const std::string folder =
+            m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(sys::kProgramFolderName) : m_strTempFolder;
         ui::MessageBox("临时目录创建失败\r\n" + sys::PrivateFolderProblem(folder), kAppTitle, ui::MB_ICONEXCLAMATION);
         m_strTempFolder.clear();
         m_bStartFailed = true;
@@ -217,8 +222,9 @@ void CVELMApp::TakeServerAddressFromCommandLine(const std::string& fileName) {
     if (ui::MessageBox(question, "提示", ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES) {
         return;
     }
-    WriteProfileString(kSettings, kSocketIP, address->host);
-    WriteProfileInt(kSettings, kSocketPort, address->port);
+    // The user agreed to the change: one that cannot be kept is told, and this start keeps the stored address.
+    (void)SettingsWritten(WriteProfileString(kSettings, kSocketIP, address->host) &&
+                          WriteProfileInt(kSettings, kSocketPort, address->port));
 }
 
 bool CVELMApp::OpenDatabase() {

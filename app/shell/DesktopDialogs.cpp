@@ -1,6 +1,7 @@
 #include "app/shell/DesktopDialogs.h"
 
 #include "common/widgets/FolderBrowserDialog.h"
+#include "platform/ui/FileDialog.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -25,6 +26,7 @@ QTranslator* LoadQtChineseTexts() {
 
 void PrepareDesktopDialogs() {
     LoadQtChineseTexts();
+    ui::KeepToolkitStateOffDisk();
     InstallFolderBrowserPresenter();
 }
 

@@ -3,6 +3,7 @@
 #include "common/codec/CBase64Codec.h"
 #include "common/codec/CTextCoder.h"
 #include "common/text/CFuncString.h"
+#include "platform/net/Addresses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +15,6 @@ namespace {
 constexpr std::string_view kScheme = "torvan://";
 constexpr std::size_t kMaxHostLength = 253;
 constexpr std::size_t kMaxLabelLength = 63;
-constexpr int kMaxPort = 65535;
 constexpr int kMaxOctet = 255;
 
 std::string RemoveAll(std::string text, std::string_view what) {
@@ -37,15 +37,6 @@ bool IsIpv6(std::string_view host) {
     return host.find(':') != std::string_view::npos && host.size() <= 45 &&
            std::all_of(host.begin(), host.end(),
                        [](unsigned char c) { return std::isxdigit(c) != 0 || c == ':' || c == '.'; });
-}
-
-std::optional<int> PortOf(std::string_view text) {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        return std::nullopt;
-    }
-    const int port = CFuncString::StringToInt(text);
-    return port >= 1 && port <= kMaxPort ? std::optional<int>(port) : std::nullopt;
 }
 
 } // namespace
@@ -79,7 +70,7 @@ std::optional<ServiceAddress> ParseServiceAddressArgument(std::string_view argum
     if (pieces.size() != 2 || !IsHostShape(pieces[0])) {
         return std::nullopt;
     }
-    const std::optional<int> port = PortOf(pieces[1]);
+    const std::optional<int> port = net::ParsePort(pieces[1]);
     if (!port) {
         return std::nullopt;
     }

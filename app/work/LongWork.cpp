@@ -160,29 +160,29 @@ class LongWork::WindowThreadDoor final : public CDataAccess {
 public:
     explicit WindowThreadDoor(CDataAccess& channel) : m_channel(channel) { m_iDbType = channel.m_iDbType; }
 
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return Pass([&] { return m_channel.OpenRecordset(std::move(sql), std::move(rs)); });
     }
-    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
         return Pass([&] { return m_channel.OpenRecordsetForward(std::move(sql), std::move(rs)); });
     }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Pass([&] { return m_channel.ExecuteBatch(statements); });
     }
-    bool WriteBlob(std::string spec, const std::vector<std::uint8_t>* bytes) override {
-        return Pass([&] { return m_channel.WriteBlob(std::move(spec), bytes); });
+    [[nodiscard]] bool DoWriteBlob(std::string blobTarget, const std::vector<std::uint8_t>* bytes) override {
+        return Pass([&] { return m_channel.WriteBlob(std::move(blobTarget), bytes); });
     }
-    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         // The channel sends the record as one request: there is nothing to hear of row by row.
         return Pass([&] { return m_channel.WriteRecord(rows, nullptr); });
     }
-    bool Execute(std::string sql) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override {
         return Pass([&] { return m_channel.Execute(std::move(sql)); });
     }
     std::string QueryValue(std::string sql) override {
         return Pass([&] { return m_channel.QueryValue(std::move(sql)); });
     }
-    bool RequestUpdate(std::string version) override {
+    [[nodiscard]] bool DoRequestUpdate(std::string version) override {
         return Pass([&] { return m_channel.RequestUpdate(std::move(version)); });
     }
     bool IsRemote() const override { return true; }

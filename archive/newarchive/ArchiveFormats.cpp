@@ -1,6 +1,7 @@
 #include "archive/newarchive/ArchiveFormats.h"
 
 #include "common/db/SqlText.h"
+#include "common/text/Identifiers.h"
 
 namespace newarchive {
 
@@ -43,6 +44,29 @@ std::vector<std::string> MoveFormatStatements(const std::string& tid, const std:
     const char* other = up ? "xh+1" : "xh-1";
     return {std::string("update at01 set xh=") + own + " where tid='" + SqlEscapeText(tid) + "'",
             std::string("update at01 set xh=") + other + " where tid='" + SqlEscapeText(neighbourTid) + "'"};
+}
+
+std::vector<std::string> StandingFormatStatements() {
+    static constexpr const char* kStandingForms[] = {
+        "领导干部任前党风廉政教育谈话记录",
+        "党风廉政建设责任书",
+        "领导干部个人有关事项报告表",
+        "领导干部执行《廉政准则》情况自查表",
+    };
+    std::vector<std::string> statements = {"delete from at01 where lx=1", "delete from at01 where lx=2",
+                                           "delete from at01 where lx=3"};
+    for (int kind = 1; kind <= 3; ++kind) {
+        int order = 0;
+        for (const char* form : kStandingForms) {
+            statements.push_back(
+                FillSqlTemplate("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (#xh#,'#tid#','#tmc#',0,#lx#,'')",
+                                {{"xh", std::to_string(++order)},
+                                 {"tid", SqlEscapeText(NewGuidString())},
+                                 {"tmc", SqlEscapeText(form)},
+                                 {"lx", std::to_string(kind)}}));
+        }
+    }
+    return statements;
 }
 
 } // namespace newarchive

@@ -19,4 +19,8 @@ std::vector<std::string> DeleteFormatStatements(const std::string& tid);
 // Swaps the places of the row and its neighbour (the row above for up, below for down).
 std::vector<std::string> MoveFormatStatements(const std::string& tid, const std::string& neighbourTid, bool up);
 
+// The form names of the scanned, Excel and Word kinds made anew: the rows of kinds 1 to 3 go, and each kind gets
+// the four standing names, numbered from 1, each under a new id. One batch.
+std::vector<std::string> StandingFormatStatements();
+
 } // namespace newarchive

@@ -2,6 +2,8 @@
 
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
+#include "common/text/CFuncString.h"
+#include "forms/hooks/ArchiveSession.h"
 
 namespace archive {
 
@@ -25,6 +27,27 @@ std::optional<std::string> ReadImageBlob(CDataAccess& db, const std::string& id)
     }
     rs->Close();
     return bytes;
+}
+
+std::optional<StoredFile> ReadStoredFile(CDataAccess& db, const std::string& id) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(id) + "'", rs) || rs->IsEOF()) {
+        return std::nullopt;
+    }
+    StoredFile file{CFuncString::VariantToString(rs->GetCollect("wjm")), rs->GetCollect("sj")};
+    rs->Close();
+    if (file.data.GetKind() != ado::Variant::Kind::Bytes) {
+        return std::nullopt;
+    }
+    return file;
+}
+
+std::optional<std::string> StoredFileName(forms::ArchiveSession& session, const std::string& id) {
+    auto rows = session.QueryRows("select wjm from ad03 where id=" + SqlQuoteText(id));
+    if (!rows || rows->empty() || rows->front().empty()) {
+        return std::nullopt;
+    }
+    return rows->front().front();
 }
 
 } // namespace archive

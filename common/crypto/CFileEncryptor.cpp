@@ -345,9 +345,9 @@ std::string RunFileCipher(const std::string& path, std::string_view password, bo
     }
     CFileEncryptor encryptor;
     if (encrypt) {
-        encryptor.Encrypt(path, password);
+        (void)encryptor.Encrypt(path, password); // the message says how it went
     } else {
-        encryptor.Decrypt(path, password);
+        (void)encryptor.Decrypt(path, password);
     }
     return encryptor.GetMessage();
 }

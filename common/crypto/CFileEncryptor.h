@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,15 +30,16 @@ public:
     using Sink = std::function<bool(const std::uint8_t* bytes, std::size_t length)>;
 
     // Passwords are UTF-8; their GBK bytes form the key. GetMessage explains a failure.
-    bool Encrypt(const std::string& path, std::string_view password);
-    bool Decrypt(const std::string& path, std::string_view password);
+    [[nodiscard]] bool Encrypt(const std::string& path, std::string_view password);
+    [[nodiscard]] bool Decrypt(const std::string& path, std::string_view password);
     // Writes the file at path, enciphered, to targetPath: the new file is written beside the target and
     // renamed over it when whole. The file at path is only read.
-    bool EncryptTo(const std::string& path, const std::string& targetPath, std::string_view password);
+    [[nodiscard]] bool EncryptTo(const std::string& path, const std::string& targetPath, std::string_view password);
     // Hands the plain content of the file at path to the sink: deciphered under the password when the file
     // carries the cipher (wasEncrypted tells), as it is otherwise. The file is only read, so a copy made
     // this way is the only one: nothing is written beside it.
-    bool CopyPlain(const std::string& path, std::string_view password, const Sink& sink, bool* wasEncrypted = nullptr);
+    [[nodiscard]] bool CopyPlain(const std::string& path, std::string_view password, const Sink& sink,
+                                 bool* wasEncrypted = nullptr);
     // The errno of the write that failed the last operation, 0 when none did.
     int WriteErrno() const { return m_nWriteErrno; }
 

@@ -113,7 +113,8 @@ std::optional<std::string> ApplyBlobWrite(CAdoDatabase& db, const BlobWrite& wri
         failure = CAdoDatabase::ErrorCause(connection->GetLastError());
     }
     if (connection->InTransaction()) {
-        connection->RollbackTrans();
+        // The failure above is the one told; a roll-back that fails as well still commits nothing.
+        (void)connection->RollbackTrans();
     }
     return failure;
 }

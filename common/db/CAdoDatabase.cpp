@@ -151,15 +151,15 @@ bool CAdoDatabase::OpenWith(const std::string& strSql, const ado::RecordsetPtr& 
     return true;
 }
 
-bool CAdoDatabase::OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
+bool CAdoDatabase::DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
     return OpenWith(strSql, pRecordset, ado::adOpenStatic, ado::adCmdText);
 }
 
-bool CAdoDatabase::OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
+bool CAdoDatabase::DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
     return OpenWith(strSql, pRecordset, ado::adOpenForwardOnly, ado::adCmdUnknown);
 }
 
-bool CAdoDatabase::Execute(std::string strSql) {
+bool CAdoDatabase::DoExecute(std::string strSql) {
     if (!m_pConnection) {
         SetError(NoConnection());
         return false;
@@ -187,7 +187,7 @@ bool CAdoDatabase::UpgradeFileFormat() {
     return true;
 }
 
-bool CAdoDatabase::ExecuteBatch(const std::vector<std::string>& arrStatements) {
+bool CAdoDatabase::DoExecuteBatch(const std::vector<std::string>& arrStatements) {
     return RunBatch(arrStatements, nullptr);
 }
 
@@ -227,12 +227,13 @@ bool CAdoDatabase::RunBatch(const std::vector<std::string>& arrStatements, ui::W
     }
     m_strError = kCauseForm + ErrorCause(m_pConnection->GetLastError()) + "\nSQL:" + current;
     if (m_pConnection->InTransaction()) {
-        m_pConnection->RollbackTrans();
+        // The failure above is the one told; a roll-back that fails as well still commits nothing.
+        (void)m_pConnection->RollbackTrans();
     }
     return false;
 }
 
-bool CAdoDatabase::WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
+bool CAdoDatabase::DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
     const std::optional<BlobRequest> request = ParseBlobRequest(strSpec);
     if (!request) {
         m_strError = kBlobPartsWrong;
@@ -245,7 +246,7 @@ bool CAdoDatabase::WriteBlob(std::string strSpec, const std::vector<std::uint8_t
     return true;
 }
 
-bool CAdoDatabase::WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) {
+bool CAdoDatabase::DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) {
     const std::optional<BlobWrite> write = RecordWrite(rows);
     if (!write) {
         m_strError = std::string(kRecordCauseForm) + kNoRecordId;

@@ -23,21 +23,20 @@ public:
     ~CAdoDatabase() override = default;
 
     // Stores the five values, then opens the connection unless it is open already.
-    bool Connect(int iDbType, std::string strSource, std::string strCatalog, std::string strUser,
-                 std::string strPassword);
+    [[nodiscard]] bool Connect(int iDbType, std::string strSource, std::string strCatalog, std::string strUser,
+                               std::string strPassword);
     std::string BuildConnectionString() const;
     void RefreshConnectionString();
     void Close();
     bool IsOpen() const;
 
-    bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
-    bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) override;
-    bool Execute(std::string strSql) override;
-    bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
-    using CDataAccess::ExecuteBatch;
+    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
+    [[nodiscard]] bool DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) override;
+    [[nodiscard]] bool DoExecute(std::string strSql) override;
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override;
     // Both through ApplyBlobWrite. A record's failure reads "错误原因：" + cause, as the data service answers it.
-    bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
-    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
+    [[nodiscard]] bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
     std::string QueryValue(std::string strSql) override;
     void LendTo(std::thread::id thread) override;
     // Brings a data file made by an earlier build to the current file format (see
@@ -67,7 +66,8 @@ public:
     bool m_bSharedInProcess = false;
 
 protected:
-    bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor) override;
+    [[nodiscard]] bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements,
+                                             ui::WorkMonitor* monitor) override;
 
 private:
     bool RunBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor);

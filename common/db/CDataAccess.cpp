@@ -1,26 +1,26 @@
 #include "common/db/CDataAccess.h"
 
-bool CDataAccess::OpenRecordset(std::string, ado::RecordsetPtr) {
+bool CDataAccess::DoOpenRecordset(std::string, ado::RecordsetPtr) {
     return false;
 }
 
-bool CDataAccess::OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
+bool CDataAccess::DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
     return OpenRecordset(std::move(strSql), std::move(pRecordset));
 }
 
-bool CDataAccess::ExecuteBatch(const std::vector<std::string>&) {
+bool CDataAccess::DoExecuteBatch(const std::vector<std::string>&) {
     return false;
 }
 
-bool CDataAccess::WriteBlob(std::string, const std::vector<std::uint8_t>*) {
+bool CDataAccess::DoWriteBlob(std::string, const std::vector<std::uint8_t>*) {
     return false;
 }
 
-bool CDataAccess::WriteRecord(const RecordRows&, ui::WorkMonitor*) {
+bool CDataAccess::DoWriteRecord(const RecordRows&, ui::WorkMonitor*) {
     return false;
 }
 
-bool CDataAccess::Execute(std::string) {
+bool CDataAccess::DoExecute(std::string) {
     return false;
 }
 
@@ -28,6 +28,6 @@ std::string CDataAccess::QueryValue(std::string) {
     return {};
 }
 
-bool CDataAccess::RequestUpdate(std::string) {
+bool CDataAccess::DoRequestUpdate(std::string) {
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -24,31 +25,41 @@ public:
     CDataAccess& operator=(const CDataAccess&) = delete;
 
     // Opens the caller's recordset on the statement: on the first row, counted, movable both ways.
-    virtual bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset);
+    [[nodiscard]] bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
+        return DoOpenRecordset(std::move(strSql), std::move(pRecordset));
+    }
     // The same for one pass from the first row to the last: a database of its own hands the rows over as they
     // are read, blobs included, instead of holding them all; elsewhere the rows come as OpenRecordset gives them.
-    virtual bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
+    [[nodiscard]] bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
+        return DoOpenRecordsetForward(std::move(strSql), std::move(pRecordset));
+    }
     // Runs the statements in order as one unit; on a failure none of them is kept.
-    virtual bool ExecuteBatch(const std::vector<std::string>& arrStatements);
+    [[nodiscard]] bool ExecuteBatch(const std::vector<std::string>& arrStatements) {
+        return DoExecuteBatch(arrStatements);
+    }
     // The same, telling the monitor how far the statements are (SetPos, Tick) where this database runs them one
     // by one itself; the data channel sends them as one request.
-    bool ExecuteBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor& monitor) {
+    [[nodiscard]] bool ExecuteBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor& monitor) {
         return ExecuteBatchReporting(arrStatements, &monitor);
     }
     // Writes the blob request (BuildBlobRequest): its statement, then its one row with the bytes in its blob
     // column, all or none. A database of its own runs it in one transaction (the caller's, when one is open)
     // and leaves the blob column without a value when no bytes are given; the data channel sends it as one
     // request.
-    virtual bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes);
+    [[nodiscard]] bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
+        return DoWriteBlob(std::move(strSpec), pBytes);
+    }
     // Writes an archive record's rows, all or none: in one transaction on a database of its own, as one
     // request of the data channel. The monitor, when given, hears of every row written here.
-    virtual bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor);
-    virtual bool Execute(std::string strSql);
+    [[nodiscard]] bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) {
+        return DoWriteRecord(rows, monitor);
+    }
+    [[nodiscard]] bool Execute(std::string strSql) { return DoExecute(std::move(strSql)); }
     // The first field of the first row as text; empty when there is no row, the value is null or the
     // query fails.
     virtual std::string QueryValue(std::string strSql);
     // Asks for a newer main program (network mode only).
-    virtual bool RequestUpdate(std::string strVersion);
+    [[nodiscard]] bool RequestUpdate(std::string strVersion) { return DoRequestUpdate(std::move(strVersion)); }
     // True when every operation is a request to the data service (network mode), for the few rows whose
     // content the modes keep apart.
     virtual bool IsRemote() const { return false; }
@@ -57,13 +68,24 @@ public:
     // its requests go from the window thread, where its connection lives.
     virtual void LendTo(std::thread::id /*thread*/) {}
 
+    // The operations as each database does them. The calls above are the door: a compiler does not look through
+    // a virtual call for a dropped result, so every caller goes through a plain one that it does look at.
+    [[nodiscard]] virtual bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset);
+    [[nodiscard]] virtual bool DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
+    [[nodiscard]] virtual bool DoExecuteBatch(const std::vector<std::string>& arrStatements);
+    [[nodiscard]] virtual bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes);
+    [[nodiscard]] virtual bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor);
+    [[nodiscard]] virtual bool DoExecute(std::string strSql);
+    [[nodiscard]] virtual bool DoRequestUpdate(std::string strVersion);
+
     // The database kind; its values belong to the implementation (-1 until one sets it).
     int m_iDbType = -1;
     // The text of the last failure; an implementation writes it, callers read it after a failure.
     std::string m_strError;
 
 protected:
-    virtual bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements, ui::WorkMonitor* /*monitor*/) {
-        return ExecuteBatch(arrStatements);
+    [[nodiscard]] virtual bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements,
+                                                     ui::WorkMonitor* /*monitor*/) {
+        return DoExecuteBatch(arrStatements);
     }
 };

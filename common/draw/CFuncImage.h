@@ -48,10 +48,10 @@ public:
                                            std::int32_t height);
     // The pixel size from a JPEG file's frame header: TRUE when the file could be opened (0 x 0 for a file
     // without one); FALSE, and both untouched, otherwise.
-    static bool GetImageInfo(std::string_view path, int* width, int* height);
+    [[nodiscard]] static bool GetImageInfo(std::string_view path, int* width, int* height);
     // The bitmap as a ".bmp" file at the depth asked (1, 4, 8, 16, 24 or 32 bits): 1 to 8 bits through the
     // default palettes of that depth.
-    static bool HBITMAPToBmp(const gdi::Bitmap& bitmap, std::string_view path, int bits);
+    [[nodiscard]] static bool HBITMAPToBmp(const gdi::Bitmap& bitmap, std::string_view path, int bits);
     // The screen as a 24-bit ".bmp" file; 0 whatever happened.
     static int CaptureDeskScreen(std::string_view path);
 };

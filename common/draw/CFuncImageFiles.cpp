@@ -201,7 +201,8 @@ int CFuncImage::CaptureDeskScreen(std::string_view path) {
     }
     const QPixmap shot = screen->grabWindow(0);
     if (!shot.isNull()) {
-        HBITMAPToBmp(gdi::Bitmap(shot.toImage()), path, 24);
+        // The caller looks for the picture file; the capture's answer is always 0.
+        (void)HBITMAPToBmp(gdi::Bitmap(shot.toImage()), path, 24);
     }
     return 0;
 }

@@ -44,12 +44,12 @@ public:
     static bool FolderHasNoMatch(std::string_view folder, std::string_view pattern);
 
     // Folder trees.
-    static bool CreateFolderPath(std::string_view path);
+    [[nodiscard]] static bool CreateFolderPath(std::string_view path);
     // Deletes every file below the folder and keeps the folders; read-only files (no write permission
     // bit) stay. A folder given as a symbolic link is left alone. Always true.
     static bool DeleteFolderFiles(std::string_view folder);
     // Deletes everything below the folder, then the folder; true when the folder itself is gone.
-    static bool DeleteFolderTree(std::string_view folder);
+    [[nodiscard]] static bool DeleteFolderTree(std::string_view folder);
     // Appends the full path of every file below the folder whose path contains the pattern (every file
     // for an empty pattern), entries in name order, a sub-folder's files where the sub-folder is met.
     static void ListFiles(std::string_view folder, std::vector<std::string>& files, std::string_view pattern);
@@ -83,7 +83,7 @@ public:
 
     // Copies a file or a folder tree (or the entries a pattern matches) into a folder or onto a new
     // name, without questions; a name that is taken gets a copy name beside it. True when all copied.
-    static bool CopyByShell(std::string_view source, std::string_view target);
+    [[nodiscard]] static bool CopyByShell(std::string_view source, std::string_view target);
     // Loads the control module by its path, calls its DllRegisterServer and unloads it.
     static bool RegisterComServer(std::string_view path);
     // Appends a time-stamped line to "deug.txt" in the current folder.

@@ -1,7 +1,7 @@
 #include "common/file/MountTable.h"
 
 #include "common/file/CFuncFile.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <array>
 #include <climits>

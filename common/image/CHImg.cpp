@@ -30,7 +30,8 @@ int NormalisedBits(int bits) {
 CHImg::CHImg() : m_bih(ZeroHeader()) {}
 
 CHImg::CHImg(std::string_view path, int type, bool showProgress) : CHImg() {
-    LoadFile(path, type, showProgress);
+    // The image keeps its failure for the caller to ask.
+    (void)LoadFile(path, type, showProgress);
 }
 
 CHImg::~CHImg() = default;
@@ -56,19 +57,22 @@ CHImg& CHImg::operator=(CHImg&& other) noexcept {
 
 std::unique_ptr<CHImg> CHImg::CHImgFromFile(std::string_view path, int type, bool showProgress) {
     auto img = std::make_unique<CHImg>();
-    img->LoadFile(path, type, showProgress);
+    // The image keeps its failure for the caller to ask.
+    (void)img->LoadFile(path, type, showProgress);
     return img;
 }
 
 std::unique_ptr<CHImg> CHImg::CHImgCopy(DibHandle dib) {
     auto img = std::make_unique<CHImg>();
-    img->Attach(std::move(dib));
+    // The image keeps its failure for the caller to ask.
+    (void)img->Attach(std::move(dib));
     return img;
 }
 
 std::unique_ptr<CHImg> CHImg::CHImgSized(int width, int height, int bits, const DibHandle* colourSource) {
     auto img = std::make_unique<CHImg>();
-    img->Create(width, height, bits, colourSource);
+    // The image keeps its failure for the caller to ask.
+    (void)img->Create(width, height, bits, colourSource);
     return img;
 }
 

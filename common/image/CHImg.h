@@ -39,7 +39,7 @@ public:
     static std::unique_ptr<CHImg> CHImgSized(int width, int height, int bits, const DibHandle* colourSource);
 
     // --- the block ---
-    bool Create(int width, int height, int bits, const DibHandle* colourSource);
+    [[nodiscard]] bool Create(int width, int height, int bits, const DibHandle* colourSource);
     DibHandle NewDIB(int width, int height, int bits, const DibHandle* colourSource) const;
     // A bitmap like Create's whose pixel rows are left for the caller to write whole, as a decoder does
     // (the colour table and the padding after each row are cleared); null with the reason when it cannot
@@ -47,7 +47,7 @@ public:
     static DibHandle NewDIBForRows(int width, int height, int bits, std::string* reason = nullptr);
     // Frees the current bitmap and takes the block. A null or empty block, or one whose header does not
     // fit it, is refused: the image is then empty.
-    bool Attach(DibHandle dib);
+    [[nodiscard]] bool Attach(DibHandle dib);
     DibHandle Detach();
     void FreeDib();
     static DibHandle CopyHandle(const DibHandle& dib);
@@ -101,14 +101,15 @@ public:
     int Draw(gdi::Dc& dc, const gdi::Rect& dest, const gdi::Rect& source) const;
 
     // --- files ---
-    bool LoadFile(std::string_view path, int type, bool showProgress);
-    bool SaveFile(std::string_view path, int type, bool showProgress);
+    [[nodiscard]] bool LoadFile(std::string_view path, int type, bool showProgress);
+    [[nodiscard]] bool SaveFile(std::string_view path, int type, bool showProgress);
     // Decodes a JPEG file held in memory.
-    bool LoadFromMemory(const void* data, std::size_t size);
+    [[nodiscard]] bool LoadFromMemory(const void* data, std::size_t size);
     // Writes the bitmap as a JPEG file with the options. Images of 16 or 32 bits and 8-bit colour images
     // are converted to 24 bits first, and the handle then names the converted copy. Messages for what
     // cannot be compressed; a file that cannot be written leaves nothing behind and gives the reason.
-    bool SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options, bool allowDialog, bool interactive);
+    [[nodiscard]] bool SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options, bool allowDialog,
+                                bool interactive);
 
     DibHandle LoadPng(std::string_view path, bool showProgress);
     DibHandle LoadTiff(std::string_view path, int& pageCount, int pageIndex);
@@ -133,7 +134,7 @@ public:
             FreeDib();
             return;
         }
-        Attach(std::move(block));
+        (void)Attach(std::move(block)); // the image keeps its failure for the caller to ask
     }
 
     // The fields of the image, as the codecs and views use them.

@@ -123,7 +123,8 @@ std::unique_ptr<CHImg> CHImg::CHImgFromDIB(const DibHandle& dib) {
         return img;
     }
     if (l->compression == image::BI_RGB && l->headerSize == image::kInfoHeaderSize && l->height > 0) {
-        img->Attach(CopyHandle(dib));
+        // The image keeps its failure for the caller to ask.
+        (void)img->Attach(CopyHandle(dib));
         return img;
     }
     const int h = l->height < 0 ? -l->height : l->height;
@@ -169,7 +170,8 @@ std::unique_ptr<CHImg> CHImg::CHImgFromDIB(const DibHandle& dib) {
         image::WriteLe32(o + 24, static_cast<std::uint32_t>(sh.biXPelsPerMeter));
         image::WriteLe32(o + 28, static_cast<std::uint32_t>(sh.biYPelsPerMeter));
     }
-    img->Attach(std::move(out));
+    // The image keeps its failure for the caller to ask.
+    (void)img->Attach(std::move(out));
     return img;
 }
 

@@ -132,7 +132,8 @@ struct DibLayout {
 
 // The layout of the bitmap in the bytes, or nothing (and the reason) when its header is not one this
 // system reads or the parts it names do not fit: the DIB functions may then take it safely.
-std::optional<DibLayout> ParseDib(const std::uint8_t* data, std::size_t size, std::string* reason = nullptr);
+[[nodiscard]] std::optional<DibLayout> ParseDib(const std::uint8_t* data, std::size_t size,
+                                                std::string* reason = nullptr);
 
 } // namespace image
 

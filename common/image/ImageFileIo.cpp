@@ -1,8 +1,8 @@
 #include "common/image/ImageFileIo.h"
 
 #include "common/image/Dib.h"
-#include "platform/sys/FileBytes.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/FileBytes.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

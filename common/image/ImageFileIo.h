@@ -14,7 +14,7 @@ namespace image {
 inline constexpr std::size_t kMaxImageFileBytes = std::size_t{512} << 20;
 
 // The file's bytes; nothing when it cannot be read (reason empty) or is too large (reason set).
-std::optional<std::string> ReadImageFile(std::string_view path, std::string& reason);
+[[nodiscard]] std::optional<std::string> ReadImageFile(std::string_view path, std::string& reason);
 
 // Whether a picture file written waits until it is on the disk before it takes the old file's place: a file
 // that may be the only copy of its data does. A copy of data the system keeps elsewhere (pages exported
@@ -26,8 +26,8 @@ enum class Durability { WaitForDisk, NoWait, WorkingFile };
 // Writes the bytes as the file: beside it first, then in its place, so a failure leaves no partial file
 // and an old file whole. A file that exists but may not be written is not replaced. On failure the reason
 // is "不能写入图象文件！" followed by the path on a line of its own.
-bool WriteImageFile(std::string_view path, const std::string& bytes, std::string& reason,
-                    Durability durability = Durability::WaitForDisk);
+[[nodiscard]] bool WriteImageFile(std::string_view path, const std::string& bytes, std::string& reason,
+                                  Durability durability = Durability::WaitForDisk);
 
 // Where an encoder hands its output, piece by piece; false when the piece could not be written.
 using ByteSink = std::function<bool(const void* bytes, std::size_t length)>;
@@ -37,7 +37,8 @@ using FileProducer = std::function<bool(const ByteSink& sink, std::string& reaso
 // As WriteImageFile, with the bytes written into the new file as the producer makes them, so that a large
 // picture is never held whole in memory. A piece that cannot be written fails the file with the reason
 // above; the producer's own failure keeps its reason.
-bool StreamImageFile(std::string_view path, const FileProducer& produce, Durability durability, std::string& reason);
+[[nodiscard]] bool StreamImageFile(std::string_view path, const FileProducer& produce, Durability durability,
+                                   std::string& reason);
 
 // True when the file exists and carries no write permission for anyone.
 bool IsReadOnlyFile(std::string_view path);

@@ -15,6 +15,6 @@ public:
     // "" when the section has no keys or the key is missing.
     static std::string ReadIniValue(const std::string& path, std::string_view section, std::string_view key);
     // False, writing nothing, when the section has no keys.
-    static bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
-                              std::string_view value);
+    [[nodiscard]] static bool WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
+                                            std::string_view value);
 };

@@ -1,7 +1,7 @@
 #include "common/ini/CIniReader.h"
 
 #include "common/ini/IniDocument.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/text/Gbk.h"
 
 #include <unistd.h>

@@ -18,7 +18,7 @@ public:
     std::string ReadString(std::string_view key, std::string_view section);
     // Creates the file, the section and the key as needed; the file is replaced as a whole only once
     // the new content is safely on disk.
-    bool WriteString(std::string_view value, std::string_view key, std::string_view section);
+    [[nodiscard]] bool WriteString(std::string_view value, std::string_view key, std::string_view section);
     // True when the section holds at least one key.
     bool SectionExists(std::string_view section);
     const std::vector<std::string>& GetSectionNames();

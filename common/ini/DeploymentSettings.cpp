@@ -5,7 +5,7 @@
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/ini/CFuncIni.h"
 #include "common/ini/IniDocument.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <algorithm>
 

@@ -42,6 +42,6 @@ std::string ReadPlainValue(const std::string& path, std::string_view key);
 // Writes the file anew: the installer's stub "[Settings]", "AppType=0", "DbType=0" (CR LF each), then
 // every value in the order of the table. False, with the reason, when the file cannot be written or a
 // value cannot be enciphered.
-bool WriteSettingsFile(const std::string& path, const Settings& settings, std::string& error);
+[[nodiscard]] bool WriteSettingsFile(const std::string& path, const Settings& settings, std::string& error);
 
 } // namespace deployment

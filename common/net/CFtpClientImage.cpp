@@ -15,7 +15,7 @@
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Connection.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,7 +112,8 @@ std::string CFtpClient::FetchImage(const std::string& address, QWidget* progress
         if (!CFuncFile::PathExists(CacheDatabasePath())) {
             WriteCacheTemplate(m_nCacheResourceId, CacheDatabasePath());
         }
-        CFuncFile::CreateFolderPath(PictureFolder());
+        // A folder that cannot be made fails the picture's own write below, which is told.
+        (void)CFuncFile::CreateFolderPath(PictureFolder());
         if (http) {
             localPath = NewPictureFile();
         }
@@ -193,7 +194,8 @@ std::string CFtpClient::LookupCache(const std::string& path, const std::string& 
     }
     // A picture removed since it was cached is fetched anew.
     if (!CFuncFile::PathExists(row[0])) {
-        m_pCacheDb->Execute("delete from YTK_IMG" + condition);
+        // Only the cache: a row left behind is found missing again next time.
+        (void)m_pCacheDb->Execute("delete from YTK_IMG" + condition);
         return {};
     }
     return row[0];
@@ -206,15 +208,18 @@ void CFtpClient::StoreThumbnail(const std::string& path, const std::string& pict
     }
     std::string cachedFile = pictureFile;
     if (makeThumbnail) {
-        CFuncFile::CreateFolderPath(PictureFolder());
+        // A folder that cannot be made fails the thumbnail below, which is logged.
+        (void)CFuncFile::CreateFolderPath(PictureFolder());
         cachedFile = NewPictureFile();
         if (CFuncImage::MakeThumbnailImage(pictureFile.c_str(), cachedFile.c_str(), CFuncString::StringToInt(width),
                                            CFuncString::StringToInt(height)) != 1) {
             WriteLogFile("生成缩略图失败", false, kLogCode);
         }
     }
-    m_pCacheDb->Execute("insert into YTK_IMG (ImgPath,ImgWidth,ImgHeight,ImgContent) values (" + SqlQuoteText(path) +
-                        "," + IntegerText(width) + "," + IntegerText(height) + "," + SqlQuoteText(cachedFile) + ")");
+    // Only the cache: a picture it cannot remember is fetched again next time.
+    (void)m_pCacheDb->Execute("insert into YTK_IMG (ImgPath,ImgWidth,ImgHeight,ImgContent) values (" +
+                              SqlQuoteText(path) + "," + IntegerText(width) + "," + IntegerText(height) + "," +
+                              SqlQuoteText(cachedFile) + ")");
 }
 
 void CFtpClient::WriteCacheTemplate(int resourceId, const std::string& file) {
@@ -223,7 +228,8 @@ void CFtpClient::WriteCacheTemplate(int resourceId, const std::string& file) {
     }
     const std::string folder = CFuncFile::GetFolderOfPath(file, true);
     if (!folder.empty()) {
-        CFuncFile::CreateFolderPath(folder);
+        // A folder that cannot be made fails the database file below, and the cache is then not used.
+        (void)CFuncFile::CreateFolderPath(folder);
     }
     // Made under a new name and moved into place whole, never over a file that appeared meanwhile.
     const std::string building = NewFileNameIn(folder, ".tmp");

@@ -2,7 +2,7 @@
 #include "common/net/CFtpClient.h"
 
 #include "common/system/CFuncSystem.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/core/MessageBox.h"

@@ -1,6 +1,6 @@
 #include "common/net/HttpTransfer.h"
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <curl/curl.h>
 #include <unistd.h>

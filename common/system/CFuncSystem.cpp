@@ -6,7 +6,7 @@
 #include "platform/sys/DesktopOpen.h"
 #include "platform/sys/DesktopShortcut.h"
 #include "platform/sys/PowerControl.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/Processes.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SpecialFolders.h"
@@ -157,7 +157,8 @@ bool CFuncSystem::RunProgram(int mode, const std::string& command) {
     case kRunCommand:
         return sys::Spawn(sys::SplitCommandLine(command)) > 0;
     case kOpenQuietly:
-        sys::OpenWithDesktop(command);
+        // Quietly: the caller asked not to hear whether the desktop opened it.
+        (void)sys::OpenWithDesktop(command);
         return false;
     case kOpen:
         return sys::OpenWithDesktop(command);
@@ -194,7 +195,8 @@ bool CFuncSystem::SetUsbStorageEnabled(bool enable) {
 
 void CFuncSystem::CopyTextToClipboard(std::string_view text) {
     // The clipboard of the system carried text up to its first zero byte.
-    sys::SetClipboardText(text.substr(0, text.find('\0')));
+    // The clipboard is the desktop's: a copy it refuses shows as nothing to paste, where the clerk looks for it.
+    (void)sys::SetClipboardText(text.substr(0, text.find('\0')));
 }
 
 std::string CFuncSystem::GetClipboardText() {

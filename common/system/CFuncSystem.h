@@ -28,7 +28,7 @@ public:
     // without "." (the usual program name here) is the whole name.
     static std::string GetAppName();
 
-    // The system temporary folder followed by the name and "/" (see platform/sys/PrivateFolder.h);
+    // The system temporary folder followed by the name and "/" (see platform/sys/files/PrivateFolder.h);
     // the empty name gives the temporary folder followed by one more "/". Not made.
     static std::string GetTempFolder(std::string_view name);
     static std::string GetDesktopFolder();

@@ -1,6 +1,6 @@
 #include "common/text/CFuncString.h"
 
-#include "common/text/DateText.h"
+#include "platform/text/DateText.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,27 +14,27 @@ std::string Format(const char* format, Args... args) {
     return std::string(buffer, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
-std::string FormatDateTime(const DateTimeParts& p) {
+std::string FormatDateTime(const text::DateTimeParts& p) {
     return Format("%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
-DateTimeParts LocalParts(std::time_t time) {
+text::DateTimeParts LocalParts(std::time_t time) {
     std::tm local{};
     localtime_r(&time, &local);
-    return DateTimeParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                         local.tm_hour,        local.tm_min,     local.tm_sec};
+    return text::DateTimeParts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                               local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
 } // namespace
 
 std::string CFuncString::GetCurrentTimeString(bool withTime) {
-    DateTimeParts now = LocalParts(std::time(nullptr));
+    text::DateTimeParts now = LocalParts(std::time(nullptr));
     std::string text = FormatDateTime(now);
     return withTime ? text : text.substr(0, 10);
 }
 
 std::string CFuncString::TimeToString(std::time_t time) {
-    DateTimeParts p = LocalParts(time);
+    text::DateTimeParts p = LocalParts(time);
     return Format("%d-%d-%d %d:%d:%d", p.year, p.month, p.day, p.hour, p.minute, p.second);
 }
 
@@ -47,7 +47,7 @@ std::string CFuncString::AddDaysToDateText(std::string_view text, int days) {
     if (days == 0) {
         return std::string(text);
     }
-    auto parts = ParseDateTimeText(text);
+    auto parts = text::ParseDateTimeText(text);
     if (!parts) {
         return {};
     }
@@ -63,17 +63,17 @@ std::string CFuncString::AddDaysToDateText(std::string_view text, int days) {
 }
 
 std::string CFuncString::DateTextToMonthDay(std::string_view text) {
-    auto parts = ParseDateTimeText(text);
+    auto parts = text::ParseDateTimeText(text);
     return parts ? Format("%02d-%02d", parts->month, parts->day) : std::string();
 }
 
 std::string CFuncString::DateTextToMonth(std::string_view text) {
-    auto parts = ParseDateTimeText(text);
+    auto parts = text::ParseDateTimeText(text);
     return parts ? Format("%02d", parts->month) : std::string();
 }
 
 std::string CFuncString::LastDayOfMonthText(std::string_view text) {
-    auto parts = ParseDateTimeText(text);
-    return parts ? Format("%d-%d-%d", parts->year, parts->month, DaysInMonth(parts->year, parts->month))
+    auto parts = text::ParseDateTimeText(text);
+    return parts ? Format("%d-%d-%d", parts->year, parts->month, text::DaysInMonth(parts->year, parts->month))
                  : std::string();
 }

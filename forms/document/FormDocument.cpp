@@ -5,11 +5,11 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/model/ItemFactory.h"
 #include "forms/model/RecordSizes.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
-#include <fstream>
-#include <iterator>
+#include <limits>
+#include <optional>
 
 namespace forms {
 
@@ -110,13 +110,13 @@ bool FormDocument::SaveToFile(const std::string& path, PageList& pages, std::str
 }
 
 bool FormDocument::LoadFromFile(const std::string& path, PageList& pages, std::string& error, std::int32_t* stamp) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Read whole, whatever its size, as it was written.
+    const std::optional<std::string> bytes = sys::ReadFileBytes(path, std::numeric_limits<std::size_t>::max());
+    if (!bytes) {
         error = "无法打开文件 " + path;
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return Read(bytes, pages, error, stamp);
+    return Read(*bytes, pages, error, stamp);
 }
 
 } // namespace forms

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/model/CObjPageItem.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <cstdint>
 #include <memory>

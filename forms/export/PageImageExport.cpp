@@ -93,8 +93,7 @@ std::string ExportPageImages(ui::WorkRunner& runner, const std::vector<int>& ind
         if (format == PageImageFormat::Jpeg) {
             written = writer.SaveJpeg(dib, path, image::ApplicationJpegOptions(), false, false);
         } else {
-            writer.Attach(std::move(dib));
-            written = writer.SaveFile(path, image::kTypeBmp, false);
+            written = writer.Attach(std::move(dib)) && writer.SaveFile(path, image::kTypeBmp, false);
         }
         reason = writer.GetLastError();
     });

@@ -1,12 +1,16 @@
 #include "forms/io/WorkingFolder.h"
 
 #include "common/text/Identifiers.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/sys/InstanceFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ProgramFolderName.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 namespace forms {
 
 std::string WorkingFolder() {
-    return sys::InstanceFolder("VELM");
+    return sys::InstanceFolder(sys::kProgramFolderName);
 }
 
 std::string NewWorkingFilePath(std::string_view extension) {
@@ -18,6 +22,21 @@ std::string NewWorkingFilePath(std::string_view extension) {
         return {};
     }
     return folder + NewGuidString() + std::string(extension);
+}
+
+std::string WriteWorkingFile(std::string_view bytes, std::string_view extension) {
+    std::string path = NewWorkingFilePath(extension);
+    if (path.empty()) {
+        return {};
+    }
+    // The folder goes with the program, or at the next start after a kill: a partial file needs no record.
+    sys::ReplacementFile file(path);
+    file.SetSyncOnCommit(false);
+    file.SetRecorded(false);
+    if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        return {};
+    }
+    return path;
 }
 
 std::string StoredNameExtension(std::string_view name) {

@@ -18,6 +18,11 @@ std::string WorkingFolder();
 // out of the folder.
 std::string NewWorkingFilePath(std::string_view extension);
 
+// Writes the bytes whole to a fresh path of the working folder (see NewWorkingFilePath); the path, or empty
+// when the file cannot be written. A working copy of data the database keeps: the write does not wait for
+// the disk (the one whole-file writer, as sys::ReplaceFileBytes with Durability::NoWait).
+std::string WriteWorkingFile(std::string_view bytes, std::string_view extension);
+
 // The extension of a stored file name, with its dot, for a working copy of the file; empty when the name
 // has none or what follows its last dot holds a "/".
 std::string StoredNameExtension(std::string_view name);

@@ -7,6 +7,10 @@
 #include "common/image/ImageFileType.h"
 #include "common/image/codecs/CHImgJpeg.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +44,49 @@ HeldSet& Held() {
     return set;
 }
 
+// A page's picture takes a core for some milliseconds; a few at once fill the pages in view.
+constexpr int kPictureMakers = 4;
+
+// The makers belong to the application, which waits for their work when it ends; they never expire, so that
+// the next document finds them started.
+QThreadPool* PictureMakers() {
+    static QPointer<QThreadPool> makers;
+    if (makers.isNull() && QCoreApplication::instance() != nullptr) {
+        makers = new QThreadPool(QCoreApplication::instance());
+        makers->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kPictureMakers));
+        makers->setExpiryTimeout(-1);
+    }
+    return makers.data();
+}
+
+QImage MakeScreenPictureNow(const PictureBytes& bytes, int width, int height, std::string& reason) {
+    return ScaleScreenPicture(DecodePagePicture(bytes->data(), bytes->size(), reason), width, height);
+}
+
 } // namespace
+
+void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done) {
+    QThreadPool* makers = PictureMakers();
+    if (makers == nullptr || !bytes) {
+        std::string reason;
+        QImage picture = bytes ? MakeScreenPictureNow(bytes, width, height, reason) : QImage();
+        done(std::move(picture), std::move(reason));
+        return;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    makers->start([bytes = std::move(bytes), width, height, done = std::move(done), application]() mutable {
+        std::string reason;
+        QImage picture = MakeScreenPictureNow(bytes, width, height, reason);
+        bytes.reset();
+        // The makers are the application's own: it waits for them when it ends.
+        QMetaObject::invokeMethod(
+            application,
+            [done = std::move(done), picture = std::move(picture), reason = std::move(reason)]() mutable {
+                done(std::move(picture), std::move(reason));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 QImage DecodePagePicture(const std::uint8_t* data, std::size_t size, std::string& reason) {
     return CHImgJpeg::ReadMemoryImage(data, size, reason);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ QImage ScaleScreenPicture(const QImage& picture, int width, int height);
 // encoded once as JPEG with the options; nothing, with the reason, when the file holds no picture the
 // system reads (any thread).
 PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options, std::string& reason);
+
+// Screen pictures made away from the window thread, on a few workers that stay alive from one document to
+// the next: the bytes decoded and scaled to the size, then handed with the reason of a failure (a null
+// picture) to `done` on the window thread, through the application's event loop. Without an application the
+// picture is made and handed over at once. Called on the window thread.
+using ScreenPictureDone = std::function<void(QImage picture, std::string reason)>;
+void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done);
 
 // The bounded set of decoded page pictures. Pages enter it when they take a decoded picture and leave it
 // when they let it go or are destroyed; only pages that can read their picture again are let go by it.

@@ -2,7 +2,7 @@
 
 #include "common/checksum/CCrc32.h"
 #include "common/db/CDataAccess.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/ui/core/WorkMonitor.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "common/db/CDataAccess.h"
 #include "common/db/RequestFields.h"
 #include "common/db/SqlText.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <optional>
 

@@ -216,6 +216,7 @@ struct CTaggedTextRenderer::Measures {
 
 void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double factor, int emptyLineHeight) {
     m_lines.clear();
+    ++m_cost.layouts;
     if (!m_measures) {
         m_measures = std::make_shared<Measures>();
     }
@@ -256,6 +257,7 @@ void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double fact
         }
         auto [advance, added] = font->advances.try_emplace(ch, 0);
         if (added) {
+            ++m_cost.measured;
             advance->second = font->metrics->horizontalAdvance(QString::fromStdString(ch));
         }
         record.width = advance->second;
@@ -271,6 +273,7 @@ void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double fact
 }
 
 int CTaggedTextRenderer::Draw(gdi::Dc& dc, const gdi::Rect& outer, unsigned align, double extraSpacing) {
+    m_cost = Cost();
     if (m_text.empty()) {
         return 0;
     }
@@ -363,6 +366,7 @@ int CTaggedTextRenderer::Draw(gdi::Dc& dc, const gdi::Rect& outer, unsigned alig
                 dc.FillSolidRect(gdi::Rect(x, top, x + ch.width, top + ch.height), ch.background);
             }
             dc.TextOut(x, top, ch.ch);
+            ++m_cost.drawn;
             x += ch.width;
             rightmost = std::max(rightmost, x);
         }

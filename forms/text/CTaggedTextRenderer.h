@@ -49,6 +49,16 @@ public:
     const std::vector<Run>& Runs() const { return m_runs; }
     const std::vector<LineRecord>& Lines() const { return m_lines; }
 
+    // What the last Draw cost: the layouts made (one per size tried), the characters measured and drawn. A long
+    // text in a small cell costs layouts for a halving of the sizes, a measuring for each character met at each
+    // size, and drawings only for the characters of the lines the cell shows.
+    struct Cost {
+        int layouts = 0;
+        int measured = 0;
+        int drawn = 0;
+    };
+    const Cost& LastCost() const { return m_cost; }
+
     // "#rrggbb": the characters after the first, two by two, as far as they are hexadecimal digits.
     static ColorRef ParseColour(std::string_view value);
 
@@ -69,6 +79,7 @@ private:
     // in a small cell is laid out again at each smaller size, and shaping a character costs far more than
     // looking its advance up.
     std::shared_ptr<Measures> m_measures;
+    Cost m_cost;
 };
 
 } // namespace forms

@@ -65,24 +65,23 @@ public:
     // ---- Client role.
 
     // Stores the owner and the address and starts a connect attempt; its result reaches the owner later.
-    bool Connect(ChannelOwner* owner, std::string ip, int port);
-    // A connect attempt on a worker thread; nothing while connected or while an attempt runs.
-    void StartConnectThread(const std::string& ip, int port);
+    // Only a channel with an owner connects, so that every wait for a reply runs under the owner's runner.
+    bool Connect(ChannelOwner& owner, std::string ip, int port);
     bool IsConnectThreadRunning() const;
     void StopConnectThread();
     // Closes the connection; nothing when not connected.
     void Disconnect();
     bool IsConnected() const { return m_bConnected.load(); }
 
-    bool OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
-    bool ExecuteBatch(const std::vector<std::string>& arrStatements) override;
-    bool WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
+    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override;
+    [[nodiscard]] bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
     // Refused, sending nothing of the record, by a service too old to store whole records.
-    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
-    bool Execute(std::string strSql) override;
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
+    [[nodiscard]] bool DoExecute(std::string strSql) override;
     std::string QueryValue(std::string strSql) override;
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
-    bool RequestUpdate(std::string strVersion) override;
+    [[nodiscard]] bool DoRequestUpdate(std::string strVersion) override;
     bool IsRemote() const override { return true; }
 
     void SetReplyTimeouts(std::chrono::milliseconds normal, std::chrono::milliseconds update);
@@ -149,6 +148,9 @@ public:
     bool m_bListening = false;
 
 private:
+    // A connect attempt on a worker thread; nothing while connected or while an attempt runs.
+    void StartConnectThread(const std::string& ip, int port);
+
     enum class Outcome { Replied, Unsendable, SendFailed, TimedOut, Lost, Corrupted, NotGbk, Refused };
 
     // Sends the request and waits for the reply of the next command number.

@@ -26,8 +26,8 @@ CDataChannel::~CDataChannel() {
     StopListen();
 }
 
-bool CDataChannel::Connect(ChannelOwner* owner, std::string ip, int port) {
-    m_pOwner = owner;
+bool CDataChannel::Connect(ChannelOwner& owner, std::string ip, int port) {
+    m_pOwner = &owner;
     m_strSocketIP = std::move(ip);
     m_iSocketPort = port;
     StartConnectThread(m_strSocketIP, m_iSocketPort);
@@ -276,7 +276,8 @@ CDataChannel::Outcome CDataChannel::ExchangeFrame(wire::FrameBytes frame, int co
 }
 
 CDataChannel::Outcome CDataChannel::Carry(Transfer& transfer, wire::Message& reply) {
-    if (!m_bConnected.load()) {
+    // Connected only through Connect, which stores the owner.
+    if (!m_bConnected.load() || m_pOwner == nullptr) {
         return Outcome::SendFailed;
     }
     m_bExchanging = true;
@@ -290,8 +291,7 @@ CDataChannel::Outcome CDataChannel::Carry(Transfer& transfer, wire::Message& rep
     // Most replies come at once: for them the window thread takes nothing from the event loop. A reply
     // that takes longer lets the window paint, and after a while shows that the program waits.
     if (!Advance(transfer, reply, start + kQuietWait, nullptr)) {
-        ui::WorkRunner& runner = m_pOwner != nullptr ? m_pOwner->Runner() : ui::DirectRunner();
-        runner.Run(
+        m_pOwner->Runner().Run(
             kWaitingForReply, false,
             [&](ui::WorkMonitor& monitor) {
                 Advance(transfer, reply, std::chrono::steady_clock::time_point::max(), &monitor);

@@ -5,7 +5,7 @@
 #include "net/update/UpdateImage.h"
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/Recordset.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <filesystem>
 #include <system_error>
@@ -55,19 +55,19 @@ bool CDataChannel::SimpleRequest(int command, const std::string& argument, wire:
     return true;
 }
 
-bool CDataChannel::Execute(std::string strSql) {
+bool CDataChannel::DoExecute(std::string strSql) {
     return SimpleRequest(wire::kExecute, strSql, {});
 }
 
-bool CDataChannel::ExecuteBatch(const std::vector<std::string>& arrStatements) {
+bool CDataChannel::DoExecuteBatch(const std::vector<std::string>& arrStatements) {
     return SimpleRequest(wire::kExecuteBatch, BuildBatchRequest(arrStatements), {});
 }
 
-bool CDataChannel::WriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
+bool CDataChannel::DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) {
     return SimpleRequest(wire::kWriteBlob, strSpec, pBytes != nullptr ? *pBytes : wire::Bytes());
 }
 
-bool CDataChannel::WriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
+bool CDataChannel::DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
     m_strError.clear();
     const Outcome asked = AskServiceVersion();
     if (asked != Outcome::Replied) {
@@ -112,7 +112,7 @@ bool CDataChannel::WriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
     return true;
 }
 
-bool CDataChannel::OpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
+bool CDataChannel::DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {
     wire::Message reply;
     if (!SimpleRequest(wire::kOpenRecordset, strSql, {}, &reply)) {
         return false;
@@ -136,7 +136,7 @@ std::string CDataChannel::QueryValue(std::string strSql) {
     return reply.argument;
 }
 
-bool CDataChannel::RequestUpdate(std::string strVersion) {
+bool CDataChannel::DoRequestUpdate(std::string strVersion) {
     m_strError.clear();
     m_strUpdateRefusal.clear();
     wire::Message reply;
@@ -152,8 +152,8 @@ bool CDataChannel::RequestUpdate(std::string strVersion) {
     // megabytes both take a while: they run on a worker while the window keeps painting.
     update::Verdict verdict = update::Verdict::Accepted;
     bool staged = false;
-    ui::WorkRunner& runner = m_pOwner != nullptr ? m_pOwner->Runner() : ui::DirectRunner();
-    runner.Run(kUpdateWait, true, [&](ui::WorkMonitor&) {
+    // A reply came, so the channel is connected and has its owner.
+    m_pOwner->Runner().Run(kUpdateWait, true, [&](ui::WorkMonitor&) {
         verdict = update::CheckImage(reply.binary, m_updateTarget.strPublicKey, m_updateTarget.strInstalledVersion);
         staged = verdict == update::Verdict::Accepted && !m_updateTarget.strStagedPath.empty() &&
                  Stage(m_updateTarget.strStagedPath, reply.binary);

@@ -25,13 +25,13 @@ CDlgSocketClient::~CDlgSocketClient() {
 
 void CDlgSocketClient::OnInitDialog() {
     const auto [ip, port] = m_hooks.address ? m_hooks.address() : std::pair<std::string, int>{};
-    m_channel.Connect(this, ip, port);
+    m_channel.Connect(*this, ip, port);
 }
 
 void CDlgSocketClient::Reconnect() {
     m_channel.Disconnect();
     const auto [ip, port] = m_hooks.address ? m_hooks.address() : std::pair<std::string, int>{};
-    m_channel.Connect(this, ip, port);
+    m_channel.Connect(*this, ip, port);
 }
 
 void CDlgSocketClient::ShowRetry() {

@@ -10,7 +10,7 @@
 #include "platform/ado/core/DataTypes.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/sql/SqlLexer.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <sys/stat.h>
 
@@ -260,7 +260,8 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     if (connection) {
         // What it left unfinished goes: a failure changes nothing.
         if (connection->InTransaction()) {
-            connection->RollbackTrans();
+            // A roll-back that fails still ends the transaction uncommitted: the reply below stands.
+            (void)connection->RollbackTrans();
         }
         // A request called off or stopped for the time limit fails; one that finished is answered as it went.
         const bool failed = reply && (reply->argument != kSuccess || request.command == kQueryValue);

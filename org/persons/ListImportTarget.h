@@ -21,6 +21,8 @@ public:
         return m_nodes.back().get();
     }
     const std::vector<std::unique_ptr<OrgNode>>& Nodes() const { return m_nodes; }
+    // The added nodes, in their order, for the caller to place (their handles stay valid).
+    std::vector<std::unique_ptr<OrgNode>> TakeNodes() { return std::move(m_nodes); }
 
 private:
     std::map<Handle, int> m_children;

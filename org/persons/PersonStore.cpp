@@ -75,4 +75,29 @@ std::string InsertDepartmentStatement(const std::string& parentId, const std::st
                                                {"XH", std::to_string(order)}});
 }
 
+bool MoveNode(CDataAccess& db, const std::string& id, const std::string& parentId, int order, std::string& error) {
+    const std::string sql =
+        FillSqlTemplate("update ad01 set pid='#pid#',xh=#xh# where id='#id#'",
+                        {{"pid", SqlEscapeText(parentId)}, {"xh", std::to_string(order)}, {"id", SqlEscapeText(id)}});
+    if (!db.Execute(sql)) {
+        error = db.m_strError;
+        return false;
+    }
+    return true;
+}
+
+bool UnitRecordId(CDataAccess& db, const std::string& unitId, const std::string& templateId, std::string& wid,
+                  std::string& error) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    const std::string sql =
+        "select wid from ad02 where rid='" + SqlEscapeText(unitId) + "' and tid='" + SqlEscapeText(templateId) + "'";
+    if (!db.OpenRecordset(sql, rs)) {
+        error = db.m_strError;
+        return false;
+    }
+    wid = rs->IsEOF() ? std::string() : CFuncString::VariantToString(rs->GetCollect(0L));
+    rs->Close();
+    return true;
+}
+
 } // namespace persons

@@ -29,4 +29,13 @@ std::string UpdateStatement(const OrgNode& node, bool keepPassword);
 std::string InsertDepartmentStatement(const std::string& parentId, const std::string& id, const std::string& name,
                                       int order);
 
+// Moves the row under a new parent at the given order number. False with the database's error text, the row
+// then keeping its place.
+bool MoveNode(CDataAccess& db, const std::string& id, const std::string& parentId, int order, std::string& error);
+
+// The id of the unit's archive record of the template (its basic record), empty when the unit has none. False
+// with the database's error text when the look-up cannot run.
+bool UnitRecordId(CDataAccess& db, const std::string& unitId, const std::string& templateId, std::string& wid,
+                  std::string& error);
+
 } // namespace persons

@@ -1,6 +1,7 @@
 #include "org/tree/OrgNodeLoader.h"
 
 #include "common/db/CDataAccess.h"
+#include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "platform/ado/Recordset.h"
 
@@ -122,6 +123,29 @@ std::optional<std::vector<std::unique_ptr<OrgNode>>> OrgNodeLoader::LoadOutline(
     }
     rs->Close();
     return nodes;
+}
+
+std::optional<std::vector<std::unique_ptr<OrgNode>>> OrgNodeLoader::LoadRankedOutline(CDataAccess& db) {
+    return LoadOutline(db, "select ID,MC,PID,LX,ZJ from AD01 order by PID,XH,MC", true);
+}
+
+std::optional<std::vector<std::unique_ptr<OrgNode>>> OrgNodeLoader::LoadUnitOutline(CDataAccess& db) {
+    return LoadOutline(db, "select ID,MC,PID,LX from AD01 where lx=0 order by PID,XH,MC");
+}
+
+std::optional<std::vector<std::unique_ptr<OrgNode>>> OrgNodeLoader::LoadNumberedOutline(CDataAccess& db) {
+    return LoadOutline(db, "select ID,MC,PID,LX,XH from AD01 order by PID,XH,MC");
+}
+
+std::unique_ptr<OrgNode> OrgNodeLoader::LoadOne(CDataAccess& db, const std::string& id, int currentYear) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset("select *  from AD01 where id='" + SqlEscapeText(id) + "'", rs) || rs->IsEOF()) {
+        rs->Close();
+        return nullptr;
+    }
+    std::unique_ptr<OrgNode> node = FromRow(rs, currentYear);
+    rs->Close();
+    return node;
 }
 
 std::unique_ptr<OrgNode> OrgNodeLoader::FromRow(const ado::RecordsetPtr& rs, int currentYear) {

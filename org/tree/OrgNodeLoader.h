@@ -23,6 +23,14 @@ public:
     // statement selects, in its order; nothing when the statement cannot be opened.
     static std::optional<std::vector<std::unique_ptr<OrgNode>>> LoadOutline(CDataAccess& db, const std::string& sql,
                                                                             bool withRank = false);
+    // The outlines of every unit and person with their rank, in the tree's order (the report export's tree).
+    static std::optional<std::vector<std::unique_ptr<OrgNode>>> LoadRankedOutline(CDataAccess& db);
+    // The outlines of the units only, in the tree's order (the unit pickers).
+    static std::optional<std::vector<std::unique_ptr<OrgNode>>> LoadUnitOutline(CDataAccess& db);
+    // The outlines of every unit and person with their stored order number (the ordering dialog).
+    static std::optional<std::vector<std::unique_ptr<OrgNode>>> LoadNumberedOutline(CDataAccess& db);
+    // The full record of one row by its id, outside any tree; nothing when there is no such row.
+    static std::unique_ptr<OrgNode> LoadOne(CDataAccess& db, const std::string& id, int currentYear);
     // The record of the recordset's current AD01 row.
     static std::unique_ptr<OrgNode> FromRow(const ado::RecordsetPtr& rs, int currentYear);
     // The current local year.

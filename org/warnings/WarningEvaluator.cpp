@@ -2,7 +2,7 @@
 
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
-#include "common/text/DateText.h"
+#include "platform/text/DateText.h"
 #include "platform/ado/Recordset.h"
 
 #include <algorithm>
@@ -110,7 +110,7 @@ bool WarningEvaluator::IsSamePostTooLong(const std::string& shortPostDate, int y
     if (date.size() <= 7) {
         date += "-1"; // a month alone means its first day
     }
-    const std::optional<DateTimeParts> parts = ParseDateTimeText(date);
+    const std::optional<text::DateTimeParts> parts = text::ParseDateTimeText(date);
     if (!parts) {
         return false;
     }

@@ -76,7 +76,6 @@ bool Connection::Open(const std::string& connectionString, const std::string& us
             Raise(static_cast<HResult>(0x800A0E7A), "未找到提供程序。该程序可能未正确安装。");
         }
         m_kind = target.backend;
-        m_connectionString = connectionString;
         m_transaction = false;
     });
 }

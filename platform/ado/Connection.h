@@ -31,25 +31,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     static ConnectionPtr Create();
     // Makes a new, empty database file of the Access kind; false (with the error) when a file is there.
-    static bool CreateDatabaseFile(const std::string& path, Error* error = nullptr);
+    [[nodiscard]] static bool CreateDatabaseFile(const std::string& path, Error* error = nullptr);
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
     ~Connection();
 
-    bool Open(const std::string& connectionString, const std::string& user = {}, const std::string& password = {},
-              long options = adOptionUnspecified);
+    [[nodiscard]] bool Open(const std::string& connectionString, const std::string& user = {},
+                            const std::string& password = {}, long options = adOptionUnspecified);
     bool Close();
     long GetState() const { return m_backend ? adStateOpen : adStateClosed; }
-    const std::string& GetConnectionString() const { return m_connectionString; }
     ConnectionTarget::Backend GetBackendKind() const { return m_kind; }
 
     // Runs one statement; rows it yields are dropped.
-    bool Execute(const std::string& sql, long* recordsAffected = nullptr, long options = adCmdText);
+    [[nodiscard]] bool Execute(const std::string& sql, long* recordsAffected = nullptr, long options = adCmdText);
 
-    bool BeginTrans();
-    bool CommitTrans();
-    bool RollbackTrans();
+    [[nodiscard]] bool BeginTrans();
+    [[nodiscard]] bool CommitTrans();
+    [[nodiscard]] bool RollbackTrans();
     bool InTransaction() const { return m_transaction; }
 
     // A schema rowset (adSchemaTables, adSchemaColumns, adSchemaPrimaryKeys, adSchemaIndexes) as an
@@ -59,15 +58,15 @@ public:
 
     // Refuses statements that reach outside the database: attaching files, pragmas, extensions. A
     // service that runs statements of its clients turns it on. Only the Access kind needs it.
-    bool RestrictToOwnDatabase(bool on);
+    [[nodiscard]] bool RestrictToOwnDatabase(bool on);
     // Narrows a restricted connection further to the tables of the policy (the Access kind; elsewhere
     // the caller checks its statements itself).
-    bool RestrictTables(TablePolicy policy);
+    [[nodiscard]] bool RestrictTables(TablePolicy policy);
 
     // Brings a database file made by an earlier build to the current file format (an Access-kind file:
     // tables whose columns named collations of ours are rebuilt with SQLite's own, rows kept); nothing
     // to do for other databases.
-    bool UpgradeFileFormat();
+    [[nodiscard]] bool UpgradeFileFormat();
 
     // Every statement from now on that runs past the deadline is stopped and fails (a service gives each
     // request of its clients its time); nothing stops while it is unset.
@@ -105,7 +104,6 @@ private:
     void RequireThisThread() const;
 
     std::unique_ptr<detail::Backend> m_backend;
-    std::string m_connectionString;
     ConnectionTarget::Backend m_kind = ConnectionTarget::Backend::None;
     bool m_transaction = false;
     Error m_lastError;

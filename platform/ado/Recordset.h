@@ -31,8 +31,8 @@ public:
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
-    bool Open(const std::string& source, const ConnectionPtr& connection, long cursorType = adOpenStatic,
-              long lockType = adLockOptimistic, long options = adCmdText);
+    [[nodiscard]] bool Open(const std::string& source, const ConnectionPtr& connection, long cursorType = adOpenStatic,
+                            long lockType = adLockOptimistic, long options = adCmdText);
     bool Close();
     long GetState() const { return m_open ? adStateOpen : adStateClosed; }
 
@@ -51,27 +51,27 @@ public:
     Field GetField(std::string_view name);
     Variant GetCollect(long index);
     Variant GetCollect(std::string_view name);
-    bool PutCollect(long index, const Variant& value);
-    bool PutCollect(std::string_view name, const Variant& value);
+    [[nodiscard]] bool PutCollect(long index, const Variant& value);
+    [[nodiscard]] bool PutCollect(std::string_view name, const Variant& value);
 
-    bool AddNew();
-    bool Update();
+    [[nodiscard]] bool AddNew();
+    [[nodiscard]] bool Update();
     bool CancelUpdate();
     long GetEditMode() const { return m_editMode; }
 
     // Shows only the rows that meet "FIELD op value [AND FIELD op value ...]" (op one of = <> < > <=
     // >=, values quoted texts or numbers); an empty criteria shows all rows again.
-    bool SetFilter(const std::string& criteria);
+    [[nodiscard]] bool SetFilter(const std::string& criteria);
     const std::string& GetFilter() const { return m_filter; }
 
     // The rows as bytes of the recordset image (RecordsetImage.h) and back: a loaded recordset is a
     // detached, read-only copy. A forward-only recordset saves the rows from its current one to its last,
     // reading them as it goes, so that the image is all that is held.
-    bool Save(Bytes& out);
-    bool Load(const std::uint8_t* data, std::size_t size);
-    bool Load(const Bytes& image) { return Load(image.data(), image.size()); }
+    [[nodiscard]] bool Save(Bytes& out);
+    [[nodiscard]] bool Load(const std::uint8_t* data, std::size_t size);
+    [[nodiscard]] bool Load(const Bytes& image) { return Load(image.data(), image.size()); }
 
-    bool SetActiveConnection(const ConnectionPtr& connection);
+    [[nodiscard]] bool SetActiveConnection(const ConnectionPtr& connection);
     ConnectionPtr GetActiveConnection() const { return m_connection; }
     void SetCursorLocation(long location) { m_cursorLocation = location; }
     long GetCursorLocation() const { return m_cursorLocation; }

@@ -16,6 +16,9 @@
 namespace net {
 namespace {
 
+constexpr int kMaxPort = 65535;
+constexpr std::size_t kMaxPortDigits = 5;
+
 constexpr const char* kLoopback = "127.0.0.1";
 constexpr const char* kRouteTable = "/proc/net/route";
 
@@ -182,6 +185,19 @@ std::vector<Cidr> HostSubnets() {
 
 bool IsAllowed(const std::vector<Cidr>& ranges, std::string_view ipv4) {
     return std::any_of(ranges.begin(), ranges.end(), [&](const Cidr& range) { return range.Contains(ipv4); });
+}
+
+std::optional<int> ParsePort(std::string_view text, PortZero zero) {
+    if (text.empty() || text.size() > kMaxPortDigits ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    int port = 0;
+    std::from_chars(text.data(), text.data() + text.size(), port);
+    if (port > kMaxPort || (port == 0 && zero == PortZero::Refused)) {
+        return std::nullopt;
+    }
+    return port;
 }
 
 } // namespace net

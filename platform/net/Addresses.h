@@ -52,4 +52,11 @@ std::vector<Cidr> HostSubnets(const std::vector<Ipv4Interface>& interfaces);
 std::vector<Cidr> HostSubnets();
 bool IsAllowed(const std::vector<Cidr>& ranges, std::string_view ipv4);
 
+// Whether port 0 ("any free port", for a listener) counts as a port.
+enum class PortZero { Refused, Allowed };
+
+// The port of a text of one to five decimal digits: 1 to 65535, and 0 where allowed; nothing for anything
+// else (signs, blanks, other characters).
+std::optional<int> ParsePort(std::string_view text, PortZero zero = PortZero::Refused);
+
 } // namespace net

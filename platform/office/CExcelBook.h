@@ -21,18 +21,19 @@ public:
 
     // Makes each named sheet exist as a new, empty sheet (replacing one of that name), in the given order
     // at the front; afterwards one surplus sheet at the end is deleted.
-    bool EnsureSheets(const std::vector<std::string>& names);
+    [[nodiscard]] bool EnsureSheets(const std::vector<std::string>& names);
     // Every cell of the sheet shows its value as text ("@").
-    bool SetTextFormat(const std::string& sheetName);
-    bool SetRowHeight(const std::string& sheetName, double points);
+    [[nodiscard]] bool SetTextFormat(const std::string& sheetName);
+    [[nodiscard]] bool SetRowHeight(const std::string& sheetName, double points);
     // Writes the rows from the cell on (1-based), as many columns as the first row has texts.
-    bool WriteRange(const std::string& sheetName, int firstRow, int firstColumn, const office::Rows& rows);
+    [[nodiscard]] bool WriteRange(const std::string& sheetName, int firstRow, int firstColumn,
+                                  const office::Rows& rows);
     // Appends the rows of the sheet's used range to the caller's rows; FALSE (and nothing appended) for a
     // used range of more cells than a block may span.
-    bool ReadCells(const std::string& sheetName, office::Rows& rows) const;
-    std::optional<office::CellRange> GetBlockRange(const std::string& sheetName, int firstRow, int firstColumn,
-                                                   int rowCount, int columnCount) const;
-    std::optional<office::CellRange> GetUsedRange(const std::string& sheetName) const;
+    [[nodiscard]] bool ReadCells(const std::string& sheetName, office::Rows& rows) const;
+    [[nodiscard]] std::optional<office::CellRange> GetBlockRange(const std::string& sheetName, int firstRow,
+                                                                 int firstColumn, int rowCount, int columnCount) const;
+    [[nodiscard]] std::optional<office::CellRange> GetUsedRange(const std::string& sheetName) const;
 
 private:
     office::Sheet* FindSheet(const std::string& sheetName) const;

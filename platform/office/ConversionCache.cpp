@@ -1,7 +1,7 @@
 #include "platform/office/ConversionCache.h"
 
-#include "platform/sys/PrivateFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ReplacementFile.h"
 #include "platform/sys/SpecialFolders.h"
 
 #include <QCryptographicHash>

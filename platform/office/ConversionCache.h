@@ -25,15 +25,15 @@ public:
 
     // The cached PDF of the document with the key, marked as just shown; nothing when there is none (or no
     // private folder).
-    std::optional<std::string> Find(const std::string& key) const;
+    [[nodiscard]] std::optional<std::string> Find(const std::string& key) const;
     // Keeps a copy of the PDF under the key (written beside and renamed, so that no reader ever sees half a
     // file), then trims the cache to its bound. False when the copy could not be kept.
-    bool Put(const std::string& key, const std::string& pdf) const;
+    [[nodiscard]] bool Put(const std::string& key, const std::string& pdf) const;
 
     const std::string& Folder() const { return m_folder; }
 
 private:
-    bool Prepare() const;
+    [[nodiscard]] bool Prepare() const;
     void Trim() const;
 
     std::string m_folder;

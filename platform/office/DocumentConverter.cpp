@@ -1,23 +1,22 @@
 #include "platform/office/DocumentConverter.h"
 
+#include "platform/sys/ChildProcess.h"
+#include "platform/sys/files/FileBytes.h"
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ProgramFolderName.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace office {
 
@@ -27,6 +26,9 @@ std::mutex g_conversion;
 std::string g_program;
 std::string g_profile;
 std::chrono::milliseconds g_limit{0};
+
+// The text of one document for the full-text search; a conversion's file larger than this is no text.
+constexpr std::size_t kMaxTextBytes = 256u << 20;
 
 constexpr const char* kTextFilter = "txt:Text (encoded):UTF8";
 // Comma, double quote, UTF-8, from line 1, standard cells, cells as shown, every sheet to its own file.
@@ -55,7 +57,7 @@ bool PrepareProfile(std::string& profile, std::string& error) {
     if (!g_profile.empty()) {
         profile = g_profile;
     } else {
-        const std::string root = sys::TempFolderPath("VELM");
+        const std::string root = sys::TempFolderPath(sys::kProgramFolderName);
         if (!sys::MakePrivateFolder(root)) {
             error = "临时文件夹无法建立";
             return false;
@@ -66,18 +68,12 @@ bool PrepareProfile(std::string& profile, std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(user, ec);
     const std::string settings = user + "/registrymodifications.xcu";
-    if (!std::filesystem::exists(settings, ec)) {
-        std::ofstream file(settings, std::ios::binary);
-        file << kProfileSettings;
+    // Without its settings the office program would run macros and update links: no conversion then.
+    if (!std::filesystem::exists(settings, ec) && !sys::ReplaceFileBytes(settings, kProfileSettings)) {
+        error = "临时文件夹无法建立";
+        return false;
     }
     return true;
-}
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
 }
 
 std::string StripBom(std::string text) {
@@ -139,44 +135,40 @@ bool ConvertDocument(const std::string& input, const std::string& outputFolder, 
     ProfileLock profileLock(profile);
     const QString absolute = QFileInfo(QString::fromStdString(input)).absoluteFilePath();
     QDir().mkpath(QString::fromStdString(outputFolder));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProgram(QString::fromStdString(Program()));
-    process.setArguments({
+    const std::vector<std::string> argv{
+        Program(),
         "--headless",
         "--invisible",
         "--nologo",
         "--norestore",
         "--nodefault",
         "--nolockcheck",
-        "-env:UserInstallation=" + QUrl::fromLocalFile(QString::fromStdString(profile)).toString(QUrl::FullyEncoded),
+        "-env:UserInstallation=" +
+            QUrl::fromLocalFile(QString::fromStdString(profile)).toString(QUrl::FullyEncoded).toStdString(),
         "--convert-to",
-        QString::fromStdString(format),
+        format,
         "--outdir",
-        QString::fromStdString(outputFolder),
-        absolute,
-    });
+        outputFolder,
+        absolute.toStdString(),
+    };
     // The office program hands the work to a worker process of its own, which would outlive a killed
     // program and take later conversions on the same profile: in a process group of their own, both end
     // together.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start();
-    if (!process.waitForStarted(10000)) {
+    sys::ChildOptions options;
+    options.channel = sys::ChildChannel::Output;
+    options.searchPath = true;
+    sys::ChildProcess process;
+    if (!process.Start(argv, options)) {
         error = "无法启动办公软件：" + Program();
         return false;
     }
-    const auto group = static_cast<pid_t>(process.processId());
-    if (!process.waitForFinished(static_cast<int>(Limit().count()))) {
-        // The program is not yet waited for, so its id still names its group.
-        if (group <= 0 || ::kill(-group, SIGKILL) != 0) {
-            process.kill();
-        }
-        process.waitForFinished(5000);
+    std::string said;
+    if (!process.RunToEnd(Limit(), &said)) {
         error = "文档转换超时";
         return false;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        error = "文档转换失败：" + process.readAll().trimmed().toStdString();
+    if (sys::ExitCodeOf(process.WaitStatus()) != 0) {
+        error = "文档转换失败：" + QString::fromStdString(said).trimmed().toStdString();
         return false;
     }
     std::vector<std::pair<std::filesystem::file_time_type, std::string>> made;
@@ -227,7 +219,7 @@ std::string JoinCsvCells(const std::string& csv) {
 bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error) {
     text.clear();
     // In this program's own working folder: it goes with the program, or with the next start after a kill.
-    const std::string root = sys::InstanceFolder("VELM");
+    const std::string root = sys::InstanceFolder(sys::kProgramFolderName);
     if (root.empty()) {
         error = "临时文件夹无法建立";
         return false;
@@ -238,8 +230,14 @@ bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string
     std::vector<std::string> outputs;
     const bool converted = ConvertDocument(input, folder, spreadsheet ? kCsvFilter : kTextFilter, outputs, error);
     for (const std::string& output : outputs) {
-        const std::string bytes = StripBom(ReadWhole(output));
-        text += spreadsheet ? JoinCsvCells(bytes) : bytes;
+        const std::optional<std::string> bytes = sys::ReadFileBytes(output, kMaxTextBytes);
+        if (!bytes) {
+            error = "文档转换失败";
+            std::filesystem::remove_all(folder, ec);
+            return false;
+        }
+        const std::string plain = StripBom(*bytes);
+        text += spreadsheet ? JoinCsvCells(plain) : plain;
     }
     std::filesystem::remove_all(folder, ec);
     return converted;

@@ -15,12 +15,13 @@ inline constexpr std::chrono::seconds kConversionLimit{60};
 // Converts the file into the folder in the format ("pdf", a filter text); the files made there, in the
 // order they were written. False with the reason when the program is missing, fails, times out or
 // makes nothing.
-bool ConvertDocument(const std::string& input, const std::string& outputFolder, const std::string& format,
-                     std::vector<std::string>& outputs, std::string& error);
+[[nodiscard]] bool ConvertDocument(const std::string& input, const std::string& outputFolder, const std::string& format,
+                                   std::vector<std::string>& outputs, std::string& error);
 
 // The text of a document (Word: its text; Excel: every sheet's cells as displayed, row by row, joined
 // without separators); false with the reason when it cannot be converted.
-bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error);
+[[nodiscard]] bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text,
+                                       std::string& error);
 
 // The cells of a CSV text (comma, double quotes) joined without separators, empty cells left out.
 std::string JoinCsvCells(const std::string& csv);

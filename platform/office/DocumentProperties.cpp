@@ -59,7 +59,8 @@ void GetDocumentProperties(const std::string& path, std::vector<std::string>& va
     std::string error;
     if (ole::IsCompoundFile(path)) {
         ole::SummaryTexts texts;
-        ole::ReadSummaryTexts(path, texts, error);
+        // Properties that cannot be read are shown empty, as a package's are.
+        (void)ole::ReadSummaryTexts(path, texts, error);
         values.assign(texts.begin(), texts.end());
         return;
     }

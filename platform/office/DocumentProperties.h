@@ -15,16 +15,17 @@ void GetDocumentProperties(const std::string& path, std::vector<std::string>& va
 
 // Writes one property by its name ("标题", "主题", "关键字", "备注", "作者"); false for another name or
 // a missing file (the file is not touched then) and when the write fails (error says why).
-bool SetDocumentProperties(const std::string& path, const std::string& name, const std::string& value,
-                           std::string* error = nullptr);
+[[nodiscard]] bool SetDocumentProperties(const std::string& path, const std::string& name, const std::string& value,
+                                         std::string* error = nullptr);
 
 // The index (0..4) of a property name, -1 for another name.
 int DocumentPropertyIndex(const std::string& name);
 
 // The properties of an Office Open XML package held in memory (a .docx or .xlsx); false when the bytes
 // are no package with readable properties. For the parsers' checks.
-bool ReadPackageProperties(const std::string& path, std::vector<std::string>& values, std::string& error);
-bool WritePackageProperty(const std::string& path, int index, const std::string& value, std::string& error);
+[[nodiscard]] bool ReadPackageProperties(const std::string& path, std::vector<std::string>& values, std::string& error);
+[[nodiscard]] bool WritePackageProperty(const std::string& path, int index, const std::string& value,
+                                        std::string& error);
 bool IsPackage(const std::string& path);
 
 } // namespace office

@@ -80,8 +80,8 @@ private:
 
 // Every sheet of the workbook, under the one budget, into the workbook (replaced only when everything was
 // read).
-XlsxReadResult ReadXlsxFile(const std::string& path, Workbook& workbook);
-XlsxReadResult ReadXlsxBytes(const std::vector<std::uint8_t>& bytes, Workbook& workbook);
+[[nodiscard]] XlsxReadResult ReadXlsxFile(const std::string& path, Workbook& workbook);
+[[nodiscard]] XlsxReadResult ReadXlsxBytes(const std::vector<std::uint8_t>& bytes, Workbook& workbook);
 
 // A string item's text with its escapes decoded: "_xHHHH_" is the character U+HHHH ("_x000D_" a
 // carriage return, "_x005F_" the underscore that keeps a typed "_x0041_" literal).

@@ -1,6 +1,6 @@
 #include "platform/office/XlsxWriter.h"
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <xlsxwriter.h>
 

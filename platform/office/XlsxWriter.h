@@ -14,6 +14,7 @@ inline constexpr std::size_t kMaxCellChars = 32767;
 bool CutToCellLimit(std::string& text);
 
 // False with the reason when the file cannot be written (the file is then not left half written).
-bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows, std::string& error);
+[[nodiscard]] bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows,
+                             std::string& error);
 
 } // namespace office

@@ -18,10 +18,10 @@ inline constexpr std::size_t kMaxCompoundFileBytes = 64u * 1024u * 1024u;
 
 // A compound file holding the named streams; nullopt when it cannot be made (an empty or over-long
 // stream name, a failure of the library).
-std::optional<Bytes> MakeCompoundFile(const std::map<std::string, Bytes>& streams);
+[[nodiscard]] std::optional<Bytes> MakeCompoundFile(const std::map<std::string, Bytes>& streams);
 
 // The bytes of the top-level stream of the name; nullopt when the bytes are no compound file, hold no
 // such stream, or the stream cannot be read whole.
-std::optional<Bytes> ReadStream(const Bytes& compoundFile, const std::string& streamName);
+[[nodiscard]] std::optional<Bytes> ReadStream(const Bytes& compoundFile, const std::string& streamName);
 
 } // namespace ole

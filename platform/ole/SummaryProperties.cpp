@@ -1,6 +1,6 @@
 #include "platform/ole/SummaryProperties.h"
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <gsf/gsf-doc-meta-data.h>
 #include <gsf/gsf-docprop-vector.h>

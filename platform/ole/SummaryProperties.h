@@ -16,9 +16,9 @@ bool IsCompoundFile(const std::string& path);
 
 // The five texts (empty where unset, all empty when the file has no summary set); false with the reason
 // when the file is no readable compound file.
-bool ReadSummaryTexts(const std::string& path, SummaryTexts& texts, std::string& error);
+[[nodiscard]] bool ReadSummaryTexts(const std::string& path, SummaryTexts& texts, std::string& error);
 
 // Sets the text at the index (0..4); a file without a summary set gets a new one in code page 936.
-bool WriteSummaryText(const std::string& path, int index, const std::string& value, std::string& error);
+[[nodiscard]] bool WriteSummaryText(const std::string& path, int index, const std::string& value, std::string& error);
 
 } // namespace ole

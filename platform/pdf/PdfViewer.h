@@ -32,9 +32,9 @@ public:
 
     // Opens the file; a damaged or protected file (a wrong or missing password) shows kOpenFailed and
     // the file's name and leaves the viewer empty.
-    bool OpenFile(const std::string& path, const std::string& password = {});
+    [[nodiscard]] bool OpenFile(const std::string& path, const std::string& password = {});
     // The same without a message: false and the reason.
-    bool Load(const std::string& path, const std::string& password, std::string& error);
+    [[nodiscard]] bool Load(const std::string& path, const std::string& password, std::string& error);
     void CloseFile();
     bool IsOpen() const { return m_document != nullptr; }
     const std::string& FilePath() const { return m_strPath; }

@@ -1,37 +1,29 @@
 #pragma once
 
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
+#include "platform/sys/ChildProcess.h"
 #include "platform/sys/DefaultInitAllocator.h"
 
 #include <chrono>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-// One run of the helper program: started with one end of a socket pair as its standard input and output
-// (a socket, so that writing to a helper that has died fails instead of raising SIGPIPE here), in a
-// process group of its own (so that a reader process a backend forks ends with it), and always ended and
+// One run of the helper program: a child process with a socket pair as its standard input and output, in
+// a process group of its own (so that a reader process a backend forks ends with it), and always ended and
 // waited for.
 namespace scan {
 
 class HelperProcess {
 public:
-    // How long the helper has to end by itself once its input is closed, and again after SIGTERM.
-    static constexpr std::chrono::milliseconds kEndGrace{1000};
-    // How long SIGKILL is given: a process the system cannot end at once (stuck in a device driver) is
-    // left to a thread that waits for it, and the caller goes on.
-    static constexpr std::chrono::milliseconds kKillGrace{3000};
     // Sends a signal to a process group or a process, as kill(2) does; tests put in one that keeps the
     // helper from ending.
-    using SignalSender = std::function<int(int pid, int signal)>;
-    static void SetSignalSender(SignalSender sender);
+    using SignalSender = sys::ChildProcess::SignalSender;
+    static void SetSignalSender(SignalSender sender) { sys::ChildProcess::SetSignalSender(std::move(sender)); }
 
     enum class Receipt { Frame, Silent, Ended, Garbled };
 
     HelperProcess() = default;
-    ~HelperProcess();
     HelperProcess(const HelperProcess&) = delete;
     HelperProcess& operator=(const HelperProcess&) = delete;
 
@@ -47,26 +39,21 @@ public:
     void Terminate();
     // Closes its input, gives it the grace to end (not when it is known to hang), then SIGTERM, then
     // SIGKILL, and waits for it. Answers its wait status (-1 when it never ran).
-    int End(bool hung = false);
+    int End(bool hung = false) { return m_child.End(hung); }
     // The wait status once ended: whether it exited by itself, and how.
-    int WaitStatus() const { return m_waitStatus; }
+    int WaitStatus() const { return m_child.WaitStatus(); }
     // Whether it has not been waited for yet (it may have ended by itself, its last words still unread).
-    bool Running() const;
+    bool Running() const { return m_child.Running(); }
     // Whether it still runs (one that ended by itself is waited for here).
-    bool Alive();
+    bool Alive() { return m_child.Alive(); }
 
 private:
-    bool WaitFor(std::chrono::milliseconds grace);
-    void Signal(int signal);
     // Reads what the socket has, up to the room given, waiting until the deadline; the bytes read, or
     // the receipt that ends the wait.
     std::optional<Receipt> ReadSome(std::uint8_t* into, std::size_t room,
                                     std::chrono::steady_clock::time_point deadline, std::size_t& got);
 
-    mutable std::mutex m_mutex; // guards the process id against a signal to an id already waited for
-    int m_pid = -1;
-    int m_socket = -1;
-    int m_waitStatus = -1;
+    sys::ChildProcess m_child;
     // The one receive buffer: the bytes read and not yet taken lie between m_start and m_end.
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_start = 0;

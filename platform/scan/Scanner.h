@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/sys/DefaultInitAllocator.h"
 
 #include <atomic>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-// The scanner through SANE. SANE runs in the helper program velm-scan (platform/scan/ScanProtocol.h says
+// The scanner through SANE. SANE runs in the helper program velm-scan (platform/scan/protocol/ScanProtocol.h says
 // what they say to each other), never in this process: a backend that hangs or crashes takes only the
 // helper with it, and the helper is ended when it stays silent longer than the answer limit. The device
 // list is asked for once a run and kept until the user asks for it again. A Scanner drives one device

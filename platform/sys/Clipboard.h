@@ -8,7 +8,7 @@
 namespace sys {
 
 // False when there is no clipboard to put it on.
-bool SetClipboardText(std::string_view text);
+[[nodiscard]] bool SetClipboardText(std::string_view text);
 // "" when the clipboard holds no text.
 std::string ClipboardText();
 

@@ -12,7 +12,7 @@
 namespace sys {
 
 // Replaces the whole contents of the clipboard by the bytes under the format; false without a clipboard.
-bool SetClipboardFormatData(std::string_view format, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool SetClipboardFormatData(std::string_view format, const std::vector<std::uint8_t>& bytes);
 // True when the clipboard holds what this program put there under the format; nothing is asked of the clipboard
 // (on X, of its owner), so the states of the commands can ask at every update. While another program owns the
 // clipboard it holds none of this program's named data.

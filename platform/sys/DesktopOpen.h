@@ -8,7 +8,7 @@ namespace sys {
 
 // A path opens as a local file; a text with a scheme ("https://...", "mailto:...") as that address.
 // True when the desktop took it.
-bool OpenWithDesktop(const std::string& target);
+[[nodiscard]] bool OpenWithDesktop(const std::string& target);
 
 // Tests put in their own opener; an empty one restores the desktop's.
 using DesktopOpener = std::function<bool(const std::string&)>;

@@ -1,6 +1,6 @@
 #include "platform/sys/DesktopShortcut.h"
 
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <QFileInfo>
 #include <QString>

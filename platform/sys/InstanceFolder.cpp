@@ -1,7 +1,7 @@
 #include "platform/sys/InstanceFolder.h"
 
-#include "platform/sys/HeldFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/HeldFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include <sys/stat.h>
 

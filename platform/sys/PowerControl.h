@@ -5,8 +5,8 @@
 namespace sys {
 
 // True once the request was handed to the system manager.
-bool RequestPowerOff();
+[[nodiscard]] bool RequestPowerOff();
 // True when the system manager accepted the request.
-bool RequestReboot();
+[[nodiscard]] bool RequestReboot();
 
 } // namespace sys

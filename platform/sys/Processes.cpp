@@ -1,29 +1,21 @@
 #include "platform/sys/Processes.h"
 
+#include "platform/sys/ChildProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
 #include <dirent.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <thread>
-
-extern char** environ;
 
 namespace sys {
 namespace {
-
-constexpr int kLowestPriority = 19;
 
 std::string ProgramNameOf(int pid) {
     std::error_code error;
@@ -40,16 +32,6 @@ std::string ProgramNameOf(int pid) {
     std::string name;
     std::getline(comm, name);
     return name;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -107,26 +89,21 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
 }
 
 int Spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
-    if (argv.empty() || argv.front().empty()) {
+    ChildProcess child;
+    ChildOptions childOptions;
+    childOptions.ownGroup = false;
+    childOptions.searchPath = true;
+    childOptions.lowestPriority = options.lowestPriority;
+    if (!child.Start(argv, childOptions)) {
         return -1;
-    }
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args.front(), nullptr, nullptr, args.data(), environ) != 0) {
-        return -1;
-    }
-    if (options.lowestPriority) {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kLowestPriority);
     }
     if (options.wait) {
-        return WaitFor(pid);
+        child.WaitFor(ChildProcess::kNoLimit);
+        return ExitCodeOf(child.WaitStatus());
     }
-    std::thread([pid] { WaitFor(pid); }).detach();
-    return static_cast<int>(pid);
+    const int pid = child.Pid();
+    child.Release();
+    return pid;
 }
 
 } // namespace sys

@@ -32,14 +32,14 @@ public:
 
     // True once the value is on disk. A write waits for the disk, so a window thread hands it to a worker:
     // a write may run on any thread while the window thread reads the store.
-    bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
-    bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
+    [[nodiscard]] bool WriteProfileInt(std::string_view section, std::string_view entry, int value);
+    [[nodiscard]] bool WriteProfileString(std::string_view section, std::string_view entry, std::string_view value);
 
     // For the tests: runs on the writing thread before each write goes to the disk (a slow disk).
     static void SetBeforeWriteSeam(std::function<void()> seam);
 
 private:
-    bool Write(const QString& key, const QString& value);
+    [[nodiscard]] bool Write(const QString& key, const QString& value);
 
     std::string m_filePath;
     std::unique_ptr<QSettings> m_settings;

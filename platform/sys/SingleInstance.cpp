@@ -2,8 +2,13 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QString>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace sys {
 namespace {
@@ -24,16 +29,19 @@ bool SingleInstance::Acquire() {
     if (IsHeld()) {
         return true;
     }
-    auto lock = std::make_unique<QLockFile>(QString::fromStdString(m_lockPath));
-    // A running instance may live for days: only a lock whose process is gone counts as stale.
-    lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        if (lock->error() == QLockFile::LockFailedError) {
+    const int fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        if (taken) {
             NotifyRunningInstance();
         }
         return false;
     }
-    m_lock = std::move(lock);
+    m_lockFd = fd;
     const QString socketPath = QString::fromStdString(m_socketPath);
     QLocalServer::removeServer(socketPath);
     m_server = std::make_unique<QLocalServer>();
@@ -46,7 +54,7 @@ bool SingleInstance::Acquire() {
 }
 
 bool SingleInstance::IsHeld() const {
-    return m_lock != nullptr && m_lock->isLocked();
+    return m_lockFd >= 0;
 }
 
 void SingleInstance::Release() {
@@ -54,9 +62,11 @@ void SingleInstance::Release() {
         m_server->close();
         m_server.reset();
     }
-    if (m_lock) {
-        m_lock->unlock();
-        m_lock.reset();
+    if (m_lockFd >= 0) {
+        // The file stays: removing it could let a start that opened it just before hold a lock on a file
+        // that no longer has the name the next start opens.
+        ::close(m_lockFd);
+        m_lockFd = -1;
     }
 }
 

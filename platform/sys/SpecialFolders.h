@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include <string>
 

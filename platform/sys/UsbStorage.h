@@ -14,6 +14,6 @@ UsbStorageState ReadUsbStorageState(const std::string& configFile = kUsbStorageC
 
 // Nothing is written when the state already matches. False when the folder is missing or the file cannot
 // be written or removed.
-bool WriteUsbStorageState(bool enable, const std::string& configFile = kUsbStorageConfigFile);
+[[nodiscard]] bool WriteUsbStorageState(bool enable, const std::string& configFile = kUsbStorageConfigFile);
 
 } // namespace sys

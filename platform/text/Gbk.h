@@ -10,8 +10,8 @@
 // encoding, make the conversion fail; nothing is ever dropped or replaced silently.
 namespace text {
 
-std::optional<std::string> Utf8ToGbk(std::string_view utf8);
-std::optional<std::string> GbkToUtf8(std::string_view gbk);
+[[nodiscard]] std::optional<std::string> Utf8ToGbk(std::string_view utf8);
+[[nodiscard]] std::optional<std::string> GbkToUtf8(std::string_view gbk);
 
 // Lenient forms for display paths only: invalid input becomes "?" per offending character.
 std::string Utf8ToGbkLossy(std::string_view utf8);
@@ -35,6 +35,6 @@ void AppendUtf8(std::string& out, char32_t cp);
 
 // The GBK code of one character (lead byte * 256 + trail byte, or the single byte), or nullopt when
 // GBK cannot hold it.
-std::optional<unsigned> GbkCodeOf(char32_t cp);
+[[nodiscard]] std::optional<unsigned> GbkCodeOf(char32_t cp);
 
 } // namespace text

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace ui {
@@ -19,6 +20,13 @@ QString FileDialogStartFolder() {
         return g_lastFolder;
     }
     return DocumentsFolder();
+}
+
+void KeepToolkitStateOffDisk() {
+    // A place no file can be made in: the toolkit's settings read as empty and are never written.
+    const QString nowhere = QStringLiteral("/dev/null");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
 }
 
 QString DocumentsFolder() {

@@ -41,6 +41,12 @@ QString DocumentsFolder();
 // Keeps the folder of a chosen file for the next dialog.
 void RememberFileDialogFolder(const QString& chosenFile);
 
+// The toolkit's own dialogs (the file dialogs, the folder browser) keep no state of theirs (sidebar, history,
+// view) on disk: they would write it, and wait for the disk to take it, on the window thread each time one
+// closes. The program's dialogs open on the program's own folders (FileDialogStartFolder). Called once at
+// start, before the first dialog.
+void KeepToolkitStateOffDisk();
+
 // Test seam: while alive, queued answers are returned in order (a cancel when none is left) and every
 // request is recorded. Seams nest; the innermost wins.
 class FileDialogSeam {

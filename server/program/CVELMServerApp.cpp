@@ -1,9 +1,10 @@
 #include "server/program/CVELMServerApp.h"
 
 #include "common/system/CFuncSystem.h"
+#include "platform/net/Addresses.h"
 #include "platform/net/Socket.h"
 #include "platform/sys/DesktopShortcut.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/sys/SingleInstance.h"
@@ -17,21 +18,9 @@
 #include <QDir>
 #include <QTimer>
 
-#include <charconv>
 #include <cstdio>
 
 namespace {
-
-constexpr int kMaxPort = 65535;
-
-std::optional<int> PortOf(std::string_view text) {
-    int port = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 0 || port > kMaxPort) {
-        return std::nullopt;
-    }
-    return port;
-}
 
 // The start-at-logon entry of the windowed service, written at every start.
 void SetAutoRun(const std::string& name, const std::string& program) {
@@ -39,7 +28,11 @@ void SetAutoRun(const std::string& name, const std::string& program) {
     if (folder.empty() || !QDir().mkpath(QString::fromStdString(folder))) {
         return;
     }
-    sys::WriteDesktopShortcut(folder + "/" + name + ".desktop", program, CVELMServerDlg::kTitle);
+    const std::string entry = folder + "/" + name + ".desktop";
+    if (!sys::WriteDesktopShortcut(entry, program, CVELMServerDlg::kTitle)) {
+        // The service runs all the same; only the next logon does not start it.
+        service::Log("cannot write the start-at-logon entry " + entry);
+    }
 }
 
 } // namespace
@@ -65,7 +58,7 @@ ServerArguments ParseServerArguments(const std::vector<std::string>& arguments) 
             parsed.address = *address;
         } else if (a == "--port" || a.rfind("--port=", 0) == 0) {
             const std::optional<std::string> text = value("--port");
-            const std::optional<int> port = text ? PortOf(*text) : std::nullopt;
+            const std::optional<int> port = text ? net::ParsePort(*text, net::PortZero::Allowed) : std::nullopt;
             if (!port) {
                 parsed.error = "--port needs a number from 0 to 65535";
                 return parsed;
@@ -118,7 +111,10 @@ bool CVELMServerApp::StartHeadless() {
     }
     const int port = m_arguments.port.value_or(config.iServerPort);
     if (!m_arguments.address && !m_arguments.port) {
-        service::StoreListenAddress(*m_settings, ip, port);
+        if (!service::StoreListenAddress(*m_settings, ip, port)) {
+            // The service starts all the same; only the next start does not find this address.
+            service::Log("cannot store the listening address in " + m_settings->FilePath());
+        }
     }
     m_channel = std::make_unique<CDataChannel>();
     service::ConfigureChannel(*m_channel, config, m_strProgramFolder);

@@ -5,7 +5,7 @@
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
-#include "platform/sys/PendingOutput.h"
+#include "platform/sys/files/PendingOutput.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "server/program/CVELMServerApp.h"

@@ -1,5 +1,6 @@
 #include "server/window/CDlgServerDbSettings.h"
 
+#include "platform/sys/SettingsStore.h"
 #include "server/ServiceConfig.h"
 #include "server/window/ServerTemplates.h"
 
@@ -48,8 +49,14 @@ void CDlgServerDbSettings::OnOK() {
         config.strDBName = m_strDBName;
         config.strDBUserName = m_strDBUserName;
         config.strDBPassword = m_strDBPassword;
-        if (!service::StoreDatabaseSettings(*m_pSettings, config)) {
+        switch (service::StoreDatabaseSettings(*m_pSettings, config)) {
+        case service::StoreOutcome::Stored:
+            break;
+        case service::StoreOutcome::NotEnciphered:
             ui::MessageBox(kNotEnciphered, "提示", ui::MB_ICONERROR);
+            return;
+        case service::StoreOutcome::NotWritten:
+            ui::MessageBox(std::string(kSettingsNotWritten) + m_pSettings->FilePath(), "提示", ui::MB_ICONERROR);
             return;
         }
     }

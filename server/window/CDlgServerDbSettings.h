@@ -14,6 +14,8 @@ class SettingsStore;
 // them to the main window, which uses them at the next start of the service.
 class CDlgServerDbSettings : public ui::Dialog, public DbSettingsFields {
 public:
+    static constexpr const char* kSettingsNotWritten = "设置保存失败！无法写入配置文件：";
+
     // How the typed values are tried; tests put in their own.
     static void SetConnector(Connector connector);
 

@@ -1,6 +1,7 @@
 #include "server/window/CVELMServerDlg.h"
 
 #include "platform/net/Socket.h"
+#include "platform/sys/SettingsStore.h"
 #include "server/ServiceSetup.h"
 #include "server/window/CDlgServerAbout.h"
 #include "server/window/CDlgServerDbSettings.h"
@@ -141,7 +142,10 @@ void CVELMServerDlg::OnStartService() {
     SetDlgItemInt(IDC_LISTEN_PORT, m_iPort);
     // Addresses given on the command line are for this run only.
     if (m_startup.settings != nullptr && !m_startup.address && !m_startup.port) {
-        service::StoreListenAddress(*m_startup.settings, ip, m_iPort);
+        if (!service::StoreListenAddress(*m_startup.settings, ip, m_iPort)) {
+            // The service starts all the same; only the next start does not find this address.
+            service::Log("cannot store the listening address in " + m_startup.settings->FilePath());
+        }
     }
     m_channel.SetDatabaseParams(m_iDbKind, m_strServerName, m_strDBName, m_strDBUserName, m_strDBPassword,
                                 m_strAccessDbName);

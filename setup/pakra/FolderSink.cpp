@@ -1,6 +1,6 @@
 #include "setup/pakra/FolderSink.h"
 
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

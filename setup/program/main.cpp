@@ -1,5 +1,5 @@
 #include "common/file/VersionStamp.h"
-#include "platform/sys/PendingOutput.h"
+#include "platform/sys/files/PendingOutput.h"
 #include "setup/wizard/CSetupApp.h"
 
 VELM_VERSION_STAMP(4, 7, 1, 0);

@@ -6,6 +6,7 @@
 #include "platform/gdi/ResourceModule.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/StallWatch.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/core/MessageBox.h"
 #include "resources/SetupResources.h"
@@ -76,6 +77,7 @@ int CSetupApp::InitInstance(int argc, char** argv) {
         gdi::FontMap::Install();
         gdi::ResourceModule::SetCurrent(&resources::SetupResources());
         ui::InstallMessageBoxPresenter();
+        ui::KeepToolkitStateOffDisk();
         InstallFolderBrowserPresenter();
     }
 

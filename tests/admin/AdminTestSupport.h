@@ -176,13 +176,13 @@ protected:
         ado::RecordsetPtr rs = ado::Recordset::Create();
         ASSERT_TRUE(db.OpenRecordset("select * from AD02 where 1=0", rs)) << db.m_strError;
         ASSERT_TRUE(rs->AddNew());
-        rs->PutCollect("WID", wid);
-        rs->PutCollect("RID", rid);
-        rs->PutCollect("WJM", "记录 " + wid);
-        rs->PutCollect("NF", year);
-        rs->PutCollect("SBZT", 0);
-        rs->PutCollect("QSRQ", std::to_string(year) + "-03-04");
-        rs->PutCollect("LX", 3);
+        EXPECT_TRUE(rs->PutCollect("WID", wid));
+        EXPECT_TRUE(rs->PutCollect("RID", rid));
+        EXPECT_TRUE(rs->PutCollect("WJM", "记录 " + wid));
+        EXPECT_TRUE(rs->PutCollect("NF", year));
+        EXPECT_TRUE(rs->PutCollect("SBZT", 0));
+        EXPECT_TRUE(rs->PutCollect("QSRQ", std::to_string(year) + "-03-04"));
+        EXPECT_TRUE(rs->PutCollect("LX", 3));
         if (!document.empty()) {
             rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes(document.begin(), document.end())));
         }
@@ -193,9 +193,9 @@ protected:
         ado::RecordsetPtr rs = ado::Recordset::Create();
         ASSERT_TRUE(db.OpenRecordset("select * from AD03 where 1=0", rs)) << db.m_strError;
         ASSERT_TRUE(rs->AddNew());
-        rs->PutCollect("ID", id);
-        rs->PutCollect("RID", rid);
-        rs->PutCollect("WJM", "附件 " + id);
+        EXPECT_TRUE(rs->PutCollect("ID", id));
+        EXPECT_TRUE(rs->PutCollect("RID", rid));
+        EXPECT_TRUE(rs->PutCollect("WJM", "附件 " + id));
         rs->GetField("SJ").AppendChunk(ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
         ASSERT_TRUE(rs->Update()) << rs->GetLastError().GetDescription();
     }

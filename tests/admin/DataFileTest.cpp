@@ -4,7 +4,7 @@
 #include "admin/DataImport.h"
 #include "forms/schema/SchemaTables.h"
 #include "forms/store/ArchiveStore.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "resources/DataFileImage.h"
 #include "tests/admin/AdminTestSupport.h"
 
@@ -378,25 +378,17 @@ TEST_F(DataFile, AStartRemovesStaleCopiesAndKeepsHeldOnes) {
     WriteBytes(CopyFolder() + "/copy-1-killed.lock", "");
     std::filesystem::create_directories(CopyFolder() + "/copy-1-killed");
     WriteBytes(CopyFolder() + "/copy-1-killed/data.db", "a plain archive");
-    // Copies of the earlier layout, named by a GUID with the lock inside.
-    const std::string stale = CopyFolder() + "/killed";
-    std::filesystem::create_directories(stale);
-    std::ofstream(stale + "/lock") << "";
-    std::ofstream(stale + "/data.db") << "a plain archive";
-    const std::string unlockedOld = CopyFolder() + "/unlocked";
-    std::filesystem::create_directories(unlockedOld);
-    std::filesystem::last_write_time(unlockedOld,
-                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    const std::string beingMade = CopyFolder() + "/being-made";
-    std::filesystem::create_directories(beingMade);
+    // A folder of another name is not a copy of this program's.
+    const std::string other = CopyFolder() + "/other";
+    std::filesystem::create_directories(other);
 
     admin::RemoveStalePrivateCopies();
-    std::vector<std::string> kept = {"being-made", held[0], held[1]};
+    std::vector<std::string> kept = {"other", held[0], held[1]};
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(FilesIn(CopyFolder()), kept);
     EXPECT_EQ(reader.Database().QueryValue("select MC from AD01 where ID='P1'"), "张三");
     reader.Close();
-    EXPECT_EQ(FilesIn(CopyFolder()), std::vector<std::string>{"being-made"});
+    EXPECT_EQ(FilesIn(CopyFolder()), std::vector<std::string>{"other"});
 }
 
 } // namespace

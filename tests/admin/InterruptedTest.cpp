@@ -3,8 +3,8 @@
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
-#include "platform/sys/PendingOutput.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PendingOutput.h"
+#include "platform/sys/files/PrivateFolder.h"
 #include "tests/admin/AdminTestSupport.h"
 
 #include <signal.h>

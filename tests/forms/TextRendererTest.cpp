@@ -109,6 +109,41 @@ TEST(TaggedTextDrawing, WhiteBackgroundIsNotPaintedButOthersAre) {
     EXPECT_GT(canvas.Count(yellow, {20, 0, 60, 40}), 50);
 }
 
+// The text of a long archive in a small cell is laid out again at smaller sizes until it fits. What that costs
+// is bounded by the sizes tried and the characters shown, never by the characters' places in the text: each
+// character is measured once for each size, the sizes are halved, and only the lines the cell shows are drawn.
+TEST(TaggedTextDrawing, ALongTextInASmallCellCostsItsSizesNotItsLength) {
+    formstest::EnsureGuiApp();
+    const std::string words = "廉政档案会议记录述职述廉报告领导干部个人有关事项民主生活会谈心谈话函询诫勉";
+    std::string text = "<font color='#ff0000'>述职述廉报告</font>\\n";
+    while (text.size() < 60 * 1024) {
+        text += words + "，" + words.substr(0, 12) + "。";
+    }
+    QImage image(300, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    gdi::Dc dc(&image);
+    constexpr int kSize = 24;
+    dc.SelectObject(gdi::Font("宋体", kSize));
+    CTaggedTextRenderer renderer;
+    renderer.SetText(text);
+    renderer.Draw(dc, {0, 0, 300, 80}, 0, 0);
+    ASSERT_FALSE(renderer.Lines().empty());
+    const int size = renderer.Lines().front().chars.front().size;
+    EXPECT_LT(size, kSize) << "the text shrank to fit";
+
+    const CTaggedTextRenderer::Cost cost = renderer.LastCost();
+    // The full size, the halvings of the twelve steps of two points down to one point, and the size kept.
+    EXPECT_LE(cost.layouts, 6);
+    constexpr int kDistinct = 40; // the characters of the text, each once, with room to spare
+    EXPECT_LE(cost.measured, kDistinct * cost.layouts);
+    int shown = 0; // characters of the lines that reach into the cell, and a line on either side
+    for (const auto& line : renderer.Lines()) {
+        shown = std::max<int>(shown, static_cast<int>(line.chars.size()));
+    }
+    const int linesInCell = 80 / std::max(1, renderer.Lines().front().height) + 4;
+    EXPECT_LE(cost.drawn, shown * linesInCell);
+}
+
 TEST(TaggedTextDrawing, TooTallTextShrinksAndIsCentredWhateverTheAlignment) {
     formstest::EnsureGuiApp();
     QImage image(200, 60, QImage::Format_RGB32);

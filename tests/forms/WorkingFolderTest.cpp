@@ -190,3 +190,13 @@ TEST_F(WorkingFolders, AKilledProgramsFilesGoAtTheNextStart) {
     EXPECT_EQ(WaitForOther(), 0);
     EXPECT_FALSE(std::filesystem::exists(left)) << "the next start removed the deciphered copy";
 }
+
+TEST_F(WorkingFolders, AWorkingCopyIsWrittenWholeInsideTheFolder) {
+    const std::string bytes("a\0document", 10);
+    const std::string path = forms::WriteWorkingFile(bytes, ".pdf");
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.rfind(forms::WorkingFolder(), 0), 0u) << path;
+    EXPECT_EQ(std::filesystem::path(path).extension(), ".pdf");
+    EXPECT_EQ(ReadText(path), bytes);
+    EXPECT_EQ(forms::WriteWorkingFile(bytes, "/../x.pdf"), "");
+}

@@ -26,14 +26,14 @@ class LoopbackChannel : public CDataAccess {
 public:
     explicit LoopbackChannel(wire::RequestExecutor& executor) : m_executor(executor) {}
 
-    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         ++recordRequests;
         const std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
         EXPECT_TRUE(binary);
         return Succeeded(
             Send(wire::kStoreRecord, std::to_string(wire::kProtocolVersion), binary.value_or(wire::Bytes())));
     }
-    bool Execute(std::string strSql) override { return Succeeded(Send(wire::kExecute, strSql)); }
+    [[nodiscard]] bool DoExecute(std::string strSql) override { return Succeeded(Send(wire::kExecute, strSql)); }
     std::string QueryValue(std::string strSql) override { return Send(wire::kQueryValue, strSql).argument; }
 
     int recordRequests = 0;

@@ -146,7 +146,7 @@ protected:
     void SetUp() override {
         nettest::EnsureCoreApp();
         m_channel.SetReplyTimeouts(5000ms, 5000ms);
-        m_channel.Connect(&m_owner, "127.0.0.1", m_service.Port());
+        m_channel.Connect(m_owner, "127.0.0.1", m_service.Port());
         ASSERT_TRUE(nettest::PumpUntil([&] { return m_owner.connected == 1; }));
         ASSERT_TRUE(m_channel.IsConnected());
     }

@@ -150,3 +150,41 @@ TEST(OrgNodeLoader, AnUnreadableTableGivesNoRecords) {
     CAdoDatabase closed;
     EXPECT_TRUE(OrgNodeLoader::Load(closed, 2024).empty());
 }
+
+TEST(OrgNodeLoader, TheNamedOutlinesReadTheirRowsInTheTreesOrder) {
+    orgtest::TestDatabase t;
+    t.AddUnit("u2", "乙单位", "", 2);
+    t.AddUnit("u1", "甲单位", "", 1);
+    t.AddPerson("p1", "张三", "u1", 4);
+    t.Exec("update AD01 set ZJ='正科级' where ID='p1'");
+    auto ids = [](const std::optional<std::vector<std::unique_ptr<OrgNode>>>& nodes) {
+        std::vector<std::string> seen;
+        for (const auto& n : nodes.value()) {
+            seen.push_back(n->ID + "/" + n->PID + "/" + std::to_string(n->LX) + "/" + n->ZJ + "/" +
+                           std::to_string(n->XH));
+        }
+        return seen;
+    };
+    const int unknown = OrgNodeLoader::kUnknownOrder;
+    const std::string u = "/" + std::to_string(unknown);
+    EXPECT_EQ(ids(OrgNodeLoader::LoadRankedOutline(t.Db())),
+              (std::vector<std::string>{"u1//0/" + u, "u2//0/" + u, "p1/u1/1/正科级" + u}));
+    EXPECT_EQ(ids(OrgNodeLoader::LoadUnitOutline(t.Db())), (std::vector<std::string>{"u1//0/" + u, "u2//0/" + u}));
+    EXPECT_EQ(ids(OrgNodeLoader::LoadNumberedOutline(t.Db())),
+              (std::vector<std::string>{"u1//0//1", "u2//0//2", "p1/u1/1//4"}));
+    CAdoDatabase closed;
+    EXPECT_FALSE(OrgNodeLoader::LoadUnitOutline(closed));
+}
+
+TEST(OrgNodeLoader, OneRecordByItsId) {
+    orgtest::TestDatabase t;
+    t.AddUnit("u1", "单位");
+    t.AddPerson("p'1", "张三", "u1");
+    t.Exec("update AD01 set CSRQ='1963.04' where MC='张三'");
+    const std::unique_ptr<OrgNode> person = OrgNodeLoader::LoadOne(t.Db(), "p'1", 2024);
+    ASSERT_TRUE(person);
+    EXPECT_EQ(person->MC, "张三");
+    EXPECT_EQ(person->age, 62);
+    EXPECT_FALSE(OrgNodeLoader::LoadOne(t.Db(), "x' or '1'='1", 2024));
+    EXPECT_FALSE(OrgNodeLoader::LoadOne(t.Db(), "", 2024));
+}

@@ -59,7 +59,7 @@ protected:
         ASSERT_TRUE(m_server->Start()) << m_server->Log();
         m_channel = std::make_unique<CDataChannel>();
         m_channel->SetReplyTimeouts(60000ms, 60000ms);
-        m_channel->Connect(&m_owner, "127.0.0.1", m_server->Port());
+        m_channel->Connect(m_owner, "127.0.0.1", m_server->Port());
         ASSERT_TRUE(nettest::PumpUntil([&] { return m_owner.connected == 1; }));
     }
 

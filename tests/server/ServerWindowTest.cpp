@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -252,6 +253,28 @@ TEST_F(ServerWindowTest, TheDialogsOfTheWindow) {
     const std::string stored = m_settings->GetProfileString("Settings", "m_strDBPassword");
     EXPECT_FALSE(stored.empty());
     EXPECT_NE(stored, "secret");
+}
+
+TEST_F(ServerWindowTest, DatabaseSettingsTheSettingsFileRefusesAreToldAndTheDialogStays) {
+    // A file stands where the settings file's folder should be.
+    std::ofstream(m_root / "plain") << "not a folder";
+    m_settings = std::make_unique<sys::SettingsStore>((m_root / "plain" / "VELMServer.conf").string());
+    CVELMServerDlg& w = Open(0);
+    CDlgServerDbSettings::SetConnector([](CAdoDatabase&, const std::string&, const std::string&, const std::string&,
+                                          const std::string&) { return true; });
+    ui::DialogSeam seam;
+    ui::MessageBoxSeam boxes;
+    seam.QueueScript([&](ui::Dialog& d) {
+        auto& dialog = static_cast<CDlgServerDbSettings&>(d);
+        dialog.SetDlgItemText(IDC_SERVER_NAME, "db1");
+        dialog.OnCommand(ui::IDOK);
+        EXPECT_EQ(boxes.Last().text, std::string(CDlgServerDbSettings::kSettingsNotWritten) + m_settings->FilePath());
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    w.OnConnectionSettings();
+    ASSERT_EQ(seam.Runs().size(), 1u);
+    EXPECT_NE(w.m_strServerName, "db1");
 }
 
 } // namespace

@@ -32,11 +32,12 @@ TEST_F(ServiceConfigTest, ConnectionRequestAndReplyLimitsComeFromTheSettings) {
         const std::filesystem::path file = m_root / (std::string(c.name) + ".conf");
         sys::SettingsStore settings(file.string());
         if (c.maxConnections != 0) {
-            settings.WriteProfileInt(service::kSettings, service::kMaxConnections, c.maxConnections);
-            settings.WriteProfileInt(service::kSettings, service::kMaxConnectionsPerAddress, c.perAddress);
-            settings.WriteProfileInt(service::kSettings, service::kMaxUnsentBytes, c.unsent);
-            settings.WriteProfileInt(service::kSettings, service::kMaxPendingBytes, c.pending);
-            settings.WriteProfileInt(service::kSettings, service::kMaxStatementSeconds, c.statementSeconds);
+            EXPECT_TRUE(settings.WriteProfileInt(service::kSettings, service::kMaxConnections, c.maxConnections));
+            EXPECT_TRUE(settings.WriteProfileInt(service::kSettings, service::kMaxConnectionsPerAddress, c.perAddress));
+            EXPECT_TRUE(settings.WriteProfileInt(service::kSettings, service::kMaxUnsentBytes, c.unsent));
+            EXPECT_TRUE(settings.WriteProfileInt(service::kSettings, service::kMaxPendingBytes, c.pending));
+            EXPECT_TRUE(
+                settings.WriteProfileInt(service::kSettings, service::kMaxStatementSeconds, c.statementSeconds));
         }
         service::ServiceConfig config;
         std::string error;

@@ -554,7 +554,8 @@ bool MakeBigDatabase(const std::string& emptyDatabase, const std::string& target
             Maker maker(db, shape, summary, progress);
             made = maker.Run(error);
             if (!made && db.m_pConnection->InTransaction()) {
-                db.m_pConnection->RollbackTrans();
+                // The error above is the one told, and the partial file is not kept either way.
+                (void)db.m_pConnection->RollbackTrans();
             }
             db.Close();
         }

@@ -10,7 +10,7 @@
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/EncryptLibrary.h"
 #include "forms/schema/EmptyDatabase.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <cstdint>
 #include <cstdio>

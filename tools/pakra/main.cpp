@@ -5,9 +5,9 @@
 //   pakra attach <program> <archive> <output program>
 // Entry paths are UTF-8 with "\" or "/" between folders; a folder packs each of its files (in name
 // order) under the prefix.
-#include "platform/sys/FileBytes.h"
-#include "platform/sys/ReplacementFile.h"
-#include "setup/PayloadTrailer.h"
+#include "platform/sys/files/FileBytes.h"
+#include "platform/sys/files/ReplacementFile.h"
+#include "setup/pakra/PayloadTrailer.h"
 #include "setup/pakra/ByteSource.h"
 #include "setup/pakra/CPakraArchive.h"
 #include "setup/pakra/PakraReader.h"

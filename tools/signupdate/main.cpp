@@ -7,7 +7,7 @@
 // existing signed file in one rename.
 #include "net/channel/CDataChannel.h"
 #include "net/update/UpdateImage.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -136,7 +136,8 @@ void CDlgCFQK::OnBrowse() {
         if (!CFuncFile::BrowseForFolder(folder, this, "浏览受处分情况(JPG格式)文件夹")) {
             return;
         }
-        m_app.WriteProfileString(kSection, kFolderSetting, folder);
+        // A preference: when it cannot be kept, the next start offers the one stored before.
+        (void)m_app.WriteProfileString(kSection, kFolderSetting, folder);
         m_listPages.DeleteAllItems();
         for (const std::string& path : newarchive::ListFolderJpegs(folder)) {
             pagelist::AddRow(m_listPages, path, {}, false);

@@ -4,11 +4,11 @@
 #include "app/dialogs/CSkinDialog.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
-#include "common/db/SqlText.h"
+#include "archive/store/BlobStore.h"
 #include "common/image/ImageFileIo.h"
 #include "common/image/ImageFileType.h"
-#include "forms/io/WorkingFolder.h"
 #include "forms/hooks/FormServices.h"
+#include "forms/io/WorkingFolder.h"
 #include "resources/ArtworkCatalogue.h"
 #include "resources/ProgramResources.h"
 
@@ -84,9 +84,8 @@ std::string CDlgImagePreview::FetchStoredPicture(ui::WorkMonitor& monitor) {
     monitor.Tick();
     // The file name of the row gives the picture's format.
     std::string extension = kDefaultExtension;
-    if (auto rows = session.QueryRows("select wjm from ad03 where id=" + SqlQuoteText(m_strFileId));
-        rows && !rows->empty() && !rows->front().empty()) {
-        extension = PictureExtension(rows->front().front());
+    if (const std::optional<std::string> name = archive::StoredFileName(session, m_strFileId)) {
+        extension = PictureExtension(*name);
     }
     monitor.Tick();
     const std::string path = forms::NewWorkingFilePath(extension);

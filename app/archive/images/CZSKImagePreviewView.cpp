@@ -207,7 +207,8 @@ CZSKImagePreviewView::Loaded CZSKImagePreviewView::LoadImageProc(const std::stri
     Loaded loaded;
     image::DeferredMessages messages;
     auto img = std::make_shared<CHImg>();
-    img->LoadFile(path, GetImageFileType(path), false);
+    // A picture that cannot be read keeps its failure, which the window thread shows.
+    (void)img->LoadFile(path, GetImageFileType(path), false);
     loaded.image = std::move(img);
     loaded.messages = messages.Take();
     return loaded;

@@ -124,7 +124,8 @@ void CDlgGLZLView::OnSortCommand(int id) {
         return;
     }
     m_nSortOrder = id - ID_SORT_FIRST + 1;
-    m_app.WriteProfileInt("Settings", kSortSetting, m_nSortOrder);
+    // A preference: when it cannot be kept, the next start offers the one stored before.
+    (void)m_app.WriteProfileInt("Settings", kSortSetting, m_nSortOrder);
     LoadArchives();
 }
 

@@ -7,7 +7,7 @@
 #include "app/controls/CAppFonts.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/shell/CVELMApp.h"
-#include "common/text/DateText.h"
+#include "platform/text/DateText.h"
 #include "forms/text/DrawTaggedText.h"
 
 #include <QDate>
@@ -57,7 +57,7 @@ bool Meets(const Rect& r, const Rect& visible) {
 }
 
 bool IsLongOnPost(const std::string& since, int years) {
-    const std::optional<DateTimeParts> date = ParseDateTimeText(since);
+    const std::optional<text::DateTimeParts> date = text::ParseDateTimeText(since);
     if (!date) {
         return false;
     }

@@ -3,8 +3,7 @@
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
-#include "common/db/SqlText.h"
-#include "common/text/CFuncString.h"
+#include "archive/store/BlobStore.h"
 #include "forms/io/WorkingFolder.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -14,7 +13,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
 
 namespace {
 
@@ -38,28 +36,17 @@ CDlgAttachmentViewer::~CDlgAttachmentViewer() {
 }
 
 bool CDlgAttachmentViewer::FetchAttachment(CDataAccess& db) {
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(m_strFileId) + "'", rs) || rs->IsEOF()) {
+    const std::optional<archive::StoredFile> stored = archive::ReadStoredFile(db, m_strFileId);
+    if (!stored) {
         return false;
     }
-    const ado::Variant value = rs->GetCollect("sj");
-    const std::string name = CFuncString::VariantToString(rs->GetCollect("wjm"));
-    rs->Close();
-    if (value.GetKind() != ado::Variant::Kind::Bytes) {
-        return false;
-    }
-    const std::string path = forms::NewWorkingFilePath(forms::StoredNameExtension(name));
+    const ado::Bytes& bytes = stored->data.AsBytes();
+    const std::string path =
+        forms::WriteWorkingFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                forms::StoredNameExtension(stored->name));
     if (path.empty()) {
         return false;
     }
-    const ado::Bytes& bytes = value.AsBytes();
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !file.flush()) {
-        std::remove(path.c_str());
-        return false;
-    }
-    file.close();
     ::chmod(path.c_str(), S_IRUSR);
     m_strTemporary = path;
     m_strShownFile = path;

@@ -7,9 +7,8 @@
 #include "app/org/CDlgManualWarning.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupExtensions.h"
+#include "archive/store/RecordLookup.h"
 #include "common/db/CDataAccess.h"
-#include "common/db/SqlText.h"
-#include "common/text/CFuncString.h"
 
 namespace {
 
@@ -23,8 +22,7 @@ void RunOfflineWindow(CVELMApp& app) {
     app.m_bEditable = 0;
     app.m_bNewArchive = 0;
     if (app.m_pDataAccess != nullptr && !app.m_curArchive.m_strWID.empty()) {
-        app.m_curArchive.m_nKind = CFuncString::StringToInt(app.m_pDataAccess->QueryValue(
-            "select lx from ad02 where wid='" + SqlEscapeText(app.m_curArchive.m_strWID) + "'"));
+        app.m_curArchive.m_nKind = archive::RecordKindOf(*app.m_pDataAccess, app.m_curArchive.m_strWID);
     }
     RunArchiveWindow(app);
 }

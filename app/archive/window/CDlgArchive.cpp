@@ -229,7 +229,8 @@ void CDlgArchive::OnDestroy() {
     // A write waits for the disk, which the closing window would wait for too: only a moved splitter is kept.
     const int position = static_cast<int>(m_splitter.m_dPosition);
     if (m_app.GetProfileInt("Settings", kSplitterSetting, kDefaultSplitter) != position) {
-        m_app.WriteProfileInt("Settings", kSplitterSetting, position);
+        // A preference: when it cannot be kept, the next start offers the one stored before.
+        (void)m_app.WriteProfileInt("Settings", kSplitterSetting, position);
     }
     CloseViewer();
     delete m_pListView;

@@ -4,8 +4,8 @@
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
+#include "archive/store/RecordLookup.h"
 #include "common/db/CDataAccess.h"
-#include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "org/context/CArchiveContext.h"
 
@@ -66,46 +66,36 @@ void CDlgBatchUpdateStat::SetRunning(bool running) {
 }
 
 bool CDlgBatchUpdateStat::ListRecords(std::vector<std::string>& wids) {
-    CDataAccess& db = *m_app.m_pDataAccess;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset("select wid from ad02", rs)) {
-        Warn(WithCause(kListFailed, db.m_strError));
+    std::string error;
+    if (!archive::ListRecordIds(*m_app.m_pDataAccess, wids, error)) {
+        Warn(WithCause(kListFailed, error));
         return false;
     }
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        wids.push_back(CFuncString::VariantToString(rs->GetCollect(0L)));
-    }
-    rs->Close();
     return true;
 }
 
 bool CDlgBatchUpdateStat::HoldsOtherDocument(const std::string& wid) {
-    const int kind =
-        CFuncString::StringToInt(m_app.m_pDataAccess->QueryValue("select lx from ad02 where wid=" + SqlQuoteText(wid)));
+    const int kind = archive::RecordKindOf(*m_app.m_pDataAccess, wid);
     return kind == kArchiveExcel || kind == kArchiveWord || kind == kArchivePdf;
 }
 
 CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& view, const std::string& wid) {
     CDataAccess& db = *m_app.m_pDataAccess;
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    // The id is known already: reading it again would walk the whole document stored before it. A local
-    // database gives the row once, forward only, with its document read as it comes.
-    const std::string sql = "select rid,sj from ad02 where wid=" + SqlQuoteText(wid);
-    if (!db.OpenRecordsetForward(sql, rs)) {
-        Warn(WithCause(kRecordFailed, db.m_strError));
+    archive::RecordDocument record;
+    std::string readFailure;
+    if (!archive::ReadRecordDocument(db, wid, record, readFailure)) {
+        Warn(WithCause(kRecordFailed, readFailure));
         return Outcome::Refused;
     }
-    if (rs->IsEOF()) {
+    if (!record.found) {
         // Deleted since the list was read: nothing to count.
-        rs->Close();
         return Outcome::Counted;
     }
-    const ado::Variant document = rs->GetCollect("sj");
+    const ado::Variant& document = record.document;
     // The stored values and ids are kept: the form is not filled from a person as a new one would be.
     m_app.m_curArchive.m_bFreshTemplate = 0;
-    m_app.m_curArchive.m_strRID = CFuncString::VariantToString(rs->GetCollect("rid"));
+    m_app.m_curArchive.m_strRID = record.rid;
     m_app.m_curArchive.m_strWID = wid;
-    rs->Close();
     if (document.GetKind() != ado::Variant::Kind::Bytes || document.AsBytes().empty()) {
         // A record without a document holds no form: nothing to count.
         return Outcome::Counted;

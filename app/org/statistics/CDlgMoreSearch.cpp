@@ -4,6 +4,7 @@
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "org/search/PersonSearch.h"
+#include "org/search/PickerLists.h"
 
 #include <QComboBox>
 
@@ -11,14 +12,12 @@ namespace {
 
 struct BoxSpec {
     int id;
-    const char* sql;
-    const char* columns;
+    search::PickerList list;
 };
 
 constexpr BoxSpec kBoxes[] = {
-    {1012, "select distinct dw from ad01", "单位,100,0"}, {1013, "select distinct zj from ad01", "职级,100,0"},
-    {1014, "select distinct zw from ad01", "职务,100,0"}, {1020, "select distinct zt from ad01", "在职状态,100,0"},
-    {1015, "select distinct xl from ad01", "学历,100,0"}, {1016, "select distinct zzmm from ad01", "政治面貌,100,0"},
+    {1012, search::kWorkplaceValues}, {1013, search::kRankValues},      {1014, search::kPostValues},
+    {1020, search::kStateValues},     {1015, search::kEducationValues}, {1016, search::kPoliticsValues},
 };
 
 constexpr int kAgeFrom = 1174;
@@ -55,7 +54,7 @@ bool CDlgMoreSearch::OnInitDialog() {
     SubclassDlgItem(ui::IDCANCEL, &m_btnClose);
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
         SubclassDlgItem(kBoxes[i].id, &m_boxes[i]);
-        m_boxes[i].LoadItems(kBoxes[i].sql, kBoxes[i].columns, 0, 0);
+        m_boxes[i].LoadItems(kBoxes[i].list.statement, kBoxes[i].list.columns, 0, 0);
         m_boxes[i].SetDropSize(150, 220);
     }
     // A picked value simply stands in its box.

@@ -37,7 +37,9 @@ void CDlgStatAge::Refresh() {
     // One year for the counts and the list, however long the computation takes.
     m_nYear = m_pOwner != nullptr && m_pOwner->m_clock ? m_pOwner->m_clock() : stats::SystemYear();
     std::string error;
-    FillSummary(stats::ComputeAges(*App().m_pDataAccess, Scope(), m_nYear, error), true);
+    const stats::StatScope scope = Scope();
+    const int year = m_nYear;
+    FillSummary(Read([&](CDataAccess& db) { return stats::ComputeAges(db, scope, year, error); }), true);
     ReportError(error);
     SelectOnly(m_listSummary, 0);
     FillDetail();
@@ -61,7 +63,10 @@ void CDlgStatAge::FillDetail() {
     if (band < 0) {
         return;
     }
-    const stats::QueryRows persons = stats::QueryAgePersons(*App().m_pDataAccess, Scope(), band, m_nYear);
+    const stats::StatScope scope = Scope();
+    const int year = m_nYear;
+    const stats::QueryRows persons =
+        Read([&](CDataAccess& db) { return stats::QueryAgePersons(db, scope, band, year); });
     for (const stats::TextRow& p : persons.rows) {
         // id, mc, csrq, xb, zw, age
         AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), p[1], p[2], p[5], p[4], p[0]});

@@ -4,7 +4,7 @@
 #include "app/org/CDlgMenu.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "common/db/SqlText.h"
+#include "archive/store/RecordLookup.h"
 
 #include <QComboBox>
 
@@ -46,7 +46,10 @@ void CDlgStatArchiveKind::Compute() {
         return;
     }
     std::string error;
-    for (const stats::KindRow& row : stats::ComputeKinds(*App().m_pDataAccess, Scope(), catalogue, *year, error)) {
+    const stats::StatScope scope = Scope();
+    const std::vector<stats::KindRow> kinds =
+        Read([&](CDataAccess& db) { return stats::ComputeKinds(db, scope, catalogue, *year, error); });
+    for (const stats::KindRow& row : kinds) {
         AppendRow(m_listSummary, {"", row.name, std::to_string(row.count), row.id});
     }
     ReportError(error);
@@ -59,7 +62,9 @@ void CDlgStatArchiveKind::FillDetail() {
     if (!year || !templateId) {
         return;
     }
-    const stats::QueryRows records = stats::QueryKindRecords(*App().m_pDataAccess, Scope(), *templateId, *year);
+    const stats::StatScope scope = Scope();
+    const stats::QueryRows records =
+        Read([&](CDataAccess& db) { return stats::QueryKindRecords(db, scope, *templateId, *year); });
     for (const stats::TextRow& r : records.rows) {
         AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), r[0], r[2], r[1]});
     }
@@ -73,7 +78,7 @@ void CDlgStatArchiveKind::OnRecordDblClick() {
     }
     CVELMApp& app = App();
     const std::string wid = m_listDetail.GetItemText(row, kRecordIdColumn);
-    const std::string rid = app.m_pDataAccess->QueryValue("select rid from ad02 where wid=" + SqlQuoteText(wid));
+    const std::string rid = archive::RecordOwnerOf(*app.m_pDataAccess, wid);
     app.m_curArchive.Clear();
     app.m_curArchive.m_nKind = kArchiveForm;
     app.m_curArchive.m_strWID = wid;

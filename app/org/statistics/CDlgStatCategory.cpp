@@ -38,7 +38,9 @@ void CDlgStatCategory::Refresh() {
 
 void CDlgStatCategory::Compute() {
     std::string error;
-    const stats::Summary summary = stats::ComputeCategory(*App().m_pDataAccess, m_nKind, Scope(), error);
+    const stats::StatScope scope = Scope();
+    const stats::Summary summary =
+        Read([&](CDataAccess& db) { return stats::ComputeCategory(db, m_nKind, scope, error); });
     FillSummary(summary, true);
     ReportError(error);
 }
@@ -52,8 +54,9 @@ void CDlgStatCategory::FillDetail() {
     const int count = m_listSummary.GetItemCount();
     const bool totalRow = count >= 2 && row == count - 1;
     const std::string value = m_listSummary.GetItemText(row, kValueColumn);
+    const stats::StatScope scope = Scope();
     const stats::QueryRows persons =
-        stats::QueryCategoryPersons(*App().m_pDataAccess, m_nKind, Scope(), value, totalRow);
+        Read([&](CDataAccess& db) { return stats::QueryCategoryPersons(db, m_nKind, scope, value, totalRow); });
     for (const stats::TextRow& person : persons.rows) {
         AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), person[0], person[1], person[2]});
     }

@@ -52,7 +52,8 @@ bool CDlgStatPenalty::OnInitDialog() {
 
 void CDlgStatPenalty::Refresh() {
     std::string error;
-    FillSummary(stats::ComputePenalties(*App().m_pDataAccess, Scope(), error), false);
+    const stats::StatScope scope = Scope();
+    FillSummary(Read([&](CDataAccess& db) { return stats::ComputePenalties(db, scope, error); }), false);
     ReportError(error);
     SelectOnly(m_listSummary, 0);
     FillDetail();
@@ -64,8 +65,11 @@ void CDlgStatPenalty::FillDetail() {
     if (row < 0) {
         return;
     }
-    const stats::QueryRows records = stats::QueryPenaltyRecords(
-        *App().m_pDataAccess, Scope(), m_listSummary.GetItemText(row, kYearColumn), App().m_bSQLServer != 0);
+    const stats::StatScope scope = Scope();
+    const std::string year = m_listSummary.GetItemText(row, kYearColumn);
+    const bool sqlServer = App().m_bSQLServer != 0;
+    const stats::QueryRows records =
+        Read([&](CDataAccess& db) { return stats::QueryPenaltyRecords(db, scope, year, sqlServer); });
     for (const stats::TextRow& r : records.rows) {
         std::vector<std::string> cells{std::to_string(m_listDetail.GetItemCount() + 1)};
         cells.insert(cells.end(), r.begin(), r.end());

@@ -49,8 +49,10 @@ void CDlgStatSubmission::Compute() {
         return;
     }
     std::string error;
-    for (const stats::SubmissionRow& row :
-         stats::ComputeSubmission(*App().m_pDataAccess, Scope(), catalogue, *year, error)) {
+    const stats::StatScope scope = Scope();
+    const std::vector<stats::SubmissionRow> rows =
+        Read([&](CDataAccess& db) { return stats::ComputeSubmission(db, scope, catalogue, *year, error); });
+    for (const stats::SubmissionRow& row : rows) {
         AppendRow(m_listSummary, {"", row.name, std::to_string(row.submitted), std::to_string(row.missing), row.id});
     }
     ReportError(error);
@@ -65,8 +67,9 @@ void CDlgStatSubmission::FillDetail() {
     }
     const auto* state = GetDlgItemAs<QComboBox>(IDC_STAT_STATE);
     const bool submitted = state != nullptr && state->currentIndex() == 1;
+    const stats::StatScope scope = Scope();
     const stats::QueryRows persons =
-        stats::QuerySubmissionPersons(*App().m_pDataAccess, Scope(), *templateId, *year, submitted);
+        Read([&](CDataAccess& db) { return stats::QuerySubmissionPersons(db, scope, *templateId, *year, submitted); });
     for (const stats::TextRow& p : persons.rows) {
         AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), p[0], p[1], p[2], p[3]});
     }

@@ -9,6 +9,7 @@
 #include "app/org/statistics/CDlgStatSubmission.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "org/search/PickerLists.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ CDlgStatistics::~CDlgStatistics() = default;
 bool CDlgStatistics::OnInitDialog() {
     CSkinDialog::OnInitDialog();
     SubclassDlgItem(kUnitBox, &m_editUnit);
-    m_editUnit.LoadItems("select id,mc from ad01 where lx=0", "id,0,0;单位,100,0", 1, 0);
+    m_editUnit.LoadItems(search::kUnits.statement, search::kUnits.columns, 1, 0);
     m_editUnit.SetDropSize(200, 220);
     SubclassDlgItem(kChooseUnit, &m_btnChoose);
     SubclassDlgItem(ui::IDCANCEL, &m_btnClose);

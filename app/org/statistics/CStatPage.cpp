@@ -49,6 +49,10 @@ CVELMApp& CStatPage::App() const {
     return m_pOwner != nullptr ? m_pOwner->App() : theApp;
 }
 
+CDataAccess& CStatPage::Database() const {
+    return *App().m_pDataAccess;
+}
+
 stats::StatScope CStatPage::Scope() const {
     return m_pOwner != nullptr ? m_pOwner->BuildIdFilter() : stats::StatScope::All();
 }

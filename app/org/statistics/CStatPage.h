@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/work/LongWork.h"
 #include "common/widgets/CGridListCtrl.h"
 #include "org/statistics/StatScope.h"
 #include "org/statistics/SummaryTable.h"
@@ -9,9 +10,11 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+class CDataAccess;
 class CDlgStatistics;
 class CVELMApp;
 
@@ -32,10 +35,10 @@ public:
     virtual void Refresh() = 0;
     // Refresh through the runner of long work: what the host and the page's own selectors call.
     void RefreshInWork();
-    // Runs the page's computing through the runner of long work on the window thread (the statements use
-    // the program's own connection): the rows appended tick it, its wait window shows when it takes long,
-    // and input is held off meanwhile, so that nothing starts the page's computing inside itself. Called
-    // inside a computing, the work joins it.
+    // Runs the page's computing through the runner of long work: the lists are filled on the window thread
+    // (the rows appended tick it), the statements are read on a worker (Read), its wait window shows when it
+    // takes long, and input is held off meanwhile, so that nothing starts the page's computing inside itself.
+    // Called inside a computing, the work joins it.
     void RunComputing(const std::function<void()>& work);
 
     CDlgStatistics* m_pOwner = nullptr;
@@ -49,6 +52,15 @@ protected:
 
     CVELMApp& App() const;
     stats::StatScope Scope() const;
+    // The page's statements on the program's database: their cost grows with the organisation, so they run on
+    // a worker with the connection lent to it while the window thread keeps the wait window going. The reading
+    // touches no widget: what it needs of the page (the scope, the selected row) is taken before.
+    template <class Reading>
+    auto Read(Reading&& reading) -> std::invoke_result_t<Reading&, CDataAccess&> {
+        LongWork work(kComputingText);
+        work.ShowAfter(kShowWaitAfter);
+        return work.OnDatabase(Database(), [&reading](ui::WorkMonitor&, CDataAccess& db) { return reading(db); });
+    }
     // Shows the error of a failed statement.
     static void ReportError(const std::string& error);
     // Styles, row height and font of a list, then its columns (heading, format, width).
@@ -66,5 +78,7 @@ protected:
     void FillSummary(const stats::Summary& summary, bool withShare);
 
 private:
+    CDataAccess& Database() const;
+
     ui::WorkMonitor* m_pComputing = nullptr;
 };

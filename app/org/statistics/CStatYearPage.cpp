@@ -8,7 +8,7 @@
 bool CStatYearPage::OnInitDialog() {
     CStatPage::OnInitDialog();
     if (QComboBox* years = YearBox()) {
-        const stats::QueryRows rows = stats::QueryArchiveYears(*App().m_pDataAccess);
+        const stats::QueryRows rows = Read([](CDataAccess& db) { return stats::QueryArchiveYears(db); });
         for (const stats::TextRow& row : rows.rows) {
             years->addItem(QString::fromStdString(row[0]));
         }

@@ -1,5 +1,7 @@
 #include "platform/ado/core/DateTime.h"
 
+#include "platform/text/DateText.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -10,15 +12,6 @@ constexpr int kMinYear = 100;
 constexpr int kMaxYear = 9999;
 constexpr long kSerialEpochDays = -25569; // 1899-12-30 counted from 1970-01-01
 constexpr double kSecondsPerDay = 86400.0;
-
-bool IsLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
 
 // Days from 1970-01-01 (proleptic Gregorian), after H. Hinnant's civil-date algorithms.
 long DaysFromCivil(int y, int m, int d) {
@@ -42,93 +35,14 @@ void CivilFromDays(long z, int& y, int& m, int& d) {
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-class Reader {
-public:
-    explicit Reader(std::string_view s) : m_s(s) {}
-    bool AtEnd() const { return m_pos >= m_s.size(); }
-    char Peek() const { return AtEnd() ? '\0' : m_s[m_pos]; }
-    void Skip() { ++m_pos; }
-    void SkipBlanks() {
-        while (!AtEnd() && (Peek() == ' ' || Peek() == '\t')) {
-            ++m_pos;
-        }
-    }
-    // Reads 1..maxDigits digits.
-    bool Number(int maxDigits, int& out) {
-        int n = 0;
-        int value = 0;
-        while (n < maxDigits && !AtEnd() && Peek() >= '0' && Peek() <= '9') {
-            value = value * 10 + (Peek() - '0');
-            ++m_pos;
-            ++n;
-        }
-        out = value;
-        return n > 0;
-    }
-    std::size_t Pos() const { return m_pos; }
-
-private:
-    std::string_view m_s;
-    std::size_t m_pos = 0;
-};
-
 } // namespace
 
 std::optional<DateTime> DateTime::Parse(std::string_view text) {
-    Reader r(text);
-    DateTime dt;
-    r.SkipBlanks();
-    const std::size_t yearStart = r.Pos();
-    if (!r.Number(4, dt.year) || r.Pos() - yearStart != 4) {
+    const std::optional<text::DateTimeParts> parts = text::ParseDateTimeText(text, text::DateTextForm::Stored);
+    if (!parts) {
         return std::nullopt;
     }
-    const char sep = r.Peek();
-    if (sep != '-' && sep != '/' && sep != '.') {
-        return std::nullopt;
-    }
-    r.Skip();
-    if (!r.Number(2, dt.month) || r.Peek() != sep) {
-        return std::nullopt;
-    }
-    r.Skip();
-    if (!r.Number(2, dt.day)) {
-        return std::nullopt;
-    }
-    if (r.Peek() == ' ' || r.Peek() == 'T') {
-        r.Skip();
-        r.SkipBlanks();
-        if (!r.AtEnd()) {
-            if (!r.Number(2, dt.hour) || r.Peek() != ':') {
-                return std::nullopt;
-            }
-            r.Skip();
-            if (!r.Number(2, dt.minute)) {
-                return std::nullopt;
-            }
-            if (r.Peek() == ':') {
-                r.Skip();
-                if (!r.Number(2, dt.second)) {
-                    return std::nullopt;
-                }
-                if (r.Peek() == '.') {
-                    r.Skip();
-                    int fraction = 0;
-                    if (!r.Number(9, fraction)) {
-                        return std::nullopt;
-                    }
-                }
-            }
-        }
-    }
-    r.SkipBlanks();
-    if (!r.AtEnd()) {
-        return std::nullopt;
-    }
-    if (dt.year < kMinYear || dt.month < 1 || dt.month > 12 || dt.day < 1 || dt.day > DaysInMonth(dt.year, dt.month) ||
-        dt.hour > 23 || dt.minute > 59 || dt.second > 59) {
-        return std::nullopt;
-    }
-    return dt;
+    return DateTime{parts->year, parts->month, parts->day, parts->hour, parts->minute, parts->second};
 }
 
 std::optional<DateTime> DateTime::FromSerial(double serial) {

@@ -5,7 +5,9 @@
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
 #include "platform/sys/InstanceFolder.h"
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
+#include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
 
@@ -110,7 +112,7 @@ OfficeViewer::~OfficeViewer() {
 bool OfficeViewer::Open(const std::string& path, bool readOnly) {
     Close();
     // The copy lies in this program's own working folder, which no other running program empties.
-    const std::string root = sys::InstanceFolder("VELM");
+    const std::string root = sys::InstanceFolder(sys::kProgramFolderName);
     if (root.empty()) {
         return false;
     }
@@ -205,7 +207,8 @@ bool OfficeViewer::ShowWorkingCopy() {
         if (ConvertDocument(snapshot, output, "pdf", made, error)) {
             shownPdf = made.front();
             if (!key.empty()) {
-                cache.Put(key, shownPdf);
+                // Only the cache: a view it cannot keep is converted again next time.
+                (void)cache.Put(key, shownPdf);
             }
         }
         std::filesystem::remove(snapshot, ec);

@@ -38,10 +38,10 @@ public:
     // Takes the working copy and shows it; a file that cannot be converted shows kConversionFailed and
     // its name, and stays open (Save still writes it). False when no working copy could be taken or the
     // file could not be shown.
-    bool Open(const std::string& path, bool readOnly);
+    [[nodiscard]] bool Open(const std::string& path, bool readOnly);
     // Writes the working copy to the path (atomically); false while the office program holds the copy
     // (with kStillOpen), without an open document, or when the path exists and overwrite is false.
-    bool Save(const std::string& path, bool overwrite);
+    [[nodiscard]] bool Save(const std::string& path, bool overwrite);
     // Closes the document and removes the working copy.
     void Close();
     bool IsOpen() const { return !m_strWorkingCopy.empty(); }

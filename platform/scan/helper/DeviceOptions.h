@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 
 #include <sane/sane.h>
 

@@ -1,8 +1,8 @@
 // velm-scan: SANE in a process of its own. VELM starts it, sends commands on its standard input and reads
-// the answers on its standard output (platform/scan/ScanProtocol.h), and ends it when a backend hangs. It
+// the answers on its standard output (platform/scan/protocol/ScanProtocol.h), and ends it when a backend hangs. It
 // serves one open device at a time, the program keeps it for the next one, and it ends at the quit command
 // or at the end of its input (when the program ends).
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/helper/DeviceOptions.h"
 
 #include <sane/sane.h>

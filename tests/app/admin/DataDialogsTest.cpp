@@ -41,12 +41,12 @@ class SlowDoor : public CDataAccess {
 public:
     SlowDoor(CDataAccess& inner, std::chrono::milliseconds delay) : m_inner(inner), m_delay(delay) {}
 
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         std::this_thread::sleep_for(m_delay);
         return Passed(m_inner.OpenRecordset(std::move(sql), std::move(rs)));
     }
-    bool Execute(std::string sql) override { return Passed(m_inner.Execute(std::move(sql))); }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override { return Passed(m_inner.Execute(std::move(sql))); }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Passed(m_inner.ExecuteBatch(statements));
     }
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(std::move(sql)); }

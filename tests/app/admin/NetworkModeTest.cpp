@@ -112,8 +112,8 @@ protected:
     }
     void StartService() {
         ASSERT_TRUE(m_server->Start()) << m_server->Log();
-        m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "127.0.0.1");
-        m_services->settings.WriteProfileInt("Settings", "m_iSocketPort", m_server->Port());
+        EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "127.0.0.1"));
+        EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iSocketPort", m_server->Port()));
     }
 
     std::unique_ptr<ServerProcess> m_server;
@@ -191,8 +191,8 @@ TEST_F(NetworkModeTest, AnUnreachableServiceAtStartAsksForTheAddressOnceThenRetr
         const net::Socket probe = net::ListenTcp("127.0.0.1", 0, 1, failure);
         port = net::LocalPort(probe.Fd());
     }
-    m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "127.0.0.1");
-    m_services->settings.WriteProfileInt("Settings", "m_iSocketPort", port);
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "127.0.0.1"));
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iSocketPort", port));
     auto& services = static_cast<NetworkServices&>(*m_services);
     services.whileLoginWaits = [&](CVELMApp& app) {
         // Cancel in the address dialog: the attempts go on by the timer without asking again.
@@ -231,7 +231,8 @@ TEST_F(NetworkModeTest, AServiceThatGoesAwayIsRetriedUntilItIsBack) {
 TEST_F(NetworkModeTest, AnOfferedProgramWithABadSignatureIsRefusedAndTheStartGoesOn) {
     const update::KeyPair trusted = update::GenerateKeyPair().value();
     const update::KeyPair other = update::GenerateKeyPair().value();
-    m_services->settings.WriteProfileString("Settings", "UpdatePublicKey", update::ToHex(trusted.publicKey));
+    EXPECT_TRUE(
+        m_services->settings.WriteProfileString("Settings", "UpdatePublicKey", update::ToHex(trusted.publicKey)));
     const version_stamp::Record record = version_stamp::MakeRecord(4, 8, 0, 0);
     update::Bytes program(16 + sizeof record, 0x90);
     std::memcpy(program.data() + 16, &record, sizeof record);

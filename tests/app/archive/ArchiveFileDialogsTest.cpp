@@ -3,12 +3,12 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
+#include "admin/UserLogin.h"
 #include "app/archive/ArchiveFileTemplates.h"
 #include "app/archive/ArchiveFileWindows.h"
 #include "app/archive/CDlgAutoImport.h"
 #include "app/archive/CDlgMakeOffline.h"
 #include "app/commands/MainWindowExtensions.h"
-#include "app/login/LoginCheck.h"
 #include "app/org/CDlgMenu.h"
 #include "common/text/CFuncString.h"
 #include "platform/ui/FileDialog.h"
@@ -175,8 +175,8 @@ TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart)
     bool passwordMatches = false;
     services.onArchiveWindow = [&](CVELMApp& app) {
         personName = app.GetCurrentPersonName();
-        passwordMatches = login::IsOfflineFilePassword(app.m_adoDatabase, "pw") &&
-                          !login::IsOfflineFilePassword(app.m_adoDatabase, "1");
+        passwordMatches = admin::IsOfflineFilePassword(app.m_adoDatabase, "pw") &&
+                          !admin::IsOfflineFilePassword(app.m_adoDatabase, "1");
     };
     CVELMApp offline;
     offline.SetServices(&services);

@@ -311,6 +311,30 @@ TEST_F(FormViewEdit, PagesStandOnGreyAndAGoneViewLeavesNoPointerBehind) {
     EXPECT_NE(&forms::ActiveView(), gone);
 }
 
+// A direct save and a batch refresh read their forms in an off-screen view made current for the time; when
+// it goes, the window's view is current again (printing finds its pages), and a view that went before it is
+// never handed the place.
+TEST_F(FormViewEdit, AnOffScreenViewGivesThePlaceBackToTheViewItReplaced) {
+    {
+        CReportView offScreen(m_app, nullptr);
+        offScreen.OnInitialUpdate();
+        EXPECT_EQ(m_app.m_pReportView, &offScreen);
+    }
+    EXPECT_EQ(m_app.m_pReportView, m_view);
+    EXPECT_EQ(&forms::ActiveView(), m_view);
+
+    auto* second = new CReportView(m_app, &m_host);
+    second->OnInitialUpdate();
+    {
+        CReportView offScreen(m_app, nullptr);
+        offScreen.OnInitialUpdate();
+        delete second;
+        EXPECT_EQ(m_app.m_pReportView, &offScreen);
+    }
+    EXPECT_EQ(m_app.m_pReportView, m_view);
+    EXPECT_EQ(&forms::ActiveView(), m_view);
+}
+
 } // namespace
 
 namespace {

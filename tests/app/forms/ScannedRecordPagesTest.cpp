@@ -1,4 +1,4 @@
-// A stored scanned record of three hundred pages in the form view: it opens without reading its pictures,
+// A stored scanned record of three hundred pages in the form view: it opens reading no picture but page 1's,
 // shows page 1, pages through to the last one and prints, never holding more than a bounded set of decoded
 // pictures; a page whose picture cannot be decoded is marked and named when it is reached.
 #include "FormViewTestSupport.h"
@@ -87,7 +87,7 @@ TEST_F(ScannedRecordPages, OpensShowsPageOnePagesThroughAndPrintsWithABoundedSet
     c.m_strWID = StoreRecord();
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
     ASSERT_EQ(m_view->PageCount(), kPages);
-    EXPECT_EQ(forms::PagePictures::HeldPages(), 0u) << "opening reads no picture";
+    EXPECT_EQ(forms::PagePictures::HeldPages(), 0u) << "the pictures come through the event loop";
 
     // Enough for a few pages at zoom 1, far less than the record.
     const std::size_t budget = forms::PagePictures::Budget();

@@ -1,5 +1,6 @@
 #include "../shell/ShellTestSupport.h"
 
+#include "admin/UserLogin.h"
 #include "app/login/LoginCheck.h"
 #include "tests/app/StallCheck.h"
 
@@ -89,8 +90,8 @@ TEST_F(LoginCheck, TheRememberedNameWaitsForTheDiskOnAWorker) {
 
 TEST_F(LoginCheck, AStoredCipherTextTypedAsItStandsIsNoPassword) {
     EXPECT_EQ(login::CheckLogin(*m_app, "admin", Cipher("1")), login::kWrongLogin);
-    EXPECT_FALSE(login::IsAdminPassword(m_app->m_adoDatabase, Cipher("1")));
-    EXPECT_FALSE(login::IsOfflineFilePassword(m_app->m_adoDatabase, Cipher("1")));
+    EXPECT_FALSE(admin::IsAdminPassword(m_app->m_adoDatabase, Cipher("1")));
+    EXPECT_FALSE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, Cipher("1")));
 }
 
 TEST_F(LoginCheck, PasswordsCompareExactly) {
@@ -144,11 +145,11 @@ TEST_F(LoginCheck, ALegacyPlainUnitPasswordIsAcceptedOnceAndEnciphered) {
 class RecordingDatabase : public CDataAccess {
 public:
     explicit RecordingDatabase(CAdoDatabase& db) : m_db(db) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         statements.push_back(sql);
         return m_db.OpenRecordset(sql, rs);
     }
-    bool Execute(std::string sql) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override {
         statements.push_back(sql);
         return m_db.Execute(sql);
     }
@@ -178,8 +179,10 @@ TEST_F(LoginCheck, ATypedPasswordNeverGoesIntoAStatement) {
 class RefusingChanges : public CDataAccess {
 public:
     explicit RefusingChanges(CDataAccess& db) : m_db(db) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_db.OpenRecordset(sql, rs); }
-    bool Execute(std::string) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return m_db.OpenRecordset(sql, rs);
+    }
+    [[nodiscard]] bool DoExecute(std::string) override {
         m_strError = "错误原因:磁盘已满";
         return false;
     }
@@ -202,13 +205,13 @@ TEST_F(LoginCheck, ALegacyPlainUnitPasswordThatCannotBeEncipheredRefusesTheLogin
 }
 
 TEST_F(LoginCheck, AdministratorAndOfflinePasswords) {
-    EXPECT_TRUE(login::IsAdminPassword(m_app->m_adoDatabase, "1"));
-    EXPECT_FALSE(login::IsAdminPassword(m_app->m_adoDatabase, "2"));
-    EXPECT_TRUE(login::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
-    EXPECT_FALSE(login::IsOfflineFilePassword(m_app->m_adoDatabase, "1' or '1'='1"));
+    EXPECT_TRUE(admin::IsAdminPassword(m_app->m_adoDatabase, "1"));
+    EXPECT_FALSE(admin::IsAdminPassword(m_app->m_adoDatabase, "2"));
+    EXPECT_TRUE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
+    EXPECT_FALSE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, "1' or '1'='1"));
     // Two rows of "admin" with one password pass the administrator check but not the offline one.
     ASSERT_TRUE(
         m_app->m_adoDatabase.Execute("insert into AS01 (YHM,YHMM,QX) values ('admin','" + Cipher("1") + "',0)"));
-    EXPECT_TRUE(login::IsAdminPassword(m_app->m_adoDatabase, "1"));
-    EXPECT_FALSE(login::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
+    EXPECT_TRUE(admin::IsAdminPassword(m_app->m_adoDatabase, "1"));
+    EXPECT_FALSE(admin::IsOfflineFilePassword(m_app->m_adoDatabase, "1"));
 }

@@ -147,7 +147,7 @@ TEST_F(LoginDialogs, EmptyInputsAreRefusedBeforeTheDatabaseIsAsked) {
 }
 
 TEST_F(LoginDialogs, AWrongPasswordKeepsTheWindowAndTheRightOneClosesIt) {
-    m_services->settings.WriteProfileString("Settings", "m_strUserName", "张三");
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strUserName", "张三"));
     ui::DialogSeam seam;
     ui::MessageBoxSeam messages;
     seam.QueueScript([&](ui::Dialog& dialog) {

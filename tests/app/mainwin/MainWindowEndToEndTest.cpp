@@ -14,7 +14,7 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
           Person("p1", "张三", "d1", 1, "在职", "2001-03-01"), Person("p2", "李四", "d1", 2),
           Person("p3", "王五", "d2", 1, "退休"), Unit("u2", "市监委", "", 2), Person("p4", "赵六", "u2", 1),
           Warning("w1", "p2", 2, 256), Warning("w2", "p4", 3, 65536)});
-    m_services->settings.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 1);
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 1));
     ASSERT_TRUE(m_app->InitInstance());
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);

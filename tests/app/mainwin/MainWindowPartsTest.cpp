@@ -124,8 +124,8 @@ TEST_F(MainWindowParts, AUserWithRightSixteenHasNoHomePanel) {
 
 TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
     Seed({Warning("w1", "p1", 1, 0), Warning("w2", "p2", 2, 256)});
-    m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3);
-    m_services->settings.WriteProfileInt("Settings", "m_iBJ2Save", 1);
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3));
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ2Save", 1));
     std::vector<int> levels;
     MainWindowExt().runRunWarning = [&levels](int level) {
         levels.push_back(level);
@@ -149,7 +149,7 @@ TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
 
 TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing) {
     Seed({Warning("w1", "p1", 1, 0)});
-    m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3);
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3));
     MainWindowExt().runRunWarning = {};
     Start();
     const gdi::Rect yellow = Home().m_arrWarningBoxes[0];

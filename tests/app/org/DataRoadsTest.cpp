@@ -6,6 +6,7 @@
 #include "app/login/LoginTemplates.h"
 #include "app/org/CDlgBatchDelete.h"
 #include "app/org/CDlgSortOrder.h"
+#include "app/org/TreeImport.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
@@ -104,6 +105,35 @@ TEST_F(DataRoads, TheFormStoresItsRowOnAWorker) {
     EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
     EXPECT_EQ(Count("select count(*) from ad01 where mc='市巡察办' and lx=0"), 1);
     EXPECT_EQ(Value("select mc from ad01 where id='p1'"), "张三丰");
+}
+
+// A workbook of thousands of rows: each row stored waits for the disk.
+TEST_F(DataRoads, TheBatchImportStoresItsRowsOnAWorkerAndPlacesThemUnderTheirDepartments) {
+    StartWithTree();
+    Slow("insert into ad01");
+    Select("d1");
+    const office::Rows sheet = {persons::ImportColumnTitles(), {"", "新人一"}, {"新科室"}, {"", "新人二"}};
+    apptest::StallCheck stalls;
+    const persons::ImportOutcome outcome = ImportIntoTree(*m_app->m_pDataAccess, Tree(), 1, sheet);
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(outcome.persons, 2);
+    EXPECT_EQ(outcome.departments, 1);
+    EXPECT_EQ(ChildNames("d1"), (std::vector<std::string>{"张三", "李四", "新人一", "新科室"}));
+    const std::string department = Value("select id from ad01 where mc='新科室'");
+    EXPECT_EQ(ChildNames(department), std::vector<std::string>{"新人二"});
+    EXPECT_EQ(Value("select xh from ad01 where mc='新人一'"), "3");
+    ASSERT_NE(Tree()->GetSelectedNode(), nullptr);
+    EXPECT_EQ(Tree()->GetSelectedNode()->MC, "新人二");
+}
+
+// After a delete or an import every person's warnings are looked up again among the stored ones.
+TEST_F(DataRoads, TheWarningsAreEvaluatedOnAWorker) {
+    StartWithTree();
+    Slow("where zt>=1");
+    apptest::StallCheck stalls;
+    Tree()->EvaluateWarnings();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(m_slow->requests, 1);
 }
 
 TEST_F(DataRoads, TheTreeReadsItsRowsOnAWorker) {

@@ -15,12 +15,14 @@
 class RecordingDb : public CDataAccess {
 public:
     explicit RecordingDb(CDataAccess& inner) : m_inner(inner) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return Pass(m_inner.OpenRecordset(sql, rs)); }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass(m_inner.OpenRecordset(sql, rs));
+    }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         batches.push_back(statements);
         return Pass(m_inner.ExecuteBatch(statements));
     }
-    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
 
     std::vector<std::vector<std::string>> batches;

@@ -23,8 +23,9 @@ TEST_F(OrgDialogs, AddModifyMoveReorderAndDeleteAPerson) {
     EXPECT_EQ(row("pid"), "A");
     EXPECT_EQ(row("xh"), "2");
     // An archive record with a file, to see them move and go with the person.
-    m_app->m_pDataAccess->Execute("insert into AD02 (WID,WCRC,RID,ZT,LX) values ('w1','','" + id + "',0,0)");
-    m_app->m_pDataAccess->Execute("insert into AD03 (ID,RID,WID,LX) values ('f1','" + id + "','w1',0)");
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("insert into AD02 (WID,WCRC,RID,ZT,LX) values ('w1','','" + id + "',0,0)"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute("insert into AD03 (ID,RID,WID,LX) values ('f1','" + id + "','w1',0)"));
 
     Command(cmd::kModify, {[&](ui::Dialog& d) {
                 EXPECT_EQ(d.GetDlgItemText(1004), "孙八");

@@ -146,7 +146,7 @@ TEST_F(OrgDialogs, TransferRefusesItsOwnSubtreeAndUnreadableClipboards) {
     EXPECT_EQ(Value("select pid from ad01 where id='u1'"), "");
 
     // Foreign bytes under the format: nothing can be read, so nothing is found.
-    sys::SetClipboardFormatData(transfer::kClipboardFormat, {'n', 'o', 't', 'o', 'l', 'e'});
+    EXPECT_TRUE(sys::SetClipboardFormatData(transfer::kClipboardFormat, {'n', 'o', 't', 'o', 'l', 'e'}));
     m_messages.Clear();
     Command(cmd::kTransferIn);
     ASSERT_EQ(m_messages.Shown().size(), 2u);

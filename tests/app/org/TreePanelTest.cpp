@@ -88,12 +88,14 @@ namespace {
 class RefusingDatabase : public CDataAccess {
 public:
     explicit RefusingDatabase(CDataAccess& inner) : m_inner(inner) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_inner.OpenRecordset(sql, rs); }
-    bool ExecuteBatch(const std::vector<std::string>&) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return m_inner.OpenRecordset(sql, rs);
+    }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>&) override {
         m_strError = "错误原因:只读";
         return false;
     }
-    bool Execute(std::string) override {
+    [[nodiscard]] bool DoExecute(std::string) override {
         m_strError = "错误原因:只读";
         return false;
     }

@@ -243,8 +243,10 @@ TEST_F(TreeSelection, ARefusedMoveShowsTheStoredTreeAgain) {
     class Refusing : public CDataAccess {
     public:
         explicit Refusing(CDataAccess& inner) : m_inner(inner) {}
-        bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_inner.OpenRecordset(sql, rs); }
-        bool Execute(std::string) override {
+        [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+            return m_inner.OpenRecordset(sql, rs);
+        }
+        [[nodiscard]] bool DoExecute(std::string) override {
             m_strError = "错误原因:拒绝";
             return false;
         }

@@ -77,14 +77,15 @@ TEST_F(OrgDialogs, AutoWarningSettingsRewriteTheLevelsAndAreKept) {
     RecordingDb recording(*m_app->m_pDataAccess);
     CDataAccess* real = m_app->m_pDataAccess;
     m_app->m_pDataAccess = &recording;
-    m_app->WriteProfileInt("Settings", "m_tagYJCS.iGZLX", 99);
+    EXPECT_TRUE(m_app->WriteProfileInt("Settings", "m_tagYJCS.iGZLX", 99));
     Command(cmd::kWarningSettings, {[&](ui::Dialog& d) { Press(d, 1031); }});
     m_app->m_pDataAccess = real;
     EXPECT_TRUE(recording.batches.empty());
     EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.iGZLX", 0), 5);
 
     // A batch that fails stores no setting and keeps the dialog open.
-    m_app->m_pDataAccess->Execute("create trigger stop before update on AD02 begin select raise(abort,'no'); end");
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("create trigger stop before update on AD02 begin select raise(abort,'no'); end"));
     Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
                 d.GetDlgItemAs<QCheckBox>(1151)->setChecked(true);
                 Press(d, 1031);
@@ -96,7 +97,7 @@ TEST_F(OrgDialogs, AutoWarningSettingsRewriteTheLevelsAndAreKept) {
     EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.YJCS", 0), 256);
 
     // Rules that cannot be kept in the settings file change no level: the next start would not know them.
-    m_app->m_pDataAccess->Execute("drop trigger stop");
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute("drop trigger stop"));
     const std::string file = m_app->Services()->Settings().FilePath();
     std::filesystem::remove(file);
     std::filesystem::create_directories(file + "/in-the-way");

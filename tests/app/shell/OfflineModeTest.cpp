@@ -86,8 +86,8 @@ TEST_F(OfflineMode, AFileWithAPasswordAsksForItThenShowsTheFirstArchive) {
     const std::string file = MakeOfflineFile(Cipher("secret"));
     const std::string before = ReadFile(file);
     m_services->arguments = {file};
-    m_services->settings.WriteProfileInt("Settings", "m_tagPageInfo.iTopMargin2", 9);
-    m_services->settings.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 257);
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_tagPageInfo.iTopMargin2", 9));
+    EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 257));
     WatchArchiveWindow();
     ui::MessageBoxSeam messages;
 

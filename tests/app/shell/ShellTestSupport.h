@@ -78,7 +78,7 @@ public:
         const bool connected = db.Connect(kind == kDbSqlServer ? kDbAccessOdbc : kind,
                                           kind == kDbSqlServer ? sqlServerStandIn : source, catalog, user, password);
         for (const std::string& statement : afterConnect) {
-            db.Execute(statement);
+            EXPECT_TRUE(!connected || db.Execute(statement)) << db.m_strError;
         }
         return connected;
     }
@@ -95,7 +95,8 @@ public:
     int RunDbSettings(CVELMApp& app) override {
         ++dbSettingsRuns;
         if (dbSettingsAnswer == ui::IDOK) {
-            app.m_adoDatabase.Connect(kDbAccessOdbc, sqlServerStandIn, "", "", "");
+            // The program looks at the database itself after the dialog, as after the real one.
+            (void)app.m_adoDatabase.Connect(kDbAccessOdbc, sqlServerStandIn, "", "", "");
         }
         return dbSettingsAnswer;
     }

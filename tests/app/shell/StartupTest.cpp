@@ -65,12 +65,12 @@ TEST_F(Startup, SettingsAreReadFromTheSettingsSection) {
     WriteLocalAccessIni("18");
     MakeProgramDatabase();
     sys::SettingsStore& s = m_services->settings;
-    s.WriteProfileInt("Settings", "m_iBJ3Save", 4);
-    s.WriteProfileInt("Settings", "m_tagPageInfo.iLeftMargin2", 25);
-    s.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 257);
-    s.WriteProfileInt("Settings", "m_tagXTSZ.iJMXS", 3);
-    s.WriteProfileString("Settings", "m_strServerName", "db01");
-    s.WriteProfileString("Settings", "m_strDBPassword", Cipher("口令9"));
+    EXPECT_TRUE(s.WriteProfileInt("Settings", "m_iBJ3Save", 4));
+    EXPECT_TRUE(s.WriteProfileInt("Settings", "m_tagPageInfo.iLeftMargin2", 25));
+    EXPECT_TRUE(s.WriteProfileInt("Settings", "m_tagYJCS.YJCS", 257));
+    EXPECT_TRUE(s.WriteProfileInt("Settings", "m_tagXTSZ.iJMXS", 3));
+    EXPECT_TRUE(s.WriteProfileString("Settings", "m_strServerName", "db01"));
+    EXPECT_TRUE(s.WriteProfileString("Settings", "m_strDBPassword", Cipher("口令9")));
     ASSERT_TRUE(m_app->InitInstance());
     EXPECT_EQ(m_app->m_iAppType, 18);
     EXPECT_EQ(m_app->m_iBJ3Save, 4);
@@ -84,7 +84,7 @@ TEST_F(Startup, SettingsAreReadFromTheSettingsSection) {
 TEST_F(Startup, APlainStoredDatabasePasswordIsTakenAsItStands) {
     WriteLocalAccessIni();
     MakeProgramDatabase();
-    m_services->settings.WriteProfileString("Settings", "m_strDBPassword", "plain");
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strDBPassword", "plain"));
     ASSERT_TRUE(m_app->InitInstance());
     EXPECT_EQ(m_app->m_strDBPassword, "plain");
 }
@@ -240,9 +240,9 @@ TEST_F(Startup, SqlServerUsesTheStoredSettingsAndFallsBackToTheSettingsDialog) {
     WriteIni({{"AppType", "0"}, {"DbType", "SQLServer"}, {"DbAccessType", "DbConnector"}, {"AppUser", "AdminUser"}});
     m_services->sqlServerStandIn = P("server.db");
     MakeDatabase(m_services->sqlServerStandIn);
-    m_services->settings.WriteProfileString("Settings", "m_strServerName", "sql01");
-    m_services->settings.WriteProfileString("Settings", "m_strDBUserName", "velm");
-    m_services->settings.WriteProfileString("Settings", "m_strDBPassword", Cipher("wrong"));
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strServerName", "sql01"));
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strDBUserName", "velm"));
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strDBPassword", Cipher("wrong")));
     m_services->connectFailures = 1;
     m_services->dbSettingsAnswer = ui::IDOK;
     ui::MessageBoxSeam messages;
@@ -292,7 +292,7 @@ TEST_F(Startup, AnAdministratorsArgumentGoesToTheMainWindowAsADocument) {
 
 TEST_F(Startup, NetworkModeAsksForAnAddressWhenNoneIsStoredAndUsesTheChannel) {
     WriteIni({{"AppType", "0"}, {"DbType", "Access"}, {"DbAccessType", "DbSocket"}, {"AppUser", "AdminUser"}});
-    m_services->settings.WriteProfileString("Settings", "m_strSocketIP", "");
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Settings", "m_strSocketIP", ""));
     CAdoDatabase channel;
     m_services->socketChannel = &channel;
     ASSERT_TRUE(m_app->InitInstance());
@@ -367,7 +367,7 @@ TEST_F(Startup, AReportingClientTakesAConfirmedAddressFromItsArgument) {
 TEST_F(Startup, SecretsMayBeReplacedFromTheSettings) {
     WriteLocalAccessIni();
     MakeProgramDatabase();
-    m_services->settings.WriteProfileString("Secrets", "DatabasePassword", "otherpw");
+    EXPECT_TRUE(m_services->settings.WriteProfileString("Secrets", "DatabasePassword", "otherpw"));
     ASSERT_TRUE(m_app->InitInstance());
     crypto::ClearSecretOverride(crypto::Secret::DatabasePassword);
     ASSERT_EQ(m_services->connects.size(), 1u);

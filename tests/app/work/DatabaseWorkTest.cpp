@@ -88,9 +88,9 @@ TEST_F(DatabaseWorkTest, TheWorkerHasTheConnectionAndTheWindowThreadIsRefusedMea
 // The data channel as the worker sees it: every request answered on the thread that owns it.
 class RemoteDatabase : public CDataAccess {
 public:
-    bool OpenRecordset(std::string, ado::RecordsetPtr) override { return Note(true); }
-    bool ExecuteBatch(const std::vector<std::string>&) override { return Note(true); }
-    bool Execute(std::string) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string, ado::RecordsetPtr) override { return Note(true); }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>&) override { return Note(true); }
+    [[nodiscard]] bool DoExecute(std::string) override {
         m_strError = "错误原因:执行超时";
         return Note(false);
     }
@@ -163,7 +163,7 @@ TEST_F(DatabaseWorkTest, ADialogsDataWorkRunsOnAWorkerWithItsBarFollowingTheRows
     QObject::connect(&ask, &QTimer::timeout, [&] {
         if (begun && !tried) {
             tried = true;
-            m_db.Execute("delete from t");
+            EXPECT_FALSE(m_db.Execute("delete from t"));
             uiError = m_db.m_strError;
         }
     });

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,21 +74,21 @@ public:
     SlowDataAccess(CDataAccess& inner, std::chrono::milliseconds delay, std::string only = {})
         : m_inner(inner), m_delay(delay), m_only(std::move(only)) {}
 
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         const bool slowed = Slowed(m_only, sql);
         return Answer(m_inner.OpenRecordset(std::move(sql), std::move(rs)), slowed);
     }
-    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
         const bool slowed = Slowed(m_only, sql);
         return Answer(m_inner.OpenRecordsetForward(std::move(sql), std::move(rs)), slowed);
     }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Answer(m_inner.ExecuteBatch(statements), AnySlowed(m_only, statements));
     }
-    bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
+    [[nodiscard]] bool DoWriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
         return Answer(m_inner.WriteBlob(std::move(request), bytes), m_only.empty());
     }
-    bool Execute(std::string sql) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override {
         const bool slowed = Slowed(m_only, sql);
         return Answer(m_inner.Execute(std::move(sql)), slowed);
     }
@@ -101,6 +102,8 @@ public:
     }
 
     int requests = 0; // counted on whichever thread asks; read once the work is over
+    // Called after each slowed request has taken its time, on the thread that asked.
+    std::function<void()> answered;
 
 private:
     bool Answer(bool result, bool slowed) {
@@ -109,6 +112,9 @@ private:
         m_strError = m_inner.m_strError;
         if (slowed) {
             std::this_thread::sleep_for(m_delay);
+            if (answered) {
+                answered();
+            }
         }
         return result;
     }
@@ -124,23 +130,22 @@ public:
     explicit SlowAdoDatabase(std::chrono::milliseconds delay, std::string only = {})
         : m_delay(delay), m_only(std::move(only)) {}
 
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         Wait(Slowed(m_only, sql));
-        return CAdoDatabase::OpenRecordset(std::move(sql), std::move(rs));
+        return CAdoDatabase::DoOpenRecordset(std::move(sql), std::move(rs));
     }
-    bool OpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
         Wait(Slowed(m_only, sql));
-        return CAdoDatabase::OpenRecordsetForward(std::move(sql), std::move(rs));
+        return CAdoDatabase::DoOpenRecordsetForward(std::move(sql), std::move(rs));
     }
-    bool Execute(std::string sql) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override {
         Wait(Slowed(m_only, sql));
-        return CAdoDatabase::Execute(std::move(sql));
+        return CAdoDatabase::DoExecute(std::move(sql));
     }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         Wait(AnySlowed(m_only, statements));
-        return CAdoDatabase::ExecuteBatch(statements);
+        return CAdoDatabase::DoExecuteBatch(statements);
     }
-    using CAdoDatabase::ExecuteBatch;
     std::string QueryValue(std::string sql) override {
         Wait(Slowed(m_only, sql));
         return CAdoDatabase::QueryValue(std::move(sql));
@@ -149,7 +154,8 @@ public:
     int requests = 0; // counted on whichever thread asks; read once the work is over
 
 protected:
-    bool ExecuteBatchReporting(const std::vector<std::string>& statements, ui::WorkMonitor* monitor) override {
+    [[nodiscard]] bool ExecuteBatchReporting(const std::vector<std::string>& statements,
+                                             ui::WorkMonitor* monitor) override {
         Wait(AnySlowed(m_only, statements));
         return CAdoDatabase::ExecuteBatchReporting(statements, monitor);
     }

@@ -88,7 +88,7 @@ TEST(NetworkWait, ALateReplyShowsTheWaitWindowAndTheWindowThreadKeepsHandlingEve
     Owner owner;
     CDataChannel channel;
     channel.SetReplyTimeouts(20000ms, 20000ms);
-    channel.Connect(&owner, "127.0.0.1", service.Port());
+    channel.Connect(owner, "127.0.0.1", service.Port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.connected; }, 10000));
 
     longworktest::BusyBarWatch paints;

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", m_dir.File("db.db"));
         ASSERT_TRUE(m_db.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
-        m_db.Execute("delete from at01 where lx in (1,2,3,4)");
+        EXPECT_TRUE(m_db.Execute("delete from at01 where lx in (1,2,3,4)"));
     }
     std::string Add(const std::string& name, int kind) {
         const int order = std::atoi(m_db.QueryValue(HighestOrderStatement(kind)).c_str()) + 1;
@@ -99,6 +99,26 @@ TEST_F(ArchiveFormatsTest, NewNamesRenameDeleteAndMove) {
     EXPECT_EQ(List(3).size(), 1u);
     EXPECT_EQ(m_db.QueryValue("select tid from ad02 where wid='W1'"), "");
     EXPECT_EQ(m_db.QueryValue("select wjm from ad02 where wid='W1'"), "01.谈话记录");
+}
+
+TEST_F(ArchiveFormatsTest, TheStandingNamesReplaceTheScannedExcelAndWordKinds) {
+    Add("旧的", 1);
+    Add("旧的", 3);
+    const std::string pdf = Add("PDF 的名称", 4);
+    ASSERT_TRUE(m_db.ExecuteBatch(StandingFormatStatements())) << m_db.m_strError;
+    const std::vector<std::string> standing = {"01.领导干部任前党风廉政教育谈话记录", "02.党风廉政建设责任书",
+                                               "03.领导干部个人有关事项报告表",
+                                               "04.领导干部执行《廉政准则》情况自查表"};
+    for (int kind = 1; kind <= 3; ++kind) {
+        SCOPED_TRACE(kind);
+        std::vector<std::string> texts;
+        for (const FormListRow& row : List(kind)) {
+            texts.push_back(row.text);
+        }
+        EXPECT_EQ(texts, standing);
+    }
+    EXPECT_EQ(m_db.QueryValue("select count(distinct tid) from at01 where lx in (1,2,3)"), "12") << "a new id each";
+    EXPECT_EQ(m_db.QueryValue("select tid from at01 where lx=4"), pdf) << "the PDF kind stays";
 }
 
 TEST(NewArchiveLogic, FormatButtonsSelectTheirKinds) {

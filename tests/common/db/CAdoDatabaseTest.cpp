@@ -170,7 +170,7 @@ TEST_F(CAdoDatabaseFile, SchemaOfAccessFile) {
 // Captures the statements that the catalogue queries of SQL Server and Oracle send.
 class RecordingDatabase : public CAdoDatabase {
 public:
-    bool OpenRecordset(std::string strSql, ado::RecordsetPtr) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr) override {
         statements.push_back(strSql);
         m_strError = "错误原因:no server";
         return false;

@@ -167,7 +167,7 @@ TEST_F(AccessDialect, KeyOfATableWithoutOne) {
 
 class RecordingDatabase : public CAdoDatabase {
 public:
-    bool OpenRecordset(std::string strSql, ado::RecordsetPtr) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr) override {
         statements.push_back(strSql);
         m_strError = "错误原因:no server";
         return false;

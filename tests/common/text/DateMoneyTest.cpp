@@ -1,6 +1,5 @@
 #include "common/text/AmountBoxes.h"
 #include "common/text/CFuncString.h"
-#include "common/text/DateText.h"
 
 #include <gtest/gtest.h>
 
@@ -35,21 +34,6 @@ TEST(DateTexts, TimeToStringIsNotPadded) {
     local.tm_min = 5;
     local.tm_isdst = -1;
     EXPECT_EQ(CFuncString::TimeToString(std::mktime(&local)), "2013-2-3 8:5:0");
-}
-
-TEST(DateTexts, ParsesTheFormsPeopleWrite) {
-    const std::pair<const char*, bool> cases[] = {
-        {"2013-09-13", true}, {"2013-9-3 8:05", true}, {" 2013/9/3 08:05:00 ", true}, {"2013年9月13日", true},
-        {"2013.9.13", true},  {"2013-02-29", false},   {"2013-13-01", false},         {"2013-9-3 24:00", false},
-        {"2013-9", false},    {"13-9-3", false},       {"2013-9/3", false},           {"2013-09-13x", false},
-        {"", false},          {"2000-02-29", true},    {"2013-9-3 8:5:61", false},    {"20130-1-1", false},
-    };
-    for (const auto& [text, valid] : cases) {
-        EXPECT_EQ(ParseDateTimeText(text).has_value(), valid) << text;
-    }
-    auto parts = ParseDateTimeText("2013-9-3 8:05:07");
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(parts->hour * 10000 + parts->minute * 100 + parts->second, 80507);
 }
 
 TEST(DateTexts, Conversions) {

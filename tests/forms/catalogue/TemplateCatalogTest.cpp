@@ -70,9 +70,9 @@ TEST(TemplateCatalog, RightsCompareTemplateIds) {
 // Counts the reads of AT01.
 class CountingDatabase : public CAdoDatabase {
 public:
-    bool OpenRecordset(std::string strSql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr rs) override {
         ++opens;
-        return CAdoDatabase::OpenRecordset(strSql, rs);
+        return CAdoDatabase::DoOpenRecordset(strSql, rs);
     }
     int opens = 0;
 };

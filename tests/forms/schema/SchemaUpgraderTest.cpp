@@ -15,17 +15,17 @@ namespace {
 // Counts what the upgrade runs, and can refuse the column-type change as some databases do.
 class WatchedDatabase : public CAdoDatabase {
 public:
-    bool Execute(std::string strSql) override {
+    [[nodiscard]] bool DoExecute(std::string strSql) override {
         executed.push_back(strSql);
         if (refuseTypeChange && strSql.rfind("ALTER TABLE AD01 ALTER COLUMN", 0) == 0) {
             m_strError = "错误原因:refused";
             return false;
         }
-        return CAdoDatabase::Execute(strSql);
+        return CAdoDatabase::DoExecute(strSql);
     }
-    bool ExecuteBatch(const std::vector<std::string>& arrStatements) override {
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override {
         executed.insert(executed.end(), arrStatements.begin(), arrStatements.end());
-        return CAdoDatabase::ExecuteBatch(arrStatements);
+        return CAdoDatabase::DoExecuteBatch(arrStatements);
     }
     std::vector<std::string> executed;
     bool refuseTypeChange = false;
@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(ado::Connection::CreateDatabaseFile(m_dir.File("old.db")));
         ASSERT_TRUE(m_db.Connect(3, m_dir.File("old.db"), "", "Admin", "pemvobla")) << m_db.m_strError;
     }
-    void Exec(const std::string& sql) { ASSERT_TRUE(m_db.CAdoDatabase::Execute(sql)) << sql << m_db.m_strError; }
+    void Exec(const std::string& sql) { ASSERT_TRUE(m_db.CAdoDatabase::DoExecute(sql)) << sql << m_db.m_strError; }
 
     // The tables of the system's older empty database: AD01 to AS01 with the older columns, no AL01.
     void MakeOlderDatabase() {
@@ -104,9 +104,9 @@ TEST_F(SchemaUpgrade, MissingTablesAreCreatedWithKeysAndMissingColumnsAdded) {
     m_db.GetSchema(tables, colTables, cols, schema::kCheckedTableFilter);
     EXPECT_EQ(cols.size(), defs.size());
     EXPECT_EQ(m_db.QueryValue("select MC from AD01 where ID='u1'"), "单位");
-    EXPECT_FALSE(m_db.CAdoDatabase::Execute("insert into AD02 (WID) values (null)")); // WID is not null
+    EXPECT_FALSE(m_db.CAdoDatabase::DoExecute("insert into AD02 (WID) values (null)")); // WID is not null
     Exec("insert into AD02 (WID) values ('w')");
-    EXPECT_FALSE(m_db.CAdoDatabase::Execute("insert into AD02 (WID) values ('W')")); // and the key
+    EXPECT_FALSE(m_db.CAdoDatabase::DoExecute("insert into AD02 (WID) values ('W')")); // and the key
 }
 
 TEST_F(SchemaUpgrade, HandAddedColumnIsDropped) {
@@ -221,24 +221,25 @@ public:
     DialectDatabase(int kind, const adotest::TempDir& dir) {
         m_iDbType = kind;
         m_catalogue = adotest::OpenNew(adotest::Backend::Sqlite, dir.File("catalogue.db"));
-        m_catalogue->Execute("create table cat (tn varchar(10), name varchar(10))");
-        m_catalogue->BeginTrans();
+        EXPECT_TRUE(m_catalogue->Execute("create table cat (tn varchar(10), name varchar(10))"));
+        EXPECT_TRUE(m_catalogue->BeginTrans());
         for (const ColumnDef& def : schema::CheckedDefinitions()) {
             if (def.strTable != "AL01" && def.strColumn != "MBQX") {
-                m_catalogue->Execute("insert into cat values ('" + def.strTable + "', '" + def.strColumn + "')");
+                EXPECT_TRUE(
+                    m_catalogue->Execute("insert into cat values ('" + def.strTable + "', '" + def.strColumn + "')"));
             }
         }
-        m_catalogue->CommitTrans();
+        EXPECT_TRUE(m_catalogue->CommitTrans());
     }
-    bool OpenRecordset(std::string strSql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr rs) override {
         opened.push_back(strSql);
         return rs->Open("select tn, name, '' from cat", m_catalogue);
     }
-    bool Execute(std::string strSql) override {
+    [[nodiscard]] bool DoExecute(std::string strSql) override {
         executed.push_back(strSql);
         return true;
     }
-    bool ExecuteBatch(const std::vector<std::string>& arrStatements) override {
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override {
         executed.insert(executed.end(), arrStatements.begin(), arrStatements.end());
         return true;
     }

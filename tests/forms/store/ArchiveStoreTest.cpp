@@ -188,7 +188,7 @@ TEST_F(ArchiveStore, QuotesInIdsAndAFileWithoutDateAreStoredAsTheyAre) {
 // The data channel as the store sees it: one request of rows per record.
 class RecordingChannel : public CDataAccess {
 public:
-    bool WriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
+    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         requests.push_back(rows);
         if (!answer) {
             m_strError = "连接失败!";

@@ -9,7 +9,7 @@
 #include "common/image/ImageFileType.h"
 #include "forms/store/RecordFiles.h"
 #include "forms/store/ScannedRecord.h"
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include <gtest/gtest.h>
 

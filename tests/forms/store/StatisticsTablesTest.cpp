@@ -156,11 +156,13 @@ TEST_F(StatisticsTables, AFailingBlockStopsTheArchiveAndKeepsEarlierBlocks) {
 class CountingDb : public CDataAccess {
 public:
     explicit CountingDb(CDataAccess& inner) : m_inner(inner) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return Pass(m_inner.OpenRecordset(sql, rs)); }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass(m_inner.OpenRecordset(sql, rs));
+    }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Pass(m_inner.ExecuteBatch(statements));
     }
-    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
     std::string QueryValue(std::string sql) override {
         lookups += sql.find("TJBGL") != std::string::npos ? 1 : 0;
         return m_inner.QueryValue(sql);

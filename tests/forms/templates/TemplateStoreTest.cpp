@@ -100,12 +100,12 @@ TEST_F(TemplateStore, InsideTheCallersTransactionTheCallerCommitsOrRollsBack) {
 // The data channel: records the blob request instead of sending it.
 class RecordingChannel : public CDataAccess {
 public:
-    bool WriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
+    [[nodiscard]] bool DoWriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
         requests.push_back(request);
         data = bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
         return answer;
     }
-    bool Execute(std::string sql) override {
+    [[nodiscard]] bool DoExecute(std::string sql) override {
         statements.push_back(sql);
         return true;
     }

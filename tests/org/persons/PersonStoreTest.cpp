@@ -89,3 +89,31 @@ TEST(PersonStore, DepartmentRowIsAUnitInService) {
     EXPECT_EQ(stored->XH, 4);
     EXPECT_EQ(stored->PID, "u1");
 }
+
+TEST(PersonStore, AMovedRowTakesItsNewParentAndNumber) {
+    orgtest::TestDatabase db;
+    db.AddUnit("u1", "一");
+    db.AddUnit("u'2", "二");
+    db.AddPerson("p1", "张三", "u1", 3);
+    std::string error;
+    ASSERT_TRUE(persons::MoveNode(db.Db(), "p1", "u'2", 7, error)) << error;
+    EXPECT_EQ(db.Db().QueryValue("select pid||'/'||xh from ad01 where id='p1'"), "u'2/7");
+    CAdoDatabase closed;
+    EXPECT_FALSE(persons::MoveNode(closed, "p1", "u1", 1, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(PersonStore, AUnitsBasicRecordIsFoundByItsTemplate) {
+    orgtest::TestDatabase db;
+    db.Exec("insert into AD02 (WID,RID,TID,LX) values ('W1','u''1','T1',0)");
+    db.Exec("insert into AD02 (WID,RID,TID,LX) values ('W2','u''1','T2',0)");
+    std::string wid = "stale";
+    std::string error;
+    ASSERT_TRUE(persons::UnitRecordId(db.Db(), "u'1", "T2", wid, error)) << error;
+    EXPECT_EQ(wid, "W2");
+    ASSERT_TRUE(persons::UnitRecordId(db.Db(), "u'1", "T3", wid, error)) << error;
+    EXPECT_EQ(wid, "") << "none yet: a new one is made";
+    CAdoDatabase closed;
+    EXPECT_FALSE(persons::UnitRecordId(closed, "u'1", "T2", wid, error));
+    EXPECT_FALSE(error.empty());
+}

@@ -1,8 +1,11 @@
 #include "org/search/PersonSearch.h"
+#include "org/search/PickerLists.h"
 #include "org/tree/OrgNode.h"
 #include "tests/org/OrgTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -103,3 +106,36 @@ TEST(PersonSearch, IdListsComeFromTheStatisticsTables) {
 }
 
 } // namespace
+
+// Each picker's statement reads the columns its layout shows, and a value held twice is offered once where the
+// list is of values.
+TEST(PickerLists, EachStatementReadsTheColumnsOfItsLayout) {
+    orgtest::TestDatabase t;
+    t.AddUnit("u1", "一分局");
+    t.AddPerson("p1", "张三", "u1");
+    t.AddPerson("p2", "李四", "u1");
+    t.Exec("update AD01 set DW='一分局',ZJ='正科级',ZW='科长',ZT='在职',XL='大学',ZZMM='党员' where LX=1");
+    const struct {
+        const char* name;
+        search::PickerList list;
+        std::size_t rows;
+    } cases[] = {
+        {"units and persons", search::kUnitsAndPersons, 3},
+        {"with the workplace", search::kUnitsAndPersonsWithWorkplace, 3},
+        {"units", search::kUnits, 1},
+        {"workplaces", search::kWorkplaceValues, 2},
+        {"ranks", search::kRankValues, 2},
+        {"posts", search::kPostValues, 2},
+        {"states", search::kStateValues, 2},
+        {"education", search::kEducationValues, 2},
+        {"politics", search::kPoliticsValues, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        ASSERT_TRUE(t.Db().OpenRecordset(c.list.statement, rs)) << t.Db().m_strError;
+        const std::string columns = c.list.columns;
+        EXPECT_EQ(rs->GetFieldCount(), static_cast<long>(std::count(columns.begin(), columns.end(), ';') + 1));
+        EXPECT_EQ(rs->GetRecordCount(), static_cast<long>(c.rows)) << "the unit's empty value counts once";
+    }
+}

@@ -142,7 +142,7 @@ TEST(StatisticsRecords, MissingTablesCountNothingSilently) {
 class CountingDb : public CDataAccess {
 public:
     explicit CountingDb(CDataAccess& inner) : m_inner(inner) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         std::size_t ids = 0;
         for (std::size_t at = sql.find("','"); at != std::string::npos; at = sql.find("','", at + 1)) {
             ++ids;

@@ -68,6 +68,23 @@ TEST(Addresses, RangesOfTheAllowList) {
     EXPECT_FALSE(net::IsAllowed(host, "172.16.0.2"));
 }
 
+TEST(Addresses, PortsAreOneToFiveDigitsUpTo65535) {
+    struct Row {
+        const char* text;
+        std::optional<int> port;     // where 0 is refused
+        std::optional<int> listener; // where 0 is allowed
+    };
+    const Row rows[] = {
+        {"8080", 8080, 8080}, {"1", 1, 1},        {"65535", 65535, 65535}, {"00080", 80, 80}, {"0", {}, 0},
+        {"65536", {}, {}},    {"", {}, {}},       {"-1", {}, {}},          {"+80", {}, {}},   {" 80", {}, {}},
+        {"80x", {}, {}},      {"000080", {}, {}}, {"99999", {}, {}},       {"８０", {}, {}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(net::ParsePort(row.text), row.port) << row.text;
+        EXPECT_EQ(net::ParsePort(row.text, net::PortZero::Allowed), row.listener) << row.text;
+    }
+}
+
 TEST(Sockets, ListenOnAFreePortConnectAndExchange) {
     net::ListenFailure failure{};
     net::Socket listener = net::ListenTcp("127.0.0.1", 0, 4, failure);

@@ -1,6 +1,7 @@
 #include "platform/office/DocumentConverter.h"
 #include "platform/sys/InstanceFolder.h"
 #include "tests/platform/ado/AdoTestSupport.h"
+#include "tests/platform/sys/ProcessEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -51,24 +52,23 @@ TEST(DocumentConverter, AProgramThatHangsIsStoppedAtTheLimit) {
     office::SetProfileFolder({});
 }
 
-// True once the process is gone or a zombie waiting for its parent; waits up to the time.
-bool EndsWithin(pid_t pid, std::chrono::seconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        if (!std::getline(stat, line)) {
-            return true;
-        }
-        const std::size_t close = line.rfind(')');
-        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') {
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+// The profile's settings keep macros off: when they cannot be written, the office program is not started.
+TEST(DocumentConverter, NoConversionRunsWithoutTheProfilesSettings) {
+    adotest::TempDir dir;
+    const std::string program = dir.File("office.sh");
+    const std::string ran = dir.File("ran");
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << ran << "'\n";
+    ::chmod(program.c_str(), 0700);
+    std::ofstream(dir.File("profile")) << "a file where the profile's folder belongs";
+    office::SetConverterProgram(program);
+    office::SetProfileFolder(dir.File("profile"));
+    std::vector<std::string> outputs;
+    std::string error;
+    EXPECT_FALSE(office::ConvertDocument(dir.File("in.doc"), dir.File("out"), "pdf", outputs, error));
+    EXPECT_EQ(error, "临时文件夹无法建立");
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the office program ran without its settings";
+    office::SetConverterProgram({});
+    office::SetProfileFolder({});
 }
 
 TEST(DocumentConverter, AtTheLimitTheWorkerTheProgramStartedEndsWithIt) {

@@ -1,4 +1,4 @@
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/Scanner.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sys/FileBytes.h"
+#include "platform/sys/files/FileBytes.h"
 
 #include "SysTestSupport.h"
 

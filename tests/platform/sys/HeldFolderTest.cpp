@@ -1,6 +1,6 @@
-#include "platform/sys/HeldFolder.h"
+#include "platform/sys/files/HeldFolder.h"
 
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include "SysTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "platform/sys/InstanceFolder.h"
 
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include "SysTestSupport.h"
 

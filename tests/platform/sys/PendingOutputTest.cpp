@@ -1,5 +1,5 @@
-#include "platform/sys/PendingOutput.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PendingOutput.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include "SysTestSupport.h"
 #include "tests/KilledWriter.h"

@@ -1,4 +1,4 @@
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include "SysTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sys/ReplacementFile.h"
+#include "platform/sys/files/ReplacementFile.h"
 
 #include "SysTestSupport.h"
 

@@ -1,6 +1,7 @@
 #include "platform/sys/SingleInstance.h"
 
 #include "SysTestSupport.h"
+#include "tests/DiskSyncCount.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,4 +57,13 @@ TEST_F(SingleInstanceTest, AFolderThatCannotHoldTheLockRefuses) {
     EnsureGuiApp();
     sys::SingleInstance instance(P("missing/"), "instance");
     EXPECT_FALSE(instance.Acquire());
+}
+
+TEST_F(SingleInstanceTest, TakingTheLockWaitsForNoDisk) {
+    // The lock is taken at every start, before the first window: a wait for a busy disk there froze it.
+    EnsureGuiApp();
+    sys::SingleInstance instance(m_root.string() + "/", "instance");
+    const disksync::Count count;
+    ASSERT_TRUE(instance.Acquire());
+    EXPECT_EQ(count.Calls(), 0);
 }

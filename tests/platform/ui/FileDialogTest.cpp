@@ -1,6 +1,7 @@
 #include "platform/ui/FileDialog.h"
 
 #include "WidgetApp.h"
+#include "tests/DiskSyncCount.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -86,6 +87,16 @@ TEST_F(FileDialogPlaces, OpenOnTheDocumentsFolderThenWhereTheLastFileWasChosen) 
     EXPECT_EQ(ui::FileDialogStartFolder().toStdString(), (m_root / "Documents").string());
     std::filesystem::remove_all(m_root / "Documents");
     EXPECT_EQ(ui::FileDialogStartFolder().toStdString(), m_root.string());
+}
+
+// The toolkit would write its own remembered state (sidebar, history) as each dialog closes and wait on the
+// window thread for the disk to take it: on a busy disk, half a second.
+TEST_F(FileDialogPlaces, AClosingDialogWaitsForNoDisk) {
+    ui::KeepToolkitStateOffDisk();
+    const disksync::Count count;
+    OpenedOn((m_root / "work" / "sub" / "a.txt").string());
+    OpenedOn("");
+    EXPECT_EQ(count.Calls(), 0);
 }
 
 } // namespace

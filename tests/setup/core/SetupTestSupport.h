@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/PayloadTrailer.h"
+#include "setup/pakra/PayloadTrailer.h"
 #include "setup/pakra/PakraWriter.h"
 
 #include <gtest/gtest.h>

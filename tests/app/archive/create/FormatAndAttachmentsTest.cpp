@@ -249,11 +249,11 @@ TEST_F(FormatAndAttachments, AttachmentViewersShowAPendingFileWithoutTheDatabase
 TEST_F(FormatAndAttachments, StoredAttachmentsAreReadIntoReadOnlyCopiesThatGoOnClose) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
     ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select * from ad03 where 1=0", rs));
-    rs->AddNew();
-    rs->PutCollect("ID", ado::Variant(std::string("A1")));
-    rs->PutCollect("WJM", ado::Variant(std::string("谈话'记录.doc")));
+    EXPECT_TRUE(rs->AddNew());
+    EXPECT_TRUE(rs->PutCollect("ID", ado::Variant(std::string("A1"))));
+    EXPECT_TRUE(rs->PutCollect("WJM", ado::Variant(std::string("谈话'记录.doc"))));
     const std::string bytes = archivetest::ReadAll(kFixtures + "word.doc");
-    rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
+    EXPECT_TRUE(rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end()))));
     ASSERT_TRUE(rs->Update());
     rs->Close();
 

@@ -1,6 +1,6 @@
-// The long work of opening archives, attachments and pictures runs through the program's one runner: its
-// wait window keeps animating through the work, and a second start still finds the running program after
-// an archive was opened.
+// The long work of opening archives and attachments runs through the program's one runner: its wait window
+// keeps animating through the work, and a second start still finds the running program after an archive was
+// opened. The pictures of a scanned record come a page a turn, outside any long work, so the clerk's input acts.
 #include "ArchiveDialogsSupport.h"
 
 #include "app/DesktopStartupServices.h"
@@ -18,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <chrono>
 
@@ -125,27 +126,39 @@ TEST_F(LongWorkRoads, ASecondStartAfterAnArchiveWasOpenedRaisesTheRunningProgram
     m_app.SetServices(nullptr);
 }
 
-TEST_F(LongWorkRoads, OpeningALargeArchiveReadsNoPictureAndItsPicturesComeWhileTheWaitWindowMoves) {
+TEST_F(LongWorkRoads, PicturesAreReadAPageATurnAndTheClerksWheelAndCloseActWhileTheNeighboursAreRead) {
     const std::string wid = StoreScannedArchive();
-    SlowDataAccess slow(m_app.m_adoDatabase, kSlowRequest);
+    SlowDataAccess slow(m_app.m_adoDatabase, kSlowRequest, "ad03");
     m_app.m_pDataAccess = &slow;
+    int pictureReads = 0;
+    // The clerk turns the wheel and closes the window while a neighbour's picture is read.
+    slow.answered = [&] {
+        if (++pictureReads != 2) {
+            return;
+        }
+        const QPointF at(500, 400);
+        QCoreApplication::postEvent(m_view, new QWheelEvent(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, -240),
+                                                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+        QMetaObject::invokeMethod(
+            &m_host, [this] { m_host.close(); }, Qt::QueuedConnection);
+    };
     m_app.m_curArchive.Clear();
     m_app.m_curArchive.m_nKind = kArchiveScan;
     m_app.m_curArchive.m_strWID = wid;
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
     EXPECT_EQ(m_view->PageCount(), kScannedPages);
-    EXPECT_EQ(slow.requests, 1) << "the record alone: its pictures are read when their pages are shown";
+    EXPECT_EQ(pictureReads, 1) << "the opening reads page 1's picture alone; the rest follow a page a turn";
 
-    // Every page in view at once: each picture is one slow read of its own.
-    m_view->SetZoom(0.1);
-    m_view->RecalcLayout();
-    BusyBarWatch watch;
-    m_view->PreparePictures();
-    EXPECT_EQ(slow.requests, 1 + kScannedPages);
-    EXPECT_GE(watch.paints, 5);
-    EXPECT_NE(watch.lastBand, watch.firstBand) << "the band moved between the paints";
-    EXPECT_FALSE(LongWork::IsRunning());
-    EXPECT_EQ(forms::PagePictures::HeldPages(), static_cast<std::size_t>(kScannedPages));
+    QElapsedTimer clock;
+    clock.start();
+    while ((m_view->PicturesComing() || m_host.isVisible()) && clock.elapsed() < 20000) {
+        EXPECT_FALSE(LongWork::IsRunning()) << "no long work holds the clerk's input";
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_GE(pictureReads, 2);
+    EXPECT_GT(m_view->GetScrollPosition().y, 0) << "the wheel scrolled the pages";
+    EXPECT_FALSE(m_host.isVisible()) << "the close closed the window";
+    EXPECT_GT(m_view->Pages()[0]->PictureBytesHeld(), 0u) << "page 1 got its picture";
 }
 
 TEST_F(LongWorkRoads, AWordArchiveConvertsOnAWorkerOnceAndOpensAtOnceTheSecondTime) {

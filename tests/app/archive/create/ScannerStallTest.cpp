@@ -6,7 +6,7 @@
 #include "app/archive/create/CDlgSelectScanner.h"
 #include "app/archive/create/CImgScan.h"
 #include "platform/scan/HelperProcess.h"
-#include "platform/scan/ScanProtocol.h"
+#include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/Scanner.h"
 #include "tests/app/StallCheck.h"
 

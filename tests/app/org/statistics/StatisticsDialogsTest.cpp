@@ -210,6 +210,25 @@ TEST_F(StatisticsDialogs, APageComputedSlowlyKeepsItsWaitWindowMoving) {
     EXPECT_GE(watch.paints, 2) << "a wait window showed and painted between the statements";
 }
 
+// Counting the persons and archives of an organisation takes seconds: the pages read on a worker while the
+// window thread keeps their wait window going, and fill their lists with what was read.
+TEST_F(StatisticsDialogs, ThePagesReadTheirCountsOnAWorker) {
+    StartWithStatistics();
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "group by");
+    m_app->m_pDataAccess = &slow;
+    apptest::StallCheck stalls;
+    RunStatistics(cmd::kStatByRank, [](CDlgStatistics& d) {
+        EXPECT_EQ(Column(d.Page(0)->m_listSummary, 3), (std::vector<std::string>{"1", "2", "1", "4"}));
+        EXPECT_EQ(Column(d.Page(0)->m_listDetail, 2), (std::vector<std::string>{"李四"}));
+        ClickKind(d, 7);
+        EXPECT_EQ(Column(d.Page(7)->m_listSummary, 2), (std::vector<std::string>{"01.甲表", "02.乙表"}));
+    });
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
+    EXPECT_GE(slow.requests, 4);
+}
+
 TEST_F(StatisticsDialogs, TheUnitFilterRefreshesOnlyThePageOnShow) {
     StartWithStatistics();
     RunStatistics(cmd::kStatByRank, [](CDlgStatistics& d) {
@@ -298,10 +317,11 @@ TEST_F(StatisticsDialogs, RecordStatisticsCountTheirTablesOnAWorker) {
     WriteLocalAccessIni("18");
     StartWithStatistics();
     ASSERT_EQ(m_app->DropStatisticsTables(), "");
-    m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))");
-    m_app->m_pDataAccess->Execute(
-        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)");
-    m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w')");
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute(
+        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w')"));
     // Counting the records of every table of an organisation takes long.
     CDataAccess* own = m_app->m_pDataAccess;
     longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "group by rid");
@@ -320,10 +340,12 @@ TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
     StartWithStatistics();
     // As a refresh leaves them: TJBGL naming one table of awards.
     ASSERT_EQ(m_app->DropStatisticsTables(), "");
-    m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))");
-    m_app->m_pDataAccess->Execute(
-        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)");
-    m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w'), ('3','x','w')");
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("create table LSB_HJQK (LSID varchar(40), RID varchar(40), WID varchar(40))"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute(
+        "insert into TJBGL (LSID,BM,BZYM,XH,ZDM,ZDZYM,KD,DQFS) values ('g','LSB_HJQK','获奖情况',1,'SJ','时间',8,0)"));
+    EXPECT_TRUE(
+        m_app->m_pDataAccess->Execute("insert into LSB_HJQK values ('1','p1','w'), ('2','p1','w'), ('3','x','w')"));
     Command(cmd::kStatAwardsPetitionsPunishments, {[this](ui::Dialog& dialog) {
                 auto& d = static_cast<CDlgStatRecords&>(dialog);
                 EXPECT_EQ(Column(d.m_listUnits, 3), (std::vector<std::string>{"市纪委", "市监委", "合计"}));

@@ -6,7 +6,7 @@
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
-#include "platform/sys/PrivateFolder.h"
+#include "platform/sys/files/PrivateFolder.h"
 
 #include <QDir>
 #include <QTest>
@@ -26,15 +26,17 @@ using namespace formviewtest;
 class FailingInsertsDb : public CDataAccess {
 public:
     explicit FailingInsertsDb(CDataAccess& inner) : m_inner(inner) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return Pass(m_inner.OpenRecordset(sql, rs)); }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        return Pass(m_inner.OpenRecordset(sql, rs));
+    }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         if (failInserts && !statements.empty() && statements[0].rfind("insert into LSB_", 0) == 0) {
             m_strError = "插入失败";
             return false;
         }
         return Pass(m_inner.ExecuteBatch(statements));
     }
-    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
     bool failInserts = false;
 
@@ -53,7 +55,7 @@ private:
 class ScriptedReadsDb : public CDataAccess {
 public:
     explicit ScriptedReadsDb(CDataAccess& inner) : m_inner(inner) {}
-    bool OpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         if (onRead) {
             onRead();
         }
@@ -66,10 +68,10 @@ public:
         }
         return Pass(m_inner.OpenRecordset(sql, rs));
     }
-    bool ExecuteBatch(const std::vector<std::string>& statements) override {
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Pass(m_inner.ExecuteBatch(statements));
     }
-    bool Execute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+    [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
     std::string refused;
     std::string vanished;
@@ -116,14 +118,14 @@ protected:
     void StoreRecord(const std::string& wid, int kind, const std::string& bytes) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
         ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select WID,WCRC,RID,SJ,LX,ZT,YJID from AD02 where 1=0", rs));
-        rs->AddNew();
-        rs->PutCollect("WID", wid);
-        rs->PutCollect("WCRC", "");
-        rs->PutCollect("RID", "P1");
-        rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end())));
-        rs->PutCollect("LX", kind);
-        rs->PutCollect("ZT", 0);
-        rs->PutCollect("YJID", 0);
+        EXPECT_TRUE(rs->AddNew());
+        EXPECT_TRUE(rs->PutCollect("WID", wid));
+        EXPECT_TRUE(rs->PutCollect("WCRC", ""));
+        EXPECT_TRUE(rs->PutCollect("RID", "P1"));
+        EXPECT_TRUE(rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end()))));
+        EXPECT_TRUE(rs->PutCollect("LX", kind));
+        EXPECT_TRUE(rs->PutCollect("ZT", 0));
+        EXPECT_TRUE(rs->PutCollect("YJID", 0));
         ASSERT_TRUE(rs->Update());
         rs->Close();
     }

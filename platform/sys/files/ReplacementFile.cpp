@@ -1,0 +1,137 @@
+#include "platform/sys/files/ReplacementFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+namespace sys {
+namespace {
+
+constexpr std::size_t kCopyBlock = 1 << 16;
+
+void SyncFolderOf(const std::string& path) {
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool WriteAll(int fd, const void* bytes, std::size_t length) {
+    const auto* at = static_cast<const char*>(bytes);
+    while (length > 0) {
+        const ssize_t written = ::write(fd, at, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            // A write that takes nothing has found the disk full.
+            errno = written == 0 ? ENOSPC : errno;
+            return false;
+        }
+        at += written;
+        length -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+ReplacementFile::ReplacementFile(std::string targetPath) : m_targetPath(std::move(targetPath)), m_writer(&WriteAll) {}
+
+ReplacementFile::~ReplacementFile() {
+    Discard();
+}
+
+void ReplacementFile::SetWriter(WriteFunction writer) {
+    m_writer = writer ? std::move(writer) : WriteFunction(&WriteAll);
+}
+
+bool ReplacementFile::Open() {
+    Discard();
+    m_fd = m_pending.Create(m_targetPath, m_recorded);
+    if (m_fd < 0) {
+        return false;
+    }
+    m_temporaryPath = m_pending.Path();
+    struct stat target {};
+    if (::stat(m_targetPath.c_str(), &target) == 0) {
+        // Only a privileged process can give the file back to another owner; otherwise it stays ours, and
+        // keeps the old file's group when we are one of it (a folder shared by a group stays shared).
+        [[maybe_unused]] const bool ownerKept = ::fchown(m_fd, target.st_uid, target.st_gid) == 0 ||
+                                                ::fchown(m_fd, static_cast<uid_t>(-1), target.st_gid) == 0;
+        m_mode = target.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        m_mode = 0666 & ~mask;
+    }
+    return true;
+}
+
+bool ReplacementFile::Write(const void* bytes, std::size_t length) {
+    return m_fd >= 0 && (length == 0 || m_writer(m_fd, bytes, length));
+}
+
+bool ReplacementFile::WriteFileOf(const std::string& sourcePath) {
+    const int in = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    std::vector<char> block(kCopyBlock);
+    bool ok = m_fd >= 0;
+    while (ok) {
+        const ssize_t got = ::read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = Write(block.data(), static_cast<std::size_t>(got));
+    }
+    ::close(in);
+    return ok;
+}
+
+bool ReplacementFile::Commit() {
+    if (m_fd < 0) {
+        return false;
+    }
+    // The file's own permissions only now that it is whole: a partial copy stays the user's alone. A file
+    // system without permissions (a FAT stick) refuses the change, which is no reason to fail the write.
+    [[maybe_unused]] const bool modeGiven = ::fchmod(m_fd, m_fixedMode.value_or(m_mode)) == 0;
+    const bool flushed = !m_sync || ::fsync(m_fd) == 0;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!flushed || !closed || ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    m_pending.Done();
+    m_temporaryPath.clear();
+    if (m_sync) {
+        SyncFolderOf(m_targetPath);
+    }
+    return true;
+}
+
+void ReplacementFile::Discard() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_pending.Remove();
+    m_temporaryPath.clear();
+}
+
+} // namespace sys

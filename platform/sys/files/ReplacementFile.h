@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/sys/files/PendingOutput.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sys {
+
+// Whether a whole-file write waits until the new content is on the disk before it takes the file's place. A
+// file that may be the only copy of its data does; a working copy of data kept elsewhere (a document or a
+// picture the database holds, on its way in or out) need not: the wait is most of the time of writing a small
+// file, and on a busy disk it is seconds.
+enum class Durability { WaitForDisk, NoWait };
+
+// Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
+// error.
+[[nodiscard]] bool WriteAll(int fd, const void* bytes, std::size_t length);
+
+// Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
+// file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
+// Commit the new content is thrown away. The new file keeps the old file's permission bits (a new file
+// gets the usual ones of the process), given only by Commit: while partial it is private (0600) and
+// recorded as a pending output (sys::PendingOutput), so that a start after a kill removes it.
+class ReplacementFile {
+public:
+    // Writes all bytes to the descriptor or fails; tests put in a writer that fails part-way.
+    using WriteFunction = std::function<bool(int fd, const void* bytes, std::size_t length)>;
+
+    explicit ReplacementFile(std::string targetPath);
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    void SetWriter(WriteFunction writer);
+    // Whether Commit waits until the new content is on the disk before it takes the file's place (the
+    // default). A file that may be the only copy of its data needs that; a copy of data kept elsewhere
+    // may skip the wait, which is most of the time of writing a small file.
+    void SetSyncOnCommit(bool sync) { m_sync = sync; }
+    // Whether the partial file is recorded as a pending output (the default). A working file inside a
+    // folder held by the running program needs no record: the folder goes after a kill, with the file.
+    void SetRecorded(bool recorded) { m_recorded = recorded; }
+    // The permission bits the whole file gets instead of the old file's (or the usual ones of a new file).
+    void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }
+
+    [[nodiscard]] bool Open();
+    [[nodiscard]] bool Write(const void* bytes, std::size_t length);
+    // Writes the whole content of another file (read as it is, to its end).
+    [[nodiscard]] bool WriteFileOf(const std::string& sourcePath);
+    [[nodiscard]] bool Commit();
+    void Discard();
+
+    const std::string& TemporaryPath() const { return m_temporaryPath; }
+    // The new file's descriptor for a writer that takes one; -1 when not open. It stays the replacement's.
+    int Descriptor() const { return m_fd; }
+
+private:
+    std::string m_targetPath;
+    std::string m_temporaryPath;
+    PendingOutput m_pending;
+    mode_t m_mode = 0600; // given at Commit
+    std::optional<mode_t> m_fixedMode;
+    int m_fd = -1;
+    WriteFunction m_writer;
+    bool m_sync = true;
+    bool m_recorded = true;
+};
+
+} // namespace sys

@@ -1,0 +1,11 @@
+// Builds: the same calls as the dropping sources, their results used.
+#include "common/db/CDataAccess.h"
+#include "platform/sys/files/FileBytes.h"
+
+bool DeleteAndLook(CDataAccess& db) {
+    return db.Execute("delete from AD02");
+}
+
+bool WriteAndLook(const std::string& path) {
+    return sys::ReplaceFileBytes(path, "content");
+}

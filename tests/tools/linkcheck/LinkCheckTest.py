@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""tools/linkcheck on a small tree: three libraries in a row, one of them with a library in a sub-folder."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+LINKCHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "linkcheck")
+
+BASE_FILES = {
+    "low/Low.h": "#pragma once\nint Low();\n",
+    "low/Low.cpp": '#include "low/Low.h"\nint Low() { return 1; }\n',
+    "low/Types.h": "#pragma once\nstruct Pair { int a, b; };\n",
+    "low/sub/Sub.h": "#pragma once\nint Sub();\n",
+    "low/sub/Sub.cpp": '#include "low/sub/Sub.h"\nint Sub() { return 2; }\n',
+    "mid/Mid.h": '#pragma once\n#include "low/Low.h"\nint Mid();\n',
+    "mid/Mid.cpp": '#include "mid/Mid.h"\n#include "low/sub/Sub.h"\nint Mid() { return Low() + Sub(); }\n',
+    "top/Top.cpp": '#include "mid/Mid.h"\n#include "low/Types.h"\nint Top() { return Mid(); }\n',
+    "tests/TopTest.cpp": '#include "low/Low.h"\n',
+}
+BASE_LINKS = {
+    "velm_low": ("low", "Low.cpp", "velm_build_flags"),
+    "velm_low_sub": ("low/sub", "Sub.cpp", ""),
+    "velm_mid": ("mid", "Mid.cpp", "velm_low;velm_low_sub;Qt6::Core"),
+    "velm_top": ("top", "Top.cpp", "velm_mid"),
+    "test_top": ("tests", "TopTest.cpp", "velm_top"),
+}
+
+
+def run(files, links):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as out:
+                out.write(text)
+        os.makedirs(os.path.join(root, "build"))
+        link_map = os.path.join(root, "build", "velm-link-map.tsv")
+        with open(link_map, "w") as out:
+            for name, (folder, sources, libs) in links.items():
+                kind = "EXECUTABLE" if name.startswith("test_") else "STATIC_LIBRARY"
+                sources = sources.format(build=os.path.join(root, "build"))
+                out.write(f"{name}\t{kind}\t{os.path.join(root, folder)}\t{sources}\t{libs}\n")
+        done = subprocess.run([sys.executable, LINKCHECK, link_map, root], capture_output=True, text=True)
+        return done.returncode, [line for line in done.stdout.splitlines() if not line.startswith("linkcheck:")]
+
+
+class LinkCheckTest(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            ("links match includes; header-only and test includes ask for nothing", {}, {}, []),
+            ("an include reached only through another library's link",
+             {"top/Top.cpp": '#include "mid/Mid.h"\n#include "low/Low.h"\n'}, {},
+             ["velm_top includes velm_low without linking it (top/Top.cpp:2: #include \"low/Low.h\")"]),
+            ("an include in a header of the library counts too",
+             {"top/Top.h": '#pragma once\n#include "low/sub/Sub.h"\n'}, {},
+             ["velm_top includes velm_low_sub without linking it (top/Top.h:2: #include \"low/sub/Sub.h\")"]),
+            ("a stray link", {}, {"velm_top": ("top", "Top.cpp", "velm_mid;velm_low_sub")},
+             ["velm_top links velm_low_sub, but nothing in top/ includes it"]),
+            ("a sub-folder's header belongs to the sub-folder's library",
+             {}, {"velm_mid": ("mid", "Mid.cpp", "velm_low")},
+             ["velm_mid includes velm_low_sub without linking it (mid/Mid.cpp:2: #include \"low/sub/Sub.h\")"]),
+            ("a library made at build time is known by its header beside its CMakeLists.txt",
+             {"gen/Gen.h": "#pragma once\nextern const int kGen;\n",
+              "top/Top.cpp": '#include "mid/Mid.h"\n#include "gen/Gen.h"\n'},
+             {"velm_gen": ("gen", "{build}/gen/Gen.cpp", ""), "velm_top": ("top", "Top.cpp", "velm_mid;velm_gen")}, []),
+            ("... and asks for its link",
+             {"gen/Gen.h": "#pragma once\nextern const int kGen;\n",
+              "top/Top.cpp": '#include "mid/Mid.h"\n#include "gen/Gen.h"\n'},
+             {"velm_gen": ("gen", "{build}/gen/Gen.cpp", "")},
+             ["velm_top includes velm_gen without linking it (top/Top.cpp:2: #include \"gen/Gen.h\")"]),
+        ]
+        for name, changed, relinked, expected in cases:
+            with self.subTest(name):
+                code, breaches = run({**BASE_FILES, **changed}, {**BASE_LINKS, **relinked})
+                self.assertEqual(breaches, expected)
+                self.assertEqual(code, 1 if expected else 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
