@@ -11,6 +11,7 @@
 // (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
 // the bytes: the copying stays linear).
 #include "bench/BenchTiming.h"
+#include "bench/HeadlessService.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
@@ -18,11 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -39,8 +36,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -60,6 +55,13 @@ std::string Statement(int i) {
     return "select mc from ad01 where id='u" + std::to_string(i % 10) + "'";
 }
 
+// The program folder whose service is measured: this build's, or another build's named by
+// VELM_BENCH_PROGRAM_DIR (to measure two builds in turns on the same machine).
+fs::path ProgramDir() {
+    const char* other = std::getenv("VELM_BENCH_PROGRAM_DIR");
+    return other != nullptr && *other != 0 ? fs::path(other) : fs::path(VELM_PROGRAM_DIR);
+}
+
 // A VELMServer of its own: program folder, settings and runtime folders in a temporary folder.
 class Service {
 public:
@@ -69,13 +71,7 @@ public:
             std::abort();
         }
         m_root = pattern;
-        fs::create_directories(m_root / "server" / "data");
-        fs::create_directories(m_root / "runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        for (const char* file : {"VELMServer", "libBrelCrypt.so", "VELM.ini"}) {
-            fs::copy_file(fs::path(VELM_PROGRAM_DIR) / file, m_root / "server" / file);
-        }
-        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", DatabasePath());
+        bench::LayOutService(ProgramDir(), m_root);
         // The load's clients all come from loopback: more than the service lets one address hold by default.
         fs::create_directories(m_root / "config" / "VELM");
         // The misbehaving ones come from addresses of their own; a statement's time is kept short so that the
@@ -84,18 +80,19 @@ public:
             << "[Settings]\nMaxConnectionsPerAddress=" << kMixedClients + 10 << "\nMaxConnections=900\n"
             << "MaxStatementSeconds=2\n";
         Seed();
-        Start();
+        m_service = bench::StartHeadlessService(m_root);
+        if (m_service.port == 0) {
+            std::fprintf(stderr, "VELMServer did not start\n");
+            std::abort();
+        }
     }
     ~Service() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        bench::StopHeadlessService(m_service);
         fs::remove_all(m_root);
     }
 
-    int Port() const { return m_port; }
-    std::string DatabasePath() const { return (m_root / "server" / "data" / "TORVANData.db").string(); }
+    int Port() const { return m_service.port; }
+    std::string DatabasePath() const { return bench::ServiceDatabase(m_root).string(); }
 
 private:
     void Seed() const {
@@ -117,53 +114,8 @@ private:
         sqlite3_close(db);
     }
 
-    void Start() {
-        int out[2];
-        if (pipe(out) != 0) {
-            std::abort();
-        }
-        const std::string home = "HOME=" + (m_root / "home").string();
-        const std::string config = "XDG_CONFIG_HOME=" + (m_root / "config").string();
-        const std::string runtime = "XDG_RUNTIME_DIR=" + (m_root / "runtime").string();
-        std::vector<std::string> env = {home, config, runtime, "PATH=/usr/bin:/bin"};
-        std::vector<std::string> args = {
-            (m_root / "server" / "VELMServer").string(), "--headless", "--address", "127.0.0.1", "--port", "0"};
-        std::vector<char*> argv;
-        std::vector<char*> envp;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            std::abort();
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (colon == std::string::npos) {
-            std::fprintf(stderr, "VELMServer did not start\n");
-            std::abort();
-        }
-        m_port = std::stoi(line.substr(colon + 1));
-    }
-
     fs::path m_root;
-    pid_t m_pid = 0;
-    int m_port = 0;
+    bench::HeadlessService m_service;
 };
 
 Service& TheService() {
