@@ -59,15 +59,17 @@ protected:
     // The reply to one request on the connection, asked while this thread serves.
     std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 15000ms) {
         std::string reply = "<no reply>";
-        EXPECT_TRUE(nettest::WhileServing([&] {
-            wire::FrameParser parser(1u << 26);
-            if (!nettest::SendText(fd, text)) {
-                return;
-            }
-            if (auto event = nettest::Receive(fd, parser, timeout)) {
-                reply = event->text;
-            }
-        }));
+        EXPECT_TRUE(nettest::WhileServing(
+            [&] {
+                wire::FrameParser parser(1u << 26);
+                if (!nettest::SendText(fd, text)) {
+                    return;
+                }
+                if (auto event = nettest::Receive(fd, parser, timeout)) {
+                    reply = event->text;
+                }
+            },
+            timeout + 5000ms));
         return reply;
     }
 
@@ -336,6 +338,10 @@ TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
     EXPECT_EQ(sendSteadily(32u << 10, 32u * 130 << 10), "<none>");
 }
 
+// Building a reply of 16 MiB computes long enough to run below the service's priority: on a busy machine
+// that takes seconds.
+constexpr auto kBuilt = 60000ms;
+
 TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
     constexpr std::size_t kReply = 16u << 20;
     constexpr std::size_t kCap = 16u << 20;
@@ -345,7 +351,7 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
         return Message{request.command + 1, "1", wire::Bytes(kReply, 3)};
     });
     std::size_t most = 0;
-    auto pumpUntil = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10000ms) {
+    auto pumpUntil = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout = kBuilt) {
         return nettest::PumpUntil(
             [&] {
                 most = std::max(most, m_host->UnsentBytes());
@@ -353,12 +359,22 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
             },
             timeout);
     };
-    // The sweeps of slow stretches (the first may still see the system take some bytes) until it holds.
+    auto cuts = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = m_log.find("too slow taking"); at != std::string::npos;
+             at = m_log.find("too slow taking", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // The sweeps of slow stretches (the first may still see the system take some bytes) until it holds: once
+    // a slow reader has gone, the waiting reply is built.
     auto sweepUntil = [&](const std::function<bool()>& condition) {
         for (int i = 0; i < 3; ++i) {
+            const std::size_t before = cuts();
             m_now += 6s;
             m_host->Sweep();
-            if (pumpUntil(condition, 10000ms)) {
+            if (pumpUntil(condition, cuts() > before ? kBuilt : 1000ms)) {
                 return true;
             }
         }
@@ -406,7 +422,7 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
     m_host->Sweep();
     ASSERT_TRUE(pumpUntil([&] { return m_host->ConnectionCount() == 1; }));
     EXPECT_NE(m_log.find("takes no reply"), std::string::npos) << m_log;
-    EXPECT_EQ(Ask(d.Fd(), "206|still here"), "207|1");
+    EXPECT_EQ(Ask(d.Fd(), "206|still here", kBuilt), "207|1");
 }
 
 TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
