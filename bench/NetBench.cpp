@@ -4,13 +4,14 @@
 // at most 3x). Then the load, 50 clients with 1,000 requests each and 200 clients with 1,000 each, in
 // turns, every reply counted and matched to its request (any loss fails the run): prints the cost per
 // request of each and their ratio (target: at most 1.25, the cost of a request does not grow with the
-// clients). Then 200 clients with 1,000 mixed requests each, alone and beside clients that misbehave (long
-// statements from one address and from three, connections that send nothing, stay idle or only ask for the
-// update now and then, unfinished long frames, a frame that trickles, readers that never read): nothing
-// may be lost, and the 99th percentile of the answer times beside them against alone is printed (target:
-// at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
+// clients). Then 200 clients with 1,000 mixed requests each, alone and beside clients that misbehave, in
+// turns (long statements from one address and from three, connections that send nothing, stay idle or only
+// ask for the update now and then, unfinished long frames, a frame that trickles, readers that never read):
+// nothing may be lost, and the 99th percentile of the answer times beside them against alone is printed
+// (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
 // the bytes: the copying stays linear).
 #include "bench/BenchTiming.h"
+#include "bench/HeadlessService.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
@@ -18,11 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,9 +34,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -51,10 +47,19 @@ constexpr int kLoadClients = 50;
 constexpr int kLoadRequests = 1000;
 constexpr int kMixedClients = 200;
 constexpr int kMixedRequests = 1000;
+// The load alone and beside the misbehaving clients, in turns; the best of each.
+constexpr int kMixedTurns = 5;
 constexpr int kPages = 150;
 
 std::string Statement(int i) {
     return "select mc from ad01 where id='u" + std::to_string(i % 10) + "'";
+}
+
+// The program folder whose service is measured: this build's, or another build's named by
+// VELM_BENCH_PROGRAM_DIR (to measure two builds in turns on the same machine).
+fs::path ProgramDir() {
+    const char* other = std::getenv("VELM_BENCH_PROGRAM_DIR");
+    return other != nullptr && *other != 0 ? fs::path(other) : fs::path(VELM_PROGRAM_DIR);
 }
 
 // A VELMServer of its own: program folder, settings and runtime folders in a temporary folder.
@@ -66,13 +71,7 @@ public:
             std::abort();
         }
         m_root = pattern;
-        fs::create_directories(m_root / "server" / "data");
-        fs::create_directories(m_root / "runtime");
-        fs::permissions(m_root / "runtime", fs::perms::owner_all);
-        for (const char* file : {"VELMServer", "libBrelCrypt.so", "VELM.ini"}) {
-            fs::copy_file(fs::path(VELM_PROGRAM_DIR) / file, m_root / "server" / file);
-        }
-        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", DatabasePath());
+        bench::LayOutService(ProgramDir(), m_root);
         // The load's clients all come from loopback: more than the service lets one address hold by default.
         fs::create_directories(m_root / "config" / "VELM");
         // The misbehaving ones come from addresses of their own; a statement's time is kept short so that the
@@ -81,18 +80,19 @@ public:
             << "[Settings]\nMaxConnectionsPerAddress=" << kMixedClients + 10 << "\nMaxConnections=900\n"
             << "MaxStatementSeconds=2\n";
         Seed();
-        Start();
+        m_service = bench::StartHeadlessService(m_root);
+        if (m_service.port == 0) {
+            std::fprintf(stderr, "VELMServer did not start\n");
+            std::abort();
+        }
     }
     ~Service() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        bench::StopHeadlessService(m_service);
         fs::remove_all(m_root);
     }
 
-    int Port() const { return m_port; }
-    std::string DatabasePath() const { return (m_root / "server" / "data" / "TORVANData.db").string(); }
+    int Port() const { return m_service.port; }
+    std::string DatabasePath() const { return bench::ServiceDatabase(m_root).string(); }
 
 private:
     void Seed() const {
@@ -114,53 +114,8 @@ private:
         sqlite3_close(db);
     }
 
-    void Start() {
-        int out[2];
-        if (pipe(out) != 0) {
-            std::abort();
-        }
-        const std::string home = "HOME=" + (m_root / "home").string();
-        const std::string config = "XDG_CONFIG_HOME=" + (m_root / "config").string();
-        const std::string runtime = "XDG_RUNTIME_DIR=" + (m_root / "runtime").string();
-        std::vector<std::string> env = {home, config, runtime, "PATH=/usr/bin:/bin"};
-        std::vector<std::string> args = {
-            (m_root / "server" / "VELMServer").string(), "--headless", "--address", "127.0.0.1", "--port", "0"};
-        std::vector<char*> argv;
-        std::vector<char*> envp;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            std::abort();
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n') {
-            line += c;
-        }
-        close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (colon == std::string::npos) {
-            std::fprintf(stderr, "VELMServer did not start\n");
-            std::abort();
-        }
-        m_port = std::stoi(line.substr(colon + 1));
-    }
-
     fs::path m_root;
-    pid_t m_pid = 0;
-    int m_port = 0;
+    bench::HeadlessService m_service;
 };
 
 Service& TheService() {
@@ -521,7 +476,7 @@ private:
 };
 
 // The 99th percentile of the answer times of 200 clients with 1,000 mixed requests each, in milliseconds;
-// lost or wrong answers are counted.
+// lost or wrong answers are added to the count.
 double MixedLoadP99(int port, int& wrong) {
     std::atomic<int> bad{0};
     std::vector<std::vector<double>> times(kMixedClients);
@@ -555,7 +510,7 @@ double MixedLoadP99(int port, int& wrong) {
         all.insert(all.end(), t.begin(), t.end());
     }
     std::sort(all.begin(), all.end());
-    wrong = bad.load();
+    wrong += bad.load();
     return all.empty() ? 0 : all[all.size() * 99 / 100];
 }
 
@@ -567,12 +522,13 @@ void BM_MixedLoadBesideMisbehaving(benchmark::State& state) {
     for (auto _ : state) {
         int wrongAlone = 0;
         int wrongBeside = 0;
-        g_aloneP99 = MixedLoadP99(port, wrongAlone);
-        {
+        const auto alone = [&] { return MixedLoadP99(port, wrongAlone); };
+        const auto beside = [&] {
             Misbehaving others(port);
             std::this_thread::sleep_for(1s); // they are in place before the load starts
-            g_besideP99 = MixedLoadP99(port, wrongBeside);
-        }
+            return MixedLoadP99(port, wrongBeside);
+        };
+        std::tie(g_aloneP99, g_besideP99) = bench::BestInTurns(alone, beside, kMixedTurns);
         state.counters["p99_alone_ms"] = g_aloneP99;
         state.counters["p99_beside_ms"] = g_besideP99;
         state.counters["wrong"] = wrongAlone + wrongBeside;
@@ -619,7 +575,7 @@ int main(int argc, char** argv) {
             g_perRequest200, g_perRequest50, g_perRequest200 / g_perRequest50);
     }
     if (g_aloneP99 > 0) {
-        std::printf("p99 beside misbehaving clients / alone: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
+        std::printf("p99 beside misbehaving clients / alone, in turns: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
                     g_besideP99, g_aloneP99, g_besideP99 / g_aloneP99);
     }
     benchmark::Shutdown();

@@ -13,6 +13,7 @@
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
 #include "bench/BenchTiming.h"
+#include "bench/HeadlessService.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/store/ArchiveStore.h"
@@ -330,52 +331,6 @@ int MeasureSavePeak(const std::string& folder) {
     return stored ? 0 : 1;
 }
 
-// A VELMServer of its own in the folder, on a free loopback port; its process id and port.
-std::pair<pid_t, int> StartService(const fs::path& root) {
-    fs::create_directories(root / "server" / "data");
-    fs::create_directories(root / "runtime");
-    fs::permissions(root / "runtime", fs::perms::owner_all);
-    for (const char* file : {"VELMServer", "libBrelCrypt.so", "VELM.ini"}) {
-        fs::copy_file(fs::path(VELM_PROGRAM_DIR) / file, root / "server" / file, fs::copy_options::overwrite_existing);
-    }
-    fs::copy_file(fs::path(VELM_PROGRAM_DIR) / "data" / "TORVANData.db", root / "server" / "data" / "TORVANData.db",
-                  fs::copy_options::overwrite_existing);
-    int out[2];
-    if (pipe(out) != 0) {
-        return {0, 0};
-    }
-    std::vector<std::string> env = {"HOME=" + (root / "home").string(), "XDG_CONFIG_HOME=" + (root / "config").string(),
-                                    "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "PATH=/usr/bin:/bin"};
-    std::vector<std::string> args = {
-        (root / "server" / "VELMServer").string(), "--headless", "--address", "127.0.0.1", "--port", "0"};
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    char c = 0;
-    while (spawned && read(out[0], &c, 1) == 1 && c != '\n') {
-        line += c;
-    }
-    close(out[0]);
-    const std::size_t colon = line.rfind(':');
-    return {pid, colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1)};
-}
-
 class Owner : public ChannelOwner {
 public:
     ui::WorkRunner& Runner() override { return ui::DirectRunner(); }
@@ -387,9 +342,13 @@ public:
 };
 
 int MeasureSendPeak(const std::string& folder) {
-    const auto [pid, port] = StartService(fs::path(folder) / "service");
+    const fs::path root = fs::path(folder) / "service";
+    bench::LayOutService(VELM_PROGRAM_DIR, root);
+    const bench::HeadlessService service = bench::StartHeadlessService(root);
+    const int port = service.port;
     if (port == 0) {
         std::printf("Client sending a record of 300 pictures: VELMServer did not start\n");
+        bench::StopHeadlessService(service);
         return 1;
     }
     int status = 1;
@@ -428,8 +387,7 @@ int MeasureSendPeak(const std::string& folder) {
                     (peak - before) / (1 << 20));
         status = outcome.Stored() ? 0 : 1;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    bench::StopHeadlessService(service);
     return status;
 }
 

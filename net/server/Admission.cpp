@@ -61,7 +61,10 @@ void Admission::Remove(Id id) {
         --(*c.running == Lane::Light ? a.runningLight : a.running);
         if (*c.running == Lane::Database) {
             --m_running;
-            m_orphans.insert(id);
+            if (c.runningLong) {
+                --a.runningLong;
+            }
+            m_orphans.emplace(id, c.runningLong);
         }
     }
     a.unsent -= c.unsent;
@@ -113,9 +116,13 @@ bool Admission::MayStart(const Address& a, Lane lane) const {
     if (lane == Lane::Light) {
         return true;
     }
-    // Busy workers that serve no one any more (their client went) still count until they are done.
+    // Busy workers that serve no one any more (their client went) still count until they are done. The
+    // long requests past the kept workers leave those to the others.
     const std::size_t busy = m_running + m_orphans.size();
-    return busy < (a.running == 0 ? m_limits.maxWorkers : m_limits.workers);
+    if (busy >= m_limits.maxWorkers) {
+        return false;
+    }
+    return a.running == 0 || busy - m_long < m_limits.workers;
 }
 
 Admission::Start Admission::Begin(Id id, Connection& c, Address& a, Lane lane) {
@@ -166,8 +173,27 @@ std::optional<Admission::Start> Admission::Next() {
     return std::nullopt;
 }
 
+void Admission::Lengthen(Id id) {
+    const auto it = m_connections.find(id);
+    if (it == m_connections.end() || it->second.running != Lane::Database || it->second.runningLong) {
+        return;
+    }
+    Connection& c = it->second;
+    Address& a = m_addresses.at(c.address);
+    if (m_long >= LongRoom() || a.runningLong >= LongRoomOfAddress()) {
+        return;
+    }
+    c.runningLong = true;
+    ++a.runningLong;
+    ++m_long;
+}
+
 void Admission::Done(Id id) {
-    if (m_orphans.erase(id) > 0) {
+    if (const auto orphan = m_orphans.find(id); orphan != m_orphans.end()) {
+        if (orphan->second) {
+            --m_long;
+        }
+        m_orphans.erase(orphan);
         return;
     }
     const auto it = m_connections.find(id);
@@ -181,8 +207,13 @@ void Admission::Done(Id id) {
     } else {
         --a.running;
         --m_running;
+        if (c.runningLong) {
+            --a.runningLong;
+            --m_long;
+        }
     }
     c.running.reset();
+    c.runningLong = false;
     Rekey(a);
 }
 

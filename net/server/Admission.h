@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // Who the data service lets in, who is served next and who goes, by address: the rules alone, without
@@ -25,7 +25,10 @@
 // Workers: requests that use the database run on the workers. Of the addresses waiting for one, the one
 // with the fewest requests running goes first, so that no address holds more than the others while they
 // wait; an address with none running is given a worker beyond those kept, up to maxWorkers, when all are
-// busy, so that no number of long statements from other addresses keeps a new client waiting. Requests
+// busy, so that no number of long statements from other addresses keeps a new client waiting. A request
+// that has run long gives its kept worker back to the short ones and runs on one beyond them: long ones
+// take at most half of the workers past those kept (the other half stays for addresses with none running),
+// and one address at most half of that room; its long ones past it keep holding kept workers. Requests
 // that touch no database go on the light lane and wait for nothing but the cap on unsent replies.
 //
 // Unsent replies: past maxUnsentBytes only a client of a quiet address (nothing being served, nothing
@@ -83,6 +86,9 @@ public:
     void Want(Id id, Lane lane);
     // The next waiting request that may start now (counted as running from now); nothing when none may.
     std::optional<Start> Next();
+    // The connection's request on the workers has run long: it leaves its kept worker to the short requests
+    // when there is room for it among the long ones (the room of its address and of all).
+    void Lengthen(Id id);
     // The connection's request has been served.
     void Done(Id id);
     // The connection's waiting request is dropped (it closes, the service stops).
@@ -90,6 +96,8 @@ public:
     bool Waiting(Id id) const;
     std::size_t Running() const { return m_running; }
     std::size_t RunningFrom(const std::string& address) const;
+    // Long requests that hold no kept worker.
+    std::size_t RunningLong() const { return m_long; }
 
     // ---- Unsent replies.
     // The connection's reply bytes not yet taken by its peer, as they change.
@@ -127,6 +135,7 @@ private:
         std::list<Id> byIdle; // its connections, idle longest first
         std::size_t running = 0;
         std::size_t runningLight = 0;
+        std::size_t runningLong = 0; // of running: those past the kept workers
         std::size_t unsent = 0;
         std::optional<TimePoint> slowSince;
         std::list<std::pair<Id, std::uint64_t>> waiting[2]; // per lane: connection and its turn number
@@ -139,11 +148,15 @@ private:
         TimePoint lastActive;
         std::optional<Lane> running;
         std::optional<Lane> waiting;
+        bool runningLong = false;
         std::list<std::pair<Id, std::uint64_t>>::iterator waitAt;
         std::size_t unsent = 0;
     };
 
     static std::size_t LaneIndex(Lane lane) { return lane == Lane::Light ? 1 : 0; }
+    // Workers past the kept ones that long requests may hold, in all and of one address.
+    std::size_t LongRoom() const { return (m_limits.maxWorkers - m_limits.workers) / 2; }
+    std::size_t LongRoomOfAddress() const { return std::max<std::size_t>(LongRoom() / 2, 1); }
     bool Quiet(const Address& a) const;
     bool MayStart(const Address& a, Lane lane) const;
     Start Begin(Id id, Connection& c, Address& a, Lane lane);
@@ -158,8 +171,10 @@ private:
     std::set<WaitKey> m_waiters[2];
     std::set<PlaceKey, std::greater<>> m_places; // most connections first (idle longest first among equals)
     std::size_t m_running = 0;
-    // Requests on the workers whose connection has gone: the worker stays busy until they are done.
-    std::unordered_set<Id> m_orphans;
+    // Requests on the workers whose connection has gone: the worker stays busy until they are done (true
+    // for a long one).
+    std::unordered_map<Id, bool> m_orphans;
+    std::size_t m_long = 0; // requests past the kept workers, the orphans among them too
     std::size_t m_unsent = 0;
     std::uint64_t m_turns = 0;
 };

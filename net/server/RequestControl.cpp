@@ -1,5 +1,6 @@
 #include "net/server/RequestControl.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,15 +42,37 @@ void RequestControl::ClearInterrupt() {
 
 namespace {
 
-// The niceness of a thread serving a long request: it runs when the short ones leave it room.
+// The niceness of a thread serving a long request: it runs when the short ones leave it room (at the
+// least priority it would hardly run at all on a busy machine).
 constexpr int kLongRequestNice = 10;
 constexpr int kLeastPriority = 19;
+
+std::chrono::nanoseconds ClockNow(clockid_t clock) {
+    timespec t{};
+    if (::clock_gettime(clock, &t) != 0) {
+        return std::chrono::nanoseconds(0);
+    }
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 } // namespace
 
 void RequestControl::RunningOnThisThread() {
     const std::lock_guard<std::mutex> hold(m_mutex);
     m_thread = static_cast<int>(::gettid());
+    if (::pthread_getcpuclockid(::pthread_self(), &m_threadClock) != 0) {
+        m_threadClock = CLOCK_THREAD_CPUTIME_ID; // read on another thread it tells nothing: never long
+    }
+    m_processorAtStart = ClockNow(m_threadClock);
+}
+
+std::chrono::nanoseconds RequestControl::ProcessorTime() const {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    // The thread is alive while it is set: Finished clears it before the thread can end.
+    if (m_thread == 0 || m_threadClock == CLOCK_THREAD_CPUTIME_ID) {
+        return std::chrono::nanoseconds(0);
+    }
+    return ClockNow(m_threadClock) - m_processorAtStart;
 }
 
 bool RequestControl::Finished() {

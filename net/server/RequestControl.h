@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <time.h>
 
 // What the service's host and the one who serves a request share about it: the host may call the request
 // off (its client went, the service stops) from its event loop, and a statement running for it is then
@@ -39,11 +42,13 @@ public:
     std::size_t ReplyAllowance() const { return m_replyAllowance; }
     std::size_t UnsentNow() const { return m_unsent ? m_unsent->load() : 0; }
 
-    // The thread that serves the request: while it does, a long request may be given a lower priority,
-    // so that the short requests of other clients keep the processors. Finished tells whether that
-    // happened (the thread cannot take its priority back).
+    // The thread that serves the request: while it does, a request that has taken much processor time may
+    // be given a lower priority, so that the short requests of other clients keep the processors.
+    // Finished tells whether that happened (the thread cannot take its priority back).
     void RunningOnThisThread();
     bool Finished();
+    // The processor time the serving thread has spent on the request so far (none before it runs or after).
+    std::chrono::nanoseconds ProcessorTime() const;
     void LowerPriority();
 
     // The memory the request's reply takes is given back (giveBack runs, once) when the host has queued
@@ -60,6 +65,8 @@ private:
     std::shared_ptr<const std::atomic<std::size_t>> m_unsent;
     std::function<void()> m_giveBack;
     int m_thread = 0; // while it runs
+    clockid_t m_threadClock{};
+    std::chrono::nanoseconds m_processorAtStart{0};
     bool m_lowered = false;
 };
 

@@ -23,9 +23,15 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
-// A request served longer than this runs at a lower priority than the others; how often that is looked at.
+// A request that computes runs at a lower priority once it has taken kLongProcessorTime of the processors
+// and more than 1/kComputingShare of its time since it began (a short one takes well under a millisecond,
+// however long it waits for a processor on a busy machine; one that waits for the write turn or a
+// connection takes next to nothing). One served longer than kLongRequest leaves its kept worker to the
+// short ones where it may. How often that is looked at.
+constexpr std::chrono::milliseconds kLongProcessorTime{20};
+constexpr int kComputingShare = 25;
 constexpr std::chrono::milliseconds kLongRequest{100};
-constexpr std::chrono::milliseconds kPriorityWatch{50};
+constexpr std::chrono::milliseconds kPriorityWatch{20};
 // While the pending budget is full, a connection holding up to this much is still read: a short request
 // gets through.
 constexpr std::size_t kReadWhileFull = 256u << 10;
@@ -735,11 +741,20 @@ void ServiceHost::LowerLongRequests() {
     const auto now = std::chrono::steady_clock::now();
     for (const std::uint64_t id : m_serving) {
         const auto it = m_connections.find(id);
-        if (it != m_connections.end() && it->second->control && now - it->second->dispatchedAt > kLongRequest) {
-            // A long request leaves the processors to the short ones.
+        if (it == m_connections.end() || !it->second->control) {
+            continue;
+        }
+        // A long request leaves the processors to the short ones, and its kept worker when it may.
+        // One that computes: a request that waits (for the write turn, a connection) takes next to nothing.
+        const std::chrono::nanoseconds processor = it->second->control->ProcessorTime();
+        if (processor > kLongProcessorTime && processor * kComputingShare > now - it->second->dispatchedAt) {
             it->second->control->LowerPriority();
         }
+        if (now - it->second->dispatchedAt > kLongRequest) {
+            m_admission->Lengthen(id);
+        }
     }
+    Drain();
 }
 
 void ServiceHost::Sweep() {

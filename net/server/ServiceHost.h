@@ -138,7 +138,8 @@ private:
     void Remove(Connection* c);
     void WatchSending(Connection& c, std::size_t unsent, std::chrono::steady_clock::time_point now);
     void CutSlowReaders();
-    // Gives the requests served for long a lower priority than the others (by a timer of its own).
+    // Gives the requests served for long a lower priority than the others and their kept workers back to the
+    // short ones where the rules let them (by a timer of its own).
     void LowerLongRequests();
     void FinishStopIfDone(bool flushOver);
     void Write(const std::string& line) const;

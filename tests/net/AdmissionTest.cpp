@@ -21,6 +21,7 @@ constexpr std::size_t kCap = 1000;
 //   ?A      a newcomer from A: "in", "refused" or "evict:N"
 //   tN      connection N sends bytes
 //   wN lN   N has a request for the workers (w) or the light lane (l): "N." when it is left waiting
+//   gN      N's request on the workers has run long
 //   dN      N's request is done
 //   uN=B    N has B reply bytes unsent
 //   sA      a client of A was closed for leaving its replies untaken
@@ -56,6 +57,9 @@ std::string Decide(wire::AdmissionLimits limits, const std::string& script) {
         case 'l':
             asked = std::stoull(rest);
             rules.Want(*asked, op == 'w' ? Lane::Database : Lane::Light);
+            break;
+        case 'g':
+            rules.Lengthen(std::stoull(rest));
             break;
         case 'd':
             rules.Done(std::stoull(rest));
@@ -139,6 +143,13 @@ TEST(Admission, Workers) {
         {"a gone connection's worker stays busy until it is done", Limits(1, 1), "+1@a +2@b w1 -1 w2 d1", "1* 2. 2*"},
         {"a waiting request of a gone connection is dropped", Limits(1, 1), "+1@a +2@b +3@c w1 w2 w3 -2 d1",
          "1* 2. 3. 3*"},
+        {"a long request leaves its kept worker to the short ones", Limits(2, 6), "+1@a +2@b +3@b +4@b w1 w2 g1 w3 w4",
+         "1* 2* 3 4."},
+        {"one address's long requests past half the long room keep their kept workers", Limits(2, 10),
+         "+1@a +2@a +3@a +4@b +5@b w1 w2 g1 g2 w3 g3 w4 w5", "1* 2 3 4* 5."},
+        {"long requests take at most half the workers past the kept ones", Limits(1, 5),
+         "+1@a +2@b +3@c +4@c w1 g1 w2 g2 w3 g3 w4", "1* 2* 3* 4."},
+        {"a gone long request holds no kept worker either", Limits(2, 6), "+1@b +2@a +3@b w1 w2 g2 -2 w3", "1* 2* 3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decide(c.limits, c.script), c.decided) << c.name;

@@ -59,15 +59,17 @@ protected:
     // The reply to one request on the connection, asked while this thread serves.
     std::string Ask(int fd, const std::string& text, std::chrono::milliseconds timeout = 15000ms) {
         std::string reply = "<no reply>";
-        EXPECT_TRUE(nettest::WhileServing([&] {
-            wire::FrameParser parser(1u << 26);
-            if (!nettest::SendText(fd, text)) {
-                return;
-            }
-            if (auto event = nettest::Receive(fd, parser, timeout)) {
-                reply = event->text;
-            }
-        }));
+        EXPECT_TRUE(nettest::WhileServing(
+            [&] {
+                wire::FrameParser parser(1u << 26);
+                if (!nettest::SendText(fd, text)) {
+                    return;
+                }
+                if (auto event = nettest::Receive(fd, parser, timeout)) {
+                    reply = event->text;
+                }
+            },
+            timeout + 5000ms));
         return reply;
     }
 
@@ -336,6 +338,10 @@ TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
     EXPECT_EQ(sendSteadily(32u << 10, 32u * 130 << 10), "<none>");
 }
 
+// Building a reply of 16 MiB computes long enough to run below the service's priority: on a busy machine
+// that takes seconds.
+constexpr auto kBuilt = 60000ms;
+
 TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
     constexpr std::size_t kReply = 16u << 20;
     constexpr std::size_t kCap = 16u << 20;
@@ -345,7 +351,7 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
         return Message{request.command + 1, "1", wire::Bytes(kReply, 3)};
     });
     std::size_t most = 0;
-    auto pumpUntil = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10000ms) {
+    auto pumpUntil = [&](const std::function<bool()>& condition, std::chrono::milliseconds timeout = kBuilt) {
         return nettest::PumpUntil(
             [&] {
                 most = std::max(most, m_host->UnsentBytes());
@@ -353,12 +359,22 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
             },
             timeout);
     };
-    // The sweeps of slow stretches (the first may still see the system take some bytes) until it holds.
+    auto cuts = [&] {
+        std::size_t n = 0;
+        for (std::size_t at = m_log.find("too slow taking"); at != std::string::npos;
+             at = m_log.find("too slow taking", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    // The sweeps of slow stretches (the first may still see the system take some bytes) until it holds: once
+    // a slow reader has gone, the waiting reply is built.
     auto sweepUntil = [&](const std::function<bool()>& condition) {
         for (int i = 0; i < 3; ++i) {
+            const std::size_t before = cuts();
             m_now += 6s;
             m_host->Sweep();
-            if (pumpUntil(condition, 10000ms)) {
+            if (pumpUntil(condition, cuts() > before ? kBuilt : 1000ms)) {
                 return true;
             }
         }
@@ -406,7 +422,7 @@ TEST_F(ServiceHostTest, UnsentRepliesHaveACapAndSlowReadersPastTheirShareGo) {
     m_host->Sweep();
     ASSERT_TRUE(pumpUntil([&] { return m_host->ConnectionCount() == 1; }));
     EXPECT_NE(m_log.find("takes no reply"), std::string::npos) << m_log;
-    EXPECT_EQ(Ask(d.Fd(), "206|still here"), "207|1");
+    EXPECT_EQ(Ask(d.Fd(), "206|still here", kBuilt), "207|1");
 }
 
 TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
@@ -415,20 +431,26 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
     std::mutex seenLock;
     std::map<std::string, int> niceness;
     Restart(Limits(), [&](const Message& request) -> std::optional<Message> {
+        // The slow one computes (a request that only waits takes no processor time from the others), the
+        // quiet one waits as long without computing.
         while (request.argument == "slow" && !release) {
-            std::this_thread::sleep_for(5ms);
+        }
+        while (request.argument == "quiet" && !release) {
+            std::this_thread::sleep_for(50ms);
         }
         const std::lock_guard<std::mutex> hold(seenLock);
         niceness[request.argument] = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
         return Echo(request);
     });
+    net::Socket quiet = nettest::Dial(m_port);
+    nettest::SendText(quiet.Fd(), "206|quiet");
     net::Socket slow = nettest::Dial(m_port);
     net::Socket good = nettest::Dial(m_port);
     nettest::SendText(slow.Fd(), "206|slow");
     EXPECT_EQ(Ask(good.Fd(), "210|0.0.0.1"), "211|echo:0.0.0.1");
     EXPECT_EQ(Ask(good.Fd(), "206|again"), "207|echo:again");
     EXPECT_FALSE(net::WaitReadable(slow.Fd(), 0ms));
-    // Past a tenth of a second it leaves the processors to the others.
+    // Once it has taken a fiftieth of a second of processor time it leaves the processors to the others.
     std::this_thread::sleep_for(1s);
     nettest::PumpUntil([] { return false; }, 500ms);
     // The slow one's next request waits for its first: each connection's replies come in order.
@@ -446,14 +468,47 @@ TEST_F(ServiceHostTest, ALongRequestHoldsOneWorkerAndOthersAreAnswered) {
         }
     }));
     EXPECT_EQ(replies, (std::vector<std::string>{"207|echo:slow", "207|echo:next"}));
+    std::string quietReply;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        wire::FrameParser parser(1024);
+        if (std::optional<wire::FrameParser::Event> event = nettest::Receive(quiet.Fd(), parser)) {
+            quietReply = event->text;
+        }
+    }));
+    EXPECT_EQ(quietReply, "207|echo:quiet");
     // The thread that served it is not used again: the next requests run at the usual priority.
     EXPECT_EQ(Ask(good.Fd(), "206|after"), "207|echo:after");
     const int usual = ::getpriority(PRIO_PROCESS, 0);
     const std::lock_guard<std::mutex> hold(seenLock);
     EXPECT_EQ(niceness["again"], usual);
     EXPECT_EQ(niceness["slow"], std::min(usual + 10, 19));
+    EXPECT_EQ(niceness["quiet"], usual);
     EXPECT_EQ(niceness["next"], usual);
     EXPECT_EQ(niceness["after"], usual);
+}
+
+TEST_F(ServiceHostTest, ALongRequestLeavesItsKeptWorkerToTheShortOnes) {
+    wire::HostLimits limits = Limits();
+    limits.workers = 1;
+    limits.maxWorkers = 3;
+    std::atomic<bool> release{false};
+    const std::shared_ptr<void> released(nullptr, [&](void*) { release = true; });
+    Restart(limits, [&](const Message& request) -> std::optional<Message> {
+        while (request.argument == "long" && !release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return Echo(request);
+    });
+    net::Socket busy = nettest::Dial(m_port);
+    nettest::SendText(busy.Fd(), "206|long");
+    nettest::PumpUntil([] { return false; }, 50ms);
+    // The same address asks again while the long one runs on the one worker kept: past a tenth of a second
+    // the long one runs beside the kept worker, and the short one is served long before the long one ends.
+    net::Socket other = nettest::Dial(m_port);
+    EXPECT_EQ(Ask(other.Fd(), "206|short", 10000ms), "207|echo:short");
+    EXPECT_FALSE(net::WaitReadable(busy.Fd(), 0ms));
+    release = true;
+    EXPECT_EQ(Ask(busy.Fd(), "206|after"), "207|echo:long");
 }
 
 TEST_F(ServiceHostTest, RequestsThatTouchNoDatabaseWaitForNoWorker) {
@@ -634,6 +689,9 @@ TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsP
     wire::HostLimits limits = Limits();
     limits.maxUnsentBytes = kCap;
     limits.workers = 4;
+    // One worker past those kept, for a new client: no room for long requests past them, so the hogs keep
+    // the kept ones (these replies are built without asking the service for the memory, as the executor does).
+    limits.maxWorkers = 5;
     // The clients' replies take long to build until released.
     auto release = std::make_shared<std::atomic<bool>>(false);
     const std::shared_ptr<void> released(nullptr, [release](void*) { *release = true; });

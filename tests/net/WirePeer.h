@@ -4,6 +4,7 @@
 #include "platform/net/Socket.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -134,6 +135,16 @@ inline bool PeerCloses(int fd, std::chrono::milliseconds timeout = 5000ms) {
     return false;
 }
 
+// Serves this thread's event loop until an event has come or the time is over, sleeping while none comes.
+// A waiting test never spins: a spinning loop takes a processor from the service it waits for, whose long
+// requests run below its priority and hardly run at all beside it on a busy machine.
+inline void ServeAWhile(std::chrono::milliseconds most = 5ms) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(most);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Runs the work on a thread of its own while this thread's event loop serves; false when it did not end in time.
 inline bool WhileServing(const std::function<void()>& work, std::chrono::milliseconds timeout = 20000ms) {
     std::atomic<bool> done{false};
@@ -143,7 +154,7 @@ inline bool WhileServing(const std::function<void()>& work, std::chrono::millise
     });
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done && std::chrono::steady_clock::now() < deadline) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ServeAWhile();
     }
     const bool finished = done.load();
     peer.join();
@@ -157,7 +168,7 @@ inline bool PumpUntil(const std::function<bool()>& condition, std::chrono::milli
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ServeAWhile();
     }
     return true;
 }
