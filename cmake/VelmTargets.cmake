@@ -71,12 +71,13 @@ function(velm_add_program target)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} velm_build_flags)
 endfunction()
 
-# velm_add_test(<target> [DIR <folder>] [FULL_STACKS] LIBS <libs...>)
+# velm_add_test(<target> [DIR <folder>] [FULL_STACKS] [TIMEOUT <seconds>] LIBS <libs...>)
 # One GoogleTest executable per library, its cases registered with CTest when the tests run. FULL_STACKS:
 # in the sanitizer build, allocations are traced through libraries without frame pointers (GLib, libgsf),
-# so that a suppression naming such a library's own leak can hold.
+# so that a suppression naming such a library's own leak can hold. TIMEOUT: each case's limit, where it is longer
+# than the run's own.
 function(velm_add_test target)
-    cmake_parse_arguments(ARG "FULL_STACKS" "DIR" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "FULL_STACKS" "DIR;TIMEOUT" "LIBS" ${ARGN})
     if(NOT ARG_DIR)
         set(ARG_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
@@ -98,8 +99,12 @@ function(velm_add_test target)
             target_compile_definitions(${target} PRIVATE VELM_FULL_ALLOCATION_STACKS)
         endif()
     endif()
+    set(limit "")
+    if(ARG_TIMEOUT)
+        set(limit TIMEOUT ${ARG_TIMEOUT})
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" ${limit})
 endfunction()
 
 # velm_write_link_map(<file>)

@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -18,6 +20,39 @@ constexpr std::int64_t Pack(int kind, int x, int width) {
 
 } // namespace
 
+// What the animation thread counts, and the bar it may ask to repaint (none once the bar stopped it).
+struct CBusyBar::Animation {
+    explicit Animation(int width) : width(width), position(-width) {}
+
+    // One step; answers the frame it shows.
+    std::int64_t Advance() {
+        const std::lock_guard lock(mutex);
+        std::int64_t shown;
+        if (position + kStep >= width) {
+            shown = Pack(1, position, width - position);
+            entered = 0;
+            position = -width;
+        } else {
+            shown = position > 0 ? Pack(2, position, width) : Pack(3, 0, entered);
+            position += kStep;
+            entered += kStep;
+        }
+        frame = shown;
+        return shown;
+    }
+
+    const int width;
+    mutable std::mutex mutex;
+    int position;
+    int entered = 0;
+    // The frame on show: kind in the top bits, x and width below; -1 while there is none.
+    std::int64_t frame = -1;
+    bool running = false;
+    // Each start's thread goes once another start follows.
+    int generation = 0;
+    QWidget* bar = nullptr;
+};
+
 CBusyBar::CBusyBar(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -27,12 +62,10 @@ CBusyBar::~CBusyBar() {
 }
 
 void CBusyBar::Prepare() {
-    m_running = 0;
+    Stop();
     m_width = std::max(1, width());
     m_height = std::max(1, height());
-    m_position = -m_width;
-    m_entered = 0;
-    m_frame = -1;
+    m_animation = std::make_shared<Animation>(m_width);
     gdi::MemoryDc background(m_width, m_height);
     background.FillSolidRect({0, 0, m_width, m_height}, kBackground);
     m_background = background.GetBitmap().Image();
@@ -43,51 +76,68 @@ void CBusyBar::Prepare() {
 }
 
 void CBusyBar::Start() {
-    if (m_thread.joinable()) {
-        Stop();
+    Stop();
+    if (!m_animation) {
+        Prepare();
     }
-    m_running = 1;
-    m_thread = std::thread([this] { Run(); });
+    int generation = 0;
+    {
+        const std::lock_guard lock(m_animation->mutex);
+        m_animation->running = true;
+        m_animation->bar = this;
+        generation = ++m_animation->generation;
+    }
+    const Pause pause =
+        m_pause ? m_pause : Pause([](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); });
+    std::thread([animation = m_animation, pause, generation] {
+        const auto current = [&] { return animation->running && animation->generation == generation; };
+        for (;;) {
+            pause(std::chrono::milliseconds(kStepMilliseconds));
+            {
+                const std::lock_guard lock(animation->mutex);
+                if (!current()) {
+                    return;
+                }
+            }
+            animation->Advance();
+            const std::lock_guard lock(animation->mutex);
+            if (current() && animation->bar != nullptr) {
+                QMetaObject::invokeMethod(animation->bar, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+            }
+        }
+    }).detach();
 }
 
 void CBusyBar::Stop() {
-    if (m_running.exchange(0) == 0 && !m_thread.joinable()) {
+    if (!m_animation) {
         return;
     }
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
+    const std::lock_guard lock(m_animation->mutex);
+    m_animation->running = false;
+    m_animation->bar = nullptr;
 }
 
-void CBusyBar::Run() {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    while (m_running.load() == 1) {
-        const auto now = Clock::now();
-        if (now - last > std::chrono::milliseconds(kStepMilliseconds)) {
-            Step();
-            last = now;
-            QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+bool CBusyBar::IsRunning() const {
+    if (!m_animation) {
+        return false;
     }
+    const std::lock_guard lock(m_animation->mutex);
+    return m_animation->running;
+}
+
+int CBusyBar::BandPosition() const {
+    if (!m_animation) {
+        return 0;
+    }
+    const std::lock_guard lock(m_animation->mutex);
+    return m_animation->position;
 }
 
 QImage CBusyBar::Step() {
-    const int x = static_cast<int>(m_position.load());
-    std::int64_t frame;
-    if (x + kStep >= m_width) {
-        frame = Pack(1, x, m_width - x);
-        m_entered = 0;
-        m_position = -m_width;
-    } else {
-        const int entered = static_cast<int>(m_entered.load());
-        frame = x > 0 ? Pack(2, x, m_width) : Pack(3, 0, entered);
-        m_position = x + kStep;
-        m_entered = entered + kStep;
+    if (!m_animation) {
+        Prepare();
     }
-    m_frame = frame;
-    return Compose(frame);
+    return Compose(m_animation->Advance());
 }
 
 QImage CBusyBar::Compose(std::int64_t frame) const {
@@ -117,7 +167,11 @@ QImage CBusyBar::Compose(std::int64_t frame) const {
 
 void CBusyBar::paintEvent(QPaintEvent*) {
     gdi::Dc dc(this);
-    const std::int64_t frame = m_frame.load();
+    std::int64_t frame = -1;
+    if (m_animation) {
+        const std::lock_guard lock(m_animation->mutex);
+        frame = m_animation->frame;
+    }
     if (frame < 0 || m_background.isNull()) {
         dc.GradientFill({0, 0, width(), height()}, kEdge, kCentre, true);
         return;

@@ -5,6 +5,10 @@
 
 #include <QProgressBar>
 #include <QTest>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using gdi::RGB;
@@ -43,6 +47,51 @@ TEST_F(WaitWindows, DestroyedAtOnceStillEndsItsThread) {
     CBusyBar idle;
     idle.Stop();
     EXPECT_FALSE(idle.IsRunning());
+}
+
+// On a busy machine the band's thread may wait long for a CPU; closing the wait window must not wait with it.
+TEST_F(WaitWindows, StoppingTheBandWaitsForNoThread) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    CBusyBar bar;
+    bar.resize(40, 3);
+    bar.Prepare();
+    // The thread is held in its pause until the gate opens.
+    bar.SetPause([gate](std::chrono::milliseconds) {
+        std::unique_lock lock(gate->mutex);
+        gate->held = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->released; });
+    });
+    bar.Start();
+    {
+        std::unique_lock lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(60), [&] { return gate->held; }));
+    }
+    // Opens the gate later, so that a stop that waited for the thread would end, and say so.
+    std::thread opener([gate] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::lock_guard lock(gate->mutex);
+        gate->released = true;
+        gate->changed.notify_all();
+    });
+    bar.Stop();
+    bool releasedFirst = false;
+    {
+        const std::lock_guard lock(gate->mutex);
+        releasedFirst = gate->released;
+    }
+    opener.join();
+    EXPECT_FALSE(releasedFirst) << "the stop waited for the band's thread";
+    EXPECT_FALSE(bar.IsRunning());
+    const int position = bar.BandPosition();
+    QTest::qWait(200);
+    EXPECT_EQ(bar.BandPosition(), position) << "a stopped band does not move";
 }
 
 TEST_F(WaitWindows, BusyBandEntersFromTheLeftAndWraps) {

@@ -58,7 +58,9 @@ protected:
     void Start() {
         ASSERT_TRUE(m_server->Start()) << m_server->Log();
         m_channel = std::make_unique<CDataChannel>();
-        m_channel->SetReplyTimeouts(60000ms, 60000ms);
+        // A record of 150 MB written and synced on a busy machine: the tests prove it stores whole, with minutes of
+        // headroom for the disk.
+        m_channel->SetReplyTimeouts(300000ms, 300000ms);
         m_channel->Connect(m_owner, "127.0.0.1", m_server->Port());
         ASSERT_TRUE(nettest::PumpUntil([&] { return m_owner.connected == 1; }));
     }

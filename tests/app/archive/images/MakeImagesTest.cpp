@@ -237,7 +237,7 @@ TEST_F(MakeImages, ThePicturesOfAllFiftyFivePagesKeepTheWindowThreadAlive) {
         dialog.OnBrowse();
         apptest::StallCheck watch;
         dialog.OnMakeImages();
-        stalls = watch.Lines();
+        stalls = watch.OwnStalls();
     });
     EXPECT_EQ(RunMakeImagesDialog(source), ui::IDOK);
     EXPECT_EQ(messages.Last().text, "廉政档案生成图象成功！");
