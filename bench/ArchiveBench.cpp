@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +38,8 @@ constexpr int kSearchRows = 10000;
 constexpr double kBlobTargetRatio = 1.5;
 // Round trips of each side in the ratio, taken in turns.
 constexpr int kBlobRounds = 20;
+// Buffers up to this size come from the C library's heap, and freed ones stay there.
+constexpr int kHeldBufferBytes = 64 << 20;
 constexpr const char* kDate = "2024-03-01";
 // The bench's own person: its rows are taken away after each round trip, the search rows stay.
 constexpr const char* kPerson = "R";
@@ -381,6 +384,12 @@ BENCHMARK(BM_SqliteInstrScan)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each round trip takes buffers of 10 MB on both sides. Whether the C library hands them out of its heap or
+    // as fresh pages from the kernel depends on its moving thresholds, and a round trip on fresh pages spends
+    // most of its time in page faults (about 5,000 of them, costly on a virtual machine): the ratio would then
+    // tell which side met which state. With the thresholds held, both sides keep reusing their warm buffers.
+    mallopt(M_MMAP_THRESHOLD, kHeldBufferBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeldBufferBytes);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
