@@ -1,25 +1,30 @@
 // A record stored with a 10 MB attachment through the record store and the attachment read back as its
 // viewer reads it, against SQLite writing the same two rows in one transaction and reading the blob back,
 // and the full-text search list against a bare substring scan, in the same run. Each side of the record store
-// opens a fresh copy of the staged database, locked exclusively as the program locks it, so that the ratio
-// printed is the same whether the benchmark loops ran before or not (target: at most 1.5 times).
+// opens a fresh copy of the staged database: ours through the connection the program opens on its own database
+// (held by this process alone), SQLite's with the same locking, journal and disk-wait settings, checked before
+// the ratio is taken. The two sides are timed in turns, so that a shared disk's slow moments meet both alike,
+// and the ratio printed is the same whether the benchmark loops ran before or not (target: at most 1.5 times).
 #include "bench/BenchSetup.h"
 #include "archive/search/SearchList.h"
+#include "archive/store/BlobStore.h"
+#include "bench/BenchTiming.h"
+#include "common/crypto/BuiltInSecrets.h"
 #include "common/db/CAdoDatabase.h"
-#include "common/db/SqlText.h"
 #include "forms/store/ArchiveStore.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,10 @@ constexpr std::size_t kBlobBytes = 10u << 20;
 constexpr std::size_t kDocumentBytes = 32u << 10;
 constexpr int kSearchRows = 10000;
 constexpr double kBlobTargetRatio = 1.5;
+// Round trips of each side in the ratio, taken in turns.
+constexpr int kBlobRounds = 20;
+// Buffers up to this size come from the C library's heap, and freed ones stay there.
+constexpr int kHeldBufferBytes = 64 << 20;
 constexpr const char* kDate = "2024-03-01";
 // The bench's own person: its rows are taken away after each round trip, the search rows stay.
 constexpr const char* kPerson = "R";
@@ -105,12 +114,20 @@ forms::AttachmentFile Attachment(const std::string& id) {
         nullptr};
 }
 
+// How a connection waits for the disk: its locking mode, journal mode and synchronous level.
+std::string DurabilityOf(const std::function<std::string(const char*)>& pragma) {
+    return "locking_mode=" + pragma("PRAGMA locking_mode") + " journal_mode=" + pragma("PRAGMA journal_mode") +
+           " synchronous=" + pragma("PRAGMA synchronous");
+}
+
 // Our record store of one record with the attachment, and the attachment read back; a failed store or a
 // wrong read ends the benchmark.
 class OurRecords {
 public:
+    // As the program opens its own database.
     OurRecords() {
-        if (!m_db.Connect(kDbJet, FreshDatabase("ours.db"), "", "Admin", "")) {
+        if (!m_db.Connect(kDbAccessOdbc, FreshDatabase("ours.db"), "", "Admin",
+                          crypto::BuiltInSecret(crypto::Secret::DatabasePassword))) {
             Fail("cannot open the database: " + m_db.m_strError);
         }
     }
@@ -127,17 +144,17 @@ public:
             Fail("the store failed: " + outcome.error);
         }
         // As the attachment viewer fetches it.
-        ado::RecordsetPtr rs = ado::Recordset::Create();
-        if (!m_db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText("B" + n) + "'", rs) ||
-            rs->IsEOF()) {
+        const std::optional<archive::StoredFile> back = archive::ReadStoredFile(m_db, "B" + n);
+        if (!back) {
             Fail("the attachment's row was not found: " + m_db.m_strError);
         }
-        const ado::Variant value = rs->GetCollect("sj");
-        rs->Close();
-        if (value.GetKind() != ado::Variant::Kind::Bytes || value.AsBytes().size() != kBlobBytes) {
+        if (back->data.AsBytes().size() != kBlobBytes) {
             Fail("the attachment did not come back whole");
         }
-        benchmark::DoNotOptimize(value);
+        benchmark::DoNotOptimize(back);
+    }
+    std::string Durability() {
+        return DurabilityOf([this](const char* pragma) { return m_db.QueryValue(pragma); });
     }
     // Takes the rows away again, so that every round trip finds the same file.
     void Clear() {
@@ -155,10 +172,11 @@ private:
 // their blobs inserted in one transaction, and the attachment read back.
 class SqliteRecords {
 public:
-    // Locked as our connections lock a file of the Access kind.
+    // Locked, journalled and waiting for the disk as the program's own connection.
     SqliteRecords() {
         sqlite3_open(FreshDatabase("anchor.db").c_str(), &m_db);
-        sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL",
+                     nullptr, nullptr, nullptr);
     }
     ~SqliteRecords() {
         Clear();
@@ -206,6 +224,18 @@ public:
         Run("delete from ad03 where rid=?", {kPerson}, nullptr);
         Run("delete from ad02 where rid=?", {kPerson}, nullptr);
     }
+    std::string Durability() {
+        return DurabilityOf([this](const char* pragma) {
+            sqlite3_stmt* statement = nullptr;
+            std::string value;
+            if (sqlite3_prepare_v2(m_db, pragma, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            }
+            sqlite3_finalize(statement);
+            return value;
+        });
+    }
 
 private:
     // One statement with its texts bound in order after the blob, when there is one.
@@ -249,35 +279,31 @@ void BM_SqliteOneTransactionRoundTrip(benchmark::State& state) {
     }
 }
 
-// The best of several round trips, each side on its own connection in turn (ours holds the file
-// exclusively while it is open).
+// One round trip of the side in milliseconds; its rows are taken away again untimed.
 template <class Side>
-double BestMs(int rounds) {
-    Side side;
-    side.RoundTrip(); // the file and the database in the page cache
+double RoundTripMs(Side& side) {
+    const double ms = bench::Milliseconds([&side] { side.RoundTrip(); });
     side.Clear();
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        side.RoundTrip();
-        best =
-            std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        side.Clear();
-    }
-    return best;
+    return ms;
 }
 
 void PrintBlobRatio() {
-    double ours = 1e300;
-    double anchor = 1e300;
-    // Short turns, one side after the other, so that both meet the same moments of a shared disk.
-    for (int i = 0; i < 15; ++i) {
-        ours = std::min(ours, BestMs<OurRecords>(2));
-        anchor = std::min(anchor, BestMs<SqliteRecords>(2));
+    OurRecords ours;
+    SqliteRecords anchor;
+    // A ratio between connections that wait for the disk differently measures the settings, not the store.
+    const std::string durability = ours.Durability();
+    if (durability != anchor.Durability()) {
+        Fail("the anchor's connection is not set as ours: ours " + durability + ", SQLite " + anchor.Durability());
     }
+    // The files and the database in the page cache, the database at the size every later round trip finds.
+    RoundTripMs(ours);
+    RoundTripMs(anchor);
+    const auto [oursMs, anchorMs] = bench::BestInTurns([&ours] { return RoundTripMs(ours); },
+                                                       [&anchor] { return RoundTripMs(anchor); }, kBlobRounds);
     std::printf("10 MB attachment stored and read back: ours %.1f ms, SQLite in one transaction %.1f ms, ratio %.2f "
-                "(target at most %.1f): %s\n",
-                ours, anchor, ours / anchor, kBlobTargetRatio, ours / anchor <= kBlobTargetRatio ? "met" : "MISSED");
+                "(target at most %.1f; both %s): %s\n",
+                oursMs, anchorMs, oursMs / anchorMs, kBlobTargetRatio, durability.c_str(),
+                oursMs / anchorMs <= kBlobTargetRatio ? "met" : "MISSED");
 }
 
 // Ten thousand records of about 2 KB of Chinese text; one in fifty holds the word.
@@ -358,6 +384,12 @@ BENCHMARK(BM_SqliteInstrScan)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    // Each round trip takes buffers of 10 MB on both sides. Whether the C library hands them out of its heap or
+    // as fresh pages from the kernel depends on its moving thresholds, and a round trip on fresh pages spends
+    // most of its time in page faults (about 5,000 of them, costly on a virtual machine): the ratio would then
+    // tell which side met which state. With the thresholds held, both sides keep reusing their warm buffers.
+    mallopt(M_MMAP_THRESHOLD, kHeldBufferBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeldBufferBytes);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
