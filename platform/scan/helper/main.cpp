@@ -23,9 +23,11 @@
 
 namespace {
 
-// A frame of page bytes is filled by as many reads as it takes before it is sent: a page crosses in a few
-// large frames rather than one per read of the backend (which gives 32 or 64 KiB at a time).
+// A frame's bytes are read into one buffer and sent once a good part of a page has gathered: a page crosses
+// in a few frames rather than one per read of the backend (which gives 32 or 64 KiB at a time), and the
+// program takes its first lines while the device is still sending the rest.
 constexpr std::size_t kPageFrameBytes = scan::kMaxFrameBody;
+constexpr std::size_t kSendAfter = 256 * 1024;
 constexpr std::chrono::seconds kLongestSilence{1};
 
 std::string Text(const char* text) {
@@ -192,7 +194,7 @@ bool StartFrame(Channel& channel, SANE_Handle handle, SANE_Byte* chunk) {
         if (status == SANE_STATUS_GOOD) {
             filled += static_cast<std::size_t>(std::max<SANE_Int>(length, 0));
             // A slow device still says something now and then: the program waits only so long for it.
-            if (filled < kPageFrameBytes && std::chrono::steady_clock::now() - sent < kLongestSilence) {
+            if (filled < kSendAfter && std::chrono::steady_clock::now() - sent < kLongestSilence) {
                 continue;
             }
         } else {
