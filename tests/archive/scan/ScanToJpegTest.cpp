@@ -10,6 +10,7 @@
 #include <sane/sane.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,11 +178,15 @@ protected:
                scan::EncodeFrame(scan::Message::Start, {}).size();
     }
 
-    bool Scan(const std::string& path, std::string& error) {
+    // Opens the device and scans one page, waiting for each answer of the page at most the limit.
+    bool Scan(const std::string& path, std::string& error, std::chrono::milliseconds limit = scan::kAnswerLimit) {
         JpegOptions options;
         scan::Scanner scanner;
-        return scanner.Open("test:0", error) && scanner.Configure({true, 200}, error) &&
-               archivescan::ScanPageToJpeg(scanner, path, options, error);
+        if (!scanner.Open("test:0", error) || !scanner.Configure({true, 200}, error)) {
+            return false;
+        }
+        scan::SetAnswerLimit(limit);
+        return archivescan::ScanPageToJpeg(scanner, path, options, error);
     }
 
     static std::string Contents(const std::string& path) {
@@ -249,13 +254,13 @@ TEST_F(ScannedPage, AScanThatFailsMidPageLeavesNoFile) {
         {"the helper ends", -1, true, "扫描程序意外结束（退出码3）"},
         {"the helper falls silent", -1, false, "扫描仪没有响应，扫描程序已被结束"},
     };
-    scan::SetAnswerLimit(std::chrono::seconds(2));
     for (const Case& c : cases) {
         // Half the page comes.
         scan::Page half = Stripes(3, 24);
         Answer(half, 48, 1000, c.readStatus, c.thenEnd);
         std::string error;
-        EXPECT_FALSE(Scan(m_pages.File("1.jpg"), error)) << c.name;
+        // Whatever the helper sent came at once: the one that falls silent is ended a second later.
+        EXPECT_FALSE(Scan(m_pages.File("1.jpg"), error, std::chrono::seconds(1))) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(m_pages.File(""))) << c.name;
     }

@@ -257,7 +257,6 @@ TEST_F(FakeHelper, AMissingHelperSaysWhichProgramItLacks) {
 TEST_F(FakeHelper, APagesLinesAreHandedOnAsTheirBytesComeBeforeTheRest) {
     // Five of the ten lines come, then nothing.
     Use(HalfAFrame(), Then::Hang);
-    scan::SetAnswerLimit(std::chrono::seconds(2));
     scan::Scanner scanner;
     std::string error;
     ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
@@ -273,6 +272,8 @@ TEST_F(FakeHelper, APagesLinesAreHandedOnAsTheirBytesComeBeforeTheRest) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(std::all_of(line, line + 300, [](std::uint8_t b) { return b == 0x40; }));
     EXPECT_TRUE(scanner.IsScanning());
+    // The rest never comes.
+    scan::SetAnswerLimit(std::chrono::seconds(1));
     EXPECT_EQ(scanner.PageLine(5), nullptr);
     EXPECT_FALSE(scanner.FinishPage(page, error));
     EXPECT_EQ(error, "扫描仪没有响应，扫描程序已被结束");
@@ -292,7 +293,6 @@ TEST_F(FakeHelper, APageWhoseLinesAreNotItsSamplesComesWhole) {
         {"16-bit grey", {SANE_FRAME_GRAY, 1, 200, 100, 4, 16}, 800, 400},
         {"a height not known beforehand", {SANE_FRAME_RGB, 1, 300, 100, -1, 8}, 1200, 1200},
     };
-    scan::SetAnswerLimit(std::chrono::seconds(2));
     for (const Case& c : cases) {
         std::vector<Bytes> answers = Ready();
         answers.push_back(scan::EncodeParameters(c.shape));
