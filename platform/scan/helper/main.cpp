@@ -106,6 +106,15 @@ public:
             case scan::FrameReader::Result::NeedMore:
                 break;
             }
+            // The wait is for input alone: the socket is also the way out, and a read would be woken each
+            // time the program takes a part of a page that went out, to find nothing.
+            pollfd input{m_in, POLLIN, 0};
+            if (::poll(&input, 1, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
+            }
             std::uint8_t chunk[4096];
             const ssize_t n = ::read(m_in, chunk, sizeof chunk);
             if (n < 0 && errno == EINTR) {
