@@ -3,7 +3,8 @@
 //   same file and rendering the same page at the same dots per inch with the same hints (target: at most
 //   1.2 times as long);
 // - ten pages of SANE's test device scanned and written as JPEG files through the image class, the scanner
-//   opened once (SANE running in the helper program, the pages coming over its socket), against a bare
+//   opened once (SANE running in the helper program, the pages coming over its socket and each page's lines
+//   encoded as they come while the helper reads the rest), against a bare
 //   libsane + libjpeg-turbo loop in this process: the device opened once in the same mode and resolution,
 //   each page read into one buffer and compressed at the same quality and sampling into a file of the same
 //   folder (target: at most 1.2 times as long); and the same pages as the program takes them, a click each:
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -299,6 +301,19 @@ int main(int argc, char** argv) {
                 oursClicks / anchorClicks <= kTargetRatio ? "met" : "MISSED");
     std::printf("  first page: ours %s, anchor %s\n", JpegShape(g_folder + "/ours1.jpg").c_str(),
                 JpegShape(g_folder + "/bare1.jpg").c_str());
+    // Every page the same work on both sides, not only the first.
+    std::uintmax_t oursBytes = 0;
+    std::uintmax_t bareBytes = 0;
+    const auto size = [](const std::string& path) {
+        std::error_code missing;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, missing);
+        return missing ? std::uintmax_t{0} : bytes;
+    };
+    for (int i = 1; i <= kScanPages; ++i) {
+        oursBytes += size(g_folder + "/ours" + std::to_string(i) + ".jpg");
+        bareBytes += size(g_folder + "/bare" + std::to_string(i) + ".jpg");
+    }
+    std::printf("  all %d pages: ours %ju bytes, anchor %ju bytes\n", kScanPages, oursBytes, bareBytes);
     std::error_code ec;
     std::filesystem::remove_all(g_folder, ec);
     return 0;

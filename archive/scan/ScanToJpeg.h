@@ -18,8 +18,8 @@ namespace archivescan {
 // leaving no file behind.
 bool WritePageJpeg(const scan::Page& page, const std::string& path, JpegOptions& options, std::string& error);
 
-// Scans one page with the open scanner and writes it to the path; on any failure the scan is cancelled
-// and nothing is left at the path.
+// Scans one page with the open scanner and writes it to the path, encoding its lines as they come while the
+// device sends the rest; on any failure the scan is cancelled and nothing is left at the path.
 bool ScanPageToJpeg(scan::Scanner& scanner, const std::string& path, JpegOptions& options, std::string& error);
 
 } // namespace archivescan

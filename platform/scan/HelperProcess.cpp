@@ -59,9 +59,24 @@ std::optional<HelperProcess::Receipt> HelperProcess::ReadSome(std::uint8_t* into
                                                               std::chrono::steady_clock::time_point deadline,
                                                               std::size_t& got) {
     got = 0;
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         if (m_child.Channel() < 0) {
             return Receipt::Ended;
+        }
+        // What has come already is taken without a wait: while a page streams in, it mostly has.
+        if (!waited) {
+            const ssize_t n = ::recv(m_child.Channel(), into, room, MSG_DONTWAIT);
+            if (n > 0) {
+                got = static_cast<std::size_t>(n);
+                return std::nullopt;
+            }
+            if (n == 0) {
+                return Receipt::Ended;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                return Receipt::Ended;
+            }
+            continue;
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

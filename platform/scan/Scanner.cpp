@@ -377,10 +377,10 @@ bool Scanner::Configure(const Settings& settings, std::string& error) {
     return AwaitStatus(static_cast<int>(SaneCall::ControlOption), "", error);
 }
 
-// The bytes of the frame just started, up to the status that ends them, each part read straight onto the
-// end of raw.
-bool Scanner::ReadFrame(sys::ByteBuffer& raw, std::string& error) {
-    for (;;) {
+// The bytes of the frame just started, up to the status that ends them or the bytes wanted, each part read
+// straight onto the end of raw.
+bool Scanner::ReadFrame(sys::ByteBuffer& raw, std::size_t wanted, bool& ended, std::string& error) {
+    while (!ended && raw.size() < wanted) {
         Frame frame;
         const Receipt receipt = m_helper->Receive(frame, AnswerLimit(), &raw);
         if (receipt != Receipt::Frame) {
@@ -398,23 +398,41 @@ bool Scanner::ReadFrame(sys::ByteBuffer& raw, std::string& error) {
         if (!DecodeStatus(frame, status) || status.call != SaneCall::Read) {
             return HelperFailed(static_cast<int>(Receipt::Garbled), error);
         }
-        if (status.status == SANE_STATUS_EOF) {
-            return true;
+        if (status.status != SANE_STATUS_EOF) {
+            return Fail(status.status, "读取扫描数据", error);
         }
-        return Fail(status.status, "读取扫描数据", error);
+        ended = true;
     }
+    return true;
 }
 
 bool Scanner::ScanPage(Page& page, std::string& error) {
+    bool streaming = false;
+    return BeginPage(page, streaming, error) && (!streaming || FinishPage(page, error));
+}
+
+void Scanner::EndPage() {
+    m_page = Streamed{};
+    m_scanning = false;
+}
+
+bool Scanner::BeginPage(Page& page, bool& streaming, std::string& error) {
     page = Page{};
+    streaming = false;
+    m_page = Streamed{};
     if (!IsOpen()) {
         return Fail(SANE_STATUS_INVAL, "设备没有打开", error);
     }
+    m_scanning = true;
     struct Scanning {
-        std::atomic<bool>& flag;
-        explicit Scanning(std::atomic<bool>& f) : flag(f) { flag = true; }
-        ~Scanning() { flag = false; }
-    } scanning(m_scanning);
+        Scanner& scanner;
+        bool streaming = false;
+        ~Scanning() {
+            if (!streaming) {
+                scanner.EndPage();
+            }
+        }
+    } scanning{*this};
     // The page's samples: one frame in colour or grey is the page as it came; frames of one colour each
     // are put together into it.
     sys::ByteBuffer pixels;
@@ -442,19 +460,34 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
             m_helper->End();
             return Fail(SANE_STATUS_UNSUPPORTED, "扫描格式", error);
         }
+        const auto lineBytes = static_cast<std::size_t>(p.bytesPerLine);
         sys::ByteBuffer raw;
-        if (p.lines > 0 &&
-            static_cast<std::uint64_t>(p.lines) * static_cast<std::uint64_t>(p.bytesPerLine) <= kMaxPageBytes) {
-            raw.reserve(static_cast<std::size_t>(p.lines) * static_cast<std::size_t>(p.bytesPerLine));
+        if (p.lines > 0 && static_cast<std::uint64_t>(p.lines) * lineBytes <= kMaxPageBytes) {
+            raw.reserve(static_cast<std::size_t>(p.lines) * lineBytes);
         }
-        if (!ReadFrame(raw, error)) {
+        const bool plain =
+            p.depth == 8 && lineBytes == static_cast<std::size_t>(p.pixelsPerLine) * shape.samplesPerPixel;
+        if (page.width == 0 && p.lastFrame && plain && raw.capacity() > 0 &&
+            (p.format == SANE_FRAME_GRAY || p.format == SANE_FRAME_RGB)) {
+            // Its lines are the samples as they come: they are handed on while the rest comes.
+            m_page.raw = std::move(raw);
+            m_page.lineBytes = lineBytes;
+            m_page.width = p.pixelsPerLine;
+            m_page.channels = shape.samplesPerPixel;
+            page.width = p.pixelsPerLine;
+            page.height = p.lines;
+            page.channels = shape.samplesPerPixel;
+            streaming = scanning.streaming = true;
+            m_status = SANE_STATUS_GOOD;
+            return true;
+        }
+        bool ended = false;
+        if (!ReadFrame(raw, std::numeric_limits<std::size_t>::max(), ended, error)) {
             return false;
         }
-        const auto lineBytes = static_cast<std::size_t>(p.bytesPerLine);
         sys::ByteBuffer samples;
         int lines = 0;
-        if (p.depth == 8 && lineBytes == static_cast<std::size_t>(p.pixelsPerLine) * shape.samplesPerPixel &&
-            raw.size() >= lineBytes) {
+        if (plain && raw.size() >= lineBytes) {
             // Eight-bit lines without padding are the samples as they came.
             lines = static_cast<int>(std::min<std::size_t>(raw.size() / lineBytes, std::numeric_limits<int>::max()));
             raw.resize(static_cast<std::size_t>(lines) * lineBytes);
@@ -499,6 +532,48 @@ bool Scanner::ScanPage(Page& page, std::string& error) {
     }
     page.channels = channels;
     page.pixels = std::move(pixels);
+    m_status = SANE_STATUS_GOOD;
+    return true;
+}
+
+const std::uint8_t* Scanner::PageLine(int y) {
+    if (!m_scanning || m_page.lineBytes == 0 || m_page.failed || y < 0) {
+        return nullptr;
+    }
+    const std::size_t end = (static_cast<std::size_t>(y) + 1) * m_page.lineBytes;
+    if (m_page.raw.size() < end && !ReadFrame(m_page.raw, end, m_page.ended, m_page.error)) {
+        m_page.failed = true;
+        return nullptr;
+    }
+    return m_page.raw.size() >= end ? m_page.raw.data() + end - m_page.lineBytes : nullptr;
+}
+
+bool Scanner::FinishPage(Page& page, std::string& error) {
+    page = Page{};
+    struct Ending {
+        Scanner& scanner;
+        ~Ending() { scanner.EndPage(); }
+    } ending{*this};
+    if (!m_scanning || m_page.lineBytes == 0) {
+        return Fail(SANE_STATUS_INVAL, "没有开始扫描", error);
+    }
+    if (m_page.failed) {
+        error = m_page.error;
+        return false;
+    }
+    if (!ReadFrame(m_page.raw, std::numeric_limits<std::size_t>::max(), m_page.ended, error)) {
+        return false;
+    }
+    const std::size_t lines = std::min<std::size_t>(m_page.raw.size() / m_page.lineBytes,
+                                                    static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    if (lines == 0) {
+        return Fail(SANE_STATUS_IO_ERROR, "读取扫描数据", error);
+    }
+    m_page.raw.resize(lines * m_page.lineBytes);
+    page.width = m_page.width;
+    page.height = static_cast<int>(lines);
+    page.channels = m_page.channels;
+    page.pixels = std::move(m_page.raw);
     m_status = SANE_STATUS_GOOD;
     return true;
 }

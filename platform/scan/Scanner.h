@@ -87,6 +87,16 @@ public:
     bool Configure(const Settings& settings, std::string& error);
     // Scans one page (every frame of it) into memory.
     bool ScanPage(Page& page, std::string& error);
+    // The same page taken line by line while the device sends the rest, so that it can be written as it is
+    // scanned. BeginPage starts it. A page of one frame of 8-bit grey or colour lines without padding and of
+    // a height known beforehand comes back streaming: page then holds its width, the height the device
+    // promised and its channels but no pixels, PageLine gives each line once its bytes came, and FinishPage
+    // reads the rest and gives the page as it came. Any other page comes back whole, as from ScanPage.
+    bool BeginPage(Page& page, bool& streaming, std::string& error);
+    // Line y of the page begun, valid until the next call; null when the frame ended before it or the scan
+    // failed (FinishPage then says why).
+    const std::uint8_t* PageLine(int y);
+    bool FinishPage(Page& page, std::string& error);
     // Ends a scan in progress (from another thread: its helper is ended and ScanPage answers false);
     // harmless when none runs.
     void Cancel();
@@ -99,10 +109,26 @@ private:
     bool Fail(int status, const std::string& what, std::string& error);
     // Ends the helper after it failed (hung, died, or said what is no answer) with the text for it.
     bool HelperFailed(int receipt, std::string& error);
-    bool ReadFrame(sys::ByteBuffer& raw, std::string& error);
+    // Reads the frame's bytes onto the end of raw until it holds the bytes wanted or the status that ends
+    // the frame came (ended then).
+    bool ReadFrame(sys::ByteBuffer& raw, std::size_t wanted, bool& ended, std::string& error);
     bool AwaitStatus(int call, const std::string& what, std::string& error);
+    void EndPage();
+
+    // The page being streamed: its frame's bytes as they came, the length of its lines, whether its status
+    // came, and the reason it failed.
+    struct Streamed {
+        sys::ByteBuffer raw;
+        std::size_t lineBytes = 0;
+        int width = 0;
+        int channels = 0;
+        bool ended = false;
+        bool failed = false;
+        std::string error;
+    };
 
     std::unique_ptr<HelperProcess> m_helper;
+    Streamed m_page;
     std::atomic<bool> m_scanning{false};
     std::atomic<bool> m_cancelled{false};
     int m_status = 0;

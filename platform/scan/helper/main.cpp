@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@
 
 namespace {
 
-// A frame of page bytes is filled by as many reads as it takes before it is sent: a page crosses in a few
-// large frames rather than one per read of the backend (which gives 32 or 64 KiB at a time).
+// A frame's bytes are read into one buffer and sent once a good part of a page has gathered: a page crosses
+// in a few frames rather than one per read of the backend (which gives 32 or 64 KiB at a time), and the
+// program takes its first lines while the device is still sending the rest.
 constexpr std::size_t kPageFrameBytes = scan::kMaxFrameBody;
+constexpr std::size_t kSendAfter = 256 * 1024;
 constexpr std::chrono::seconds kLongestSilence{1};
 
 std::string Text(const char* text) {
@@ -63,32 +66,26 @@ public:
         return true;
     }
 
-    // A frame of the kind with the body, written from where the body lies.
-    bool SendFrame(scan::Message kind, const std::uint8_t* body, std::size_t length) {
-        std::uint8_t head[scan::kFrameHeaderBytes] = {static_cast<std::uint8_t>(kind)};
-        for (int i = 0; i < 4; ++i) {
-            head[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
-        }
-        iovec parts[2] = {{head, sizeof head}, {const_cast<std::uint8_t*>(body), length}};
-        std::size_t left = sizeof head + length;
+    // The parts in order, each written from where it lies, in as few writes as the socket takes.
+    bool SendParts(iovec* parts, int count) {
         int first = 0;
-        while (left > 0) {
-            const ssize_t n = ::writev(m_out, parts + first, 2 - first);
+        while (first < count) {
+            const ssize_t n = ::writev(m_out, parts + first, count - first);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
             if (n <= 0) {
                 return false;
             }
-            left -= static_cast<std::size_t>(n);
-            for (auto done = static_cast<std::size_t>(n); done > 0 && first < 2;) {
+            for (auto done = static_cast<std::size_t>(n); first < count;) {
                 const std::size_t step = std::min(done, parts[first].iov_len);
                 parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + step;
                 parts[first].iov_len -= step;
                 done -= step;
-                if (parts[first].iov_len == 0) {
-                    ++first;
+                if (parts[first].iov_len > 0) {
+                    break;
                 }
+                ++first;
             }
         }
         return true;
@@ -108,6 +105,15 @@ public:
                 return false;
             case scan::FrameReader::Result::NeedMore:
                 break;
+            }
+            // The wait is for input alone: the socket is also the way out, and a read would be woken each
+            // time the program takes a part of a page that went out, to find nothing.
+            pollfd input{m_in, POLLIN, 0};
+            if (::poll(&input, 1, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
             }
             std::uint8_t chunk[4096];
             const ssize_t n = ::read(m_in, chunk, sizeof chunk);
@@ -140,8 +146,40 @@ bool ListDevices(Channel& channel) {
     return channel.Send(scan::EncodeDevices(devices));
 }
 
-// One frame: its parameters, its bytes as they are read, and the status that ends them.
-bool StartFrame(Channel& channel, SANE_Handle handle) {
+// What is ready to go to the program of one frame: its parameters until they went, the bytes read since the
+// last send, and the status that ends the frame once it came. Each send writes them in one go, so that the
+// program is woken once for them rather than for each.
+struct Outgoing {
+    std::vector<std::uint8_t> parameters;
+    std::vector<std::uint8_t> status;
+};
+
+bool Flush(Channel& channel, Outgoing& out, const SANE_Byte* bytes, std::size_t length) {
+    std::uint8_t head[scan::kFrameHeaderBytes] = {static_cast<std::uint8_t>(scan::Message::Bytes)};
+    for (int i = 0; i < 4; ++i) {
+        head[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    iovec parts[4];
+    int count = 0;
+    const auto add = [&](const void* at, std::size_t size) {
+        if (size > 0) {
+            parts[count++] = {const_cast<void*>(at), size};
+        }
+    };
+    add(out.parameters.data(), out.parameters.size());
+    if (length > 0) {
+        add(head, sizeof head);
+        add(bytes, length);
+    }
+    add(out.status.data(), out.status.size());
+    out.parameters.clear();
+    out.status.clear();
+    return channel.SendParts(parts, count);
+}
+
+// One frame: its parameters, its bytes as they are read, and the status that ends them, read into the
+// helper's one page buffer.
+bool StartFrame(Channel& channel, SANE_Handle handle, SANE_Byte* chunk) {
     if (handle == nullptr) {
         return channel.SendStatus(scan::SaneCall::Start, SANE_STATUS_INVAL);
     }
@@ -154,30 +192,30 @@ bool StartFrame(Channel& channel, SANE_Handle handle) {
     if (status != SANE_STATUS_GOOD) {
         return channel.SendStatus(scan::SaneCall::GetParameters, status);
     }
-    if (!channel.Send(scan::EncodeParameters(
-            {p.format, p.last_frame ? 1 : 0, p.bytes_per_line, p.pixels_per_line, p.lines, p.depth}))) {
-        return false;
-    }
-    std::vector<SANE_Byte> chunk(kPageFrameBytes);
+    Outgoing out;
+    out.parameters =
+        scan::EncodeParameters({p.format, p.last_frame ? 1 : 0, p.bytes_per_line, p.pixels_per_line, p.lines, p.depth});
     std::size_t filled = 0;
     auto sent = std::chrono::steady_clock::now();
     for (;;) {
         SANE_Int length = 0;
-        status = sane_read(handle, chunk.data() + filled, static_cast<SANE_Int>(chunk.size() - filled), &length);
+        status = sane_read(handle, chunk + filled, static_cast<SANE_Int>(kPageFrameBytes - filled), &length);
         if (status == SANE_STATUS_GOOD) {
             filled += static_cast<std::size_t>(std::max<SANE_Int>(length, 0));
             // A slow device still says something now and then: the program waits only so long for it.
-            if (filled < chunk.size() && std::chrono::steady_clock::now() - sent < kLongestSilence) {
+            if (filled < kSendAfter && std::chrono::steady_clock::now() - sent < kLongestSilence) {
                 continue;
             }
+        } else {
+            out.status = scan::EncodeStatus({scan::SaneCall::Read, static_cast<int>(status), {}});
         }
-        if (filled > 0 && !channel.SendFrame(scan::Message::Bytes, chunk.data(), filled)) {
+        if (!Flush(channel, out, chunk, filled)) {
             return false;
         }
         filled = 0;
         sent = std::chrono::steady_clock::now();
         if (status != SANE_STATUS_GOOD) {
-            return channel.SendStatus(scan::SaneCall::Read, status);
+            return true;
         }
     }
 }
@@ -196,6 +234,9 @@ int main() {
     if (!channel.SendStatus(scan::SaneCall::Init, started) || started != SANE_STATUS_GOOD) {
         return 1;
     }
+    // The one buffer a frame's bytes are read into, for the helper's whole run: its memory is taken once and
+    // never filled before the device writes it.
+    const std::unique_ptr<SANE_Byte[]> pageBytes(new SANE_Byte[kPageFrameBytes]);
     SANE_Handle handle = nullptr;
     scan::Frame command;
     bool talking = true;
@@ -228,7 +269,7 @@ int main() {
             break;
         }
         case scan::Message::Start:
-            talking = StartFrame(channel, handle);
+            talking = StartFrame(channel, handle, pageBytes.get());
             break;
         case scan::Message::Cancel:
             if (handle != nullptr) {

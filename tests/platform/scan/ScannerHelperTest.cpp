@@ -254,4 +254,63 @@ TEST_F(FakeHelper, AMissingHelperSaysWhichProgramItLacks) {
     EXPECT_EQ(error, "无法启动扫描程序：" + m_dir.File("nowhere/velm-scan"));
 }
 
+TEST_F(FakeHelper, APagesLinesAreHandedOnAsTheirBytesComeBeforeTheRest) {
+    // Five of the ten lines come, then nothing.
+    Use(HalfAFrame(), Then::Hang);
+    scan::Scanner scanner;
+    std::string error;
+    ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    scan::Page page;
+    bool streaming = false;
+    ASSERT_TRUE(scanner.BeginPage(page, streaming, error)) << error;
+    ASSERT_TRUE(streaming);
+    EXPECT_EQ(page.width, 100);
+    EXPECT_EQ(page.height, 10);
+    EXPECT_EQ(page.channels, 3);
+    EXPECT_TRUE(page.pixels.empty());
+    const std::uint8_t* line = scanner.PageLine(4);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(std::all_of(line, line + 300, [](std::uint8_t b) { return b == 0x40; }));
+    EXPECT_TRUE(scanner.IsScanning());
+    // The rest never comes.
+    scan::SetAnswerLimit(std::chrono::seconds(1));
+    EXPECT_EQ(scanner.PageLine(5), nullptr);
+    EXPECT_FALSE(scanner.FinishPage(page, error));
+    EXPECT_EQ(error, "扫描仪没有响应，扫描程序已被结束");
+    EXPECT_FALSE(scanner.IsScanning());
+    EXPECT_TRUE(HelperGone());
+}
+
+TEST_F(FakeHelper, APageWhoseLinesAreNotItsSamplesComesWhole) {
+    struct Case {
+        const char* name;
+        scan::ParametersMessage shape;
+        std::size_t bytes;
+        std::size_t pixels;
+    };
+    const Case cases[] = {
+        {"grey lines with padding", {SANE_FRAME_GRAY, 1, 104, 100, 4, 8}, 416, 400},
+        {"16-bit grey", {SANE_FRAME_GRAY, 1, 200, 100, 4, 16}, 800, 400},
+        {"a height not known beforehand", {SANE_FRAME_RGB, 1, 300, 100, -1, 8}, 1200, 1200},
+    };
+    for (const Case& c : cases) {
+        std::vector<Bytes> answers = Ready();
+        answers.push_back(scan::EncodeParameters(c.shape));
+        answers.push_back(scan::EncodeFrame(scan::Message::Bytes, Bytes(c.bytes, 0x80)));
+        answers.push_back(scan::EncodeStatus({scan::SaneCall::Read, SANE_STATUS_EOF, ""}));
+        answers.push_back(Good(scan::SaneCall::Close));
+        Use(answers, Then::Hang);
+        scan::Scanner scanner;
+        std::string error;
+        ASSERT_TRUE(OpenAndConfigure(scanner, error)) << c.name << ": " << error;
+        scan::Page page;
+        bool streaming = true;
+        ASSERT_TRUE(scanner.BeginPage(page, streaming, error)) << c.name << ": " << error;
+        EXPECT_FALSE(streaming) << c.name;
+        EXPECT_EQ(page.height, 4) << c.name;
+        EXPECT_EQ(page.pixels.size(), c.pixels) << c.name;
+        EXPECT_FALSE(scanner.IsScanning()) << c.name;
+    }
+}
+
 } // namespace
