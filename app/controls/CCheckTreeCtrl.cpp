@@ -112,7 +112,11 @@ CheckTreeAccess::Item CCheckTreeCtrl::NextSiblingOf(Item item) const {
     }
     QTreeWidgetItem* at = ItemOf(item);
     const QTreeWidgetItem* parent = at->parent() != nullptr ? at->parent() : invisibleRootItem();
-    const int index = parent->indexOfChild(at);
+    const bool hinted =
+        parent == m_pSiblingParent && m_nSiblingIndex < parent->childCount() && parent->child(m_nSiblingIndex) == at;
+    const int index = hinted ? m_nSiblingIndex : parent->indexOfChild(at);
+    m_pSiblingParent = parent;
+    m_nSiblingIndex = index + 1;
     return index + 1 < parent->childCount() ? parent->child(index + 1) : nullptr;
 }
 

@@ -53,4 +53,8 @@ private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
 
     bool m_bSetting = false;
+    // The walks go from sibling to sibling: where the last sibling found lies serves the next step at once, as
+    // finding an item among its siblings is a pass over them all (tens of thousands of persons in one unit).
+    mutable const QTreeWidgetItem* m_pSiblingParent = nullptr;
+    mutable int m_nSiblingIndex = 0;
 };

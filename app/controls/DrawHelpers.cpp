@@ -8,6 +8,8 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 using gdi::COLORREF;
@@ -65,6 +67,61 @@ void GradientFillRect(gdi::Dc& dc, gdi::Rect rect, COLORREF first, COLORREF seco
     dc.GradientFill(rect, first, second, horizontal);
 }
 
+namespace {
+
+// A smooth round rectangle is drawn eight times as large and brought down smoothly: megabytes of pixels for a
+// box of a few thousand. What comes out depends on nothing but the size and the colours, and a window paints
+// the same few boxes again and again, so each is drawn once and kept.
+struct SmoothRoundRectKey {
+    int width;
+    int height;
+    COLORREF first;
+    COLORREF second;
+    COLORREF upperCorner;
+    COLORREF lowerCorner;
+    auto operator<=>(const SmoothRoundRectKey&) const = default;
+};
+
+// Enough for every box the windows show at once; beyond it the drawings kept are let go and made again.
+constexpr std::size_t kKeptRoundRects = 32;
+
+gdi::Bitmap DrawSmoothRoundRectPicture(const SmoothRoundRectKey& key) {
+    const int w = key.width;
+    const int h = key.height;
+    gdi::MemoryDc big(8 * w, 8 * h);
+    big.FillSolidRect({0, 0, 8 * w, 4 * w}, key.upperCorner);
+    big.FillSolidRect({0, 4 * w, 8 * w, 8 * w}, key.lowerCorner == gdi::kMagenta ? key.upperCorner : key.lowerCorner);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, 8 * w, 8 * w), 2.0 * w, 2.0 * w);
+    big.Painter().setClipPath(path);
+    big.GradientFill({0, 0, 8 * w, 8 * w}, key.first, key.second, false);
+    big.Painter().setClipping(false);
+    gdi::MemoryDc small(w, h);
+    small.SetStretchBltMode(gdi::HALFTONE);
+    small.StretchBlt(0, 0, w, h, big, 0, 0, 8 * w, 8 * h);
+    return small.GetBitmap();
+}
+
+gdi::Bitmap SmoothRoundRectPicture(const SmoothRoundRectKey& key) {
+    static std::mutex mutex;
+    static std::map<SmoothRoundRectKey, gdi::Bitmap> kept;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = kept.find(key); it != kept.end()) {
+            return it->second;
+        }
+    }
+    gdi::Bitmap picture = DrawSmoothRoundRectPicture(key);
+    std::lock_guard lock(mutex);
+    if (kept.size() >= kKeptRoundRects) {
+        kept.clear();
+    }
+    kept.emplace(key, picture);
+    return picture;
+}
+
+} // namespace
+
 void DrawSmoothRoundRect(gdi::Dc& dc, int left, int top, int right, int bottom, COLORREF first, COLORREF second,
                          COLORREF upperCorner, COLORREF lowerCorner) {
     const int w = right - left;
@@ -72,17 +129,7 @@ void DrawSmoothRoundRect(gdi::Dc& dc, int left, int top, int right, int bottom, 
     if (w <= 0 || h <= 0) {
         return;
     }
-    gdi::MemoryDc big(8 * w, 8 * h);
-    big.FillSolidRect({0, 0, 8 * w, 4 * w}, upperCorner);
-    big.FillSolidRect({0, 4 * w, 8 * w, 8 * w}, lowerCorner == gdi::kMagenta ? upperCorner : lowerCorner);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, 8 * w, 8 * w), 2.0 * w, 2.0 * w);
-    big.Painter().setClipPath(path);
-    big.GradientFill({0, 0, 8 * w, 8 * w}, first, second, false);
-    big.Painter().setClipping(false);
-    const int mode = dc.SetStretchBltMode(gdi::HALFTONE);
-    dc.StretchBlt(left, top, w, h, big, 0, 0, 8 * w, 8 * h);
-    dc.SetStretchBltMode(mode);
+    dc.DrawBitmap(left, top, SmoothRoundRectPicture({w, h, first, second, upperCorner, lowerCorner}));
 }
 
 void DrawRoundLabel(gdi::Dc& dc, int x, int y, std::string_view text, COLORREF fill) {

@@ -12,6 +12,7 @@
 #include "app/org/PersonCommands.h"
 #include "app/org/statistics/StatisticsCommands.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/ToolkitWarmUp.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
+    const shell::ToolkitWarmUp warmUp(shell::ToolkitWarmUp::ProgramFonts());
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kSlashEnd);
     if (qEnvironmentVariableIsEmpty(kUnattended)) {
         ui::InstallMessageBoxPresenter();

@@ -71,6 +71,7 @@ void CVELMView::OnInitialUpdate() {
             }
         }
     }
+    m_pFace.reset();
     LayOut();
 }
 
@@ -116,14 +117,28 @@ void CVELMView::paintEvent(QPaintEvent* event) {
 }
 
 void CVELMView::OnDraw(gdi::Dc& target, const gdi::Rect& clip) {
-    std::unique_ptr<gdi::MemoryDc> buffer;
-    if (!target.IsPrinting() && clip.Width() > 0 && clip.Height() > 0) {
-        buffer = std::make_unique<gdi::MemoryDc>(clip.Width(), clip.Height());
-        buffer->SetViewportOrg(-clip.left, -clip.top);
+    if (target.IsPrinting()) {
+        DrawFace(target);
+        return;
     }
-    gdi::Dc& dc = buffer ? static_cast<gdi::Dc&>(*buffer) : target;
+    if (clip.Width() <= 0 || clip.Height() <= 0) {
+        return;
+    }
+    target.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), Face(), clip.left, clip.top);
+}
+
+const gdi::MemoryDc& CVELMView::Face() {
+    const FaceKey key{width(), height(), m_pHome != nullptr && m_pHome->isVisible(), m_rcHome};
+    if (m_pFace == nullptr || m_faceKey != key) {
+        m_pFace = std::make_unique<gdi::MemoryDc>(key.width, key.height);
+        DrawFace(*m_pFace);
+        m_faceKey = key;
+    }
+    return *m_pFace;
+}
+
+void CVELMView::DrawFace(gdi::Dc& dc) {
     const gdi::Rect client{0, 0, width(), height()};
-    dc.FillSolidRect(clip, gdi::RGB(255, 255, 255));
     dc.SetBkMode(gdi::TRANSPARENT);
     dc.SetTextColor(0);
     dc.FillSolidRect(client, gdi::RGB(255, 255, 255));
@@ -147,10 +162,6 @@ void CVELMView::OnDraw(gdi::Dc& target, const gdi::Rect& clip) {
     }
     if (m_pHome != nullptr && m_pHome->isVisible()) {
         CFuncImage::DrawShadow(dc, m_rcHome.left, m_rcHome.top, m_rcHome.right - 1, m_rcHome.bottom - 1);
-    }
-    if (buffer) {
-        buffer->SetViewportOrg(0, 0);
-        target.BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), *buffer, 0, 0);
     }
 }
 

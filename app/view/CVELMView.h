@@ -4,6 +4,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Geometry.h"
+#include "platform/gdi/MemoryDc.h"
 
 #include <QImage>
 #include <QWidget>
@@ -39,7 +40,8 @@ public:
     void RecreateHome();
     const gdi::Rect& HomeRect() const { return m_rcHome; }
 
-    // Paints the whole view; through a buffer of the clip box unless the context prints.
+    // Paints the clip box of the view from its face, drawn once for each size; a printing context gets the
+    // face drawn on it.
     void OnDraw(gdi::Dc& dc, const gdi::Rect& clip);
     // The place of the home panel for a client of the size.
     static gdi::Rect HomeRectFor(int width, int height);
@@ -73,12 +75,27 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // What the face looks like: it changes with nothing else.
+    struct FaceKey {
+        int width = 0;
+        int height = 0;
+        bool homeShown = false;
+        gdi::Rect home;
+        bool operator==(const FaceKey&) const = default;
+    };
+
     void LayOut();
     void RebuildTree();
+    // The view's background at its present size (pictures, the home panel's shadow), drawn again only when
+    // that changes: a paint copies the part it exposes.
+    const gdi::MemoryDc& Face();
+    void DrawFace(gdi::Dc& dc);
 
     CVELMApp& m_app;
     CommandDispatcher& m_dispatcher;
     gdi::Rect m_rcHome;
     std::unique_ptr<ArchiveHost> m_pArchiveHost;
     std::unique_ptr<CDlgHome> m_pHome;
+    std::unique_ptr<gdi::MemoryDc> m_pFace;
+    FaceKey m_faceKey{};
 };

@@ -890,11 +890,20 @@ bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, i
     if (!IsValid() || src.SourceImage() == nullptr || w == 0 || h == 0 || sw == 0 || sh == 0) {
         return false;
     }
-    QImage part = src.SourceImage()->copy(SourceRect(src, sx, sy, sw, sh));
-    if ((w < 0) != (sw < 0) || (h < 0) != (sh < 0)) {
-        part = part.mirrored((w < 0) != (sw < 0), (h < 0) != (sh < 0));
-    }
+    const QImage& source = *src.SourceImage();
+    const QRect from = SourceRect(src, sx, sy, sw, sh);
+    const bool mirrored = (w < 0) != (sw < 0) || (h < 0) != (sh < 0);
     const QRect dest(QPoint(std::min(x, x + w), std::min(y, y + h)), QSize(std::abs(w), std::abs(h)));
+    // A copy one to one (an off-screen buffer brought on screen) is drawn straight from the source: copying the
+    // part first would cost as much again as the drawing.
+    const bool straight = !mirrored && from.size() == dest.size() && source.rect().contains(from) && &source != m_image;
+    QImage part;
+    if (!straight) {
+        part = source.copy(from);
+        if (mirrored) {
+            part = part.mirrored((w < 0) != (sw < 0), (h < 0) != (sh < 0));
+        }
+    }
     m_painter->save();
     QPainter::CompositionMode mode = ModeOfRop(rop);
     if (!IsRasterDevice(Device())) {
@@ -902,7 +911,11 @@ bool Dc::StretchBlt(int x, int y, int w, int h, const Dc& src, int sx, int sy, i
     }
     m_painter->setCompositionMode(mode);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_state.stretchMode == HALFTONE);
-    m_painter->drawImage(dest, part);
+    if (straight) {
+        m_painter->drawImage(dest, source, from);
+    } else {
+        m_painter->drawImage(dest, part);
+    }
     m_painter->restore();
     return true;
 }

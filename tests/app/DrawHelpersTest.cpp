@@ -70,6 +70,29 @@ TEST_F(DrawHelpers, LightnessOfAGreyStaysGrey) {
     EXPECT_GT(gdi::GetBValue(hot), gdi::GetRValue(hot)) << "keeps its hue";
 }
 
+TEST_F(DrawHelpers, SmoothRoundRectRunsItsGradientInsideCornersOfItsOwnColours) {
+    constexpr gdi::COLORREF kTop = RGB(255, 0, 0);
+    constexpr gdi::COLORREF kBottom = RGB(0, 0, 255);
+    constexpr gdi::COLORREF kLowerCorner = RGB(0, 160, 0);
+    // Drawn twice, at two places: the second is the same box.
+    gdi::MemoryDc dc(80, 40);
+    dc.FillSolidRect({0, 0, 80, 40}, kInk);
+    DrawSmoothRoundRect(dc, 4, 4, 36, 36, kTop, kBottom, kWhite, kLowerCorner);
+    DrawSmoothRoundRect(dc, 44, 4, 76, 36, kTop, kBottom, kWhite, kLowerCorner);
+    for (int dx : {0, 40}) {
+        EXPECT_EQ(dc.GetPixel(4 + dx, 4), kWhite) << "upper corner, " << dx;
+        EXPECT_EQ(dc.GetPixel(4 + dx, 35), kLowerCorner) << "lower corner, " << dx;
+        EXPECT_GT(gdi::GetRValue(dc.GetPixel(20 + dx, 6)), 200) << dx;
+        EXPECT_GT(gdi::GetBValue(dc.GetPixel(20 + dx, 33)), 200) << dx;
+        EXPECT_EQ(dc.GetPixel(2 + dx, 20), kInk) << "nothing beside the box, " << dx;
+    }
+    for (int y = 4; y < 36; ++y) {
+        for (int x = 4; x < 36; ++x) {
+            ASSERT_EQ(dc.GetPixel(x, y), dc.GetPixel(x + 40, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(DrawHelpers, EmptyRoundLabelIsATenByTwentyPill) {
     auto dc = Canvas();
     DrawRoundLabel(*dc, 20, 20, "", RGB(255, 0, 0));

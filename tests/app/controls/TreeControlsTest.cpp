@@ -2,6 +2,7 @@
 #include "app/controls/TreeHelpers.h"
 #include "ControlsTestSupport.h"
 #include "org/tree/OrgNode.h"
+#include "tests/app/StallCheck.h"
 
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
@@ -157,6 +158,29 @@ TEST_F(TreeControls, CheckedItemsAppendToTheCallersArray) {
     tree.GetCheckedItems(items);
     EXPECT_EQ(items.size(), 8u);
     EXPECT_EQ(tree.GetItemData(wang)->ZJ, "正科级");
+}
+
+TEST_F(TreeControls, TheCheckedPersonsOfAUnitOfTensOfThousandsAreFoundInOnePass) {
+    // The report export's walk over the tree: one unit of the organisation holds 50,000 persons.
+    constexpr int kPersons = 50000;
+    QList<QTreeWidgetItem*> persons;
+    for (int i = 0; i < kPersons; ++i) {
+        OrgNode& node = nodes.emplace_back();
+        node.MC = "人员" + std::to_string(i);
+        node.LX = kPerson;
+        QTreeWidgetItem* item = CCheckTreeCtrl::NewItem(node.MC, &node);
+        item->setCheckState(0, Qt::Checked);
+        persons.push_back(item);
+    }
+    finance->addChildren(persons);
+
+    apptest::StallCheck stalls;
+    std::vector<QTreeWidgetItem*> items;
+    tree.GetCheckedItems(items);
+    EXPECT_TRUE(stalls.NoStall());
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kPersons));
+    EXPECT_EQ(items.front(), persons.front());
+    EXPECT_EQ(items.back(), persons.back());
 }
 
 } // namespace

@@ -173,6 +173,32 @@ TEST_F(DcTest, BlitsCopyAndCombine) {
     EXPECT_EQ(dc->GetPixel(7, 27), RGB(0, 255, 255));
 }
 
+TEST_F(DcTest, ABlitOfAPartTakesThatPartWhereverTheSourceLies) {
+    // A source of four quarters: the part at (4, 4) is the blue quarter.
+    MemoryDc src(8, 8);
+    src.FillSolidRect({0, 0, 8, 8}, kRed);
+    src.FillSolidRect({4, 4, 8, 8}, RGB(0, 0, 255));
+    auto dc = Canvas();
+    dc->FillSolidRect({0, 0, 40, 30}, kWhite);
+    ASSERT_TRUE(dc->BitBlt(10, 10, 4, 4, src, 4, 4));
+    EXPECT_EQ(dc->GetPixel(10, 10), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(13, 13), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(14, 14), kWhite);
+    // The source's origin moved: its logical (0, 0) is the blue quarter.
+    src.SetViewportOrg(4, 4);
+    ASSERT_TRUE(dc->BitBlt(20, 10, 2, 2, src, 0, 0));
+    EXPECT_EQ(dc->GetPixel(20, 10), RGB(0, 0, 255));
+    src.SetViewportOrg(0, 0);
+    // Partly outside the source: what lies outside is black, as before.
+    ASSERT_TRUE(dc->BitBlt(30, 10, 4, 4, src, 6, 6));
+    EXPECT_EQ(dc->GetPixel(30, 10), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(33, 13), RGB(0, 0, 0));
+    // Onto itself, overlapping: the part is taken before it is drawn over.
+    ASSERT_TRUE(dc->BitBlt(11, 10, 4, 4, *dc, 10, 10));
+    EXPECT_EQ(dc->GetPixel(14, 13), RGB(0, 0, 255));
+    EXPECT_EQ(dc->GetPixel(15, 13), kWhite);
+}
+
 TEST_F(DcTest, ClippingLimitsDrawing) {
     auto dc = Canvas();
     dc->IntersectClipRect({5, 5, 15, 15});
