@@ -97,9 +97,11 @@ TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker
     EXPECT_EQ(ChildNames("d1"), std::vector<std::string>{});
 }
 
-// An organisation's database lists thousands of persons below the deputy-section grades, each row checked.
+// An organisation's database lists tens of thousands of persons below the deputy-section grades, each row
+// checked: the list, its check header, the delete button's count and the check commands cost the window thread
+// no more than the rows in sight.
 TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
-    constexpr int kPersons = 3000;
+    constexpr int kPersons = 30000;
     std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
     for (int i = 1; i <= kPersons; ++i) {
         rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
@@ -110,6 +112,13 @@ TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
                                           auto& del = static_cast<CDlgBatchDelete&>(d);
                                           EXPECT_EQ(del.m_list.GetItemCount(), kPersons);
                                           EXPECT_EQ(del.m_list.GetCheckHeader()->GetColumnImage(), 2);
+                                          EXPECT_EQ(d.GetDlgItemText(1034), "删除(30000)");
+                                          EXPECT_EQ(del.m_list.GetItemText(kPersons - 1, 3), "人30000");
+                                          Press(d, 1142);
+                                          EXPECT_EQ(del.m_list.GetCheckHeader()->GetColumnImage(), 1);
+                                          EXPECT_EQ(d.GetDlgItemText(1034), "删除(0)");
+                                          Press(d, 1140);
+                                          EXPECT_EQ(d.GetDlgItemText(1034), "删除(30000)");
                                           Press(d, ui::IDCANCEL);
                                       }});
     EXPECT_TRUE(stalls.NoStall());
