@@ -44,7 +44,7 @@ bool CDlgUserManage::OnInitDialog() {
     m_list.InsertColumn(kName, "用户名", ui::LVCFMT_LEFT, 80);
     m_list.InsertColumn(kFullName, "用户全名", ui::LVCFMT_LEFT, 100);
     m_list.InsertColumn(kRights, "权限", ui::LVCFMT_LEFT, 80);
-    connect(&m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnModify(); });
+    connect(&m_list, &QAbstractItemView::doubleClicked, this, [this] { OnModify(); });
     Reload();
     return true;
 }

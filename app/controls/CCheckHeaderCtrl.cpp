@@ -48,9 +48,7 @@ void CCheckHeaderCtrl::OnItemClick(int column) {
     }
     const int image = m_nImage == kUnchecked ? kChecked : kUnchecked;
     SetColumnImage(image);
-    for (int row = 0; row < m_pList->GetItemCount(); ++row) {
-        m_pList->SetCheck(row, image == kChecked);
-    }
+    m_pList->SetAllChecks(image == kChecked);
 }
 
 void CCheckHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {

@@ -1,7 +1,5 @@
 #include "app/controls/CCheckListCtrl.h"
 
-#include <algorithm>
-
 #include "app/controls/CCheckHeaderCtrl.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/text/Gbk.h"
@@ -76,8 +74,6 @@ bool CCheckListCtrl::InitCheckHeader() {
     m_pHeader->SetImageList(std::move(images));
     m_pHeader->SetColumnImage(kUnchecked);
     setItemDelegate(new CheckImageDelegate(this));
-    // Rows filled and checked before: one look over them. A list filled with checked rows after this looks the
-    // list over for every row it checks.
     if (GetItemCount() > 0) {
         OnStateImageChanged(-1);
     }
@@ -88,25 +84,10 @@ std::string CCheckListCtrl::GetItemString(int row, int column) const {
     return text::CutGbk(GetItemText(row, column), kMaxItemText);
 }
 
-void CCheckListCtrl::OnStateImageChanged(int changed) {
+void CCheckListCtrl::OnStateImageChanged(int) {
     if (!m_bInitialised) {
         return;
     }
-    // An unchecked row known from before answers at once; the search for another starts after it, so that
-    // checking a long list row by row looks at each row about once, not at every row for each check.
     const int count = GetItemCount();
-    if (changed >= 0 && changed < count && !GetCheck(changed)) {
-        m_nUncheckedHint = changed;
-    } else if (m_nUncheckedHint < 0 || m_nUncheckedHint >= count || GetCheck(m_nUncheckedHint)) {
-        const int from = std::clamp(m_nUncheckedHint, 0, std::max(count - 1, 0));
-        m_nUncheckedHint = -1;
-        for (int i = 0; i < count; ++i) {
-            const int row = (from + i) % count;
-            if (!GetCheck(row)) {
-                m_nUncheckedHint = row;
-                break;
-            }
-        }
-    }
-    m_pHeader->SetColumnImage(m_nUncheckedHint < 0 ? kChecked : kUnchecked);
+    m_pHeader->SetColumnImage(count > 0 && GetCheckedCount() == count ? kChecked : kUnchecked);
 }

@@ -30,5 +30,4 @@ protected:
 private:
     bool m_bInitialised = false;
     CCheckHeaderCtrl* m_pHeader = nullptr;
-    int m_nUncheckedHint = -1; // a row found unchecked, or -1 when every row was checked
 };

@@ -4,6 +4,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "org/persons/JuniorGrades.h"
 #include "org/persons/NodeStatements.h"
 
@@ -14,6 +15,21 @@ constexpr int kAll = 1140;
 constexpr int kInvert = 1142;
 constexpr int kRange = 1145;
 constexpr int kIdColumn = 9;
+
+// The rows of the persons below the grades, all checked, numbered in the tree's order.
+std::vector<ui::ListRow> JuniorRows(const std::vector<std::unique_ptr<OrgNode>>& nodes) {
+    std::vector<ui::ListRow> rows;
+    for (const auto& node : nodes) {
+        if (!persons::IsBelowDeputySection(*node)) {
+            continue;
+        }
+        ui::ListRow row = ui::ListRow::Of({"", std::to_string(rows.size() + 1), node->DW, node->MC, node->ZJ,
+                                           std::to_string(node->age), node->XL, node->ZZMM, node->ZT, node->ID});
+        row.checked = true;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -44,26 +60,9 @@ bool CDlgBatchDelete::OnInitDialog() {
         ++c;
     }
     if (const CDlgMenu* tree = m_app.m_pDlgMenu) {
-        for (const auto& node : tree->m_arrNodes) {
-            if (!persons::IsBelowDeputySection(*node)) {
-                continue;
-            }
-            const int row = m_list.GetItemCount();
-            m_list.InsertItem(row, "");
-            m_list.SetItemText(row, 1, std::to_string(row + 1));
-            m_list.SetItemText(row, 2, node->DW);
-            m_list.SetItemText(row, 3, node->MC);
-            m_list.SetItemText(row, 4, node->ZJ);
-            m_list.SetItemText(row, 5, std::to_string(node->age));
-            m_list.SetItemText(row, 6, node->XL);
-            m_list.SetItemText(row, 7, node->ZZMM);
-            m_list.SetItemText(row, 8, node->ZT);
-            m_list.SetItemText(row, kIdColumn, node->ID);
-            m_list.SetCheck(row, true);
-        }
+        // An organisation keeps tens of thousands of persons below the grades.
+        orgwidgets::FillList(m_list, [tree] { return JuniorRows(tree->m_arrNodes); });
     }
-    // After the rows: the header then looks the list over once, not once for every row checked (tens of thousands
-    // of persons below the grades in an organisation's database).
     m_list.InitCheckHeader();
     OnCommandId(kDelete, [this] { OnDelete(); });
     OnCommandId(kAll, [this] {
@@ -81,30 +80,22 @@ bool CDlgBatchDelete::OnInitDialog() {
         persons::CheckContinuousRange(checks);
         SetChecks(checks);
     });
-    connect(&m_list, &QTreeWidget::itemClicked, this, [this] { OnListClick(); });
+    connect(&m_list, &QAbstractItemView::clicked, this, [this] { OnListClick(); });
     UpdateDeleteCaption();
     return true;
 }
 
 std::vector<bool> CDlgBatchDelete::Checks() const {
-    std::vector<bool> checks;
-    for (int r = 0; r < m_list.GetItemCount(); ++r) {
-        checks.push_back(m_list.GetCheck(r));
-    }
-    return checks;
+    return m_list.GetChecks();
 }
 
 void CDlgBatchDelete::SetChecks(const std::vector<bool>& checks) {
-    for (std::size_t r = 0; r < checks.size(); ++r) {
-        m_list.SetCheck(static_cast<int>(r), checks[r]);
-    }
+    m_list.SetChecks(checks);
     UpdateDeleteCaption();
 }
 
 void CDlgBatchDelete::UpdateDeleteCaption() {
-    const std::vector<bool> checks = Checks();
-    SetDlgItemText(kDelete,
-                   persons::DeleteButtonCaption(static_cast<int>(std::count(checks.begin(), checks.end(), true))));
+    SetDlgItemText(kDelete, persons::DeleteButtonCaption(m_list.GetCheckedCount()));
 }
 
 void CDlgBatchDelete::OnListClick() {
@@ -125,7 +116,7 @@ void CDlgBatchDelete::OnTimer(int id) {
 
 void CDlgBatchDelete::OnDelete() {
     const std::vector<bool> checks = Checks();
-    const int checked = static_cast<int>(std::count(checks.begin(), checks.end(), true));
+    const int checked = m_list.GetCheckedCount();
     if (checked == 0) {
         ui::MessageBox(kNoneChecked, "提示", ui::MB_OK | ui::MB_ICONWARNING);
         return;
@@ -146,11 +137,7 @@ void CDlgBatchDelete::OnDelete() {
                        ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
-    for (int r = m_list.GetItemCount() - 1; r >= 0; --r) {
-        if (checks[static_cast<std::size_t>(r)]) {
-            m_list.DeleteItem(r);
-        }
-    }
+    m_list.DeleteItems(checks);
     m_bChanged = 1;
     UpdateDeleteCaption();
 }

@@ -1,5 +1,6 @@
 #include "app/org/CDlgImportResult.h"
 
+#include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
 #include "app/org/SheetFiles.h"
 #include "platform/office/XlsxWriter.h"
@@ -28,19 +29,20 @@ bool CDlgImportResult::OnInitDialog() {
     m_list.InsertColumn(0, "行号", ui::LVCFMT_CENTER, 40);
     m_list.InsertColumn(1, "部门/姓名", ui::LVCFMT_LEFT, 100);
     m_list.InsertColumn(2, "未导入原因", ui::LVCFMT_LEFT, 320);
-    int row = 0;
-    for (const persons::FailedImportRow& failed : m_outcome.failed) {
-        // A department's name, a person's, or both where a person was written on a department's row.
-        const std::string department = !failed.cells.empty() ? failed.cells[0] : std::string();
-        const std::string person = failed.cells.size() > 1 ? failed.cells[1] : std::string();
-        const std::string name = department.empty() ? person
-                                 : person.empty()   ? department
-                                                    : department + " / " + person;
-        m_list.InsertItem(row, std::to_string(failed.sheetRow));
-        m_list.SetItemText(row, 1, name);
-        m_list.SetItemText(row, 2, failed.reason);
-        ++row;
-    }
+    // A workbook of the whole organisation may fail row by row.
+    orgwidgets::FillList(m_list, [this] {
+        std::vector<ui::ListRow> rows;
+        for (const persons::FailedImportRow& failed : m_outcome.failed) {
+            // A department's name, a person's, or both where a person was written on a department's row.
+            const std::string department = !failed.cells.empty() ? failed.cells[0] : std::string();
+            const std::string person = failed.cells.size() > 1 ? failed.cells[1] : std::string();
+            const std::string name = department.empty() ? person
+                                     : person.empty()   ? department
+                                                        : department + " / " + person;
+            rows.push_back(ui::ListRow::Of({std::to_string(failed.sheetRow), name, failed.reason}));
+        }
+        return rows;
+    });
     OnCommandId(kSave, [this] { OnSave(); });
     return true;
 }

@@ -3,9 +3,12 @@
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "org/persons/NodeStatements.h"
 
 #include <QLineEdit>
+
+#include <set>
 
 namespace {
 
@@ -66,40 +69,43 @@ bool CDlgLeave::OnInitDialog() {
     SetUpList(m_listRetire);
     OnCommandId(kRight, [this] { MoveToRetire(); });
     OnCommandId(kLeft, [this] { MoveBack(); });
-    connect(&m_listServing, &QTreeWidget::itemDoubleClicked, this, [this] { MoveToRetire(); });
-    connect(&m_listRetire, &QTreeWidget::itemDoubleClicked, this, [this] { MoveBack(); });
+    connect(&m_listServing, &QAbstractItemView::doubleClicked, this, [this] { MoveToRetire(); });
+    connect(&m_listRetire, &QAbstractItemView::doubleClicked, this, [this] { MoveBack(); });
     if (auto* filter = GetDlgItemAs<QLineEdit>(kFilter)) {
         connect(filter, &QLineEdit::textChanged, this, [this] { FillServing(); });
+    }
+    if (const CDlgMenu* tree = m_app.m_pDlgMenu) {
+        // Up to the whole organisation: made once, on a worker. Each letter of the filter then only picks from them
+        // here, for keys typed while work runs on a worker are dropped.
+        m_inService = orgwidgets::MakeRows([tree] {
+            std::vector<ui::ListRow> rows;
+            for (const auto& node : tree->m_arrNodes) {
+                if (node->IsPerson() && node->ZT == kStateInService) {
+                    rows.push_back(ui::ListRow::Of({"", node->MC, node->DW, node->ZW, node->ID}));
+                }
+            }
+            return rows;
+        });
     }
     FillServing();
     return true;
 }
 
 void CDlgLeave::FillServing() {
-    const std::string filter = GetDlgItemText(kFilter);
-    m_listServing.DeleteAllItems();
-    const CDlgMenu* tree = m_app.m_pDlgMenu;
-    if (tree == nullptr) {
-        return;
+    const QString filter = QString::fromStdString(GetDlgItemText(kFilter));
+    std::set<QString> waiting;
+    for (int r = 0; r < m_listRetire.GetItemCount(); ++r) {
+        waiting.insert(QString::fromStdString(m_listRetire.GetItemText(r, kIdColumn)));
     }
-    for (const auto& node : tree->m_arrNodes) {
-        if (!node->IsPerson() || node->ZT != kStateInService || node->MC.find(filter) == std::string::npos) {
-            continue;
+    // The rows share their texts with the prepared ones: a letter typed costs a look at each name.
+    std::vector<ui::ListRow> rows;
+    for (const ui::ListRow& person : m_inService) {
+        if (person.texts[1].contains(filter) && waiting.count(person.texts[kIdColumn]) == 0) {
+            rows.push_back(person);
+            rows.back().texts[0] = QString::number(rows.size());
         }
-        bool waiting = false;
-        for (int r = 0; r < m_listRetire.GetItemCount() && !waiting; ++r) {
-            waiting = m_listRetire.GetItemText(r, kIdColumn) == node->ID;
-        }
-        if (waiting) {
-            continue;
-        }
-        const int row = m_listServing.GetItemCount();
-        m_listServing.InsertItem(row, std::to_string(row + 1));
-        m_listServing.SetItemText(row, 1, node->MC);
-        m_listServing.SetItemText(row, 2, node->DW);
-        m_listServing.SetItemText(row, 3, node->ZW);
-        m_listServing.SetItemText(row, kIdColumn, node->ID);
     }
+    m_listServing.SetRows(std::move(rows));
 }
 
 void CDlgLeave::MoveToRetire() {

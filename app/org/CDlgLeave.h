@@ -4,6 +4,8 @@
 #include "app/dialogs/CSkinDialog.h"
 #include "common/widgets/CSkinButton.h"
 
+#include <vector>
+
 class CVELMApp;
 extern CVELMApp theApp;
 
@@ -33,4 +35,6 @@ private:
     void SetUpList(CGridListCtrl& list);
 
     CVELMApp& m_app;
+    // The rows of every serving person, made once; the filter picks from them as it is typed.
+    std::vector<ui::ListRow> m_inService;
 };

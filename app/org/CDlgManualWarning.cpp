@@ -36,7 +36,7 @@ bool CDlgManualWarning::OnInitDialog() {
         m_list.SetItemText(row, 2, reason);
         ++row;
     }
-    connect(&m_list, &QTreeWidget::itemClicked, this, [this] { OnListClick(); });
+    connect(&m_list, &QAbstractItemView::clicked, this, [this] { OnListClick(); });
     SetDlgItemText(kReason, m_strReason);
     return true;
 }

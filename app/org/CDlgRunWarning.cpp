@@ -3,6 +3,7 @@
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "platform/gdi/ResourceModule.h"
 
 #include <QComboBox>
@@ -50,31 +51,33 @@ bool CDlgRunWarning::OnInitDialog() {
     m_list.InsertColumn(3, "职务", ui::LVCFMT_LEFT, 130);
     m_list.InsertColumn(4, "预警原因", ui::LVCFMT_LEFT, 370);
     m_list.InsertColumn(kIdColumn, "ID", ui::LVCFMT_LEFT, 0);
-    connect(&m_list, &QTreeWidget::itemClicked, this, [this] { OnListClick(); });
+    connect(&m_list, &QAbstractItemView::clicked, this, [this] { OnListClick(); });
     FillList();
     return true;
 }
 
 void CDlgRunWarning::FillList() {
-    m_list.DeleteAllItems();
     const CDlgMenu* tree = m_app.m_pDlgMenu;
     if (tree == nullptr) {
+        m_list.DeleteAllItems();
         return;
     }
-    int row = 0;
-    for (const auto& node : tree->m_arrNodes) {
-        const bool listed = m_nLevel == 0 ? node->warningLevel > 0 : node->warningLevel == m_nLevel;
-        if (!listed || !node->IsPerson()) {
-            continue;
+    // Every person of the organisation may be warned.
+    orgwidgets::FillList(m_list, [tree, level = m_nLevel] {
+        std::vector<ui::ListRow> rows;
+        for (const auto& node : tree->m_arrNodes) {
+            const bool listed = level == 0 ? node->warningLevel > 0 : node->warningLevel == level;
+            if (!listed || !node->IsPerson()) {
+                continue;
+            }
+            ui::ListRow row =
+                ui::ListRow::Of({std::to_string(rows.size() + 1), node->MC, node->DW, node->ZW, node->warningText});
+            row.SetText(kIdColumn, node->ID);
+            row.image = node->warningLevel + 7;
+            rows.push_back(std::move(row));
         }
-        m_list.InsertItem(row, std::to_string(row + 1), node->warningLevel + 7);
-        m_list.SetItemText(row, 1, node->MC);
-        m_list.SetItemText(row, 2, node->DW);
-        m_list.SetItemText(row, 3, node->ZW);
-        m_list.SetItemText(row, 4, node->warningText);
-        m_list.SetItemText(row, kIdColumn, node->ID);
-        ++row;
-    }
+        return rows;
+    });
 }
 
 void CDlgRunWarning::OnListClick() {

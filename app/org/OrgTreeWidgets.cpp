@@ -8,6 +8,7 @@
 #include "platform/gdi/Colour.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/ui/ControlId.h"
+#include "platform/ui/ListCtrl.h"
 
 #include <QTreeWidget>
 
@@ -98,6 +99,18 @@ std::vector<std::unique_ptr<OrgNode>> FillTree(QTreeWidget* tree, std::vector<st
     std::vector<std::unique_ptr<OrgNode>> left = std::move(records);
     records = std::move(placed);
     return left;
+}
+
+std::vector<ui::ListRow> MakeRows(const std::function<std::vector<ui::ListRow>()>& make) {
+    std::vector<ui::ListRow> rows;
+    LongWork work(kReading);
+    work.ShowAfter(kReadingWindowDelay);
+    work.OnWorker([&](ui::WorkMonitor&) { rows = make(); });
+    return rows;
+}
+
+void FillList(ui::ListCtrl& list, const std::function<std::vector<ui::ListRow>()>& make) {
+    list.SetRows(MakeRows(make));
 }
 
 } // namespace orgwidgets

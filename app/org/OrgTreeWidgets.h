@@ -3,6 +3,7 @@
 #include "org/tree/OrgNode.h"
 
 #include <QIcon>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,8 +14,14 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
+namespace ui {
+class ListCtrl;
+struct ListRow;
+} // namespace ui
+
 // What the ordering dialog and the unit picker share: their own tree control in the place of a hidden
-// frame, the tree images, and filling the tree from records of AD01 read by themselves.
+// frame, the tree images, and filling the tree from records of AD01 read by themselves; and how the lists of
+// persons and their records are filled.
 namespace orgwidgets {
 
 // A tree control over the frame's rectangle made smaller by 1 pixel left, 4 top, 1 right and 1 bottom,
@@ -33,5 +40,10 @@ std::vector<std::unique_ptr<OrgNode>> FillTree(QTreeWidget* tree, std::vector<st
                                                bool reportClient, const std::string& reportUnitId,
                                                const std::vector<QIcon>& icons, int (*image)(const OrgNode&, bool));
 OrgNode* NodeOf(const QTreeWidgetItem* item);
+// The rows of a list that grow with the organisation (persons, their records), made on a worker behind the
+// reading window when that takes long. The maker touches no widget.
+std::vector<ui::ListRow> MakeRows(const std::function<std::vector<ui::ListRow>()>& make);
+// The rows so made, handed to the list at once in place of its rows.
+void FillList(ui::ListCtrl& list, const std::function<std::vector<ui::ListRow>()>& make);
 
 } // namespace orgwidgets

@@ -3,8 +3,10 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Colour.h"
 
+#include <QIcon>
 #include <QImage>
-#include <QTreeWidget>
+#include <QString>
+#include <QTreeView>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,7 +15,25 @@
 // The report list of the dialogs: columns with headings, formats and widths, rows of cell texts by index,
 // item data, selection and check states, a small-image list for column 0. Rows and columns are counted
 // from 0; a call with an index outside the list does nothing and answers false, -1 or an empty text.
+// The rows are plain values that the view asks for as it paints, so only the rows in sight cost anything
+// to show. A list that can hold thousands of rows (persons, archives) makes its ListRows off the window
+// thread and hands them over whole with SetRows.
 namespace ui {
+
+class ListModel;
+
+// One row as the list keeps it: the cell texts by column (missing cells are empty), the item data, the
+// image of column 0 and the check state.
+struct ListRow {
+    std::vector<QString> texts;
+    std::uintptr_t data = 0;
+    int image = -1;
+    bool checked = false;
+
+    // The cells from the first column on.
+    static ListRow Of(const std::vector<std::string>& cells);
+    void SetText(int column, std::string_view text);
+};
 
 // Column formats.
 inline constexpr int LVCFMT_LEFT = 0x0;
@@ -37,7 +57,7 @@ inline constexpr unsigned LVS_EX_GRIDLINES = 0x1;
 inline constexpr unsigned LVS_EX_CHECKBOXES = 0x4;
 inline constexpr unsigned LVS_EX_FULLROWSELECT = 0x20;
 
-class ListCtrl : public QTreeWidget {
+class ListCtrl : public QTreeView {
 public:
     explicit ListCtrl(QWidget* parent = nullptr);
     ~ListCtrl() override;
@@ -56,18 +76,27 @@ public:
     int GetItemCount() const;
     bool DeleteItem(int row);
     bool DeleteAllItems();
+    // Deletes at once the rows marked true (rows past the vector stay); selection and focus go.
+    void DeleteItems(const std::vector<bool>& rows);
     bool SetItemText(int row, int column, std::string_view text);
     std::string GetItemText(int row, int column) const;
     bool SetItemData(int row, std::uintptr_t data);
     std::uintptr_t GetItemData(int row) const;
     int GetItemImage(int row) const;
     bool SetItemImage(int row, int image);
+    // All rows at once, in place of those the list held (selection and focus go with them).
+    void SetRows(std::vector<ListRow> rows);
 
     // States: LVIS_SELECTED, LVIS_FOCUSED and the state image.
     unsigned GetItemState(int row, unsigned mask) const;
     bool SetItemState(int row, unsigned state, unsigned mask);
     bool GetCheck(int row) const;
     bool SetCheck(int row, bool checked);
+    // The check states of every row, and all of them set at once (a shorter vector leaves the rows after it).
+    std::vector<bool> GetChecks() const;
+    void SetChecks(const std::vector<bool>& checks);
+    void SetAllChecks(bool checked);
+    int GetCheckedCount() const;
     int GetSelectedCount() const;
     // The next selected row after the given one (-1: from the top), or -1.
     int GetNextSelectedItem(int after) const;
@@ -81,25 +110,26 @@ public:
     int GetSmallImageCount() const { return static_cast<int>(m_smallImages.size()); }
     const QImage* GetSmallImage(int index) const;
 
-    QTreeWidgetItem* RowItem(int row) const;
-    int RowOf(const QTreeWidgetItem* item) const;
+    // The view's index of a cell (invalid outside the list), and the row of an index (-1 for none).
+    QModelIndex RowIndex(int row, int column = 0) const;
+    static int RowOf(const QModelIndex& index);
 
 protected:
-    // Called when a row's state image changed (a check box was ticked or cleared, by hand or by call).
+    // Called when a row's state image changed (a check box was ticked or cleared, by hand or by call); -1 when
+    // the states of many rows changed at once.
     virtual void OnStateImageChanged(int row);
     // Row height in pixels; 0 or less takes the height the font gives.
     void SetFixedRowHeight(int height);
     int FixedRowHeight() const { return m_rowHeight; }
 
 private:
-    void OnItemChanged(QTreeWidgetItem* item, int column);
-    void ApplyCheckable(QTreeWidgetItem* item) const;
+    friend class ListModel;
 
-    int m_columns = 0;
+    ListModel* m_model;
     unsigned m_extendedStyle = 0;
     int m_rowHeight = 0;
     std::vector<QImage> m_smallImages;
-    bool m_inStateChange = false;
+    std::vector<QIcon> m_smallIcons;
 };
 
 } // namespace ui

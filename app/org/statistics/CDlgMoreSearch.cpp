@@ -1,6 +1,7 @@
 #include "app/org/statistics/CDlgMoreSearch.h"
 
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "org/search/PersonSearch.h"
@@ -84,12 +85,11 @@ bool CDlgMoreSearch::OnInitDialog() {
     }
     OnCommandId(kSearch, [this] { OnSearch(); });
     OnCommandId(kClear, [this] { OnClear(); });
-    connect(&m_listResults, &QTreeWidget::itemClicked, this, [this] { OnResultClick(); });
+    connect(&m_listResults, &QAbstractItemView::clicked, this, [this] { OnResultClick(); });
     return true;
 }
 
 void CDlgMoreSearch::OnSearch() {
-    m_listResults.DeleteAllItems();
     search::SearchConditions c;
     std::string* texts[] = {&c.unit, &c.rank, &c.post, &c.state, &c.education, &c.politics};
     for (std::size_t i = 0; i < m_boxes.size(); ++i) {
@@ -112,20 +112,22 @@ void CDlgMoreSearch::OnSearch() {
     }
     const CDlgMenu* tree = m_app.m_pDlgMenu;
     if (tree == nullptr) {
+        m_listResults.DeleteAllItems();
         return;
     }
-    for (const auto& node : tree->m_arrNodes) {
-        if (!node->IsPerson() || !search::Matches(*node, c)) {
-            continue;
+    // The conditions may match every person of the organisation.
+    orgwidgets::FillList(m_listResults, [tree, &c] {
+        std::vector<ui::ListRow> rows;
+        for (const auto& node : tree->m_arrNodes) {
+            if (!node->IsPerson() || !search::Matches(*node, c)) {
+                continue;
+            }
+            rows.push_back(ui::ListRow::Of({"", std::to_string(rows.size() + 1), node->DW, node->MC, node->ZJ, node->ZW,
+                                            std::to_string(node->age), node->XL, node->ZZMM, node->JG, node->ZZ,
+                                            search::PhoneText(*node), node->ID}));
         }
-        const int row = m_listResults.InsertItem(m_listResults.GetItemCount(), "");
-        const std::string cells[] = {std::to_string(row + 1),   node->DW, node->MC,   node->ZJ, node->ZW,
-                                     std::to_string(node->age), node->XL, node->ZZMM, node->JG, node->ZZ,
-                                     search::PhoneText(*node),  node->ID};
-        for (int col = 0; col < 12; ++col) {
-            m_listResults.SetItemText(row, col + 1, cells[col]);
-        }
-    }
+        return rows;
+    });
 }
 
 void CDlgMoreSearch::OnClear() {

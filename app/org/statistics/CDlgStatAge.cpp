@@ -65,11 +65,9 @@ void CDlgStatAge::FillDetail() {
     }
     const stats::StatScope scope = Scope();
     const int year = m_nYear;
-    const stats::QueryRows persons =
-        Read([&](CDataAccess& db) { return stats::QueryAgePersons(db, scope, band, year); });
-    for (const stats::TextRow& p : persons.rows) {
-        // id, mc, csrq, xb, zw, age
-        AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), p[1], p[2], p[5], p[4], p[0]});
-    }
-    ReportError(persons.error);
+    // id, mc, csrq, xb, zw, age
+    ShowDetail([&](CDataAccess& db) { return stats::QueryAgePersons(db, scope, band, year); },
+               [](const stats::TextRow& p) {
+                   return std::vector<std::string>{p[1], p[2], p[5], p[4], p[0]};
+               });
 }

@@ -33,8 +33,8 @@ bool CDlgStatArchiveKind::OnInitDialog() {
     if (QComboBox* years = YearBox()) {
         connect(years, &QComboBox::currentIndexChanged, this, [this] { RefreshInWork(); });
     }
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this, [this] { RunComputing([this] { FillDetail(); }); });
-    connect(&m_listDetail, &QTreeWidget::itemDoubleClicked, this, [this] { OnRecordDblClick(); });
+    connect(&m_listSummary, &QAbstractItemView::clicked, this, [this] { RunComputing([this] { FillDetail(); }); });
+    connect(&m_listDetail, &QAbstractItemView::doubleClicked, this, [this] { OnRecordDblClick(); });
     return true;
 }
 
@@ -63,12 +63,10 @@ void CDlgStatArchiveKind::FillDetail() {
         return;
     }
     const stats::StatScope scope = Scope();
-    const stats::QueryRows records =
-        Read([&](CDataAccess& db) { return stats::QueryKindRecords(db, scope, *templateId, *year); });
-    for (const stats::TextRow& r : records.rows) {
-        AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), r[0], r[2], r[1]});
-    }
-    ReportError(records.error);
+    ShowDetail([&](CDataAccess& db) { return stats::QueryKindRecords(db, scope, *templateId, *year); },
+               [](const stats::TextRow& r) {
+                   return std::vector<std::string>{r[0], r[2], r[1]};
+               });
 }
 
 void CDlgStatArchiveKind::OnRecordDblClick() {

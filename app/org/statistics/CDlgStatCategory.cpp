@@ -55,10 +55,9 @@ void CDlgStatCategory::FillDetail() {
     const bool totalRow = count >= 2 && row == count - 1;
     const std::string value = m_listSummary.GetItemText(row, kValueColumn);
     const stats::StatScope scope = Scope();
-    const stats::QueryRows persons =
-        Read([&](CDataAccess& db) { return stats::QueryCategoryPersons(db, m_nKind, scope, value, totalRow); });
-    for (const stats::TextRow& person : persons.rows) {
-        AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), person[0], person[1], person[2]});
-    }
-    ReportError(persons.error);
+    const int kind = m_nKind;
+    ShowDetail([&](CDataAccess& db) { return stats::QueryCategoryPersons(db, kind, scope, value, totalRow); },
+               [](const stats::TextRow& p) {
+                   return std::vector<std::string>{p[0], p[1], p[2]};
+               });
 }

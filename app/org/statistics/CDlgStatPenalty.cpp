@@ -68,12 +68,6 @@ void CDlgStatPenalty::FillDetail() {
     const stats::StatScope scope = Scope();
     const std::string year = m_listSummary.GetItemText(row, kYearColumn);
     const bool sqlServer = App().m_bSQLServer != 0;
-    const stats::QueryRows records =
-        Read([&](CDataAccess& db) { return stats::QueryPenaltyRecords(db, scope, year, sqlServer); });
-    for (const stats::TextRow& r : records.rows) {
-        std::vector<std::string> cells{std::to_string(m_listDetail.GetItemCount() + 1)};
-        cells.insert(cells.end(), r.begin(), r.end());
-        AppendRow(m_listDetail, cells);
-    }
-    ReportError(records.error);
+    ShowDetail([&](CDataAccess& db) { return stats::QueryPenaltyRecords(db, scope, year, sqlServer); },
+               [](const stats::TextRow& r) { return r; });
 }

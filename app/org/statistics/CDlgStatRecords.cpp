@@ -1,6 +1,7 @@
 #include "app/org/statistics/CDlgStatRecords.h"
 
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "app/org/statistics/CStatPage.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/work/LongWork.h"
@@ -69,8 +70,8 @@ bool CDlgStatRecords::OnInitDialog() {
            {"表彰次数", ui::LVCFMT_RIGHT, 68},
            {"信访次数", ui::LVCFMT_RIGHT, 68},
            {"处分次数", ui::LVCFMT_RIGHT, 68}});
-    connect(&m_listUnits, &QTreeWidget::itemClicked, this, [this] { OnUnitClick(); });
-    connect(&m_listPersons, &QTreeWidget::itemClicked, this, [this] { OnPersonClick(); });
+    connect(&m_listUnits, &QAbstractItemView::clicked, this, [this] { OnUnitClick(); });
+    connect(&m_listPersons, &QAbstractItemView::clicked, this, [this] { OnPersonClick(); });
     if (auto* box = GetDlgItemAs<QCheckBox>(kUnitsOnly)) {
         connect(box, &QCheckBox::clicked, this, [this](bool on) {
             m_bUnitsOnly = on ? 1 : 0;
@@ -156,28 +157,34 @@ void CDlgStatRecords::FillPersons() {
     if (m_nCurrentUnit < 0 || m_nCurrentUnit >= static_cast<int>(m_units.size())) {
         return;
     }
-    m_listPersons.DeleteAllItems();
     const stats::RecordUnit& unit = m_units[static_cast<std::size_t>(m_nCurrentUnit)];
     const std::vector<OrgNode*>& nodes = m_nodes[static_cast<std::size_t>(m_nCurrentUnit)];
-    std::array<int, 3> sums{};
-    for (std::size_t i = 0; i < unit.persons.size(); ++i) {
-        const stats::RecordPerson& person = unit.persons[i];
-        const auto& c = person.counts;
-        if (m_bPersonsOnly != 0 && c[0] == 0 && c[1] == 0 && c[2] == 0) {
-            continue;
+    const bool personsOnly = m_bPersonsOnly != 0;
+    // A unit holds up to every person of the organisation: the rows are made on a worker.
+    orgwidgets::FillList(m_listPersons, [&unit, &nodes, personsOnly] {
+        std::vector<ui::ListRow> rows;
+        std::array<int, 3> sums{};
+        for (std::size_t i = 0; i < unit.persons.size(); ++i) {
+            const stats::RecordPerson& person = unit.persons[i];
+            const auto& c = person.counts;
+            if (personsOnly && c[0] == 0 && c[1] == 0 && c[2] == 0) {
+                continue;
+            }
+            const OrgNode* node = i < nodes.size() ? nodes[i] : nullptr;
+            rows.push_back(
+                ui::ListRow::Of({"", person.id, std::to_string(rows.size() + 1), node ? node->MC : "",
+                                 node ? node->XL : "", node ? std::to_string(node->age) : "", node ? node->ZW : "",
+                                 std::to_string(c[0]), std::to_string(c[1]), std::to_string(c[2])}));
+            for (std::size_t g = 0; g < 3; ++g) {
+                sums[g] += c[g];
+            }
         }
-        const OrgNode* node = i < nodes.size() ? nodes[i] : nullptr;
-        Append(m_listPersons, {person.id, std::to_string(m_listPersons.GetItemCount() + 1), node ? node->MC : "",
-                               node ? node->XL : "", node ? std::to_string(node->age) : "", node ? node->ZW : "",
-                               std::to_string(c[0]), std::to_string(c[1]), std::to_string(c[2])});
-        for (std::size_t g = 0; g < 3; ++g) {
-            sums[g] += c[g];
+        if (rows.size() >= 2) {
+            rows.push_back(ui::ListRow::Of({"", "", "", "", "", "", "合计", std::to_string(sums[0]),
+                                            std::to_string(sums[1]), std::to_string(sums[2])}));
         }
-    }
-    if (m_listPersons.GetItemCount() >= 2) {
-        Append(m_listPersons,
-               {"", "", "", "", "", "合计", std::to_string(sums[0]), std::to_string(sums[1]), std::to_string(sums[2])});
-    }
+        return rows;
+    });
 }
 
 void CDlgStatRecords::OnUnitClick() {

@@ -68,10 +68,8 @@ void CDlgStatSubmission::FillDetail() {
     const auto* state = GetDlgItemAs<QComboBox>(IDC_STAT_STATE);
     const bool submitted = state != nullptr && state->currentIndex() == 1;
     const stats::StatScope scope = Scope();
-    const stats::QueryRows persons =
-        Read([&](CDataAccess& db) { return stats::QuerySubmissionPersons(db, scope, *templateId, *year, submitted); });
-    for (const stats::TextRow& p : persons.rows) {
-        AppendRow(m_listDetail, {std::to_string(m_listDetail.GetItemCount() + 1), p[0], p[1], p[2], p[3]});
-    }
-    ReportError(persons.error);
+    ShowDetail([&](CDataAccess& db) { return stats::QuerySubmissionPersons(db, scope, *templateId, *year, submitted); },
+               [](const stats::TextRow& p) {
+                   return std::vector<std::string>{p[0], p[1], p[2], p[3]};
+               });
 }

@@ -93,6 +93,19 @@ int CStatPage::AppendRow(CGridListCtrl& list, const std::vector<std::string>& ce
     return row;
 }
 
+std::vector<ui::ListRow> CStatPage::NumberedRows(const stats::QueryRows& read, const DetailCells& cells) {
+    std::vector<ui::ListRow> rows;
+    rows.reserve(read.rows.size());
+    for (const stats::TextRow& record : read.rows) {
+        std::vector<std::string> texts{"", std::to_string(rows.size() + 1)};
+        for (std::string& cell : cells(record)) {
+            texts.push_back(std::move(cell));
+        }
+        rows.push_back(ui::ListRow::Of(texts));
+    }
+    return rows;
+}
+
 void CStatPage::SelectPerson(const std::string& id) {
     if (!id.empty() && App().m_pDlgMenu != nullptr) {
         App().m_pDlgMenu->SelectNodeById(id);
@@ -100,9 +113,9 @@ void CStatPage::SelectPerson(const std::string& id) {
 }
 
 void CStatPage::ConnectLists(std::function<void()> fillDetail, int personIdColumn) {
-    connect(&m_listSummary, &QTreeWidget::itemClicked, this,
+    connect(&m_listSummary, &QAbstractItemView::clicked, this,
             [this, fill = std::move(fillDetail)] { RunComputing(fill); });
-    connect(&m_listDetail, &QTreeWidget::itemClicked, this, [this, personIdColumn] {
+    connect(&m_listDetail, &QAbstractItemView::clicked, this, [this, personIdColumn] {
         const int row = m_listDetail.GetFirstSelectedRow();
         if (row >= 0) {
             SelectPerson(m_listDetail.GetItemText(row, personIdColumn));

@@ -69,6 +69,22 @@ protected:
     static void SelectOnly(CGridListCtrl& list, int row);
     // Appends a row of texts from column 1 on; a computing ticks here.
     int AppendRow(CGridListCtrl& list, const std::vector<std::string>& cells);
+    // The details: read on a worker, where their rows are made too (the number in column 1, then the cells the
+    // function gives for each record), and handed to the details list at once, for a details list holds up to
+    // every person of the organisation. The error of a failed statement is shown.
+    using DetailCells = std::function<std::vector<std::string>(const stats::TextRow&)>;
+    template <class Reading>
+    void ShowDetail(Reading&& reading, const DetailCells& cells) {
+        std::string error;
+        std::vector<ui::ListRow> rows = Read([&](CDataAccess& db) {
+            const stats::QueryRows read = reading(db);
+            error = read.error;
+            return NumberedRows(read, cells);
+        });
+        m_listDetail.SetRows(std::move(rows));
+        ReportError(error);
+    }
+    static std::vector<ui::ListRow> NumberedRows(const stats::QueryRows& read, const DetailCells& cells);
     // Hands the id to the tree panel, which selects the person.
     void SelectPerson(const std::string& id);
     // A click on a summary row fills the details; a click on a details row selects its person, whose id

@@ -10,6 +10,7 @@
 #include "tests/app/StallCheck.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -133,13 +134,13 @@ TEST_F(ListControls, RowHeightZeroKeepsTheMeasuredHeight) {
     CGridListCtrl list;
     FillUnits(list);
     list.show();
-    EXPECT_EQ(list.visualItemRect(list.RowItem(0)).height(), kReportRowHeight);
+    EXPECT_EQ(list.visualRect(list.RowIndex(0)).height(), kReportRowHeight);
     list.SetRowHeight(0);
-    const int measured = list.visualItemRect(list.RowItem(0)).height();
+    const int measured = list.visualRect(list.RowIndex(0)).height();
     EXPECT_GT(measured, 0);
     EXPECT_NE(measured, kReportRowHeight);
     list.SetRowHeight(30);
-    EXPECT_EQ(list.visualItemRect(list.RowItem(0)).height(), 30);
+    EXPECT_EQ(list.visualRect(list.RowIndex(0)).height(), 30);
 }
 
 TEST_F(ListControls, FillFromAStatementThatFailsStaysEmptyAndSilent) {
@@ -277,6 +278,110 @@ TEST_F(CheckList, CheckingALongListRowByRowKeepsTheHeaderWithoutHoldingTheWindow
     EXPECT_EQ(HeaderImage(), 2);
 }
 
+// Rows handed over whole, as a list that grows with the organisation gets them: the header shows whether every
+// row is checked, and the batch commands (all, none, some) tell it once.
+TEST_F(CheckList, RowsHandedOverAtOnceSetTheHeader) {
+    struct Case {
+        const char* name;
+        std::vector<bool> rows; // the checks the rows come with
+        std::vector<bool> set;  // then SetChecks
+        int header;             // the header's image afterwards
+        int checked;
+    };
+    const Case cases[] = {
+        {"every row checked", {true, true, true}, {}, 2, 3},
+        {"one row unchecked", {true, false, true}, {}, 1, 2},
+        {"no rows", {}, {}, 1, 0},
+        {"the last unchecked row checked", {true, true, false}, {true, true, true}, 2, 3},
+        {"a short vector leaves the later rows", {true, true, true}, {false}, 1, 2},
+        {"all cleared", {true, true, true}, {false, false, false}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<ui::ListRow> rows;
+        for (bool checked : c.rows) {
+            ui::ListRow row = ui::ListRow::Of({"人" + std::to_string(rows.size()), "科员"});
+            row.checked = checked;
+            rows.push_back(std::move(row));
+        }
+        list.SetRows(std::move(rows));
+        if (!c.set.empty()) {
+            list.SetChecks(c.set);
+        }
+        EXPECT_EQ(HeaderImage(), c.header) << c.name;
+        EXPECT_EQ(list.GetCheckedCount(), c.checked) << c.name;
+        const std::vector<bool> checks = list.GetChecks();
+        EXPECT_EQ(static_cast<int>(std::count(checks.begin(), checks.end(), true)), c.checked) << c.name;
+    }
+}
+
+// What the dialogs' commands read of rows handed over whole: texts by column, item data, checks, selection, and
+// the checked rows deleted at once with the others kept in their order.
+TEST_F(CheckList, RowsHandedOverAtOnceAnswerAsRowsAddedOneByOne) {
+    std::vector<ui::ListRow> rows;
+    for (int i = 0; i < 5; ++i) {
+        ui::ListRow row = ui::ListRow::Of({"人" + std::to_string(i)});
+        row.SetText(2, "级" + std::to_string(i));
+        row.data = static_cast<std::uintptr_t>(100 + i);
+        row.checked = i % 2 == 0;
+        rows.push_back(std::move(row));
+    }
+    list.SetRows(std::move(rows));
+    ASSERT_EQ(list.GetItemCount(), 5);
+    EXPECT_EQ(list.GetItemText(3, 0), "人3");
+    EXPECT_EQ(list.GetItemText(3, 1), "") << "a cell the row was not given";
+    EXPECT_EQ(list.GetItemText(3, 2), "级3");
+    EXPECT_EQ(list.GetItemText(3, 3), "") << "past the columns";
+    EXPECT_EQ(list.GetItemData(4), 104u);
+    EXPECT_EQ(list.GetChecks(), (std::vector<bool>{true, false, true, false, true}));
+    EXPECT_EQ(list.model()->data(list.RowIndex(1), Qt::DisplayRole).toString().toStdString(), "人1")
+        << "what the view shows";
+    EXPECT_EQ(list.model()->data(list.RowIndex(2), Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    list.SetItemState(1, ui::LVIS_SELECTED, ui::LVIS_SELECTED);
+    list.SetItemState(3, ui::LVIS_SELECTED | ui::LVIS_FOCUSED, ui::LVIS_SELECTED | ui::LVIS_FOCUSED);
+    EXPECT_EQ(list.GetSelectedCount(), 2);
+    EXPECT_EQ(list.GetNextSelectedItem(-1), 1);
+    EXPECT_EQ(list.GetNextSelectedItem(1), 3);
+    EXPECT_EQ(list.GetNextSelectedItem(3), -1);
+    EXPECT_EQ(list.GetItemState(3, ui::LVIS_FOCUSED), ui::LVIS_FOCUSED);
+    list.SetItemState(1, 0, ui::LVIS_SELECTED);
+    EXPECT_EQ(list.GetNextSelectedItem(-1), 3);
+
+    list.DeleteItems(list.GetChecks());
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemText(0, 0), "人1");
+    EXPECT_EQ(list.GetItemText(1, 2), "级3");
+    EXPECT_EQ(list.GetItemData(1), 103u);
+    EXPECT_EQ(list.GetCheckedCount(), 0);
+    EXPECT_EQ(HeaderImage(), 1);
+    list.SetAllChecks(true);
+    EXPECT_EQ(HeaderImage(), 2);
+}
+
+// Tens of thousands of rows cost the window thread what the rows in sight cost: handing them over, showing
+// them, checking or clearing them all from the header, scrolling to the end.
+TEST_F(CheckList, TensOfThousandsOfRowsDoNotHoldTheWindowThread) {
+    constexpr int kRows = 200000;
+    std::vector<ui::ListRow> rows;
+    rows.reserve(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        ui::ListRow row = ui::ListRow::Of({"人" + std::to_string(i), "科员", std::to_string(i)});
+        row.checked = true;
+        rows.push_back(std::move(row));
+    }
+    apptest::StallCheck stalls;
+    list.SetRows(std::move(rows));
+    QApplication::processEvents();
+    EXPECT_EQ(HeaderImage(), 2);
+    ClickHeader(0);
+    QApplication::processEvents();
+    EXPECT_EQ(list.GetCheckedCount(), 0);
+    list.EnsureVisible(kRows - 1, false);
+    QApplication::processEvents();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(list.GetItemText(kRows - 1, 2), std::to_string(kRows - 1));
+}
+
 TEST_F(CheckList, HeaderClickFlipsEveryRow) {
     ClickHeader(0);
     EXPECT_EQ(HeaderImage(), 2);
@@ -310,7 +415,7 @@ TEST_F(CheckList, ClickingARowsBoxUpdatesTheHeader) {
     for (int r = 0; r < 2; ++r) {
         list.SetCheck(r, true);
     }
-    const QRect row = list.visualItemRect(list.RowItem(2));
+    const QRect row = list.visualRect(list.RowIndex(2));
     QStyleOptionViewItem option;
     option.rect = row;
     option.features = QStyleOptionViewItem::HasCheckIndicator;

@@ -6,12 +6,15 @@
 #include "app/login/LoginTemplates.h"
 #include "app/controls/CCheckHeaderCtrl.h"
 #include "app/org/CDlgBatchDelete.h"
+#include "app/org/CDlgLeave.h"
+#include "app/org/statistics/CDlgMoreSearch.h"
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/TreeImport.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <thread>
@@ -97,9 +100,11 @@ TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker
     EXPECT_EQ(ChildNames("d1"), std::vector<std::string>{});
 }
 
-// An organisation's database lists thousands of persons below the deputy-section grades, each row checked.
+// An organisation's database lists tens of thousands of persons below the deputy-section grades, each row
+// checked: the list, its check header, the delete button's count and the check commands cost the window thread
+// no more than the rows in sight.
 TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
-    constexpr int kPersons = 3000;
+    constexpr int kPersons = 60000;
     std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
     for (int i = 1; i <= kPersons; ++i) {
         rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
@@ -110,8 +115,48 @@ TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
                                           auto& del = static_cast<CDlgBatchDelete&>(d);
                                           EXPECT_EQ(del.m_list.GetItemCount(), kPersons);
                                           EXPECT_EQ(del.m_list.GetCheckHeader()->GetColumnImage(), 2);
+                                          EXPECT_EQ(d.GetDlgItemText(1034), "删除(60000)");
+                                          EXPECT_EQ(del.m_list.GetItemText(kPersons - 1, 3), "人60000");
+                                          Press(d, 1142);
+                                          EXPECT_EQ(del.m_list.GetCheckHeader()->GetColumnImage(), 1);
+                                          EXPECT_EQ(d.GetDlgItemText(1034), "删除(0)");
+                                          Press(d, 1140);
+                                          EXPECT_EQ(d.GetDlgItemText(1034), "删除(60000)");
                                           Press(d, ui::IDCANCEL);
                                       }});
+    EXPECT_TRUE(stalls.NoStall());
+}
+
+// The other lists of persons hold up to the whole organisation too: retirement's serving persons, filtered as a
+// name is typed, and the search with no condition.
+TEST_F(DataRoads, TheListsOfPersonsAreMadeOnAWorker) {
+    constexpr int kPersons = 60000;
+    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
+    for (int i = 1; i <= kPersons; ++i) {
+        rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
+    }
+    Start(rows);
+    apptest::StallCheck stalls;
+    Command(cmd::kRetire, {[&](ui::Dialog& d) {
+                auto& leave = static_cast<CDlgLeave&>(d);
+                EXPECT_EQ(leave.m_listServing.GetItemCount(), kPersons);
+                d.GetDlgItemAs<QLineEdit>(1040)->setText(QStringLiteral("人5999"));
+                ASSERT_EQ(leave.m_listServing.GetItemCount(), 11); // 人5999 and 人59990 to 人59999
+                EXPECT_EQ(leave.m_listServing.GetItemText(10, 1), "人59999");
+                EXPECT_EQ(leave.m_listServing.GetItemText(10, 0), "11");
+                d.GetDlgItemAs<QLineEdit>(1040)->setText(QString());
+                EXPECT_EQ(leave.m_listServing.GetItemCount(), kPersons);
+                Press(d, ui::IDCANCEL);
+            }});
+    ASSERT_TRUE(MainWindowExt().runMoreSearch);
+    m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgMoreSearch&>(dialog);
+        d.OnSearch();
+        EXPECT_EQ(d.m_listResults.GetItemCount(), kPersons);
+        EXPECT_EQ(d.m_listResults.GetItemText(kPersons - 1, 3), "人60000");
+        Press(d, ui::IDCANCEL);
+    });
+    MainWindowExt().runMoreSearch();
     EXPECT_TRUE(stalls.NoStall());
 }
 

@@ -126,7 +126,7 @@ TEST_F(OrgDialogs, RunWarningListsALevelAndLeadsToThePerson) {
                 EXPECT_EQ(run.m_list.GetItemImage(0), 9);
                 SaveScreen(d, "run_warning_dialog");
                 run.m_list.SelectRow(0);
-                emit run.m_list.itemClicked(run.m_list.RowItem(0), 0);
+                emit run.m_list.clicked(run.m_list.RowIndex(0));
                 Press(d, ui::IDOK);
             }});
     EXPECT_EQ(Tree()->GetSelectedNode()->ID, "p2");
@@ -137,7 +137,7 @@ TEST_F(OrgDialogs, RunWarningListsALevelAndLeadsToThePerson) {
         auto& manual = static_cast<CDlgManualWarning&>(d);
         EXPECT_EQ(d.GetDlgItemText(1040), "旧原因");
         manual.m_list.SelectRow(3);
-        emit manual.m_list.itemClicked(manual.m_list.RowItem(3), 2);
+        emit manual.m_list.clicked(manual.m_list.RowIndex(3, 2));
         EXPECT_EQ(d.GetDlgItemText(1040), "出现违纪违规问题，被通报批评");
         d.SetDlgItemText(1040, "通报批评😀");
         d.OnCommand(ui::IDOK);

@@ -104,7 +104,7 @@ TEST_F(SetupWizard, PagesGoForwardAndBackAndInstall) {
         EXPECT_EQ(wizard.m_dlgEdition->m_list.GetCellText(3, 3), "V4.7.1");
         SaveImage(wizard.grab().toImage(), "setup/page1-edition");
 
-        wizard.m_dlgEdition->m_list.setCurrentItem(wizard.m_dlgEdition->m_list.RowItem(1));
+        wizard.m_dlgEdition->m_list.setCurrentIndex(wizard.m_dlgEdition->m_list.RowIndex(1));
         wizard.m_btnNext.click();
         EXPECT_EQ(wizard.Page(), 2);
         EXPECT_FALSE(Visible(*wizard.m_dlgEdition));

@@ -31,9 +31,9 @@ std::vector<std::string> Column(const CGridListCtrl& list, int column) {
 }
 
 void ClickRow(CGridListCtrl& list, int row, bool twice = false) {
-    QTreeWidgetItem* item = list.RowItem(row);
-    list.scrollToItem(item);
-    const QPoint p = list.visualItemRect(item).center();
+    const QModelIndex item = list.RowIndex(row);
+    list.scrollTo(item);
+    const QPoint p = list.visualRect(item).center();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, p);
     if (twice) {
         // The second press of a double click.
