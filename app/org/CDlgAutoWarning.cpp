@@ -2,6 +2,7 @@
 
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "org/warnings/AutoWarningRules.h"
 
 #include <QCheckBox>
@@ -9,6 +10,9 @@
 namespace {
 
 constexpr int kSave = 1031;
+// The levels of every archive follow the rules: on a worker, the window shown when it takes a while.
+constexpr const char* kSaving = "正在保存，请稍候...";
+constexpr std::chrono::milliseconds kSavingWindowDelay{300};
 constexpr int kYears = 1148;
 constexpr int kCount = 1150;
 // Check boxes and the rule bits they stand for.
@@ -83,7 +87,8 @@ void CDlgAutoWarning::OnSave() {
     }
     if (warnings::SettingsDiffer(wanted, m_app.m_tagYJCS)) {
         if (m_app.m_pDataAccess == nullptr ||
-            !m_app.m_pDataAccess->ExecuteBatch(warnings::AutoWarningStatements(wanted))) {
+            !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, warnings::AutoWarningStatements(wanted), kSaving,
+                                      kSavingWindowDelay)) {
             // The levels could not follow the rules: the rules stay as they were.
             store(m_app.m_tagYJCS);
             ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",

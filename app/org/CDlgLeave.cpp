@@ -4,6 +4,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
+#include "app/work/LongWork.h"
 #include "org/persons/NodeStatements.h"
 
 #include <QLineEdit>
@@ -17,6 +18,9 @@ constexpr int kRetireList = 1068;
 constexpr int kRight = 1236;
 constexpr int kLeft = 1237;
 constexpr int kIdColumn = 4;
+// A unit's persons retire in one batch: on a worker, the window shown when it takes a while.
+constexpr const char* kSaving = "正在保存，请稍候...";
+constexpr std::chrono::milliseconds kSavingWindowDelay{300};
 
 // Moves the first selected row of one list to the end of the other and numbers the first list again.
 void MoveRow(CGridListCtrl& from, CGridListCtrl& to) {
@@ -121,7 +125,8 @@ void CDlgLeave::OnOK() {
     for (int r = 0; r < m_listRetire.GetItemCount(); ++r) {
         ids.push_back(m_listRetire.GetItemText(r, kIdColumn));
     }
-    if (m_app.m_pDataAccess == nullptr || !m_app.m_pDataAccess->ExecuteBatch(persons::RetireStatements(ids))) {
+    if (m_app.m_pDataAccess == nullptr ||
+        !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::RetireStatements(ids), kSaving, kSavingWindowDelay)) {
         ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
                        ui::MB_OK | ui::MB_ICONWARNING);
         return;

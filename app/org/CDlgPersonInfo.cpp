@@ -34,6 +34,8 @@ constexpr int kAccessShrink = 30;
 // Storing one row waits for the disk: on a worker, with the window shown only when the disk is slow.
 constexpr const char* kStoring = "正在保存，请稍候...";
 constexpr std::chrono::milliseconds kStoringWindowDelay{300};
+// The name look-ups read the whole table on a large organisation: on a worker as well.
+constexpr const char* kLookingUp = "正在读取数据，请稍候...";
 
 // Edit fields and the record's texts they show.
 const std::pair<int, std::string OrgNode::*> kEdits[] = {
@@ -322,20 +324,45 @@ void CDlgPersonInfo::OnOK() {
     }
 }
 
+CDlgPersonInfo::NameLookups CDlgPersonInfo::LookUpNames(bool sameName) const {
+    const std::string userName = m_record.YHM;
+    const std::string exceptId = m_record.ID;
+    const std::string name = m_record.MC;
+    LongWork work(kLookingUp);
+    work.ShowAfter(kStoringWindowDelay);
+    return work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
+        NameLookups found;
+        if (!userName.empty()) {
+            found.userName = persons::UserNameTaken(db, userName, exceptId, found.error);
+            if (found.userName != persons::Lookup::No) {
+                return found;
+            }
+        }
+        if (sameName) {
+            found.sameName = persons::NameExists(db, name, found.error);
+        }
+        return found;
+    });
+}
+
+bool CDlgPersonInfo::UserNameFree(const NameLookups& found) {
+    if (found.userName == persons::Lookup::Yes) {
+        Warn(m_record.YHM + kUserNameTaken, 1069);
+    } else if (found.userName == persons::Lookup::Failed) {
+        ui::MessageBox(found.error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    }
+    return found.userName == persons::Lookup::No;
+}
+
 bool CDlgPersonInfo::Add() {
     CDataAccess& db = *m_app.m_pDataAccess;
-    std::string error;
-    if (!m_record.YHM.empty()) {
-        const persons::Lookup taken = persons::UserNameTaken(db, m_record.YHM, {}, error);
-        if (taken != persons::Lookup::No) {
-            taken == persons::Lookup::Yes ? Warn(m_record.YHM + kUserNameTaken, 1069)
-                                          : (void)ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
-            return false;
-        }
+    const NameLookups found = LookUpNames(true);
+    if (!UserNameFree(found)) {
+        return false;
     }
-    const persons::Lookup same = persons::NameExists(db, m_record.MC, error);
+    const persons::Lookup same = found.sameName;
     if (same == persons::Lookup::Failed) {
-        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        ui::MessageBox(found.error, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return false;
     }
     if (same == persons::Lookup::Yes &&
@@ -370,14 +397,8 @@ bool CDlgPersonInfo::Add() {
 
 bool CDlgPersonInfo::Modify() {
     CDataAccess& db = *m_app.m_pDataAccess;
-    std::string error;
-    if (!m_record.YHM.empty()) {
-        const persons::Lookup taken = persons::UserNameTaken(db, m_record.YHM, m_record.ID, error);
-        if (taken != persons::Lookup::No) {
-            taken == persons::Lookup::Yes ? Warn(m_record.YHM + kUserNameTaken, 1069)
-                                          : (void)ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
-            return false;
-        }
+    if (!UserNameFree(LookUpNames(false))) {
+        return false;
     }
     std::string password;
     if (!StoredPassword(password)) {

@@ -3,6 +3,7 @@
 #include "app/controls/CCellCombo.h"
 #include "app/dialogs/CSkinDialog.h"
 #include "common/widgets/CSkinButton.h"
+#include "org/persons/PersonStore.h"
 #include "org/tree/OrgNode.h"
 
 #include <memory>
@@ -49,6 +50,15 @@ private:
     void OnIdCardKillFocus();
     void OnChoiceChanged(int id);
     void Warn(const std::string& text, int focusId);
+    // What the database says of the login name (and, when asked, of the name): read on a worker.
+    struct NameLookups {
+        persons::Lookup userName = persons::Lookup::No;
+        persons::Lookup sameName = persons::Lookup::No;
+        std::string error;
+    };
+    NameLookups LookUpNames(bool sameName) const;
+    // False, having said why, when the login name is taken or could not be looked up.
+    bool UserNameFree(const NameLookups& found);
     bool Add();
     bool Modify();
     bool StoredPassword(std::string& stored);

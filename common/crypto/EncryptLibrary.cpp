@@ -3,6 +3,7 @@
 #include "platform/text/Gbk.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <mutex>
@@ -40,35 +41,63 @@ std::string ProgramFolder() {
     return error ? std::string() : exe.parent_path().string();
 }
 
-// Loaded for one call; unloaded when it goes out of scope.
-class LoadedLibrary {
+// The library as loaded: kept for the process, since loading it (relocating it and its dependencies) takes
+// longer than the cipher itself. The file it came from is known by its identity, so that a library put in its
+// place is loaded at the next call, as when it was loaded for each call.
+class KeptLibrary {
 public:
-    explicit LoadedLibrary(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    ~KeptLibrary() { Unload(); }
+
+    // The library at the path, loaded unless the one kept is that file; nullptr with the reason why not.
+    void* Handle(const std::string& path, std::string& error) {
+        struct stat info {};
+        const bool found = ::stat(path.c_str(), &info) == 0;
+        if (m_handle != nullptr && found && path == m_path && info.st_dev == m_info.st_dev &&
+            info.st_ino == m_info.st_ino && info.st_size == m_info.st_size &&
+            info.st_mtim.tv_sec == m_info.st_mtim.tv_sec && info.st_mtim.tv_nsec == m_info.st_mtim.tv_nsec) {
+            return m_handle;
+        }
+        Unload();
+        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (m_handle == nullptr) {
             const char* why = dlerror();
-            m_error = "加密库加载失败：" + path + (why != nullptr ? std::string(" (") + why + ")" : std::string());
+            error = "加密库加载失败：" + path + (why != nullptr ? std::string(" (") + why + ")" : std::string());
+            return nullptr;
         }
-    }
-    ~LoadedLibrary() {
-        if (m_handle != nullptr) {
-            dlclose(m_handle);
-        }
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-
-    bool IsLoaded() const { return m_handle != nullptr; }
-    const std::string& Error() const { return m_error; }
-
-    template <typename Function>
-    Function Find(const char* name) {
-        return m_handle != nullptr ? reinterpret_cast<Function>(dlsym(m_handle, name)) : nullptr;
+        m_path = path;
+        m_info = info;
+        return m_handle;
     }
 
 private:
-    void* m_handle;
-    std::string m_error;
+    void Unload() {
+        if (m_handle != nullptr) {
+            dlclose(m_handle);
+            m_handle = nullptr;
+        }
+    }
+
+    void* m_handle = nullptr;
+    std::string m_path;
+    struct stat m_info {};
 };
+
+// One call at a time (the service's workers call it too): the result lives in the library's static text until it
+// is copied. A message box of the library may run the window thread's events, which may call again.
+std::recursive_mutex& LibraryMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+KeptLibrary& TheLibrary() {
+    static KeptLibrary library;
+    return library;
+}
+
+template <typename Function>
+Function Find(void* handle, const char* name) {
+    return reinterpret_cast<Function>(dlsym(handle, name));
+}
 
 enum class Direction { Encrypt, Decrypt };
 
@@ -82,13 +111,16 @@ std::optional<std::string> Run(Direction direction, std::string_view text, std::
     if (!gbkText || !gbkKey) {
         return Fail("文本含有GBK以外的字符！");
     }
-    LoadedLibrary library(EncryptLibraryPath());
-    if (!library.IsLoaded()) {
-        return Fail(library.Error());
+    const std::string path = EncryptLibraryPath();
+    const std::lock_guard lock(LibraryMutex());
+    std::string error;
+    void* library = TheLibrary().Handle(path, error);
+    if (library == nullptr) {
+        return Fail(error);
     }
     const char* cipherName = direction == Direction::Encrypt ? "Text_Encrypt" : "Text_Decrypt";
-    auto isEncrypted = library.Find<IsEncryptedFunction>("Text_IsEncrypted");
-    auto cipher = library.Find<CipherFunction>(cipherName);
+    auto isEncrypted = Find<IsEncryptedFunction>(library, "Text_IsEncrypted");
+    auto cipher = Find<CipherFunction>(library, cipherName);
     if (isEncrypted == nullptr || cipher == nullptr) {
         return Fail("加密库缺少导出函数！");
     }
@@ -97,7 +129,7 @@ std::optional<std::string> Run(Direction direction, std::string_view text, std::
         return std::string(text);
     }
     char* result = nullptr;
-    // The result lives in the library's static text: copy it before the library is unloaded.
+    // The result lives in the library's static text: copied before the next call.
     if (cipher(gbkText->c_str(), &result, gbkKey->c_str()) == 0 || result == nullptr) {
         return Fail(direction == Direction::Encrypt ? "加密失败！" : "解密失败！");
     }

@@ -5,9 +5,9 @@
 #include <string_view>
 
 // The programs' road to the encryption library's text cipher, used for every stored password. The
-// library (libBrelCrypt.so in the program folder) is loaded by absolute path for each call and unloaded
-// after it, so it may be replaced between calls. Texts and keys are UTF-8 here and GBK inside the
-// library.
+// library (libBrelCrypt.so in the program folder) is loaded by absolute path at the first call and kept for
+// the process; a file put in its place (or a folder set) is loaded at the next call. Calls run one at a
+// time. Texts and keys are UTF-8 here and GBK inside the library.
 //
 // Encrypt_TextEncrypt gives the encrypted form, or the text itself when it is already encrypted;
 // Encrypt_TextDecrypt gives the plain form, or the text itself when it is not encrypted. Every failure

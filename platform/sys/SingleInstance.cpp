@@ -1,5 +1,7 @@
 #include "platform/sys/SingleInstance.h"
 
+#include "platform/sys/files/PrivateFolder.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QString>
@@ -19,7 +21,7 @@ constexpr int kWaitMs = 1000;
 } // namespace
 
 SingleInstance::SingleInstance(std::string folder, std::string name)
-    : m_lockPath(folder + name + ".lock"), m_socketPath(folder + name + ".sock") {}
+    : m_folder(folder), m_lockPath(folder + name + ".lock"), m_socketPath(folder + name + ".sock") {}
 
 SingleInstance::~SingleInstance() {
     Release();
@@ -45,7 +47,12 @@ bool SingleInstance::Acquire() {
     const QString socketPath = QString::fromStdString(m_socketPath);
     QLocalServer::removeServer(socketPath);
     m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // In a folder only the user can enter the socket is the user's already. An access option would have the
+    // socket made in a temporary folder beside it and that folder removed at every start, each a wait for a
+    // busy disk before the first window.
+    if (!IsPrivateFolder(m_folder)) {
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    }
     if (m_server->listen(socketPath)) {
         QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
     }

@@ -34,6 +34,7 @@ private:
     void NotifyRunningInstance() const;
     void OnConnection();
 
+    std::string m_folder;
     std::string m_lockPath;
     std::string m_socketPath;
     int m_lockFd = -1;

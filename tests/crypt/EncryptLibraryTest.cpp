@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class EncryptLibrary : public testing::Test {
@@ -54,6 +60,31 @@ TEST_F(EncryptLibrary, TextsAndKeysWithAZeroInsideAreRefused) {
         EXPECT_EQ(crypto::EncryptLibraryError(), "文本或密钥中含有空字符！");
         EXPECT_EQ(Encrypt_TextDecrypt(text, key), std::nullopt);
     }
+}
+
+// Loading the library costs more than a password's cipher (at login, once for each stored password): it is
+// loaded once and kept, and a file put in its place is loaded at the next call.
+TEST_F(EncryptLibrary, StaysLoadedBetweenCallsUntilAnotherFileTakesItsPlace) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("velm-kept-library-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path path = folder / crypto::kEncryptLibraryFileName;
+    fs::copy_file(fs::path(VELM_PROGRAM_DIR) / crypto::kEncryptLibraryFileName, path);
+    crypto::SetEncryptLibraryFolder(folder.string());
+
+    ASSERT_TRUE(Encrypt_TextEncrypt("password", "qaz")) << crypto::EncryptLibraryError();
+    void* kept = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(kept, nullptr) << "unloaded after the call";
+    if (kept != nullptr) {
+        dlclose(kept);
+    }
+    fs::remove(path);
+    std::ofstream(path) << "not a shared library";
+    EXPECT_EQ(Encrypt_TextEncrypt("password", "qaz"), std::nullopt);
+    EXPECT_NE(crypto::EncryptLibraryError().find(path.string()), std::string::npos);
+
+    crypto::SetEncryptLibraryFolder("");
+    fs::remove_all(folder);
 }
 
 } // namespace

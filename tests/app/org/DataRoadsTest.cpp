@@ -15,6 +15,7 @@
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QTreeWidget>
 
 #include <thread>
@@ -158,6 +159,55 @@ TEST_F(DataRoads, TheListsOfPersonsAreMadeOnAWorker) {
     });
     MainWindowExt().runMoreSearch();
     EXPECT_TRUE(stalls.NoStall());
+}
+
+// Before it stores a row the form asks whether the name is known already: a reading of the whole table of an
+// organisation's tens of thousands of persons.
+TEST_F(DataRoads, TheFormLooksUpTheNameOnAWorker) {
+    StartWithTree();
+    Slow("select count(*) from ad01");
+    apptest::StallCheck stalls;
+    Command(cmd::kAddUnit, {[&](ui::Dialog& d) {
+                Type(d, 1004, "市巡察办");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    Select("d1");
+    m_messages.QueueAnswer(ui::IDNO);
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                Type(d, 1004, "张三");
+                Press(d, ui::IDOK);
+                EXPECT_EQ(d.GetDlgItemText(1004), "张三"); // kept for a change
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_GE(m_slow->requests, 2);
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='市巡察办' and lx=0"), 1);
+    EXPECT_EQ(Count("select count(*) from ad01 where mc='张三'"), 1);
+}
+
+// Retiring a unit's persons and the warning rules (which set the level of every archive) store in a batch that
+// waits for the disk.
+TEST_F(DataRoads, RetirementsAndWarningRulesStoreOnAWorker) {
+    StartWithTree();
+    Slow("update ad01 set zt");
+    apptest::StallCheck stalls;
+    Command(cmd::kRetire, {[&](ui::Dialog& d) {
+                auto& leave = static_cast<CDlgLeave&>(d);
+                leave.m_listServing.SelectRow(0);
+                Press(d, 1236);
+                Press(d, ui::IDOK);
+            }});
+    m_app->m_pDataAccess = m_real;
+    Slow("update ad02");
+    Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
+                d.GetDlgItemAs<QCheckBox>(1149)->setChecked(!d.GetDlgItemAs<QCheckBox>(1149)->isChecked());
+                Press(d, 1031);
+            }});
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    EXPECT_EQ(Count("select count(*) from ad01 where zt='退休'"), 1);
+    EXPECT_GE(m_slow->requests, 1);
 }
 
 // A unit or person stored from the form waits for the disk to take the row (on a busy disk, seconds).

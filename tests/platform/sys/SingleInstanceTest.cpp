@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
 namespace {
 
 bool WaitUntil(const bool& flag) {
@@ -66,4 +69,46 @@ TEST_F(SingleInstanceTest, TakingTheLockWaitsForNoDisk) {
     const disksync::Count count;
     ASSERT_TRUE(instance.Acquire());
     EXPECT_EQ(count.Calls(), 0);
+}
+
+// The socket is kept from other users by the folder it lies in when that folder is the user's alone; only
+// in a folder others may enter is it made in a temporary folder of its own first, which takes a removal of
+// that folder (a wait for the disk at every start).
+TEST_F(SingleInstanceTest, TheSocketIsTheUsersAloneAndNeedsNoTemporaryFolderInAPrivateOne) {
+    EnsureGuiApp();
+    for (const auto& [name, mode] : {std::pair{"private", 0700}, std::pair{"shared", 0755}}) {
+        SCOPED_TRACE(name);
+        const std::string folder = P(name) + "/";
+        ASSERT_EQ(::mkdir(P(name).c_str(), static_cast<mode_t>(mode)), 0);
+        ASSERT_EQ(::chmod(P(name).c_str(), static_cast<mode_t>(mode)), 0);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, P(name).c_str(), IN_CREATE), 0);
+
+        sys::SingleInstance first(folder, "instance");
+        ASSERT_TRUE(first.Acquire());
+        int foldersMade = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got = 0; (got = ::read(watch, events, sizeof events)) > 0;) {
+            for (char* at = events; at < events + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                foldersMade += (event->mask & IN_ISDIR) != 0 ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        if (mode == 0700) {
+            EXPECT_EQ(foldersMade, 0);
+        }
+        struct stat socket {};
+        ASSERT_EQ(::stat((folder + "instance.sock").c_str(), &socket), 0);
+        EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+        EXPECT_TRUE(mode == 0700 || (socket.st_mode & 0077) == 0) << std::oct << socket.st_mode;
+
+        bool activated = false;
+        first.SetActivationHandler([&] { activated = true; });
+        sys::SingleInstance second(folder, "instance");
+        EXPECT_FALSE(second.Acquire());
+        EXPECT_TRUE(WaitUntil(activated));
+    }
 }
