@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -290,7 +291,10 @@ TEST_F(HeadlessServiceTest, TerminationBesideLongWritesAnswersThemAndEndsWithThe
     // Long before any statement's own time is over, each is answered and the service has ended.
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
+    const auto stopped = std::chrono::steady_clock::now() - asked;
+    std::printf("the service ended %lld ms after SIGTERM\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count()));
+    EXPECT_LT(stopped, 20s);
     for (const net::Socket& writer : writers) {
         wire::FrameParser parser(1024);
         const std::optional<wire::FrameParser::Event> reply = nettest::Receive(writer.Fd(), parser, 1000ms);
@@ -495,6 +499,7 @@ TEST_F(HeadlessServiceTest, EightHugeResultsAtOnceLeaveTheServiceServingWithinIt
     EXPECT_GE(whole, 1);
     Client after(m_server->Port());
     EXPECT_EQ(after.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+    std::printf("peak of the service: %zu MiB\n", PeakResident(m_server->Pid()) >> 20);
 #if !defined(__SANITIZE_ADDRESS__)
     // Under twice the cap of unsent replies (just over the largest reply) and 256 MiB.
     const std::size_t unsentCap = (512u << 20) + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
