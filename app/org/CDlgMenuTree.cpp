@@ -23,6 +23,7 @@ namespace {
 
 // From this many records on, freeing them takes the window thread noticeably long.
 constexpr std::size_t kNodesFreedAside = 1000;
+constexpr const char* kDeletingGarbage = "正在删除，请稍候...";
 
 } // namespace
 
@@ -167,7 +168,8 @@ void CDlgMenu::BuildTree() {
             const int answer =
                 ui::MessageBox(garbage.Question(), "提示", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
             if (answer == ui::IDYES && m_app.m_pDataAccess != nullptr) {
-                if (m_app.m_pDataAccess->ExecuteBatch(garbage.DeleteStatements())) {
+                // The stray rows take their archives and scanned pages with them: as long as deleting a unit.
+                if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess, garbage.DeleteStatements(), kDeletingGarbage)) {
                     m_arrLoaded.clear();
                 } else {
                     ui::MessageBox(GarbageRows::FailureText(m_app.m_pDataAccess->m_strError), "提示",

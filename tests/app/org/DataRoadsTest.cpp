@@ -253,6 +253,22 @@ TEST_F(DataRoads, TheBatchImportStoresItsRowsOnAWorkerAndPlacesThemUnderTheirDep
 }
 
 // After a delete or an import every person's warnings are looked up again among the stored ones.
+// Stray rows found as the tree is read go with their archives and pages, as a deleted unit's do.
+TEST_F(DataRoads, StrayRowsAreDeletedBehindTheWindowOnAWorker) {
+    StartWithTree();
+    ASSERT_TRUE(m_app->m_pDataAccess->Execute("insert into ad01 (ID,MC,PID,LX,XH) values ('x1','孤儿','gone',1,1)"));
+    Slow("delete from ad03");
+    m_messages.QueueAnswer(ui::IDYES);
+    apptest::StallCheck stalls;
+    Tree()->ClearTree();
+    Tree()->LoadNodes();
+    Tree()->BuildTree();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_GE(m_slow->requests, 1);
+    EXPECT_EQ(Count("select count(*) from ad01 where id='x1'"), 0);
+    EXPECT_TRUE(Tree()->m_arrLoaded.empty());
+}
+
 TEST_F(DataRoads, TheWarningsAreEvaluatedOnAWorker) {
     StartWithTree();
     Slow("where zt>=1");
