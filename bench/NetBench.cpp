@@ -10,6 +10,7 @@
 // nothing may be lost, and the 99th percentile of the answer times beside them against alone is printed
 // (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
 // the bytes: the copying stays linear).
+#include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "bench/HeadlessService.h"
 #include "net/wire/FrameParser.h"
@@ -93,6 +94,8 @@ public:
 
     int Port() const { return m_service.port; }
     std::string DatabasePath() const { return bench::ServiceDatabase(m_root).string(); }
+    // The anchor's copy of the seeded file: the service keeps its own file from every other program.
+    std::string AnchorDatabasePath() const { return (m_root / "anchor.db").string(); }
 
 private:
     void Seed() const {
@@ -112,6 +115,7 @@ private:
         }
         sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
         sqlite3_close(db);
+        fs::copy_file(DatabasePath(), AnchorDatabasePath());
     }
 
     fs::path m_root;
@@ -204,17 +208,22 @@ double ServiceMs(Client& client) {
 }
 
 double SqliteMs(sqlite3* db) {
-    return bench::Milliseconds([&] {
+    int answered = 0;
+    const double ms = bench::Milliseconds([&] {
         for (int i = 0; i < kRequests; ++i) {
             sqlite3_stmt* stmt = nullptr;
             const std::string sql = Statement(i);
             sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
             if (sqlite3_step(stmt) == SQLITE_ROW) {
                 benchmark::DoNotOptimize(std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+                ++answered;
             }
             sqlite3_finalize(stmt);
         }
     });
+    // An anchor that was refused its rows would be timed doing nothing.
+    bench::Require(answered == kRequests);
+    return ms;
 }
 
 // The same frames through a bare loopback echo.
@@ -280,7 +289,8 @@ private:
 void BM_ServiceAgainstAnchors(benchmark::State& state) {
     Client client(TheService().Port());
     sqlite3* db = nullptr;
-    sqlite3_open_v2(TheService().DatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    bench::Require(sqlite3_open_v2(TheService().AnchorDatabasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+                   SQLITE_OK);
     Echo echo;
     for (auto _ : state) {
         const auto [service, anchors] =
