@@ -45,6 +45,14 @@ protected:
         m_app->m_pDataAccess = m_slow.get();
         return *m_slow;
     }
+    // One unit of the persons 人1 to 人<count>, in that order.
+    void StartWithPersons(int count) {
+        std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
+        for (int i = 1; i <= count; ++i) {
+            rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
+        }
+        Start(rows);
+    }
     static void Password(ui::Dialog& d) {
         d.SetDlgItemText(IDC_ADMIN_PASSWORD, "1");
         d.OnCommand(ui::IDOK);
@@ -106,11 +114,7 @@ TEST_F(DataRoads, TheBatchDeletionBelowDeputySectionRunsBehindTheWindowOnAWorker
 // no more than the rows in sight.
 TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
     constexpr int kPersons = 60000;
-    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
-    for (int i = 1; i <= kPersons; ++i) {
-        rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
-    }
-    Start(rows);
+    StartWithPersons(kPersons);
     apptest::StallCheck stalls;
     Command(cmd::kBatchDeleteJunior, {Password, [&](ui::Dialog& d) {
                                           auto& del = static_cast<CDlgBatchDelete&>(d);
@@ -132,11 +136,7 @@ TEST_F(DataRoads, TheBatchDeletionListsThousandsOfCheckedPersonsAtOnce) {
 // name is typed, and the search with no condition.
 TEST_F(DataRoads, TheListsOfPersonsAreMadeOnAWorker) {
     constexpr int kPersons = 60000;
-    std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
-    for (int i = 1; i <= kPersons; ++i) {
-        rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
-    }
-    Start(rows);
+    StartWithPersons(kPersons);
     apptest::StallCheck stalls;
     Command(cmd::kRetire, {[&](ui::Dialog& d) {
                 auto& leave = static_cast<CDlgLeave&>(d);
