@@ -84,6 +84,9 @@ QLabel* MakePane(QWidget* parent, bool bordered) {
     auto* pane = new QLabel(parent);
     pane->setFont(gdi::Font("宋体", 12, gdi::FW_NORMAL).QtFont());
     pane->setContentsMargins(kPaneMargins / 2, 0, kPaneMargins / 2, 0);
+    // A framed label indents its text by half an "x" of its own accord; the margins are the only air a pane
+    // keeps, or a pane sized to its text cuts off the last character.
+    pane->setIndent(0);
     pane->setStyleSheet(bordered ? QStringLiteral("QLabel { border: 1px solid #b8c2cf; border-radius: 1px; "
                                                   "background: rgba(255,255,255,110); color: #333; }")
                                  : QStringLiteral("QLabel { border: none; color: #333; }"));

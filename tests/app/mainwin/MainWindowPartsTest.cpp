@@ -518,3 +518,23 @@ TEST_F(MainWindowParts, TheStatusBarKeepsLongTextsInTheirPanesAndFollowsTheHeadC
     EXPECT_LE(pane2->geometry().right(), bar->width());
     SaveScreen(*Frame(), "main_window_long_status");
 }
+
+TEST_F(MainWindowParts, TheHeadCountOfAnOrganisationsSizeIsShownWhole) {
+    Start();
+    // Counts wider than the pane's first size, with few narrow digits: the pane grows to its text exactly.
+    const std::string counts = "在职:19235  调离:654  离职:699  退休:715";
+    Frame()->SetStatusPaneText(1, counts);
+    Frame()->SetStatusPaneText(0, "当前选中:/" + std::string(40, 'W') + "/张三");
+    QApplication::processEvents();
+    QStatusBar* bar = Frame()->statusBar();
+    int panes = 0;
+    for (QLabel* pane : bar->findChildren<QLabel*>()) {
+        if (pane->isVisible() && !pane->text().isEmpty()) {
+            ++panes;
+            // What the label needs to draw its text, indent and frame included, is what it has.
+            EXPECT_LE(pane->sizeHint().width(), pane->width()) << pane->text().toStdString();
+        }
+    }
+    EXPECT_EQ(panes, 3);
+    EXPECT_EQ(PaneShowing(bar, QStringLiteral("在职:"))->text().toStdString(), counts);
+}
