@@ -45,14 +45,18 @@ void WorkerPool::Post(Job job) {
         JoinEnded();
         m_queue.push_back(std::move(job));
         if (m_idle < m_queue.size() && m_threads.size() < m_maxThreads) {
-            auto worker = std::make_unique<Worker>();
-            Worker* w = worker.get();
-            m_threads.push_back(std::move(worker));
-            ++m_idle;
-            w->thread = std::thread([this, w] { Run(*w); });
+            StartThread();
         }
     }
     m_wake.notify_one();
+}
+
+void WorkerPool::StartThread() {
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    m_threads.push_back(std::move(worker));
+    ++m_idle;
+    w->thread = std::thread([this, w] { Run(*w); });
 }
 
 std::size_t WorkerPool::Threads() const {
@@ -80,6 +84,11 @@ void WorkerPool::Run(Worker& self) {
         if (t_retire) {
             // Its place goes to a new thread when one is needed; this one is joined then.
             self.ended = true;
+            // A job posted while this one finished found no free thread and could make none, this one still
+            // counting: its thread starts now, not at the next post, which may never come.
+            if (!m_stopping && m_queue.size() > m_idle) {
+                StartThread();
+            }
             return;
         }
         ++m_idle;

@@ -44,6 +44,8 @@ private:
     };
     // Joins the threads that have ended; called with the mutex held.
     void JoinEnded();
+    // Starts one more thread, idle until it takes a job; called with the mutex held.
+    void StartThread();
 
     std::size_t m_maxThreads;
     std::size_t m_idle = 0;
