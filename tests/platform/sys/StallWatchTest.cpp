@@ -138,9 +138,10 @@ TEST_F(StallWatchTest, ChildIdlingUntilToldToEnd) {
     }
     const std::string log = std::string(folder) + "/stalls.log";
     StallWatch watch(Limit(100ms, log));
-    std::ofstream(std::string(folder) + "/ready") << "ready";
     const std::string done = std::string(folder) + "/done";
     QEventLoop loop;
+    // Ready once the loop turns: a child still starting on a busy machine is not idle in its loop.
+    QTimer::singleShot(0, &loop, [folder] { std::ofstream(std::string(folder) + "/ready") << "ready"; });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (std::filesystem::exists(done)) {
