@@ -1,5 +1,7 @@
 #include "platform/office/CopiedCells.h"
 
+#include <algorithm>
+
 namespace office {
 namespace {
 
@@ -8,17 +10,22 @@ bool EndsCell(const std::string& text, std::size_t i) {
 }
 
 // The cell that opens with a quote at the position: its text and the position after the closing quote;
-// false when the quote closes no cell there (no closing quote, or more text after it before the cell ends).
+// false when the quote opens no quoted cell there: no closing quote, more text after it before the cell
+// ends, or nothing inside that a program would have quoted (a tab, a line break, a doubled quote), so
+// that a typed "优秀" keeps its quotes.
 bool QuotedCell(const std::string& text, std::size_t open, std::string& cell, std::size_t& after) {
     std::string value;
+    bool needsQuotes = false;
     for (std::size_t j = open + 1; j < text.size(); ++j) {
         if (text[j] != '"') {
+            needsQuotes = needsQuotes || text[j] == '\t' || text[j] == '\n' || text[j] == '\r';
             value += text[j];
         } else if (j + 1 < text.size() && text[j + 1] == '"') {
             value += '"';
+            needsQuotes = true;
             ++j;
         } else {
-            if (!EndsCell(text, j + 1)) {
+            if (!EndsCell(text, j + 1) || !needsQuotes) {
                 return false;
             }
             cell = std::move(value);
@@ -29,18 +36,21 @@ bool QuotedCell(const std::string& text, std::size_t open, std::string& cell, st
     return false;
 }
 
-} // namespace
-
-Rows ParseCopiedCells(const std::string& text) {
+// The rows of the text, its quoted cells read as such or every quote taken as a character; whether a quoted
+// cell held a tab.
+Rows ReadCells(const std::string& text, bool quoted, bool* quotedTab = nullptr) {
     Rows rows;
     Row row;
     std::string cell;
     bool cellStarted = false; // the current cell has begun: a character, or a separator before it
     for (std::size_t i = 0; i < text.size();) {
         const char ch = text[i];
-        if (!cellStarted && cell.empty() && ch == '"') {
+        if (quoted && !cellStarted && cell.empty() && ch == '"') {
             std::size_t after = 0;
             if (QuotedCell(text, i, cell, after)) {
+                if (quotedTab != nullptr && cell.find('\t') != std::string::npos) {
+                    *quotedTab = true;
+                }
                 cellStarted = true;
                 i = after;
                 continue;
@@ -69,6 +79,29 @@ Rows ParseCopiedCells(const std::string& text) {
     if (cellStarted || !row.empty()) {
         row.push_back(std::move(cell));
         rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A copied block is a rectangle: every row of it has as many cells as the first.
+bool AllAsWide(const Rows& rows) {
+    return std::all_of(rows.begin(), rows.end(), [&rows](const Row& row) { return row.size() == rows[0].size(); });
+}
+
+} // namespace
+
+Rows ParseCopiedCells(const std::string& text) {
+    bool quotedTab = false;
+    Rows rows = ReadCells(text, true, &quotedTab);
+    // Some programs quote nothing: a cell that begins with a quote and a later one that ends with one
+    // look like one quoted cell that holds the tabs and breaks between them. Read so, the block loses
+    // its shape, or a cell holds a tab, which hardly any cell does; read with every quote as a character,
+    // the block of several rows keeps its shape.
+    if (!AllAsWide(rows) || quotedTab) {
+        Rows plain = ReadCells(text, false);
+        if (AllAsWide(plain) && (!AllAsWide(rows) || plain.size() > 1)) {
+            return plain;
+        }
     }
     return rows;
 }
