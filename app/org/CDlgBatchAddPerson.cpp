@@ -100,23 +100,9 @@ bool CDlgBatchAddPerson::LoadWorkbook(const std::string& path) {
     *target = std::move(loaded.sheet);
     m_excel.Workbook()->Touch();
     m_grid.Reload();
-    // The sheet read, the rows above the titles and the columns under unknown titles: the clerk is told.
-    std::string note;
-    if (workbook.sheetCount > 1) {
-        note = "已读入工作表“" + workbook.sheetName + "”。";
-    }
-    if (workbook.placed->titleRow > 1) {
-        note += (note.empty() ? "" : "\n") + std::string("已将第") + std::to_string(workbook.placed->titleRow) +
-                "行作为标题行，其上的行未读入。";
-    }
-    if (!workbook.placed->unknownTitles.empty()) {
-        std::string titles;
-        for (const std::string& t : workbook.placed->unknownTitles) {
-            titles += (titles.empty() ? "" : "、") + t;
-        }
-        note += (note.empty() ? "" : "\n") + std::string("以下列的标题不是导入表的列标题，未读入：") + titles;
-    }
-    if (!note.empty()) {
+    // The sheet read and those passed over, the title rows, the columns and rows left out or read though
+    // hidden: the clerk is told.
+    if (const std::string note = workbook.Note(); !note.empty()) {
         ui::MessageBox(note, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
     return true;

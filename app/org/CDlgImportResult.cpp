@@ -44,16 +44,21 @@ bool CDlgImportResult::OnInitDialog() {
         return rows;
     });
     OnCommandId(kSave, [this] { OnSave(); });
+    // With every row stored there is nothing to save.
+    EnableDlgItem(kSave, !m_outcome.failed.empty());
     return true;
 }
 
 void CDlgImportResult::OnSave() {
+    if (m_outcome.failed.empty()) {
+        return;
+    }
     const std::string path = sheetfiles::ChooseWorkbookToSave(this);
     if (path.empty()) {
         return;
     }
     std::string error;
-    if (!office::WriteXlsx(path, persons::kImportSheetName, m_outcome.FailedSheet(), error)) {
+    if (!office::WriteXlsx(path, persons::kImportSheetName, m_outcome.FailedSheet(), error, m_outcome.FailedFlaws())) {
         ui::MessageBox("保存失败：" + path, "提示", ui::MB_OK | ui::MB_ICONERROR);
         return;
     }

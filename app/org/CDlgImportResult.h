@@ -6,7 +6,7 @@
 #include "org/persons/PersonImport.h"
 
 // After an import that refused rows: how many were stored, the refused rows with their sheet row numbers
-// and reasons, and "保存..." to write them with their reasons to a workbook.
+// and reasons, and "保存..." to write them with their reasons to a workbook (disabled when every row was stored).
 class CDlgImportResult : public CSkinDialog {
 public:
     explicit CDlgImportResult(const persons::ImportOutcome& outcome, QWidget* parent = nullptr);

@@ -1,6 +1,8 @@
 #include "app/org/CSheetGrid.h"
 
+#include "org/persons/PersonImport.h"
 #include "platform/office/CopiedCells.h"
+#include "platform/ui/core/MessageBox.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -177,12 +179,34 @@ office::Sheet* CSheetGrid::Sheet() const {
     return m_model->Sheet();
 }
 
-void CSheetGrid::PasteText(const std::string& text, int row, int column) {
+std::string CSheetGrid::PasteText(const std::string& text, int row, int column) {
     office::Sheet* sheet = Sheet();
     if (sheet == nullptr || row < 1 || column < 1) {
-        return;
+        return {};
     }
     const office::Rows rows = office::ParseCopiedCells(text);
+    if (const std::optional<persons::PlacedRows> placed = persons::PlacePastedRows(rows)) {
+        // The sheet's column of each field, as its own titles stand.
+        const std::size_t fields = persons::ImportColumnTitles().size();
+        std::vector<int> columnOf(fields, 0);
+        const int lastColumn = std::max(sheet->UsedRange().LastColumn(), static_cast<int>(fields));
+        for (int c = 1; c <= lastColumn; ++c) {
+            const int field = persons::FieldOfTitle(sheet->Cell(1, c));
+            if (field >= 0 && columnOf[static_cast<std::size_t>(field)] == 0) {
+                columnOf[static_cast<std::size_t>(field)] = c;
+            }
+        }
+        const int first = std::max(row, 2);
+        for (std::size_t i = 1; i < placed->rows.size(); ++i) {
+            for (std::size_t f = 0; f < fields; ++f) {
+                const int c = columnOf[f] > 0 ? columnOf[f] : static_cast<int>(f) + 1;
+                sheet->SetCell(first + static_cast<int>(i) - 1, c, placed->rows[i][f]);
+            }
+        }
+        m_model->workbook->Touch();
+        Reload();
+        return placed->Note(true);
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int r = row + static_cast<int>(i);
         if (r < 2) {
@@ -194,6 +218,14 @@ void CSheetGrid::PasteText(const std::string& text, int row, int column) {
     }
     m_model->workbook->Touch();
     Reload();
+    return {};
+}
+
+void CSheetGrid::PasteClipboard(int row, int column) {
+    const std::string note = PasteText(QApplication::clipboard()->text().toStdString(), row, column);
+    if (!note.empty()) {
+        ui::MessageBox(note, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
 }
 
 void CSheetGrid::InsertRowAt(int row) {
@@ -215,7 +247,7 @@ void CSheetGrid::DeleteRowAt(int row) {
 void CSheetGrid::keyPressEvent(QKeyEvent* event) {
     const QModelIndex at = currentIndex();
     if (event->matches(QKeySequence::Paste) && at.isValid()) {
-        PasteText(QApplication::clipboard()->text().toStdString(), at.row() + 1, at.column() + 1);
+        PasteClipboard(at.row() + 1, at.column() + 1);
         return;
     }
     if (event->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState) {
@@ -241,7 +273,7 @@ void CSheetGrid::contextMenuEvent(QContextMenuEvent* event) {
     remove->setEnabled(row >= 2);
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == paste) {
-        PasteText(QApplication::clipboard()->text().toStdString(), row, at.column() + 1);
+        PasteClipboard(row, at.column() + 1);
     } else if (chosen == insert) {
         InsertRowAt(row);
     } else if (chosen == remove) {

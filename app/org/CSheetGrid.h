@@ -11,7 +11,8 @@ class SheetModel;
 // The import sheet inside its dialog: one worksheet of a workbook shown as a grid of text cells with the
 // column letters and row numbers. Row 1 holds the titles and cannot be changed. Cells are typed in,
 // blocks copied from a spreadsheet program are pasted as the program wrote them to the clipboard from the
-// current cell on, and rows are inserted and deleted from the context menu. Flawed cells of a workbook
+// current cell on (a block copied with its title row below the sheet's titles of the same fields), and
+// rows are inserted and deleted from the context menu. Flawed cells of a workbook
 // read in (errors, booleans, formulas without a result) show as such until they are written over.
 class CSheetGrid : public QTableView {
 public:
@@ -23,8 +24,11 @@ public:
     // Shows the workbook's cells again after a change made through the workbook calls.
     void Reload();
     // Pastes copied cells (see office::ParseCopiedCells) from the cell on; rows of the text become sheet
-    // rows. Row 1 is skipped.
-    void PasteText(const std::string& text, int row, int column);
+    // rows. Row 1 is skipped. When the first row pasted holds two titles or more (see
+    // persons::PlacePastedRows), it is no data: the rows below it become whole sheet rows from the row on
+    // (row 2 at the least), each field below the sheet's title of it. Answers what the clerk is to be told
+    // of the titles and columns pasted, empty for nothing.
+    std::string PasteText(const std::string& text, int row, int column);
     void InsertRowAt(int row);
     void DeleteRowAt(int row);
     office::Sheet* Sheet() const;
@@ -34,5 +38,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // Pastes the clipboard's text at the cell and tells the clerk what the paste left out.
+    void PasteClipboard(int row, int column);
+
     SheetModel* m_model = nullptr;
 };

@@ -48,10 +48,23 @@ persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int editi
         const SelectionHandlingOff off(tree);
         LongWork placing(kImporting);
         placing.InSlices([&](ui::WorkMonitor& monitor) {
+            // The parents by id: the departments the rows made, and the units that stood before, which
+            // rows naming their department may have taken.
             std::map<std::string, QTreeWidgetItem*> departments;
+            auto parentOf = [&](const std::string& id) {
+                if (id == baseId) {
+                    return baseItem;
+                }
+                const auto department = departments.find(id);
+                if (department != departments.end()) {
+                    return department->second;
+                }
+                QTreeWidgetItem* standing = tree->FindItemById(id);
+                departments[id] = standing != nullptr ? standing : baseItem;
+                return departments[id];
+            };
             for (std::unique_ptr<OrgNode>& node : nodes) {
-                const auto department = departments.find(node->PID);
-                QTreeWidgetItem* parent = department != departments.end() ? department->second : baseItem;
+                QTreeWidgetItem* parent = parentOf(node->PID);
                 const bool isUnit = !node->IsPerson();
                 const std::string id = node->ID;
                 QTreeWidgetItem* item = tree->AddNode(parent, std::move(node));

@@ -1,10 +1,14 @@
 #include "org/persons/PersonImport.h"
 
 #include "common/db/CDataAccess.h"
+#include "common/db/SqlText.h"
+#include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "common/text/StorableText.h"
 #include "org/persons/PersonRules.h"
+#include "org/persons/ImportFields.h"
 #include "org/persons/PersonStore.h"
+#include "org/persons/TypedForms.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/office/XlsxReader.h"
 #include "platform/office/XlsxWriter.h"
@@ -16,103 +20,7 @@
 namespace persons {
 namespace {
 
-enum Column {
-    kDepartment,
-    kName,
-    kIdCard,
-    kSex,
-    kState,
-    kBirth,
-    kEducation,
-    kPolitical,
-    kNation,
-    kRank,
-    kStartWork,
-    kUnit,
-    kPost,
-    kPostDate,
-    kNative,
-    kAddress,
-    kFileNumber,
-    kRemark,
-    kPhone,
-    kMobile,
-    kUserName,
-    kPassword,
-    kColumnCount
-};
-
-const std::string& CellOf(const office::Row& row, int column) {
-    static const std::string empty;
-    return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : empty;
-}
-
-bool IsBlank(const office::Row& row) {
-    return std::all_of(row.begin(), row.end(),
-                       [](const std::string& cell) { return cell.find_first_not_of(" \t\r\n") == std::string::npos; });
-}
-
-std::string Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
-}
-
-// A title without the spaces (ASCII, no-break, ideographic) and line breaks that align it in its cell.
-std::string TitleKey(std::string_view title) {
-    static constexpr std::string_view kIdeographicSpace = "\u3000";
-    static constexpr std::string_view kNoBreakSpace = "\u00A0";
-    std::string key;
-    key.reserve(title.size());
-    for (std::size_t i = 0; i < title.size();) {
-        if (title.compare(i, kIdeographicSpace.size(), kIdeographicSpace) == 0) {
-            i += kIdeographicSpace.size();
-        } else if (title.compare(i, kNoBreakSpace.size(), kNoBreakSpace) == 0) {
-            i += kNoBreakSpace.size();
-        } else if (title[i] == ' ' || title[i] == '\t' || title[i] == '\r' || title[i] == '\n') {
-            ++i;
-        } else {
-            key += title[i++];
-        }
-    }
-    return key;
-}
-
-// The other names clerks' sheets give the columns, each with its field.
-const std::map<std::string, int>& TitleVariants() {
-    static const std::map<std::string, int> variants = {
-        {"所在部门", kDepartment},    {"身份证号", kIdCard},        {"身份证号码", kIdCard}, {"公民身份号码", kIdCard},
-        {"公民身份证号码", kIdCard},  {"出生年月", kBirth},         {"出生年月日", kBirth},  {"文化程度", kEducation},
-        {"参加工作日期", kStartWork}, {"参加工作年月", kStartWork}, {"工作单位", kUnit},     {"现任职务", kPost},
-        {"任现职日期", kPostDate},    {"任现职务时间", kPostDate},  {"家庭住址", kAddress},  {"档案号", kFileNumber},
-        {"办公电话", kPhone},         {"手机号", kMobile},          {"手机号码", kMobile},
-    };
-    return variants;
-}
-
-// The first of the top rows that holds two titles or more, and the column of each field under it (0 for
-// none); nullopt for no such row.
-std::optional<std::pair<int, std::vector<int>>> FindTitleRow(const office::Sheet& sheet) {
-    const int lastRow = std::min(sheet.LastUsedRow(), kTitleSearchRows);
-    const int lastColumn = sheet.UsedRange().LastColumn();
-    for (int r = 1; r <= lastRow; ++r) {
-        std::vector<int> found(kColumnCount, 0);
-        int titles = 0;
-        for (int c = 1; c <= lastColumn; ++c) {
-            const int field = FieldOfTitle(sheet.Cell(r, c));
-            if (field >= 0 && found[static_cast<std::size_t>(field)] == 0) {
-                found[static_cast<std::size_t>(field)] = c;
-                ++titles;
-            }
-        }
-        if (titles >= 2) {
-            return std::make_pair(r, std::move(found));
-        }
-    }
-    return std::nullopt;
-}
+using namespace fields;
 
 // Why a cell that holds no typed value cannot fill a field.
 std::string FlawReason(const std::string& title, office::CellFlaw flaw, const std::string& shown) {
@@ -131,130 +39,9 @@ std::string FlawReason(const std::string& title, office::CellFlaw flaw, const st
 
 } // namespace
 
-int FieldOfTitle(std::string_view title) {
-    const std::string key = TitleKey(title);
-    if (key.empty()) {
-        return -1;
-    }
-    const std::vector<std::string>& titles = ImportColumnTitles();
-    const auto found = std::find(titles.begin(), titles.end(), key);
-    if (found != titles.end()) {
-        return static_cast<int>(found - titles.begin());
-    }
-    const auto variant = TitleVariants().find(key);
-    return variant == TitleVariants().end() ? -1 : variant->second;
-}
-
-const std::vector<std::string>& ImportColumnTitles() {
-    static const std::vector<std::string> titles = {
-        "部门", "姓名", "身份证",     "性别", "状态", "出生日期", "学历", "政治面貌", "民族", "职级",   "参加工作时间",
-        "单位", "职务", "任现职时间", "籍贯", "住址", "档案编号", "备注", "联系电话", "手机", "用户名", "密码",
-    };
-    return titles;
-}
-
 std::string ImportOutcome::Summary() const {
-    std::string summary = "成功导入 " + std::to_string(stored) + " 行（新增部门 " + std::to_string(departments) +
-                          " 个，人员 " + std::to_string(persons) + " 人），" + std::to_string(failed.size()) +
-                          " 行未导入";
-    if (personsOnDepartmentRows > 0) {
-        summary +=
-            "；其中 " + std::to_string(personsOnDepartmentRows) + " 行是部门行上填写的人员（部门已新增，人员未导入）";
-    }
-    return summary;
-}
-
-std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std::function<void()>& tick) {
-    std::optional<std::pair<int, std::vector<int>>> titleRow = FindTitleRow(sheet);
-    if (!titleRow) {
-        return std::nullopt;
-    }
-    PlacedRows placed;
-    placed.titleRow = titleRow->first;
-    const std::vector<int>& columnOf = titleRow->second; // the file's column of each field, 0 for none
-    const int lastRow = sheet.LastUsedRow();
-    const int lastColumn = sheet.UsedRange().LastColumn();
-    for (int c = 1; c <= lastColumn; ++c) {
-        const std::string title = Trimmed(sheet.Cell(placed.titleRow, c));
-        const int field = FieldOfTitle(title);
-        if (!title.empty() && (field < 0 || columnOf[static_cast<std::size_t>(field)] != c)) {
-            placed.unknownTitles.push_back(title);
-        }
-    }
-    placed.rows.reserve(static_cast<std::size_t>(lastRow - placed.titleRow + 1));
-    placed.rows.push_back(ImportColumnTitles());
-    for (int r = placed.titleRow + 1; r <= lastRow; ++r) {
-        office::Row row(kColumnCount);
-        for (std::size_t f = 0; f < row.size(); ++f) {
-            if (columnOf[f] > 0) {
-                row[f] = sheet.Cell(r, columnOf[f]);
-            }
-        }
-        placed.rows.push_back(std::move(row));
-        if (tick) {
-            tick();
-        }
-    }
-    // The flawed cells move with their rows and columns.
-    std::map<int, int> fieldOfColumn;
-    for (std::size_t f = 0; f < columnOf.size(); ++f) {
-        if (columnOf[f] > 0) {
-            fieldOfColumn[columnOf[f]] = static_cast<int>(f);
-        }
-    }
-    for (const auto& [cell, flaw] : sheet.Flaws()) {
-        const auto field = fieldOfColumn.find(cell.second);
-        if (cell.first > placed.titleRow && field != fieldOfColumn.end()) {
-            placed.flaws[{cell.first - placed.titleRow + 1, field->second + 1}] = flaw;
-        }
-    }
-    return placed;
-}
-
-ImportWorkbook ReadImportWorkbook(const std::string& path, const std::function<void()>& tick) {
-    ImportWorkbook workbook;
-    office::XlsxReader reader;
-    workbook.read = reader.Open(path);
-    if (!workbook.read.ok) {
-        return workbook;
-    }
-    workbook.sheetCount = reader.Sheets().size();
-    std::optional<std::size_t> chosen = reader.FindSheet(kImportSheetName);
-    if (!chosen) {
-        // Instructions, lists for drop-downs and hidden helpers come before the data in many workbooks:
-        // the top rows of each visible sheet tell. A part listed as several sheets is looked at once.
-        std::optional<office::XlsxReadResult> unreadable;
-        std::set<std::string> looked;
-        for (std::size_t i = 0; i < reader.Sheets().size() && !chosen; ++i) {
-            const office::SheetEntry& entry = reader.Sheets()[i];
-            if (!entry.visible || !looked.insert(entry.part).second) {
-                continue;
-            }
-            office::Sheet top;
-            const office::XlsxReadResult read = reader.ReadTopRows(i, top, kTitleSearchRows);
-            if (!read.ok) {
-                if (!unreadable) {
-                    unreadable = read;
-                }
-            } else if (FindTitleRow(top)) {
-                chosen = i;
-            }
-        }
-        if (!chosen) {
-            if (unreadable) {
-                workbook.read = *unreadable;
-            }
-            return workbook;
-        }
-    }
-    office::Sheet sheet;
-    workbook.read = reader.ReadSheet(*chosen, sheet, kMaxImportRows);
-    if (!workbook.read.ok) {
-        return workbook;
-    }
-    workbook.sheetName = sheet.Name();
-    workbook.placed = PlaceImportRows(sheet, tick);
-    return workbook;
+    return "成功导入 " + std::to_string(stored) + " 行（新增部门 " + std::to_string(departments) + " 个，人员 " +
+           std::to_string(persons) + " 人），" + std::to_string(failed.size()) + " 行未导入";
 }
 
 office::Rows ImportOutcome::FailedSheet() const {
@@ -267,6 +54,14 @@ office::Rows ImportOutcome::FailedSheet() const {
         row.resize(ImportColumnTitles().size());
         row[kPassword].clear();
         std::string reason = f.reason;
+        // A formula's references would point elsewhere among the rows written: what it was is told.
+        for (const auto& [column, flaw] : f.flaws) {
+            const std::size_t c = static_cast<std::size_t>(column - 1);
+            if (flaw == office::CellFlaw::NoResult && c < row.size() && c != kPassword) {
+                reason += "；“" + ImportColumnTitles()[c] + "”的公式" + row[c] + "没有计算结果，已留空";
+                row[c].clear();
+            }
+        }
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (office::CutToCellLimit(row[c])) {
                 reason += "；“" + ImportColumnTitles()[c] + "”超过" + std::to_string(office::kMaxCellChars) +
@@ -278,6 +73,18 @@ office::Rows ImportOutcome::FailedSheet() const {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+office::CellFlaws ImportOutcome::FailedFlaws() const {
+    office::CellFlaws flaws;
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        for (const auto& [column, flaw] : failed[i].flaws) {
+            if (flaw != office::CellFlaw::NoResult && column != kPassword + 1) {
+                flaws[{static_cast<int>(i) + 2, column}] = flaw;
+            }
+        }
+    }
+    return flaws;
 }
 
 office::CellFlaws ImportOutcome::RetryFlaws() const {
@@ -305,9 +112,9 @@ std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string&
     auto node = std::make_unique<OrgNode>();
     node->ID = id;
     node->PID = parentId;
-    const bool department = !CellOf(row, kDepartment).empty();
-    node->LX = department ? 0 : 1;
-    node->MC = department ? CellOf(row, kDepartment) : CellOf(row, kName);
+    const std::string department = TrimmedOfSpaces(CellOf(row, kDepartment));
+    node->LX = department.empty() ? 1 : 0;
+    node->MC = department.empty() ? TrimmedOfSpaces(CellOf(row, kName)) : department;
     node->BZ = CellOf(row, kRemark);
     node->DW = CellOf(row, kUnit);
     node->ZW = CellOf(row, kPost);
@@ -323,7 +130,7 @@ std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string&
     node->ZJ = CellOf(row, kRank);
     node->CSRQ = CellOf(row, kBirth);
     node->CJGZSJ = CellOf(row, kStartWork);
-    node->SFZ = CellOf(row, kIdCard);
+    node->SFZ = IdCardAsSearched(CellOf(row, kIdCard));
     node->LXDH = CellOf(row, kPhone);
     node->SJ = CellOf(row, kMobile);
     node->YHM = CellOf(row, kUserName);
@@ -362,14 +169,42 @@ std::optional<std::string> PersonImport::RefusePerson(const OrgNode& node) {
     return std::nullopt;
 }
 
+bool PersonImport::FindStandingUnit(const std::string& baseId, ImportTarget::Handle baseItem, const std::string& name,
+                                    std::optional<Unit>& unit, std::string& error) {
+    const std::string parent = baseId.empty() ? "(PID='' or PID is null)" : "PID='" + SqlEscapeText(baseId) + "'";
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!m_db.OpenRecordset(
+            "select ID from AD01 where LX=0 and MC='" + SqlEscapeText(name) + "' and " + parent + " order by XH", rs)) {
+        error = m_db.m_strError;
+        return false;
+    }
+    if (rs->IsEOF()) {
+        unit.reset();
+        return true;
+    }
+    const std::string id = CFuncString::VariantToString(rs->GetCollect(0L));
+    rs->Close();
+    ado::RecordsetPtr children = ado::Recordset::Create();
+    if (!m_db.OpenRecordset("select count(*) from AD01 where PID='" + SqlEscapeText(id) + "'", children) ||
+        children->IsEOF()) {
+        error = m_db.m_strError;
+        return false;
+    }
+    const int count = CFuncString::StringToInt(CFuncString::VariantToString(children->GetCollect(0L)));
+    children->Close();
+    unit = Unit{id, m_target.StandingUnit(baseItem, id, count)};
+    return true;
+}
+
 ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& baseId, ImportTarget::Handle baseItem,
                                 const office::CellFlaws& flaws) {
     ImportOutcome outcome;
     // The department rows below fill in; persons go below the last one, or below the base before any.
     bool inDepartment = false;
     bool departmentRefused = false;
-    std::string departmentId;
-    ImportTarget::Handle departmentItem = nullptr;
+    Unit department;
+    // The units below the base by their names, as the rows made or found them: the last made of a name.
+    std::map<std::string, Unit> units;
 
     // The row's flawed cells, by column.
     auto flawsOf = [&flaws](int sheetRow) {
@@ -394,6 +229,23 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         return reason;
     };
+    // A new unit of the name below the base; nullopt with the database's error text when it cannot be stored.
+    auto makeUnit = [&](const std::string& name, std::string& error) -> std::optional<Unit> {
+        const std::string id = newId();
+        const int order = m_target.CountChildren(baseItem) + 1;
+        if (!m_db.Execute(InsertDepartmentStatement(baseId, id, name, order))) {
+            error = m_db.m_strError;
+            return std::nullopt;
+        }
+        office::Row unitRow(kColumnCount);
+        unitRow[kDepartment] = name;
+        std::unique_ptr<OrgNode> node = BuildRowNode(unitRow, id, baseId);
+        node->XH = order;
+        Unit made{id, m_target.AddNode(baseItem, std::move(node))};
+        units[name] = made;
+        ++outcome.departments;
+        return made;
+    };
 
     const int total = rows.empty() ? 0 : static_cast<int>(rows.size()) - 1;
     for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -405,10 +257,9 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         if (IsBlank(row)) {
             continue;
         }
-        const std::string& departmentName = CellOf(row, kDepartment);
+        const std::vector<std::pair<int, office::CellFlaw>> rowFlaws = flawsOf(sheetRow);
+        const std::string departmentName = TrimmedOfSpaces(CellOf(row, kDepartment));
         if (!departmentName.empty()) {
-            // A department row makes a new unit of its name and nothing else, whatever else the row holds;
-            // a person named on it is counted as not imported.
             inDepartment = true;
             departmentRefused = true;
             if (std::optional<std::string> flawed = flawReason(sheetRow, row, 1, 1)) {
@@ -419,40 +270,55 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
                 refuse(sheetRow, row, std::move(*unstorable));
                 continue;
             }
-            const std::string id = newId();
-            const int order = m_target.CountChildren(baseItem) + 1;
-            if (!m_db.Execute(InsertDepartmentStatement(baseId, id, departmentName, order))) {
-                refuse(sheetRow, row, m_db.m_strError);
+            const bool alone =
+                std::all_of(row.begin() + 1, row.end(), [](const std::string& cell) { return IsBlankCell(cell); }) &&
+                std::all_of(rowFlaws.begin(), rowFlaws.end(), [](const auto& f) { return f.first == 1; });
+            std::string error;
+            std::optional<Unit> unit;
+            if (alone) {
+                // A department row makes a new unit of its name.
+                unit = makeUnit(departmentName, error);
+                if (unit) {
+                    ++outcome.stored;
+                }
+            } else if (const auto known = units.find(departmentName); known != units.end()) {
+                unit = known->second;
+            } else {
+                // A person of a department named on the person's own row: the unit of that name that
+                // stands below the base is taken, or made once.
+                std::optional<Unit> standing;
+                if (FindStandingUnit(baseId, baseItem, departmentName, standing, error)) {
+                    unit = standing ? standing : makeUnit(departmentName, error);
+                    if (standing) {
+                        units[departmentName] = *standing;
+                    }
+                }
+            }
+            if (!unit) {
+                refuse(sheetRow, row, std::move(error));
                 continue;
             }
             departmentRefused = false;
-            std::unique_ptr<OrgNode> node = BuildRowNode(row, id, baseId);
-            node->XH = order;
-            departmentId = id;
-            departmentItem = m_target.AddNode(baseItem, std::move(node));
-            ++outcome.departments;
-            ++outcome.stored;
-            // What was written for a person on the department's row is kept, whole, for another try.
-            const bool personFields = std::any_of(row.begin() + std::min<std::size_t>(1, row.size()), row.end(),
-                                                  [](const std::string& cell) { return !Trimmed(cell).empty(); });
-            if (personFields) {
-                ++outcome.personsOnDepartmentRows;
-                refuse(sheetRow, row, kPersonOnDepartmentRow);
+            department = *unit;
+            if (alone) {
+                continue;
             }
-            continue;
-        }
-        if (inDepartment && departmentRefused) {
+        } else if (inDepartment && departmentRefused) {
             refuse(sheetRow, row, kDepartmentRefused);
             continue;
         }
         const std::string id = newId();
-        const std::string& parentId = inDepartment ? departmentId : baseId;
-        ImportTarget::Handle parentItem = inDepartment ? departmentItem : baseItem;
+        const std::string& parentId = inDepartment ? department.id : baseId;
+        ImportTarget::Handle parentItem = inDepartment ? department.item : baseItem;
         if (std::optional<std::string> flawed = flawReason(sheetRow, row, 1, kColumnCount)) {
             refuse(sheetRow, row, std::move(*flawed));
             continue;
         }
-        std::unique_ptr<OrgNode> node = BuildRowNode(row, id, parentId);
+        office::Row personRow = row;
+        if (!personRow.empty()) {
+            personRow[kDepartment].clear();
+        }
+        std::unique_ptr<OrgNode> node = BuildRowNode(personRow, id, parentId);
         if (const std::optional<std::string> reason = RefusePerson(*node)) {
             refuse(sheetRow, row, *reason);
             continue;

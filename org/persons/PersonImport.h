@@ -14,11 +14,16 @@
 class CDataAccess;
 
 // The batch import of departments and persons from the rows of the import sheet. Row 1 holds the titles;
-// every later row is a department (column A filled: a new unit of that name, whatever else the row holds;
-// a person written on it is listed among the rows not imported) or a person of the department above it.
-// Blank rows are skipped. Each row is stored on its own; a refused row never stops the others. Person rows pass the
-// person dialog's rules first (the name, edition 8's fields, texts that can be kept, a free login user
-// name); the persons of a refused department are refused with it. Added rows become nodes of the tree
+// every later row is a department, a person of a department or a person of the department above it:
+// - 部门 alone: a new unit of that name;
+// - 部门 with a person's fields (a roster that names each person's department): a person of the unit of
+//   that name below the base, which the import takes where it stands already (made before, or by a row
+//   above) and makes once otherwise, so that importing the rows again makes no second one;
+// - 部门 empty: a person of the department of the rows above, or of the base before any.
+// Blank rows are skipped. Each row is stored on its own; a refused row never stops the others. Person rows
+// pass the person dialog's rules first (the name, edition 8's fields, texts that can be kept, a free login
+// user name); the persons of a refused department are refused with it. Names are kept without the spaces
+// around them, identity-card numbers as the search looks for them. Added rows become nodes of the tree
 // through the target.
 namespace persons {
 
@@ -27,7 +32,6 @@ inline constexpr const char* kImportSheetName = "基本情况表";
 const std::vector<std::string>& ImportColumnTitles();
 inline constexpr const char* kFailedReasonTitle = "未导入原因";
 inline constexpr const char* kDepartmentRefused = "部门未导入";
-inline constexpr const char* kPersonOnDepartmentRow = "部门行上填写的人员未导入：请把人员写在部门行下面的行中";
 // The most rows the import takes from a workbook's sheet.
 inline constexpr int kMaxImportRows = 65536;
 
@@ -37,26 +41,58 @@ inline constexpr int kMaxImportRows = 65536;
 int FieldOfTitle(std::string_view title);
 
 // The rows of a workbook's sheet as the import takes them. The title row is found by its titles (the
-// first of the top kTitleSearchRows rows that holds two of them or more) and each field is taken from the
-// column its title heads, so that a caption above the titles, an empty first column or columns in
-// another order are read into the right fields.
+// first of the top kTitleSearchRows rows that holds two of them or more, a shown row before a hidden one)
+// and each field is taken from the column its title heads, so that a caption above the titles, an empty
+// first column or columns in another order are read into the right fields. A title of two rows (group
+// titles above some of the titles, the others merged over both rows) is read as one: each column's title
+// is taken from the row where it is one, and the data starts below both. Where two columns head one field,
+// the shown one is read, the leftmost of the shown ones.
 inline constexpr int kTitleSearchRows = 20;
-struct PlacedRows {
-    office::Rows rows;                      // the titles, then every row below the file's title row
-    int titleRow = 0;                       // the file's row taken as the titles, counted from 1
-    std::vector<std::string> unknownTitles; // titles of the file that head no field, in their order
-    office::CellFlaws flaws;                // flawed cells by their place in rows (row 1 the titles, field + 1)
+// A column of the file named to the clerk: its title, where it stands (from 1) and whether it is hidden.
+struct ImportColumn {
+    std::string title;
+    int column = 0;
+    bool hidden = false;
+    bool operator==(const ImportColumn&) const = default;
 };
-// nullopt when no row holds the titles. The tick is called between rows.
-std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std::function<void()>& tick = {});
+struct PlacedRows {
+    office::Rows rows;                          // the titles, then every row below the file's title rows
+    int titleRow = 0;                           // the file's first row taken as the titles, counted from 1
+    int lastTitleRow = 0;                       // its last: the row below titleRow for a title of two rows
+    std::vector<std::string> unknownTitles;     // titles of the file that head no field, in their order
+    std::vector<ImportColumn> duplicateColumns; // columns not read as another column heads their field
+    std::vector<ImportColumn> hiddenColumnsRead;
+    std::vector<int> hiddenRowsRead; // rows of the file, hidden there, that hold something and were read
+    office::CellFlaws flaws;         // flawed cells by their place in rows (row 1 the titles, field + 1)
 
-// A workbook file as the import reads it: the sheet named "基本情况表" when there is one, else the first
-// visible sheet whose top rows hold the titles; of that sheet only.
+    // What the clerk is told of the title rows and the columns and rows: which rows were the titles (when
+    // not row 1 alone), the titles that are none of the import's, the columns left out and the hidden
+    // ones read. Empty when there is nothing to tell. Of pasted rows, the columns are counted from the
+    // first one pasted.
+    std::string Note(bool pasted = false) const;
+};
+// nullopt when none of the top searchRows rows holds the titles. The tick is called between rows.
+std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std::function<void()>& tick = {},
+                                          int searchRows = kTitleSearchRows);
+// Rows copied from a sheet and pasted: when their first row holds two titles or more, it is the title row
+// and the rows are placed as a workbook's are; nullopt otherwise (the rows are cells by their place).
+std::optional<PlacedRows> PlacePastedRows(const office::Rows& rows);
+
+// A workbook file as the import reads it, of one sheet only: the sheet named "基本情况表" when it holds
+// rows under its titles, else the first visible sheet whose titles have rows below them, the sheet the
+// workbook opens on first; when no sheet's titles have rows, "基本情况表" or the first sheet with titles.
+// A sheet is read down to row kMaxImportRows; the first row below that holds something is told.
 struct ImportWorkbook {
     office::XlsxReadResult read; // not ok: the file could not be read, and why
     std::size_t sheetCount = 0;
-    std::string sheetName;            // the sheet read
-    std::optional<PlacedRows> placed; // none when no sheet holds the titles
+    std::string sheetName;               // the sheet read
+    std::vector<std::string> passedOver; // sheets with titles but no rows below them, before the one read
+    office::RowsLeftOut leftOut;         // of the sheet read
+    std::optional<PlacedRows> placed;    // none when no sheet holds the titles
+
+    // What the clerk is told of the sheet read, its title rows, columns and rows (see PlacedRows::Note) and
+    // the rows left out; empty when there is nothing to tell.
+    std::string Note() const;
 };
 ImportWorkbook ReadImportWorkbook(const std::string& path, const std::function<void()>& tick = {});
 
@@ -69,6 +105,9 @@ public:
     virtual int CountChildren(Handle parent) = 0;
     // Adds the node below the handle (at the top for none) and answers its handle.
     virtual Handle AddNode(Handle parent, std::unique_ptr<OrgNode> node) = 0;
+    // The handle of a unit that stood below the parent before the import (its id, and how many rows it
+    // holds), so that rows can be added below it.
+    virtual Handle StandingUnit(Handle parent, const std::string& id, int children) = 0;
 };
 
 struct FailedImportRow {
@@ -79,19 +118,20 @@ struct FailedImportRow {
 };
 
 struct ImportOutcome {
-    int stored = 0;                  // rows
-    int departments = 0;             // units added
-    int persons = 0;                 // persons added
-    int personsOnDepartmentRows = 0; // department rows that also held person fields, which were not imported
+    int stored = 0;      // rows
+    int departments = 0; // units added
+    int persons = 0;     // persons added
     std::vector<FailedImportRow> failed;
 
-    // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入", and how many of those are department rows
-    // whose department was added while the person written on them was not.
+    // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入".
     std::string Summary() const;
     // The titles with "未导入原因", then each failed row with its reason: what "保存..." writes. The
     // password column stays empty: the file leaves the program. A cell longer than a workbook cell
-    // holds is cut to it, and the reason says so.
+    // holds is cut to it, and a formula without a result is left empty; the reason says so.
     office::Rows FailedSheet() const;
+    // The flawed cells of FailedSheet's rows, to be written as what they were read (booleans, errors), so
+    // that the file saved is refused again where the sheet was.
+    office::CellFlaws FailedFlaws() const;
     // The titles, then each failed row: what the sheet keeps for another try.
     office::Rows RetrySheet() const;
     // The flawed cells of the retry sheet's rows, which stay flawed until they are written over.
@@ -102,7 +142,8 @@ struct ImportOutcome {
 using PasswordCipher = std::function<std::optional<std::string>(const std::string&)>;
 
 // The node an import row makes: a department (kind 0, name column A) or a person (kind 1, name column B),
-// every other text from its column.
+// every other text from its column; the name without the spaces around it, the identity-card number as
+// the search looks for it.
 std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string& id, const std::string& parentId);
 
 class PersonImport {
@@ -121,7 +162,15 @@ public:
     std::function<void(int done, int total)> afterRow;
 
 private:
+    struct Unit {
+        std::string id;
+        ImportTarget::Handle item = nullptr;
+    };
     std::optional<std::string> RefusePerson(const OrgNode& node);
+    // The unit of the name that stands below the base in the database, if any; false with the database's
+    // error text when the look-up cannot run.
+    bool FindStandingUnit(const std::string& baseId, ImportTarget::Handle baseItem, const std::string& name,
+                          std::optional<Unit>& unit, std::string& error);
 
     CDataAccess& m_db;
     ImportTarget& m_target;

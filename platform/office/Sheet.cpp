@@ -40,7 +40,26 @@ CellFlaws ShiftedFlaws(const CellFlaws& flaws, int row, int shift) {
     return moved;
 }
 
+// The hidden rows with the rows from the row on moved by the shift, as ShiftedFlaws moves the flaws.
+std::set<int> ShiftedRows(const std::set<int>& rows, int row, int shift) {
+    std::set<int> moved;
+    for (const int r : rows) {
+        if (r < row) {
+            moved.insert(r);
+        } else if (r + shift >= row) {
+            moved.insert(r + shift);
+        }
+    }
+    return moved;
+}
+
 } // namespace
+
+bool IsErrorValue(std::string_view text) {
+    static constexpr std::string_view kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!",       "#REF!",   "#NAME?",
+                                                   "#NUM!",  "#N/A",    "#GETTING_DATA", "#SPILL!", "#CALC!"};
+    return std::find(std::begin(kErrors), std::end(kErrors), text) != std::end(kErrors);
+}
 
 bool SameSheetName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -222,12 +241,31 @@ void Sheet::SetFlaw(int row, int column, CellFlaw flaw) {
     }
 }
 
+bool Sheet::ColumnHidden(int column) const {
+    return std::any_of(m_hiddenColumns.begin(), m_hiddenColumns.end(), [column](const std::pair<int, int>& run) {
+        return column >= run.first && column <= run.second;
+    });
+}
+
+void Sheet::HideColumns(int first, int last) {
+    if (first >= 1 && last >= first) {
+        m_hiddenColumns.emplace_back(first, last);
+    }
+}
+
+void Sheet::HideRow(int row) {
+    if (row >= 1) {
+        m_hiddenRows.insert(row);
+    }
+}
+
 void Sheet::InsertRows(int row, int count) {
     if (row < 1 || count < 1 || static_cast<std::size_t>(row) > m_rows.size()) {
         return;
     }
     m_rows.insert(m_rows.begin() + (row - 1), static_cast<std::size_t>(count), RowSlot{});
     m_flaws = ShiftedFlaws(m_flaws, row, count);
+    m_hiddenRows = ShiftedRows(m_hiddenRows, row, count);
 }
 
 void Sheet::DeleteRows(int row, int count) {
@@ -246,6 +284,7 @@ void Sheet::DeleteRows(int row, int count) {
     m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
                  m_rows.begin() + static_cast<std::ptrdiff_t>(last));
     m_flaws = ShiftedFlaws(m_flaws, row, -count);
+    m_hiddenRows = ShiftedRows(m_hiddenRows, row, -count);
     CompactWhenMostlyDead();
 }
 
@@ -258,6 +297,8 @@ void Sheet::Clear() {
     std::vector<RowSlot>().swap(m_rows);
     m_deadBytes = 0;
     m_flaws.clear();
+    m_hiddenColumns.clear();
+    m_hiddenRows.clear();
 }
 
 void Sheet::CompactWhenMostlyDead() {

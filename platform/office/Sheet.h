@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,8 @@ enum class CellFlaw : std::uint8_t {
 };
 // Flawed cells by row and column.
 using CellFlaws = std::map<std::pair<int, int>, CellFlaw>;
+// Whether the text is one of the error values a cell may hold ("#N/A", "#DIV/0!", "#VALUE!"...).
+bool IsErrorValue(std::string_view text);
 
 // A block of cells: its first cell and its size.
 struct CellRange {
@@ -70,6 +73,12 @@ public:
     CellFlaw Flaw(int row, int column) const;
     void SetFlaw(int row, int column, CellFlaw flaw);
     const CellFlaws& Flaws() const { return m_flaws; }
+
+    // Columns and rows the workbook hides: their cells are there, the clerk does not see them.
+    bool ColumnHidden(int column) const;
+    void HideColumns(int first, int last);
+    bool RowHidden(int row) const { return m_hiddenRows.count(row) > 0; }
+    void HideRow(int row);
 
     // The smallest block that holds every non-empty cell; A1 alone for an empty sheet.
     CellRange UsedRange() const;
@@ -135,6 +144,8 @@ private:
     std::vector<RowSlot> m_rows;   // row r at m_rows[r - 1]
     std::uint64_t m_deadBytes = 0; // of texts written over and slots left behind
     CellFlaws m_flaws;
+    std::vector<std::pair<int, int>> m_hiddenColumns; // first and last of each hidden run
+    std::set<int> m_hiddenRows;
     std::string m_numberFormat = "General";
     double m_rowHeight = 13.5;
 };

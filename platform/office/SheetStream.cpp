@@ -6,8 +6,25 @@
 namespace office {
 namespace {
 
-// What a flawed cell's entry holds, in bytes of memory.
+// What a flawed cell's entry, a hidden row's and a hidden run of columns' hold, in bytes of memory.
 constexpr std::uint64_t kFlawCost = 64;
+// What is kept of the first row left out: its first cells, each cut to a length.
+constexpr std::size_t kLeftOutCells = 3;
+constexpr std::size_t kLeftOutChars = 20;
+
+bool IsTrue(std::string_view flag) {
+    return flag == "1" || flag == "true";
+}
+
+// The text cut to at most the number of characters, at a character boundary.
+std::string CutToChars(std::string_view text, std::size_t chars) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < text.size() && n < chars; ++n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        i += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    }
+    return std::string(text.substr(0, std::min(i, text.size()))) + (i < text.size() ? "…" : "");
+}
 
 // "B12" -> row 12, column 2; false for anything else or beyond the columns. Rows beyond the format's
 // limit come back as one past it.
@@ -35,6 +52,9 @@ bool ParseCellReference(std::string_view ref, int& row, int& column) {
 void SheetStream::OnStart(std::string_view name, const XML_Char** attributes) {
     if (!m_inData) {
         m_inData = name == "sheetData";
+        if (name == "col") {
+            StartColumns(attributes);
+        }
         return;
     }
     if (m_inInline) {
@@ -49,6 +69,8 @@ void SheetStream::OnStart(std::string_view name, const XML_Char** attributes) {
         m_value.clear();
     } else if (m_inCell && name == "f") {
         m_hasFormula = true;
+        m_inFormula = true;
+        m_formula.clear();
     } else if (m_inCell && name == "is") {
         m_inInline = true;
         m_hasInline = true;
@@ -68,6 +90,8 @@ void SheetStream::OnEnd(std::string_view name) {
         }
     } else if (name == "v") {
         m_inValue = false;
+    } else if (name == "f") {
+        m_inFormula = false;
     } else if (name == "c" && m_inCell) {
         EndCell();
     } else if (name == "row") {
@@ -89,7 +113,28 @@ void SheetStream::OnText(std::string_view text) {
             return;
         }
         m_value.append(text);
+    } else if (m_inFormula) {
+        if (text.size() > kMaxTextBytes - m_formula.size()) {
+            Refuse("formula too long", kTextTooLong);
+            return;
+        }
+        m_formula.append(text);
     }
+}
+
+void SheetStream::StartColumns(const XML_Char** attributes) {
+    long long first = 0;
+    long long last = 0;
+    if (!IsTrue(Attribute(attributes, "hidden")) || !ParseInt(Attribute(attributes, "min"), first) ||
+        !ParseInt(Attribute(attributes, "max"), last) || first < 1 || last < first || first > kMaxSheetColumns) {
+        return;
+    }
+    if (!m_budget.Take(kFlawCost)) {
+        Refuse("columns over the budget", m_budget.Cause());
+        return;
+    }
+    charged += kFlawCost;
+    sheet.HideColumns(static_cast<int>(first), static_cast<int>(std::min<long long>(last, kMaxSheetColumns)));
 }
 
 void SheetStream::StartRow(const XML_Char** attributes) {
@@ -101,9 +146,17 @@ void SheetStream::StartRow(const XML_Char** attributes) {
         return;
     }
     m_row = static_cast<int>(std::min<long long>(r, kMaxSheetRows + 1LL));
-    if (m_lastRow > 0 && m_row > m_lastRow) {
+    if ((m_lastRow > 0 && m_row > m_lastRow) || (leftOut.row > 0 && m_row > leftOut.row)) {
         Finish();
         return;
+    }
+    if (IsTrue(Attribute(attributes, "hidden")) && m_row <= m_maxRows) {
+        if (!m_budget.Take(kFlawCost)) {
+            Refuse("rows over the budget", m_budget.Cause());
+            return;
+        }
+        charged += kFlawCost;
+        sheet.HideRow(m_row);
     }
     m_rowOpen = true;
     m_nextColumn = 1;
@@ -153,6 +206,7 @@ void SheetStream::StartCell(const XML_Char** attributes) {
     m_hasFormula = false;
     m_hasInline = false;
     m_value.clear();
+    m_formula.clear();
 }
 
 void SheetStream::EndCell() {
@@ -163,8 +217,12 @@ void SheetStream::EndCell() {
     if (text.empty() && flaw == CellFlaw::None) {
         return;
     }
+    if (m_cellRow > kMaxSheetRows) {
+        Refuse("too many rows", "工作表超过" + std::to_string(kMaxSheetRows) + "行");
+        return;
+    }
     if (m_cellRow > m_maxRows) {
-        Refuse("too many rows", "工作表超过" + std::to_string(m_maxRows) + "行");
+        LeaveOut(text);
         return;
     }
     if ((m_lastRow > 0 && m_cellRow > m_lastRow) || !Hold(text.size(), flaw != CellFlaw::None)) {
@@ -173,6 +231,21 @@ void SheetStream::EndCell() {
     sheet.SetCell(m_cellRow, m_cellColumn, text);
     if (flaw != CellFlaw::None) {
         sheet.SetFlaw(m_cellRow, m_cellColumn, flaw);
+    }
+}
+
+void SheetStream::LeaveOut(std::string_view text) {
+    if (leftOut.row == 0) {
+        leftOut.row = m_cellRow;
+    }
+    if (m_cellRow > leftOut.row) {
+        Finish();
+    } else if (leftOut.cells.size() < kLeftOutCells) {
+        std::string ref;
+        for (int c = m_cellColumn; c > 0; c = (c - 1) / 26) {
+            ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
+        }
+        leftOut.cells.emplace_back(ref + std::to_string(m_cellRow), CutToChars(text, kLeftOutChars));
     }
 }
 
@@ -194,10 +267,19 @@ std::string_view SheetStream::CellText(CellFlaw& flaw) {
         return m_inline.Text();
     }
     const std::string_view type = m_type;
-    // A formula of which the file keeps no result: the programs that calculate would show it.
-    if (m_hasFormula && (!m_hasValue || (m_value.empty() && type != "str" && type != "s"))) {
-        flaw = CellFlaw::NoResult;
-        return {};
+    if (m_hasFormula) {
+        // A formula that is an error value is that value, whatever the file keeps as its result.
+        if (IsErrorValue(m_formula)) {
+            flaw = CellFlaw::Error;
+            return m_formula;
+        }
+        // A formula of which the file keeps no result: the programs that calculate would show it. Its
+        // text stands in the cell, so that the clerk sees what it was.
+        if (m_fullCalculation || !m_hasValue || (m_value.empty() && type != "str" && type != "s")) {
+            flaw = CellFlaw::NoResult;
+            m_shown = m_formula.empty() ? std::string() : "=" + m_formula;
+            return m_shown;
+        }
     }
     if (!m_hasValue) {
         return {};

@@ -16,17 +16,19 @@
 
 namespace office {
 
-// The cells of one sheet, each written into the sheet as it ends; what the sheet comes to hold is taken
-// from the budget before it is written.
+// The cells of one sheet, each written into the sheet as it ends, and its hidden columns and rows; what the
+// sheet comes to hold is taken from the budget before it is written. Below maxRows (when that is less than
+// the format's limit) nothing is read: the first row there that holds a cell is kept in leftOut.
 class SheetStream : public XmlPartStream {
 public:
-    SheetStream(const SharedStrings& shared, const std::vector<CellStyle>& styles, bool date1904,
+    SheetStream(const SharedStrings& shared, const std::vector<CellStyle>& styles, bool date1904, bool fullCalculation,
                 WorkbookBudget& budget, int maxRows, int lastRow)
-        : m_shared(shared), m_styles(styles), m_date1904(date1904), m_budget(budget), m_maxRows(maxRows),
-          m_lastRow(lastRow) {}
+        : m_shared(shared), m_styles(styles), m_date1904(date1904), m_fullCalculation(fullCalculation),
+          m_budget(budget), m_maxRows(maxRows), m_lastRow(lastRow) {}
 
     Sheet sheet;
     std::uint64_t charged = 0;
+    RowsLeftOut leftOut;
 
     void OnStart(std::string_view name, const XML_Char** attributes) override;
     void OnEnd(std::string_view name) override;
@@ -37,6 +39,9 @@ private:
     void EndRow();
     void StartCell(const XML_Char** attributes);
     void EndCell();
+    void StartColumns(const XML_Char** attributes);
+    // Keeps what a cell below the rows read holds, once its row is the first such row.
+    void LeaveOut(std::string_view text);
     // Takes from the budget what the sheet may come to hold with the cell written.
     bool Hold(std::size_t length, bool flawed);
     // The cell's text as the sheet shows it; it stays until the next cell is read.
@@ -45,6 +50,7 @@ private:
     const SharedStrings& m_shared;
     const std::vector<CellStyle>& m_styles;
     const bool m_date1904;
+    const bool m_fullCalculation; // every formula's stored result is a placeholder
     WorkbookBudget& m_budget;
     const int m_maxRows;
     const int m_lastRow; // 0: every row
@@ -65,7 +71,9 @@ private:
     bool m_hasInline = false;
     bool m_inValue = false;
     bool m_inInline = false;
+    bool m_inFormula = false;
     std::string m_value;
+    std::string m_formula;
     std::string m_shown; // a value's text as its format or its escapes make it
     StringItem m_inline;
 };

@@ -36,6 +36,9 @@ struct XlsxReader::Impl {
     SharedStrings shared;
     std::vector<CellStyle> styles;
     bool date1904 = false;
+    bool fullCalculation = false;
+    std::size_t active = 0;
+    RowsLeftOut leftOut;
     std::uint64_t lastRead = 0; // what the sheet read last holds
     bool open = false;
 
@@ -63,6 +66,7 @@ XlsxReadResult XlsxReader::Impl::Open(zip_source_t* source) {
         break;
     }
     date1904 = workbook.date1904;
+    fullCalculation = workbook.fullCalculationOnLoad;
 
     RelationshipStream relationships(budget, workbookPart);
     if (relationships.Parse(zip.get(), "xl/_rels/workbook.xml.rels") == XmlPartStream::Outcome::Failed) {
@@ -82,6 +86,7 @@ XlsxReadResult XlsxReader::Impl::Open(zip_source_t* source) {
     if (sheets.empty()) {
         return {false, "no worksheet", kDamaged};
     }
+    active = workbook.activeTab < sheets.size() ? workbook.activeTab : 0;
     // The list stays held; what built it goes.
     budget.Give(relationships.charged);
 
@@ -108,7 +113,8 @@ XlsxReadResult XlsxReader::Impl::Read(std::size_t position, Sheet& sheet, int ma
     // The sheet read before and not kept is no longer held.
     budget.Give(lastRead);
     lastRead = 0;
-    SheetStream stream(shared, styles, date1904, budget, std::min(maxRows, kMaxSheetRows), lastRow);
+    leftOut = {};
+    SheetStream stream(shared, styles, date1904, fullCalculation, budget, std::min(maxRows, kMaxSheetRows), lastRow);
     const XmlPartStream::Outcome outcome = stream.Parse(zip.get(), sheets[position].part);
     if (outcome != XmlPartStream::Outcome::Read) {
         budget.Give(stream.charged);
@@ -122,6 +128,7 @@ XlsxReadResult XlsxReader::Impl::Read(std::size_t position, Sheet& sheet, int ma
         return {false, "used block too large", kBlockTooLarge};
     }
     lastRead = stream.charged;
+    leftOut = std::move(stream.leftOut);
     stream.sheet.SetName(sheets[position].name);
     sheet = std::move(stream.sheet);
     return {true, {}, {}};
@@ -159,6 +166,14 @@ XlsxReadResult XlsxReader::OpenBytes(const std::vector<std::uint8_t>& bytes) {
 
 const std::vector<SheetEntry>& XlsxReader::Sheets() const {
     return m->sheets;
+}
+
+std::size_t XlsxReader::ActiveSheet() const {
+    return m->active;
+}
+
+const RowsLeftOut& XlsxReader::LeftOut() const {
+    return m->leftOut;
 }
 
 std::optional<std::size_t> XlsxReader::FindSheet(const std::string& name) const {

@@ -38,6 +38,13 @@ struct XlsxReadResult {
     std::string cause; // the same for the user, in Chinese
 };
 
+// The first row that a read of fewer rows than the sheet holds left out (0 for none), and its first cells:
+// each cell's reference ("C70000") and its text, cut short.
+struct RowsLeftOut {
+    int row = 0;
+    std::vector<std::pair<std::string, std::string>> cells;
+};
+
 // One sheet as the workbook lists it.
 struct SheetEntry {
     std::string name;
@@ -58,13 +65,19 @@ public:
     [[nodiscard]] XlsxReadResult OpenBytes(const std::vector<std::uint8_t>& bytes);
 
     const std::vector<SheetEntry>& Sheets() const;
+    // The position (from 0) of the sheet the workbook opens on.
+    std::size_t ActiveSheet() const;
     // The position (from 0) of the first sheet whose name equals the name without regard to the case of
     // ASCII letters.
     std::optional<std::size_t> FindSheet(const std::string& name) const;
 
-    // Reads the cells of the sheet at the position into the sheet (its name set from the list); a sheet
-    // with a cell below row maxRows is refused. The sheet is replaced only when everything was read.
+    // Reads the cells of the sheet at the position into the sheet (its name set from the list), down to row
+    // maxRows: the first row below it that holds a cell is told by LeftOut. The sheet is replaced only when
+    // everything was read. Of a workbook that has every formula calculated again on load, no formula's
+    // stored result is taken: the cell is marked as a formula without a result and holds the formula.
     [[nodiscard]] XlsxReadResult ReadSheet(std::size_t position, Sheet& sheet, int maxRows = kMaxSheetRows);
+    // What the last ReadSheet left out below its rows.
+    const RowsLeftOut& LeftOut() const;
     // Reads the rows of the sheet down to the row only, as a look at its top.
     [[nodiscard]] XlsxReadResult ReadTopRows(std::size_t position, Sheet& sheet, int lastRow);
     // The sheet read last stays held by the caller: the sheets read after it share what is left.

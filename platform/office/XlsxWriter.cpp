@@ -46,7 +46,8 @@ bool CutToCellLimit(std::string& text) {
     return false;
 }
 
-bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows, std::string& error) {
+bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows& rows, std::string& error,
+               const CellFlaws& flaws) {
     // The workbook is written beside the target and moved over it once it is whole. A copy of data the
     // system keeps: no wait for the disk.
     sys::ReplacementFile file(path);
@@ -67,11 +68,21 @@ bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows
     lxw_error status = LXW_NO_ERROR;
     for (std::size_t r = 0; r < rows.size() && status == LXW_NO_ERROR; ++r) {
         for (std::size_t c = 0; c < rows[r].size() && status == LXW_NO_ERROR; ++c) {
-            if (rows[r][c].empty()) {
+            const std::string& cell = rows[r][c];
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto column = static_cast<lxw_col_t>(c);
+            const auto flaw = flaws.find({static_cast<int>(r) + 1, static_cast<int>(c) + 1});
+            const CellFlaw kind = flaw == flaws.end() ? CellFlaw::None : flaw->second;
+            if (kind == CellFlaw::NoResult || cell.empty()) {
                 continue;
             }
-            status = worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                            KeepTypedEscapes(rows[r][c]).c_str(), text);
+            if (kind == CellFlaw::Boolean && (cell == "TRUE" || cell == "FALSE")) {
+                status = worksheet_write_boolean(sheet, row, column, cell == "TRUE" ? 1 : 0, nullptr);
+            } else if (kind == CellFlaw::Error && IsErrorValue(cell)) {
+                status = worksheet_write_formula_str(sheet, row, column, cell.c_str(), nullptr, cell.c_str());
+            } else {
+                status = worksheet_write_string(sheet, row, column, KeepTypedEscapes(cell).c_str(), text);
+            }
         }
     }
     const lxw_error closed = workbook_close(workbook);

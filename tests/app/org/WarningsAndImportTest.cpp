@@ -230,6 +230,7 @@ TEST_F(OrgDialogs, ImportSheetRefusesAnUnreadableWorkbookAndClosesWhenAllIsStore
                 m_dialogs.QueueScript([](ui::Dialog& result) {
                     EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 1 行（新增部门 0 个，人员 1 人），0 行未导入");
                     EXPECT_EQ(static_cast<CDlgImportResult&>(result).m_list.GetItemCount(), 0);
+                    EXPECT_FALSE(result.GetDlgItem(1004)->isEnabled()) << "保存... with no row to save";
                     Press(result, ui::IDCANCEL);
                 });
                 Press(d, ui::IDOK);
@@ -418,10 +419,10 @@ TEST_F(OrgDialogs, AClearThatFailsHalfWayKeepsEveryRowAndSaysSo) {
     EXPECT_GT(Tree()->Tree()->topLevelItemCount(), 0);
 }
 
-// A clerk's workbook: instructions first, the roster with 部门 on every person row and an error value in
-// 手机. The sheet read is named, the persons on department rows are listed with their reason, and the
-// result says all of it in full.
-TEST_F(OrgDialogs, ImportSheetNamesTheSheetReadAndListsPersonsOnDepartmentRows) {
+// A clerk's workbook: instructions first, the roster with 部门 on the first person's row and an error value
+// in 手机. The sheet read is named, the person on the department's row is stored in it, and the result says
+// all of it in full.
+TEST_F(OrgDialogs, ImportSheetNamesTheSheetReadAndStoresThePersonOfADepartmentsRow) {
     Start({Unit("u1", "市纪委", "", 1)});
     char pattern[] = "/tmp/velm-import-XXXXXX";
     const std::string folder = mkdtemp(pattern);
@@ -441,13 +442,11 @@ TEST_F(OrgDialogs, ImportSheetNamesTheSheetReadAndListsPersonsOnDepartmentRows) 
                 Press(d, 1004);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Flaw(3, 20), office::CellFlaw::Error);
                 m_dialogs.QueueScript([](ui::Dialog& result) {
-                    EXPECT_EQ(result.GetDlgItemText(1142),
-                              "成功导入 1 行（新增部门 1 个，人员 0 人），2 行未导入；其中 1 "
-                              "行是部门行上填写的人员（部门已新增，人员未导入）");
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 1 行（新增部门 1 个，人员 1 人），1 行未导入");
                     auto& list = static_cast<CDlgImportResult&>(result).m_list;
-                    EXPECT_EQ(list.GetItemText(0, 1), "办公室 / 张三");
-                    EXPECT_EQ(list.GetItemText(0, 2), persons::kPersonOnDepartmentRow);
-                    EXPECT_EQ(list.GetItemText(1, 2), "“手机”是错误值#N/A：请在表格程序中改正后再导入");
+                    EXPECT_EQ(list.GetItemText(0, 1), "李四");
+                    EXPECT_EQ(list.GetItemText(0, 2), "“手机”是错误值#N/A：请在表格程序中改正后再导入");
+                    EXPECT_TRUE(result.GetDlgItem(1004)->isEnabled()) << "保存... with a row to save";
                     // The summary's label holds every line of it.
                     QWidget* summary = result.GetDlgItem(1142);
                     EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()));
@@ -455,12 +454,76 @@ TEST_F(OrgDialogs, ImportSheetNamesTheSheetReadAndListsPersonsOnDepartmentRows) 
                     Press(result, ui::IDCANCEL);
                 });
                 Press(d, ui::IDOK);
-                // The refused rows stay, the error cell still marked.
-                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "李四");
-                EXPECT_EQ(sheet.m_grid.Sheet()->Flaw(3, 20), office::CellFlaw::Error);
+                // The refused row stays, the error cell still marked.
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 2), "李四");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Flaw(2, 20), office::CellFlaw::Error);
                 Press(d, ui::IDCANCEL);
             }});
     EXPECT_EQ(m_messages.Shown().at(0).text, "已读入工作表“人员名册”。");
-    EXPECT_EQ(Value("select count(*) from ad01 where mc in ('张三', '李四')"), "0");
+    EXPECT_EQ(Value("select pid from ad01 where mc='张三'"), Value("select id from ad01 where mc='办公室'"));
+    EXPECT_EQ(Value("select count(*) from ad01 where mc='李四'"), "0");
     std::filesystem::remove_all(folder);
+}
+
+// Rosters copied with their title row, as the spreadsheet programs put them on the clipboard, pasted at the
+// first cell below the sheet's titles: each column lands below the sheet's title of its field, the title row
+// is no data, and the columns that are no import's are named.
+TEST_F(OrgDialogs, APastedRosterWithItsTitleRowIsPlacedByItsTitles) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* person;
+        std::vector<std::pair<int, std::string>> row2; // sheet columns of row 2 and their texts
+        std::string told;
+    };
+    const Case cases[] = {
+        {"the import's own columns, copied whole (CR LF rows)",
+         "部门\t姓名\t身份证\t性别\r\n纪检一室\t\t\t\r\n\t张三\t110101196304121234\t男\r\n",
+         "张三",
+         {{1, "纪检一室"}, {2, ""}},
+         ""},
+        {"columns in the roster's own order, with a 序号",
+         "序号\t部门\t姓名\t性别\t身份证\n1\t纪检二室\t李四\t男\t110101196304121234\n",
+         "李四",
+         {{1, "纪检二室"}, {2, "李四"}, {3, "110101196304121234"}, {4, "男"}},
+         "以下列的标题不是导入表的列标题，未读入：序号"},
+        {"LibreOffice's text: never quoted, a cell beginning with a quote and a later one ending with one",
+         "姓名\t住址\t备注\t手机\n王五\t\"北京\t说的\"\t13800138000\n",
+         "王五",
+         {{2, "王五"}, {16, "\"北京"}, {18, "说的\""}, {20, "13800138000"}},
+         ""},
+    };
+    Start({Unit("u1", "市纪委", "", 1)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select("u1");
+        m_messages.Clear();
+        Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                    auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                    QApplication::setActiveWindow(&d);
+                    QApplication::clipboard()->setText(QString::fromStdString(c.text));
+                    if (!c.told.empty()) {
+                        m_messages.QueueAnswer(ui::IDOK);
+                    }
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                    EXPECT_EQ(sheet.m_grid.Sheet()->Cell(1, 1), "部门") << "the sheet's titles stay";
+                    for (const auto& [column, text] : c.row2) {
+                        EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, column), text) << column;
+                    }
+                    if (c.told.empty()) {
+                        EXPECT_TRUE(m_messages.Shown().empty());
+                    } else {
+                        ASSERT_EQ(m_messages.Shown().size(), 1u);
+                        EXPECT_EQ(m_messages.Shown()[0].text, c.told);
+                    }
+                    SaveScreen(d, "import_pasted_roster");
+                    m_messages.QueueAnswer(ui::IDYES);
+                    m_dialogs.QueueScript([](ui::Dialog& result) { Press(result, ui::IDCANCEL); });
+                    Press(d, ui::IDOK);
+                }});
+        EXPECT_EQ(Value("select count(*) from ad01 where lx=1 and mc='" + std::string(c.person) + "'"), "1");
+    }
+    EXPECT_EQ(Value("select count(*) from ad01 where mc in ('部门', '序号', '姓名', '1')"), "0");
+    EXPECT_EQ(Value("select zz from ad01 where mc='王五'"), "\"北京");
+    EXPECT_EQ(Value("select sj from ad01 where mc='王五'"), "13800138000");
 }

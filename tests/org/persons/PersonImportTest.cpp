@@ -96,29 +96,43 @@ TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
     }
 }
 
-// A department row makes a unit of its name and nothing else; a person written on it is not imported but
-// listed, whole, among the rows not imported, and the summary says why.
-TEST(PersonImport, ADepartmentRowMakesItsUnitAndListsThePersonItLeavesOut) {
+// 部门 alone makes a unit of its name. A row that names a person and the person's department (a roster
+// that fills 部门 on every row) stores the person in the unit of that name below the base: the one a row
+// above made, or one that stood there before, or one made once; the rows below without 部门 follow it.
+TEST(PersonImport, APersonsRowNamesItsDepartmentWhichIsTakenOrMadeOnce) {
     orgtest::TestDatabase db;
     db.AddUnit("u", "市纪委", "", 1);
+    db.AddUnit("d1", "纪检一室", "u", 1);
+    db.AddPerson("p0", "甲", "d1", 1);
+    db.AddPerson("p1", "乙", "d1", 2);
     office::Row onlyARemark(persons::ImportColumnTitles().size());
     onlyARemark[0] = "财务科";
     onlyARemark[17] = "内设机构";
-    const office::Rows rows = {
-        persons::ImportColumnTitles(), {"办公室", "张三"}, {"", "李四"}, {"办公室", " "}, onlyARemark};
-    const ImportRun run = Import(db, rows, "u", 0);
-    EXPECT_EQ(run.outcome.Summary(), "成功导入 4 行（新增部门 3 个，人员 1 人），2 行未导入；其中 2 "
-                                     "行是部门行上填写的人员（部门已新增，人员未导入）");
-    ASSERT_EQ(run.outcome.failed.size(), 2u);
-    EXPECT_EQ(run.outcome.failed[0].sheetRow, 2);
-    EXPECT_EQ(run.outcome.failed[0].cells, rows[1]);
-    EXPECT_EQ(run.outcome.failed[0].reason, "部门行上填写的人员未导入：请把人员写在部门行下面的行中");
-    EXPECT_EQ(run.outcome.failed[1].sheetRow, 5);
-    EXPECT_EQ(run.stored.count("张三"), 0u);
+    const office::Rows rows = {persons::ImportColumnTitles(), {"办公室", "张三"}, {"", "李四"}, {"纪检一室", "王五"},
+                               {"办公室\u3000", "赵六"},      {"办公室", " "},    onlyARemark};
+    const ImportRun run = Import(db, rows, "u", 1);
+    EXPECT_EQ(run.outcome.Summary(), "成功导入 5 行（新增部门 3 个，人员 4 人），1 行未导入");
+    const std::string office = db.Db().QueryValue("select ID from AD01 where MC='办公室' order by XH");
+    EXPECT_EQ(run.stored.at("张三")->PID, office);
+    EXPECT_EQ(run.stored.at("李四")->PID, office);
+    EXPECT_EQ(run.stored.at("赵六")->PID, office);
+    EXPECT_EQ(run.stored.at("李四")->XH, 2);
+    EXPECT_EQ(run.stored.at("王五")->PID, "d1");
+    EXPECT_EQ(run.stored.at("王五")->XH, 3);
+    // 部门 alone keeps its meaning: a new unit, the second 办公室.
     EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='办公室' and LX=0 and PID='u'"), "2");
+    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='纪检一室' and LX=0"), "1");
+    // A department's row with a person's fields but no name: the department is there, the person is not.
+    ASSERT_EQ(run.outcome.failed.size(), 1u);
+    EXPECT_EQ(run.outcome.failed[0].sheetRow, 7);
+    EXPECT_EQ(run.outcome.failed[0].cells, rows[6]);
+    EXPECT_EQ(run.outcome.failed[0].reason, "姓名不能为空！");
     EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='财务科' and LX=0 and PID='u'"), "1");
-    const OrgNode& li = *run.stored.at("李四");
-    EXPECT_EQ(db.Db().QueryValue("select MC from AD01 where ID='" + li.PID + "'"), "办公室");
+
+    // The refused row imported again makes no second 财务科.
+    const ImportRun again = Import(db, {persons::ImportColumnTitles(), onlyARemark}, "u", 4);
+    EXPECT_EQ(again.outcome.departments, 0);
+    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='财务科' and LX=0 and PID='u'"), "1");
 }
 
 // Text the files cannot hold is refused row by row, named by its column; a refused department takes its
@@ -231,6 +245,7 @@ TEST(PersonImport, RowsArePlacedByTheirTitles) {
         office::Rows rows;
         int titleRow;
         std::vector<std::string> unknown;
+        std::vector<persons::ImportColumn> duplicates = {};
     };
     const Case cases[] = {
         {"empty column A", {shifted(titles), shifted(department), shifted(person)}, 1, {}},
@@ -240,7 +255,8 @@ TEST(PersonImport, RowsArePlacedByTheirTitles) {
           {"", "", "纪检一室"},
           {"张三", "x", "", "110101196304121234", "男", "李四"}},
          1,
-         {"说明", "姓名"}},
+         {"说明"},
+         {{"姓名", 6, false}}},
     };
     char pattern[] = "/tmp/velm-place-XXXXXX";
     const std::string folder = mkdtemp(pattern);
@@ -254,6 +270,7 @@ TEST(PersonImport, RowsArePlacedByTheirTitles) {
         EXPECT_EQ(placed->titleRow, c.titleRow) << c.name;
         EXPECT_EQ(placed->rows, (office::Rows{titles, department, person})) << c.name;
         EXPECT_EQ(placed->unknownTitles, c.unknown) << c.name;
+        EXPECT_EQ(placed->duplicateColumns, c.duplicates) << c.name;
     }
     std::filesystem::remove_all(folder);
 

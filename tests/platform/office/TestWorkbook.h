@@ -102,13 +102,16 @@ inline std::string TextRow(int row, const std::vector<std::string>& texts) {
 }
 
 struct SheetSpec {
-    SheetSpec(std::string name, std::string data, std::string state = {}, std::string after = {})
-        : name(std::move(name)), data(std::move(data)), state(std::move(state)), after(std::move(after)) {}
+    SheetSpec(std::string name, std::string data, std::string state = {}, std::string after = {},
+              std::string before = {})
+        : name(std::move(name)), data(std::move(data)), state(std::move(state)), after(std::move(after)),
+          before(std::move(before)) {}
 
     std::string name;
-    std::string data;  // what stands inside sheetData
-    std::string state; // "", "hidden" or "veryHidden"
-    std::string after; // what follows sheetData (merged cells)
+    std::string data;   // what stands inside sheetData
+    std::string state;  // "", "hidden" or "veryHidden"
+    std::string after;  // what follows sheetData (merged cells)
+    std::string before; // what precedes sheetData (the columns' widths and hidden columns)
 };
 
 struct BookSpec {
@@ -120,6 +123,8 @@ struct BookSpec {
     std::vector<std::pair<int, std::string>> formats;
     bool date1904 = false;
     std::string sharedStrings; // the sst part's items, or none
+    int activeTab = 0;         // the sheet the workbook opens on, from 0
+    bool fullCalcOnLoad = false;
 };
 
 inline Parts Book(const BookSpec& spec) {
@@ -136,8 +141,8 @@ inline Parts Book(const BookSpec& spec) {
         rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + n +
                 ".xml\"/>";
         parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main + "\"><sheetData>" +
-                               s.data + "</sheetData>" + s.after + "</worksheet>");
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main + "\">" + s.before +
+                               "<sheetData>" + s.data + "</sheetData>" + s.after + "</worksheet>");
     }
     rels += "<Relationship Id=\"rIdS\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
     if (!spec.sharedStrings.empty()) {
@@ -158,8 +163,11 @@ inline Parts Book(const BookSpec& spec) {
     parts.emplace_back("xl/styles.xml", "<styleSheet xmlns=\"" + main + "\"><numFmts>" + numFmts +
                                             "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>");
     parts.emplace_back("xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\">" +
-                                              (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") + "<sheets>" +
-                                              list + "</sheets></workbook>");
+                                              (spec.date1904 ? "<workbookPr date1904=\"1\"/>" : "") +
+                                              "<bookViews><workbookView activeTab=\"" + std::to_string(spec.activeTab) +
+                                              "\"/></bookViews><sheets>" + list + "</sheets>" +
+                                              (spec.fullCalcOnLoad ? "<calcPr fullCalcOnLoad=\"1\"/>" : "") +
+                                              "</workbook>");
     parts.emplace_back("xl/_rels/workbook.xml.rels",
                        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + rels +
                            "</Relationships>");

@@ -96,7 +96,8 @@ TEST(XlsxReader, FormulasWithoutAResultAreMarkedAndOnesWithAResultRead) {
                                       book)
                     .ok);
     const office::Sheet& s = *book.At(1);
-    EXPECT_EQ(s.Block({1, 1, 1, 5}).front(), (office::Row{"", "", "2", "a", "#DIV/0!"}));
+    // A formula without a result shows its formula.
+    EXPECT_EQ(s.Block({1, 1, 1, 5}).front(), (office::Row{"=B1*2", "=C1", "2", "a", "#DIV/0!"}));
     EXPECT_EQ(s.Flaws(), (office::CellFlaws{{{1, 1}, office::CellFlaw::NoResult},
                                             {{1, 2}, office::CellFlaw::NoResult},
                                             {{1, 5}, office::CellFlaw::Error}}));
@@ -108,6 +109,47 @@ TEST(XlsxReader, FormulasWithoutAResultAreMarkedAndOnesWithAResultRead) {
     sheet.DeleteRows(1, 1);
     EXPECT_EQ(sheet.Flaws(),
               (office::CellFlaws{{{2, 2}, office::CellFlaw::NoResult}, {{2, 5}, office::CellFlaw::Error}}));
+}
+
+// What the clerk does not see is known: hidden columns and rows. The sheet the workbook opens on is told. A
+// workbook that has its formulas calculated on load keeps placeholders, not results; a formula that is an
+// error value is that value.
+TEST(XlsxReader, HiddenColumnsAndRowsTheOpeningSheetAndResultsLeftToBeCalculated) {
+    testbook::BookSpec spec;
+    spec.sheets = {{"A", testbook::TextRow(1, {"x"})},
+                   {"B",
+                    testbook::TextRow(1, {"a", "b", "c", "d"}) +
+                        R"(<row r="2" hidden="1"><c r="A2"><v>1</v></c></row>)" +
+                        R"(<row r="3"><c r="A3"><f>A2+1</f><v>0</v></c><c r="B3" t="str"><f>#N/A</f><v>#N/A</v></c>)"
+                        R"(<c r="C3" t="b"><f>A2&gt;0</f><v>1</v></c></row>)",
+                    "", "", R"(<cols><col min="2" max="3" hidden="1"/><col min="4" max="4" width="9"/></cols>)"}};
+    spec.activeTab = 1;
+    for (const bool fullCalcOnLoad : {false, true}) {
+        SCOPED_TRACE(fullCalcOnLoad);
+        spec.fullCalcOnLoad = fullCalcOnLoad;
+        const std::vector<std::uint8_t> bytes = Package(testbook::Book(spec));
+        office::XlsxReader reader;
+        ASSERT_TRUE(reader.OpenBytes(bytes).ok);
+        EXPECT_EQ(reader.ActiveSheet(), 1u);
+        office::Sheet sheet;
+        ASSERT_TRUE(reader.ReadSheet(1, sheet).ok);
+        EXPECT_EQ((std::vector<bool>{sheet.ColumnHidden(1), sheet.ColumnHidden(2), sheet.ColumnHidden(3),
+                                     sheet.ColumnHidden(4)}),
+                  (std::vector<bool>{false, true, true, false}));
+        EXPECT_TRUE(sheet.RowHidden(2));
+        EXPECT_FALSE(sheet.RowHidden(3));
+        EXPECT_EQ(sheet.Cell(3, 2), "#N/A");
+        EXPECT_EQ(sheet.Flaw(3, 2), office::CellFlaw::Error);
+        if (fullCalcOnLoad) {
+            EXPECT_EQ(sheet.Cell(3, 1), "=A2+1");
+            EXPECT_EQ(sheet.Flaw(3, 1), office::CellFlaw::NoResult);
+            EXPECT_EQ(sheet.Flaw(3, 3), office::CellFlaw::NoResult);
+        } else {
+            EXPECT_EQ(sheet.Cell(3, 1), "0");
+            EXPECT_EQ(sheet.Flaw(3, 1), office::CellFlaw::None);
+            EXPECT_EQ(sheet.Flaw(3, 3), office::CellFlaw::Boolean);
+        }
+    }
 }
 
 TEST(XlsxReader, RefusesWithoutTouchingTheWorkbook) {
@@ -213,6 +255,23 @@ TEST(XlsxWriter, WrittenRowsReadBackAsTexts) {
               (office::Rows{
                   {"姓名", "备注", "未导入原因"}, {"张三", "", "O'Brien #BZ#"}, {"", "", ""}, {"", "0012", "1E5"}}));
     EXPECT_FALSE(office::WriteXlsx(folder.File("no/such/folder.xlsx"), "S", rows, error));
+}
+
+// Flawed cells are written as what they were read, so that they read back flawed: a boolean as a boolean,
+// an error value as a formula of it; a formula without a result is left empty.
+TEST(XlsxWriter, FlawedCellsAreWrittenAsWhatTheyWereRead) {
+    TempFolder folder;
+    const office::Rows rows = {{"a", "b", "c", "d"}, {"TRUE", "#DIV/0!", "=B2*2", "#N/A"}};
+    const office::CellFlaws flaws = {
+        {{2, 1}, office::CellFlaw::Boolean}, {{2, 2}, office::CellFlaw::Error}, {{2, 3}, office::CellFlaw::NoResult}};
+    std::string error;
+    ASSERT_TRUE(office::WriteXlsx(folder.File("out.xlsx"), "S", rows, error, flaws)) << error;
+    office::Workbook book;
+    ASSERT_TRUE(office::ReadXlsxFile(folder.File("out.xlsx"), book).ok);
+    EXPECT_EQ(book.At(1)->Block({2, 1, 1, 4}).front(), (office::Row{"TRUE", "#DIV/0!", "", "#N/A"}));
+    EXPECT_EQ(book.At(1)->Flaws(),
+              (office::CellFlaws{{{2, 1}, office::CellFlaw::Boolean}, {{2, 2}, office::CellFlaw::Error}}))
+        << "the text #N/A typed stays a text";
 }
 
 TEST(XlsxReader, StringEscapesAreDecoded) {
@@ -393,10 +452,13 @@ TEST(XlsxReader, ReadsOnlyTheSheetAskedFor) {
     office::Sheet broken("kept");
     EXPECT_FALSE(reader.ReadSheet(3, broken).ok);
     EXPECT_EQ(broken.Name(), "kept");
-    // Rows below the caller's limit refuse the sheet.
-    const office::XlsxReadResult limited = reader.ReadSheet(2, whole, 20);
-    EXPECT_FALSE(limited.ok);
-    EXPECT_EQ(limited.cause, "工作表超过20行");
+    // Rows below the caller's limit are not read; the first of them that holds a cell is told.
+    ASSERT_TRUE(reader.ReadSheet(2, whole, 20).ok);
+    EXPECT_EQ(whole.LastUsedRow(), 2);
+    EXPECT_EQ(reader.LeftOut().row, 30);
+    EXPECT_EQ(reader.LeftOut().cells, (std::vector<std::pair<std::string, std::string>>{{"B30", "张三"}}));
+    ASSERT_TRUE(reader.ReadSheet(2, whole).ok);
+    EXPECT_EQ(reader.LeftOut().row, 0);
 }
 
 // One budget covers the workbook: the sheets kept share it; a sheet read and let go gives its part back.
