@@ -300,15 +300,16 @@ TEST(ImportWorkbook, RostersAsClerksKeepThem) {
          [&] {
              testbook::BookSpec spec{
                  {{"基本情况表", titleRow},
-                  {"基本情况表 (2)", titleRow + TextRow(2, {"", "张三"}) + TextRow(3, {"", "李四"})},
-                  {"Sheet3", titleRow + TextRow(2, {"", "王五"})}}};
-             spec.activeTab = 1;
+                  {"去年名单", titleRow + TextRow(2, {"", "王五"})},
+                  {"基本情况表 (2)", titleRow + TextRow(2, {"", "张三"}) + TextRow(3, {"", "李四"})}}};
+             spec.activeTab = 2;
              return spec;
          }(),
          [](const Imported& r) {
              EXPECT_EQ(r.workbook.sheetName, "基本情况表 (2)");
              EXPECT_EQ(r.workbook.Note(), "工作表“基本情况表”的标题下没有数据，已读入工作表“基本情况表 (2)”。");
              EXPECT_EQ(r.outcome.persons, 2);
+             EXPECT_EQ(r.stored.count("王五"), 0u);
          }},
         {"one stray cell at row 70,000 under two persons",
          {{{"S",
