@@ -36,11 +36,13 @@ enum Column {
     kColumnCount
 };
 
+// The row's text of the field, "" beyond the row.
 inline const std::string& CellOf(const office::Row& row, int column) {
     static const std::string empty;
     return static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)] : empty;
 }
 
+// A cell of spaces alone is blank.
 inline bool IsBlankCell(std::string_view cell) {
     return TrimmedOfSpaces(cell).empty();
 }
@@ -48,7 +50,5 @@ inline bool IsBlankCell(std::string_view cell) {
 inline bool IsBlank(const office::Row& row) {
     return std::all_of(row.begin(), row.end(), [](const std::string& cell) { return IsBlankCell(cell); });
 }
-
-// A title without the spaces (ASCII, no-break, ideographic) and line breaks that align it in its cell.
 
 } // namespace persons::fields

@@ -15,6 +15,7 @@ namespace {
 
 using namespace fields;
 
+// A title without the spaces (ASCII, no-break, ideographic) and line breaks that align it in its cell.
 std::string TitleKey(std::string_view title) {
     return WithoutSpaces(title);
 }
@@ -41,13 +42,13 @@ const std::map<std::string, int>& TitleVariants() {
 
 // How many fields the row's titles head.
 int TitlesIn(const office::Sheet& sheet, int row, int lastColumn) {
-    std::set<int> fields;
+    std::set<int> headed;
     for (int c = 1; c <= lastColumn; ++c) {
         if (const int field = FieldOfTitle(sheet.Cell(row, c)); field >= 0) {
-            fields.insert(field);
+            headed.insert(field);
         }
     }
-    return static_cast<int>(fields.size());
+    return static_cast<int>(headed.size());
 }
 
 // Whether the two rows are one title of two rows: the upper holds titles with nothing but titles below
@@ -223,12 +224,12 @@ std::optional<PlacedRows> PlacePastedRows(const office::Rows& rows) {
 
 std::string PlacedRows::Note(bool pasted) const {
     std::vector<std::string> lines;
-    const std::string rows = pasted ? "粘贴的" : "";
+    const std::string which = pasted ? "粘贴的" : "";
     if (lastTitleRow > titleRow) {
-        lines.push_back("已将" + rows + "第" + std::to_string(titleRow) + "-" + std::to_string(lastTitleRow) +
+        lines.push_back("已将" + which + "第" + std::to_string(titleRow) + "-" + std::to_string(lastTitleRow) +
                         "行作为标题行" + (titleRow > 1 ? "，其上的行未读入。" : "。"));
     } else if (titleRow > 1) {
-        lines.push_back("已将" + rows + "第" + std::to_string(titleRow) + "行作为标题行，其上的行未读入。");
+        lines.push_back("已将" + which + "第" + std::to_string(titleRow) + "行作为标题行，其上的行未读入。");
     }
     auto joined = [](const auto& items, auto text) {
         std::string all;
@@ -256,11 +257,11 @@ std::string PlacedRows::Note(bool pasted) const {
         std::vector<int> first(hiddenRowsRead.begin(),
                                hiddenRowsRead.begin() +
                                    static_cast<std::ptrdiff_t>(std::min(hiddenRowsRead.size(), kRowsNamed)));
-        std::string named = "第" + joined(first, [](int r) { return std::to_string(r); }) + "行";
+        std::string told = "第" + joined(first, [](int r) { return std::to_string(r); }) + "行";
         if (hiddenRowsRead.size() > kRowsNamed) {
-            named += "等" + std::to_string(hiddenRowsRead.size()) + "行";
+            told += "等" + std::to_string(hiddenRowsRead.size()) + "行";
         }
-        lines.push_back("以下隐藏的行已读入：" + named);
+        lines.push_back("以下隐藏的行已读入：" + told);
     }
     std::string note;
     for (const std::string& line : lines) {
@@ -337,7 +338,7 @@ ImportWorkbook ReadImportWorkbook(const std::string& path, const std::function<v
         workbook.sheetName = sheet.Name();
         workbook.leftOut = reader.LeftOut();
         workbook.placed = PlaceImportRows(sheet, tick);
-        if (HasRows(*workbook.placed)) {
+        if (!workbook.placed || HasRows(*workbook.placed)) {
             return workbook;
         }
         if (!titlesAlone) {
