@@ -72,7 +72,10 @@ PackageTextOutcome SheetsText(const std::string& path, std::string& text, std::s
         for (int row = 1, last = sheet.LastUsedRow(); row <= last; ++row) {
             const int width = static_cast<int>(sheet.RowWidth(row));
             for (int column = 1; column <= width; ++column) {
-                text.append(sheet.Cell(row, column));
+                // A formula without a result holds its formula, which the sheet does not show.
+                if (sheet.Flaw(row, column) != CellFlaw::NoResult) {
+                    text.append(sheet.Cell(row, column));
+                }
             }
         }
     }

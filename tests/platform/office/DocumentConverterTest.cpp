@@ -158,8 +158,9 @@ TEST(DocumentConverter, APackagesTextIsReadWithoutTheOfficeProgram) {
              "</w:r><w:del><w:r><w:delText>删去的</w:delText></w:r></w:del></w:p><w:p><w:r><w:instrText>PAGE</"
              "w:instrText>"
              "<w:t>第一行</w:t><w:br/><w:t>第二行</w:t></w:r></w:p></w:body></w:document>"}};
-    testbook::BookSpec book({{"人员", testbook::TextRow(1, {"姓名", "职务"}) + testbook::TextRow(2, {"张三", "局长"})},
-                             {"备注", testbook::TextRow(1, {"", "廉政"})}});
+    testbook::BookSpec book(
+        {{"人员", testbook::TextRow(1, {"姓名", "职务"}) + testbook::TextRow(2, {"张三", "局长"})},
+         {"备注", testbook::TextRow(1, {"", "廉政"}) + R"(<row r="2"><c r="A2"><f>B1&amp;"x"</f></c></row>)"}});
     const struct {
         const char* name;
         testbook::Parts parts;
