@@ -538,6 +538,21 @@ void Workbooks(const fs::path& fixtures) {
     }
     joined.pop_back();
     Seed("fuzz_xlsx_reader", "parts", joined);
+    // Hidden columns and rows, the sheet the workbook opens on, formulas left to be calculated on load.
+    const std::string calculated[] = {
+        R"(<workbook xmlns:r="r"><bookViews><workbookView activeTab="0"/></bookViews>)"
+        R"(<sheets><sheet name="S" r:id="rId1"/></sheets><calcPr fullCalcOnLoad="1"/></workbook>)",
+        R"(<Relationships><Relationship Id="rId1" Type="/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)",
+        R"(<worksheet><cols><col min="2" max="3" hidden="1"/><col min="5" max="16384" hidden="1"/></cols><sheetData>)"
+        R"(<row r="1" hidden="1"><c r="A1"><f>B1*2</f><v>0</v></c><c r="B1" t="str"><f>#N/A</f><v>#N/A</v></c></row>)"
+        R"(<row r="70000"><c r="C70000" t="inlineStr"><is><t>x</t></is></c></row></sheetData></worksheet>)",
+    };
+    joined.assign(1, '\x01');
+    for (const std::string& p : calculated) {
+        joined += p + std::string(1, '\0');
+    }
+    joined.pop_back();
+    Seed("fuzz_xlsx_reader", "parts-hidden-calculated", joined);
 
     // Cells typed here and there, a row inserted and one deleted, and two cells far apart.
     Seed("fuzz_workbook_block", "typed",
