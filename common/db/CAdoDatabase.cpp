@@ -72,6 +72,17 @@ void CAdoDatabase::SetError(const ado::Error& error) {
     m_strError = kCauseForm + ErrorCause(error);
 }
 
+bool CAdoDatabase::CreateAccessFile(const std::string& path, std::string* cause) {
+    ado::Error error;
+    if (ado::Connection::CreateDatabaseFile(path, &error)) {
+        return true;
+    }
+    if (cause != nullptr) {
+        *cause = ErrorCause(error);
+    }
+    return false;
+}
+
 bool CAdoDatabase::Connect(int iDbType, std::string strSource, std::string strCatalog, std::string strUser,
                            std::string strPassword) {
     m_iDbType = iDbType;

@@ -54,6 +54,8 @@ public:
 
     // The cause of a failure: its description, or the system's message for its code.
     static std::string ErrorCause(const ado::Error& error);
+    // Makes a new empty Access-kind file, never over a file that is there; on failure the cause.
+    [[nodiscard]] static bool CreateAccessFile(const std::string& path, std::string* cause = nullptr);
 
     std::string m_strCatalog;
     std::string m_strSource;

@@ -14,7 +14,6 @@
 #include "common/net/NewLocalFile.h"
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
-#include "platform/ado/Connection.h"
 #include "platform/sys/files/ReplacementFile.h"
 
 #include <fcntl.h>
@@ -233,7 +232,7 @@ void CFtpClient::WriteCacheTemplate(int resourceId, const std::string& file) {
     }
     // Made under a new name and moved into place whole, never over a file that appeared meanwhile.
     const std::string building = NewFileNameIn(folder, ".tmp");
-    if (!ado::Connection::CreateDatabaseFile(building)) {
+    if (!CAdoDatabase::CreateAccessFile(building)) {
         return;
     }
     bool made = false;

@@ -7,7 +7,6 @@
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/schema/CSchemaUpgrader.h"
 #include "forms/schema/SchemaTables.h"
-#include "platform/ado/Connection.h"
 
 #include <algorithm>
 
@@ -27,9 +26,7 @@ bool Fail(CAdoDatabase& db, std::string& error, std::string text) {
 
 bool CreateDatabase(const std::string& path, const ColumnDefs& tables, const std::string& encryptedAdminPassword,
                     std::string& error) {
-    ado::Error created;
-    if (!ado::Connection::CreateDatabaseFile(path, &created)) {
-        error = created.GetDescription();
+    if (!CAdoDatabase::CreateAccessFile(path, &error)) {
         return false;
     }
     CAdoDatabase db;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""tools/linkcheck on a small tree: three libraries in a row, one of them with a library in a sub-folder."""
+"""tools/linkcheck on a small tree: three libraries in a row, one of them with a library in a sub-folder, and
+the folder map of the lowest one in its README."""
 import os
 import subprocess
 import sys
@@ -16,9 +17,21 @@ BASE_FILES = {
     "low/sub/Sub.cpp": '#include "low/sub/Sub.h"\nint Sub() { return 2; }\n',
     "mid/Mid.h": '#pragma once\n#include "low/Low.h"\nint Mid();\n',
     "mid/Mid.cpp": '#include "mid/Mid.h"\n#include "low/sub/Sub.h"\nint Mid() { return Low() + Sub(); }\n',
-    "top/Top.cpp": '#include "mid/Mid.h"\n#include "low/Types.h"\nint Top() { return Mid(); }\n',
+    "top/Top.cpp": '#include "mid/Mid.h"\n#include "low/Types.h"\n#include <sys/types.h>\nint Top() { return Mid(); }\n',
+    "low/sub/Kinds.h": "#pragma once\nenum class Kind { A, B };\n",
+    "low/README.md": "# low/\n\n"
+                     "| folder | library | may be included by |\n"
+                     "|---|---|---|\n"
+                     "| (files here) | `velm_low` | `mid/`, `top/` |\n"
+                     "| `sub` | `velm_low_sub` | `mid/`, `top/` |\n",
     "tests/TopTest.cpp": '#include "low/Low.h"\n',
 }
+# The map of low/ with its sub-folder kept to mid/.
+SUB_FOR_MID = {"low/README.md": "# low/\n\n"
+                                "| folder | library | may be included by |\n"
+                                "|---|---|---|\n"
+                                "| (files here) | `velm_low` | `mid/`, `top/` |\n"
+                                "| `sub` | `velm_low_sub` | `mid/` (and no other) |\n"}
 BASE_LINKS = {
     "velm_low": ("low", "Low.cpp", "velm_build_flags"),
     "velm_low_sub": ("low/sub", "Sub.cpp", ""),
@@ -69,6 +82,38 @@ class LinkCheckTest(unittest.TestCase):
               "top/Top.cpp": '#include "mid/Mid.h"\n#include "gen/Gen.h"\n'},
              {"velm_gen": ("gen", "{build}/gen/Gen.cpp", "")},
              ["velm_top includes velm_gen without linking it (top/Top.cpp:2: #include \"gen/Gen.h\")"]),
+            # The folder map.
+            ("a header with no source beside it counts on the map",
+             {**SUB_FOR_MID, "top/Top.h": '#pragma once\n#include "low/sub/Kinds.h"\n'}, {},
+             ['top/Top.h:2: #include "low/sub/Kinds.h": top/ may not include it (low/README.md:6: `mid/` (and no other))']),
+            ("an include in angle brackets of a file of the tree counts in both checks",
+             {**SUB_FOR_MID, "top/Top.h": "#pragma once\n#include <low/sub/Sub.h>\n"}, {},
+             ["velm_top includes velm_low_sub without linking it (top/Top.h:2: #include \"low/sub/Sub.h\")",
+              'top/Top.h:2: #include "low/sub/Sub.h": top/ may not include it (low/README.md:6: `mid/` (and no other))']),
+            ("includes from one folder are told once, with their number",
+             {**SUB_FOR_MID, "top/Top.h": '#pragma once\n#include "low/sub/Kinds.h"\n',
+              "top/More.h": '#include "low/sub/Kinds.h"\n'}, {},
+             ['top/More.h:1: #include "low/sub/Kinds.h" (and 1 more): top/ may not include it (low/README.md:6: `mid/` (and no other))']),
+            ("\"but\" takes folders out of everything",
+             {"low/README.md": "| folder | may be included by |\n|---|---|\n| (files here) | everything |\n"
+                               "| `sub` | everything but `top/` |\n",
+              "top/Top.h": '#pragma once\n#include "low/sub/Kinds.h"\n'}, {},
+             ['top/Top.h:2: #include "low/sub/Kinds.h": top/ may not include it (low/README.md:4: everything but `top/`)']),
+            ("a folder of one library says who may include it in a sentence",
+             {"mid/README.md": "# mid/\n\nOne library. It may be included by `low/sub`\n(nothing else).\n"}, {},
+             ['top/Top.cpp:1: #include "mid/Mid.h": top/ may not include it (mid/README.md:3: `low/sub` (nothing else))']),
+            ("the map names a folder that is not there",
+             {"low/README.md": "| folder | may be included by |\n|---|---|\n| (files here) | `mid/`, `top/` |\n"
+                               "| `sub` | `mid/`, `middle/` |\n"}, {},
+             ["low/README.md:4: the map names `middle/`, which is no folder of the tree"]),
+            ("a cell the check cannot read",
+             {"low/README.md": "| folder | may be included by |\n|---|---|\n| (files here) | `mid/`, `top/` |\n"
+                               "| `sub` | the windows |\n"}, {},
+             ["low/README.md:4: the map's cell \"the windows\" names no folder that may include it",
+              'mid/Mid.cpp:2: #include "low/sub/Sub.h": mid/ may not include it (low/README.md:4: the windows)']),
+            ("a folder that no row holds",
+             {"low/extra/Extra.h": "#pragma once\n"}, {},
+             ["low/extra/Extra.h: low/extra/ is on no row of low/README.md"]),
         ]
         for name, changed, relinked, expected in cases:
             with self.subTest(name):
