@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ado/RowsImage.h"
 #include "platform/ado/core/Backend.h"
 
 #include <cstddef>
@@ -57,15 +58,7 @@ private:
 using CellReader = std::function<Variant(std::size_t row, std::size_t column)>;
 Bytes SaveImage(const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows, const CellReader& cell);
 
-// Where an image is written, in order. The bytes of a blob cell come on their own: a sink may keep the
-// variant's shared bytes instead of copying them (a request built from row images as it is sent).
-class ImageSink {
-public:
-    virtual ~ImageSink() = default;
-    virtual void Put(const std::uint8_t* bytes, std::size_t size) = 0;
-    virtual void PutBlob(const std::shared_ptr<const Bytes>& bytes) { Put(bytes->data(), bytes->size()); }
-};
-// The same image written into the sink.
+// The same image written into the sink (ImageSink: RowsImage.h).
 void SaveImageTo(ImageSink& sink, const std::vector<ColumnInfo>& columns, const std::vector<std::size_t>& rows,
                  const CellReader& cell);
 // Raises Error (kErrDataFormat) for a broken image.

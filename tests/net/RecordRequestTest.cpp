@@ -2,7 +2,7 @@
 // that breaks the layout is refused whole.
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/core/Constants.h"
-#include "platform/ado/RecordsetImage.h"
+#include "platform/ado/RowsImage.h"
 
 #include <gtest/gtest.h>
 
@@ -53,18 +53,16 @@ Bytes Parts(const std::vector<Bytes>& images) {
 // An image of the given columns (name, type) and rows of cells.
 Bytes Image(const std::vector<std::pair<std::string, int>>& columns,
             const std::vector<std::vector<ado::Variant>>& rows) {
-    std::vector<ado::detail::ColumnInfo> info;
+    struct Sink : ado::ImageSink {
+        void Put(const std::uint8_t* bytes, std::size_t size) override { out.insert(out.end(), bytes, bytes + size); }
+        Bytes out;
+    } sink;
+    std::vector<ado::ImageColumn> info;
     for (const auto& [name, type] : columns) {
-        ado::detail::ColumnInfo c;
-        c.name = name;
-        c.type = type;
-        info.push_back(c);
+        info.push_back({name, type});
     }
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-    }
-    return ado::detail::SaveImage(info, order, [&](std::size_t r, std::size_t c) { return rows[r][c]; });
+    EXPECT_TRUE(ado::WriteRowsImage(sink, info, rows.size(), [&](std::size_t r, std::size_t c) { return rows[r][c]; }));
+    return sink.out;
 }
 
 TEST(RecordRequest, RowsRoundTripWithSeparatorsBinaryAndEmptyParts) {

@@ -1,6 +1,7 @@
 // The recordset image: golden bytes, round trip through Save and Load, and refusal of broken images.
 #include "platform/ado/Recordset.h"
 #include "platform/ado/RecordsetImage.h"
+#include "platform/ado/RowsImage.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,44 @@ TEST(RecordsetImage, BrokenImagesAreRefusedCleanly) {
     ado::Bytes utf8 = good;
     utf8[56] = 0xFF; // inside the text
     EXPECT_TRUE(refused(utf8));
+}
+
+struct BytesSink : ado::ImageSink {
+    void Put(const std::uint8_t* bytes, std::size_t size) override { out.insert(out.end(), bytes, bytes + size); }
+    ado::Bytes out;
+};
+
+// A request that carries tables of its own writes and reads them through calls that answer, never throw.
+TEST(RecordsetImage, RowsWrittenAndReadWithoutARecordsetAnswerWithTheirResult) {
+    const std::vector<ado::ImageColumn> columns = {{"MC", ado::adLongVarWChar}, {"SJ", ado::adLongVarBinary}};
+    const std::vector<std::vector<ado::Variant>> cells = {{ado::Variant("档案"), ado::Variant(ado::Bytes{0, 255})},
+                                                          {ado::Variant(), ado::Variant(ado::Bytes{})}};
+    BytesSink sink;
+    ASSERT_TRUE(ado::WriteRowsImage(sink, columns, cells.size(),
+                                    [&](std::size_t row, std::size_t column) { return cells[row][column]; }));
+    // The image of a recordset: Load reads it as Save wrote it.
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(rs->Load(sink.out));
+    EXPECT_EQ(rs->GetRecordCount(), 2);
+
+    const std::optional<ado::RowsImage> back = ado::ReadRowsImage(sink.out.data(), sink.out.size());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Columns().size(), 2u);
+    EXPECT_EQ(back->Columns()[1].name, "SJ");
+    EXPECT_EQ(back->Columns()[1].type, ado::adLongVarBinary);
+    ASSERT_EQ(back->RowCount(), 2u);
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            EXPECT_TRUE(back->Cell(r, c) == cells[r][c]) << r << "," << c;
+        }
+    }
+
+    for (std::size_t n = 0; n < sink.out.size(); ++n) {
+        EXPECT_FALSE(ado::ReadRowsImage(sink.out.data(), n)) << n;
+    }
+    BytesSink wide;
+    const std::vector<ado::ImageColumn> tooMany(ado::detail::kMaxImageColumns + 1, {"C", ado::adVarWChar});
+    EXPECT_FALSE(ado::WriteRowsImage(wide, tooMany, 0, [](std::size_t, std::size_t) { return ado::Variant(); }));
 }
 
 } // namespace
