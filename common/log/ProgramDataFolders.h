@@ -7,7 +7,8 @@
 // folders, so that a program installed read-only still logs and caches. Paths end in "/"; nothing is
 // made.
 
-// The program folder, or $XDG_STATE_HOME/VELM/ (~/.local/state/VELM/); the logs go into its "Log".
+// The program folder, or $XDG_STATE_HOME/VELM/ (~/.local/state/VELM/, sys::UserProgramFolder); the logs go
+// into its "Log".
 std::string ProgramStateFolder();
 
 // The program folder, or $XDG_CACHE_HOME/VELM/ (~/.cache/VELM/).

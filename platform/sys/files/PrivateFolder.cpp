@@ -85,17 +85,21 @@ std::string TempFolderPath(std::string_view name) {
     return shared + "/";
 }
 
-std::string UserCacheFolder() {
+std::string UserProgramFolder(const char* variable, const char* belowHome) {
     const auto withSlash = [](std::string path) { return path.back() == '/' ? path : path + '/'; };
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache != nullptr && cache[0] == '/') {
-        return withSlash(cache) + kProgramFolderName + "/";
+    const char* base = std::getenv(variable);
+    if (base != nullptr && base[0] == '/') {
+        return withSlash(base) + kProgramFolderName + "/";
     }
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') {
-        return withSlash(home) + ".cache/VELM/";
+        return withSlash(home) + belowHome + "/" + kProgramFolderName + "/";
     }
-    return "/var/tmp/VELM-" + std::to_string(::getuid()) + "/";
+    return std::string("/var/tmp/") + kProgramFolderName + "-" + std::to_string(::getuid()) + "/";
+}
+
+std::string UserCacheFolder() {
+    return UserProgramFolder("XDG_CACHE_HOME", ".cache");
 }
 
 bool IsPrivateFolder(const std::string& path) {

@@ -16,9 +16,13 @@ std::string TempRoot();
 // the temporary folder followed by one more "/".
 std::string TempFolderPath(std::string_view name);
 
-// The program's folder among the user's caches: $XDG_CACHE_HOME/VELM/ (an absolute path only, as the XDG
-// rules ask), else ~/.cache/VELM/; without an absolute home a folder on disk that carries the user in its
-// name, /var/tmp/VELM-<uid>/. Ends in "/".
+// The program's folder in the user's XDG base folder that the variable names ("XDG_STATE_HOME"; an absolute
+// path only, as the XDG rules ask), else in the folder below the home folder that the rules give for it
+// (".local/state"); without an absolute home a folder on disk that carries the user in its name,
+// /var/tmp/VELM-<uid>/. Ends in "/"; nothing is made.
+std::string UserProgramFolder(const char* variable, const char* belowHome);
+
+// The program's folder among the user's caches: $XDG_CACHE_HOME/VELM/, else ~/.cache/VELM/ (as above).
 std::string UserCacheFolder();
 
 // A directory of this user that nobody else may enter (mode 0700), not a symbolic link.

@@ -27,6 +27,29 @@ TEST_F(PrivateFolderTest, ARuntimeFolderOfAnotherKindIsNotUsed) {
     EXPECT_EQ(sys::TempRoot(), m_root.string() + "/");
 }
 
+// The logs' state folder and the caches are found the one way, from their XDG variable.
+TEST_F(PrivateFolderTest, TheProgramsUserFoldersFollowTheXdgRules) {
+    const std::string uid = std::to_string(getuid());
+    struct Case {
+        const char* name;
+        std::optional<std::string> variable, home;
+        std::string expected;
+    } cases[] = {
+        {"an absolute base folder", "/xdg/state", "/home/u", "/xdg/state/VELM/"},
+        {"a relative one is not used", "xdg/state", "/home/u/", "/home/u/.local/state/VELM/"},
+        {"none set", std::nullopt, "/home/u", "/home/u/.local/state/VELM/"},
+        {"no absolute home either", std::nullopt, "home", "/var/tmp/VELM-" + uid + "/"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv variable("XDG_STATE_HOME", c.variable);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(sys::UserProgramFolder("XDG_STATE_HOME", ".local/state"), c.expected) << c.name;
+    }
+    ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+    ScopedEnv home("HOME", "/home/u");
+    EXPECT_EQ(sys::UserCacheFolder(), "/home/u/.cache/VELM/");
+}
+
 TEST_F(PrivateFolderTest, MadeFoldersArePrivate) {
     ASSERT_TRUE(sys::MakePrivateFolder(P("a/b/VELM/")));
     EXPECT_TRUE(sys::IsPrivateFolder(P("a/b/VELM")));
