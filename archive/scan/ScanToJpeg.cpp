@@ -45,7 +45,7 @@ bool WriteLinesJpeg(int width, int height, int channels, const std::function<con
             whole = encoded && done();
             return whole;
         },
-        image::Durability::WorkingFile, reason);
+        sys::Durability::WorkingFile, reason);
     if (!written && (!encoded || whole)) {
         // The file could not be written (lines that were not the page's have their reason already).
         error = reason.empty() ? std::string("图片文件写入失败") : reason;

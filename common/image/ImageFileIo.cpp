@@ -31,8 +31,7 @@ bool StreamImageFile(std::string_view path, const FileProducer& produce, Durabil
         return fail();
     }
     sys::ReplacementFile file(p);
-    file.SetSyncOnCommit(durability == Durability::WaitForDisk);
-    file.SetRecorded(durability != Durability::WorkingFile);
+    file.SetDurability(durability);
     if (!file.Open()) {
         return fail();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/sys/files/ReplacementFile.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -16,12 +18,11 @@ inline constexpr std::size_t kMaxImageFileBytes = std::size_t{512} << 20;
 // The file's bytes; nothing when it cannot be read (reason empty) or is too large (reason set).
 [[nodiscard]] std::optional<std::string> ReadImageFile(std::string_view path, std::string& reason);
 
-// Whether a picture file written waits until it is on the disk before it takes the old file's place: a file
-// that may be the only copy of its data does. A copy of data the system keeps elsewhere (pages exported
-// from stored records, thumbnails, working files that a record store reads into the database) need not.
-// A working file in a folder held by the running program (a scanned page) is not even recorded as a
-// pending output while it is written: the folder goes, with whatever it holds, after a kill.
-enum class Durability { WaitForDisk, NoWait, WorkingFile };
+// A picture file written waits until it is on the disk before it takes the old file's place when it may be
+// the only copy of its data (sys::Durability::WaitForDisk). A copy of data the system keeps elsewhere (pages
+// exported from stored records, thumbnails, working files that a record store reads into the database) need
+// not (NoWait); a scanned page in the running program's held folder is a WorkingFile.
+using sys::Durability;
 
 // Writes the bytes as the file: beside it first, then in its place, so a failure leaves no partial file
 // and an old file whole. A file that exists but may not be written is not replaced. On failure the reason

@@ -161,7 +161,7 @@ std::string CFtpClient::DownLoadFile(const std::string& address, const std::stri
     // leaves the old file, or none. A copy of what the server keeps: no wait for the disk, and the user's
     // alone as every fetched file.
     sys::ReplacementFile file(localPath);
-    file.SetSyncOnCommit(false);
+    file.SetDurability(sys::Durability::NoWait);
     file.SetMode(S_IRUSR | S_IWUSR);
     if (!file.Open() || !HttpGetToFile(address, file.Descriptor(), m_limits) || !file.Commit()) {
         return {};

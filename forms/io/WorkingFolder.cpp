@@ -31,8 +31,7 @@ std::string WriteWorkingFile(std::string_view bytes, std::string_view extension)
     }
     // The folder goes with the program, or at the next start after a kill: a partial file needs no record.
     sys::ReplacementFile file(path);
-    file.SetSyncOnCommit(false);
-    file.SetRecorded(false);
+    file.SetDurability(sys::Durability::WorkingFile);
     if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         return {};
     }

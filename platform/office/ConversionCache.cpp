@@ -93,7 +93,7 @@ bool ConversionCache::Put(const std::string& key, const std::string& pdf) const 
     }
     sys::ReplacementFile copy(m_folder + key + kExtension);
     // A copy of what the office program can make again: no wait for the disk.
-    copy.SetSyncOnCommit(false);
+    copy.SetDurability(sys::Durability::NoWait);
     copy.SetMode(S_IRUSR | S_IWUSR);
     if (!copy.Open() || !copy.WriteFileOf(pdf) || !copy.Commit()) {
         return false;

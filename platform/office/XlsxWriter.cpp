@@ -51,7 +51,7 @@ bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows
     // The workbook is written beside the target and moved over it once it is whole. A copy of data the
     // system keeps: no wait for the disk.
     sys::ReplacementFile file(path);
-    file.SetSyncOnCommit(false);
+    file.SetDurability(sys::Durability::NoWait);
     lxw_workbook* workbook = file.Open() ? workbook_new(file.TemporaryPath().c_str()) : nullptr;
     if (workbook == nullptr) {
         error = "cannot create workbook";

@@ -72,7 +72,7 @@ int Pack(const std::vector<std::string>& args) {
     const std::string archive = args[0];
     // Build outputs, made again by the next build: no wait for the disk.
     sys::ReplacementFile out(archive);
-    out.SetSyncOnCommit(false);
+    out.SetDurability(sys::Durability::NoWait);
     if (!out.Open()) {
         std::fprintf(stderr, "pakra: cannot write %s\n", archive.c_str());
         return 1;
@@ -166,7 +166,7 @@ int Attach(const std::string& program, const std::string& archive, const std::st
         return 1;
     }
     sys::ReplacementFile out(output);
-    out.SetSyncOnCommit(false);
+    out.SetDurability(sys::Durability::NoWait);
     out.SetMode(0755);
     const std::string trailer = setup::EncodeTrailer(programBytes->size());
     if (!out.Open() || !out.Write(programBytes->data(), programBytes->size()) ||

@@ -373,5 +373,5 @@ bool CHImgJpeg::Write(const DibHandle& dib, std::string_view path, const JpegOpt
     // Saved as a picture file of the user's: it may be the only copy.
     return image::StreamImageFile(
         path, [&](const image::ByteSink& sink, std::string& why) { return EncodeTo(*source, options, sink, why); },
-        image::Durability::WaitForDisk, reason);
+        sys::Durability::WaitForDisk, reason);
 }

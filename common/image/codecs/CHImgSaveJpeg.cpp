@@ -75,7 +75,7 @@ bool CHImg::SaveJpeg(DibHandle& dib, std::string_view path, JpegOptions& options
     const bool written = image::StreamImageFile(
         path,
         [&](const image::ByteSink& sink, std::string& why) { return CHImgJpeg::EncodeTo(dib, options, sink, why); },
-        image::Durability::NoWait, reason);
+        sys::Durability::NoWait, reason);
     if (!written) {
         SetError(reason);
         return false;

@@ -119,7 +119,7 @@ bool ReplaceFileBytes(const std::string& path, const std::string& bytes, Durabil
         return false;
     }
     ReplacementFile out(target);
-    out.SetSyncOnCommit(durability == Durability::WaitForDisk);
+    out.SetDurability(durability);
     return out.Open() && out.Write(bytes.data(), bytes.size()) && out.Commit();
 }
 

@@ -14,8 +14,10 @@ namespace sys {
 // Whether a whole-file write waits until the new content is on the disk before it takes the file's place. A
 // file that may be the only copy of its data does; a working copy of data kept elsewhere (a document or a
 // picture the database holds, on its way in or out) need not: the wait is most of the time of writing a small
-// file, and on a busy disk it is seconds.
-enum class Durability { WaitForDisk, NoWait };
+// file, and on a busy disk it is seconds. A working file in a folder held by the running program (a scanned
+// page) is not even recorded as a pending output while it is written: the folder goes, with whatever it
+// holds, after a kill.
+enum class Durability { WaitForDisk, NoWait, WorkingFile };
 
 // Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
 // error.
@@ -37,13 +39,12 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     void SetWriter(WriteFunction writer);
-    // Whether Commit waits until the new content is on the disk before it takes the file's place (the
-    // default). A file that may be the only copy of its data needs that; a copy of data kept elsewhere
-    // may skip the wait, which is most of the time of writing a small file.
-    void SetSyncOnCommit(bool sync) { m_sync = sync; }
-    // Whether the partial file is recorded as a pending output (the default). A working file inside a
-    // folder held by the running program needs no record: the folder goes after a kill, with the file.
-    void SetRecorded(bool recorded) { m_recorded = recorded; }
+    // Whether Commit waits until the new content is on the disk before it takes the file's place, and
+    // whether the partial file is recorded as a pending output (WaitForDisk, the default, does both).
+    void SetDurability(Durability durability) {
+        m_sync = durability == Durability::WaitForDisk;
+        m_recorded = durability != Durability::WorkingFile;
+    }
     // The permission bits the whole file gets instead of the old file's (or the usual ones of a new file).
     void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }
 
