@@ -1,5 +1,7 @@
 #include "common/net/ImageAddress.h"
 
+#include "platform/net/Addresses.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -47,7 +49,11 @@ bool SplitImageAddress(const std::string& address, ImageAddress& parts) {
         !GetPart(url.get(), CURLUPART_PORT, port, CURLU_DEFAULT_PORT)) {
         return false;
     }
-    parts.port = std::stoi(port);
+    const std::optional<int> number = net::ParsePort(port);
+    if (!number) {
+        return false;
+    }
+    parts.port = *number;
     GetPart(url.get(), CURLUPART_USER, parts.user, CURLU_URLDECODE);
     GetPart(url.get(), CURLUPART_PASSWORD, parts.password, CURLU_URLDECODE);
     GetPart(url.get(), CURLUPART_PATH, parts.path);

@@ -97,7 +97,9 @@ TEST(ImageAddress, SplitsTheSchemesItFetchesAndRefusesOthers) {
     EXPECT_EQ(parts.port, 80);
     EXPECT_EQ(parts.path, "/p.jpg?id=7");
     EXPECT_TRUE(parts.hasQuery);
-    for (const char* refused : {"file:///etc/passwd", "gopher://example.org/x", "not an address", "http://"}) {
+    // Port 0 reaches no service: the one port parser refuses it.
+    for (const char* refused :
+         {"file:///etc/passwd", "gopher://example.org/x", "not an address", "http://", "ftp://example.org:0/x"}) {
         EXPECT_FALSE(SplitImageAddress(refused, parts)) << refused;
     }
     EXPECT_EQ(AddressWithDrawSize("http://h/p.jpg", 64, 48), "http://h/p.jpg?drawwidth=64&drawheight=48");
