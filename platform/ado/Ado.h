@@ -26,7 +26,7 @@
 //         out. The database password is accepted and not checked.
 //     "Provider=SQLOLEDB.1;...Initial Catalog=<db>;Data Source=<server>"  SQL Server through
 //         unixODBC and the FreeTDS driver.
-//     "Provider=MSDAORA.1;Data Source=<service>"  Oracle through the driver of SetOracleOdbcDriver.
+//     "Provider=MSDAORA.1;Data Source=<service>"  Oracle through the ODBC driver registered as "Oracle".
 //     any other "DRIVER=..." or "DSN=..." string: to unixODBC as it stands.
 //   Close, GetState (adStateOpen/adStateClosed), Execute(sql, &affected), BeginTrans/CommitTrans/
 //   RollbackTrans (one level), OpenSchema(adSchemaTables | adSchemaColumns | adSchemaPrimaryKeys |

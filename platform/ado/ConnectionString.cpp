@@ -22,11 +22,6 @@ bool ContainsNoCase(const std::string& s, std::string_view part) {
     return sql::UpperAscii(s).find(sql::UpperAscii(part)) != std::string::npos;
 }
 
-std::string& OracleDriver() {
-    static std::string name = "Oracle";
-    return name;
-}
-
 class Attributes {
 public:
     explicit Attributes(const std::string& text) : m_list(ParseConnectionAttributes(text)) {}
@@ -176,9 +171,8 @@ ConnectionTarget ResolveConnectionString(const std::string& text, const std::str
     }
     if (StartsWithNoCase(provider, "MSDAORA") || StartsWithNoCase(provider, "OraOLEDB")) {
         target.backend = ConnectionTarget::Backend::Odbc;
-        target.odbc =
-            WithCredentials(OdbcAttribute("DRIVER", GetOracleOdbcDriver()) + OdbcAttribute("DBQ", a.Get("Data Source")),
-                            user, password);
+        target.odbc = WithCredentials(
+            OdbcAttribute("DRIVER", kOracleOdbcDriver) + OdbcAttribute("DBQ", a.Get("Data Source")), user, password);
         return target;
     }
     if (!provider.empty() && !StartsWithNoCase(provider, "MSDASQL")) {
@@ -205,14 +199,6 @@ ConnectionTarget ResolveConnectionString(const std::string& text, const std::str
     target.backend = ConnectionTarget::Backend::Odbc;
     target.odbc = WithCredentials(odbc, user.empty() ? a.Get("UID") : user, password.empty() ? a.Get("PWD") : password);
     return target;
-}
-
-void SetOracleOdbcDriver(std::string name) {
-    OracleDriver() = std::move(name);
-}
-
-const std::string& GetOracleOdbcDriver() {
-    return OracleDriver();
 }
 
 } // namespace ado

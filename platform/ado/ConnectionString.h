@@ -24,13 +24,13 @@ std::vector<std::pair<std::string, std::string>> ParseConnectionAttributes(const
 // Reads a connection string as the desktop's data components would and picks the backend:
 // the Jet provider and the Access ODBC driver open the SQLite file named by the data source;
 // SQLOLEDB opens SQL Server through the FreeTDS driver; MSDAORA opens Oracle through the driver
-// named by SetOracleOdbcDriver; any other ODBC driver or data source name goes to the driver manager
+// registered as kOracleOdbcDriver; any other ODBC driver or data source name goes to the driver manager
 // as it stands. User and password given to Open take the place of those in the string.
 ConnectionTarget ResolveConnectionString(const std::string& text, const std::string& user, const std::string& password);
 
-// The ODBC driver that Oracle connections use (set from the program's settings; "Oracle" by default).
-void SetOracleOdbcDriver(std::string name);
-const std::string& GetOracleOdbcDriver();
+// The name under which the driver manager knows the ODBC driver that Oracle connections use: whatever
+// driver the user installs is registered under it (odbcinst.ini).
+inline constexpr const char* kOracleOdbcDriver = "Oracle";
 
 // One attribute of an ODBC connection string, its value braced when it holds ";", braces or blanks.
 std::string OdbcAttribute(const std::string& key, const std::string& value);

@@ -62,11 +62,10 @@ TEST(ConnectionAttributes, BracedAndQuotedValuesKeepTheirSeparators) {
     EXPECT_EQ(a[3].second, "");
 }
 
-TEST(ConnectionAttributes, OracleDriverComesFromSettings) {
-    ado::SetOracleOdbcDriver("Oracle 19 ODBC driver");
-    const auto t = ado::ResolveConnectionString("Provider=MSDAORA.1;Data Source=S", "", "");
-    EXPECT_EQ(t.odbc, "DRIVER=Oracle 19 ODBC driver;DBQ=S;");
-    ado::SetOracleOdbcDriver("Oracle");
+TEST(ConnectionAttributes, OracleGoesToTheDriverRegisteredAsOracle) {
+    const auto t = ado::ResolveConnectionString("Provider=MSDAORA.1;Data Source=S", "u", "p");
+    EXPECT_EQ(t.backend, ado::ConnectionTarget::Backend::Odbc);
+    EXPECT_EQ(t.odbc, "DRIVER=Oracle;DBQ=S;UID=u;PWD=p;");
 }
 
 } // namespace
