@@ -4,6 +4,12 @@
 #include "org/context/CArchiveContext.h"
 
 namespace archive {
+namespace {
+
+// The warning level the row starts with; the store sets the level the record really has.
+constexpr int kInitialWarningLevel = 0;
+
+} // namespace
 
 forms::ArchiveRecord ContextRecord(const CArchiveContext& context, const std::string& user,
                                    const std::string& warningText) {
@@ -15,7 +21,7 @@ forms::ArchiveRecord ContextRecord(const CArchiveContext& context, const std::st
     record.lrr = user;
     record.qsrq = context.m_strQSRQ;
     record.zzrq = today;
-    record.zt = "0";
+    record.zt = std::to_string(kInitialWarningLevel);
     record.bjxx = warningText;
     record.bz = context.m_strBZ;
     record.lx = std::to_string(context.m_nKind);

@@ -19,7 +19,7 @@ TEST_F(BlobStore, AStoredFileIsReadBackWhole) {
     record.rid = "R1";
     record.wid = "W1";
     forms::RecordExtras extras;
-    extras.files = {{"P1", "F'1", "页.jpg", "备注", "admin", "10", "2024-03-01", WriteFile("big.jpg", bytes)}};
+    extras.files = {{"P1", "F'1", "页.jpg", "备注", "admin", "10", "2024-03-01", WriteFile("big.jpg", bytes), nullptr}};
     const forms::StoreOutcome outcome = forms::StoreArchiveRow(m_db, record, WriteFile("doc.vrx", "doc"), extras);
     ASSERT_TRUE(outcome.Stored()) << outcome.error;
     EXPECT_EQ(Column("select rid||wid||pid||wjm||bz||lrr||wjdx||rq from ad03 where id='F''1'"),
