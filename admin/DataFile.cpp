@@ -90,6 +90,8 @@ std::string WriteFailure(int error, std::string folder) {
 
 // The plain content of the data file (deciphered when it carries the cipher) written into the copy, the
 // copy's only bytes. False with the cause when the copy cannot take them.
+// Not through the one whole-file writer: the copy is the empty file just made alone in a folder this program
+// holds, so there is no old content to keep whole, and a partial copy goes with the folder.
 bool CopyPlainInto(const std::string& source, const std::string& copy, const std::string& root, std::string& cause) {
     const int fd = ::open(copy.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {

@@ -1,3 +1,4 @@
+// Drives as mount points: the system folder and drive, the first other drive, disk space, volume labels.
 #include "common/file/CFuncFile.h"
 
 #include "common/file/MountTable.h"

@@ -1,3 +1,5 @@
+// The file helpers that reach the desktop: folder browsers, copies by the shell, registering a component,
+// the debug file.
 #include "common/file/CFuncFile.h"
 
 #include "common/file/FolderBrowser.h"

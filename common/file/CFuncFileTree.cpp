@@ -1,3 +1,4 @@
+// Folder trees: making a path, emptying and deleting a folder, listing files, a folder's size.
 #include "common/file/CFuncFile.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The version stamp of a program file, read from its marked record.
 #include "common/file/CFuncFile.h"
 
 #include "common/file/VersionStamp.h"

@@ -1,3 +1,4 @@
+// Date texts: the current time, a date's day part, days added, month-day and month forms, a month's last day.
 #include "common/text/CFuncString.h"
 
 #include "platform/text/DateText.h"

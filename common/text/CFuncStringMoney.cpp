@@ -1,3 +1,4 @@
+// Money texts: digits in capitals, amounts grouped and written out in capitals.
 #include "common/text/CFuncString.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pinyin initials of Chinese text, and the natural order of texts with numbers in them.
 #include "common/text/CFuncString.h"
 
 #include "platform/text/Gbk.h"
