@@ -1,3 +1,4 @@
+// The application's door to stored files: a template file kept in AT01, a picture's bytes read from AD03.
 #include "app/shell/CVELMApp.h"
 
 #include "archive/store/BlobStore.h"

@@ -1,3 +1,4 @@
+// The application's end: what ExitInstance lets go and puts away when the program closes.
 #include "app/shell/CVELMApp.h"
 
 #include "app/shell/StartupServices.h"

@@ -1,3 +1,5 @@
+// What the drawn forms ask of the application: the person a form belongs to, and the statistics tables
+// a refresh collects, stores and drops.
 #include "app/shell/CVELMApp.h"
 
 #include "common/db/CDataAccess.h"

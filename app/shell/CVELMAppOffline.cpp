@@ -1,3 +1,4 @@
+// The offline mode: a data file opened as the program's database, and the one person it holds.
 #include "app/shell/CVELMApp.h"
 
 #include "admin/UserLogin.h"

@@ -1,3 +1,5 @@
+// The application's start: InitInstance with its temporary folder, artwork, fonts, settings and the
+// database it opens, locally or through the data service.
 #include "app/shell/CVELMApp.h"
 
 #include "app/controls/CAppFonts.h"
