@@ -124,10 +124,6 @@ std::optional<std::string> ArchiveSession::ReadImageBlob(const std::string& file
     return m_app.ReadImageBlob(fileId);
 }
 
-bool ArchiveSession::ExecuteStatement(const std::string& sql) {
-    return m_app.m_pDataAccess != nullptr && m_app.m_pDataAccess->Execute(sql);
-}
-
 std::optional<std::vector<std::vector<std::string>>> ArchiveSession::QueryRows(const std::string& sql) {
     if (m_app.m_pDataAccess == nullptr) {
         return std::nullopt;

@@ -37,7 +37,6 @@ public:
     std::string Remark() const override;
 
     std::optional<std::string> ReadImageBlob(const std::string& fileId) override;
-    bool ExecuteStatement(const std::string& sql) override;
     std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) override;
 
     // The person field of an AD01 column name (MC, XB, DW, ...), or null for an unknown name.

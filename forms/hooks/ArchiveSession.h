@@ -87,11 +87,6 @@ public:
         (void)fileId;
         return std::nullopt;
     }
-    // Runs one statement on the active database.
-    virtual bool ExecuteStatement(const std::string& sql) {
-        (void)sql;
-        return false;
-    }
     // The rows of a query as texts of their fields in order, or nothing when it cannot be opened.
     virtual std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) {
         (void)sql;

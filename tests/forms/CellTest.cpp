@@ -151,7 +151,6 @@ TEST(CellStore, WritingNamesPendingFilesAndTheRecordsStoreCollectsThemWithOneQuo
                           {{}, {}, "kept.doc", "", "admin", "1B", "2024-01-01", "OLD'1", ""}};
     cell.m_attachmentsDeleted = 1;
     Store(cell, services);
-    EXPECT_TRUE(session.statements.empty());
     EXPECT_TRUE(session.queries.empty()); // the list is the cell's own, not read back from AD03
     EXPECT_TRUE(seam.Shown().empty());
     ASSERT_EQ(cell.m_attachments.size(), 3u);

@@ -26,8 +26,6 @@ public:
     int modified = 0;
     std::string highlight;
     forms::PageMargins margins;
-    std::vector<std::string> statements;
-    bool executeSucceeds = true;
     std::vector<std::string> queries;
     std::map<std::string, std::vector<std::vector<std::string>>> ad03; // by pid
     std::map<std::string, std::string> blobs;
@@ -67,10 +65,6 @@ public:
             return std::nullopt;
         }
         return it->second;
-    }
-    bool ExecuteStatement(const std::string& sql) override {
-        statements.push_back(sql);
-        return executeSucceeds;
     }
     std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) override {
         queries.push_back(sql);

@@ -438,10 +438,8 @@ TEST_F(FormViewRecords, TheSessionAnswersFromTheApplicationAndItsContext) {
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(*rows, (std::vector<std::vector<std::string>>{{"P1", "张三"}}));
     EXPECT_FALSE(session.QueryRows("select * from nosuch").has_value());
-    EXPECT_TRUE(session.ExecuteStatement("update ad01 set bz='x' where id='P1'"));
-    EXPECT_EQ(Value("select bz from ad01 where id='P1'"), "x");
     // Files of the archive come back by id.
-    EXPECT_TRUE(session.ExecuteStatement("insert into ad03 (id,sj) values ('F1',cast('附件内容' as blob))"));
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into ad03 (id,sj) values ('F1',cast('附件内容' as blob))"));
     EXPECT_EQ(session.ReadImageBlob("F1"), std::optional<std::string>("附件内容"));
     EXPECT_FALSE(session.ReadImageBlob("X").has_value());
 }
