@@ -160,6 +160,12 @@ class LongWork::WindowThreadDoor final : public CDataAccess {
 public:
     explicit WindowThreadDoor(CDataAccess& channel) : m_channel(channel) { m_iDbType = channel.m_iDbType; }
 
+    std::string QueryValue(std::string sql) override {
+        return Pass([&] { return m_channel.QueryValue(std::move(sql)); });
+    }
+    bool IsRemote() const override { return true; }
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return Pass([&] { return m_channel.OpenRecordset(std::move(sql), std::move(rs)); });
     }
@@ -179,13 +185,9 @@ public:
     [[nodiscard]] bool DoExecute(std::string sql) override {
         return Pass([&] { return m_channel.Execute(std::move(sql)); });
     }
-    std::string QueryValue(std::string sql) override {
-        return Pass([&] { return m_channel.QueryValue(std::move(sql)); });
-    }
     [[nodiscard]] bool DoRequestUpdate(std::string version) override {
         return Pass([&] { return m_channel.RequestUpdate(std::move(version)); });
     }
-    bool IsRemote() const override { return true; }
 
 private:
     template <class Request>

@@ -30,6 +30,7 @@ public:
     void Close();
     bool IsOpen() const;
 
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
     [[nodiscard]] bool DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) override;
     [[nodiscard]] bool DoExecute(std::string strSql) override;
@@ -37,6 +38,8 @@ public:
     // Both through ApplyBlobWrite. A record's failure reads "错误原因：" + cause, as the data service answers it.
     [[nodiscard]] bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
     [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
+
+public:
     std::string QueryValue(std::string strSql) override;
     void LendTo(std::thread::id thread) override;
     // Brings a data file made by an earlier build to the current file format (see

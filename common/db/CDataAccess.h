@@ -68,8 +68,15 @@ public:
     // its requests go from the window thread, where its connection lives.
     virtual void LendTo(std::thread::id /*thread*/) {}
 
+    // The database kind; its values belong to the implementation (-1 until one sets it).
+    int m_iDbType = -1;
+    // The text of the last failure; an implementation writes it, callers read it after a failure.
+    std::string m_strError;
+
+protected:
     // The operations as each database does them. The calls above are the door: a compiler does not look through
-    // a virtual call for a dropped result, so every caller goes through a plain one that it does look at.
+    // a virtual call for a dropped result, so every caller goes through a plain one that it does look at. The
+    // hooks stay protected in every database, so that no caller can reach one past the door.
     [[nodiscard]] virtual bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset);
     [[nodiscard]] virtual bool DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
     [[nodiscard]] virtual bool DoExecuteBatch(const std::vector<std::string>& arrStatements);
@@ -77,13 +84,6 @@ public:
     [[nodiscard]] virtual bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor);
     [[nodiscard]] virtual bool DoExecute(std::string strSql);
     [[nodiscard]] virtual bool DoRequestUpdate(std::string strVersion);
-
-    // The database kind; its values belong to the implementation (-1 until one sets it).
-    int m_iDbType = -1;
-    // The text of the last failure; an implementation writes it, callers read it after a failure.
-    std::string m_strError;
-
-protected:
     [[nodiscard]] virtual bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements,
                                                      ui::WorkMonitor* /*monitor*/) {
         return DoExecuteBatch(arrStatements);

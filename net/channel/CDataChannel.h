@@ -73,15 +73,18 @@ public:
     void Disconnect();
     bool IsConnected() const { return m_bConnected.load(); }
 
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
     [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override;
     [[nodiscard]] bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
     // Refused, sending nothing of the record, by a service too old to store whole records.
     [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
     [[nodiscard]] bool DoExecute(std::string strSql) override;
-    std::string QueryValue(std::string strSql) override;
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
     [[nodiscard]] bool DoRequestUpdate(std::string strVersion) override;
+
+public:
+    std::string QueryValue(std::string strSql) override;
     bool IsRemote() const override { return true; }
 
     void SetReplyTimeouts(std::chrono::milliseconds normal, std::chrono::milliseconds update);

@@ -77,6 +77,8 @@ TEST_F(UserLogin, AReportingUnitAndItsLegacyPasswordEncipheredOnce) {
 class RefusingChanges : public CDataAccess {
 public:
     explicit RefusingChanges(CDataAccess& db) : m_db(db) {}
+
+protected:
     bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override { return m_db.OpenRecordset(sql, rs); }
     bool DoExecute(std::string) override {
         m_strError = "错误原因:磁盘已满";

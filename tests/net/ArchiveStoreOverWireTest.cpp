@@ -26,6 +26,7 @@ class LoopbackChannel : public CDataAccess {
 public:
     explicit LoopbackChannel(wire::RequestExecutor& executor) : m_executor(executor) {}
 
+protected:
     [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         ++recordRequests;
         const std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
@@ -34,6 +35,8 @@ public:
             Send(wire::kStoreRecord, std::to_string(wire::kProtocolVersion), binary.value_or(wire::Bytes())));
     }
     [[nodiscard]] bool DoExecute(std::string strSql) override { return Succeeded(Send(wire::kExecute, strSql)); }
+
+public:
     std::string QueryValue(std::string strSql) override { return Send(wire::kQueryValue, strSql).argument; }
 
     int recordRequests = 0;

@@ -41,6 +41,7 @@ class SlowDoor : public CDataAccess {
 public:
     SlowDoor(CDataAccess& inner, std::chrono::milliseconds delay) : m_inner(inner), m_delay(delay) {}
 
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         std::this_thread::sleep_for(m_delay);
         return Passed(m_inner.OpenRecordset(std::move(sql), std::move(rs)));
@@ -49,6 +50,8 @@ public:
     [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
         return Passed(m_inner.ExecuteBatch(statements));
     }
+
+public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(std::move(sql)); }
 
 private:

@@ -291,9 +291,9 @@ TEST_F(SearchBox, ALongReadingOfTheRowsKeepsTheWindowAlive) {
     longworktest::SlowAdoDatabase slow(std::chrono::milliseconds(700));
     ASSERT_TRUE(ado::Connection::CreateDatabaseFile(dir.File("slow.db")));
     ASSERT_TRUE(slow.Connect(0, dir.File("slow.db"), "", "Admin", "")) << slow.m_strError;
-    ASSERT_TRUE(slow.CAdoDatabase::DoExecuteBatch(
-        {"create table ad01 (id varchar(40), mc varchar(100), lx int, xh int)",
-         "insert into ad01 values ('U1','组织部',0,1)", "insert into ad01 values ('U2','宣传部',0,2)"}));
+    ASSERT_TRUE(slow.ExecuteBatchAtOnce({"create table ad01 (id varchar(40), mc varchar(100), lx int, xh int)",
+                                         "insert into ad01 values ('U1','组织部',0,1)",
+                                         "insert into ad01 values ('U2','宣传部',0,2)"}));
     CEditSearch::SetActiveDatabase([&slow] { return &slow; }, &LongWork::ReadOnDatabase);
     std::optional<std::string> meanwhile;
     QTimer::singleShot(std::chrono::milliseconds(200),

@@ -145,6 +145,8 @@ TEST_F(LoginCheck, ALegacyPlainUnitPasswordIsAcceptedOnceAndEnciphered) {
 class RecordingDatabase : public CDataAccess {
 public:
     explicit RecordingDatabase(CAdoDatabase& db) : m_db(db) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         statements.push_back(sql);
         return m_db.OpenRecordset(sql, rs);
@@ -153,6 +155,8 @@ public:
         statements.push_back(sql);
         return m_db.Execute(sql);
     }
+
+public:
     std::vector<std::string> statements;
 
 private:
@@ -179,6 +183,8 @@ TEST_F(LoginCheck, ATypedPasswordNeverGoesIntoAStatement) {
 class RefusingChanges : public CDataAccess {
 public:
     explicit RefusingChanges(CDataAccess& db) : m_db(db) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return m_db.OpenRecordset(sql, rs);
     }

@@ -15,6 +15,8 @@
 class RecordingDb : public CDataAccess {
 public:
     explicit RecordingDb(CDataAccess& inner) : m_inner(inner) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return Pass(m_inner.OpenRecordset(sql, rs));
     }
@@ -23,6 +25,8 @@ public:
         return Pass(m_inner.ExecuteBatch(statements));
     }
     [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+
+public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
 
     std::vector<std::vector<std::string>> batches;

@@ -88,6 +88,8 @@ namespace {
 class RefusingDatabase : public CDataAccess {
 public:
     explicit RefusingDatabase(CDataAccess& inner) : m_inner(inner) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return m_inner.OpenRecordset(sql, rs);
     }
@@ -99,6 +101,8 @@ public:
         m_strError = "错误原因:只读";
         return false;
     }
+
+public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
 
 private:

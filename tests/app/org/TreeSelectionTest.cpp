@@ -243,6 +243,8 @@ TEST_F(TreeSelection, ARefusedMoveShowsTheStoredTreeAgain) {
     class Refusing : public CDataAccess {
     public:
         explicit Refusing(CDataAccess& inner) : m_inner(inner) {}
+
+    protected:
         [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
             return m_inner.OpenRecordset(sql, rs);
         }

@@ -87,13 +87,15 @@ TEST_F(DatabaseWorkTest, TheWorkerHasTheConnectionAndTheWindowThreadIsRefusedMea
 
 // The data channel as the worker sees it: every request answered on the thread that owns it.
 class RemoteDatabase : public CDataAccess {
-public:
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string, ado::RecordsetPtr) override { return Note(true); }
     [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>&) override { return Note(true); }
     [[nodiscard]] bool DoExecute(std::string) override {
         m_strError = "错误原因:执行超时";
         return Note(false);
     }
+
+public:
     std::string QueryValue(std::string) override {
         Note(true);
         return "7";

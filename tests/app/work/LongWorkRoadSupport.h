@@ -74,6 +74,7 @@ public:
     SlowDataAccess(CDataAccess& inner, std::chrono::milliseconds delay, std::string only = {})
         : m_inner(inner), m_delay(delay), m_only(std::move(only)) {}
 
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         const bool slowed = Slowed(m_only, sql);
         return Answer(m_inner.OpenRecordset(std::move(sql), std::move(rs)), slowed);
@@ -96,6 +97,8 @@ public:
         std::this_thread::sleep_for(recordDelay);
         return Answer(m_inner.WriteRecord(rows, monitor), false);
     }
+
+public:
     bool IsRemote() const override { return m_inner.IsRemote(); }
     void LendTo(std::thread::id thread) override { m_inner.LendTo(thread); }
     std::string QueryValue(std::string sql) override {
@@ -136,6 +139,12 @@ public:
     explicit SlowAdoDatabase(std::chrono::milliseconds delay, std::string only = {})
         : m_delay(delay), m_only(std::move(only)) {}
 
+    // Statements of the test itself, neither slowed nor counted.
+    [[nodiscard]] bool ExecuteBatchAtOnce(const std::vector<std::string>& statements) {
+        return CAdoDatabase::DoExecuteBatch(statements);
+    }
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         Wait(Slowed(m_only, sql));
         return CAdoDatabase::DoOpenRecordset(std::move(sql), std::move(rs));
@@ -152,6 +161,8 @@ public:
         Wait(AnySlowed(m_only, statements));
         return CAdoDatabase::DoExecuteBatch(statements);
     }
+
+public:
     std::string QueryValue(std::string sql) override {
         Wait(Slowed(m_only, sql));
         return CAdoDatabase::QueryValue(std::move(sql));

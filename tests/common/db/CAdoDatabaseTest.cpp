@@ -169,12 +169,14 @@ TEST_F(CAdoDatabaseFile, SchemaOfAccessFile) {
 
 // Captures the statements that the catalogue queries of SQL Server and Oracle send.
 class RecordingDatabase : public CAdoDatabase {
-public:
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr) override {
         statements.push_back(strSql);
         m_strError = "错误原因:no server";
         return false;
     }
+
+public:
     std::vector<std::string> statements;
 };
 

@@ -166,12 +166,14 @@ TEST_F(AccessDialect, KeyOfATableWithoutOne) {
 }
 
 class RecordingDatabase : public CAdoDatabase {
-public:
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr) override {
         statements.push_back(strSql);
         m_strError = "错误原因:no server";
         return false;
     }
+
+public:
     std::vector<std::string> statements;
 };
 

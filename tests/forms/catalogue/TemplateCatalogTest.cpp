@@ -69,11 +69,13 @@ TEST(TemplateCatalog, RightsCompareTemplateIds) {
 
 // Counts the reads of AT01.
 class CountingDatabase : public CAdoDatabase {
-public:
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr rs) override {
         ++opens;
         return CAdoDatabase::DoOpenRecordset(strSql, rs);
     }
+
+public:
     int opens = 0;
 };
 

@@ -15,6 +15,13 @@ namespace {
 // Counts what the upgrade runs, and can refuse the column-type change as some databases do.
 class WatchedDatabase : public CAdoDatabase {
 public:
+    // A statement of the test itself, which the upgrade's count leaves out.
+    [[nodiscard]] bool Unwatched(std::string strSql) { return CAdoDatabase::DoExecute(std::move(strSql)); }
+
+    std::vector<std::string> executed;
+    bool refuseTypeChange = false;
+
+protected:
     [[nodiscard]] bool DoExecute(std::string strSql) override {
         executed.push_back(strSql);
         if (refuseTypeChange && strSql.rfind("ALTER TABLE AD01 ALTER COLUMN", 0) == 0) {
@@ -27,8 +34,6 @@ public:
         executed.insert(executed.end(), arrStatements.begin(), arrStatements.end());
         return CAdoDatabase::DoExecuteBatch(arrStatements);
     }
-    std::vector<std::string> executed;
-    bool refuseTypeChange = false;
 };
 
 class SchemaUpgrade : public ::testing::Test {
@@ -37,7 +42,7 @@ protected:
         ASSERT_TRUE(ado::Connection::CreateDatabaseFile(m_dir.File("old.db")));
         ASSERT_TRUE(m_db.Connect(3, m_dir.File("old.db"), "", "Admin", "pemvobla")) << m_db.m_strError;
     }
-    void Exec(const std::string& sql) { ASSERT_TRUE(m_db.CAdoDatabase::DoExecute(sql)) << sql << m_db.m_strError; }
+    void Exec(const std::string& sql) { ASSERT_TRUE(m_db.Unwatched(sql)) << sql << m_db.m_strError; }
 
     // The tables of the system's older empty database: AD01 to AS01 with the older columns, no AL01.
     void MakeOlderDatabase() {
@@ -104,9 +109,9 @@ TEST_F(SchemaUpgrade, MissingTablesAreCreatedWithKeysAndMissingColumnsAdded) {
     m_db.GetSchema(tables, colTables, cols, schema::kCheckedTableFilter);
     EXPECT_EQ(cols.size(), defs.size());
     EXPECT_EQ(m_db.QueryValue("select MC from AD01 where ID='u1'"), "单位");
-    EXPECT_FALSE(m_db.CAdoDatabase::DoExecute("insert into AD02 (WID) values (null)")); // WID is not null
+    EXPECT_FALSE(m_db.Unwatched("insert into AD02 (WID) values (null)")); // WID is not null
     Exec("insert into AD02 (WID) values ('w')");
-    EXPECT_FALSE(m_db.CAdoDatabase::DoExecute("insert into AD02 (WID) values ('W')")); // and the key
+    EXPECT_FALSE(m_db.Unwatched("insert into AD02 (WID) values ('W')")); // and the key
 }
 
 TEST_F(SchemaUpgrade, HandAddedColumnIsDropped) {
@@ -231,6 +236,8 @@ public:
         }
         EXPECT_TRUE(m_catalogue->CommitTrans());
     }
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr rs) override {
         opened.push_back(strSql);
         return rs->Open("select tn, name, '' from cat", m_catalogue);
@@ -243,6 +250,8 @@ public:
         executed.insert(executed.end(), arrStatements.begin(), arrStatements.end());
         return true;
     }
+
+public:
     std::string QueryValue(std::string) override { return "0"; }
 
     std::vector<std::string> opened;

@@ -187,7 +187,7 @@ TEST_F(ArchiveStore, QuotesInIdsAndAFileWithoutDateAreStoredAsTheyAre) {
 
 // The data channel as the store sees it: one request of rows per record.
 class RecordingChannel : public CDataAccess {
-public:
+protected:
     [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
         requests.push_back(rows);
         if (!answer) {
@@ -195,6 +195,8 @@ public:
         }
         return answer;
     }
+
+public:
     std::vector<RecordRows> requests;
     bool answer = true;
 };

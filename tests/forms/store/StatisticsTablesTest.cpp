@@ -156,6 +156,8 @@ TEST_F(StatisticsTables, AFailingBlockStopsTheArchiveAndKeepsEarlierBlocks) {
 class CountingDb : public CDataAccess {
 public:
     explicit CountingDb(CDataAccess& inner) : m_inner(inner) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return Pass(m_inner.OpenRecordset(sql, rs));
     }
@@ -163,6 +165,8 @@ public:
         return Pass(m_inner.ExecuteBatch(statements));
     }
     [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+
+public:
     std::string QueryValue(std::string sql) override {
         lookups += sql.find("TJBGL") != std::string::npos ? 1 : 0;
         return m_inner.QueryValue(sql);

@@ -99,7 +99,7 @@ TEST_F(TemplateStore, InsideTheCallersTransactionTheCallerCommitsOrRollsBack) {
 
 // The data channel: records the blob request instead of sending it.
 class RecordingChannel : public CDataAccess {
-public:
+protected:
     [[nodiscard]] bool DoWriteBlob(std::string request, const std::vector<std::uint8_t>* bytes) override {
         requests.push_back(request);
         data = bytes ? std::string(bytes->begin(), bytes->end()) : "<none>";
@@ -109,6 +109,8 @@ public:
         statements.push_back(sql);
         return true;
     }
+
+public:
     bool IsRemote() const override { return true; }
     std::vector<std::string> requests;
     std::vector<std::string> statements;

@@ -142,6 +142,8 @@ TEST(StatisticsRecords, MissingTablesCountNothingSilently) {
 class CountingDb : public CDataAccess {
 public:
     explicit CountingDb(CDataAccess& inner) : m_inner(inner) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         std::size_t ids = 0;
         for (std::size_t at = sql.find("','"); at != std::string::npos; at = sql.find("','", at + 1)) {
@@ -153,6 +155,8 @@ public:
         m_strError = m_inner.m_strError;
         return ok;
     }
+
+public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
     std::size_t maxIds = 0;
     int statements = 0;

@@ -26,6 +26,8 @@ using namespace formviewtest;
 class FailingInsertsDb : public CDataAccess {
 public:
     explicit FailingInsertsDb(CDataAccess& inner) : m_inner(inner) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         return Pass(m_inner.OpenRecordset(sql, rs));
     }
@@ -37,6 +39,8 @@ public:
         return Pass(m_inner.ExecuteBatch(statements));
     }
     [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+
+public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
     bool failInserts = false;
 
@@ -55,6 +59,8 @@ private:
 class ScriptedReadsDb : public CDataAccess {
 public:
     explicit ScriptedReadsDb(CDataAccess& inner) : m_inner(inner) {}
+
+protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         if (onRead) {
             onRead();
@@ -72,6 +78,8 @@ public:
         return Pass(m_inner.ExecuteBatch(statements));
     }
     [[nodiscard]] bool DoExecute(std::string sql) override { return Pass(m_inner.Execute(sql)); }
+
+public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
     std::string refused;
     std::string vanished;
