@@ -32,9 +32,9 @@ public:
 // Any other failure (the merge, a document that cannot be moved, a column the database lacks) rolls
 // everything back and names the table and the row. Answers the error text, empty on success. The
 // caller rebuilds its tree afterwards.
-std::string ImportDataFile(CAdoDatabase& local, ImportMode mode, const std::string& path,
-                           const std::string& receivingUnitId, const IdCardLookup* lookup,
-                           const ProgressCallback& progress);
+[[nodiscard]] std::string ImportDataFile(CAdoDatabase& local, ImportMode mode, const std::string& path,
+                                         const std::string& receivingUnitId, const IdCardLookup* lookup,
+                                         const ProgressCallback& progress);
 
 // The filter of the local rows that the file's rows of the table replace: " WHERE ID IN (...)" for AD01,
 // " WHERE RID IN (...)" for AD02 and AD03, " WHERE 0=1" when the file's table is empty.

@@ -92,17 +92,17 @@ std::unique_ptr<gdi::ResourceModule> DesktopStartupServices::LoadResourceModule(
     return resources::LoadDrapnel(programFolder, error);
 }
 
-std::string DesktopStartupServices::DecryptDataFile(const std::string& path, const std::string& password) {
+std::string DesktopStartupServices::DoDecryptDataFile(const std::string& path, const std::string& password) {
     return Encrypt_FileDecrypt(path, password);
 }
 
-bool DesktopStartupServices::ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source,
-                                             const std::string& catalog, const std::string& user,
-                                             const std::string& password) {
+bool DesktopStartupServices::DoConnectDatabase(CAdoDatabase& db, int kind, const std::string& source,
+                                               const std::string& catalog, const std::string& user,
+                                               const std::string& password) {
     return db.Connect(kind, source, catalog, user, password);
 }
 
-std::string DesktopStartupServices::UpgradeSchema(CVELMApp& app) {
+std::string DesktopStartupServices::DoUpgradeSchema(CVELMApp& app) {
     return app.m_schemaUpgrader.Upgrade(app.m_adoDatabase);
 }
 

@@ -30,10 +30,6 @@ public:
     std::string TempFolder() override;
     std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string& programFolder,
                                                             std::string& error) override;
-    std::string DecryptDataFile(const std::string& path, const std::string& password) override;
-    bool ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
-                         const std::string& user, const std::string& password) override;
-    std::string UpgradeSchema(CVELMApp& app) override;
     int RunLogin(CVELMApp& app) override;
     int RunDbSettings(CVELMApp& app) override;
     int RunServerConfig(CVELMApp& app) override;
@@ -43,6 +39,12 @@ public:
     void DestroySocketClient(CVELMApp& app) override;
     bool CreateMainWindow(CVELMApp& app, const std::string& documentFile) override;
     void RaiseRunningWindow(CVELMApp& app) override;
+
+protected:
+    std::string DoDecryptDataFile(const std::string& path, const std::string& password) override;
+    bool DoConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
+                           const std::string& user, const std::string& password) override;
+    std::string DoUpgradeSchema(CVELMApp& app) override;
 
 private:
     std::vector<std::string> m_arguments;

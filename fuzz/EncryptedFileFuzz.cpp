@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (road % 2 == 0) {
         WriteFile(input);
-        Encrypt_FileDecrypt(FuzzFile(), kPassword);
+        // Refusing damaged bytes is one of the answers under test.
+        (void)Encrypt_FileDecrypt(FuzzFile(), kPassword);
         IsEncryptedFile(FuzzFile());
         WriteFile(input);
         LibraryCipher(false);

@@ -258,7 +258,11 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
 
     const std::string program = Path(kMainProgramFile);
     const std::string icon = Path(kIconFile);
-    WriteShortcuts(program, icon, m_where, m_list);
+    if (!WriteShortcuts(program, icon, m_where, m_list)) {
+        // The program is installed all the same: only the way to start it from the desktop is missing.
+        m_ui.Inform("桌面和程序菜单的快捷方式无法建立，请从安装文件夹启动：" + program, kNoticeTitle,
+                    ui::MB_ICONWARNING);
+    }
     if (request.outlineWJ) {
         CFileTypeRegistrar registrar(m_where, m_list);
         registrar.RegisterFileType(kVdqExtension, program, icon);
@@ -408,8 +412,11 @@ void CInstaller::UpgradeDatabase(const InstallRequest& request) {
     const std::string database = Path(kDataFolder) + "/" + GetDatabaseFileName(request.edition);
     const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
     m_ui.StepProgress();
-    // A file without the cipher stays as it is.
-    Encrypt_FileDecrypt(database, password);
+    // A file without the cipher stays as it is; one whose cipher could not be taken off is not opened as plain.
+    if (const std::string refusal = Encrypt_FileDecrypt(database, password); !LeftAsItWas(refusal)) {
+        m_ui.Inform("连接数据库失败！\r\n" + refusal, kFailedTitle, ui::MB_ICONERROR);
+        return;
+    }
     if (m_database.Connect(kDbAccessOdbc, database, "", "Admin", password)) {
         CSchemaUpgrader upgrader;
         const std::string errors = upgrader.Upgrade(m_database);

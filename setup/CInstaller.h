@@ -77,7 +77,7 @@ private:
     void UpgradeDatabase(const InstallRequest& request);
     void ImportTemplates();
     // The last steps in the folder; the message of the first that failed, "" when all went well.
-    std::string FinishFolder();
+    [[nodiscard]] std::string FinishFolder();
     bool WriteUninstaller(std::string& why);
     bool GiveToOwner(const std::string& path) const;
 

@@ -14,8 +14,8 @@ inline constexpr const char* kShortcutDescription = "VELM";
 
 // Writes the shortcut on the desktop and in the applications folder (folders made as needed); the
 // files go into the list. False when one could not be written.
-bool WriteShortcuts(const std::string& programPath, const std::string& iconPath, const InstallLocations& where,
-                    UninstallList& list);
+[[nodiscard]] bool WriteShortcuts(const std::string& programPath, const std::string& iconPath,
+                                  const InstallLocations& where, UninstallList& list);
 
 // Associates a file extension with the program: a MIME type "application/x-<ext>" described as
 // "<EXT> Document" in a MIME package of its own, a hidden desktop entry that opens such a file with the

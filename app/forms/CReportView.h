@@ -159,12 +159,12 @@ public:
 
     // --- printing and page images ---
     // Empty when printed or cancelled, else the error to show.
-    std::string PrintPages(int mode, bool duplex, const std::vector<int>& indices);
+    [[nodiscard]] std::string PrintPages(int mode, bool duplex, const std::vector<int>& indices);
     // Writes the chosen pages one below the other as one picture (a JPEG holds at most 55 pages);
     // empty on success, else why not.
-    std::string ExportPagesToImage(ui::WorkRunner& runner, const forms::PageExportProgress& progress,
-                                   const std::string& path, const std::vector<int>& indices,
-                                   forms::PageImageFormat format = forms::PageImageFormat::Jpeg) override;
+    [[nodiscard]] std::string ExportPagesToImage(ui::WorkRunner& runner, const forms::PageExportProgress& progress,
+                                                 const std::string& path, const std::vector<int>& indices,
+                                                 forms::PageImageFormat format = forms::PageImageFormat::Jpeg) override;
 
     // --- what the drawn items ask of the view ---
     double Zoom() const override { return m_dZoom; }

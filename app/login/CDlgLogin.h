@@ -22,7 +22,7 @@ public:
     ~CDlgLogin() override;
 
     // The login check on the typed name and password: the message to show, empty on success.
-    std::string CheckLogin();
+    [[nodiscard]] std::string CheckLogin();
     // Enables the two boxes once the data service answers (network mode).
     void EnableInputs();
 

@@ -7,9 +7,9 @@
 // "提示" and do not go on.
 
 // Empty when spreadsheets can be handled, else the message to show.
-std::string CheckExcelInstalled();
+[[nodiscard]] std::string CheckExcelInstalled();
 // Empty when documents can be handled, else the message to show.
-std::string CheckWordInstalled();
+[[nodiscard]] std::string CheckWordInstalled();
 
 namespace office {
 

@@ -7,6 +7,7 @@
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupServices.h"
 #include "common/crypto/BuiltInSecrets.h"
+#include "common/crypto/CFileEncryptor.h"
 #include "common/crypto/EncryptLibrary.h"
 #include "common/ini/DeploymentSettings.h"
 #include "common/system/CFuncSystem.h"
@@ -248,11 +249,13 @@ bool CVELMApp::OpenLocalDatabase() {
     const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
     if (m_bSQLServer == 0) {
         const std::string path = services.ProgramFolder() + "data/TORVANData.db";
-        // A file without the cipher is reported as such and opens all the same.
-        services.DecryptDataFile(path, password);
-        if (!services.ConnectDatabase(m_adoDatabase, kDbAccessOdbc, path, "", "Admin", password)) {
+        // A file without the cipher is reported as such and opens all the same; one whose cipher could not be
+        // taken off cannot be opened, and the clerk learns why.
+        const std::string refusal = services.DecryptDataFile(path, password);
+        const bool plain = LeftAsItWas(refusal);
+        if (!plain || !services.ConnectDatabase(m_adoDatabase, kDbAccessOdbc, path, "", "Admin", password)) {
             m_adoDatabase.Close();
-            return Fail("连接数据库失败！");
+            return Fail(plain ? std::string("连接数据库失败！") : "连接数据库失败！\r\n" + refusal);
         }
         // A file that opens but cannot be written is said at once, not at the first save.
         if (const std::string cause = WriteFailure(m_adoDatabase, path); !cause.empty()) {

@@ -45,12 +45,19 @@ public:
     virtual std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string& programFolder,
                                                                     std::string& error) = 0;
 
-    // Removes the whole-file cipher from a data file in place; the message, empty on success.
-    virtual std::string DecryptDataFile(const std::string& path, const std::string& password) = 0;
-    virtual bool ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
-                                 const std::string& user, const std::string& password) = 0;
+    // Removes the whole-file cipher from a data file in place; the message, empty on success (kFileNotEncrypted
+    // for a file without it). The calls that answer a failure are plain ones over the protected hooks below: a
+    // compiler does not look through a virtual call for a dropped result.
+    [[nodiscard]] std::string DecryptDataFile(const std::string& path, const std::string& password) {
+        return DoDecryptDataFile(path, password);
+    }
+    [[nodiscard]] bool ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source,
+                                       const std::string& catalog, const std::string& user,
+                                       const std::string& password) {
+        return DoConnectDatabase(db, kind, source, catalog, user, password);
+    }
     // The schema upgrade of the open local database; the collected errors, empty on success.
-    virtual std::string UpgradeSchema(CVELMApp& app) = 0;
+    [[nodiscard]] std::string UpgradeSchema(CVELMApp& app) { return DoUpgradeSchema(app); }
 
     // The modal dialogs of the start-up; each answers the button that ended it.
     virtual int RunLogin(CVELMApp& app) = 0;
@@ -70,6 +77,12 @@ public:
     // Brings the running program's window (the main window, or the archive window in offline mode) to the
     // front, maximised.
     virtual void RaiseRunningWindow(CVELMApp& app) = 0;
+
+protected:
+    virtual std::string DoDecryptDataFile(const std::string& path, const std::string& password) = 0;
+    virtual bool DoConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
+                                   const std::string& user, const std::string& password) = 0;
+    virtual std::string DoUpgradeSchema(CVELMApp& app) = 0;
 };
 
 } // namespace shell

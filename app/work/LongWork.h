@@ -157,5 +157,6 @@ private:
 // A batch of statements on the program's database (deleting units, persons or archives, clearing all data) as
 // one unit, on a worker behind the progress window, which follows the statements run (with showAfter, only once
 // the batch has run that long). ExecuteBatch's answer; the error text stays in the database.
-bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements, const std::string& text,
-                              std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));
+[[nodiscard]] bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements,
+                                            const std::string& text,
+                                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));

@@ -11,6 +11,9 @@ namespace newarchive {
 
 // A new archive of the scanned, Word, Excel or PDF kind needs one of its kind's forms; until an administrator
 // names them, the dialog's list is empty, and this says where they are named.
+// Said, with the database's reason after it, when the list of forms cannot be read: an empty list would
+// look like a system with no forms of the kind.
+inline constexpr const char* kFormListUnread = "档案格式列表读取失败！";
 inline constexpr const char* kNoFormNamed =
     "没有可选的档案表格！请先由管理员在“表格管理 → 表格名称管理(其它格式)”中添加此类档案的表格名称。";
 
@@ -24,7 +27,7 @@ std::string FormListStatement(int kind);
 // "01", "02", ... "10", "100": at least two digits.
 std::string NumberedFormName(int n, const std::string& name);
 // The rows; false (the database keeps its error) when the statement fails.
-bool LoadFormList(CDataAccess& db, int kind, std::vector<FormListRow>& rows);
+[[nodiscard]] bool LoadFormList(CDataAccess& db, int kind, std::vector<FormListRow>& rows);
 
 // The years of the person's stored archives, newest first.
 std::string StoredYearsStatement(const std::string& personId);

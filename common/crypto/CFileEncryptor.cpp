@@ -16,12 +16,10 @@
 
 namespace {
 
-constexpr char kNoSuchFile[] = "文件不存在！";
 constexpr char kCannotOpen[] = "文件打开失败！";
 constexpr char kTooSmallToEncrypt[] = "文件太小不能进行加密！";
 constexpr char kTooSmallToDecrypt[] = "文件太小不能进行解密！";
 constexpr char kAlreadyEncrypted[] = "文件已经加密！";
-constexpr char kNotEncrypted[] = "文件没有加密！";
 constexpr char kWrongPassword[] = "密码错误！";
 constexpr char kEmptyPassword[] = "密码不能为空！";
 constexpr char kUnusablePassword[] = "密码不能超过12个字节，也不能含有字符“|”！";
@@ -265,7 +263,7 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
     }
     SetPassword(password);
     if (!IsEncrypted()) {
-        return Fail(kNotEncrypted);
+        return Fail(kFileNotEncrypted);
     }
     sys::ReplacementFile out(path);
     out.SetWriter(m_writer);

@@ -83,6 +83,14 @@ private:
     sys::ReplacementFile::WriteFunction m_writer;
 };
 
-// Message texts, empty on success; "文件不存在！" when the path names nothing.
-std::string Encrypt_FileEncrypt(const std::string& path, std::string_view password);
-std::string Encrypt_FileDecrypt(const std::string& path, std::string_view password);
+// Message texts, empty on success; kNoSuchFile when the path names nothing, kFileNotEncrypted when a file to
+// decipher carries no cipher.
+inline constexpr const char* kNoSuchFile = "文件不存在！";
+inline constexpr const char* kFileNotEncrypted = "文件没有加密！";
+// Whether a decipher's message leaves the file as it was for a reason that is not a failure of the cipher: no such
+// file (whose open then says why) or no cipher on it.
+inline bool LeftAsItWas(const std::string& message) {
+    return message.empty() || message == kNoSuchFile || message == kFileNotEncrypted;
+}
+[[nodiscard]] std::string Encrypt_FileEncrypt(const std::string& path, std::string_view password);
+[[nodiscard]] std::string Encrypt_FileDecrypt(const std::string& path, std::string_view password);

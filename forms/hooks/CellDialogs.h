@@ -56,9 +56,14 @@ public:
         (void)pendingFile;
     }
 
-    // Empty when the program is present, else the text to show.
-    virtual std::string CheckExcelInstalled() { return {}; }
-    virtual std::string CheckWordInstalled() { return {}; }
+    // Empty when the program is present, else the text to show. Plain calls over protected hooks: a compiler does
+    // not look through a virtual call for a dropped result.
+    [[nodiscard]] std::string CheckExcelInstalled() { return DoCheckExcelInstalled(); }
+    [[nodiscard]] std::string CheckWordInstalled() { return DoCheckWordInstalled(); }
+
+protected:
+    virtual std::string DoCheckExcelInstalled() { return {}; }
+    virtual std::string DoCheckWordInstalled() { return {}; }
 };
 
 } // namespace forms

@@ -13,9 +13,9 @@ class CAdoDatabase;
 class CSchemaUpgrader {
 public:
     // The table check, then the migrations; their error texts one after the other, empty on success.
-    std::string Upgrade(CAdoDatabase& db);
-    std::string CheckTables(CAdoDatabase& db);
-    std::string RunMigrations(CAdoDatabase& db);
+    [[nodiscard]] std::string Upgrade(CAdoDatabase& db);
+    [[nodiscard]] std::string CheckTables(CAdoDatabase& db);
+    [[nodiscard]] std::string RunMigrations(CAdoDatabase& db);
 
     // The migration statements in the database's dialect; number n is position n (1-based).
     void BuildMigrations(CAdoDatabase& db);

@@ -41,8 +41,8 @@ std::vector<std::string> StatisticsColumnNames(const std::vector<std::string>& h
 // Writes the blocks of one archive (person rid, archive wid), creating a block's table and its TJBGL
 // rows when TJBGL does not know the block yet. Empty on success, else the error; blocks written before
 // the failing one stay written. dbKind chooses the dialect of the create statements.
-std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
-                              const std::string& wid);
+[[nodiscard]] std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList& list,
+                                            const std::string& rid, const std::string& wid);
 
 // The statistics table of each block name met so far in one refresh, so that TJBGL is asked once per
 // block name and run rather than once per archive.
@@ -52,12 +52,12 @@ using StatisticsTableCache = std::map<std::string, std::string>;
 // a caller that writes the blocks of many archives runs them in a few batches. Missing tables are made
 // at once. The blocks of the archive stand or fall together: empty on success with every block's rows
 // appended; else the error of the failing block, and nothing is appended.
-std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList& list, const std::string& rid,
-                              const std::string& wid, std::vector<std::string>& statements,
-                              StatisticsTableCache& tables);
+[[nodiscard]] std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList& list,
+                                            const std::string& rid, const std::string& wid,
+                                            std::vector<std::string>& statements, StatisticsTableCache& tables);
 
 // Drops every statistics table that TJBGL names, then TJBGL, and creates TJBGL again empty. Empty on
 // success, else the error; when the drop fails TJBGL is not made again.
-std::string DropStatisticsTables(CDataAccess& db, int dbKind);
+[[nodiscard]] std::string DropStatisticsTables(CDataAccess& db, int dbKind);
 
 } // namespace forms

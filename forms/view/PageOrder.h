@@ -22,6 +22,6 @@ inline constexpr int kMaxJpegHeight = 65500;
 int MaxJpegPages();
 
 // Empty when the chosen pages can be exported as one picture, else the message that refuses them.
-std::string CheckPageImageChoice(std::size_t chosenPages, bool jpeg);
+[[nodiscard]] std::string CheckPageImageChoice(std::size_t chosenPages, bool jpeg);
 
 } // namespace forms

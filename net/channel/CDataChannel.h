@@ -178,7 +178,8 @@ private:
     void OnReadable();
     void NotifyDisconnected();
     bool OpenServiceDatabase();
-    bool OpenServiceConnection(CAdoDatabase& db);
+    // False with the cause in refusal when the cipher of the database file could not be taken off.
+    bool OpenServiceConnection(CAdoDatabase& db, std::string* refusal = nullptr);
     // One more connection for a worker, kept with the others; null when it cannot be opened.
     CAdoDatabase* OpenWorkerConnection();
     void CloseServiceDatabase();

@@ -59,14 +59,16 @@ bool CDataChannel::OpenServiceDatabase() {
     CloseServiceDatabase();
     // A connection for each worker kept, so that a long statement holds one of them and not the database.
     const std::size_t count = std::max<std::size_t>(m_hostLimits.workers, 1);
-    bool connected = OpenServiceConnection(m_db);
+    std::string refusal;
+    bool connected = OpenServiceConnection(m_db, &refusal);
     while (connected && 1 + m_workerDbs.size() < count) {
         connected = OpenWorkerConnection() != nullptr;
     }
     if (!connected) {
         // The cause goes with it: a file held by another program names that program.
-        const std::string cause =
-            m_db.m_pConnection ? CAdoDatabase::ErrorCause(m_db.m_pConnection->GetLastError()) : std::string();
+        const std::string cause = !refusal.empty()     ? refusal
+                                  : m_db.m_pConnection ? CAdoDatabase::ErrorCause(m_db.m_pConnection->GetLastError())
+                                                       : std::string();
         CloseServiceDatabase();
         m_strStatus = kDatabaseFailed + cause;
         if (m_serviceLog) {
@@ -86,15 +88,21 @@ CAdoDatabase* CDataChannel::OpenWorkerConnection() {
     return m_workerDbs.back().get();
 }
 
-bool CDataChannel::OpenServiceConnection(CAdoDatabase& db) {
+bool CDataChannel::OpenServiceConnection(CAdoDatabase& db, std::string* refusal) {
     bool connected = false;
     if (m_iDbKind == kDbAccessOdbc) {
         if (IsPlainFileName(m_strAccessDbName)) {
             const std::string path = m_strServiceFolder + "data/" + m_strAccessDbName;
             const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
             if (&db == &m_db) {
-                // A file without the cipher is opened as it is.
-                Encrypt_FileDecrypt(path, password);
+                // A file without the cipher is opened as it is; one whose cipher could not be taken off is not.
+                const std::string cipher = Encrypt_FileDecrypt(path, password);
+                if (!LeftAsItWas(cipher)) {
+                    if (refusal != nullptr) {
+                        *refusal = cipher;
+                    }
+                    return false;
+                }
             }
             db.m_bSharedInProcess = true;
             connected = db.Connect(kDbAccessOdbc, path, "", "Admin", password);

@@ -98,7 +98,8 @@ inline std::string DumpAll(const std::string& file) {
 // A plain copy of a data file (the cipher removed) beside it, for looking inside.
 inline std::string PlainCopy(const std::string& dataFile, const std::string& copy) {
     std::filesystem::copy_file(dataFile, copy, std::filesystem::copy_options::overwrite_existing);
-    Encrypt_FileDecrypt(copy, crypto::BuiltInSecret(crypto::Secret::DatabasePassword));
+    const std::string refusal = Encrypt_FileDecrypt(copy, crypto::BuiltInSecret(crypto::Secret::DatabasePassword));
+    EXPECT_TRUE(LeftAsItWas(refusal)) << refusal;
     return copy;
 }
 

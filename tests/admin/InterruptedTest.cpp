@@ -94,7 +94,8 @@ TEST_F(Interrupted, KilledRestoreLeavesTheDatabaseAsBefore) {
             if (!admin::ConnectDataFile(db, system)) {
                 ::_exit(2);
             }
-            admin::ImportDataFile(db, admin::ImportMode::Restore, backup, "", nullptr, progress);
+            // The child is killed in the middle: its answer never comes.
+            (void)admin::ImportDataFile(db, admin::ImportMode::Restore, backup, "", nullptr, progress);
         },
         kKillAtRow));
     // Opening the database again rolls back what the killed restore had begun.

@@ -1,4 +1,5 @@
 // Builds: the same calls as the dropping sources, their results used.
+#include "common/crypto/CFileEncryptor.h"
 #include "common/db/CDataAccess.h"
 #include "platform/sys/files/FileBytes.h"
 
@@ -8,4 +9,8 @@ bool DeleteAndLook(CDataAccess& db) {
 
 bool WriteAndLook(const std::string& path) {
     return sys::ReplaceFileBytes(path, "content");
+}
+
+bool DecipherAndLook(const std::string& path) {
+    return Encrypt_FileDecrypt(path, "password").empty();
 }

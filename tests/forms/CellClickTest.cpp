@@ -44,8 +44,8 @@ public:
     void OpenImagePreview(const std::string& id, const std::string&) override { opened.push_back("image:" + id); }
     void OpenPdfViewer(const std::string& id, const std::string&) override { opened.push_back("pdf:" + id); }
     void OpenOfficeViewer(const std::string& id, const std::string&) override { opened.push_back("office:" + id); }
-    std::string CheckExcelInstalled() override { return excel; }
-    std::string CheckWordInstalled() override { return word; }
+    std::string DoCheckExcelInstalled() override { return excel; }
+    std::string DoCheckWordInstalled() override { return word; }
 };
 
 struct Fixture {

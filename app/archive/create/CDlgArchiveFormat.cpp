@@ -115,8 +115,8 @@ void CDlgArchiveFormat::OnKindClick(int row) {
 void CDlgArchiveFormat::LoadList() {
     m_listNames.DeleteAllItems();
     std::vector<newarchive::FormListRow> rows;
-    if (m_app.m_pDataAccess != nullptr) {
-        newarchive::LoadFormList(*m_app.m_pDataAccess, m_nKind, rows);
+    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_nKind, rows)) {
+        TellRefused(newarchive::kFormListUnread, *m_app.m_pDataAccess);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = m_listNames.GetItemCount();

@@ -18,7 +18,7 @@ constexpr const char* kSuffix = " － 新建扫描档案(JPG格式)...";
 constexpr const char* kSection = "Settings";
 constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 
-void Warn(const char* text) {
+void Warn(const std::string& text) {
     ui::MessageBox(text, "提示", ui::MB_OK | ui::MB_ICONWARNING);
 }
 
@@ -78,8 +78,8 @@ bool CDlgLRDR2::OnInitDialog() {
 void CDlgLRDR2::FillForms() {
     m_listForms.ResetContent();
     m_arrForms.clear();
-    if (m_app.m_pDataAccess != nullptr) {
-        newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, m_arrForms);
+    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, m_arrForms)) {
+        Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
     }
     for (const auto& row : m_arrForms) {
         m_listForms.AddString(row.text);

@@ -57,8 +57,8 @@ bool CDlgNewFileArchive::OnInitDialog() {
     SubclassDlgItem(IDC_CREATE_DATE, &m_date);
     m_date.SetText(CFuncString::GetCurrentTimeString(false));
     std::vector<newarchive::FormListRow> rows;
-    if (m_app.m_pDataAccess != nullptr) {
-        newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows);
+    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows)) {
+        Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
     }
     for (const auto& row : rows) {
         m_listForms.AddString(row.text);
@@ -106,6 +106,12 @@ void CDlgNewFileArchive::OnOK() {
         Warn("请先选择档案文件！");
         return;
     }
+    std::vector<newarchive::FormListRow> rows;
+    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows)) {
+        // Without its form's id the archive would be stored under no form: the dialog stays.
+        Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
+        return;
+    }
     OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
     m_app.m_bNewArchive = 1;
     m_app.m_bEditable = 1;
@@ -117,12 +123,8 @@ void CDlgNewFileArchive::OnOK() {
     context.m_strBZ = m_strRemark;
     context.m_strWJM = formName;
     context.m_strQSRQ = m_date.GetText();
-    if (m_app.m_pDataAccess != nullptr) {
-        std::vector<newarchive::FormListRow> rows;
-        newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows);
-        if (selected < static_cast<int>(rows.size())) {
-            context.m_strTID = rows[static_cast<std::size_t>(selected)].tid;
-        }
+    if (selected < static_cast<int>(rows.size())) {
+        context.m_strTID = rows[static_cast<std::size_t>(selected)].tid;
     }
     m_app.m_strDocFile = m_strFilePath;
     CSkinDialog::OnOK();

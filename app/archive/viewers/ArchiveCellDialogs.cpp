@@ -41,10 +41,10 @@ void ArchiveCellDialogs::OpenOfficeViewer(const std::string& fileId, const std::
     dialog.DoModal();
 }
 
-std::string ArchiveCellDialogs::CheckExcelInstalled() {
+std::string ArchiveCellDialogs::DoCheckExcelInstalled() {
     return ::CheckExcelInstalled();
 }
 
-std::string ArchiveCellDialogs::CheckWordInstalled() {
+std::string ArchiveCellDialogs::DoCheckWordInstalled() {
     return ::CheckWordInstalled();
 }

@@ -15,8 +15,10 @@ public:
     std::optional<forms::AddAttachmentChoice> AddAttachment(const std::function<void()>& removeOldFiles) override;
     void OpenPdfViewer(const std::string& fileId, const std::string& pendingFile) override;
     void OpenOfficeViewer(const std::string& fileId, const std::string& pendingFile) override;
-    std::string CheckExcelInstalled() override;
-    std::string CheckWordInstalled() override;
+
+protected:
+    std::string DoCheckExcelInstalled() override;
+    std::string DoCheckWordInstalled() override;
 
 private:
     CVELMApp& m_app;

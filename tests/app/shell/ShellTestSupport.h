@@ -63,12 +63,12 @@ public:
         }
         return resources::LoadDrapnel(VELM_PROGRAM_DIR, error);
     }
-    std::string DecryptDataFile(const std::string& path, const std::string& password) override {
+    std::string DoDecryptDataFile(const std::string& path, const std::string& password) override {
         decrypted.push_back(path);
         return Encrypt_FileDecrypt(path, password);
     }
-    bool ConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
-                         const std::string& user, const std::string& password) override {
+    bool DoConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
+                           const std::string& user, const std::string& password) override {
         connects.push_back({kind, source, catalog, user, password});
         std::this_thread::sleep_for(connectDelay);
         if (connectFailures > 0) {
@@ -82,7 +82,7 @@ public:
         }
         return connected;
     }
-    std::string UpgradeSchema(CVELMApp& app) override {
+    std::string DoUpgradeSchema(CVELMApp& app) override {
         ++upgrades;
         upgradedOpenDatabase = app.m_adoDatabase.IsOpen();
         return upgradeErrors;
