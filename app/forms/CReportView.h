@@ -6,6 +6,7 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
 #include "forms/view/CellEditing.h"
+#include "org/tree/OrgNode.h"
 #include "platform/gdi/Font.h"
 #include "platform/ui/Timers.h"
 
@@ -15,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -253,8 +255,14 @@ private:
     // A picture made for a page at a size, or why it could not be.
     void PictureMade(const forms::CObjPageItem* made, unsigned pageList, int width, int height, QImage picture,
                      std::string reason);
-    // StoreArchiveRecord for a document given as a file or as the bytes it was written to.
-    bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor);
+    // StoreArchiveRecord for a document given as a file or as the bytes it was written to, with statements that
+    // go in the record's own transaction; a refused store gives the owner node its fields before, when given.
+    bool StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor* monitor,
+                     std::vector<std::string> withRecord = {}, const std::optional<OrgNode>* personBefore = nullptr);
+    void RestorePerson(const std::optional<OrgNode>& stored);
+    // Hands a new Office or PDF record's file to the viewer; one it cannot show goes on only when the clerk,
+    // told why, asks for it.
+    bool OpenNewDocument();
 
     CVELMApp& m_app;
     // The program's current view before this one was made current; it is current again when this one goes.

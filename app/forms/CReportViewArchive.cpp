@@ -113,7 +113,9 @@ bool CReportView::OpenArchive(bool isNew) {
         } else if (!path.empty()) {
             // The viewer keeps showing its file, and a save without editing stores it as it is.
             m_app.m_strDocFile = path;
-            OpenInViewer(path);
+            if (!OpenInViewer(path)) {
+                return OpenStep::FetchFailed;
+            }
         }
         return OpenStep::Opened;
     });
@@ -212,13 +214,9 @@ bool CReportView::FetchNewRecord(std::string& path) {
         break;
     case kArchiveExcel:
     case kArchiveWord:
-        if (m_pOwner != nullptr) {
-            m_pOwner->InvokeViewer("Open", {m_app.m_strDocFile, "false"});
-        }
-        break;
     case kArchivePdf:
-        if (m_pOwner != nullptr) {
-            m_pOwner->InvokeViewer("OpenFile", {m_app.m_strDocFile});
+        if (!OpenNewDocument()) {
+            return false;
         }
         break;
     default: {
@@ -245,6 +243,30 @@ bool CReportView::FetchNewRecord(std::string& path) {
     m_nWarningLevel = 0;
     m_strWarningText.clear();
     return true;
+}
+
+bool CReportView::OpenNewDocument() {
+    CArchiveContext& context = m_app.m_curArchive;
+    const bool pdf = context.m_nKind == kArchivePdf;
+    std::string error = "没有文档查看器";
+    if (m_pOwner != nullptr && (pdf ? m_pOwner->InvokeViewer("OpenFile", {m_app.m_strDocFile}, error)
+                                    : m_pOwner->InvokeViewer("Open", {m_app.m_strDocFile, "false"}, error))) {
+        return true;
+    }
+    const std::string told = "'" + context.m_strWJM + "' " + error;
+    // A file that cannot be shown becomes an archive only when the clerk, told why, asks for it: the save stores
+    // it as it is (a PDF from where it lies, an office document from the copy the viewer holds).
+    const bool storable = pdf || (m_pOwner != nullptr && m_pOwner->ViewerHoldsDocument());
+    if (!storable) {
+        m_strError = told;
+        return false;
+    }
+    if (ui::MessageBox(told + "\r\n仍要将该文件存为档案吗？", kPromptTitle,
+                       ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) == ui::IDYES) {
+        return true;
+    }
+    m_strError.clear(); // the clerk has been told and said no: the window closes without another word
+    return false;
 }
 
 bool CReportView::FetchStoredRecord(std::string& path) {
@@ -311,13 +333,15 @@ bool CReportView::ReadPages(const std::string& bytes, ui::WorkMonitor* monitor) 
 }
 
 bool CReportView::OpenInViewer(const std::string& path) {
-    if (m_pOwner == nullptr) {
-        return false;
+    const CArchiveContext& context = m_app.m_curArchive;
+    std::string error = "没有文档查看器";
+    if (m_pOwner != nullptr &&
+        (context.m_nKind == kArchivePdf ? m_pOwner->InvokeViewer("OpenFile", {path}, error)
+                                        : m_pOwner->InvokeViewer("Open", {path, "true"}, error))) {
+        return true;
     }
-    if (m_app.m_curArchive.m_nKind == kArchivePdf) {
-        return m_pOwner->InvokeViewer("OpenFile", {path});
-    }
-    return m_pOwner->InvokeViewer("Open", {path, "true"});
+    m_strError = "'" + context.m_strWJM + "' " + error;
+    return false;
 }
 
 bool CReportView::BuildScannedPages() {
@@ -459,8 +483,11 @@ bool CReportView::OnSaveArchive() {
         case kArchiveWord:
             if (IsEditable()) {
                 file = ownFile = forms::NewWorkingFilePath(ExtensionOf(context.m_nKind));
-                if (m_pOwner != nullptr) {
-                    m_pOwner->InvokeViewer("Save", {file, "true"});
+                // The viewer says why it could not write the document (the office program still holds it, a
+                // full disk): that is the save's reason, and nothing is stored.
+                m_strError = "没有文档查看器";
+                if (m_pOwner == nullptr || !m_pOwner->InvokeViewer("Save", {file, "true"}, m_strError)) {
+                    return false;
                 }
             } else {
                 file = m_app.m_strDocFile;
@@ -477,16 +504,29 @@ bool CReportView::OnSaveArchive() {
             break;
         default: {
             // The document goes to the store as the bytes it is written to; no working file is made.
+            // A main volume writes its person's fields back to the owner node as it is written; they go to AD01
+            // in the record's own transaction, so that record and person are stored together or not at all, and a
+            // refused store gives the node its stored fields back.
+            const bool personRow =
+                IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr;
+            std::optional<OrgNode> stored;
+            if (personRow) {
+                stored = *context.m_pOwnerNode;
+            }
             const auto bytes = forms::WriteDocumentBytes(Services(), m_pages, m_strError);
             if (!bytes) {
+                RestorePerson(stored);
                 return false;
             }
-            if (IsEditable() && context.m_strTID == templates::kMainVolumeId && context.m_pOwnerNode != nullptr &&
-                m_app.m_pDataAccess != nullptr) {
-                context.SavePersonRow(*m_app.m_pDataAccess);
-            }
             monitor.Tick();
-            return StoreRecord(forms::RecordDocument{bytes, {}}, false, &monitor);
+            std::vector<std::string> withRecord;
+            if (personRow) {
+                withRecord.push_back(context.PersonRowStatement());
+            }
+            if (!StoreRecord(forms::RecordDocument{bytes, {}}, false, &monitor, std::move(withRecord), &stored)) {
+                return false;
+            }
+            return true;
         }
         }
         monitor.Tick();
@@ -534,8 +574,16 @@ bool CReportView::StoreArchiveRecord(const std::string& path, bool showCause, ui
     return StoreRecord(forms::RecordDocument{nullptr, path}, showCause, monitor);
 }
 
+void CReportView::RestorePerson(const std::optional<OrgNode>& stored) {
+    OrgNode* node = m_app.m_curArchive.m_pOwnerNode;
+    if (stored && node != nullptr && node->ID == stored->ID) {
+        *node = *stored;
+    }
+}
+
 // The save's own monitor is not ticked: the store runs on a worker under a monitor of its own.
-bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor*) {
+bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCause, ui::WorkMonitor*,
+                              std::vector<std::string> withRecord, const std::optional<OrgNode>* personBefore) {
     CArchiveContext& context = m_app.m_curArchive;
     CDataAccess* db = m_app.m_pDataAccess;
     if (db == nullptr) {
@@ -551,6 +599,8 @@ bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCa
     // on a worker, with the program's connection lent to it. The pages stay with the window thread.
     forms::RecordExtras extras;
     forms::CollectRecordFiles(m_pages, record.lrr, extras);
+    extras.statements.insert(extras.statements.end(), std::make_move_iterator(withRecord.begin()),
+                             std::make_move_iterator(withRecord.end()));
     const forms::StoreOutcome outcome =
         LongWork(kSaving).OnDatabase(*db, [&](ui::WorkMonitor& storing, CDataAccess& lent) {
             return forms::StoreRecordRow(lent, record, document, std::move(extras), rules, level, repaint, &storing);
@@ -566,6 +616,9 @@ bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCa
         }
     } else {
         m_strError = outcome.error;
+        if (personBefore != nullptr) {
+            RestorePerson(*personBefore);
+        }
         if (showCause) {
             ShowPlain(outcome.error);
         }

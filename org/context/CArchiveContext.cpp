@@ -36,8 +36,13 @@ void CArchiveContext::Clear() {
 }
 
 bool CArchiveContext::SavePersonRow(CDataAccess& db) const {
+    const std::string statement = PersonRowStatement();
+    return !statement.empty() && db.Execute(statement);
+}
+
+std::string CArchiveContext::PersonRowStatement() const {
     if (m_pOwnerNode == nullptr) {
-        return false;
+        return {};
     }
     const OrgNode& n = *m_pOwnerNode;
     // Values are person data typed by users: each is quoted, and the template is filled in one pass.
@@ -50,5 +55,5 @@ bool CArchiveContext::SavePersonRow(CDataAccess& db) const {
         {"CJGZSJ", SqlEscapeText(n.CJGZSJ)}, {"SFZ", SqlEscapeText(n.SFZ)},   {"LXDH", SqlEscapeText(n.LXDH)},
         {"SJ", SqlEscapeText(n.SJ)},         {"YHM", SqlEscapeText(n.YHM)},   {"YHMM", SqlEscapeText(n.YHMM)},
     };
-    return db.Execute(FillSqlTemplate(kUpdatePerson, values));
+    return FillSqlTemplate(kUpdatePerson, values);
 }

@@ -24,7 +24,9 @@ public:
     void Clear();
     // Writes the owner node's person fields (not its name) to its AD01 row; false without an owner node
     // or when the statement fails (the database keeps the error text).
-    bool SavePersonRow(CDataAccess& db) const;
+    [[nodiscard]] bool SavePersonRow(CDataAccess& db) const;
+    // The statement SavePersonRow runs, for a store that writes it with the record; empty without an owner node.
+    std::string PersonRowStatement() const;
 
     int m_nKind = kArchiveForm;
     OrgNode* m_pOwnerNode = nullptr;

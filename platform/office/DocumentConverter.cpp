@@ -126,11 +126,15 @@ private:
 } // namespace
 
 bool ConvertDocument(const std::string& input, const std::string& outputFolder, const std::string& format,
-                     std::vector<std::string>& outputs, std::string& error) {
+                     std::vector<std::string>& outputs, std::string& error, ConversionDetail* detail) {
     outputs.clear();
+    ConversionDetail own;
+    ConversionDetail& told = detail != nullptr ? *detail : own;
+    told = {};
     std::lock_guard<std::mutex> lock(g_conversion);
     std::string profile;
     if (!PrepareProfile(profile, error)) {
+        told.failure = ConversionFailure::NoFolder;
         return false;
     }
     ProfileLock profileLock(profile);
@@ -161,15 +165,20 @@ bool ConvertDocument(const std::string& input, const std::string& outputFolder, 
     sys::ChildProcess process;
     if (!process.Start(argv, options)) {
         error = "无法启动办公软件：" + Program();
+        told.failure = ConversionFailure::NoProgram;
         return false;
     }
     std::string said;
-    if (!process.RunToEnd(Limit(), &said)) {
+    const bool ended = process.RunToEnd(Limit(), &said);
+    told.output = QString::fromStdString(said).trimmed().toStdString();
+    if (!ended) {
         error = "文档转换超时";
+        told.failure = ConversionFailure::TimedOut;
         return false;
     }
     if (sys::ExitCodeOf(process.WaitStatus()) != 0) {
-        error = "文档转换失败：" + QString::fromStdString(said).trimmed().toStdString();
+        error = kConversionUnreadable;
+        told.failure = ConversionFailure::Unreadable;
         return false;
     }
     std::vector<std::pair<std::filesystem::file_time_type, std::string>> made;
@@ -184,9 +193,9 @@ bool ConvertDocument(const std::string& input, const std::string& outputFolder, 
         outputs.push_back(std::move(path));
     }
     if (outputs.empty()) {
-        // The office program ends well also when it could not load the file: what it said is the reason.
-        const std::string reason = QString::fromStdString(said).trimmed().toStdString();
-        error = reason.empty() ? std::string("文档转换失败") : "文档转换失败：" + reason;
+        // The office program ends well also when it could not load the file; what it said goes to the log.
+        error = kConversionUnreadable;
+        told.failure = ConversionFailure::Unreadable;
         return false;
     }
     return true;
@@ -219,8 +228,12 @@ std::string JoinCsvCells(const std::string& csv) {
     return joined + cell;
 }
 
-bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error) {
+bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text, std::string& error,
+                         ConversionDetail* detail) {
     text.clear();
+    if (detail != nullptr) {
+        *detail = {};
+    }
     // A package's text is in its own XML: starting the office program for it takes seconds, up to its time
     // limit on a busy machine. A package that cannot be read is left to the office program, which reads more.
     if (ReadPackageText(input, spreadsheet, text, error) == PackageTextOutcome::Read) {
@@ -232,17 +245,21 @@ bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string
     const std::string root = sys::InstanceFolder(sys::kProgramFolderName);
     if (root.empty()) {
         error = "临时文件夹无法建立";
+        if (detail != nullptr) {
+            detail->failure = ConversionFailure::NoFolder;
+        }
         return false;
     }
     std::error_code ec;
     const std::string folder =
         root + "text-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     std::vector<std::string> outputs;
-    const bool converted = ConvertDocument(input, folder, spreadsheet ? kCsvFilter : kTextFilter, outputs, error);
+    const bool converted =
+        ConvertDocument(input, folder, spreadsheet ? kCsvFilter : kTextFilter, outputs, error, detail);
     for (const std::string& output : outputs) {
         const std::optional<std::string> bytes = sys::ReadFileBytes(output, kMaxTextBytes);
         if (!bytes) {
-            error = "文档转换失败";
+            error = "文档转换失败：转换的结果无法读取";
             std::filesystem::remove_all(folder, ec);
             return false;
         }

@@ -11,18 +11,37 @@
 namespace office {
 
 inline constexpr std::chrono::seconds kConversionLimit{60};
+// The reason given when the office program ran but made nothing of the file.
+inline constexpr const char* kConversionUnreadable = "文档转换失败：办公软件无法读取该文件";
+
+// Why a conversion failed, for a caller that tells the clerk in its own words.
+enum class ConversionFailure {
+    None,
+    NoFolder,   // the working or profile folder could not be made
+    NoProgram,  // the office program could not be started
+    TimedOut,   // it ran past its time limit
+    Unreadable, // it ran but made nothing of the file: a damaged file, or not a document of its kind
+};
+
+// What a failed conversion leaves besides its reason: the kind, and what the office program printed (in its own
+// language), which belongs in the log rather than in front of the clerk.
+struct ConversionDetail {
+    ConversionFailure failure = ConversionFailure::None;
+    std::string output;
+};
 
 // Converts the file into the folder in the format ("pdf", a filter text); the files made there, in the
-// order they were written. False with the reason when the program is missing, fails, times out or
-// makes nothing.
+// order they were written. False with the reason, in the clerk's words, when the program is missing, fails,
+// times out or makes nothing; the detail, when given, says which and what the program printed.
 [[nodiscard]] bool ConvertDocument(const std::string& input, const std::string& outputFolder, const std::string& format,
-                                   std::vector<std::string>& outputs, std::string& error);
+                                   std::vector<std::string>& outputs, std::string& error,
+                                   ConversionDetail* detail = nullptr);
 
 // The text of a document (Word: its text; Excel: every sheet's cells as displayed, row by row, joined
 // without separators): read from a .docx or .xlsx package itself, from other documents by the office program;
 // false with the reason when it cannot be converted.
 [[nodiscard]] bool ExtractDocumentText(const std::string& input, bool spreadsheet, std::string& text,
-                                       std::string& error);
+                                       std::string& error, ConversionDetail* detail = nullptr);
 
 // The cells of a CSV text (comma, double quotes) joined without separators, empty cells left out.
 std::string JoinCsvCells(const std::string& csv);

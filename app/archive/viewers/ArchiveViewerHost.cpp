@@ -1,12 +1,18 @@
 #include "app/archive/viewers/ArchiveViewerHost.h"
 
 #include "app/work/LongWork.h"
+#include "common/log/LogFile.h"
 #include "org/context/CArchiveContext.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
 
 #include <QRect>
 #include <QWidget>
+
+namespace {
+// The log lines of the office program's own output.
+constexpr const char* kOfficeLogCode = "office";
+} // namespace
 
 ArchiveViewerHost::ArchiveViewerHost(QWidget* pane) : m_pPane(pane) {}
 
@@ -59,19 +65,86 @@ bool ArchiveViewerHost::CreateViewerControl(int kind) {
     }
 }
 
-bool ArchiveViewerHost::InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) {
-    if (m_pOffice != nullptr) {
-        return m_pOffice->Invoke(method, arguments);
+namespace {
+
+const char* KindName(int kind) {
+    switch (kind) {
+    case kArchiveExcel:
+        return "Excel";
+    case kArchivePdf:
+        return "PDF";
+    default:
+        return "Word";
     }
-    if (m_pPdf != nullptr) {
-        return m_pPdf->Invoke(method, arguments);
+}
+
+bool IsTrue(const std::string& flag) {
+    return flag != "0" && flag != "false" && flag != "FALSE";
+}
+
+} // namespace
+
+bool ArchiveViewerHost::InvokeViewer(const std::string& method, const std::vector<std::string>& arguments,
+                                     std::string& error) {
+    error.clear();
+    const std::string path = arguments.empty() ? std::string() : arguments[0];
+    const std::string flag = arguments.size() > 1 ? arguments[1] : std::string();
+    if (m_pOffice != nullptr && method == "Open" && !path.empty()) {
+        if (m_pOffice->Load(path, IsTrue(flag), error)) {
+            return true;
+        }
+        LogConverterOutput(path);
+        using Failure = office::OfficeViewer::Failure;
+        if (m_pOffice->LastFailure() == Failure::Unreadable) {
+            error = std::string("文件已损坏或不是") + KindName(m_nKind) + "文档";
+        } else if (m_pOffice->LastFailure() == Failure::NoProgram || m_pOffice->LastFailure() == Failure::TimedOut) {
+            error += "，无法显示该文件";
+        }
+        return false;
     }
+    if (m_pOffice != nullptr && method == "Save" && !path.empty()) {
+        return m_pOffice->Save(path, IsTrue(flag), error);
+    }
+    if (m_pPdf != nullptr && method == "OpenFile" && !path.empty()) {
+        if (m_pPdf->Load(path, flag, error)) {
+            return true;
+        }
+        error = std::string("文件已损坏或不是") + KindName(m_nKind) + "文档";
+        return false;
+    }
+    if (m_pOffice != nullptr && m_pOffice->Invoke(method, arguments)) {
+        return true;
+    }
+    if (m_pPdf != nullptr && m_pPdf->Invoke(method, arguments)) {
+        return true;
+    }
+    error = m_pOffice == nullptr && m_pPdf == nullptr ? "没有文档查看器" : "文档查看器不能执行“" + method + "”";
     return false;
 }
 
 bool ArchiveViewerHost::ViewerText(std::string& text, std::string& error) {
     text.clear();
-    return m_pOffice == nullptr || m_pOffice->ActiveDocumentText(text, error);
+    error.clear();
+    if (m_pOffice == nullptr) {
+        error = "没有文档查看器";
+        return false;
+    }
+    if (m_pOffice->ActiveDocumentText(text, error)) {
+        return true;
+    }
+    LogConverterOutput(m_pOffice->WorkingCopy());
+    return false;
+}
+
+bool ArchiveViewerHost::HoldsDocument() const {
+    return m_pOffice != nullptr && m_pOffice->IsOpen();
+}
+
+void ArchiveViewerHost::LogConverterOutput(const std::string& path) const {
+    if (m_pOffice != nullptr && !m_pOffice->ConverterOutput().empty()) {
+        // The office program's own words help whoever looks into it, not the clerk.
+        WriteLogFile("办公软件未能处理 " + path + "：" + m_pOffice->ConverterOutput(), false, kOfficeLogCode);
+    }
 }
 
 void ArchiveViewerHost::CloseViewer() {

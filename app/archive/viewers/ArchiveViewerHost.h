@@ -31,10 +31,14 @@ public:
     // title hidden (true). The previous viewer is closed first.
     bool CreateViewerControl(int kind);
     // Calls the viewer by name with text arguments; false without a viewer, for an unknown name or a
-    // failing call.
-    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments);
-    // The text of the Office document shown; empty otherwise.
+    // failing call, with the reason in the clerk's words ("文件已损坏或不是Word文档" for a file the office
+    // program makes nothing of; what it printed goes to the log).
+    [[nodiscard]] bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments,
+                                    std::string& error);
+    // The text of the Office document shown; false with the reason without one or when it cannot be taken.
     [[nodiscard]] bool ViewerText(std::string& text, std::string& error);
+    // Whether the Office viewer holds a document (a copy it could not show included), which a save can store.
+    bool HoldsDocument() const;
     // Closes the document ("Close" or "CloseFile") and removes the viewer.
     void CloseViewer();
 
@@ -49,6 +53,8 @@ public:
     pdf::PdfViewer* PdfViewer() const { return m_pPdf; }
 
 private:
+    void LogConverterOutput(const std::string& path) const;
+
     QWidget* m_pPane;
     // Guarded: a window that goes first takes its child viewer with it.
     QPointer<office::OfficeViewer> m_pOffice;

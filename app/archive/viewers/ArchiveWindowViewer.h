@@ -11,11 +11,15 @@ public:
     ~ArchiveWindowViewer() override = default;
 
     QWidget* Widget() override { return m_host.Viewer(); }
-    bool Invoke(const std::string& method, const std::vector<std::string>& arguments) override {
-        return m_host.InvokeViewer(method, arguments);
-    }
-    bool Text(std::string& text, std::string& error) override { return m_host.ViewerText(text, error); }
+    bool HoldsDocument() const override { return m_host.HoldsDocument(); }
     ArchiveViewerHost& Host() { return m_host; }
+
+protected:
+    [[nodiscard]] bool DoInvoke(const std::string& method, const std::vector<std::string>& arguments,
+                                std::string& error) override {
+        return m_host.InvokeViewer(method, arguments, error);
+    }
+    [[nodiscard]] bool DoText(std::string& text, std::string& error) override { return m_host.ViewerText(text, error); }
 
 private:
     ArchiveViewerHost m_host;

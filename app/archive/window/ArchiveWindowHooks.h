@@ -12,19 +12,32 @@ namespace forms {
 class PageExportSource;
 }
 
-// An outside viewer in the archive window's right pane: Word and Excel documents and PDF files.
+// An outside viewer in the archive window's right pane: Word and Excel documents and PDF files. Its calls that can
+// fail are plain ones over protected hooks, which a compiler looks through for a dropped result.
 class ArchiveViewer {
 public:
     virtual ~ArchiveViewer() = default;
     virtual QWidget* Widget() = 0;
-    // "Open" (path, read-only "true"/"false"), "OpenFile" (path), "Save" (path, "true"); false on failure.
-    virtual bool Invoke(const std::string& method, const std::vector<std::string>& arguments) = 0;
-    // The document's text for the record's full text; false with the reason when it could not be taken.
-    [[nodiscard]] virtual bool Text(std::string& text, std::string& error) {
-        (void)error;
-        text.clear();
-        return true;
+    // Whether it holds a document that a save can store, also one it could not show.
+    virtual bool HoldsDocument() const { return false; }
+    // "Open" (path, read-only "true"/"false"), "OpenFile" (path), "Save" (path, "true"); false with the reason, in
+    // the clerk's words, on failure.
+    [[nodiscard]] bool Invoke(const std::string& method, const std::vector<std::string>& arguments,
+                              std::string& error) {
+        error.clear();
+        return DoInvoke(method, arguments, error);
     }
+    // The document's text for the record's full text; false with the reason when it could not be taken.
+    [[nodiscard]] bool Text(std::string& text, std::string& error) {
+        text.clear();
+        error.clear();
+        return DoText(text, error);
+    }
+
+protected:
+    [[nodiscard]] virtual bool DoInvoke(const std::string& method, const std::vector<std::string>& arguments,
+                                        std::string& error) = 0;
+    [[nodiscard]] virtual bool DoText(std::string& text, std::string& error) = 0;
 };
 
 // What other parts of the program bring to the archive window. A button or menu command whose dialog is

@@ -25,6 +25,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr int kLevelIconBase = 7;
@@ -38,6 +41,19 @@ constexpr int kShiftedInViewMode[] = {IDC_SEPARATOR_CLOSE, IDC_ARCHIVE_PRINT, ID
 // The separator before "打印" goes too: moved left it would stand beside the one after the zoom box.
 constexpr int kHiddenInViewMode[] = {IDC_ARCHIVE_SAVE, IDC_ARCHIVE_MENU, IDC_TABLE_MENU, IDC_SEPARATOR_SAVE,
                                      IDC_SEPARATOR_CLOSE};
+// The commands that act on the archive shown: disabled while the window shows none (a search that found nothing).
+constexpr int kOnTheShownArchive[] = {IDC_ARCHIVE_SAVE,
+                                      IDC_ARCHIVE_PRINT,
+                                      IDC_ARCHIVE_MENU,
+                                      IDC_TABLE_MENU,
+                                      IDC_MAKE_IMAGES,
+                                      IDC_PAN,
+                                      IDC_AUTO_SCROLL,
+                                      IDC_ZOOM,
+                                      CDlgArchive::ID_WARNING_YELLOW,
+                                      CDlgArchive::ID_WARNING_ORANGE,
+                                      CDlgArchive::ID_WARNING_RED,
+                                      CDlgArchive::ID_WARNING_CANCEL};
 
 } // namespace
 
@@ -80,6 +96,7 @@ bool CDlgArchive::OnInitDialog() {
         OpenInView(m_app.m_bNewArchive != 0);
     }
     ApplyModeLayout();
+    SetShowsArchive(m_bShowsArchive);
     m_markImages.Load(130, 16, gdi::RGB(255, 0, 255));
     return true;
 }
@@ -146,7 +163,7 @@ void CDlgArchive::BindButtons() {
     m_zoom.setCurrentIndex(kHundredPercentEntry);
     QObject::connect(&m_zoom, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnComboSelChange(); });
 
-    m_btnMakeImages.setEnabled(static_cast<bool>(ArchiveWindowExt().runMakeImages));
+    m_btnMakeImages.setEnabled(m_bShowsArchive && static_cast<bool>(ArchiveWindowExt().runMakeImages));
 }
 
 void CDlgArchive::ApplyModeLayout() {
@@ -180,10 +197,22 @@ void CDlgArchive::OpenInView(bool isNew) {
     }
     if (!m_pReportView->OpenArchive(isNew)) {
         // The view has said why; the window has nothing to show.
+        SetShowsArchive(false);
         CloseSoon();
         return;
     }
+    SetShowsArchive(true);
     update();
+}
+
+void CDlgArchive::SetShowsArchive(bool shows) {
+    m_bShowsArchive = shows;
+    for (int id : kOnTheShownArchive) {
+        if (QWidget* control = GetDlgItem(id)) {
+            control->setEnabled(shows &&
+                                (id != IDC_MAKE_IMAGES || static_cast<bool>(ArchiveWindowExt().runMakeImages)));
+        }
+    }
 }
 
 void CDlgArchive::CloseSoon() {
@@ -192,7 +221,7 @@ void CDlgArchive::CloseSoon() {
 }
 
 bool CDlgArchive::SaveIfModified() {
-    if (m_app.m_bEditable == 0 || m_app.m_bArchiveModified == 0) {
+    if (!m_bShowsArchive || m_app.m_bEditable == 0 || m_app.m_bArchiveModified == 0) {
         return true;
     }
     if (ui::MessageBox(kSaveQuestion, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
@@ -202,6 +231,9 @@ bool CDlgArchive::SaveIfModified() {
 }
 
 void CDlgArchive::OnSave() {
+    if (!m_bShowsArchive) {
+        return;
+    }
     m_btnSave.setEnabled(false);
     m_pReportView->OnSaveArchive();
     if (m_app.m_strSearchKeyword.empty()) {
@@ -266,13 +298,25 @@ bool CDlgArchive::CreateViewerControl(int kind) {
     return true;
 }
 
-bool CDlgArchive::InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) {
-    return m_pViewer != nullptr && m_pViewer->Invoke(method, arguments);
+bool CDlgArchive::DoInvokeViewer(const std::string& method, const std::vector<std::string>& arguments,
+                                 std::string& error) {
+    if (m_pViewer == nullptr) {
+        error = "没有文档查看器";
+        return false;
+    }
+    return m_pViewer->Invoke(method, arguments, error);
 }
 
-bool CDlgArchive::ViewerText(std::string& text, std::string& error) {
-    text.clear();
-    return m_pViewer == nullptr || m_pViewer->Text(text, error);
+bool CDlgArchive::DoViewerText(std::string& text, std::string& error) {
+    if (m_pViewer == nullptr) {
+        error = "没有文档查看器";
+        return false;
+    }
+    return m_pViewer->Text(text, error);
+}
+
+bool CDlgArchive::ViewerHoldsDocument() const {
+    return m_pViewer != nullptr && m_pViewer->HoldsDocument();
 }
 
 void CDlgArchive::CloseViewer() {
@@ -306,6 +350,9 @@ void CDlgArchive::ClearAutoScrollCheck() {
 }
 
 void CDlgArchive::OnWarningMarkClick(gdi::Point point) {
+    if (!m_bShowsArchive) {
+        return;
+    }
     if (m_app.m_bEditable == 0) {
         ui::MessageBox("档案目前为查阅状态，需要在修改状态下才能进行人工预警操作！", "提示",
                        ui::MB_OK | ui::MB_ICONINFORMATION);
@@ -421,6 +468,11 @@ void CDlgArchive::ShowMenu(int menuId, int buttonId, QWidget* owner) {
 }
 
 bool CDlgArchive::OnCommand(int id) {
+    // A command on the archive shown does nothing while none is: the context may still name the last one closed.
+    if (!m_bShowsArchive &&
+        std::find(std::begin(kOnTheShownArchive), std::end(kOnTheShownArchive), id) != std::end(kOnTheShownArchive)) {
+        return true;
+    }
     switch (id) {
     case IDC_ARCHIVE_SAVE:
         OnSave();

@@ -39,8 +39,7 @@ public:
 
     // --- what the form view asks of its window ---
     bool CreateViewerControl(int kind) override;
-    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override;
-    bool ViewerText(std::string& text, std::string& error) override;
+    bool ViewerHoldsDocument() const override;
     void RefreshWarningMark() override;
     void ClearAutoScrollCheck() override;
     virtual void CloseViewer();
@@ -51,6 +50,9 @@ public:
     CFlatComboBox& ZoomBox() { return m_zoom; }
     const gdi::Rect& HeaderRect() const { return m_rcHeader; }
     int DisplayedKind() const { return m_nDisplayedKind; }
+    // Whether an archive is open in the right pane: the commands that act on one (save, print, the menus, the
+    // page images, the warning mark) are enabled only then.
+    bool ShowsArchive() const { return m_bShowsArchive; }
     ArchiveViewer* Viewer() const { return m_pViewer.get(); }
     // The right pane: valid from the first moment, before the splitter bar exists.
     gdi::Rect RightPane() const { return m_splitter.m_rcSecond; }
@@ -71,6 +73,9 @@ public:
     void OnWarningMarkClick(gdi::Point point);
 
 protected:
+    [[nodiscard]] bool DoInvokeViewer(const std::string& method, const std::vector<std::string>& arguments,
+                                      std::string& error) override;
+    [[nodiscard]] bool DoViewerText(std::string& text, std::string& error) override;
     bool OnInitDialog() override;
     void OnCancel() override;
     void OnPaint(gdi::Dc& dc) override;
@@ -88,6 +93,7 @@ private:
     void CloseSoon();
     void RelayoutForm();
     void ShowMenu(int menuId, int buttonId, QWidget* owner);
+    void SetShowsArchive(bool shows);
     bool IsInsideFormView(QObject* object) const;
 
     CVELMApp& m_app;
@@ -113,4 +119,5 @@ private:
     StripImages m_markImages;
     std::unique_ptr<ArchiveViewer> m_pViewer;
     bool m_bClosing = false;
+    bool m_bShowsArchive = false;
 };

@@ -110,29 +110,51 @@ OfficeViewer::~OfficeViewer() {
 }
 
 bool OfficeViewer::Open(const std::string& path, bool readOnly) {
+    std::string error;
+    if (Load(path, readOnly, error)) {
+        return true;
+    }
+    // Which failure it was (a missing office program, its time limit, a damaged file) tells the clerk whether
+    // opening it again can help.
+    ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path) + "\r\n" + error, "提示",
+                   ui::MB_OK | ui::MB_ICONWARNING);
+    return false;
+}
+
+bool OfficeViewer::Fail(Failure failure, std::string reason, std::string& error) {
+    m_failure = failure;
+    m_strError = std::move(reason);
+    error = m_strError;
+    return false;
+}
+
+bool OfficeViewer::Load(const std::string& path, bool readOnly, std::string& error) {
     Close();
+    m_failure = Failure::None;
+    m_strOutput.clear();
     // The copy lies in this program's own working folder, which no other running program empties.
     const std::string root = sys::InstanceFolder(sys::kProgramFolderName);
     if (root.empty()) {
-        return false;
+        return Fail(Failure::Folder, "程序的工作文件夹无法建立", error);
     }
     m_strFolder = root + "office-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     const std::string copy = m_strFolder + "/" + FileNameOf(path);
+    bool made = false;
     bool copied = false;
     // A document of many megabytes on a slow disk or share takes its time to copy.
     m_runner.Run(kOpening, true, [&](ui::WorkMonitor&) {
         std::error_code ec;
-        std::filesystem::create_directories(m_strFolder + "/pdf", ec);
-        std::filesystem::create_directories(m_strFolder + "/snapshot", ec);
-        copied = std::filesystem::copy_file(path, copy, ec) && !ec;
+        made = std::filesystem::create_directories(m_strFolder + "/pdf", ec) && !ec &&
+               std::filesystem::create_directories(m_strFolder + "/snapshot", ec) && !ec;
+        copied = made && std::filesystem::copy_file(path, copy, ec) && !ec;
     });
     if (!copied) {
+        const std::string folder = m_strFolder;
         std::error_code ec;
         std::filesystem::remove_all(m_strFolder, ec);
         m_strFolder.clear();
-        ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path), "提示",
-                       ui::MB_OK | ui::MB_ICONWARNING);
-        return false;
+        return made ? Fail(Failure::Copy, "文件无法读取：" + path, error)
+                    : Fail(Failure::Folder, "文档的工作文件夹无法建立：" + folder, error);
     }
     ::chmod(copy.c_str(), S_IRUSR | S_IWUSR);
     m_strWorkingCopy = copy;
@@ -143,11 +165,7 @@ bool OfficeViewer::Open(const std::string& path, bool readOnly) {
         WatchWorkingCopy();
     }
     if (!Refresh()) {
-        // Which failure it was (a missing office program, its time limit, a damaged file) tells the clerk
-        // whether opening it again can help.
-        ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path) +
-                           (m_strError.empty() ? std::string() : "\r\n" + m_strError),
-                       "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        error = m_strError;
         return false;
     }
     return true;
@@ -184,6 +202,7 @@ bool OfficeViewer::ShowWorkingCopy() {
     const ConversionCache cache(g_cacheFolder.empty() ? ConversionCache::DefaultFolder() : g_cacheFolder);
     std::string shownPdf;
     std::string error;
+    ConversionDetail detail;
     // Copying, hashing and the office program take seconds: away from the window thread, under the wait window.
     m_runner.Run(kOpening, true, [&](ui::WorkMonitor&) {
         std::error_code ec;
@@ -207,7 +226,7 @@ bool OfficeViewer::ShowWorkingCopy() {
             }
         }
         std::vector<std::string> made;
-        if (ConvertDocument(snapshot, output, "pdf", made, error)) {
+        if (ConvertDocument(snapshot, output, "pdf", made, error, &detail)) {
             shownPdf = made.front();
             if (!key.empty()) {
                 // Only the cache: a view it cannot keep is converted again next time.
@@ -217,8 +236,23 @@ bool OfficeViewer::ShowWorkingCopy() {
         std::filesystem::remove(snapshot, ec);
     });
     m_strError = error;
+    m_strOutput = detail.output;
     if (shownPdf.empty()) {
         m_pages->CloseFile();
+        switch (detail.failure) {
+        case ConversionFailure::NoProgram:
+            m_failure = Failure::NoProgram;
+            break;
+        case ConversionFailure::TimedOut:
+            m_failure = Failure::TimedOut;
+            break;
+        case ConversionFailure::Unreadable:
+            m_failure = Failure::Unreadable;
+            break;
+        default:
+            m_failure = Failure::Folder;
+            break;
+        }
         if (m_strError.empty()) {
             m_strError = "文档的工作副本无法复制";
         }
@@ -226,9 +260,11 @@ bool OfficeViewer::ShowWorkingCopy() {
     }
     m_strShownPdf = shownPdf;
     if (!m_pages->Load(m_strShownPdf, {}, m_strError)) {
+        m_failure = Failure::Unreadable;
         return false;
     }
     m_strError.clear();
+    m_failure = Failure::None;
     return true;
 }
 
@@ -271,19 +307,26 @@ bool OfficeViewer::IsHeldByOfficeProgram() const {
            std::filesystem::exists(folder + "/~$" + name, ec);
 }
 
-bool OfficeViewer::Save(const std::string& path, bool overwrite) {
+bool OfficeViewer::Save(const std::string& path, bool overwrite, std::string& error) {
+    error.clear();
     if (m_strWorkingCopy.empty() || path.empty()) {
+        error = kNoDocument;
         return false;
     }
     if (IsHeldByOfficeProgram()) {
-        ui::MessageBox(kStillOpen, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        error = kStillOpen;
         return false;
     }
     std::error_code ec;
     if (!overwrite && std::filesystem::exists(path, ec)) {
+        error = "文件已存在：" + path;
         return false;
     }
-    return CopyAtomically(m_strWorkingCopy, path);
+    if (!CopyAtomically(m_strWorkingCopy, path)) {
+        error = "文档无法写入：" + path;
+        return false;
+    }
+    return true;
 }
 
 void OfficeViewer::Close() {
@@ -309,12 +352,16 @@ void OfficeViewer::Close() {
 bool OfficeViewer::ActiveDocumentText(std::string& text, std::string& error) {
     text.clear();
     if (m_strWorkingCopy.empty()) {
-        return true;
+        error = kNoDocument;
+        return false;
     }
     bool extracted = false;
     const std::string copy = m_strWorkingCopy;
-    m_runner.Run(kOpening, true,
-                 [&](ui::WorkMonitor&) { extracted = ExtractDocumentText(copy, IsSpreadsheet(copy), text, error); });
+    ConversionDetail detail;
+    m_runner.Run(kOpening, true, [&](ui::WorkMonitor&) {
+        extracted = ExtractDocumentText(copy, IsSpreadsheet(copy), text, error, &detail);
+    });
+    m_strOutput = detail.output;
     return extracted;
 }
 
@@ -333,7 +380,15 @@ bool OfficeViewer::Invoke(const std::string& method, const std::vector<std::stri
         return !arguments.empty() && Open(arguments[0], Flag(argument(1)));
     }
     if (method == "Save") {
-        return !arguments.empty() && Save(arguments[0], Flag(argument(1)));
+        std::string error;
+        if (arguments.empty()) {
+            return false;
+        }
+        if (!Save(arguments[0], Flag(argument(1)), error)) {
+            ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+            return false;
+        }
+        return true;
     }
     if (method == "Close") {
         Close();

@@ -30,18 +30,28 @@ public:
     static constexpr const char* kConversionFailed = "文档转换失败，无法显示该文件！";
     static constexpr const char* kStillOpen = "请先在办公软件中保存并关闭该文档，然后再保存档案！";
     static constexpr const char* kEditCaption = "编辑";
+    static constexpr const char* kNoDocument = "没有打开的文档";
 
     // The copy, the conversion and the text run through the runner; the program gives its own.
     explicit OfficeViewer(ui::WorkRunner& runner, QWidget* parent = nullptr);
     ~OfficeViewer() override;
 
-    // Takes the working copy and shows it; a file that cannot be converted shows kConversionFailed, its
-    // name and why it failed, and stays open (Save still writes it). False when no working copy could be taken or the
-    // file could not be shown.
+    // Why the last Load failed: a working folder or copy that could not be made (nothing is held), or a copy the
+    // office program could not show (the copy is held, and Save still writes it).
+    enum class Failure { None, Folder, Copy, Unreadable, NoProgram, TimedOut };
+
+    // Takes the working copy and shows it; a file that cannot be shown shows kConversionFailed, its name and
+    // why in a message. False when no working copy could be taken or the file could not be shown.
     [[nodiscard]] bool Open(const std::string& path, bool readOnly);
-    // Writes the working copy to the path (atomically); false while the office program holds the copy
-    // (with kStillOpen), without an open document, or when the path exists and overwrite is false.
-    [[nodiscard]] bool Save(const std::string& path, bool overwrite);
+    // The same without a message: false with the reason in the clerk's words (LastFailure says which; what the
+    // office program printed is ConverterOutput(), for the log).
+    [[nodiscard]] bool Load(const std::string& path, bool readOnly, std::string& error);
+    Failure LastFailure() const { return m_failure; }
+    const std::string& ConverterOutput() const { return m_strOutput; }
+    // Writes the working copy to the path (atomically); false with the reason while the office program holds
+    // the copy (kStillOpen), without an open document, when the path exists and overwrite is false, or when
+    // the copy cannot be written.
+    [[nodiscard]] bool Save(const std::string& path, bool overwrite, std::string& error);
     // Closes the document and removes the working copy.
     void Close();
     bool IsOpen() const { return !m_strWorkingCopy.empty(); }
@@ -50,9 +60,9 @@ public:
     // Whether the office program holds the working copy now (its lock file exists).
     bool IsHeldByOfficeProgram() const;
 
-    // The document's text: a workbook's cells sheet by sheet, as displayed, or a document's text (none
-    // without an open document). False with the reason when the office program could not give it: it failed
-    // or ran past its time.
+    // The document's text: a workbook's cells sheet by sheet, as displayed, or a document's text. False with the
+    // reason without an open document, or when the office program could not give it: it failed or ran past its
+    // time (what it printed is ConverterOutput()).
     [[nodiscard]] bool ActiveDocumentText(std::string& text, std::string& error);
 
     // Hands the working copy to the desktop's office program ("编辑").
@@ -66,7 +76,8 @@ public:
 
     // Calls a method by name, every argument as text: "Open" (path, read-only "true"/"false"), "Save"
     // (path, overwrite), "Close", and the properties "ActivationPolicy", "Menubar", "Titlebar",
-    // "BorderStyle". False for an unknown name, missing arguments or a failing call.
+    // "BorderStyle". False for an unknown name, missing arguments or a failing call, whose reason an open or a
+    // save shows in a message.
     bool Invoke(const std::string& method, const std::vector<std::string>& arguments);
 
     pdf::PdfViewer& Pages() { return *m_pages; }
@@ -79,6 +90,7 @@ private:
     void WatchWorkingCopy();
     void OnWorkingCopyChanged();
     bool ShowWorkingCopy();
+    bool Fail(Failure failure, std::string reason, std::string& error);
 
     ui::WorkRunner& m_runner;
     pdf::PdfViewer* m_pages = nullptr;
@@ -90,7 +102,9 @@ private:
     std::string m_strFolder;
     std::string m_strWorkingCopy;
     std::string m_strShownPdf;
-    std::string m_strError; // why the working copy was not shown last
+    std::string m_strError;  // why the working copy was not shown last
+    std::string m_strOutput; // what the office program printed when it last failed
+    Failure m_failure = Failure::None;
     long long m_shownStamp = 0;
     bool m_bReadOnly = true;
     bool m_bRefreshing = false;

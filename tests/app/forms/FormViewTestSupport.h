@@ -52,22 +52,28 @@ public:
         calls.push_back("CreateViewerControl " + std::to_string(kind));
         return viewer;
     }
-    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override {
+    void RefreshWarningMark() override { calls.push_back("RefreshWarningMark"); }
+    void ClearAutoScrollCheck() override { calls.push_back("ClearAutoScrollCheck"); }
+
+protected:
+    bool DoInvokeViewer(const std::string& method, const std::vector<std::string>& arguments,
+                        std::string& error) override {
         std::string call = method;
         for (const auto& a : arguments) {
             call += " " + a;
         }
         calls.push_back(call);
+        if (!viewer) {
+            error = "没有文档查看器";
+        }
         return viewer;
     }
-    bool ViewerText(std::string& taken, std::string& error) override {
+    bool DoViewerText(std::string& taken, std::string& error) override {
         ++textReads;
         taken = textError.empty() ? text : std::string();
         error = textError;
         return textError.empty();
     }
-    void RefreshWarningMark() override { calls.push_back("RefreshWarningMark"); }
-    void ClearAutoScrollCheck() override { calls.push_back("ClearAutoScrollCheck"); }
 };
 
 // An application of its own on a private copy of the template database, with one person, a private

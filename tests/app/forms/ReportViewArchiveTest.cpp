@@ -297,6 +297,46 @@ TEST_F(FormViewArchive, AFailedSaveKeepsTheOldRowAndTheEdits) {
     EXPECT_EQ(Value("select count(*) from ad02"), "1");
 }
 
+// A main volume writes its person's fields back in the record's own transaction: refused on either side, neither the
+// record nor the person is stored, the node keeps its stored fields and the clerk is told why.
+TEST_F(FormViewArchive, AMainVolumeAndItsPersonRowAreStoredTogetherOrNotAtAll) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update AD01 set JG='江北' where ID='P1'"));
+    m_node.JG = "江北";
+    NewMainVolume();
+    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    CObjLayerCellItem* origin = CellWithId("JBQK0000-0000-0000-0000-0000000000JG");
+    ASSERT_NE(origin, nullptr);
+    for (const char* table : {"AD01", "AD02"}) {
+        SCOPED_TRACE(table);
+        const std::string trigger = std::string("refuse_") + table;
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger " + trigger + " before " +
+                                                (std::string(table) == "AD01" ? "update" : "insert") + " on " + table +
+                                                " begin select raise(abort, '拒绝写入'); end"));
+        m_view->SetCurrentCell(origin);
+        m_view->PlaceCellEditor();
+        origin->m_text = "江南";
+        for (CCellEdit* editor : {m_view->OneLineEditor(), m_view->MultiLineEditor()}) {
+            if (editor != nullptr && editor->isVisible()) {
+                editor->SetText("江南");
+            }
+        }
+        m_app.m_bArchiveModified = 1;
+        EXPECT_FALSE(m_view->OnSaveArchive());
+        EXPECT_NE(m_messages.Last().text.find("档案保存失败！"), std::string::npos) << m_messages.Last().text;
+        EXPECT_NE(m_messages.Last().text.find("拒绝写入"), std::string::npos) << m_messages.Last().text;
+        EXPECT_EQ(Value("select count(*) from ad02"), "0");
+        EXPECT_EQ(Value("select jg from ad01 where id='P1'"), "江北");
+        EXPECT_EQ(m_node.JG, "江北") << "the tree shows what is stored";
+        EXPECT_EQ(origin->m_text, "江南") << "the form keeps the clerk's edit";
+        EXPECT_EQ(m_app.m_bArchiveModified, 1);
+        ASSERT_TRUE(m_app.m_adoDatabase.Execute("drop trigger " + trigger));
+    }
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    EXPECT_EQ(Value("select count(*) from ad02"), "1");
+    EXPECT_EQ(Value("select jg from ad01 where id='P1'"), "江南");
+    EXPECT_EQ(m_node.JG, "江南");
+}
+
 TEST_F(FormViewArchive, PagesPrintToThePrinterInTheirOrder) {
     NewMainVolume();
     ASSERT_TRUE(m_view->OpenArchive(true));

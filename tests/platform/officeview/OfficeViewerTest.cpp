@@ -97,7 +97,9 @@ TEST_F(OfficeViewerTest, OpenShowsAWorkingCopyAndSaveWritesIt) {
     ASSERT_TRUE(viewer.Invoke("Save", {stored, "true"}));
     EXPECT_EQ(ReadAll(stored), ReadAll(copy));
     EXPECT_NE(ReadAll(original), ReadAll(copy));
-    EXPECT_FALSE(viewer.Invoke("Save", {stored, "false"}));
+    std::string refusal;
+    EXPECT_FALSE(viewer.Save(stored, false, refusal));
+    EXPECT_EQ(refusal, "文件已存在：" + stored);
 
     std::string text;
     std::string error;
@@ -120,11 +122,11 @@ TEST_F(OfficeViewerTest, SaveIsRefusedWhileTheOfficeProgramHoldsTheCopy) {
     const std::string lock = std::filesystem::path(copy).parent_path().string() + "/.~lock.sheet.xls#";
     std::ofstream(lock) << "user";
     const std::string stored = m_dir.File("stored.xls");
-    EXPECT_FALSE(viewer.Save(stored, true));
-    EXPECT_EQ(m_messages.Last().text, "请先在办公软件中保存并关闭该文档，然后再保存档案！");
+    EXPECT_FALSE(viewer.Save(stored, true, error));
+    EXPECT_EQ(error, "请先在办公软件中保存并关闭该文档，然后再保存档案！");
     EXPECT_FALSE(std::filesystem::exists(stored));
     std::filesystem::remove(lock);
-    EXPECT_TRUE(viewer.Save(stored, true));
+    EXPECT_TRUE(viewer.Save(stored, true, error)) << error;
 }
 
 TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
@@ -132,11 +134,15 @@ TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
     const std::string damaged = UserFile("damaged.doc");
     EXPECT_FALSE(viewer.Open(damaged, true));
     EXPECT_EQ(m_messages.Last().text,
-              "文档转换失败，无法显示该文件！\r\ndamaged.doc\r\n文档转换失败：Error: source file could not be loaded");
+              "文档转换失败，无法显示该文件！\r\ndamaged.doc\r\n文档转换失败：办公软件无法读取该文件");
+    // What the office program printed is kept for the log, never shown.
+    EXPECT_EQ(viewer.LastFailure(), office::OfficeViewer::Failure::Unreadable);
+    EXPECT_EQ(viewer.ConverterOutput(), "Error: source file could not be loaded");
     EXPECT_TRUE(viewer.IsOpen());
     EXPECT_FALSE(viewer.EditButton()->isVisibleTo(&viewer));
     const std::string stored = m_dir.File("kept.doc");
-    EXPECT_TRUE(viewer.Save(stored, true));
+    std::string error;
+    EXPECT_TRUE(viewer.Save(stored, true, error)) << error;
     EXPECT_EQ(ReadAll(stored), ReadAll(damaged));
 
     // On a busy machine the office program may run past its limit: the clerk is told so, not only that it failed.
@@ -149,6 +155,7 @@ TEST_F(OfficeViewerTest, AFileThatCannotBeConvertedIsReportedAndStillSaved) {
     office::SetConversionLimit({});
     EXPECT_FALSE(shown);
     EXPECT_EQ(m_messages.Last().text, "文档转换失败，无法显示该文件！\r\nword.doc\r\n文档转换超时");
+    EXPECT_EQ(viewer.LastFailure(), office::OfficeViewer::Failure::TimedOut);
 }
 
 // The office program fails on the document or runs past its time: the text is none, and the reason is told.
@@ -159,7 +166,8 @@ TEST_F(OfficeViewerTest, TextThatTheOfficeProgramCannotGiveComesWithTheReason) {
     EXPECT_FALSE(viewer.Open(UserFile("damaged.doc"), true));
     EXPECT_FALSE(viewer.ActiveDocumentText(text, error));
     EXPECT_EQ(text, "");
-    EXPECT_EQ(error, "文档转换失败：Error: source file could not be loaded");
+    EXPECT_EQ(error, "文档转换失败：办公软件无法读取该文件");
+    EXPECT_EQ(viewer.ConverterOutput(), "Error: source file could not be loaded");
 
     ASSERT_TRUE(viewer.Open(UserFile("word.doc"), true));
     const std::string converter = m_dir.File("hung-soffice.sh");

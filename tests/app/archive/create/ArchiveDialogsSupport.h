@@ -33,11 +33,15 @@ public:
         host.SetGeometry(QRect(0, 0, 1000, 800));
         return made;
     }
-    bool InvokeViewer(const std::string& method, const std::vector<std::string>& arguments) override {
-        return host.InvokeViewer(method, arguments);
-    }
-    bool ViewerText(std::string& text, std::string& error) override { return host.ViewerText(text, error); }
+    bool ViewerHoldsDocument() const override { return host.HoldsDocument(); }
     ArchiveViewerHost host;
+
+protected:
+    bool DoInvokeViewer(const std::string& method, const std::vector<std::string>& arguments,
+                        std::string& error) override {
+        return host.InvokeViewer(method, arguments, error);
+    }
+    bool DoViewerText(std::string& text, std::string& error) override { return host.ViewerText(text, error); }
 };
 
 // The form view's test fixture with the selected person, the archive window's viewers (the office

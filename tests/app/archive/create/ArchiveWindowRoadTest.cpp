@@ -6,12 +6,17 @@
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/viewers/ArchiveWindowViewer.h"
+#include "common/log/LogFile.h"
+#include "platform/sys/InstanceFolder.h"
+#include "platform/sys/files/ProgramFolderName.h"
 #include "platform/office/DocumentConverter.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QDir>
+
+#include <fstream>
 
 namespace {
 
@@ -52,6 +57,16 @@ protected:
         EXPECT_EQ(window->Viewer(), nullptr);
         return row;
     }
+    // The new Word, Excel or PDF archive of the file, as the clerk makes it in its dialog.
+    void NewFileArchive(int kind, const std::string& path) {
+        m_files.QueueAnswer(ui::FileChoice{path, 1});
+        m_dialogs.QueueScript([](ui::Dialog& dialog) {
+            dynamic_cast<CDlgNewFileArchive&>(dialog).m_listForms.SetCurSel(0);
+            dialog.OnCommand(IDC_BROWSE);
+            dialog.OnCommand(ui::IDOK);
+        });
+        ASSERT_EQ(MainWindowExt().runNewArchiveDialog(kind), ui::IDOK);
+    }
     ui::FileDialogSeam m_files;
 };
 
@@ -84,6 +99,100 @@ TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndSt
         EXPECT_EQ(row[1], "01.谈话材料");
         EXPECT_EQ(row[3], k.text);
     }
+}
+
+// A document the office program makes nothing of becomes an archive only when the clerk, told why in the archive's
+// own name, asks for it; what the office program printed goes to the log. Stored, it is named again when opened.
+TEST_F(NewArchivesInTheWindow, ADamagedDocumentBecomesAnArchiveOnlyWhenTheClerkAsks) {
+    ASSERT_TRUE(
+        m_app.m_adoDatabase.Execute("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'K3','谈话材料',0,3,'')"));
+    const std::string path = m_dir.File("damaged.doc");
+    std::filesystem::copy_file(kFixtures + "damaged.doc", path);
+    const LogFileSeam log(m_dir.File("log/"), [] { return std::tm{}; });
+    const std::string told = "'01.谈话材料' 文件已损坏或不是Word文档";
+    for (const int answer : {ui::IDNO, ui::IDYES}) {
+        SCOPED_TRACE(answer);
+        ASSERT_NO_FATAL_FAILURE(NewFileArchive(kArchiveWord, path));
+        m_messages.Clear();
+        m_messages.QueueAnswer(answer);
+        auto window = OpenWindow();
+        QApplication::processEvents();
+        ASSERT_FALSE(m_messages.Shown().empty());
+        EXPECT_EQ(m_messages.Shown().front().text, told + "\r\n仍要将该文件存为档案吗？");
+        EXPECT_EQ(m_messages.Shown().front().DefaultButton(), ui::IDNO);
+        for (const ui::ShownMessage& message : m_messages.Shown()) {
+            EXPECT_EQ(message.text.find("Error"), std::string::npos) << message.text;
+        }
+        if (answer == ui::IDNO) {
+            EXPECT_FALSE(window->ShowsArchive());
+            EXPECT_FALSE(window->isVisible()) << "the window closes: there is nothing to show";
+            EXPECT_EQ(Value("select count(*) from ad02"), "0");
+        } else {
+            EXPECT_TRUE(window->ShowsArchive());
+            window->OnSave();
+            EXPECT_EQ(m_messages.Last().text.rfind("'01.谈话材料' 档案已保存，但未能提取文档文字", 0), 0u)
+                << m_messages.Last().text;
+            EXPECT_EQ(Value("select count(*) from ad02"), "1");
+            EXPECT_EQ(Value("select length(sj) from ad02"), std::to_string(std::filesystem::file_size(path)));
+        }
+        window->DestroyWindow();
+    }
+    std::ifstream logged(LogFilePath(std::tm{}));
+    const std::string lines((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find("source file could not be loaded"), std::string::npos) << lines;
+
+    // Opened again, it is named by the archive, not by its working copy.
+    m_app.m_curArchive.Clear();
+    m_app.m_curArchive.m_strWID = Value("select wid from ad02");
+    m_app.m_curArchive.m_nKind = kArchiveWord;
+    m_app.m_bNewArchive = 0;
+    m_messages.Clear();
+    auto stored = OpenWindow();
+    QApplication::processEvents();
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_EQ(m_messages.Shown().front().text, told);
+    EXPECT_FALSE(stored->ShowsArchive());
+    stored->DestroyWindow();
+}
+
+// The viewer's own failures are told where they happen and reach the save's message: a working folder it cannot make
+// opens nothing, and a copy the office program still holds is not stored.
+TEST_F(NewArchivesInTheWindow, TheViewersFailuresAreToldWhereTheyHappen) {
+    ASSERT_TRUE(
+        m_app.m_adoDatabase.Execute("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'K3','谈话材料',0,3,'')"));
+    const std::string path = m_dir.File("word.doc");
+    std::filesystem::copy_file(kFixtures + "word.doc", path);
+
+    // The program's working folder cannot be made: a file stands where its private folder goes.
+    const std::string instance = sys::InstanceFolder(sys::kProgramFolderName);
+    ASSERT_FALSE(instance.empty());
+    const std::string folder = std::filesystem::path(instance.substr(0, instance.size() - 1)).parent_path().string();
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "in the way";
+    ASSERT_NO_FATAL_FAILURE(NewFileArchive(kArchiveWord, path));
+    m_messages.Clear();
+    auto window = OpenWindow();
+    QApplication::processEvents();
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_EQ(m_messages.Shown().front().text, "'01.谈话材料' 程序的工作文件夹无法建立");
+    EXPECT_FALSE(window->ShowsArchive());
+    window->DestroyWindow();
+    std::filesystem::remove(folder);
+
+    // The office program still holds the copy: the save says so and stores nothing.
+    ASSERT_NO_FATAL_FAILURE(NewFileArchive(kArchiveWord, path));
+    auto shown = OpenWindow();
+    ASSERT_TRUE(shown->ShowsArchive());
+    auto* viewer = dynamic_cast<ArchiveWindowViewer*>(shown->Viewer());
+    ASSERT_NE(viewer, nullptr);
+    const std::filesystem::path copy = viewer->Host().OfficeViewer()->WorkingCopy();
+    std::ofstream(copy.parent_path() / (".~lock." + copy.filename().string() + "#")) << "user";
+    m_messages.Clear();
+    shown->OnSave();
+    EXPECT_EQ(m_messages.Last().text,
+              "'01.谈话材料' 档案保存失败！\r\n请先在办公软件中保存并关闭该文档，然后再保存档案！");
+    EXPECT_EQ(Value("select count(*) from ad02"), "0");
+    shown->DestroyWindow();
 }
 
 TEST_F(NewArchivesInTheWindow, TwoScannedPagesOpenAsTwoPagesAndAreStored) {

@@ -201,8 +201,9 @@ TEST_F(NewArchiveDialogs, AnEmptyFormListSaysWhereFormsAreNamed) {
 
 TEST_F(NewArchiveDialogs, TheViewerHostKeepsOneViewerForTheKindShown) {
     ArchiveViewerHost& host = m_window->host;
+    std::string error;
     ASSERT_TRUE(host.CreateViewerControl(kArchiveExcel));
-    ASSERT_TRUE(host.InvokeViewer("Open", {kFixtures + "sheet.xls", "true"}));
+    ASSERT_TRUE(host.InvokeViewer("Open", {kFixtures + "sheet.xls", "true"}, error)) << error;
     const std::string firstCopy = host.OfficeViewer()->WorkingCopy();
     EXPECT_TRUE(std::filesystem::exists(firstCopy));
     ASSERT_TRUE(host.CreateViewerControl(kArchiveWord));
@@ -214,11 +215,13 @@ TEST_F(NewArchiveDialogs, TheViewerHostKeepsOneViewerForTheKindShown) {
     EXPECT_FALSE(host.PdfViewer()->IsStatusBarShown());
     EXPECT_FALSE(host.PdfViewer()->IsBookmarkShown());
     EXPECT_FALSE(host.PdfViewer()->IsTitleBarShown());
-    EXPECT_TRUE(host.InvokeViewer("OpenFile", {kFixtures + "word.pdf", ""}));
-    EXPECT_FALSE(host.InvokeViewer("Save", {m_dir.File("x.pdf"), "true"}));
+    EXPECT_TRUE(host.InvokeViewer("OpenFile", {kFixtures + "word.pdf", ""}, error)) << error;
+    EXPECT_FALSE(host.InvokeViewer("Save", {m_dir.File("x.pdf"), "true"}, error));
+    EXPECT_EQ(error, "文档查看器不能执行“Save”");
     EXPECT_FALSE(host.CreateViewerControl(kArchiveForm));
     EXPECT_EQ(host.Viewer(), nullptr);
-    EXPECT_FALSE(host.InvokeViewer("OpenFile", {kFixtures + "word.pdf"}));
+    EXPECT_FALSE(host.InvokeViewer("OpenFile", {kFixtures + "word.pdf"}, error));
+    EXPECT_EQ(error, "没有文档查看器");
     EXPECT_EQ(host.CreateByProgId("Some.Other.Control"), nullptr);
     EXPECT_TRUE(m_messages.Shown().empty());
 }

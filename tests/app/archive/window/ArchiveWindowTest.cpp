@@ -283,6 +283,38 @@ TEST_F(ArchiveWindow, ASearchListsItsHitsAndOpensTheFirst) {
     (void)second;
 }
 
+// A search that finds nothing shows no archive: the commands that act on one are disabled, and 保存 reached all the
+// same (its key) does nothing, though the context still names the archive the last window showed.
+TEST_F(ArchiveWindow, AWindowThatShowsNoArchiveActsOnNone) {
+    const std::string wid = StoreMainVolume("廉政");
+    const std::string stored = Value("select zzrq||wcrc||lrr from ad02 where wid='" + wid + "'");
+    m_app.m_curArchive.m_strWID = wid;
+    m_app.m_curArchive.m_strWJM = "01.经济责任审计报告";
+    m_app.m_strSearchKeyword = "找不到的词";
+    m_app.m_bEditable = 1;
+    auto window = OpenWindow();
+    EXPECT_TRUE(window->ListView()->Results().empty());
+    EXPECT_FALSE(window->ShowsArchive());
+    for (int id : {IDC_ARCHIVE_SAVE, IDC_ARCHIVE_PRINT, IDC_ARCHIVE_MENU, IDC_TABLE_MENU, IDC_MAKE_IMAGES}) {
+        ASSERT_NE(window->GetDlgItem(id), nullptr) << id;
+        EXPECT_FALSE(window->GetDlgItem(id)->isEnabled()) << id;
+    }
+    SaveScreen(*window, "archive/search-nothing-found");
+    m_messages.Clear();
+    m_app.m_bArchiveModified = 1;
+    window->OnCommand(IDC_ARCHIVE_SAVE);
+    window->OnCommand(IDC_ARCHIVE_PRINT);
+    window->OnSave();
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    EXPECT_TRUE(m_dialogs.Runs().empty()) << "no print selection";
+    EXPECT_EQ(Value("select zzrq||wcrc||lrr from ad02 where wid='" + wid + "'"), stored);
+    // Closing asks nothing: there is nothing to save.
+    window->OnCommand(IDC_ARCHIVE_CLOSE);
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    window->DestroyWindow();
+    m_app.m_strSearchKeyword.clear();
+}
+
 // Text of a row: dark or coloured characters, not the light fills, lines and frames of the list.
 bool IsInk(QRgb p) {
     return qGray(p) < 150;
