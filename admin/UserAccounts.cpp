@@ -100,7 +100,7 @@ UserOutcome SaveUser(CDataAccess& db, const UserEdit& edit) {
                                                         {"QX", edit.editArchives ? "1" : "0"},
                                                         {"MBQX", SqlEscapeText(edit.templateRights)}});
     if (!db.Execute(sql)) {
-        return {db.m_strError, ui::MB_ICONERROR};
+        return {"用户保存失败！\r\n" + db.m_strError, ui::MB_ICONERROR};
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "app/admin/CDlgDataFile.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
@@ -87,7 +88,7 @@ void CDlgRestore::OnRestore() {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Restore, m_strPath, "", nullptr, p);
         });
     if (!error.empty()) {
-        ui::MessageBox("备份还原失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+        TellRefused("备份还原失败！", error);
         return;
     }
     admin::RebuildTreeAfterImport(m_app);

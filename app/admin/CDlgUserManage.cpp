@@ -1,5 +1,6 @@
 #include "app/admin/CDlgUserManage.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/dialogs/StorableInput.h"
 #include "admin/UserAccounts.h"
 #include "app/admin/DataDialogSupport.h"
@@ -100,7 +101,7 @@ void CDlgUserManage::OnDelete() {
     }
     std::string error;
     if (!admin::DeleteUser(*m_app.m_pDataAccess, name, error)) {
-        ui::MessageBox(error, "提示", ui::MB_ICONERROR);
+        TellDeleteRefused(error);
         return;
     }
     Reload();

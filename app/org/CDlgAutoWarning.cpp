@@ -1,5 +1,6 @@
 #include "app/org/CDlgAutoWarning.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
@@ -91,8 +92,8 @@ void CDlgAutoWarning::OnSave() {
                                       kSavingWindowDelay)) {
             // The levels could not follow the rules: the rules stay as they were.
             store(m_app.m_tagYJCS);
-            ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
-                           ui::MB_OK | ui::MB_ICONERROR);
+            TellRefused("自动预警设置保存失败！",
+                        m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "app/org/CDlgBatchDelete.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
@@ -133,8 +134,7 @@ void CDlgBatchDelete::OnDelete() {
     }
     if (m_app.m_pDataAccess == nullptr ||
         !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::DeleteNodeStatements(ids), kDeleting)) {
-        ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
-                       ui::MB_OK | ui::MB_ICONERROR);
+        TellDeleteRefused(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
         return;
     }
     m_list.DeleteItems(checks);

@@ -1,5 +1,6 @@
 #include "app/org/CDlgLeave.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
@@ -127,8 +128,8 @@ void CDlgLeave::OnOK() {
     }
     if (m_app.m_pDataAccess == nullptr ||
         !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::RetireStatements(ids), kSaving, kSavingWindowDelay)) {
-        ui::MessageBox(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : "", "提示",
-                       ui::MB_OK | ui::MB_ICONWARNING);
+        TellRefused("人员离职退休保存失败！",
+                    m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
         return;
     }
     CSkinDialog::OnOK();

@@ -1,5 +1,6 @@
 #include "app/org/CDlgPersonInfo.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/controls/TreeHelpers.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/org/PersonChoices.h"
@@ -380,7 +381,7 @@ bool CDlgPersonInfo::Add() {
     m_record.YHMM = password;
     if (!ExecuteBatchBehindWindow(db, {persons::InsertStatement(m_record)}, kStoring, kStoringWindowDelay)) {
         m_record.ID.clear();
-        ui::MessageBox(db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellRefused("人员保存失败！", db.m_strError);
         return false;
     }
     std::unique_ptr<OrgNode> node = BuildNode(m_record.MC);
@@ -410,7 +411,7 @@ bool CDlgPersonInfo::Modify() {
     }
     if (!ExecuteBatchBehindWindow(db, {persons::UpdateStatement(m_record, keepPassword)}, kStoring,
                                   kStoringWindowDelay)) {
-        ui::MessageBox(db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellRefused("人员修改失败！", db.m_strError);
         return false;
     }
     if (CDlgMenu* tree = m_app.m_pDlgMenu) {

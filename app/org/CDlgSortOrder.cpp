@@ -1,5 +1,6 @@
 #include "app/org/CDlgSortOrder.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/controls/TreeHelpers.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
@@ -198,8 +199,7 @@ bool CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
         (statements.empty() || ExecuteBatchBehindWindow(*m_app.m_pDataAccess, statements, kSaving, kSavingWindowDelay));
     if (!saved) {
         // The statements run as one unit: the stored numbers are still those the siblings carry.
-        ui::MessageBox(std::string(kSaveFailed) + (m_app.m_pDataAccess ? m_app.m_pDataAccess->m_strError : ""), "提示",
-                       ui::MB_OK | ui::MB_ICONERROR);
+        TellRefused(kSaveFailed, m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
         return false;
     }
     for (std::size_t i = 0; i < siblings.size(); ++i) {

@@ -14,9 +14,11 @@
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/dialogs/RefusedWrite.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "app/work/LongWork.h"
 #include "archive/newarchive/ArchiveFormats.h"
+#include "common/db/FailureText.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
@@ -206,7 +208,7 @@ void PersonCommands::OnDelete() {
         ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
     }
     if (!ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::DeleteNodeStatements(ids), kDeleting)) {
-        ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellDeleteRefused(m_app.m_pDataAccess->m_strError);
         return;
     }
     RemoveNodes(ids);
@@ -291,7 +293,10 @@ void PersonCommands::OnClearAllData() {
     }
     if (m_app.m_pDataAccess == nullptr ||
         !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::ClearAllDataStatements(), kClearing)) {
-        ui::MessageBox("清空所有数据失败！", "提示", ui::MB_OK | ui::MB_ICONERROR);
+        const std::string cause =
+            m_app.m_pDataAccess != nullptr ? CauseWithoutStatement(m_app.m_pDataAccess->m_strError) : std::string();
+        ui::MessageBox("清空所有数据失败！" + (cause.empty() ? std::string() : "\r\n" + cause), "提示",
+                       ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     ui::MessageBox("成功清空所有数据！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);

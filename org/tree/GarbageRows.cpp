@@ -1,5 +1,6 @@
 #include "org/tree/GarbageRows.h"
 
+#include "common/db/FailureText.h"
 #include "common/db/SqlText.h"
 
 GarbageRows::GarbageRows(const std::vector<std::unique_ptr<OrgNode>>& garbage)
@@ -24,5 +25,5 @@ std::vector<std::string> GarbageRows::DeleteStatements() const {
 }
 
 std::string GarbageRows::FailureText(const std::string& databaseError) {
-    return "删除垃圾数据失败！\r\n" + databaseError;
+    return "删除垃圾数据失败！\r\n" + CauseWithoutStatement(databaseError);
 }

@@ -1,5 +1,6 @@
 #include "app/archive/create/CDlgArchiveFormat.h"
 
+#include "app/dialogs/RefusedWrite.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/shell/CVELMApp.h"
@@ -41,7 +42,7 @@ std::optional<std::string> AskName(QWidget* parent, const char* title, const std
 
 // A command the database refused: nothing of it was stored and the list stays as it is; the clerk reads why.
 void TellRefused(const char* step, const CDataAccess& db) {
-    ui::MessageBox(std::string(step) + "\r\n" + db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    ::TellRefused(step, db.m_strError);
 }
 
 } // namespace
@@ -180,7 +181,7 @@ void CDlgArchiveFormat::OnDelete() {
     if (!ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
                                   newarchive::DeleteFormatStatements(m_listNames.GetItemText(row, kTidColumn)),
                                   kDeleting)) {
-        TellRefused("档案名称删除失败！", *m_app.m_pDataAccess);
+        TellDeleteRefused(m_app.m_pDataAccess->m_strError);
         return;
     }
     LoadList();

@@ -2,6 +2,7 @@
 
 #include "app/archive/page/PenaltyDialogs.h"
 #include "app/commands/MainWindowExtensions.h"
+#include "app/dialogs/RefusedWrite.h"
 #include "app/frame/CMainFrame.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
@@ -46,7 +47,7 @@ void Refuse(const char* text) {
 
 // A step the database refused: nothing of it was stored, so the rows stay as they are; the clerk reads why.
 void TellRefused(const char* step, const CDataAccess& db) {
-    ui::MessageBox(std::string(step) + "\r\n" + db.m_strError, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    ::TellRefused(step, db.m_strError);
 }
 
 } // namespace
@@ -385,7 +386,7 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
                                      kDeleting)) {
             AfterChange(true);
         } else {
-            TellRefused("档案删除失败！", *m_app.m_pDataAccess);
+            TellDeleteRefused(m_app.m_pDataAccess->m_strError);
         }
         return;
     }
@@ -424,7 +425,7 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
     if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess, archive::DeletePenaltyBatch(row.strWID), kDeleting)) {
         AfterChange(true);
     } else {
-        TellRefused("处分情况删除失败！", *m_app.m_pDataAccess);
+        TellDeleteRefused(m_app.m_pDataAccess->m_strError);
     }
 }
 

@@ -1,8 +1,11 @@
 // Deleting, the check-box mode and moving units and persons through the clipboard.
 #include "tests/app/org/OrgDialogsSupport.h"
 
+#include "common/log/LogFile.h"
 #include "org/persons/TransferDocument.h"
 #include "platform/sys/ClipboardFormat.h"
+
+#include <fstream>
 
 namespace {
 
@@ -83,14 +86,21 @@ TEST_F(OrgDialogs, BatchModeDeletesTickedNodesWithWhatIsBelowThem) {
     EXPECT_EQ(Tree()->GetSelectedNode(), nullptr); // rebuilt
 }
 
+// The clerk reads the headline and the database's reason; the statement goes to the log only.
 TEST_F(OrgDialogs, AFailedDeleteLeavesRowsAndTree) {
     Seed({"create trigger keep before delete on AD01 when old.ID='p3' begin select raise(abort,'kept by rule'); end"});
     StartWithTree();
+    const LogFileSeam log(P("log/"), [] { return std::tm{}; });
     Select("d2");
     m_messages.QueueAnswer(ui::IDYES);
     Command(cmd::kDelete);
+    EXPECT_EQ(m_messages.Last().text.rfind("删除失败！\r\n错误原因:", 0), 0u) << m_messages.Last().text;
     EXPECT_NE(m_messages.Last().text.find("kept by rule"), std::string::npos);
+    EXPECT_EQ(m_messages.Last().text.find("SQL:"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
+    std::ifstream logged(LogFilePath(std::tm{}));
+    const std::string lines((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find("SQL:delete from AD01"), std::string::npos) << lines;
     EXPECT_EQ(Count("select count(*) from ad01 where id in ('d2','p3')"), 2);
     EXPECT_NE(Tree()->FindItemById("p3"), nullptr);
     EXPECT_EQ(Tree()->m_arrNodes.size(), 8u);

@@ -129,7 +129,7 @@ TEST_F(FormatAndAttachments, FormNameCommandsTheDatabaseRefusesTellTheReason) {
         d.m_listNames.SelectRow(1);
         m_messages.QueueAnswer(ui::IDYES);
         dialog.OnCommand(1140);
-        told("档案名称删除失败！");
+        told("删除失败！");
         EXPECT_EQ(Names(d), stored);
         dialog.EndDialog(ui::IDCANCEL);
     });

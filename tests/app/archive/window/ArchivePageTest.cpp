@@ -171,9 +171,9 @@ TEST_F(ArchivePage, ARefusedDeleteOrSubmitTellsTheReasonAndKeepsTheRows) {
         const char* told;
     };
     const Case cases[] = {
-        {"archive delete", [&] { return m_page->Rows().archives[1].rcDelete; }, "档案删除失败！"},
+        {"archive delete", [&] { return m_page->Rows().archives[1].rcDelete; }, "删除失败！\r\n错误原因:"},
         {"submission", [&] { return m_page->Rows().archives[1].rcSubmit; }, "档案上报失败！"},
-        {"penalty delete", [&] { return m_page->Rows().penalties[0].rcDelete; }, "处分情况删除失败！"},
+        {"penalty delete", [&] { return m_page->Rows().penalties[0].rcDelete; }, "删除失败！\r\n错误原因:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,6 +184,8 @@ TEST_F(ArchivePage, ARefusedDeleteOrSubmitTellsTheReasonAndKeepsTheRows) {
         ASSERT_FALSE(m_messages.Shown().empty());
         EXPECT_EQ(m_messages.Last().text.rfind(c.told, 0), 0u) << m_messages.Last().text;
         EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+        // The statement is for the log, not for the clerk.
+        EXPECT_EQ(m_messages.Last().text.find("SQL:"), std::string::npos) << m_messages.Last().text;
         EXPECT_EQ(m_page->Rows().archives.size(), 2u);
         EXPECT_EQ(m_page->Rows().penalties.size(), 1u);
     }
