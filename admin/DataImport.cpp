@@ -199,14 +199,27 @@ private:
             if (!to->Update()) {
                 const ado::Error refusal = to->GetLastError();
                 to->CancelUpdate();
-                // A report row the database refuses (its key is there already) is left out.
+                // A report row the database refuses is left out and the import goes on; one whose key is there
+                // already is the expected case, any other refusal (a rule of the database) is told afterwards.
                 if (report && refusal.GetCode() == ado::kErrIntegrity) {
+                    if (!KeyIsThere(table, copier.Key())) {
+                        m_leftOut += (m_leftOut.empty() ? "" : "\r\n") +
+                                     RowError(CauseText(refusal), copier.Table(), KeyColumnOf(table), copier.Key());
+                    }
                     continue;
                 }
                 return RowError(CauseText(refusal), copier.Table(), KeyColumnOf(table), copier.Key());
             }
         }
         return error;
+    }
+
+    // Whether the table holds a row of the key: the one refusal a report import passes over.
+    bool KeyIsThere(const std::string& table, const std::string& key) {
+        const char* column = KeyColumnOf(table);
+        return column != nullptr && *column != '\0' &&
+               m_local.QueryValue("select count(*) from " + table + " where " + column + "=" + SqlQuoteText(key)) !=
+                   "0";
     }
 
     // Moves to the next row; a row that cannot be read ends the rows with its error.
@@ -243,6 +256,12 @@ private:
     long m_done = 0;
     long m_total = 0;
     std::vector<std::pair<std::string, std::string>> m_merges; // (local id, file id)
+    std::string m_leftOut; // the report rows the database refused for another cause than their key
+
+public:
+    const std::string& LeftOut() const { return m_leftOut; }
+
+private:
     std::unordered_set<std::string> m_attachmentIds;
 };
 
@@ -255,7 +274,7 @@ std::string BuildIdListQuery(const std::string& table, CAdoDatabase& file) {
 
 std::string ImportDataFile(CAdoDatabase& local, ImportMode mode, const std::string& path,
                            const std::string& receivingUnitId, const IdCardLookup* lookup,
-                           const ProgressCallback& progress) {
+                           const ProgressCallback& progress, std::string* leftOut) {
     DataFileReader reader;
     if (!reader.Open(path, true)) {
         return reader.GetError();
@@ -268,6 +287,9 @@ std::string ImportDataFile(CAdoDatabase& local, ImportMode mode, const std::stri
     std::string error = import.Run();
     if (error.empty() && !connection->CommitTrans()) {
         error = CauseText(connection->GetLastError());
+    }
+    if (error.empty() && leftOut != nullptr) {
+        *leftOut = import.LeftOut();
     }
     if (!error.empty() && connection->InTransaction()) {
         // The failure above is the one told; a roll-back that fails as well still commits nothing.

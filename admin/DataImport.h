@@ -25,8 +25,9 @@ public:
 //     database refuses fails the whole restore;
 //   report: the file's units and persons replace their earlier copies, this year's records of them are
 //     replaced (earlier years kept), attachments already there are kept; a row the database refuses is
-//     skipped; records are marked as submitted this year, today; the file's roots hang under the
-//     receiving unit (at the top level when it is empty); a file person whose 18-character identity-card
+//     skipped, and when it was refused for another cause than a key already there, leftOut (when given) names
+//     it with that cause, a line for each; records are marked as submitted this year, today; the file's roots hang
+//     under the receiving unit (at the top level when it is empty); a file person whose 18-character identity-card
 //     number belongs to a local person under another id takes over that person's records and
 //     attachments, and the local row goes.
 // Any other failure (the merge, a document that cannot be moved, a column the database lacks) rolls
@@ -34,7 +35,7 @@ public:
 // caller rebuilds its tree afterwards.
 [[nodiscard]] std::string ImportDataFile(CAdoDatabase& local, ImportMode mode, const std::string& path,
                                          const std::string& receivingUnitId, const IdCardLookup* lookup,
-                                         const ProgressCallback& progress);
+                                         const ProgressCallback& progress, std::string* leftOut = nullptr);
 
 // The filter of the local rows that the file's rows of the table replace: " WHERE ID IN (...)" for AD01,
 // " WHERE RID IN (...)" for AD02 and AD03, " WHERE 0=1" when the file's table is empty.

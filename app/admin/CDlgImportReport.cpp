@@ -19,6 +19,9 @@
 
 namespace {
 
+// The top of the tree, where a file's units go without a receiving unit, as the clerk knows it.
+constexpr const char* kRootName = "根目录";
+
 constexpr const char* kFilter = "上报电子档案 (*.vrx)|*.vrx|";
 constexpr const char* kReading = "正在打开文件，请耐心等待...";
 constexpr const char* kReadingUnits = "正在读取数据，请稍候...";
@@ -235,8 +238,16 @@ void CDlgImportReport::ShowFile(const std::string& path) {
         return;
     }
     SelectReceivingUnit(*earlier);
+    if (!earlier->empty() && m_pReceivingItem == nullptr) {
+        // The unit it went to last time is no longer here: the clerk chooses, rather than reading "/".
+        m_lblHint.SetTextColor(kRed);
+        SetDlgItemText(IDC_HINT, "提示：上次的接收单位已不存在，请选择接收单位！");
+        return;
+    }
     m_lblHint.SetTextColor(kBlue);
-    SetDlgItemText(IDC_HINT, "提示：智能找到接收单位 - " + ReceivingPath());
+    // Last time the file's units went to the top of the tree, which the clerk knows as "根目录".
+    SetDlgItemText(IDC_HINT, "提示：智能找到接收单位 - " +
+                                 (m_pReceivingItem != nullptr ? ReceivingPath() : std::string(kRootName)));
 }
 
 void CDlgImportReport::ReadFile(const std::function<void()>& read) {
@@ -270,20 +281,25 @@ void CDlgImportReport::OnImport() {
         }
     }
     // No receiving unit: the file's units go to the top of the tree, its root folder ("选根目录").
-    const std::string target = m_pReceivingItem != nullptr ? ReceivingPath() : std::string("根目录");
+    const std::string target = m_pReceivingItem != nullptr ? ReceivingPath() : std::string(kRootName);
     if (ui::MessageBox("确认是否导入到\"" + target + "\"吗？", "请确认",
                        ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
         return;
     }
     const admin::TreeIdCardLookup lookup(m_app.m_pDlgMenu);
+    std::string leftOut;
     const std::string error = admin::RunDataWork(
         "正在导入上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
         {&m_btnRun, &m_btnBrowse, &m_btnRoot, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Report, m_strPath, receivingId,
-                                         &lookup, progress);
+                                         &lookup, progress, &leftOut);
         });
     if (!error.empty()) {
         ui::MessageBox("导入上报数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+    } else if (!leftOut.empty()) {
+        // The rest is stored; the rows the database refused are named, so no success is claimed for them.
+        admin::RebuildTreeAfterImport(m_app);
+        ui::MessageBox("导入上报数据未全部完成，以下数据未能导入：\r\n" + leftOut, "提示", ui::MB_ICONWARNING);
     } else {
         admin::RebuildTreeAfterImport(m_app);
         ui::MessageBox("导入上报数据成功！", "提示", ui::MB_ICONINFORMATION);

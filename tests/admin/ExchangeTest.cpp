@@ -266,9 +266,14 @@ TEST_F(Exchange, RefusedRowFailsARestoreAndIsLeftOutOfAReport) {
     EXPECT_NE(error.find("W2"), std::string::npos) << error;
     EXPECT_EQ(DumpSystem(), before);
 
-    EXPECT_EQ(admin::ImportDataFile(m_db, admin::ImportMode::Report, m_dir.File("all.bak"), "", nullptr, nullptr), "");
+    std::string leftOut;
+    EXPECT_EQ(
+        admin::ImportDataFile(m_db, admin::ImportMode::Report, m_dir.File("all.bak"), "", nullptr, nullptr, &leftOut),
+        "");
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD02"), "2");
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD02 where WID='W2'"), "0");
+    // The refused row is named with its cause, to be told: the import claims no success for it.
+    EXPECT_EQ(leftOut, "错误原因：refused\r\n数据表：AD02，WID：W2");
 }
 
 TEST_F(Exchange, FailedMergeRollsTheWholeImportBack) {

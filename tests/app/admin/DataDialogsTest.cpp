@@ -282,6 +282,29 @@ TEST_F(DataDialogs, ImportReportFindsTheEarlierReceivingUnitAndRefusesOneInsideT
     EXPECT_NE(Tree().FindItemById("p3"), nullptr);
 }
 
+// The hint names the unit it found: the top of the tree by the name the clerk knows, and a unit that is gone is not
+// shown as the root.
+TEST_F(DataDialogs, TheReportHintNamesTheRootAndTellsOfAReceivingUnitThatIsGone) {
+    ASSERT_NO_FATAL_FAILURE(MakeReportFile("top.vrx", {Unit("t1", "上级局", "", 1)}));
+    std::filesystem::remove(P("lower.db"));
+    ASSERT_NO_FATAL_FAILURE(MakeReportFile("gone.vrx", {Unit("g1", "下级局", "", 1)}));
+    ASSERT_TRUE(m_app->m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XH) values ('t1','上级局','',0,9)"));
+    ASSERT_TRUE(
+        m_app->m_adoDatabase.Execute("insert into AD01 (ID,MC,PID,LX,XH) values ('g1','下级局','nowhere',0,9)"));
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("top.vrx"));
+    ChooseFile(files, P("gone.vrx"));
+    RunCommand<CDlgImportReport>(cmd::kImportReportData, [&](CDlgImportReport& d) {
+        d.OnCommand(IDC_BROWSE);
+        EXPECT_EQ(d.GetDlgItemText(IDC_HINT), "提示：智能找到接收单位 - 根目录");
+        d.OnCommand(IDC_BROWSE);
+        EXPECT_EQ(d.GetDlgItemText(IDC_HINT), "提示：上次的接收单位已不存在，请选择接收单位！");
+        Shot(d, "import_report_unit_gone");
+        d.EndDialog(ui::IDCANCEL);
+    });
+}
+
 TEST_F(DataDialogs, UsersAreCreatedChangedAndDeletedWithoutShowingPasswords) {
     ui::MessageBoxSeam boxes;
     ui::DialogSeam seam;
