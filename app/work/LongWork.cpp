@@ -4,6 +4,7 @@
 #include "app/dialogs/CDlgWait.h"
 #include "common/db/CDataAccess.h"
 #include "platform/sys/StallWatch.h"
+#include "platform/ui/MessageBoxPresenter.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -353,8 +354,8 @@ void LongWork::ShowWindow() {
         m_wait = std::make_unique<CDlgWait>();
         m_wait->m_strMessage = m_text;
         if (m_wait->Create(waitsFor)) {
-            m_wait->show();
-            m_wait->raise();
+            // A message raised while the work runs is read whole: the wait window steps aside for it.
+            ui::ShowBesideMessages(m_wait.get());
         }
         window = m_wait.get();
     } else {
@@ -362,7 +363,7 @@ void LongWork::ShowWindow() {
         m_progress->m_strMessage = m_text;
         if (m_progress->Open(waitsFor)) {
             m_progress->SetPos(m_percent);
-            m_progress->raise();
+            ui::ShowBesideMessages(m_progress.get());
         }
         window = m_progress.get();
     }

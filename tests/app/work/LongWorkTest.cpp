@@ -9,7 +9,6 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -141,9 +140,9 @@ TEST_F(LongWorkTest, AMessageOfTheWorkerIsShownAndAnsweredOnTheUiThread) {
     // The user answers the box that the work shows: the runner lets input reach it.
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* box = dynamic_cast<ui::MessageWindow*>(QApplication::activeModalWidget())) {
             shownOn = box->thread();
-            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+            QTest::mouseClick(box->Buttons().front(), Qt::LeftButton);
         }
     });
     answer.start(20);
@@ -154,6 +153,44 @@ TEST_F(LongWorkTest, AMessageOfTheWorkerIsShownAndAnsweredOnTheUiThread) {
     ui::SetPresenter({});
     EXPECT_EQ(answered, ui::IDOK);
     EXPECT_EQ(shownOn, QApplication::instance()->thread());
+}
+
+// A message raised while the wait window shows is read whole: the wait window steps aside while the box shows
+// and comes back once it is answered, and a wait window due while a box shows waits for its answer.
+TEST_F(LongWorkTest, TheWaitWindowStepsAsideWhileAMessageShowsAndComesBackAfter) {
+    ui::InstallMessageBoxPresenter();
+    bool waitHiddenUnderBox = false;
+    bool boxSeen = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = dynamic_cast<ui::MessageWindow*>(QApplication::activeModalWidget())) {
+            boxSeen = true;
+            waitHiddenUnderBox = true;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (dynamic_cast<CDlgWait*>(top) != nullptr && top->isVisible()) {
+                    waitHiddenUnderBox = false;
+                }
+            }
+            SaveScreen(*box, "wait_window_steps_aside");
+            QTest::mouseClick(box->Buttons().front(), Qt::LeftButton);
+        }
+    });
+    answer.start(20);
+    LongWork work("正在打开文件，请耐心等待...");
+    bool waitShownBefore = false;
+    bool waitShownAfter = false;
+    work.InSlices([&](ui::WorkMonitor&) {
+        waitShownBefore = work.WaitWindow() != nullptr && work.WaitWindow()->isVisible();
+        ui::MessageBox("文档转换失败，无法显示该文件！\r\n再次打开可重试", "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        waitShownAfter = work.WaitWindow() != nullptr && work.WaitWindow()->isVisible();
+        return true;
+    });
+    answer.stop();
+    ui::SetPresenter({});
+    EXPECT_TRUE(waitShownBefore);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_TRUE(waitHiddenUnderBox);
+    EXPECT_TRUE(waitShownAfter);
 }
 
 TEST_F(LongWorkTest, AWindowAfterADelayShowsOnlyForWorkThatLastsAndTakesNoInputMeanwhile) {
