@@ -134,8 +134,10 @@ int CDlgGLZLView::ScrollPos() const {
     return m_pVScroll->value();
 }
 
+// The title links are what the menus offer: a command the user may not use is greyed where it shows, not refused
+// once clicked.
 bool CDlgGLZLView::IsModifyAvailable() const {
-    return m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->Dispatcher().IsWired(ID_MODIFY_PERSON);
+    return m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->Dispatcher().Query(ID_MODIFY_PERSON).enabled;
 }
 
 bool CDlgGLZLView::IsNewArchiveAvailable() const {
@@ -144,7 +146,7 @@ bool CDlgGLZLView::IsNewArchiveAvailable() const {
     }
     const CommandDispatcher& d = m_app.m_pMainFrame->Dispatcher();
     for (int id : {32774, 32822, 32823, 32824, 32839}) {
-        if (d.IsWired(id)) {
+        if (d.Query(id).enabled) {
             return true;
         }
     }
@@ -152,7 +154,8 @@ bool CDlgGLZLView::IsNewArchiveAvailable() const {
 }
 
 bool CDlgGLZLView::IsPenaltyDialogAvailable() const {
-    return static_cast<bool>(PenaltyDialogHooks().runNew);
+    // Only the administrator keeps disciplinary records.
+    return static_cast<bool>(PenaltyDialogHooks().runNew) && m_app.m_strLoginUser == "admin";
 }
 
 archive::LinkContext CDlgGLZLView::LinkRuleContext() const {
