@@ -152,9 +152,12 @@ void CDlgBatchAddPerson::OnOK() {
     if (outcome.departments + outcome.persons > 0) {
         m_app.MarkHomePanelStale();
     }
-    // Every import ends with what was added and what was not.
+    // Every import ends with what was added and what was not, and with what the statistics will not count.
     CDlgImportResult result(outcome, this);
     result.DoModal();
+    if (!outcome.uncounted.empty()) {
+        ui::MessageBox(outcome.UncountedText(), "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    }
     if (outcome.failed.empty()) {
         CSkinDialog::OnOK();
         return;

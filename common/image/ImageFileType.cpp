@@ -34,3 +34,21 @@ int GetImageFileType(std::string_view path) {
     }
     return ext == "TGA" ? image::kTypeTga : image::kTypeOther;
 }
+
+namespace image {
+
+std::string KindOfFileName(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size()) {
+        return "无扩展名";
+    }
+    std::string ext;
+    for (char c : name.substr(dot + 1)) {
+        ext.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return ext == "WEBP" ? std::string("WebP") : ext;
+}
+
+} // namespace image

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Image type codes, chosen by the file name's extension only; the content is never looked at.
@@ -19,3 +20,9 @@ enum ImageType {
 
 // The type code of the path: the part after its last "." compared without letter case.
 int GetImageFileType(std::string_view path);
+
+namespace image {
+// The kind of picture a file name tells, as people name it: "WebP", "HEIC", or the extension in capitals; "无扩展名"
+// without one.
+std::string KindOfFileName(std::string_view path);
+} // namespace image

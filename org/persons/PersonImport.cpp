@@ -44,6 +44,14 @@ std::string ImportOutcome::Summary() const {
            std::to_string(persons) + " 人），" + std::to_string(failed.size()) + " 行未导入";
 }
 
+std::string ImportOutcome::UncountedText() const {
+    std::string text;
+    for (const stats::UncountedValue& value : uncounted) {
+        text += (text.empty() ? std::string() : std::string("\r\n")) + stats::UncountedNote(value);
+    }
+    return text.empty() ? text : "导入的人员中，以下信息不在统计的分类中：\r\n" + text;
+}
+
 office::Rows ImportOutcome::FailedSheet() const {
     office::Rows rows;
     office::Row titles = ImportColumnTitles();
@@ -339,6 +347,7 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         node->YHMM = stored.YHMM;
         node->age = OrgNode::AgeFromBirthDate(node->CSRQ, OrgNodeLoader::CurrentYear());
+        stats::NoteUncountedValues(*node, outcome.uncounted);
         m_target.AddNode(parentItem, std::move(node));
         ++outcome.persons;
         ++outcome.stored;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "org/statistics/CategoryStatistics.h"
 #include "org/tree/OrgNode.h"
 #include "platform/office/Workbook.h"
 #include "platform/office/XlsxReader.h"
@@ -122,6 +123,9 @@ struct ImportOutcome {
     int departments = 0; // units added
     int persons = 0;     // persons added
     std::vector<FailedImportRow> failed;
+    // Values of the persons added that the statistics by rank, education, political status or employment status
+    // count nowhere.
+    std::vector<stats::UncountedValue> uncounted;
 
     // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入".
     std::string Summary() const;
@@ -132,6 +136,8 @@ struct ImportOutcome {
     // The flawed cells of FailedSheet's rows, to be written as what they were read (booleans, errors), so
     // that the file saved is refused again where the sheet was.
     office::CellFlaws FailedFlaws() const;
+    // What the statistics will not count of the persons added, a line for each value; empty when they count all.
+    std::string UncountedText() const;
     // The titles, then each failed row: what the sheet keeps for another try.
     office::Rows RetrySheet() const;
     // The flawed cells of the retry sheet's rows, which stay flawed until they are written over.

@@ -2,7 +2,9 @@
 
 #include "common/db/SqlText.h"
 #include "org/statistics/StatShares.h"
+#include "org/tree/OrgNode.h"
 
+#include <algorithm>
 #include <array>
 
 namespace stats {
@@ -89,6 +91,30 @@ QueryRows QueryCategoryPersons(CDataAccess& db, int kind, const StatScope& scope
     return RunScoped(db, "SELECT MC, ZW,ID,DW FROM AD01 WHERE LX = 1 #ZJEXP#  #IDEXP# ORDER BY DW,MC", scope, "id",
                      {{"ZJEXP", totalRow ? std::string() : CategoryCondition(kind, value)}},
                      {{3, false, false}, {0, false, false}});
+}
+
+void NoteUncountedValues(const OrgNode& person, std::vector<UncountedValue>& values) {
+    const std::string* held[] = {&person.ZJ, &person.XL, &person.ZZMM, &person.ZT};
+    for (int kind = 0; kind < 4; ++kind) {
+        const std::string& value = *held[kind];
+        const std::vector<std::string>& counted = CategoryKindOf(kind).values;
+        if (value.empty() || std::find(counted.begin(), counted.end(), value) != counted.end()) {
+            continue;
+        }
+        const auto known = std::find_if(values.begin(), values.end(),
+                                        [&](const UncountedValue& v) { return v.kind == kind && v.value == value; });
+        if (known != values.end()) {
+            ++known->persons;
+        } else {
+            values.push_back({kind, value, 1});
+        }
+    }
+}
+
+std::string UncountedNote(const UncountedValue& value) {
+    const std::string header = CategoryKindOf(value.kind).header;
+    return header + "“" + value.value + "”不在统计的" + header + "中，按" + header + "统计不计入（" +
+           std::to_string(value.persons) + "人）";
 }
 
 } // namespace stats

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct OrgNode;
+
 // Persons counted by one column of their record against a fixed list of values: rank (kind 0),
 // education (1), political status (2), employment status (3).
 namespace stats {
@@ -34,5 +36,17 @@ QueryRows QueryCategoryPersons(CDataAccess& db, int kind, const StatScope& scope
 
 // The condition on the value: " AND ZJ = 'x'", " AND (ZJ='' or ZJ is null)" for the empty rank.
 std::string CategoryCondition(int kind, const std::string& value);
+
+// A value of persons' records that the statistics of its kind count nowhere, and how many persons hold it.
+struct UncountedValue {
+    int kind = 0;
+    std::string value;
+    int persons = 0;
+};
+// Adds the person's values outside the fixed lists of the four kinds (rank, education, political status,
+// employment status) to the list; an empty value is left out, as nothing was given.
+void NoteUncountedValues(const OrgNode& person, std::vector<UncountedValue>& values);
+// "职级“副科”不在统计的职级中，按职级统计不计入（2人）".
+std::string UncountedNote(const UncountedValue& value);
 
 } // namespace stats

@@ -57,6 +57,9 @@ bool CHImg::LoadFile(std::string_view path, int type, const image::ImageServices
         dib = CHImgTga::Read(path, reason);
         break;
     default:
+        // A picture of a kind no codec reads (WebP, HEIC) is named, never refused in silence.
+        FreeDib();
+        SetError(std::string(image::kReasonUnsupportedKind) + image::KindOfFileName(path));
         return false;
     }
     if (type == image::kTypeBmp && !dib.IsNull()) {

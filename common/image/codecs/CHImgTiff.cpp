@@ -106,6 +106,48 @@ DibHandle Refuse(std::string_view message, std::string& reason, std::string_view
     return {};
 }
 
+// The kind of a TIFF picture the reader cannot turn into colours, by its name: "16位CMYK", "32位浮点灰度".
+std::string KindName(std::uint16_t samples, std::uint16_t bitsPerSample, std::uint16_t photometric,
+                     std::uint16_t sampleFormat) {
+    std::string model;
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        model = "灰度";
+        break;
+    case PHOTOMETRIC_RGB:
+        model = "RGB";
+        break;
+    case PHOTOMETRIC_PALETTE:
+        model = "调色板";
+        break;
+    case PHOTOMETRIC_SEPARATED:
+        model = samples >= 4 ? "CMYK" : "分色";
+        break;
+    case PHOTOMETRIC_YCBCR:
+        model = "YCbCr";
+        break;
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+        model = "Lab";
+        break;
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV:
+        model = "LogLuv";
+        break;
+    default:
+        model = "色彩模式" + std::to_string(photometric);
+        break;
+    }
+    const char* number = sampleFormat == SAMPLEFORMAT_IEEEFP          ? "浮点"
+                         : sampleFormat == SAMPLEFORMAT_INT           ? "有符号整数"
+                         : sampleFormat == SAMPLEFORMAT_COMPLEXINT    ? "复数"
+                         : sampleFormat == SAMPLEFORMAT_COMPLEXIEEEFP ? "复数浮点"
+                                                                      : "";
+    return std::to_string(bitsPerSample) + "位" + number + model + " TIFF";
+}
+
 // The file's resolution in pixels per metre, truncated. A resolution that none can be (NaN, zero or
 // negative) counts as not given; one beyond what the header holds is cut to it.
 std::int32_t PelsPerMeter(float value, std::uint16_t unit) {
@@ -186,6 +228,21 @@ DibHandle CHImgTiff::ReadBytes(const std::uint8_t* data, std::size_t size, int& 
     const auto stride = static_cast<std::size_t>(image::DibStride(width, bits));
 
     if (!indexed) {
+        // A well-formed picture of a kind the reader cannot give colours of (16 bits of CMYK, floating-point samples)
+        // is named as such: it is not damaged.
+        char refusal[1024] = {};
+        TIFFRGBAImage probe{};
+        const bool readable = TIFFRGBAImageOK(tif.get(), refusal) && TIFFRGBAImageBegin(&probe, tif.get(), 0, refusal);
+        if (readable) {
+            TIFFRGBAImageEnd(&probe);
+        }
+        if (!readable) {
+            std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+            TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+            reason = std::string(image::kReasonUnsupportedKind) +
+                     KindName(samples, bitsPerSample, photometric, sampleFormat);
+            return {};
+        }
         std::vector<std::uint32_t> raster;
         try {
             raster.resize(static_cast<std::size_t>(width) * height);

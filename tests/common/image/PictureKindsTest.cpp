@@ -5,6 +5,7 @@
 #include "ImageTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 using namespace imagetest;
 
@@ -102,6 +103,56 @@ TEST(PictureKinds, AWellFormedFileOfAKindNotReadIsRefusedByItsKind) {
         CHImg img;
         EXPECT_FALSE(img.LoadFile(path, file.type, nullptr)) << file.name;
         EXPECT_EQ(img.GetLastError(), std::string("不支持的图象类型：") + file.kind) << file.name;
+        EXPECT_TRUE(messages.Shown().empty()) << file.name << ": " << messages.Last().text;
+    }
+}
+
+// A 2 x 2 TIFF of the samples: four 16-bit inks (CMYK) or three 32-bit floating-point colours.
+Bytes KindTiff(const std::string& path, bool cmyk) {
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(t, nullptr);
+    const int samples = cmyk ? 4 : 3;
+    const int bits = cmyk ? 16 : 32;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, cmyk ? PHOTOMETRIC_SEPARATED : PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, cmyk ? SAMPLEFORMAT_UINT : SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(2 * samples * bits / 8), 0x20);
+    for (std::uint32_t y = 0; y < 2; ++y) {
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+    return ReadFile(path);
+}
+
+// Well-formed TIFF pictures of kinds the reader gives no colours of, and a WebP picture, are named, not called
+// damaged; a picture of no known kind is never refused with an empty reason.
+TEST(PictureKinds, TiffKindsAndWebPAreRefusedByName) {
+    EnsureQtApp();
+    TempFolder folder;
+    const struct {
+        std::string name;
+        std::string kind;
+    } files[] = {
+        {"cmyk16.tif", "16位CMYK TIFF"},
+        {"float.tif", "32位浮点RGB TIFF"},
+        {"photo.webp", "WebP"},
+        {"photo.heic", "HEIC"},
+    };
+    KindTiff(folder.File("cmyk16.tif"), true);
+    KindTiff(folder.File("float.tif"), false);
+    WriteFile(folder.File("photo.webp"), Bytes("RIFF\x1a\x00\x00\x00WEBPVP8 ", 16) + Bytes(14, '\0'));
+    WriteFile(folder.File("photo.heic"), Bytes(32, '\0'));
+    for (const auto& file : files) {
+        ui::MessageBoxSeam messages;
+        const std::string path = folder.File(file.name);
+        CHImg img;
+        EXPECT_FALSE(img.LoadFile(path, GetImageFileType(path), nullptr)) << file.name;
+        EXPECT_EQ(img.GetLastError(), "不支持的图象类型：" + file.kind) << file.name;
         EXPECT_TRUE(messages.Shown().empty()) << file.name << ": " << messages.Last().text;
     }
 }

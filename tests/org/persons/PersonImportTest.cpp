@@ -318,3 +318,26 @@ TEST(PersonImport, SavedRowsCutACellTooLongForAWorkbookAndSaySo) {
     EXPECT_EQ(book.At(1)->Block({1, 1, 2, 23}), failed);
     std::filesystem::remove_all(folder);
 }
+
+// Ranks and educations outside the statistics' fixed lists are stored as typed, and the outcome names each value
+// the statistics will not count, with the persons holding it.
+TEST(PersonImport, ValuesTheStatisticsWillNotCountAreNamed) {
+    orgtest::TestDatabase db;
+    // 部门, 姓名, 身份证, 性别, 状态, 出生日期, 学历, 政治面貌, 民族, 职级
+    const office::Rows rows = {persons::ImportColumnTitles(),
+                               {"", "甲", "", "男", "在职", "", "大学", "", "", "副科"},
+                               {"", "乙", "", "男", "在职", "", "研究生", "", "", "副科"},
+                               {"", "丙", "", "女", "在职", "", "大学本科", "中共党员", "", "科员"},
+                               {"", "丁", "", "女", "在职", "", "", "", "", ""}};
+    const ImportRun run = Import(db, rows, "", 0);
+    EXPECT_EQ(run.outcome.persons, 4);
+    EXPECT_EQ(run.stored.at("甲")->ZJ, "副科");
+    EXPECT_EQ(run.outcome.UncountedText(), "导入的人员中，以下信息不在统计的分类中：\r\n"
+                                           "职级“副科”不在统计的职级中，按职级统计不计入（2人）\r\n"
+                                           "学历“大学”不在统计的学历中，按学历统计不计入（1人）\r\n"
+                                           "学历“研究生”不在统计的学历中，按学历统计不计入（1人）");
+    orgtest::TestDatabase other;
+    const ImportRun counted = Import(other, {persons::ImportColumnTitles(), {"", "戊", "", "男", "在职"}}, "", 0);
+    EXPECT_EQ(counted.outcome.persons, 1);
+    EXPECT_EQ(counted.outcome.UncountedText(), "");
+}
