@@ -9,6 +9,13 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 
+namespace {
+
+// How far a disabled picture's greys are faded towards white, in percent: black becomes a light grey.
+constexpr int kDisabledFade = 62;
+
+} // namespace
+
 CSkinButton::CSkinButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -251,12 +258,41 @@ void CSkinButton::DrawImage(gdi::Dc& dc, const DrawState& state, bool hasCaption
         y += m_ptPressedOffsetY;
     }
     if (state.disabled && m_bDrawGrayedWhenDisabled) {
-        if (m_nGrayedBitmapId != 0) {
-            CFuncImage::DrawBitmapGrayed(dc, m_nGrayedBitmapId, state.item);
+        if (const QImage& picture = DisabledPicture(); !picture.isNull()) {
+            dc.DrawImage({x, y, x + picture.width(), y + picture.height()}, picture);
         }
         return;
     }
     dc.DrawImage({x, y, x + iw, y + ih}, slot.prepared);
+}
+
+const QImage& CSkinButton::DisabledPicture() {
+    if (m_nDisabledPictureId == m_nGrayedBitmapId) {
+        return m_disabledPicture;
+    }
+    m_nDisabledPictureId = m_nGrayedBitmapId;
+    m_disabledPicture = QImage();
+    const gdi::Bitmap bitmap = m_nGrayedBitmapId != 0 ? gdi::LoadBitmap(m_nGrayedBitmapId) : gdi::Bitmap();
+    if (bitmap.IsNull()) {
+        return m_disabledPicture;
+    }
+    // The grey copy alone is no disabled look for the program's dark pictures (the grey of black is black): the
+    // greys are faded towards white, and the transparent colour stays transparent so that the face shows.
+    QImage picture = CFuncImage::GrayedCopy(bitmap).Image().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if (bitmap.GetPixel(x, y) == gdi::kMagenta) {
+                line[x] = qRgba(0, 0, 0, 0);
+                continue;
+            }
+            const int level = qRed(line[x]);
+            const int faded = level + (255 - level) * kDisabledFade / 100;
+            line[x] = qRgb(faded, faded, faded);
+        }
+    }
+    m_disabledPicture = std::move(picture);
+    return m_disabledPicture;
 }
 
 void CSkinButton::DrawCaption(gdi::Dc& dc, const DrawState& state, const std::string& caption, gdi::Rect rect) {
@@ -291,7 +327,7 @@ void CSkinButton::DrawCaption(gdi::Dc& dc, const DrawState& state, const std::st
 
 void CSkinButton::mouseMoveEvent(QMouseEvent* event) {
     QAbstractButton::mouseMoveEvent(event);
-    if (((event->buttons() & Qt::LeftButton) && !m_bMouseOnButton) || !m_bIsFlat) {
+    if (((event->buttons() & Qt::LeftButton) && !m_bMouseOnButton) || !m_bIsFlat || !isEnabled()) {
         return;
     }
     const bool reference = m_bAlwaysTrack || isActiveWindow();
@@ -307,7 +343,8 @@ void CSkinButton::mouseMoveEvent(QMouseEvent* event) {
 
 void CSkinButton::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
-    if (!m_bIsFlat || ((QGuiApplication::mouseButtons() & Qt::LeftButton) && !m_bMouseOnButton)) {
+    // A disabled button takes no hover, as it takes no click.
+    if (!m_bIsFlat || !isEnabled() || ((QGuiApplication::mouseButtons() & Qt::LeftButton) && !m_bMouseOnButton)) {
         return;
     }
     if (m_bAlwaysTrack || isActiveWindow()) {

@@ -99,6 +99,8 @@ private:
     };
     void ClearHover();
     void Repaint();
+    // The picture of the disabled button, made from the grayed-bitmap id when first drawn.
+    const QImage& DisabledPicture();
 
     int m_nGrayedBitmapId = 0;
     int m_ptPressedOffsetX = 1;
@@ -109,5 +111,7 @@ private:
     std::array<gdi::COLORREF, BTNST_MAX_COLORS> m_colours{};
     std::array<Slot, 2> m_slots;
     QImage m_background;
+    QImage m_disabledPicture;
+    int m_nDisabledPictureId = 0; // the grayed-bitmap id m_disabledPicture was made from
     std::string m_tooltip;
 };

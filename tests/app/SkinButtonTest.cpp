@@ -116,6 +116,59 @@ TEST_F(SkinButton, DisabledShowsTheFirstBitmapInGrey) {
     EXPECT_EQ(PixelAt(none, 12, 12), RGB(255, 255, 255)) << "no grayed id, no image";
 }
 
+// The archive window's 鼠标漫游 and 自动滚屏 are dark pictures, whose grey is as dark: a disabled picture button is
+// drawn faded on its face, in every state the pointer leaves it in, so that it never looks as if it could be pressed.
+TEST_F(SkinButton, ADisabledPictureButtonLooksDisabledWhateverItsPicture) {
+    for (const int picture : {256, 255, 242}) {
+        SCOPED_TRACE(picture);
+        button->SetBitmaps(picture, gdi::kMagenta);
+        button->SetCheckBoxMode(false);
+        button->setEnabled(true);
+        const QImage enabled = Shot();
+        button->setEnabled(false);
+        Hover();
+        EXPECT_FALSE(button->IsHover()) << "a disabled button takes no hover";
+        const QImage disabled = Shot();
+        const gdi::Bitmap bitmap = gdi::LoadBitmap(picture);
+        int drawn = 0;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                const gdi::COLORREF source = bitmap.GetPixel(x, y);
+                const gdi::COLORREF c = PixelAt(disabled, 4 + x, 4 + y);
+                if (source == gdi::kMagenta) {
+                    // The face shows through where the picture is transparent.
+                    EXPECT_EQ(c, PixelAt(enabled, 4 + x, 4 + y)) << x << "," << y;
+                    continue;
+                }
+                ++drawn;
+                // Grey, and light: nothing of the picture is as dark as a picture that can be pressed.
+                EXPECT_TRUE(gdi::GetRValue(c) == gdi::GetGValue(c) && gdi::GetGValue(c) == gdi::GetBValue(c))
+                    << x << "," << y;
+                EXPECT_GE(gdi::GetRValue(c), 150) << x << "," << y;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(PixelAt(disabled, 0, 0), PixelAt(enabled, 0, 0)) << "the frame at rest";
+        Leave();
+    }
+    // Checked (the pan mode on) when the archive went: still drawn disabled.
+    button->SetBitmaps(256, gdi::kMagenta);
+    button->SetCheckBoxMode(true);
+    button->setEnabled(true);
+    button->SetCheck(1);
+    button->setEnabled(false);
+    SaveScreen(*button, "skin_button_disabled_dark_picture");
+    const QImage checked = Shot();
+    const gdi::Bitmap hand = gdi::LoadBitmap(256);
+    for (int y = 0; y < hand.Height(); ++y) {
+        for (int x = 0; x < hand.Width(); ++x) {
+            if (hand.GetPixel(x, y) != gdi::kMagenta) {
+                EXPECT_GE(gdi::GetRValue(PixelAt(checked, 4 + x, 4 + y)), 150) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(SkinButton, OnlyFlatButtonsHighlight) {
     button->m_bIsFlat = false;
     Hover();
