@@ -165,12 +165,15 @@ bool PdfViewer::Load(const std::string& path, const std::string& password, std::
     return true;
 }
 
-bool PdfViewer::OpenFile(const std::string& path, const std::string& password) {
+bool PdfViewer::OpenFile(const std::string& path, const std::string& password, const std::string& name) {
     std::string error;
+    const std::string shownName = name.empty() ? FileNameOf(path) : name;
     if (Load(path, password, error)) {
+        m_title->setText(QString::fromStdString(shownName));
         return true;
     }
-    ui::MessageBox(std::string(kOpenFailed) + "\r\n" + FileNameOf(path), "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    ui::MessageBox(std::string(kOpenFailed) + "\r\n" + shownName + "\r\n" + error, "提示",
+                   ui::MB_OK | ui::MB_ICONWARNING);
     return false;
 }
 

@@ -30,9 +30,11 @@ public:
     explicit PdfViewer(QWidget* parent = nullptr);
     ~PdfViewer() override;
 
-    // Opens the file; a damaged or protected file (a wrong or missing password) shows kOpenFailed and
-    // the file's name and leaves the viewer empty.
-    [[nodiscard]] bool OpenFile(const std::string& path, const std::string& password = {});
+    // Opens the file; a damaged or protected file (a wrong or missing password) shows kOpenFailed, the
+    // file's name and why, and leaves the viewer empty. The name is the document's own (an attachment's stored
+    // name when the path is a copy of it); empty, the file's.
+    [[nodiscard]] bool OpenFile(const std::string& path, const std::string& password = {},
+                                const std::string& name = {});
     // The same without a message: false and the reason.
     [[nodiscard]] bool Load(const std::string& path, const std::string& password, std::string& error);
     void CloseFile();

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -50,6 +51,7 @@ bool CDlgAttachmentViewer::FetchAttachment(CDataAccess& db) {
     ::chmod(path.c_str(), S_IRUSR);
     m_strTemporary = path;
     m_strShownFile = path;
+    m_strShownName = stored->name;
     return true;
 }
 
@@ -73,6 +75,7 @@ bool CDlgAttachmentViewer::OnInitDialog() {
         bool read = true;
         if (!m_strFilePath.empty()) {
             m_strShownFile = m_strFilePath;
+            m_strShownName = std::filesystem::path(m_strFilePath).filename().string();
         } else if (m_app.m_pDataAccess == nullptr) {
             read = false;
         } else {
@@ -86,7 +89,8 @@ bool CDlgAttachmentViewer::OnInitDialog() {
         m_pViewer->show();
         if (read) {
             monitor.Tick();
-            OpenFile(m_strShownFile);
+            // Whether it could be shown, the viewer has told the clerk; the window stays for closing.
+            (void)OpenFile(m_strShownFile, m_strShownName);
         }
         return read;
     });

@@ -38,9 +38,10 @@ protected:
     void OnSize(int type, int cx, int cy) override;
     void OnDestroy() override;
 
-    // The viewer widget, made as a child of the dialog, and the opening of the file in it.
+    // The viewer widget, made as a child of the dialog, and the opening of the file in it; the name is the
+    // attachment's (its stored name, or the file name of a file not stored yet), which its messages give.
     virtual QWidget* CreateViewer() = 0;
-    virtual bool OpenFile(const std::string& path) = 0;
+    virtual bool OpenFile(const std::string& path, const std::string& name) = 0;
     virtual void ReleaseViewer() = 0;
 
     CVELMApp& m_app;
@@ -50,6 +51,7 @@ private:
     bool FetchAttachment(CDataAccess& db);
 
     std::string m_strShownFile;
+    std::string m_strShownName;
     std::string m_strTemporary;
     QWidget* m_pViewer = nullptr;
 };

@@ -24,8 +24,8 @@ QWidget* CDlgOfficeViewer::CreateViewer() {
     return m_pViewer;
 }
 
-bool CDlgOfficeViewer::OpenFile(const std::string& path) {
-    return m_pViewer->Invoke("Open", {path, "true"});
+bool CDlgOfficeViewer::OpenFile(const std::string& path, const std::string& name) {
+    return m_pViewer->Open(path, true, name);
 }
 
 void CDlgOfficeViewer::ReleaseViewer() {

@@ -14,7 +14,7 @@ public:
 
 protected:
     QWidget* CreateViewer() override;
-    bool OpenFile(const std::string& path) override;
+    bool OpenFile(const std::string& path, const std::string& name) override;
     void ReleaseViewer() override;
     void OnPaint(gdi::Dc& dc) override;
 

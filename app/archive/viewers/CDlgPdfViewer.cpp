@@ -13,8 +13,8 @@ QWidget* CDlgPdfViewer::CreateViewer() {
     return m_pViewer;
 }
 
-bool CDlgPdfViewer::OpenFile(const std::string& path) {
-    return m_pViewer->Invoke("OpenFile", {path, ""});
+bool CDlgPdfViewer::OpenFile(const std::string& path, const std::string& name) {
+    return m_pViewer->OpenFile(path, "", name);
 }
 
 void CDlgPdfViewer::ReleaseViewer() {

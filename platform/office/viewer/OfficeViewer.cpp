@@ -109,14 +109,19 @@ OfficeViewer::~OfficeViewer() {
     Close();
 }
 
-bool OfficeViewer::Open(const std::string& path, bool readOnly) {
+bool OfficeViewer::Open(const std::string& path, bool readOnly, const std::string& name) {
     std::string error;
-    if (Load(path, readOnly, error)) {
+    const bool shown = Load(path, readOnly, error);
+    const std::string shownName = name.empty() ? FileNameOf(path) : name;
+    if (IsOpen()) {
+        m_title->setText(QString::fromStdString(shownName));
+    }
+    if (shown) {
         return true;
     }
     // Which failure it was (a missing office program, its time limit, a damaged file) tells the clerk whether
     // opening it again can help.
-    ui::MessageBox(std::string(kConversionFailed) + "\r\n" + FileNameOf(path) + "\r\n" + error, "提示",
+    ui::MessageBox(std::string(kConversionFailed) + "\r\n" + shownName + "\r\n" + error, "提示",
                    ui::MB_OK | ui::MB_ICONWARNING);
     return false;
 }

@@ -41,8 +41,9 @@ public:
     enum class Failure { None, Folder, Copy, Unreadable, NoProgram, TimedOut };
 
     // Takes the working copy and shows it; a file that cannot be shown shows kConversionFailed, its name and
-    // why in a message. False when no working copy could be taken or the file could not be shown.
-    [[nodiscard]] bool Open(const std::string& path, bool readOnly);
+    // why in a message. The name is the document's own (an attachment's stored name when the path is a copy of
+    // it); empty, the file's. False when no working copy could be taken or the file could not be shown.
+    [[nodiscard]] bool Open(const std::string& path, bool readOnly, const std::string& name = {});
     // The same without a message: false with the reason in the clerk's words (LastFailure says which; what the
     // office program printed is ConverterOutput(), for the log).
     [[nodiscard]] bool Load(const std::string& path, bool readOnly, std::string& error);

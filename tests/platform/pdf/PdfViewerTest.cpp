@@ -74,16 +74,19 @@ TEST_F(PdfViewerTest, ShowsEveryPageAtTheZoom) {
     EXPECT_EQ(viewer.CurrentPage(), 2);
 }
 
-TEST_F(PdfViewerTest, DamagedOrProtectedFilesAreReportedWithTheirName) {
+TEST_F(PdfViewerTest, DamagedOrProtectedFilesAreReportedWithTheirNameAndWhy) {
     pdf::PdfViewer viewer;
     const std::string damaged = m_dir.File("bad.pdf");
     std::ofstream(damaged) << "%PDF-1.4 this is not a whole document";
     EXPECT_FALSE(viewer.OpenFile(damaged));
     ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Last().text, "无法打开该PDF文件！\r\nbad.pdf");
+    EXPECT_EQ(m_messages.Last().text, "无法打开该PDF文件！\r\nbad.pdf\r\n文件已损坏或不是PDF文件");
     const std::string locked = VELM_FIXTURES_DIR "/archives/protected.pdf";
     EXPECT_FALSE(viewer.OpenFile(locked));
-    EXPECT_EQ(m_messages.Last().text, "无法打开该PDF文件！\r\nprotected.pdf");
+    EXPECT_EQ(m_messages.Last().text, "无法打开该PDF文件！\r\nprotected.pdf\r\n文件受密码保护");
+    // A copy of an attachment is named by the attachment.
+    EXPECT_FALSE(viewer.OpenFile(damaged, "", "会议纪要.pdf"));
+    EXPECT_EQ(m_messages.Last().text, "无法打开该PDF文件！\r\n会议纪要.pdf\r\n文件已损坏或不是PDF文件");
     EXPECT_FALSE(viewer.IsOpen());
     EXPECT_TRUE(viewer.OpenFile(locked, "secret"));
     EXPECT_EQ(viewer.PageCount(), 1);

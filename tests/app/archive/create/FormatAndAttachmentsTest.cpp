@@ -283,4 +283,52 @@ TEST_F(FormatAndAttachments, StoredAttachmentsAreReadIntoReadOnlyCopiesThatGoOnC
     EXPECT_EQ(m_messages.Last().text, "读取附件失败！");
 }
 
+// An attachment that cannot be shown is named as the clerk stored it, never by the working copy it is read into,
+// in the Word/Excel and in the PDF viewer alike; a file not stored yet by its own name.
+TEST_F(FormatAndAttachments, AnAttachmentThatCannotBeShownIsNamedByItsStoredName) {
+    const std::string damaged = archivetest::ReadAll(kFixtures + "damaged.doc");
+    for (const auto& [id, name] : {std::pair{"W1", "谈话记录.doc"}, std::pair{"P1", "会议纪要.pdf"}}) {
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select * from ad03 where 1=0", rs));
+        EXPECT_TRUE(rs->AddNew());
+        EXPECT_TRUE(rs->PutCollect("ID", ado::Variant(std::string(id))));
+        EXPECT_TRUE(rs->PutCollect("WJM", ado::Variant(std::string(name))));
+        EXPECT_TRUE(rs->PutCollect("SJ", ado::Variant(ado::Bytes(damaged.begin(), damaged.end()))));
+        ASSERT_TRUE(rs->Update());
+    }
+    struct Case {
+        const char* fileId;
+        std::string pending;
+        const char* headline;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"W1", "", office::OfficeViewer::kConversionFailed, "谈话记录.doc"},
+        {"P1", "", pdf::PdfViewer::kOpenFailed, "会议纪要.pdf"},
+        {"", kFixtures + "damaged.doc", office::OfficeViewer::kConversionFailed, "damaged.doc"},
+    };
+    ArchiveCellDialogs cells(m_app);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.Clear();
+        std::string copy;
+        m_dialogs.QueueScript([&](ui::Dialog& dialog) {
+            copy = dynamic_cast<CDlgAttachmentViewer&>(dialog).ShownFile();
+            dialog.OnCommand(IDC_VIEWER_CLOSE);
+        });
+        if (std::string(c.headline) == pdf::PdfViewer::kOpenFailed) {
+            cells.OpenPdfViewer(c.fileId, c.pending);
+        } else {
+            cells.OpenOfficeViewer(c.fileId, c.pending);
+        }
+        ASSERT_EQ(m_messages.Shown().size(), 1u);
+        const std::string& text = m_messages.Last().text;
+        EXPECT_EQ(text.rfind(std::string(c.headline) + "\r\n" + c.name + "\r\n", 0), 0u) << text;
+        ASSERT_FALSE(copy.empty());
+        if (c.pending.empty()) {
+            EXPECT_EQ(text.find(std::filesystem::path(copy).stem().string()), std::string::npos) << text;
+        }
+    }
+}
+
 } // namespace
