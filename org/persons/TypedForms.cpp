@@ -1,5 +1,9 @@
 #include "org/persons/TypedForms.h"
 
+#include "org/tree/OrgNode.h"
+
+#include <algorithm>
+
 namespace persons {
 namespace {
 
@@ -93,6 +97,25 @@ std::string IdCardAsSearched(std::string_view typed) {
         }
     }
     return id;
+}
+
+bool IsSameIdCard(std::string_view stored, std::string_view searched) {
+    if (stored == searched) {
+        return true;
+    }
+    // Only a number with a lower-case x, a space or a character beyond ASCII has another searched form.
+    const bool kept = std::none_of(stored.begin(), stored.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0x80 || b <= ' ' || c == 'x';
+    });
+    return !kept && IdCardAsSearched(stored) == searched;
+}
+
+void KeepTypedForms(OrgNode& node) {
+    node.MC = TrimmedOfSpaces(node.MC);
+    if (node.IsPerson()) {
+        node.SFZ = IdCardAsSearched(node.SFZ);
+    }
 }
 
 } // namespace persons

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct OrgNode;
+
 // Typed texts in the form the program keeps them, so that a look-up finds them as they are looked for.
 namespace persons {
 
@@ -17,5 +19,11 @@ std::string WithoutSpaces(std::string_view text);
 // An identity-card number as the search looks for it: full-width digits and letters as ASCII ones, no
 // space of any kind, "x" as "X".
 std::string IdCardAsSearched(std::string_view typed);
+// Whether a stored identity-card number, taken in the searched form, is the one looked for (given in that
+// form). Numbers stored in that form are compared as they stand.
+bool IsSameIdCard(std::string_view stored, std::string_view searched);
+// A unit's or person's record as typed, in the form it is kept: the name trimmed of spaces of every kind and a
+// person's identity-card number as the search looks for it (a unit's SFZ holds its contact person, kept as typed).
+void KeepTypedForms(OrgNode& node);
 
 } // namespace persons

@@ -1,5 +1,6 @@
 #include "org/persons/IdCardBirthDate.h"
 #include "org/persons/PersonRules.h"
+#include "org/persons/TypedForms.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,33 @@ TEST(IdCardBirthDate, OnlyWellFormedNumbersGiveADate) {
     };
     for (const auto& [card, date] : cases) {
         EXPECT_EQ(BirthDateFromIdCard(card), date) << card;
+    }
+}
+
+// A record is kept as the look-ups compare it; a stored number is compared in that form, quickly when it is in it.
+TEST(TypedForms, RecordsAreKeptAndNumbersComparedInTheSearchedForm) {
+    OrgNode person;
+    person.LX = 1;
+    person.MC = "\u3000张三\u00A0";
+    person.SFZ = " １１０１０１ 19630412 123ｘ\t";
+    persons::KeepTypedForms(person);
+    EXPECT_EQ(person.MC, "张三");
+    EXPECT_EQ(person.SFZ, "11010119630412123X");
+    OrgNode unit;
+    unit.MC = " 办公室\u3000";
+    unit.SFZ = " 钱 联系 "; // a unit's contact person
+    persons::KeepTypedForms(unit);
+    EXPECT_EQ(unit.MC, "办公室");
+    EXPECT_EQ(unit.SFZ, " 钱 联系 ");
+
+    const std::pair<const char*, bool> stored[] = {
+        {"11010119630412123X", true},   {"11010119630412123x", true},
+        {"110101 19630412123X ", true}, {"１１０１０１１９６３０４１２１２３Ｘ", true},
+        {"11010119630412123Y", false},  {"", false},
+        {"11010119630412123", false},
+    };
+    for (const auto& [number, same] : stored) {
+        EXPECT_EQ(persons::IsSameIdCard(number, "11010119630412123X"), same) << number;
     }
 }
 
