@@ -9,6 +9,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "org/persons/PersonStore.h"
+#include "org/persons/TypedForms.h"
 #include "platform/sys/Clipboard.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -263,8 +264,11 @@ int CDlgMenu::SelectNextPerson() {
 }
 
 std::string CDlgMenu::FindIdByIdCard(const std::string& idCard) const {
+    // Compared in the one form numbers are kept in, so that one typed in full-width digits, with spaces or a
+    // lower-case x (or stored so before) is found.
+    const std::string searched = persons::IdCardAsSearched(idCard);
     for (const auto& node : m_arrNodes) {
-        if (node->SFZ == idCard) {
+        if (persons::IsSameIdCard(node->SFZ, searched)) {
             return node->ID;
         }
     }

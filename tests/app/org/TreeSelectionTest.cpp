@@ -161,6 +161,21 @@ TEST_F(TreeSelection, ContextMenuNeedsTheEditRightAndRespectsRightTwo) {
     EXPECT_EQ(LastMenuTexts().front(), "新增下属单位");
 }
 
+// The report import asks the tree for a person by the identity-card number: it is compared in the form the
+// program keeps numbers in, so one typed full-width, with spaces or a lower-case x, or one stored so before, is found.
+TEST_F(TreeSelection, AnIdCardIsFoundHoweverItIsTyped) {
+    CDlgMenu::NodeOf(Item("p1"))->SFZ = "11010119630412123X";
+    CDlgMenu::NodeOf(Item("p3"))->SFZ = "110101 19630412567８\u3000"; // stored as typed, before
+    const std::pair<const char*, const char*> cases[] = {
+        {"11010119630412123X", "p1"},          {"１１０１０１１９６３０４１２１２３ｘ", "p1"},
+        {" 110101 19630412 123x\u3000", "p1"}, {"110101196304125678", "p3"},
+        {"11010119630412567８", "p3"},         {"110101196304129999", ""},
+    };
+    for (const auto& [typed, id] : cases) {
+        EXPECT_EQ(Panel().FindIdByIdCard(typed), id) << typed;
+    }
+}
+
 TEST_F(TreeSelection, CollectsSubtreesPersonsAndTickedNodes) {
     std::vector<std::string> ids;
     Panel().CollectIdsUnder("d2", ids);
