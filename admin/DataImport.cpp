@@ -5,6 +5,7 @@
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
+#include "org/persons/TypedForms.h"
 
 #include <unordered_set>
 #include <utility>
@@ -23,14 +24,6 @@ std::size_t CharacterCount(const std::string& text) {
         count += (c & 0xC0) != 0x80 ? 1 : 0;
     }
     return count;
-}
-
-std::string Trimmed(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The distinct values of the file's id column of the table, in the order read; false when they cannot
@@ -149,7 +142,9 @@ private:
             return;
         }
         const std::string id = CFuncString::VariantToString(row->GetCollect("ID"));
-        const std::string idCard = Trimmed(CFuncString::VariantToString(row->GetCollect("SFZ")));
+        // Taken in the form the program keeps numbers in: a sender's number typed with spaces or a lower-case x
+        // is the same person's.
+        const std::string idCard = persons::IdCardAsSearched(CFuncString::VariantToString(row->GetCollect("SFZ")));
         const std::string kind = CFuncString::VariantToString(row->GetCollect("LX"));
         if (kind != "1" || CharacterCount(idCard) != kIdCardLength) {
             return;

@@ -13,6 +13,7 @@
 #include "org/persons/PersonPassword.h"
 #include "org/persons/PersonRules.h"
 #include "org/persons/PersonStore.h"
+#include "org/persons/TypedForms.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/Messages.h"
 
@@ -240,7 +241,8 @@ bool CDlgPersonInfo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CDlgPersonInfo::OnIdCardKillFocus() {
-    if (const std::optional<std::string> birth = BirthDateFromIdCard(GetDlgItemText(kIdCard))) {
+    if (const std::optional<std::string> birth =
+            BirthDateFromIdCard(persons::IdCardAsSearched(GetDlgItemText(kIdCard)))) {
         SetDlgItemText(kBirth, *birth);
     }
 }
@@ -304,6 +306,9 @@ bool CDlgPersonInfo::StoredPassword(std::string& stored) {
 
 void CDlgPersonInfo::OnOK() {
     ReadControls();
+    // Kept as the search looks for it: a name with a stray space or an ID typed in full-width digits would
+    // otherwise be missed by every look-up that compares it.
+    persons::KeepTypedForms(m_record);
     if (const std::optional<PersonRuleFailure> failure = CheckPersonRules(m_record, m_app.m_iAppType)) {
         Warn(failure->message, FocusIdOfColumn(failure->column));
         return;

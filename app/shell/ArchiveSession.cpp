@@ -3,6 +3,7 @@
 #include "app/shell/CVELMApp.h"
 #include "common/db/CDataAccess.h"
 #include "common/text/CFuncString.h"
+#include "org/persons/TypedForms.h"
 
 #include <array>
 #include <utility>
@@ -83,7 +84,8 @@ std::string ArchiveSession::OwnerField(std::string_view column) const {
 void ArchiveSession::SetOwnerField(std::string_view column, const std::string& value) {
     OrgNode* node = m_app.m_curArchive.m_pOwnerNode;
     if (std::string* field = node != nullptr ? PersonField(*node, column) : nullptr) {
-        *field = value;
+        // The main volume stores the person's number as the person dialog and the import keep it.
+        *field = column == "SFZ" && node->IsPerson() ? persons::IdCardAsSearched(value) : value;
     }
 }
 

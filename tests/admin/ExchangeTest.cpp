@@ -200,6 +200,7 @@ TEST_F(Exchange, ReportImportReplacesThisYearAndMergesKnownPersons) {
         AddPerson(db, "P1", "U1", "张三");
         AddPerson(db, "P2", "U1", "李四", " 110101198001010022 ");
         AddPerson(db, "P3", "U1", "王五", "110101800101003");
+        AddPerson(db, "P4", "U1", "赵六", "110101 19800101003x");
         AddRecord(db, "WOLD", "P1", year - 1, "old from file");
         AddRecord(db, "WNOW", "P1", year, "now from file");
         AddRecord(db, "WNEW", "P1", year, "new");
@@ -221,8 +222,9 @@ TEST_F(Exchange, ReportImportReplacesThisYearAndMergesKnownPersons) {
     AddRecord(m_db, "WQ", "Q", year - 2, "q");
     AddAttachment(m_db, "AQ", "Q", "aq");
     AddPerson(m_db, "Q15", "R", "王五", "110101800101003");
+    AddPerson(m_db, "Q4", "R", "赵六", "11010119800101003X");
     MapLookup lookup;
-    lookup.ids = {{"110101198001010022", "Q"}, {"110101800101003", "Q15"}};
+    lookup.ids = {{"110101198001010022", "Q"}, {"110101800101003", "Q15"}, {"11010119800101003X", "Q4"}};
 
     ASSERT_EQ(admin::ImportDataFile(m_db, admin::ImportMode::Report, m_dir.File("report.vrx"), "R", &lookup, nullptr),
               "");
@@ -236,8 +238,9 @@ TEST_F(Exchange, ReportImportReplacesThisYearAndMergesKnownPersons) {
     EXPECT_EQ(m_db.QueryValue("select cast(SJ as text) from AD03 where ID='A1'"), "a1 here");
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD03 where ID='A1'"), "1");
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD03 where ID='A2'"), "1");
-    // 18 characters: merged; 15: two persons.
+    // 18 characters: merged (also one the sender typed with a space and a lower-case x); 15: two persons.
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD01 where ID='Q'"), "0");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AD01 where ID='Q4'"), "0");
     EXPECT_EQ(m_db.QueryValue("select RID from AD02 where WID='WQ'"), "P2");
     EXPECT_EQ(m_db.QueryValue("select RID from AD03 where ID='AQ'"), "P2");
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD01 where ID in ('Q15','P3')"), "2");

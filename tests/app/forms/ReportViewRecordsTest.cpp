@@ -433,6 +433,9 @@ TEST_F(FormViewRecords, TheSessionAnswersFromTheApplicationAndItsContext) {
     session.SetOwnerField("JG", "北京");
     session.SetOwnerField("NOSUCH", "x");
     EXPECT_EQ(m_node.JG, "北京");
+    // The main volume keeps the number as the person dialog and the import do, so the search finds it.
+    session.SetOwnerField("SFZ", "１１０１０１ 19630412123x ");
+    EXPECT_EQ(m_node.SFZ, "11010119630412123X");
 
     const auto rows = session.QueryRows("select id,mc from ad01 where id='P1'");
     ASSERT_TRUE(rows.has_value());

@@ -138,6 +138,50 @@ TEST_F(OrgDialogs, IdCardGivesTheBirthDateAndCustomRankIsAdded) {
             }});
 }
 
+// A name and an identity-card number are kept as the look-ups compare them, whether added or modified: the name
+// without spaces of any kind at its ends, the number in ASCII without spaces and with a capital X; the tree
+// finds the person by the number however it is typed, and the birth date comes from a number typed full-width.
+// A unit's name is trimmed as well; its contact person is kept as typed.
+TEST_F(OrgDialogs, NamesAndIdCardsAreKeptAsTheSearchLooksForThem) {
+    StartWithTree();
+    Select("d2");
+    Command(cmd::kAddPerson, {[&](ui::Dialog& d) {
+                Type(d, kName, "\u3000周八 ");
+                Type(d, kIdCard, "１１０１０１ 19630412 123ｘ");
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QApplication::sendEvent(d.GetDlgItem(kIdCard), &out);
+                EXPECT_EQ(d.GetDlgItemText(kBirth), "1963.04");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+    const std::string id = Value("select id from ad01 where mc='周八'");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Value("select sfz from ad01 where id='" + id + "'"), "11010119630412123X");
+    EXPECT_EQ(Tree()->GetSelectedNode()->MC, "周八");
+    EXPECT_EQ(Tree()->GetSelectedNode()->SFZ, "11010119630412123X");
+    EXPECT_EQ(Tree()->FindIdByIdCard("11010119630412123x"), id);
+
+    Select("p1");
+    Command(cmd::kModify, {[&](ui::Dialog& d) {
+                Type(d, kName, "张三\u00A0");
+                Type(d, kIdCard, "\t110101196304121234\u2002");
+                Press(d, ui::IDOK);
+            }});
+    EXPECT_EQ(Value("select mc from ad01 where id='p1'"), "张三");
+    EXPECT_EQ(Value("select sfz from ad01 where id='p1'"), "110101196304121234");
+    EXPECT_EQ(Tree()->FindItemById("p1")->text(0).toStdString(), "张三");
+
+    Select("u2");
+    Command(cmd::kAddSubUnit, {[&](ui::Dialog& d) {
+                Type(d, kName, " 二室\u3000");
+                Type(d, kIdCard, "钱 联系");
+                Press(d, ui::IDOK);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(Value("select sfz from ad01 where mc='二室'"), "钱 联系");
+}
+
 TEST_F(OrgDialogs, ModifyRenamesAndStoresThePasswordEncipheredNeverShowingIt) {
     Seed({"insert into AD01 (ID,MC,PID,LX,XH,YHM) values ('p9','孙七','d2',1,2,'taken')"});
     StartWithTree();
