@@ -2,6 +2,7 @@
 
 #include "archive/store/ContextRecord.h"
 #include "org/context/CArchiveContext.h"
+#include "org/persons/TypedForms.h"
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
@@ -171,6 +172,8 @@ AutoImportResult RunFolderImport(CDataAccess& db, const AutoImportPlan& plan, co
         node.PID = parent;
         node.MC = LastPart(path);
         node.LX = kind;
+        // A folder's name with a stray space is kept as a typed name is, so that the look-ups find it.
+        persons::KeepTypedForms(node);
         node.ZT = kStateInService;
         node.XH = (hooks.childCount ? hooks.childCount(parent) : 0) + 1;
         const std::string sql = FillSqlTemplate(kInsertNode, {{"PID", SqlEscapeText(node.PID)},

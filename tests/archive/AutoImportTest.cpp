@@ -124,6 +124,20 @@ TEST_F(AutoImport, FolderRunWritesTheTreeUnderTheSelectedUnit) {
     EXPECT_EQ(m_progress.back(), std::make_pair(9L, 9L));
 }
 
+// Folder names are names as a clerk types them: kept without the spaces at their ends, as the look-ups compare
+// them, while the documents still go to the folder's person.
+TEST_F(AutoImport, FolderNamesAreKeptWithoutSpacesAtTheirEnds) {
+    Touch("单位B /科室\u3000/周八 /g.doc");
+    const archive::AutoImportPlan plan = archive::AnalyseDrop(true, {Path("单位B ")});
+    const archive::AutoImportResult result = archive::RunFolderImport(m_db, plan, "", Hooks());
+    EXPECT_EQ(result.failures, 0);
+    ASSERT_EQ(m_added.size(), 3u);
+    EXPECT_EQ(m_added[0].MC + "/" + m_added[1].MC + "/" + m_added[2].MC, "单位B/科室/周八");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AD01 where MC in ('单位B','科室','周八')"), "3");
+    ASSERT_EQ(m_stored.size(), 1u);
+    EXPECT_EQ(m_stored[0].personId, m_added[2].ID);
+}
+
 // A unit whose insert fails is reported, and everything below it is left out and counted.
 TEST_F(AutoImport, FailedUnitSkipsEverythingBelowIt) {
     Exec(m_db,
