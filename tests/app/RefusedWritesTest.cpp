@@ -63,6 +63,7 @@ constexpr int kPersonName = 1004;
 constexpr int kChooseFolder = 1033;
 constexpr int kDirectSave = 1031;
 
+// The data menu (restore, report-data import) is offered only in the local modes; 打回 only in network mode.
 enum Mode : unsigned { kLocal = 1, kNetwork = 2, kBoth = 3 };
 
 class RefusedWrites;

@@ -161,6 +161,36 @@ TEST_F(ConnectionDialogs, DatabaseSettingsAreTriedOnTheirOwnConnectionAndCopiedO
     EXPECT_NE(stored, "口令9");
 }
 
+// A settings file that cannot be written (its place taken by a folder): OK tells so, stays open, and neither the
+// application nor the connection takes the values typed.
+TEST_F(ConnectionDialogs, DatabaseSettingsThatCannotBeWrittenTellNoSuccessAndStayOpen) {
+    m_services->sqlServerStandIn = P("server.db");
+    MakeDatabase(m_services->sqlServerStandIn);
+    m_app->m_strServerName = ".";
+    const std::string file = m_services->settings.FilePath();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(std::filesystem::path(file) / "taken");
+    ui::MessageBoxSeam boxes;
+    bool stayed = false;
+    const int result = Run<CDlgDbSettings>([&](CDlgDbSettings& d) {
+        d.SetDlgItemText(IDC_DB_SERVER, "db01");
+        d.SetDlgItemText(IDC_DB_USER, "velm");
+        d.OnCommand(ui::IDOK);
+        stayed = d.isVisible();
+        EXPECT_EQ(d.GetDlgItemText(IDC_DB_SERVER), "db01") << "the typed values stay for another try";
+        d.EndDialog(ui::IDCANCEL);
+    });
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_TRUE(stayed);
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Last().text, std::string(CVELMApp::kSettingsNotWritten) + file);
+    for (const ui::ShownMessage& message : boxes.Shown()) {
+        EXPECT_EQ(message.text.find("成功"), std::string::npos) << message.text;
+    }
+    EXPECT_EQ(m_app->m_strServerName, ".");
+    EXPECT_FALSE(m_app->m_adoDatabase.IsOpen());
+}
+
 // A server that takes its time to answer (or never does, up to the driver's login time-out) holds the trial on a
 // thread of its own: the dialog keeps painting and takes no input until the answer.
 TEST_F(ConnectionDialogs, ATrialOfASlowServerKeepsTheWindowAlive) {
