@@ -35,7 +35,7 @@ bool ReadServiceConfig(sys::SettingsStore& settings, const std::string& programF
     config.maxConnectionsPerAddress =
         PositiveSetting(settings, kMaxConnectionsPerAddress, config.maxConnectionsPerAddress);
     config.maxUnsentBytes = PositiveSetting(settings, kMaxUnsentBytes, config.maxUnsentBytes);
-    config.maxPendingBytes = PositiveSetting(settings, kMaxPendingBytes, config.maxPendingBytes);
+    config.maxHeldBytes = PositiveSetting(settings, kMaxHeldBytes, config.maxHeldBytes);
     config.maxStatementSeconds = PositiveSetting(settings, kMaxStatementSeconds, config.maxStatementSeconds);
     config.maxWriteWaitSeconds = PositiveSetting(settings, kMaxWriteWaitSeconds, config.maxWriteWaitSeconds);
 

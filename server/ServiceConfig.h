@@ -28,7 +28,7 @@ inline constexpr const char* kMaxReplyBytes = "MaxReplyBytes";
 inline constexpr const char* kMaxConnections = "MaxConnections";
 inline constexpr const char* kMaxConnectionsPerAddress = "MaxConnectionsPerAddress";
 inline constexpr const char* kMaxUnsentBytes = "MaxUnsentBytes";
-inline constexpr const char* kMaxPendingBytes = "MaxPendingBytes";
+inline constexpr const char* kMaxHeldBytes = "MaxHeldBytes";
 inline constexpr const char* kMaxStatementSeconds = "MaxStatementSeconds";
 inline constexpr const char* kMaxWriteWaitSeconds = "MaxWriteWaitSeconds";
 inline constexpr int kDefaultPort = 8001;
@@ -48,7 +48,8 @@ struct ServiceConfig {
     std::size_t maxConnections = 256;
     std::size_t maxConnectionsPerAddress = 32;
     std::size_t maxUnsentBytes = 256u << 20;
-    std::size_t maxPendingBytes = 256u << 20;
+    // Below the unit's MemoryMax (3G), with room for SQLite's own memory and the program.
+    std::size_t maxHeldBytes = std::size_t{1} << 30;
     std::size_t maxStatementSeconds = 60;
     std::size_t maxWriteWaitSeconds = 10;
 };

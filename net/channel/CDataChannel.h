@@ -58,6 +58,10 @@ public:
     static constexpr std::chrono::milliseconds kWaitSlice{10};
     static constexpr const char* kWaitingForReply = "正在等待服务器响应...";
     static constexpr const char* kUpdateWait = "正在更新文件，请耐心等待...";
+    // A record refused for the service's load is sent again up to this many times in all, the first wait
+    // this long and each next twice the one before (7.5 s of waiting at most).
+    static constexpr int kStoreTries = 5;
+    static constexpr std::chrono::milliseconds kStoreBackOff{500};
 
     CDataChannel();
     ~CDataChannel() override;
@@ -168,6 +172,10 @@ private:
     bool Advance(Transfer& transfer, wire::Message& reply, std::chrono::steady_clock::time_point until,
                  ui::WorkMonitor* monitor);
     static bool Finish(Transfer& transfer, Outcome outcome);
+    // Sends the record's request once and takes its reply; false, with the error set, when none came.
+    bool SendRecord(const RecordRows& rows, wire::Message& answer);
+    // Lets the time go by with the window painting (a store refused for load waits before it goes again).
+    void WaitBeforeRetry(std::chrono::milliseconds wait);
     // Learns the protocol version of the service once per connection (m_serviceVersion).
     Outcome AskServiceVersion();
     // The reply of a request whose answer "1" means success; the failure text otherwise.

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -16,6 +17,11 @@ constexpr const char* kSuccess = "1";
 constexpr const char* kImageUnreadable = "错误原因:记录集数据无法读取";
 constexpr const char* kStagingFailed = "升级文件保存失败！";
 constexpr const char* kRecordUnsendable = "错误原因:档案数据无法组成请求";
+
+// The replies that refuse a request for the service's load, not for the request: it may pass a moment later.
+bool RefusedForLoad(const std::string& reply) {
+    return reply == wire::kDatabaseBusy || reply == wire::kOutOfMemory || reply == wire::kServiceStopping;
+}
 
 bool Stage(const std::string& path, const wire::Bytes& bytes) {
     std::error_code error;
@@ -79,6 +85,28 @@ bool CDataChannel::DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
         m_strStatus = wire::kServiceTooOld;
         return false;
     }
+    // A store refused for the service's load goes again after a wait that doubles each time; the clerk is
+    // told only when the last try is refused too.
+    std::chrono::milliseconds backOff = kStoreBackOff;
+    for (int attempt = 1;; ++attempt) {
+        wire::Message answer;
+        if (!SendRecord(rows, answer)) {
+            return false;
+        }
+        if (answer.argument == kSuccess) {
+            return true;
+        }
+        if (attempt >= kStoreTries || !RefusedForLoad(answer.argument)) {
+            m_strError = answer.argument;
+            m_strStatus = answer.argument;
+            return false;
+        }
+        WaitBeforeRetry(backOff);
+        backOff *= 2;
+    }
+}
+
+bool CDataChannel::SendRecord(const RecordRows& rows, wire::Message& answer) {
     // The frame shares the rows' pictures and documents and is written to the socket piece by piece: the
     // record is never held a second time whole.
     std::optional<wire::FrameBytes> binary = wire::EncodeRecordParts(rows);
@@ -98,18 +126,26 @@ bool CDataChannel::DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
         m_strStatus = kRecordUnsendable;
         return false;
     }
-    wire::Message answer;
     const Outcome outcome = ExchangeFrame(std::move(*frame), wire::kStoreRecord, m_replyTimeout, answer);
     if (outcome != Outcome::Replied) {
         AfterFailure(outcome, true);
         return false;
     }
-    if (answer.argument != kSuccess) {
-        m_strError = answer.argument;
-        m_strStatus = answer.argument;
-        return false;
-    }
     return true;
+}
+
+void CDataChannel::WaitBeforeRetry(std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    // The window keeps painting meanwhile, as while a reply is waited for.
+    m_pOwner->Runner().Run(
+        kWaitingForReply, false,
+        [&](ui::WorkMonitor& monitor) {
+            while (std::chrono::steady_clock::now() < until) {
+                monitor.Tick();
+                std::this_thread::sleep_for(kWaitSlice);
+            }
+        },
+        kWaitWindowDelay);
 }
 
 bool CDataChannel::DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) {

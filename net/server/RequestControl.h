@@ -11,6 +11,8 @@
 
 #include <time.h>
 
+#include "net/server/MemoryAccount.h"
+
 // What the service's host and the one who serves a request share about it: the host may call the request
 // off (its client went, the service stops) from its event loop, and a statement running for it is then
 // interrupted at once; and the host says how many reply bytes the service may hold while it is served.
@@ -41,6 +43,10 @@ public:
     // many are unsent now (kept up to date by the host; 0 when none tells).
     std::size_t ReplyAllowance() const { return m_replyAllowance; }
     std::size_t UnsentNow() const { return m_unsent ? m_unsent->load() : 0; }
+    // The service's memory account the request's results are built within (none: no account but the
+    // allowance).
+    void SetAccount(std::shared_ptr<MemoryAccount> account) { m_account = std::move(account); }
+    const std::shared_ptr<MemoryAccount>& Account() const { return m_account; }
 
     // The thread that serves the request: while it does, a request that has taken much processor time may
     // be given a lower priority, so that the short requests of other clients keep the processors.
@@ -63,6 +69,7 @@ private:
     std::function<void()> m_interrupt;
     std::size_t m_replyAllowance;
     std::shared_ptr<const std::atomic<std::size_t>> m_unsent;
+    std::shared_ptr<MemoryAccount> m_account;
     std::function<void()> m_giveBack;
     int m_thread = 0; // while it runs
     clockid_t m_threadClock{};

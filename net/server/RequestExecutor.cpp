@@ -183,6 +183,10 @@ bool RequestExecutor::MayBuild(std::size_t& held, std::size_t bytes, const Reque
     if (m_building + more + control.UnsentNow() > control.ReplyAllowance()) {
         return false;
     }
+    // What the service holds for all its clients has a bound of its own: past it the result is refused.
+    if (control.Account() && !control.Account()->TryTake(more)) {
+        return false;
+    }
     m_building += more;
     held = bytes;
     return true;
@@ -256,7 +260,12 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     if (connection) {
         connection->SetResultGuard(nullptr, 0);
     }
-    control.HoldUntilSent([this, held] { GiveBackBuilt(*held); });
+    control.HoldUntilSent([this, held, account = control.Account()] {
+        GiveBackBuilt(*held);
+        if (account) {
+            account->GiveBack(*held);
+        }
+    });
     if (connection) {
         // What it left unfinished goes: a failure changes nothing.
         if (connection->InTransaction()) {

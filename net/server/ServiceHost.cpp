@@ -32,8 +32,8 @@ constexpr std::chrono::milliseconds kLongProcessorTime{20};
 constexpr int kComputingShare = 25;
 constexpr std::chrono::milliseconds kLongRequest{100};
 constexpr std::chrono::milliseconds kPriorityWatch{20};
-// While the pending budget is full, a connection holding up to this much is still read: a short request
-// gets through.
+// A frame of up to this much is read whatever the memory account holds: a short request always gets
+// through (the most this costs over the bound is this much for each connection).
 constexpr std::size_t kReadWhileFull = 256u << 10;
 
 // True when the peer has closed or the connection failed, also while its bytes are not read.
@@ -80,10 +80,16 @@ struct ServiceHost::Connection {
     bool busy = false;
     TimePoint dispatchedAt;
     std::shared_ptr<RequestControl> control;
-    // Not read while the bytes of unfinished frames are over their cap.
-    bool overBudget = false;
+    // Not read until its frame on the way has room in the memory account.
+    bool waitingRoom = false;
     bool closing = false;
-    std::size_t counted = 0; // its part of the pending total
+    // The declared length of its frame on the way, once the account has room for it.
+    std::size_t reserved = 0;
+    // The bytes of its request on a worker.
+    std::size_t serving = 0;
+    // Its part of the memory account: frames and requests, and its replies not yet taken.
+    std::size_t counted = 0;
+    std::size_t unsentCounted = 0;
     // The taking of its reply: the unsent bytes at the start of the watched stretch and when that began,
     // the last time any byte was taken, and whether the last stretch went below the slow rate.
     std::size_t sendMark = 0;
@@ -100,7 +106,7 @@ struct ServiceHost::Connection {
         frameSince = now;
         frameBytes = 0;
     }
-    bool HeldBack() const { return busy || held || overBudget || socket->PendingBytes() > 0; }
+    bool HeldBack() const { return busy || held || waitingRoom || socket->PendingBytes() > 0; }
 };
 
 ServiceHost::ServiceHost(Serve serve, HostLimits limits)
@@ -142,6 +148,8 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     rules.maxConnectionsPerAddress = m_limits.maxConnectionsPerAddress;
     rules.maxUnsentBytes = m_limits.maxUnsentBytes;
     m_admission = std::make_unique<Admission>(rules);
+    m_account = std::make_shared<MemoryAccount>(m_limits.maxHeldBytes);
+    m_waitingRoom.clear();
     m_sweeper = std::make_unique<QTimer>();
     QObject::connect(m_sweeper.get(), &QTimer::timeout, m_sweeper.get(), [this] { Sweep(); });
     m_sweeper->start(static_cast<int>(m_limits.sweepPeriod.count()));
@@ -173,10 +181,10 @@ void ServiceHost::Stop() {
     m_connections.clear();
     m_admission.reset();
     m_unsentGauge->store(0);
-    m_pendingBytes = 0;
-    m_overBudget = 0;
+    m_waitingRoom.clear();
+    m_orphanBytes.clear();
+    m_account.reset();
     m_refusing = 0;
-    m_pendingFullSince.reset();
     m_onStopped = nullptr;
     if (wasListening) {
         Write("stopped listening");
@@ -332,10 +340,12 @@ void ServiceHost::Admit(net::Socket socket, const std::string& peer, std::string
         CountUnsent(*c);
         c->RestartFrameClock(Now());
         TakeFrames(*c);
+        GrantRoom();
         Drain();
     });
     c->socket->SetProgressHandler([this, c] {
         CountUnsent(*c);
+        GrantRoom();
         Drain();
     });
     m_connections.emplace(c->id, std::move(connection));
@@ -365,7 +375,9 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
         // The one connection goes, the service stays.
         CloseNow(c, "out of memory for its frame");
     }
-    EnforcePendingBudget(c.gone ? nullptr : &c);
+    if (!c.gone) {
+        UpdateReading(c);
+    }
 }
 
 void ServiceHost::AnswerRefused(Connection& c) {
@@ -435,9 +447,12 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     ++m_inFlight;
     const std::uint64_t id = c.id;
     auto control = std::make_shared<RequestControl>(start.replyAllowance, m_unsentGauge);
+    control->SetAccount(m_account);
     c.control = control;
     auto request = std::make_shared<Message>(std::move(*c.held));
     c.held.reset();
+    // Its bytes count until its worker is back, whatever becomes of its connection meanwhile.
+    c.serving = request->binary.size();
     CountHeld(c);
     QObject* loop = m_sweeper.get();
     WorkerPool& lane = start.lane == Lane::Light ? *m_light : *m_pool;
@@ -465,6 +480,7 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
                 OnServed(id, std::move(*reply), outOfMemory);
                 // Queued (or dropped): the memory its building took counts as unsent from now on.
                 control->Sent();
+                GrantRoom();
             },
             Qt::QueuedConnection);
     });
@@ -472,6 +488,12 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
 
 void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory) {
     --m_inFlight;
+    if (const auto orphan = m_orphanBytes.find(id); orphan != m_orphanBytes.end()) {
+        if (m_account) {
+            m_account->GiveBack(orphan->second);
+        }
+        m_orphanBytes.erase(orphan);
+    }
     m_serving.erase(id);
     if (m_admission) {
         m_admission->Done(id);
@@ -484,6 +506,8 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
     }
     c->busy = false;
     c->control.reset();
+    c->serving = 0;
+    CountHeld(*c);
     c->lastDone = Now();
     m_admission->Touch(id, c->lastDone);
     if (outOfMemory) {
@@ -542,51 +566,83 @@ void ServiceHost::UpdateReading(Connection& c) {
 }
 
 void ServiceHost::CountHeld(Connection& c) {
+    if (!m_account) {
+        return;
+    }
     std::size_t held = 0;
     if (!c.gone) {
-        held = c.parser.BufferedBytes() + (c.held ? c.held->binary.size() : 0);
+        const std::size_t declared = c.parser.PartialFrameSize();
+        if (declared == 0) {
+            c.reserved = 0;
+        } else if (declared > kReadWhileFull && c.reserved < declared && !c.waitingRoom) {
+            // A frame on its way has its room before it is read on; none waits ahead of it.
+            const std::size_t others = (c.held ? c.held->binary.size() : 0) + c.serving;
+            const std::size_t wanted = declared + others;
+            if (m_waitingRoom.empty() && (wanted <= c.counted || m_account->TryTake(wanted - c.counted))) {
+                c.counted = std::max(c.counted, wanted);
+                c.reserved = declared;
+            } else {
+                c.waitingRoom = true;
+                m_waitingRoom.push_back(c.id);
+            }
+        }
+        held = std::max(c.parser.BufferedBytes(), c.reserved) + (c.held ? c.held->binary.size() : 0) + c.serving;
     }
-    m_pendingBytes = m_pendingBytes - c.counted + held;
+    if (held > c.counted) {
+        // Bytes already in: they count whatever the bound.
+        m_account->Take(held - c.counted);
+    } else if (held < c.counted) {
+        m_account->GiveBack(c.counted - held);
+    }
     c.counted = held;
 }
 
-void ServiceHost::CountUnsent(Connection& c) {
-    if (m_admission && c.refusal.empty() && !c.gone) {
-        m_admission->SetUnsent(c.id, c.socket->PendingBytes());
-        m_unsentGauge->store(m_admission->Unsent());
+void ServiceHost::GrantRoom() {
+    if (!m_account) {
+        return;
+    }
+    while (!m_waitingRoom.empty()) {
+        Connection* c = Find(m_waitingRoom.front());
+        if (c == nullptr || !c->waitingRoom || c->closing) {
+            if (c != nullptr) {
+                c->waitingRoom = false;
+            }
+            m_waitingRoom.pop_front();
+            continue;
+        }
+        const std::size_t declared = c->parser.PartialFrameSize();
+        const std::size_t wanted = declared + (c->held ? c->held->binary.size() : 0) + c->serving;
+        if (wanted > c->counted && !m_account->TryTake(wanted - c->counted)) {
+            return; // the first in line waits for more room; those after it wait behind it
+        }
+        c->counted = std::max(c->counted, wanted);
+        c->reserved = declared;
+        c->waitingRoom = false;
+        m_waitingRoom.pop_front();
+        // Its frame's time runs again from now: the wait was the service's.
+        c->RestartFrameClock(Now());
+        c->frameBytes = c->parser.BufferedBytes();
+        CountHeld(*c);
+        UpdateReading(*c);
     }
 }
 
-void ServiceHost::EnforcePendingBudget(Connection* c) {
-    if (m_pendingBytes <= m_limits.maxPendingBytes) {
-        m_pendingFullSince.reset();
-        if (m_overBudget == 0) {
-            return;
-        }
-        for (const auto& [id, p] : m_connections) {
-            if (p->overBudget) {
-                p->overBudget = false;
-                UpdateReading(*p);
-            }
-        }
-        m_overBudget = 0;
+void ServiceHost::CountUnsent(Connection& c) {
+    if (c.gone) {
         return;
     }
-    auto holdBack = [this](Connection& p) {
-        if (!p.gone && !p.overBudget && p.counted > kReadWhileFull) {
-            p.overBudget = true;
-            ++m_overBudget;
-            UpdateReading(p);
+    const std::size_t unsent = c.socket->PendingBytes();
+    if (m_account) {
+        if (unsent > c.unsentCounted) {
+            m_account->Take(unsent - c.unsentCounted);
+        } else {
+            m_account->GiveBack(c.unsentCounted - unsent);
         }
-    };
-    if (!m_pendingFullSince) {
-        // It has just filled: those holding more than a short request wait.
-        m_pendingFullSince = Now();
-        for (const auto& [id, p] : m_connections) {
-            holdBack(*p);
-        }
-    } else if (c != nullptr) {
-        holdBack(*c);
+        c.unsentCounted = unsent;
+    }
+    if (m_admission && c.refusal.empty()) {
+        m_admission->SetUnsent(c.id, unsent);
+        m_unsentGauge->store(m_admission->Unsent());
     }
 }
 
@@ -669,10 +725,18 @@ void ServiceHost::Remove(Connection* c) {
         // A client that has gone has nothing more done for it: its statement stops.
         c->control->Cancel({});
     }
+    // Its bytes leave the account with it; those of a request still on a worker count until it is back.
+    const std::size_t serving = c->serving;
+    c->serving = 0;
+    c->waitingRoom = false;
     CountHeld(*c);
-    if (c->overBudget) {
-        c->overBudget = false;
-        --m_overBudget;
+    if (m_account) {
+        m_account->GiveBack(c->unsentCounted);
+        c->unsentCounted = 0;
+        if (serving > 0) {
+            m_account->Take(serving);
+            m_orphanBytes.emplace(c->id, serving);
+        }
     }
     if (c->refusal.empty()) {
         if (m_admission) {
@@ -686,12 +750,12 @@ void ServiceHost::Remove(Connection* c) {
     if (!m_sweeper) {
         return;
     }
-    EnforcePendingBudget(nullptr);
     // The socket that told us may still be on the call stack: the record goes once the loop is back, and
     // what waited for its place or its unsent bytes goes on then.
     const std::uint64_t id = c->id;
     QTimer::singleShot(0, m_sweeper.get(), [this, id] {
         m_connections.erase(id);
+        GrantRoom();
         Drain();
         if (m_stopping) {
             FinishStopIfDone(false);
@@ -800,7 +864,7 @@ void ServiceHost::Sweep() {
             }
             continue;
         }
-        if (c->busy || c->held) {
+        if (c->busy || c->held || c->waitingRoom) {
             continue; // held back by us, not silent
         }
         const auto silent = now - c->lastByte;
@@ -819,7 +883,7 @@ void ServiceHost::Sweep() {
         } else if (c->parser.HasPartialFrame()) {
             if (frameAge > frameAllowed) {
                 CloseAfterReplies(*c, "too slow over a frame");
-            } else if (silent > m_limits.stallLimit && !c->overBudget) {
+            } else if (silent > m_limits.stallLimit) {
                 CloseAfterReplies(*c, "stalled in a frame");
             }
         } else if (silent > m_limits.idleLimit) {
@@ -827,19 +891,7 @@ void ServiceHost::Sweep() {
         }
     }
     CutSlowReaders();
-    if (m_pendingFullSince && m_pendingBytes > m_limits.maxPendingBytes &&
-        now - *m_pendingFullSince > m_limits.pendingFullLimit) {
-        Connection* largest = nullptr;
-        for (const auto& [id, c] : m_connections) {
-            if (!c->gone && c->counted > 0 && (largest == nullptr || c->counted > largest->counted)) {
-                largest = c.get();
-            }
-        }
-        if (largest != nullptr) {
-            CloseNow(*largest, "holds the most of a full pending budget");
-            m_pendingFullSince = now;
-        }
-    }
+    GrantRoom();
     Drain();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/server/Admission.h"
+#include "net/server/MemoryAccount.h"
 #include "net/server/RequestControl.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,8 +28,10 @@ class QTimer;
 // next and who is cut for holding replies is decided by the Admission rules; this class keeps the sockets
 // and the frames. It closes connections that send no request in time, stay silent too long, stall in the
 // middle of a frame or take too long over one, and those that break the frame rules (after answering,
-// when the command is readable). The bytes of unfinished frames have a cap in all: past it the connections
-// holding the most are not read, and the one that keeps the others out longest goes.
+// when the command is readable). Every byte held for the clients counts in one memory account: a frame
+// reserves the length its header declares as soon as the header is in, and a connection whose frame does
+// not fit is not read (its sender waits on its socket) until room frees, the connections in the order they
+// came.
 namespace wire {
 
 class WorkerPool;
@@ -54,10 +58,9 @@ struct HostLimits {
     std::chrono::milliseconds refusalWait = std::chrono::seconds(5);
     // Reply bytes not yet sent, of all connections together (the Admission rules).
     std::size_t maxUnsentBytes = 256u << 20;
-    // Bytes of unfinished frames, of all connections together. Past it the connections holding more than
-    // their share are not read, and when it stays full for pendingFullLimit the largest holder goes.
-    std::size_t maxPendingBytes = 256u << 20;
-    std::chrono::milliseconds pendingFullLimit = std::chrono::seconds(5);
+    // Everything held for the clients together: frames on their way (by their declared length), whole
+    // requests waiting or served, the results being built and the replies not yet taken.
+    std::size_t maxHeldBytes = std::size_t{1} << 30;
     // Workers kept for requests that use the database, and the most there may be (the Admission rules).
     std::size_t workers = 8;
     std::size_t maxWorkers = 32;
@@ -104,10 +107,11 @@ public:
     std::size_t ConnectionCount() const { return m_connections.size(); }
     // Reply bytes queued and not yet taken by their peers.
     std::size_t UnsentBytes() const { return m_admission ? m_admission->Unsent() : 0; }
-    // Bytes of frames not yet whole.
-    std::size_t PendingBytes() const { return m_pendingBytes; }
-    // Closes connections silent, stalled, too slow over a frame or over their replies, gone while held
-    // back, and the largest holder of a full pending budget (also run by a timer).
+    // Bytes held for the clients (the memory account), and the most held at once since it listened.
+    std::size_t HeldBytes() const { return m_account ? m_account->Held() : 0; }
+    std::size_t PeakHeldBytes() const { return m_account ? m_account->Peak() : 0; }
+    // Closes connections silent, stalled, too slow over a frame or over their replies and gone while held
+    // back (also run by a timer).
     void Sweep();
 
 private:
@@ -124,9 +128,12 @@ private:
     void Drain();
     // Reads from the connection unless something holds it back.
     void UpdateReading(Connection& c);
-    // Keeps the total of unfinished-frame bytes in step with the connection's parser and held request.
+    // Keeps the connection's part of the memory account in step with its parser, its frame on the way
+    // (reserved by its declared length when there is room, else the connection waits for room) and its
+    // request waiting or served.
     void CountHeld(Connection& c);
-    void EnforcePendingBudget(Connection* c);
+    // Gives the room freed to the connections waiting for it, in the order they came.
+    void GrantRoom();
     void CountUnsent(Connection& c);
     void Answer(Connection& c, Message reply);
     void Refuse(Connection& c, const FrameParser::Event& event);
@@ -162,11 +169,13 @@ private:
     std::unordered_set<std::uint64_t> m_serving;
     std::unique_ptr<WorkerPool> m_pool;
     std::unique_ptr<WorkerPool> m_light;
-    std::size_t m_pendingBytes = 0;
-    std::size_t m_overBudget = 0; // connections not read for the pending budget
+    std::shared_ptr<MemoryAccount> m_account;
+    // Connections not read until their frame has room in the account, first come first.
+    std::deque<std::uint64_t> m_waitingRoom;
+    // The request bytes of connections gone while a worker serves their request: they count until it is back.
+    std::unordered_map<std::uint64_t, std::size_t> m_orphanBytes;
     std::size_t m_inFlight = 0;   // requests with the workers and the light lane
     std::size_t m_refusing = 0;   // clients over the cap of their address, waiting for their refusal
-    std::optional<std::chrono::steady_clock::time_point> m_pendingFullSince;
     bool m_acceptFailing = false; // told once until an accept succeeds again
     bool m_stopping = false;
     bool m_stopped = true; // not listening, and told so

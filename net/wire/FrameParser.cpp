@@ -46,6 +46,26 @@ std::size_t FrameParser::FrameSizeAtStart() const {
     return kHeaderSize + ReadBigEndian(head + 6, 2) + ReadBigEndian(head + 8, 4) + kCrcSize;
 }
 
+std::size_t FrameParser::PartialFrameSize() const {
+    if (m_broken) {
+        return 0;
+    }
+    if (m_chunked > 0) {
+        return m_frameSize;
+    }
+    const std::size_t available = m_buffer.size() - m_offset;
+    if (available < kHeaderSize) {
+        return 0;
+    }
+    const std::uint8_t* head = m_buffer.data() + m_offset;
+    const std::size_t binarySize = ReadBigEndian(head + 8, 4);
+    if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || binarySize > m_maxBinary) {
+        return 0;
+    }
+    const std::size_t total = kHeaderSize + ReadBigEndian(head + 6, 2) + binarySize + kCrcSize;
+    return available < total ? total : 0;
+}
+
 void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
     if (m_broken || size == 0) {
         return;

@@ -44,6 +44,9 @@ public:
     // True while bytes of an unfinished frame are held.
     bool HasPartialFrame() const { return !m_broken && (m_buffer.size() > m_offset || m_chunked > 0); }
     std::size_t MaxBinarySize() const { return m_maxBinary; }
+    // The whole size its header declares of the frame on its way (its header in, the frame not yet whole,
+    // within the cap); 0 when there is none.
+    std::size_t PartialFrameSize() const;
     // The bytes the buffer holds (those already taken included, until the next Feed) and its reserved size.
     std::size_t BufferedBytes() const { return m_buffer.size() + m_chunked; }
     std::size_t BufferCapacity() const;

@@ -323,6 +323,31 @@ TEST_F(DataChannelTest, ARecordGoesAsOneRequestAfterTheServiceNamedItsVersionOnc
               (std::vector<std::string>{"212", "206", "206|select count(*) from ad01", "214|2", "214|2"}));
 }
 
+// A store refused for the service's load goes again after a back-off while the window paints; the clerk is
+// told only when every try was refused.
+TEST_F(DataChannelTest, ARecordRefusedForLoadIsSentAgainAndFailsOnlyWhenEveryTryIsRefused) {
+    const std::string busy = std::string("215|") + wire::kDatabaseBusy;
+    m_service.Script(Reply("213|2"));
+    m_service.Script(Reply("207|"));
+    m_service.Script(Reply(busy));
+    m_service.Script(Reply(std::string("215|") + wire::kOutOfMemory));
+    m_service.Script(Reply("215|1"));
+    ASSERT_TRUE(m_channel.WriteRecord(SmallRecord(), nullptr)) << m_channel.m_strError;
+    EXPECT_EQ(m_service.Requests().size(), 5u);
+    for (int i = 0; i < CDataChannel::kStoreTries; ++i) {
+        m_service.Script(Reply(busy));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_channel.WriteRecord(SmallRecord(), nullptr));
+    EXPECT_EQ(m_channel.m_strError, wire::kDatabaseBusy);
+    EXPECT_EQ(m_service.Requests().size(), 5u + CDataChannel::kStoreTries);
+    // 0.5 + 1 + 2 + 4 seconds between the tries.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 7500ms);
+    const std::size_t waits = std::count(m_owner.runner.runs.begin(), m_owner.runner.runs.end(),
+                                         std::make_pair(std::string(CDataChannel::kWaitingForReply), false));
+    EXPECT_GE(waits, 2u + CDataChannel::kStoreTries - 1);
+}
+
 // A service of the first version drops the unknown request and answers only the empty query: the client
 // knows at once and sends nothing of the record.
 TEST_F(DataChannelTest, AServiceWithoutRecordsIsToldApartByItsVersion) {

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -574,48 +575,53 @@ TEST_F(ServiceHostTest, AtTheCapTheAddressHoldingTheMostGivesUpItsIdlestWhatever
     EXPECT_NE(m_log.find("client 127.0.0.1 closed: its place taken by a new client"), std::string::npos) << m_log;
 }
 
-TEST_F(ServiceHostTest, UnfinishedFramesShareOneBudgetAndAShortRequestIsStillRead) {
-    constexpr std::size_t kBudget = 1u << 20;
-    constexpr std::size_t kEach = 3u << 20;
-    // Past the budget a connection is read up to a short request's size and one read more.
+TEST_F(ServiceHostTest, FramesLargerTogetherThanTheMemoryBoundWaitForRoomAndAllArrive) {
+    // Four frames of 5 MiB against a bound of 12 MiB: two at a time have their room, the others are not read
+    // until it frees, and none is cut. Beyond the bound only the bytes read before a connection is held
+    // back count: a short request's size and one read for each.
+    constexpr std::size_t kBound = 12u << 20;
+    constexpr std::size_t kEach = 5u << 20;
+    constexpr int kSenders = 4;
     constexpr std::size_t kMostOfOne = (256u << 10) + (64u << 10);
     wire::HostLimits limits = Limits();
     limits.maxRequestBinary = 8u << 20;
-    limits.maxPendingBytes = kBudget;
+    limits.maxHeldBytes = kBound;
     Restart(limits);
-    std::vector<net::Socket> hogs;
-    std::size_t most = 0;
-    const wire::Bytes frame = *wire::BuildFrame("208|x", wire::Bytes(kEach, 'h').data(), kEach);
-    for (int i = 0; i < 5; ++i) {
-        hogs.push_back(nettest::DialFrom(("127.0.0." + std::to_string(i + 2)).c_str(), m_port));
-        // All of a frame but its last bytes, as much as the system takes while the service does not read.
-        net::SetNonBlocking(hogs.back().Fd(), true);
-        std::size_t sent = 0;
-        nettest::PumpUntil(
-            [&] {
-                const long n = net::WriteSome(hogs.back().Fd(), frame.data() + sent, frame.size() - 10 - sent);
-                sent += n > 0 ? static_cast<std::size_t>(n) : 0;
-                most = std::max(most, m_host->PendingBytes());
-                return false;
-            },
-            200ms);
-    }
-    EXPECT_GT(most, kBudget);
-    EXPECT_LT(most, kBudget + 5 * kMostOfOne);
-    net::Socket good = nettest::Dial(m_port);
-    EXPECT_EQ(Ask(good.Fd(), "206|short"), "207|echo:short");
-    // Full for longer than allowed: the largest holder goes, and the others are read again.
-    m_now += 6s;
-    m_host->Sweep();
-    EXPECT_NE(m_log.find("holds the most of a full pending budget"), std::string::npos) << m_log;
-    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 5; }));
-    nettest::PumpUntil(
+    std::vector<std::string> replies(kSenders);
+    std::string shortReply;
+    ASSERT_TRUE(nettest::WhileServing(
         [&] {
-            most = std::max(most, m_host->PendingBytes());
-            return false;
+            std::vector<std::thread> senders;
+            for (int i = 0; i < kSenders; ++i) {
+                senders.emplace_back([&, i] {
+                    net::Socket s = nettest::DialFrom(("127.0.0." + std::to_string(i + 2)).c_str(), m_port);
+                    nettest::SendText(s.Fd(), "208|" + std::to_string(i), wire::Bytes(kEach, 'h'));
+                    wire::FrameParser parser(16u << 20);
+                    if (auto reply = nettest::Receive(s.Fd(), parser, 30000ms)) {
+                        replies[i] = reply->text + ":" + std::to_string(reply->binary.size());
+                    }
+                });
+            }
+            std::this_thread::sleep_for(100ms);
+            net::Socket good = nettest::DialFrom("127.0.0.9", m_port);
+            nettest::SendText(good.Fd(), "206|short");
+            wire::FrameParser parser(1u << 20);
+            if (auto reply = nettest::Receive(good.Fd(), parser, 5000ms)) {
+                shortReply = reply->text;
+            }
+            for (std::thread& t : senders) {
+                t.join();
+            }
         },
-        200ms);
-    EXPECT_LT(most, kBudget + 5 * kMostOfOne);
+        60000ms));
+    EXPECT_EQ(shortReply, "207|echo:short");
+    for (int i = 0; i < kSenders; ++i) {
+        EXPECT_EQ(replies[i], "209|echo:" + std::to_string(i) + ":" + std::to_string(kEach)) << i;
+    }
+    EXPECT_GT(m_host->PeakHeldBytes(), kEach);
+    EXPECT_LE(m_host->PeakHeldBytes(), kBound + (kSenders + 1) * kMostOfOne);
+    EXPECT_EQ(m_log.find("closed"), std::string::npos) << m_log;
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->HeldBytes() == 0; }, 5000ms));
 }
 
 TEST_F(ServiceHostTest, AClientGoneWhileHeldBackHasNothingServed) {

@@ -4,11 +4,13 @@
 #include "common/db/CAdoDatabase.h"
 #include "forms/store/ArchiveStore.h"
 #include "net/channel/CDataChannel.h"
+#include "net/wire/RecordRequest.h"
 #include "tests/net/WirePeer.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/server/ServerTestSupport.h"
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -149,6 +151,64 @@ TEST_F(RecordStoreService, AScannedArchiveOfThreeHundredLargePagesStoresWhole) {
 #endif
     std::printf("service memory: %zu MB before, peak %zu MB for a record of %zu MB\n", before >> 20, peak >> 20,
                 kRecordBytes >> 20);
+}
+
+// Clerks storing records larger together than the service's memory bound at the same moment, each from an
+// address of its own: the records that have no room yet wait on their sockets (the service does not read
+// them) and all are stored, none cut. The bound is scaled down from the default's 1 GiB and 146 MiB records.
+TEST_F(RecordStoreService, RecordsLargerTogetherThanTheMemoryBoundAllStoreSideBySide) {
+    constexpr int kClerks = 4;
+    constexpr int kPages = 12;
+    constexpr std::size_t kPageBytes = 2u << 20;
+    m_server->AddSetting("MaxRequestBytes", std::to_string(32u << 20));
+    m_server->AddSetting("MaxReplyBytes", std::to_string(8u << 20));
+    m_server->AddSetting("MaxUnsentBytes", std::to_string(8u << 20));
+    m_server->AddSetting("MaxHeldBytes", std::to_string(56u << 20));
+    Start();
+    std::vector<std::string> replies(kClerks);
+    std::vector<std::thread> clerks;
+    for (int i = 0; i < kClerks; ++i) {
+        clerks.emplace_back([&, i] {
+            const std::string wid = "W" + std::to_string(i);
+            RecordRows rows;
+            for (const auto& [column, value] : Record(wid).Columns()) {
+                rows.record.arrValues.emplace_back(std::string(column), *value);
+            }
+            rows.record.pBlob = std::make_shared<const wire::Bytes>(wire::Bytes(100, 'd'));
+            for (int p = 0; p < kPages; ++p) {
+                const std::string id = wid + "-F" + std::to_string(p);
+                rows.arrFiles.push_back({{{"RID", "P1"}, {"WID", wid}, {"PID", "PAGE"}, {"ID", id}, {"WJM", id + ".jpg"},
+                                          {"BZ", ""}, {"LRR", "admin"}, {"WJDX", std::to_string(kPageBytes)},
+                                          {"RQ", "2024-05-06"}},
+                                         std::make_shared<const wire::Bytes>(wire::Bytes(kPageBytes, 'p'))});
+            }
+            const std::optional<wire::Bytes> binary = wire::EncodeRecordRows(rows);
+            net::Socket s = nettest::DialFrom(("127.0.0." + std::to_string(20 + i)).c_str(), m_server->Port());
+            if (!binary || !nettest::SendText(s.Fd(), "214|" + std::to_string(wire::kProtocolVersion), *binary)) {
+                replies[i] = "<not sent>";
+                return;
+            }
+            wire::FrameParser parser(1u << 20);
+            const std::optional<wire::FrameParser::Event> reply = nettest::Receive(s.Fd(), parser, 120000ms);
+            replies[i] = reply ? reply->text : "<no reply>";
+        });
+    }
+    for (std::thread& clerk : clerks) {
+        clerk.join();
+    }
+    const std::string log = m_server->Log();
+    for (int i = 0; i < kClerks; ++i) {
+        EXPECT_EQ(replies[i], "215|1") << i;
+        EXPECT_EQ(log.find("client 127.0.0." + std::to_string(20 + i) + " closed"), std::string::npos) << log;
+    }
+    // Asked on a connection of its own: on a busy machine the stores take longer than the service lets the
+    // test's idle channel wait for its first request.
+    net::Socket asker = nettest::Dial(m_server->Port());
+    nettest::SendText(asker.Fd(), "206|select count(*)||'/'||sum(length(sj)) from ad03");
+    wire::FrameParser parser(1u << 20);
+    const std::optional<wire::FrameParser::Event> stored = nettest::Receive(asker.Fd(), parser, 30000ms);
+    EXPECT_EQ(stored ? stored->text : "<no reply>",
+              "207|" + std::to_string(kClerks * kPages) + "/" + std::to_string(kClerks * kPages * kPageBytes));
 }
 
 } // namespace
