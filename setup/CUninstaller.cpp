@@ -5,6 +5,7 @@
 #include "setup/MimeAppsList.h"
 #include "setup/PayloadResources.h"
 #include "setup/RunningPrograms.h"
+#include "setup/ServiceUnit.h"
 #include "setup/UninstallList.h"
 
 #include <unistd.h>
@@ -47,7 +48,7 @@ bool IsPlainAbsolute(const std::string& path) {
 } // namespace
 
 CUninstaller::CUninstaller(std::string folder, InstallUi& ui)
-    : m_folder(WithoutTrailingSlash(std::move(folder))), m_ui(ui) {}
+    : m_runServiceCommands(RunServiceCommands), m_folder(WithoutTrailingSlash(std::move(folder))), m_ui(ui) {}
 
 bool CUninstaller::IsInsideFolder(const std::string& path) const {
     const std::string data = m_folder + "/" + kDataFolder;
@@ -65,7 +66,7 @@ bool CUninstaller::MayRemoveFile(const std::string& path) const {
         return false;
     }
     const std::string name = fs::path(path).filename().string();
-    return name == kShortcutFileName || name == CFileTypeRegistrar::HandlerIdOf(kVdqExtension) ||
+    return name == kShortcutFileName || name == kServiceUnitName || name == CFileTypeRegistrar::HandlerIdOf(kVdqExtension) ||
            name == CFileTypeRegistrar::PackageNameOf(kVdqExtension);
 }
 
@@ -97,6 +98,15 @@ bool CUninstaller::Run() {
         failures.push_back(path + "（" + why + "）");
     };
     std::vector<std::string> entryFolders;
+    for (const std::string& file : list.files) {
+        // The data service's unit is stopped and taken off before its file goes.
+        std::string why;
+        std::error_code error;
+        if (fs::path(file).filename() == kServiceUnitName && MayRemoveFile(file) && fs::exists(file, error) &&
+            !m_runServiceCommands(DisableServiceCommands(file.rfind("/etc/", 0) == 0), why)) {
+            fail(file, why.empty() ? std::string("systemctl") : why);
+        }
+    }
     for (const std::string& file : list.files) {
         std::error_code error;
         if (!MayRemoveFile(file) || fs::is_directory(fs::symlink_status(file, error))) {

@@ -2,7 +2,9 @@
 
 #include "setup/InstallUi.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace setup {
 
@@ -22,6 +24,9 @@ public:
     // the installation's desktop entries wherever they lie).
     bool MayRemoveFile(const std::string& path) const;
     bool MayRemoveFolder(const std::string& path) const;
+
+    // Runs systemctl for the data service's unit (tests put a recorder in).
+    std::function<bool(const std::vector<std::vector<std::string>>& commands, std::string& error)> m_runServiceCommands;
 
 private:
     bool IsInsideFolder(const std::string& path) const;
