@@ -1,11 +1,11 @@
 #include "net/server/ServiceHost.h"
 
+#include "net/server/HostConnection.h"
 #include "net/server/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,8 +14,6 @@
 namespace wire {
 namespace {
 
-using TimePoint = std::chrono::steady_clock::time_point;
-
 // Files the service needs besides its connections: the database and its journal, the log, the event
 // loop's own.
 constexpr std::size_t kSpareFiles = 64;
@@ -23,24 +21,9 @@ constexpr std::size_t kSpareFiles = 64;
 constexpr std::chrono::milliseconds kAcceptRetry{500};
 // Clients over the cap of their address waiting for their refusal at once; more are closed without it.
 constexpr std::size_t kMaxRefusing = 16;
-// A request that computes runs at a lower priority once it has taken kLongProcessorTime of the processors
-// and more than 1/kComputingShare of its time since it began (a short one takes well under a millisecond,
-// however long it waits for a processor on a busy machine; one that waits for the write turn or a
-// connection takes next to nothing). One served longer than kLongRequest leaves its kept worker to the
-// short ones where it may. How often that is looked at.
-constexpr std::chrono::milliseconds kLongProcessorTime{20};
-constexpr int kComputingShare = 25;
-constexpr std::chrono::milliseconds kLongRequest{100};
-constexpr std::chrono::milliseconds kPriorityWatch{20};
 // A frame of up to this much is read whatever the memory account holds: a short request always gets
 // through (the most this costs over the bound is this much for each connection).
 constexpr std::size_t kReadWhileFull = 256u << 10;
-
-// True when the peer has closed or the connection failed, also while its bytes are not read.
-bool PeerHasGone(int fd) {
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
 
 std::size_t WithinFileLimit(std::size_t wanted) {
     rlimit limit{};
@@ -58,56 +41,6 @@ Lane LaneOf(int command) {
 }
 
 } // namespace
-
-struct ServiceHost::Connection {
-    std::uint64_t id = 0;
-    std::string peer;
-    // Set for a client over a cap: its first request is answered with it, then it goes.
-    std::string refusal;
-    std::unique_ptr<net::AsyncSocket> socket;
-    FrameParser parser;
-    TimePoint connectedAt;
-    TimePoint lastByte;
-    // When its last request came whole or was answered.
-    TimePoint lastDone;
-    // The frame being received: when its first byte came and how many have come.
-    TimePoint frameSince;
-    std::size_t frameBytes = 0;
-    bool framed = false; // a whole request has come
-    // A whole request waiting for its turn.
-    std::optional<Message> held;
-    // A worker serves its request (since dispatchedAt); its next one waits.
-    bool busy = false;
-    TimePoint dispatchedAt;
-    std::shared_ptr<RequestControl> control;
-    // Not read until its frame on the way has room in the memory account.
-    bool waitingRoom = false;
-    bool closing = false;
-    // The declared length of its frame on the way, once the account has room for it.
-    std::size_t reserved = 0;
-    // The bytes of its request on a worker.
-    std::size_t serving = 0;
-    // Its part of the memory account: frames and requests, and its replies not yet taken.
-    std::size_t counted = 0;
-    std::size_t unsentCounted = 0;
-    // The taking of its reply: the unsent bytes at the start of the watched stretch and when that began,
-    // the last time any byte was taken, and whether the last stretch went below the slow rate.
-    std::size_t sendMark = 0;
-    TimePoint sendMarkTime;
-    TimePoint sendProgress;
-    std::size_t lastUnsent = 0;
-    bool slowReader = false;
-    bool gone = false;
-
-    explicit Connection(std::size_t maxBinary) : parser(maxBinary) {}
-
-    void RestartFrameClock(TimePoint now) {
-        lastByte = now;
-        frameSince = now;
-        frameBytes = 0;
-    }
-    bool HeldBack() const { return busy || held || waitingRoom || socket->PendingBytes() > 0; }
-};
 
 ServiceHost::ServiceHost(Serve serve, HostLimits limits)
     : m_serve(std::move(serve)), m_limits(limits), m_allowed(net::HostSubnets()) {}
@@ -154,9 +87,13 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     QObject::connect(m_sweeper.get(), &QTimer::timeout, m_sweeper.get(), [this] { Sweep(); });
     m_sweeper->start(static_cast<int>(m_limits.sweepPeriod.count()));
     // Runs only while requests are served.
-    m_priorityWatch = std::make_unique<QTimer>();
-    m_priorityWatch->setInterval(static_cast<int>(kPriorityWatch.count()));
-    QObject::connect(m_priorityWatch.get(), &QTimer::timeout, m_priorityWatch.get(), [this] { LowerLongRequests(); });
+    m_longRequests = std::make_unique<LongRequestWatch>(
+        [this](std::uint64_t id) {
+            if (m_admission) {
+                m_admission->Lengthen(id);
+            }
+        },
+        [this] { Drain(); });
     m_pool = std::make_unique<WorkerPool>(rules.maxWorkers);
     m_light = std::make_unique<WorkerPool>(1);
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
@@ -190,8 +127,7 @@ void ServiceHost::Stop() {
         Write("stopped listening");
     }
     m_sweeper.reset();
-    m_priorityWatch.reset();
-    m_serving.clear();
+    m_longRequests.reset();
     m_port = 0;
     m_stopping = false;
     m_stopped = true;
@@ -252,7 +188,7 @@ void ServiceHost::FinishStopIfDone(bool flushOver) {
     m_light.reset();
     if (m_sweeper) {
         m_sweeper->stop();
-        m_priorityWatch->stop();
+        m_longRequests->Clear();
     }
     if (!m_stopped) {
         Write("stopped listening");
@@ -439,16 +375,12 @@ void ServiceHost::TakeFrames(Connection& c) {
 
 void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     c.busy = true;
-    c.dispatchedAt = std::chrono::steady_clock::now();
-    m_serving.insert(c.id);
-    if (!m_priorityWatch->isActive()) {
-        m_priorityWatch->start();
-    }
     ++m_inFlight;
     const std::uint64_t id = c.id;
     auto control = std::make_shared<RequestControl>(start.replyAllowance, m_unsentGauge);
     control->SetAccount(m_account);
     c.control = control;
+    m_longRequests->Began(c.id, control);
     auto request = std::make_shared<Message>(std::move(*c.held));
     c.held.reset();
     // Its bytes count until its worker is back, whatever becomes of its connection meanwhile.
@@ -494,7 +426,9 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
         }
         m_orphanBytes.erase(orphan);
     }
-    m_serving.erase(id);
+    if (m_longRequests) {
+        m_longRequests->Ended(id);
+    }
     if (m_admission) {
         m_admission->Done(id);
     }
@@ -512,7 +446,7 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
     m_admission->Touch(id, c->lastDone);
     if (outOfMemory) {
         CloseNow(*c, "out of memory for its reply");
-    } else if (PeerHasGone(c->socket->Fd())) {
+    } else if (c->PeerHasGone()) {
         CloseNow(*c, "gone before its reply");
     } else {
         try {
@@ -548,7 +482,7 @@ void ServiceHost::Drain() {
             m_admission->Done(start->id);
             continue;
         }
-        if (PeerHasGone(c->socket->Fd())) {
+        if (c->PeerHasGone()) {
             m_admission->Done(start->id);
             CloseNow(*c, "gone while its requests waited");
             continue;
@@ -669,10 +603,7 @@ void ServiceHost::Answer(Connection& c, Message reply) {
     }
     CountUnsent(c);
     if (wasIdle) {
-        const auto now = Now();
-        c.lastUnsent = c.sendMark = c.socket->PendingBytes();
-        c.sendMarkTime = c.sendProgress = now;
-        c.slowReader = false;
+        c.BeginSending(Now());
     }
 }
 
@@ -763,21 +694,6 @@ void ServiceHost::Remove(Connection* c) {
     });
 }
 
-void ServiceHost::WatchSending(Connection& c, std::size_t unsent, TimePoint now) {
-    if (unsent < c.lastUnsent) {
-        c.sendProgress = now;
-    }
-    c.lastUnsent = unsent;
-    const auto watched = now - c.sendMarkTime;
-    if (watched >= m_limits.slowWindow) {
-        const std::size_t taken = c.sendMark > unsent ? c.sendMark - unsent : 0;
-        const double seconds = std::chrono::duration<double>(watched).count();
-        c.slowReader = static_cast<double>(taken) < static_cast<double>(m_limits.minRate) * seconds;
-        c.sendMark = unsent;
-        c.sendMarkTime = now;
-    }
-}
-
 void ServiceHost::CutSlowReaders() {
     if (m_admission->Unsent() <= m_limits.maxUnsentBytes) {
         return;
@@ -796,98 +712,35 @@ void ServiceHost::CutSlowReaders() {
     }
 }
 
-void ServiceHost::LowerLongRequests() {
-    if (m_serving.empty()) {
-        m_priorityWatch->stop();
-        return;
-    }
-    // Only the requests being served are looked at: no more than there are workers.
-    const auto now = std::chrono::steady_clock::now();
-    for (const std::uint64_t id : m_serving) {
-        const auto it = m_connections.find(id);
-        if (it == m_connections.end() || !it->second->control) {
-            continue;
-        }
-        // A long request leaves the processors to the short ones, and its kept worker when it may.
-        // One that computes: a request that waits (for the write turn, a connection) takes next to nothing.
-        const std::chrono::nanoseconds processor = it->second->control->ProcessorTime();
-        if (processor > kLongProcessorTime && processor * kComputingShare > now - it->second->dispatchedAt) {
-            it->second->control->LowerPriority();
-        }
-        if (now - it->second->dispatchedAt > kLongRequest) {
-            m_admission->Lengthen(id);
-        }
-    }
-    Drain();
-}
-
 void ServiceHost::Sweep() {
     if (!m_admission) {
         return;
     }
     const auto now = Now();
     m_admission->Expire(now);
+    const ConnectionSweep rules(m_limits);
     for (const auto& [id, p] : m_connections) {
         Connection* c = p.get();
         if (c->gone) {
             continue;
         }
-        if (c->closing) {
-            // Its last replies are watched like any others.
-            const std::size_t unsent = c->socket->PendingBytes();
-            if (unsent > 0) {
-                WatchSending(*c, unsent, now);
-                if (now - c->sendProgress > m_limits.sendStallLimit) {
-                    CloseNow(*c, "takes no reply");
-                }
-            }
-            continue;
+        if (!c->closing && c->refusal.empty()) {
+            CountUnsent(*c);
         }
-        if (!c->refusal.empty()) {
-            if (now - c->connectedAt > m_limits.refusalWait) {
-                CloseNow(*c, "over the cap of its address");
-            }
-            continue;
-        }
-        // Not read while held back, so its closing is looked for here: what it asked for is not served.
-        if (c->HeldBack() && PeerHasGone(c->socket->Fd())) {
-            CloseNow(*c, "gone while held back");
-            continue;
-        }
-        CountUnsent(*c);
-        const std::size_t unsent = c->socket->PendingBytes();
-        if (unsent > 0) {
-            WatchSending(*c, unsent, now);
-            if (now - c->sendProgress > m_limits.sendStallLimit) {
-                m_admission->MarkSlow(c->peer, now);
-                CloseNow(*c, "takes no reply");
-            }
-            continue;
-        }
-        if (c->busy || c->held || c->waitingRoom) {
-            continue; // held back by us, not silent
-        }
-        const auto silent = now - c->lastByte;
-        const auto frameAge = now - c->frameSince;
-        const auto frameAllowed =
-            m_limits.frameLimit +
-            std::chrono::milliseconds(c->frameBytes * 1000 / std::max<std::size_t>(m_limits.frameRate, 1));
-        // A first request that keeps coming at the frame rate is let finish; anything slower goes.
-        const bool firstFrameDue =
-            !c->framed && now - c->connectedAt > m_limits.firstFrameLimit &&
-            (!c->parser.HasPartialFrame() ||
-             static_cast<double>(c->frameBytes) <
-                 static_cast<double>(m_limits.frameRate) * std::chrono::duration<double>(frameAge).count());
-        if (firstFrameDue) {
-            CloseAfterReplies(*c, "no request in time");
-        } else if (c->parser.HasPartialFrame()) {
-            if (frameAge > frameAllowed) {
-                CloseAfterReplies(*c, "too slow over a frame");
-            } else if (silent > m_limits.stallLimit) {
-                CloseAfterReplies(*c, "stalled in a frame");
-            }
-        } else if (silent > m_limits.idleLimit) {
-            CloseAfterReplies(*c, "idle");
+        const ConnectionSweep::Step step = rules.Judge(*c, now);
+        switch (step.act) {
+        case ConnectionSweep::Act::Keep:
+            break;
+        case ConnectionSweep::Act::CloseAfterReplies:
+            CloseAfterReplies(*c, step.why);
+            break;
+        case ConnectionSweep::Act::CloseSlowReader:
+            m_admission->MarkSlow(c->peer, now);
+            CloseNow(*c, step.why);
+            break;
+        case ConnectionSweep::Act::CloseNow:
+            CloseNow(*c, step.why);
+            break;
         }
     }
     CutSlowReaders();

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "net/server/Admission.h"
+#include "net/server/ConnectionSweep.h"
+#include "net/server/HostConnection.h"
+#include "net/server/HostLimits.h"
+#include "net/server/LongRequestWatch.h"
 #include "net/server/MemoryAccount.h"
 #include "net/server/RequestControl.h"
 #include "net/wire/FrameParser.h"
@@ -16,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -26,9 +29,10 @@ class QTimer;
 // has it served on a worker (the requests that touch no database on a light lane of their own), one
 // request of a connection at a time, answering on its own connection. Who gets a place, who is served
 // next and who is cut for holding replies is decided by the Admission rules; this class keeps the sockets
-// and the frames. It closes connections that send no request in time, stay silent too long, stall in the
-// middle of a frame or take too long over one, and those that break the frame rules (after answering,
-// when the command is readable). Every byte held for the clients counts in one memory account: a frame
+// and the frames. A sweep (ConnectionSweep's rules) closes connections that send no request in time, stay
+// silent too long, stall in the middle of a frame or take too long over one, or take no reply; the requests
+// served long are watched by LongRequestWatch; this class closes those that break the frame rules (after
+// answering, when the command is readable). Every byte held for the clients counts in one memory account: a frame
 // reserves the length its header declares as soon as the header is in, and a connection whose frame does
 // not fit is not read (its sender waits on its socket) until room frees, the connections in the order they
 // came.
@@ -36,41 +40,6 @@ namespace wire {
 
 class WorkerPool;
 
-struct HostLimits {
-    std::size_t maxRequestBinary = 80u << 20;
-    std::chrono::milliseconds idleLimit = std::chrono::hours(10);
-    // A connection that has not sent a whole request this long after it came goes.
-    std::chrono::milliseconds firstFrameLimit = std::chrono::seconds(30);
-    std::chrono::milliseconds stallLimit = std::chrono::seconds(60);
-    // A frame arrives whole within frameLimit plus the time its bytes take at frameRate, counted from its
-    // first byte: a peer that trickles bytes goes however often it sends one.
-    std::chrono::milliseconds frameLimit = std::chrono::seconds(60);
-    std::size_t frameRate = 64u << 10;
-    // Bytes a second below which a peer taking a reply is slow.
-    std::size_t minRate = 8u << 10;
-    // A reply of which the peer takes nothing for this long ends its connection (a client gives up sending
-    // after as long).
-    std::chrono::milliseconds sendStallLimit = std::chrono::seconds(30);
-    // Connections at once (no more than the open-file limit leaves room for) and from one address.
-    std::size_t maxConnections = 256;
-    std::size_t maxConnectionsPerAddress = 32;
-    // How long a client over the cap of its address has to send the request its refusal answers.
-    std::chrono::milliseconds refusalWait = std::chrono::seconds(5);
-    // Reply bytes not yet sent, of all connections together (the Admission rules).
-    std::size_t maxUnsentBytes = 256u << 20;
-    // Everything held for the clients together: frames on their way (by their declared length), whole
-    // requests waiting or served, the results being built and the replies not yet taken.
-    std::size_t maxHeldBytes = std::size_t{1} << 30;
-    // Workers kept for requests that use the database, and the most there may be (the Admission rules).
-    std::size_t workers = 8;
-    std::size_t maxWorkers = 32;
-    // How long the taking of a reply is watched before its peer counts as slow.
-    std::chrono::milliseconds slowWindow = std::chrono::seconds(5);
-    std::chrono::milliseconds sweepPeriod = std::chrono::seconds(1);
-    // While the service stops: how long the replies to the requests called off have to leave.
-    std::chrono::milliseconds stopFlushLimit = std::chrono::seconds(2);
-    int backlog = 300;
-};
 
 class ServiceHost {
 public:
@@ -115,7 +84,7 @@ public:
     void Sweep();
 
 private:
-    struct Connection;
+    using Connection = HostConnection;
     void OnAcceptable();
     void Admit(net::Socket socket, const std::string& peer, std::string refusal);
     Connection* Find(std::uint64_t id) const;
@@ -143,11 +112,7 @@ private:
     // Closes the connection at once, dropping the replies queued for it.
     void CloseNow(Connection& c, const char* why);
     void Remove(Connection* c);
-    void WatchSending(Connection& c, std::size_t unsent, std::chrono::steady_clock::time_point now);
     void CutSlowReaders();
-    // Gives the requests served for long a lower priority than the others and their kept workers back to the
-    // short ones where the rules let them (by a timer of its own).
-    void LowerLongRequests();
     void FinishStopIfDone(bool flushOver);
     void Write(const std::string& line) const;
     std::chrono::steady_clock::time_point Now() const;
@@ -164,9 +129,8 @@ private:
     std::unique_ptr<Admission> m_admission;
     // Also the receiver of the workers' results on the event loop.
     std::unique_ptr<QTimer> m_sweeper;
-    std::unique_ptr<QTimer> m_priorityWatch;
-    // The connections whose requests are being served.
-    std::unordered_set<std::uint64_t> m_serving;
+    // The requests being served, lowered and lengthened when they run long.
+    std::unique_ptr<LongRequestWatch> m_longRequests;
     std::unique_ptr<WorkerPool> m_pool;
     std::unique_ptr<WorkerPool> m_light;
     std::shared_ptr<MemoryAccount> m_account;

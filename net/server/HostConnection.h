@@ -1,0 +1,76 @@
+#pragma once
+
+#include "net/server/RequestControl.h"
+#include "net/wire/FrameParser.h"
+#include "net/wire/Message.h"
+#include "platform/net/AsyncSocket.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+// One client's connection as the service's host keeps it: its socket and parser, its request waiting or
+// served, its part of the memory account, and the times the sweep judges it by.
+namespace wire {
+
+struct HostConnection {
+    using TimePoint = std::chrono::steady_clock::time_point;
+
+    std::uint64_t id = 0;
+    std::string peer;
+    // Set for a client over a cap: its first request is answered with it, then it goes.
+    std::string refusal;
+    std::unique_ptr<net::AsyncSocket> socket;
+    FrameParser parser;
+    TimePoint connectedAt;
+    TimePoint lastByte;
+    // When its last request came whole or was answered.
+    TimePoint lastDone;
+    // The frame being received: when its first byte came and how many have come.
+    TimePoint frameSince;
+    std::size_t frameBytes = 0;
+    bool framed = false; // a whole request has come
+    // A whole request waiting for its turn.
+    std::optional<Message> held;
+    // A worker serves its request; its next one waits.
+    bool busy = false;
+    std::shared_ptr<RequestControl> control;
+    // Not read until its frame on the way has room in the memory account.
+    bool waitingRoom = false;
+    bool closing = false;
+    // The declared length of its frame on the way, once the account has room for it.
+    std::size_t reserved = 0;
+    // The bytes of its request on a worker.
+    std::size_t serving = 0;
+    // Its part of the memory account: frames and requests, and its replies not yet taken.
+    std::size_t counted = 0;
+    std::size_t unsentCounted = 0;
+    // The taking of its reply: the unsent bytes at the start of the watched stretch and when that began,
+    // the last time any byte was taken, and whether the last stretch went below the slow rate.
+    std::size_t sendMark = 0;
+    TimePoint sendMarkTime;
+    TimePoint sendProgress;
+    std::size_t lastUnsent = 0;
+    bool slowReader = false;
+    bool gone = false;
+
+    explicit HostConnection(std::size_t maxBinary) : parser(maxBinary) {}
+
+    void RestartFrameClock(TimePoint now) {
+        lastByte = now;
+        frameSince = now;
+        frameBytes = 0;
+    }
+    bool HeldBack() const { return busy || held || waitingRoom || socket->PendingBytes() > 0; }
+    // True when the peer has closed or the connection failed, also while its bytes are not read.
+    bool PeerHasGone() const;
+    // A reply starts to leave: the taking of it is watched from now.
+    void BeginSending(TimePoint now);
+    // Notes how much of its replies is still unsent; each watched stretch of `window` tells whether the
+    // peer took less than minRate a second.
+    void WatchSending(TimePoint now, std::chrono::milliseconds window, std::size_t minRate);
+};
+
+} // namespace wire

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+// What the service's host allows its clients: sizes, times and counts, from the service's settings.
+namespace wire {
+
+struct HostLimits {
+    std::size_t maxRequestBinary = 80u << 20;
+    std::chrono::milliseconds idleLimit = std::chrono::hours(10);
+    // A connection that has not sent a whole request this long after it came goes.
+    std::chrono::milliseconds firstFrameLimit = std::chrono::seconds(30);
+    std::chrono::milliseconds stallLimit = std::chrono::seconds(60);
+    // A frame arrives whole within frameLimit plus the time its bytes take at frameRate, counted from its
+    // first byte: a peer that trickles bytes goes however often it sends one.
+    std::chrono::milliseconds frameLimit = std::chrono::seconds(60);
+    std::size_t frameRate = 64u << 10;
+    // Bytes a second below which a peer taking a reply is slow.
+    std::size_t minRate = 8u << 10;
+    // A reply of which the peer takes nothing for this long ends its connection (a client gives up sending
+    // after as long).
+    std::chrono::milliseconds sendStallLimit = std::chrono::seconds(30);
+    // Connections at once (no more than the open-file limit leaves room for) and from one address.
+    std::size_t maxConnections = 256;
+    std::size_t maxConnectionsPerAddress = 32;
+    // How long a client over the cap of its address has to send the request its refusal answers.
+    std::chrono::milliseconds refusalWait = std::chrono::seconds(5);
+    // Reply bytes not yet sent, of all connections together (the Admission rules).
+    std::size_t maxUnsentBytes = 256u << 20;
+    // Everything held for the clients together: frames on their way (by their declared length), whole
+    // requests waiting or served, the results being built and the replies not yet taken.
+    std::size_t maxHeldBytes = std::size_t{1} << 30;
+    // Workers kept for requests that use the database, and the most there may be (the Admission rules).
+    std::size_t workers = 8;
+    std::size_t maxWorkers = 32;
+    // How long the taking of a reply is watched before its peer counts as slow.
+    std::chrono::milliseconds slowWindow = std::chrono::seconds(5);
+    std::chrono::milliseconds sweepPeriod = std::chrono::seconds(1);
+    // While the service stops: how long the replies to the requests called off have to leave.
+    std::chrono::milliseconds stopFlushLimit = std::chrono::seconds(2);
+    int backlog = 300;
+};
+
+} // namespace wire
