@@ -151,7 +151,7 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
     executor->SetStatementTimeLimit(m_statementLimit);
     executor->SetWriteWaitLimit(m_writeWaitLimit);
     executor->SetConnect([this] { return OpenWorkerConnection(); },
-                         std::max(m_hostLimits.maxWorkers, m_hostLimits.workers));
+                         std::max({m_hostLimits.maxWorkers, m_hostLimits.workers, m_hostLimits.maxConnections}));
     m_host = std::make_unique<wire::ServiceHost>(
         wire::ServiceHost::Serve([executor](const wire::Message& request, wire::RequestControl& control) {
             return executor->ServeInTime(request, control);

@@ -119,10 +119,15 @@ bool Admission::MayStart(const Address& a, Lane lane) const {
     // Busy workers that serve no one any more (their client went) still count until they are done. The
     // long requests past the kept workers leave those to the others.
     const std::size_t busy = m_running + m_orphans.size();
+    if (a.running == 0) {
+        // An address with nothing running is never kept waiting by the others' long statements: it has a
+        // worker of its own, up to one for each connection there may be.
+        return busy < std::max(m_limits.maxConnections, m_limits.maxWorkers);
+    }
     if (busy >= m_limits.maxWorkers) {
         return false;
     }
-    return a.running == 0 || busy - m_long < m_limits.workers;
+    return busy - m_long < m_limits.workers;
 }
 
 Admission::Start Admission::Begin(Id id, Connection& c, Address& a, Lane lane) {

@@ -24,8 +24,9 @@
 //
 // Workers: requests that use the database run on the workers. Of the addresses waiting for one, the one
 // with the fewest requests running goes first, so that no address holds more than the others while they
-// wait; an address with none running is given a worker beyond those kept, up to maxWorkers, when all are
-// busy, so that no number of long statements from other addresses keeps a new client waiting. A request
+// wait; an address with none running is given a worker beyond those kept when all are busy, past maxWorkers
+// too (up to one for each connection there may be), so that no number of long statements from other
+// addresses keeps a new client waiting. A request
 // that has run long gives its kept worker back to the short ones and runs on one beyond them: long ones
 // take at most half of the workers past those kept (the other half stays for addresses with none running),
 // and one address at most half of that room; its long ones past it keep holding kept workers. Requests

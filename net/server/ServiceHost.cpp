@@ -94,7 +94,8 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
             }
         },
         [this] { Drain(); });
-    m_pool = std::make_unique<WorkerPool>(rules.maxWorkers);
+    // A worker for each address with nothing running, past maxWorkers too (the admission rules).
+    m_pool = std::make_unique<WorkerPool>(std::max(rules.maxWorkers, rules.maxConnections));
     m_light = std::make_unique<WorkerPool>(1);
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
     Write("at most " + std::to_string(rules.maxConnections) + " clients at once, " +

@@ -527,8 +527,9 @@ TEST_F(ServiceHostTest, RequestsThatTouchNoDatabaseWaitForNoWorker) {
     net::Socket busy = nettest::DialFrom("127.0.0.1", m_port);
     nettest::SendText(busy.Fd(), "206|long");
     nettest::PumpUntil([] { return false; }, 100ms);
-    // The one worker is busy: the update offer and the version are answered, a query waits.
-    net::Socket other = nettest::DialFrom("127.0.0.2", m_port);
+    // The one worker is busy: the update offer and the version are answered, a query of the same address
+    // waits (one of another address would have a worker of its own).
+    net::Socket other = nettest::DialFrom("127.0.0.1", m_port);
     EXPECT_EQ(Ask(other.Fd(), "210|0.0.0.1", 10000ms), "211|echo:0.0.0.1");
     EXPECT_EQ(Ask(other.Fd(), "212", 10000ms), "213|echo:");
     EXPECT_EQ(Ask(other.Fd(), "206|waits", 300ms), "<no reply>");

@@ -128,6 +128,15 @@ std::vector<std::pair<std::string, int>> EightAddresses() {
     return addresses;
 }
 
+// A long statement from each of that many addresses: more than the most workers kept for the busy ones.
+std::vector<std::pair<std::string, int>> ManyAddresses(int count) {
+    std::vector<std::pair<std::string, int>> addresses;
+    for (int i = 0; i < count; ++i) {
+        addresses.emplace_back("127.0.2." + std::to_string(1 + i), 1);
+    }
+    return addresses;
+}
+
 const std::vector<std::pair<std::string, int>> kThreeAddresses = {
     {"127.0.0.20", 6}, {"127.0.0.21", 1}, {"127.0.0.22", 1}};
 
@@ -148,6 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "210|0.0.0.1", 5000ms, "211|0"},
                     Row{"JoinsFromThreeAddressesQuery", [](Attack& a) { Joins(a, kThreeAddresses); },
                         "206|select count(*) from ad01", 10000ms, "207|0"},
+                    Row{"JoinsFromSixtyFourAddressesQuery", [](Attack& a) { Joins(a, ManyAddresses(64)); },
+                        "206|select count(*) from ad01", 10000ms, "207|0"},
+                    Row{"JoinsFromSixtyFourAddressesUpdateOffer", [](Attack& a) { Joins(a, ManyAddresses(64)); },
+                        "210|0.0.0.1", 5000ms, "211|0"},
                     Row{"HeartbeatsHoldingEveryPlace", EightHeartbeatAddresses, "206|select count(*) from ad01",
                         10000ms, "207|0"},
                     Row{"ALongWriteKeepsAnotherWriteWaiting",
