@@ -9,11 +9,17 @@
 // ask for the update now and then, unfinished long frames, a frame that trickles, readers that never read):
 // nothing may be lost, and the 99th percentile of the answer times beside them against alone is printed
 // (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
-// the bytes: the copying stays linear).
+// the bytes: the copying stays linear). And four clerks storing scanned archives of 300 pages (146.5 MiB
+// each) through a service of its own, side by side against one after another (all stored; target: at most
+// 1.5x), with the 99th percentile of "210" answered meanwhile (target: at most 50 ms) and the service's peak
+// memory against its memory account's bound.
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "bench/HeadlessService.h"
+#include "common/db/RecordRows.h"
+#include "net/wire/FrameBytes.h"
 #include "net/wire/FrameParser.h"
+#include "net/wire/RecordRequest.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
 
@@ -564,10 +570,166 @@ void BM_LongFrameInReads(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frame.size()));
 }
 
+// ---- Four scanned archives stored side by side.
+
+constexpr int kRecordPages = 300;
+constexpr std::size_t kRecordPageBytes = 500 * 1024;
+constexpr int kClerks = 4;
+double g_sideBySide = 0;
+double g_oneAfterAnother = 0;
+double g_probeP99 = 0;
+double g_peakMiB = 0;
+
+// A line of /proc/<pid>/status in bytes (VmHWM: the peak resident memory so far).
+std::size_t StatusBytes(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stoull(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// The frame of a record of 300 pages, its pages shared between the clerks' frames (the bench holds them once).
+wire::FrameBytes RecordFrame(const std::string& wid, const std::shared_ptr<const wire::Bytes>& page) {
+    RecordRows rows;
+    rows.record = {{{"WID", wid}, {"RID", "P1"}, {"WJM", "scan"}, {"LRR", "admin"}, {"ZT", "0"}, {"LX", "1"}},
+                   std::make_shared<const wire::Bytes>(wire::Bytes(1000, 'd'))};
+    for (int i = 0; i < kRecordPages; ++i) {
+        const std::string id = wid + "-F" + std::to_string(i);
+        rows.arrFiles.push_back({{{"RID", "P1"}, {"WID", wid}, {"PID", "PAGE"}, {"ID", id}, {"WJM", id + ".jpg"},
+                                  {"BZ", ""}, {"LRR", "admin"}, {"WJDX", std::to_string(kRecordPageBytes)},
+                                  {"RQ", "2024-05-06"}},
+                                 page});
+    }
+    return *wire::BuildFrame("214|" + std::to_string(wire::kProtocolVersion), *wire::EncodeRecordParts(rows));
+}
+
+// A blocking connection from the address whose sends wait as long as the service does not read (its
+// memory account has no room yet) and whose reads wait up to the time given.
+net::Socket Clerk(int port, const std::string& address, std::chrono::seconds replyWait) {
+    net::Socket s = ConnectFrom(address, port);
+    timeval none{0, 0};
+    ::setsockopt(s.Fd(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    timeval wait{static_cast<time_t>(replyWait.count()), 0};
+    ::setsockopt(s.Fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return s;
+}
+
+// The text of the next reply on the connection; nothing when it breaks off or does not come in time.
+std::optional<std::string> NextReply(int fd, wire::FrameParser& parser) {
+    for (;;) {
+        if (std::optional<wire::FrameParser::Event> event = parser.Next()) {
+            return event->text;
+        }
+        std::uint8_t buffer[65536];
+        const long n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            return std::nullopt;
+        }
+        parser.Feed(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Sends the record on a connection of its own and waits for its reply; true when it was stored.
+bool StoreRecord(int port, const std::string& address, const wire::FrameBytes& frame) {
+    net::Socket s = Clerk(port, address, 600s);
+    for (std::size_t sent = 0; sent < frame.Size();) {
+        const auto [piece, left] = frame.From(sent);
+        const long n = ::send(s.Fd(), piece, left, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return false;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+    wire::FrameParser parser(1u << 20);
+    const std::optional<std::string> reply = NextReply(s.Fd(), parser);
+    return reply && *reply == "215|1";
+}
+
+void BM_RecordsSideBySide(benchmark::State& state) {
+    const auto page = std::make_shared<const wire::Bytes>(wire::Bytes(kRecordPageBytes, 'p'));
+    for (auto _ : state) {
+        std::string pattern = (fs::temp_directory_path() / "velm-bench-records-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        const fs::path root = pattern;
+        bench::LayOutService(ProgramDir(), root);
+        const bench::HeadlessService service = bench::StartHeadlessService(root);
+        int failed = 0;
+        int round = 0;
+        const auto oneAfterAnother = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kClerks; ++i) {
+                failed += StoreRecord(service.port, "127.0.0." + std::to_string(20 + i),
+                                      RecordFrame("S" + std::to_string(round) + "-" + std::to_string(i), page))
+                              ? 0
+                              : 1;
+            }
+            ++round;
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        std::vector<double> probes;
+        const auto sideBySide = [&] {
+            std::atomic<int> storing{kClerks};
+            std::atomic<int> lost{0};
+            const auto start = std::chrono::steady_clock::now();
+            std::vector<std::thread> clerks;
+            for (int i = 0; i < kClerks; ++i) {
+                clerks.emplace_back([&, i, tag = round] {
+                    lost += StoreRecord(service.port, "127.0.0." + std::to_string(30 + i),
+                                        RecordFrame("P" + std::to_string(tag) + "-" + std::to_string(i), page))
+                                ? 0
+                                : 1;
+                    --storing;
+                });
+            }
+            // A client of its own asks for the update offer all the while.
+            net::Socket probe = Clerk(service.port, "127.0.0.99", 30s);
+            wire::FrameParser parser(1u << 20);
+            while (storing.load() > 0) {
+                const auto asked = std::chrono::steady_clock::now();
+                const wire::Bytes frame = *wire::BuildFrame("210|0.0.0.1");
+                ::send(probe.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                if (!NextReply(probe.Fd(), parser)) {
+                    ++lost;
+                    break;
+                }
+                probes.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+                std::this_thread::sleep_for(10ms);
+            }
+            for (std::thread& clerk : clerks) {
+                clerk.join();
+            }
+            failed += lost.load();
+            ++round;
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        };
+        std::tie(g_oneAfterAnother, g_sideBySide) = bench::BestInTurns(oneAfterAnother, sideBySide, 1);
+        g_peakMiB = static_cast<double>(StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        bench::StopHeadlessService(service);
+        fs::remove_all(root);
+        std::sort(probes.begin(), probes.end());
+        g_probeP99 = probes.empty() ? 0 : probes[std::min(probes.size() - 1, probes.size() * 99 / 100)];
+        state.counters["side_by_side_ms"] = g_sideBySide;
+        state.counters["one_after_another_ms"] = g_oneAfterAnother;
+        state.counters["p99_210_ms"] = g_probeP99;
+        state.counters["peak_MiB"] = g_peakMiB;
+        if (failed > 0) {
+            state.SkipWithError("a record was not stored");
+        }
+    }
+}
+
 BENCHMARK(BM_ServiceAgainstAnchors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixedLoadBesideMisbehaving)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongFrameInReads)->Arg(80)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -587,6 +749,12 @@ int main(int argc, char** argv) {
     if (g_aloneP99 > 0) {
         std::printf("p99 beside misbehaving clients / alone, in turns: %.2f ms / %.2f ms = %.2f (target at most 3)\n",
                     g_besideP99, g_aloneP99, g_besideP99 / g_aloneP99);
+    }
+    if (g_oneAfterAnother > 0) {
+        std::printf("four 146.5 MiB records side by side / one after another: %.0f ms / %.0f ms = %.2f (target at "
+                    "most 1.5); \"210\" p99 meanwhile %.1f ms (target at most 50); service peak %.0f MiB (account "
+                    "1024 MiB)\n",
+                    g_sideBySide, g_oneAfterAnother, g_sideBySide / g_oneAfterAnother, g_probeP99, g_peakMiB);
     }
     benchmark::Shutdown();
     return 0;
