@@ -6,7 +6,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
 #include "app/work/LongWork.h"
-#include "forms/store/ArchiveStore.h"
+#include "forms/store/RecordStore.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QTreeWidget>
@@ -87,10 +87,11 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
             return false;
         }
         // The document's whole file goes in with its row, and the commit waits for the disk: on a worker.
-        const forms::ArchiveRecord record = archive::DocumentArchiveRecord(document, m_app.m_strLoginUser);
+        forms::ArchiveRecord record = archive::DocumentArchiveRecord(document, m_app.m_strLoginUser);
+        const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
         const forms::StoreOutcome outcome =
-            LongWork(kImporting).OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
-                return forms::StoreArchiveRow(db, record, document.path);
+            LongWork(kImporting).OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
+                return forms::StoreImportedRecord(db, record, document.path, rules, &monitor);
             });
         if (!outcome.Stored()) {
             ui::MessageBox(outcome.error, "提示", ui::MB_ICONERROR);

@@ -11,7 +11,7 @@
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
-#include "forms/store/RecordFiles.h"
+#include "forms/store/RecordStore.h"
 #include "forms/store/RecordReads.h"
 #include "forms/store/ScannedRecord.h"
 #include "forms/templates/CTemplateBuilder.h"
@@ -595,18 +595,12 @@ bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCa
     const forms::WarningRules rules{m_app.m_tagYJCS.YJCS, m_app.m_tagYJCS.iQBCS};
     int level = m_nWarningLevel;
     bool repaint = false;
-    // The store reads the document and its files and ends in the database's commit, which waits for the disk:
-    // on a worker, with the program's connection lent to it. The pages stay with the window thread.
-    forms::RecordExtras extras;
-    forms::CollectRecordFiles(m_pages, record.lrr, extras);
-    extras.statements.insert(extras.statements.end(), std::make_move_iterator(withRecord.begin()),
-                             std::make_move_iterator(withRecord.end()));
+    // The store ends in the database's commit, which waits for the disk: on a worker, with the program's
+    // connection lent to it. The pages stay with the window thread.
     const forms::StoreOutcome outcome =
-        LongWork(kSaving).OnDatabase(*db, [&](ui::WorkMonitor& storing, CDataAccess& lent) {
-            return forms::StoreRecordRow(lent, record, document, std::move(extras), rules, level, repaint, &storing);
-        });
+        forms::StoreFormRecord(LongWork::RunnerOnDatabase(), kSaving, *db, record, document, m_pages, rules, level,
+                               repaint, std::move(withRecord));
     if (outcome.Stored()) {
-        forms::MarkRecordFilesStored(m_pages);
         m_nWarningLevel = level;
         context.m_strYJID = record.yjid;
         context.m_strFS = record.fs;

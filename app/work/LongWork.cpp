@@ -82,6 +82,18 @@ protected:
     }
 };
 
+class LongWorkDatabaseRunner final : public DatabaseRunner {
+protected:
+    void Execute(const std::string& text, CDataAccess& db, const DatabaseWork& work) override {
+        if (!OnUiThread()) {
+            ui::NoWorkMonitor quiet;
+            work(quiet, db);
+            return;
+        }
+        LongWork(text).OnDatabase(db, work);
+    }
+};
+
 } // namespace
 
 // Drops the user's input to the windows that were open when the work began; windows opened later (a
@@ -254,6 +266,11 @@ void LongWork::ReadOnDatabase(const std::string& text, std::chrono::milliseconds
 
 ui::WorkRunner& LongWork::Runner() {
     static LongWorkRunner runner;
+    return runner;
+}
+
+DatabaseRunner& LongWork::RunnerOnDatabase() {
+    static LongWorkDatabaseRunner runner;
     return runner;
 }
 

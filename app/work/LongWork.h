@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/db/DatabaseRunner.h"
 #include "platform/ui/core/WorkMonitor.h"
 #include "platform/ui/core/WorkRunner.h"
 
@@ -96,6 +97,8 @@ public:
     // This runner as the code below the windows takes it. Work it is given off the window thread runs at
     // once there: nothing on the window thread waits for it.
     static ui::WorkRunner& Runner();
+    // The same for work on the program's database (a record's store): OnDatabase with the wait window.
+    static DatabaseRunner& RunnerOnDatabase();
     // The window of the running work (one of the two is set while it runs).
     CDlgWait* WaitWindow() const { return m_wait.get(); }
     CDlgProgress* ProgressWindow() const { return m_progress.get(); }

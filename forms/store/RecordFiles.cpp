@@ -2,7 +2,6 @@
 
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/CObjPageItem.h"
-#include "platform/ui/core/WorkMonitor.h"
 
 namespace forms {
 
@@ -22,28 +21,6 @@ void MarkRecordFilesStored(FormDocument::PageList& pages) {
         page->m_pendingImageName.clear();
         page->m_rootLayer.ForEachCell([](CObjLayerCellItem& cell) { cell.AttachmentsStored(); });
     }
-}
-
-StoreOutcome StoreRecordRow(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document, RecordExtras extras,
-                            const WarningRules& rules, int& level, bool& repaint, ui::WorkMonitor* monitor) {
-    repaint = ApplyStoreWarnings(db, rules, record, level, extras.statements);
-    record.zt = std::to_string(level);
-    if (monitor != nullptr) {
-        monitor->Tick();
-    }
-    return StoreArchiveRow(db, record, document, extras, monitor);
-}
-
-StoreOutcome StoreFormRecord(CDataAccess& db, ArchiveRecord& record, const RecordDocument& document,
-                             FormDocument::PageList& pages, const WarningRules& rules, int& level, bool& repaint,
-                             ui::WorkMonitor* monitor) {
-    RecordExtras extras;
-    CollectRecordFiles(pages, record.lrr, extras);
-    StoreOutcome outcome = StoreRecordRow(db, record, document, std::move(extras), rules, level, repaint, monitor);
-    if (outcome.Stored()) {
-        MarkRecordFilesStored(pages);
-    }
-    return outcome;
 }
 
 } // namespace forms

@@ -1,7 +1,5 @@
 #include "forms/store/ScannedRecord.h"
 
-#include "forms/store/RecordFiles.h"
-
 #include "common/image/JpegOptions.h"
 #include "platform/ui/core/WorkMonitor.h"
 
@@ -67,22 +65,6 @@ std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(const FormSe
         return nullptr;
     }
     return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-}
-
-StoreOutcome StoreScannedRecord(CDataAccess& db, ArchiveRecord& record, const std::vector<std::string>& files,
-                                const JpegOptions& options, const WarningRules& rules, int& level,
-                                ui::WorkMonitor* monitor) {
-    FormDocument::PageList pages;
-    std::string error;
-    if (!BuildScannedPages(files, options, pages, error, monitor)) {
-        return {StoreFailure::FileUnreadable, error};
-    }
-    const auto bytes = WriteDocumentBytes({}, pages, error); // on a worker: no view or session is told
-    if (!bytes) {
-        return {StoreFailure::FileUnreadable, error};
-    }
-    bool repaint = false; // a record no window shows yet
-    return StoreFormRecord(db, record, RecordDocument{bytes, {}}, pages, rules, level, repaint, monitor);
 }
 
 } // namespace forms

@@ -2,7 +2,6 @@
 
 #include "forms/document/FormDocument.h"
 #include "forms/store/ArchiveStore.h"
-#include "forms/store/WarningLinkage.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,14 +29,5 @@ bool BuildScannedPages(const std::vector<std::string>& files, const JpegOptions&
 // written); null with the error when it cannot be written.
 std::shared_ptr<const std::vector<std::uint8_t>> WriteDocumentBytes(const FormServices& services,
                                                                     FormDocument::PageList& pages, std::string& error);
-
-// Stores a new scanned record from its page files, in order: the pages are made, the document is written to
-// bytes, and the row (record, its wcrc and zt set here) goes in with the pictures and the warning marks its
-// kind sets, as one record. A page that cannot be made stores nothing (FileUnreadable, the page named). No
-// page is held once it returns. level: the record's warning level, raised by the rules. Safe on a worker
-// thread with the database lent to it: nothing of a view or the session is asked.
-StoreOutcome StoreScannedRecord(CDataAccess& db, ArchiveRecord& record, const std::vector<std::string>& files,
-                                const JpegOptions& options, const WarningRules& rules, int& level,
-                                ui::WorkMonitor* monitor = nullptr);
 
 } // namespace forms

@@ -1,10 +1,12 @@
-// A document of the batch import stored as an archive record through the one store of archive records:
-// its row replaced in one transaction, the file's bytes as its document.
+// A document of the batch import stored as an archive record through the store's door for imported documents:
+// its row replaced in one transaction, the file's bytes as its document, the warning linkage of its kind applied
+// as for every other road.
 #include "archive/AutoImport.h"
 #include "archive/page/ArchiveRows.h"
 #include "common/checksum/CCrc32.h"
 #include "common/text/CFuncString.h"
-#include "forms/store/ArchiveStore.h"
+#include "forms/catalogue/BuiltInTemplates.h"
+#include "forms/store/RecordStore.h"
 #include "tests/admin/AdminTestSupport.h"
 
 namespace {
@@ -21,8 +23,13 @@ protected:
         d.date = "2021-05-06";
         return d;
     }
-    forms::StoreOutcome Store(const archive::AutoImportDocument& document) {
-        return forms::StoreArchiveRow(m_db, archive::DocumentArchiveRecord(document, "admin"), document.path);
+    static constexpr forms::WarningRules kAllRules{
+        forms::kWarnPetitions | forms::kWarnAccountability | forms::kWarnSanction, 2};
+
+    forms::StoreOutcome Store(const archive::AutoImportDocument& document, const std::string& tid = "") {
+        forms::ArchiveRecord record = archive::DocumentArchiveRecord(document, "admin");
+        record.tid = tid;
+        return forms::StoreImportedRecord(m_db, record, document.path, kAllRules);
     }
 };
 
@@ -59,6 +66,45 @@ TEST_F(ImportedDocumentStore, FailuresKeepTheOldRow) {
     EXPECT_EQ(outcome.failure, forms::StoreFailure::Database);
     EXPECT_EQ(outcome.error, "错误原因：full");
     EXPECT_EQ(m_db.QueryValue("select cast(SJ as text) from AD02"), "first");
+}
+
+// Whatever road made a record, the store marks it by its kind: an imported record of a kind the rules watch is
+// marked as the form view's store marks it, and a petition counts the person's earlier ones of the year.
+TEST_F(ImportedDocumentStore, AnImportedRecordGetsTheWarningLinkageOfItsKind) {
+    const std::string path = m_dir.File("a.pdf");
+    admintest::WriteBytes(path, "document");
+    struct Case {
+        const char* name;
+        const char* tid;
+        const char* expected; // ZT/YJID/FS of the record
+    };
+    const Case cases[] = {
+        {"sanction", templates::kPenaltyRecordId, "3/65536/0"},
+        {"accountability", templates::kAccountabilityId, "2/512/0"},
+        {"first petition of the year", templates::kPetitionsId, "0/0/0"},
+    };
+    // The batch import dates a document today, the year the petitions are counted in.
+    const std::string today = CFuncString::GetCurrentTimeString(false).substr(0, 10);
+    int n = 0;
+    for (const Case& c : cases) {
+        archive::AutoImportDocument document = Document(path);
+        document.date = today;
+        document.wid = "W" + std::to_string(++n);
+        const forms::StoreOutcome outcome = Store(document, c.tid);
+        ASSERT_TRUE(outcome.Stored()) << c.name << ": " << outcome.error;
+        EXPECT_EQ(m_db.QueryValue("select ZT||'/'||YJID||'/'||FS from AD02 where WID='" + document.wid + "'"),
+                  c.expected)
+            << c.name;
+    }
+    // The second petition of the year reaches the threshold: both are marked, in the record's own transaction.
+    archive::AutoImportDocument second = Document(path);
+    second.date = today;
+    second.wid = "W4";
+    ASSERT_TRUE(Store(second, templates::kPetitionsId).Stored());
+    EXPECT_EQ(m_db.QueryValue("select group_concat(WID||':'||ZT||'/'||YJID||'/'||FS, ' ') from "
+                              "(select * from AD02 where TID='" +
+                              std::string(templates::kPetitionsId) + "' order by WID)"),
+              "W3:2/256/2 W4:2/256/2");
 }
 
 } // namespace

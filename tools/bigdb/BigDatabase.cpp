@@ -3,6 +3,7 @@
 #include "archive/newarchive/ArchiveFormats.h"
 #include "archive/newarchive/PenaltyRecord.h"
 #include "common/db/CAdoDatabase.h"
+#include "common/db/DatabaseRunner.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/catalogue/BuiltInTemplates.h"
@@ -10,7 +11,7 @@
 #include "forms/hooks/FormServices.h"
 #include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
-#include "forms/store/RecordFiles.h"
+#include "forms/store/RecordStore.h"
 #include "forms/store/RecordReads.h"
 #include "forms/store/ScannedRecord.h"
 #include "org/context/CArchiveContext.h"
@@ -347,7 +348,8 @@ bool Maker::Store(forms::ArchiveRecord& record, forms::FormDocument::PageList& p
     }
     const forms::WarningRules rules{forms::kWarnPetitions | forms::kWarnAccountability | forms::kWarnSanction, 2};
     bool repaint = false;
-    const forms::StoreOutcome outcome = forms::StoreFormRecord(m_db, record, document, pages, rules, level, repaint);
+    const forms::StoreOutcome outcome =
+        forms::StoreFormRecord(DirectDatabaseRunner(), {}, m_db, record, document, pages, rules, level, repaint);
     if (!outcome.Stored()) {
         error = record.wjm + ": " + outcome.error;
         return false;

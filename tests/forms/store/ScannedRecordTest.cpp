@@ -7,7 +7,7 @@
 #include "common/checksum/CCrc32.h"
 #include "common/image/CHImg.h"
 #include "common/image/ImageFileType.h"
-#include "forms/store/RecordFiles.h"
+#include "forms/store/RecordStore.h"
 #include "forms/store/ScannedRecord.h"
 #include "platform/sys/files/FileBytes.h"
 
