@@ -1,5 +1,6 @@
 #include "admin/ReportRights.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 
 namespace admin {
@@ -11,6 +12,10 @@ std::vector<std::string> ReportRightStatements(const std::vector<std::pair<std::
                              " where tid=" + SqlQuoteText(id));
     }
     return statements;
+}
+
+bool StoreReportRights(CDataAccess& db, const std::vector<std::pair<std::string, bool>>& templates) {
+    return db.ExecuteBatch(ReportRightStatements(templates));
 }
 
 } // namespace admin

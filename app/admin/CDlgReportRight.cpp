@@ -51,7 +51,7 @@ void CDlgReportRight::OnOK() {
     if (m_app.m_pDataAccess == nullptr) {
         return;
     }
-    if (!m_app.m_pDataAccess->ExecuteBatch(admin::ReportRightStatements(templates))) {
+    if (!admin::StoreReportRights(*m_app.m_pDataAccess, templates)) {
         ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_ICONWARNING);
         return;
     }

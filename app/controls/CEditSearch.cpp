@@ -4,9 +4,8 @@
 #include "app/controls/CPopupView.h"
 #include "app/controls/DropListPlacement.h"
 #include "app/controls/TreeHelpers.h"
-#include "common/db/CDataAccess.h"
+#include "common/db/RowTexts.h"
 #include "common/draw/CFuncImage.h"
-#include "common/text/CFuncString.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/text/Gbk.h"
 #include "platform/ui/ControlId.h"
@@ -39,25 +38,7 @@ using Cells = std::vector<std::vector<std::string>>;
 
 // The statement's rows as texts; nothing when it cannot be opened.
 Cells ReadCells(CDataAccess& database, const std::string& sql) {
-    Cells cells;
-    ado::RecordsetPtr recordset = ado::Recordset::Create();
-    if (!database.OpenRecordset(sql, recordset)) {
-        return cells;
-    }
-    const long fields = recordset->GetFieldCount();
-    while (!recordset->IsEOF()) {
-        std::vector<std::string> row;
-        row.reserve(static_cast<std::size_t>(std::max(0L, fields)));
-        for (long f = 0; f < fields; ++f) {
-            row.push_back(CFuncString::VariantToString(recordset->GetCollect(f)));
-        }
-        cells.push_back(std::move(row));
-        if (!recordset->MoveNext()) {
-            break;
-        }
-    }
-    recordset->Close();
-    return cells;
+    return ReadRowTexts(database, sql).value_or(Cells());
 }
 
 // Turns typed Latin letters into capitals, as the upper-case style of an edit does.

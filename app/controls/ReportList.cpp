@@ -1,9 +1,10 @@
 #include "app/controls/ReportList.h"
 
 #include "app/controls/CAppFonts.h"
-#include "common/db/CDataAccess.h"
-#include "common/text/CFuncString.h"
+#include "common/db/RowTexts.h"
 #include "common/widgets/CGridListCtrl.h"
+
+#include <optional>
 
 void PrepareReportList(CGridListCtrl& list) {
     list.SetExtendedStyle(list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
@@ -29,21 +30,12 @@ int AppendReportRow(CGridListCtrl& list, const std::vector<std::string>& cells, 
 }
 
 bool FillReportList(CGridListCtrl& list, CDataAccess& database, const std::string& sql, bool numbered) {
-    ado::RecordsetPtr recordset = ado::Recordset::Create();
-    if (!database.OpenRecordset(sql, recordset)) {
+    const std::optional<RowTexts> rows = ReadRowTexts(database, sql);
+    if (!rows) {
         return false;
     }
-    const long fields = recordset->GetFieldCount();
-    while (!recordset->IsEOF()) {
-        std::vector<std::string> cells;
-        for (long f = 0; f < fields; ++f) {
-            cells.push_back(CFuncString::VariantToString(recordset->GetCollect(f)));
-        }
+    for (const std::vector<std::string>& cells : *rows) {
         AppendReportRow(list, cells, numbered);
-        if (!recordset->MoveNext()) {
-            break;
-        }
     }
-    recordset->Close();
     return true;
 }

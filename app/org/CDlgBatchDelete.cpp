@@ -133,7 +133,9 @@ void CDlgBatchDelete::OnDelete() {
         }
     }
     if (m_app.m_pDataAccess == nullptr ||
-        !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::DeleteNodeStatements(ids), kDeleting)) {
+        !RunBehindWindow(*m_app.m_pDataAccess, kDeleting, [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) {
+            return persons::DeleteNodes(lent, ids, monitor);
+        })) {
         TellDeleteRefused(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
         return;
     }

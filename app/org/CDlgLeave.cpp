@@ -127,7 +127,10 @@ void CDlgLeave::OnOK() {
         ids.push_back(m_listRetire.GetItemText(r, kIdColumn));
     }
     if (m_app.m_pDataAccess == nullptr ||
-        !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::RetireStatements(ids), kSaving, kSavingWindowDelay)) {
+        !RunBehindWindow(
+            *m_app.m_pDataAccess, kSaving,
+            [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) { return persons::RetirePersons(lent, ids, monitor); },
+            kSavingWindowDelay)) {
         TellRefused("人员离职退休保存失败！",
                     m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
         return;

@@ -169,7 +169,10 @@ void CDlgMenu::BuildTree() {
                 ui::MessageBox(garbage.Question(), "提示", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2);
             if (answer == ui::IDYES && m_app.m_pDataAccess != nullptr) {
                 // The stray rows take their archives and scanned pages with them: as long as deleting a unit.
-                if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess, garbage.DeleteStatements(), kDeletingGarbage)) {
+                const auto remove = [&garbage](ui::WorkMonitor& monitor, CDataAccess& lent) {
+                    return garbage.Delete(lent, monitor);
+                };
+                if (RunBehindWindow(*m_app.m_pDataAccess, kDeletingGarbage, remove)) {
                     m_arrLoaded.clear();
                 } else {
                     ui::MessageBox(GarbageRows::FailureText(m_app.m_pDataAccess->m_strError), "提示",

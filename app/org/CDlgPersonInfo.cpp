@@ -384,7 +384,8 @@ bool CDlgPersonInfo::Add() {
     m_record.XH = (tree != nullptr ? CountTreeChildren(tree->Tree(), m_hParentItem) : 0) + 1;
     m_record.ID = NewGuidString();
     m_record.YHMM = password;
-    if (!ExecuteBatchBehindWindow(db, {persons::InsertStatement(m_record)}, kStoring, kStoringWindowDelay)) {
+    const auto insert = [this](ui::WorkMonitor&, CDataAccess& lent) { return persons::InsertPerson(lent, m_record); };
+    if (!RunBehindWindow(db, kStoring, insert, kStoringWindowDelay)) {
         m_record.ID.clear();
         TellRefused("人员保存失败！", db.m_strError);
         return false;
@@ -414,8 +415,10 @@ bool CDlgPersonInfo::Modify() {
     if (!keepPassword) {
         m_record.YHMM = password;
     }
-    if (!ExecuteBatchBehindWindow(db, {persons::UpdateStatement(m_record, keepPassword)}, kStoring,
-                                  kStoringWindowDelay)) {
+    const auto update = [this, keepPassword](ui::WorkMonitor&, CDataAccess& lent) {
+        return persons::UpdatePerson(lent, m_record, keepPassword);
+    };
+    if (!RunBehindWindow(db, kStoring, update, kStoringWindowDelay)) {
         TellRefused("人员修改失败！", db.m_strError);
         return false;
     }

@@ -193,10 +193,13 @@ bool CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
             stored.push_back(node->XH);
         }
     }
-    const std::vector<std::string> statements = persons::SortOrderStatements(ids, stored);
     const bool saved =
-        m_app.m_pDataAccess != nullptr &&
-        (statements.empty() || ExecuteBatchBehindWindow(*m_app.m_pDataAccess, statements, kSaving, kSavingWindowDelay));
+        m_app.m_pDataAccess != nullptr && RunBehindWindow(
+                                              *m_app.m_pDataAccess, kSaving,
+                                              [&](ui::WorkMonitor& monitor, CDataAccess& lent) {
+                                                  return persons::StoreSortOrder(lent, ids, stored, monitor);
+                                              },
+                                              kSavingWindowDelay);
     if (!saved) {
         // The statements run as one unit: the stored numbers are still those the siblings carry.
         TellRefused(kSaveFailed, m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());

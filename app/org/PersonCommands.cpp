@@ -207,7 +207,10 @@ void PersonCommands::OnDelete() {
         tree->CollectSubtreeIds(tree->m_hSelectedItem);
         ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
     }
-    if (!ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::DeleteNodeStatements(ids), kDeleting)) {
+    const auto remove = [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return persons::DeleteNodes(lent, ids, monitor);
+    };
+    if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
         TellDeleteRefused(m_app.m_pDataAccess->m_strError);
         return;
     }
@@ -278,7 +281,7 @@ void PersonCommands::OnGenerateJpgTemplates() {
         return;
     }
     // The old rows go and the twelve new ones come in one transaction: a failure keeps the old rows.
-    if (!m_app.m_pDataAccess->ExecuteBatch(newarchive::StandingFormatStatements())) {
+    if (!newarchive::RenewStandingFormats(*m_app.m_pDataAccess)) {
         ui::MessageBox("保存失败", CVELMApp::kAppTitle, ui::MB_OK);
     }
 }
@@ -292,7 +295,9 @@ void PersonCommands::OnClearAllData() {
         return;
     }
     if (m_app.m_pDataAccess == nullptr ||
-        !ExecuteBatchBehindWindow(*m_app.m_pDataAccess, persons::ClearAllDataStatements(), kClearing)) {
+        !RunBehindWindow(*m_app.m_pDataAccess, kClearing, [](ui::WorkMonitor& monitor, CDataAccess& lent) {
+            return persons::ClearAllData(lent, monitor);
+        })) {
         const std::string cause =
             m_app.m_pDataAccess != nullptr ? CauseWithoutStatement(m_app.m_pDataAccess->m_strError) : std::string();
         ui::MessageBox("清空所有数据失败！" + (cause.empty() ? std::string() : "\r\n" + cause), "提示",

@@ -1,8 +1,7 @@
 #include "app/shell/ArchiveSession.h"
 
 #include "app/shell/CVELMApp.h"
-#include "common/db/CDataAccess.h"
-#include "common/text/CFuncString.h"
+#include "common/db/RowTexts.h"
 #include "org/persons/TypedForms.h"
 
 #include <array>
@@ -130,21 +129,7 @@ std::optional<std::vector<std::vector<std::string>>> ArchiveSession::QueryRows(c
     if (m_app.m_pDataAccess == nullptr) {
         return std::nullopt;
     }
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!m_app.m_pDataAccess->OpenRecordset(sql, rs)) {
-        return std::nullopt;
-    }
-    std::vector<std::vector<std::string>> rows;
-    const long columns = rs->GetFieldCount();
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-        std::vector<std::string> row;
-        for (long i = 0; i < columns; ++i) {
-            row.push_back(CFuncString::VariantToString(rs->GetCollect(i)));
-        }
-        rows.push_back(std::move(row));
-    }
-    rs->Close();
-    return rows;
+    return ReadRowTexts(*m_app.m_pDataAccess, sql);
 }
 
 } // namespace shell

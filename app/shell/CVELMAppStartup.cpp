@@ -9,6 +9,7 @@
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "common/crypto/EncryptLibrary.h"
+#include "common/db/WriteProbe.h"
 #include "common/ini/DeploymentSettings.h"
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
@@ -17,10 +18,6 @@
 #include "platform/sys/files/ProgramFolderName.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
-
-#include <unistd.h>
-
-#include <filesystem>
 
 using namespace shell;
 
@@ -47,30 +44,6 @@ void ApplySecretOverrides(const sys::SettingsStore& settings) {
             crypto::SetSecretOverride(secret, settings.GetProfileString(kSecrets, name));
         }
     }
-}
-
-// Why the database cannot be written, empty when it can, found without writing anything (not even a journal
-// beside the file): the write lock, the file and its folder, where the journal is made.
-std::string WriteFailure(CAdoDatabase& db, const std::string& path) {
-    ado::Connection* connection = db.m_pConnection.get();
-    if (connection == nullptr) {
-        return {};
-    }
-    if (!connection->Execute("BEGIN IMMEDIATE")) {
-        return CAdoDatabase::ErrorCause(connection->GetLastError());
-    }
-    // Nothing was written; a probe whose lock cannot be given back is a database this start cannot write to.
-    if (!connection->Execute("ROLLBACK")) {
-        return CAdoDatabase::ErrorCause(connection->GetLastError());
-    }
-    if (::access(path.c_str(), W_OK) != 0) {
-        return "数据库文件是只读的，不能写入（请检查数据库文件的写权限，或磁盘是否只读）。";
-    }
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return "数据库文件所在的文件夹“" + folder + "”不可写，不能保存修改。";
-    }
-    return {};
 }
 
 } // namespace

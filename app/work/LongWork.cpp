@@ -453,11 +453,9 @@ void LongWork::ShowText(const std::string& text) {
     }
 }
 
-bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements, const std::string& text,
-                              std::chrono::milliseconds showAfter) {
+bool RunBehindWindow(CDataAccess& db, const std::string& text, const DatabaseJob& job,
+                     std::chrono::milliseconds showAfter) {
     LongWork work(text, LongWork::Window::Progress);
     work.ShowAfter(showAfter);
-    return work.OnDatabase(db, [&statements](ui::WorkMonitor& monitor, CDataAccess& lent) {
-        return lent.ExecuteBatch(statements, monitor);
-    });
+    return work.OnDatabase(db, job);
 }

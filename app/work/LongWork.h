@@ -157,9 +157,9 @@ private:
     std::chrono::steady_clock::time_point m_lastPump;
 };
 
-// A batch of statements on the program's database (deleting units, persons or archives, clearing all data) as
-// one unit, on a worker behind the progress window, which follows the statements run (with showAfter, only once
-// the batch has run that long). ExecuteBatch's answer; the error text stays in the database.
-[[nodiscard]] bool ExecuteBatchBehindWindow(CDataAccess& db, const std::vector<std::string>& statements,
-                                            const std::string& text,
-                                            std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));
+// A job of the logic that writes the program's database (deleting units, persons or archives, storing a row,
+// clearing all data), on a worker behind the progress window, which follows what the job tells its monitor (with
+// showAfter, only once the job has run that long). The job's answer; its error text stays in the database.
+using DatabaseJob = std::function<bool(ui::WorkMonitor&, CDataAccess&)>;
+[[nodiscard]] bool RunBehindWindow(CDataAccess& db, const std::string& text, const DatabaseJob& job,
+                                   std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));

@@ -1,6 +1,8 @@
 #include "archive/newarchive/ArchiveFormats.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
+#include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 
 namespace newarchive {
@@ -67,6 +69,27 @@ std::vector<std::string> StandingFormatStatements() {
         }
     }
     return statements;
+}
+
+bool AddFormat(CDataAccess& db, int kind, const std::string& name) {
+    const int order = CFuncString::StringToInt(db.QueryValue(HighestOrderStatement(kind))) + 1;
+    return db.Execute(InsertFormatStatement(order, NewGuidString(), name, kind));
+}
+
+bool RenameFormat(CDataAccess& db, const std::string& tid, const std::string& name) {
+    return db.Execute(RenameFormatStatement(tid, name));
+}
+
+bool DeleteFormat(CDataAccess& db, const std::string& tid, ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(DeleteFormatStatements(tid), monitor);
+}
+
+bool MoveFormat(CDataAccess& db, const std::string& tid, const std::string& neighbourTid, bool up) {
+    return db.ExecuteBatch(MoveFormatStatements(tid, neighbourTid, up));
+}
+
+bool RenewStandingFormats(CDataAccess& db) {
+    return db.ExecuteBatch(StandingFormatStatements());
 }
 
 } // namespace newarchive

@@ -47,4 +47,22 @@ std::string CopySourceStatement(const std::string& templateId, const std::string
            SqlEscapeText(personId) + "'";
 }
 
+std::vector<std::string> StoredYears(CDataAccess& db, const std::string& personId) {
+    std::vector<std::string> years;
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (db.OpenRecordset(StoredYearsStatement(personId), rs)) {
+        for (; !rs->IsEOF(); rs->MoveNext()) {
+            years.push_back(CFuncString::VariantToString(rs->GetCollect("nf")));
+        }
+        rs->Close();
+    }
+    return years;
+}
+
+std::string CopySourceWid(CDataAccess& db, const std::string& templateId, const std::string& year,
+                          const std::string& personId) {
+    const std::string statement = CopySourceStatement(templateId, year, personId);
+    return statement.empty() ? std::string() : db.QueryValue(statement);
+}
+
 } // namespace newarchive

@@ -35,4 +35,10 @@ std::string StoredYearsStatement(const std::string& personId);
 // is not a number (nothing is asked then).
 std::string CopySourceStatement(const std::string& templateId, const std::string& year, const std::string& personId);
 
+// The years the statement gives, as the year box lists them; none when it cannot be read.
+std::vector<std::string> StoredYears(CDataAccess& db, const std::string& personId);
+// The id of the copy source; empty when the year is not a number, the person has none or it cannot be read.
+std::string CopySourceWid(CDataAccess& db, const std::string& templateId, const std::string& year,
+                          const std::string& personId);
+
 } // namespace newarchive

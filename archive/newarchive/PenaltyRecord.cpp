@@ -1,5 +1,6 @@
 #include "archive/newarchive/PenaltyRecord.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 
 namespace newarchive {
@@ -67,6 +68,10 @@ int ArchiveKindOfFileType(int fileType) {
     default:
         return 1;
     }
+}
+
+bool UpdateRecord(CDataAccess& db, const std::string& wid, const std::string& recordText, const std::string& date) {
+    return db.Execute(UpdateRecordStatement(wid, recordText, date));
 }
 
 } // namespace newarchive

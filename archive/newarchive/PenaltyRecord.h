@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+class CDataAccess;
+
 // A disciplinary record (受处分情况): an AD02 archive of its own template id and name whose five texts
 // (date, sanction, reason, authority, document number) are kept together in ZDJH, joined by "|".
 namespace newarchive {
@@ -28,8 +30,11 @@ std::string AppendSanction(const std::string& text, const std::string& item);
 // The choices of the sanction list, in order.
 const std::vector<std::string>& SanctionChoices();
 
-// The statement that corrects a stored record's text and date.
+// The statement that corrects a stored record's text and date, and the job that runs it (false when the database
+// refused, the cause in its error text).
 std::string UpdateRecordStatement(const std::string& wid, const std::string& recordText, const std::string& date);
+[[nodiscard]] bool UpdateRecord(CDataAccess& db, const std::string& wid, const std::string& recordText,
+                                const std::string& date);
 
 // File types of the dialogs' four boxes: 0 JPG, 1 Word, 2 Excel, 3 PDF; and the archive kind of each.
 int ArchiveKindOfFileType(int fileType);

@@ -1,5 +1,6 @@
 #include "archive/page/PageStatements.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 
 #include <algorithm>
@@ -47,6 +48,24 @@ std::string SubmitStatement(const ArchiveRow& row) {
     default:
         return {};
     }
+}
+
+bool DeleteArchive(CDataAccess& db, const ArchiveRow& row, const std::string& personId, const PetitionRule& rule,
+                   ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(DeleteArchiveBatch(row, personId, rule), monitor);
+}
+
+bool DeletePenalty(CDataAccess& db, const std::string& wid, ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(DeletePenaltyBatch(wid), monitor);
+}
+
+bool CanSubmit(const ArchiveRow& row) {
+    return !SubmitStatement(row).empty();
+}
+
+bool Submit(CDataAccess& db, const ArchiveRow& row) {
+    const std::string statement = SubmitStatement(row);
+    return !statement.empty() && db.Execute(statement);
 }
 
 } // namespace archive

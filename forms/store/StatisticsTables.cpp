@@ -191,6 +191,25 @@ std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList&
     return {};
 }
 
+bool WritePreparedStatistics(CDataAccess& db, const std::vector<std::vector<std::string>>& perArchive,
+                             std::vector<std::string>& errors) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& rows : perArchive) {
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    if (all.empty() || db.ExecuteBatch(all)) {
+        return true;
+    }
+    bool written = true;
+    for (const std::vector<std::string>& rows : perArchive) {
+        if (!db.ExecuteBatch(rows)) {
+            errors.push_back(db.m_strError);
+            written = false;
+        }
+    }
+    return written;
+}
+
 std::string DropStatisticsTables(CDataAccess& db, int dbKind) {
     std::vector<std::string> statements;
     ado::RecordsetPtr rs = ado::Recordset::Create();

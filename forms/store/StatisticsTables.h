@@ -56,6 +56,12 @@ using StatisticsTableCache = std::map<std::string, std::string>;
                                             const std::string& rid, const std::string& wid,
                                             std::vector<std::string>& statements, StatisticsTableCache& tables);
 
+// Writes the rows PrepareStatistics gave for several archives (one list each) as one batch. When the batch is
+// refused, nothing of it is kept and each archive's rows are written again on their own, so that the error of
+// every failing archive is appended to errors. True when every archive's rows are written.
+[[nodiscard]] bool WritePreparedStatistics(CDataAccess& db, const std::vector<std::vector<std::string>>& perArchive,
+                                           std::vector<std::string>& errors);
+
 // Drops every statistics table that TJBGL names, then TJBGL, and creates TJBGL again empty. Empty on
 // success, else the error; when the drop fails TJBGL is not made again.
 [[nodiscard]] std::string DropStatisticsTables(CDataAccess& db, int dbKind);

@@ -1,5 +1,6 @@
 #include "org/persons/NodeStatements.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 
 #include <set>
@@ -61,6 +62,24 @@ std::vector<std::string> SortOrderStatements(const std::vector<std::string>& sib
 
 std::vector<std::string> ClearAllDataStatements() {
     return {"delete from ad01", "delete from ad02", "delete from ad03"};
+}
+
+bool DeleteNodes(CDataAccess& db, const std::vector<std::string>& ids, ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(DeleteNodeStatements(ids), monitor);
+}
+
+bool RetirePersons(CDataAccess& db, const std::vector<std::string>& ids, ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(RetireStatements(ids), monitor);
+}
+
+bool StoreSortOrder(CDataAccess& db, const std::vector<std::string>& siblingIds, const std::vector<int>& storedNumbers,
+                    ui::WorkMonitor& monitor) {
+    const std::vector<std::string> statements = SortOrderStatements(siblingIds, storedNumbers);
+    return statements.empty() || db.ExecuteBatch(statements, monitor);
+}
+
+bool ClearAllData(CDataAccess& db, ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(ClearAllDataStatements(), monitor);
 }
 
 } // namespace persons

@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
-// Statement lists of the commands that change many rows at once; each list runs as one batch.
+class CDataAccess;
+namespace ui {
+class WorkMonitor;
+}
+
+// The commands that change many rows at once, and their statement lists; each list runs as one batch.
 namespace persons {
 
 // For each id, in order: its AD01 row, its archive records (AD02) and their files (AD03).
@@ -20,5 +25,14 @@ std::vector<std::string> SortOrderStatements(const std::vector<std::string>& sib
                                              const std::vector<int>& storedNumbers);
 // Units, persons, archive records and attachments; users, templates and statistics stay.
 std::vector<std::string> ClearAllDataStatements();
+
+// The commands: each runs its list as one batch, telling the monitor how far it is. False when the database
+// refused, with nothing of the batch kept and the cause in the database's error text.
+[[nodiscard]] bool DeleteNodes(CDataAccess& db, const std::vector<std::string>& ids, ui::WorkMonitor& monitor);
+[[nodiscard]] bool RetirePersons(CDataAccess& db, const std::vector<std::string>& ids, ui::WorkMonitor& monitor);
+// Nothing is written when every sibling has its number already.
+[[nodiscard]] bool StoreSortOrder(CDataAccess& db, const std::vector<std::string>& siblingIds,
+                                  const std::vector<int>& storedNumbers, ui::WorkMonitor& monitor);
+[[nodiscard]] bool ClearAllData(CDataAccess& db, ui::WorkMonitor& monitor);
 
 } // namespace persons

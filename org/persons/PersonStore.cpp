@@ -67,6 +67,14 @@ std::string UpdateStatement(const OrgNode& node, bool keepPassword) {
     return FillSqlTemplate(statement, TextValues(node));
 }
 
+bool InsertPerson(CDataAccess& db, const OrgNode& node) {
+    return db.ExecuteBatch({InsertStatement(node)});
+}
+
+bool UpdatePerson(CDataAccess& db, const OrgNode& node, bool keepPassword) {
+    return db.ExecuteBatch({UpdateStatement(node, keepPassword)});
+}
+
 std::string InsertDepartmentStatement(const std::string& parentId, const std::string& id, const std::string& name,
                                       int order) {
     return FillSqlTemplate(kInsertDepartment, {{"PID", SqlEscapeText(parentId)},

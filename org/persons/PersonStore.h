@@ -25,6 +25,10 @@ std::string InsertStatement(const OrgNode& node);
 // The update of the record's texts by its id; parent, kind and order stay. With keepPassword the stored
 // password is left as it is.
 std::string UpdateStatement(const OrgNode& node, bool keepPassword);
+// Stores the record as a new row, or its texts by its id (UpdateStatement). False when the database refused,
+// the cause in its error text.
+[[nodiscard]] bool InsertPerson(CDataAccess& db, const OrgNode& node);
+[[nodiscard]] bool UpdatePerson(CDataAccess& db, const OrgNode& node, bool keepPassword);
 // A department row of the batch import: a unit in service, with only its name.
 std::string InsertDepartmentStatement(const std::string& parentId, const std::string& id, const std::string& name,
                                       int order);

@@ -1,5 +1,6 @@
 #include "org/tree/GarbageRows.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/FailureText.h"
 #include "common/db/SqlText.h"
 
@@ -16,6 +17,10 @@ GarbageRows::GarbageRows(const std::vector<std::unique_ptr<OrgNode>>& garbage)
 
 std::string GarbageRows::Question() const {
     return "系统检测到有 " + std::to_string(m_count) + " 条垃圾数据，是否删除垃圾数据？\r\n列表：" + m_names;
+}
+
+bool GarbageRows::Delete(CDataAccess& db, ui::WorkMonitor& monitor) const {
+    return db.ExecuteBatch(DeleteStatements(), monitor);
 }
 
 std::vector<std::string> GarbageRows::DeleteStatements() const {

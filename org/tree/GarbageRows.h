@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+class CDataAccess;
+namespace ui {
+class WorkMonitor;
+}
+
 // Records of AD01 that hang below no unit of the tree, with the question that offers their deletion and
 // the statements that delete them with their archives and attachments.
 class GarbageRows {
@@ -20,6 +25,8 @@ public:
     std::string Question() const;
     // The three deletions, every id quoted as an SQL text.
     std::vector<std::string> DeleteStatements() const;
+    // Runs them as one batch: false when the database refused, nothing deleted and the cause in its error text.
+    [[nodiscard]] bool Delete(CDataAccess& db, ui::WorkMonitor& monitor) const;
     static std::string FailureText(const std::string& databaseError);
 
 private:

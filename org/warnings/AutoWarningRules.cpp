@@ -1,5 +1,6 @@
 #include "org/warnings/AutoWarningRules.h"
 
+#include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 
 #include <charconv>
@@ -31,6 +32,10 @@ std::vector<std::string> AutoWarningStatements(const WarningSettings& settings) 
                                                                           : "update ad02 set zt=0 where tid='#tid#'",
                                      kSanctionTemplate));
     return statements;
+}
+
+bool StoreAutoWarningLevels(CDataAccess& db, const WarningSettings& settings, ui::WorkMonitor& monitor) {
+    return db.ExecuteBatch(AutoWarningStatements(settings), monitor);
 }
 
 bool SettingsDiffer(const WarningSettings& a, const WarningSettings& b) {

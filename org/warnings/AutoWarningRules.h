@@ -7,6 +7,11 @@
 #include <string_view>
 #include <vector>
 
+class CDataAccess;
+namespace ui {
+class WorkMonitor;
+}
+
 // What saving the automatic warning settings does to the stored warning levels: the archive records of
 // the petition, accountability and sanction tables take the level the rules give them, or 0 where a rule
 // is off; a level given by hand to such a record is overwritten. The same-post rule is evaluated from the
@@ -24,6 +29,9 @@ inline constexpr const char* kSanctionTemplate = "TMP00000-0000-0000-0000-000000
 
 // The statements in their order: petitions (one or two), accountability, sanction.
 std::vector<std::string> AutoWarningStatements(const WarningSettings& settings);
+// Gives the stored records the levels of the settings, as one batch. False when the database refused, no level
+// changed and the cause in its error text.
+[[nodiscard]] bool StoreAutoWarningLevels(CDataAccess& db, const WarningSettings& settings, ui::WorkMonitor& monitor);
 // True when the settings differ in the mask, the years or the count.
 bool SettingsDiffer(const WarningSettings& a, const WarningSettings& b);
 // A whole number of at least 0, as the two number fields take it; nullopt for anything else.

@@ -4,6 +4,7 @@
 #include "archive/page/LinkRule.h"
 #include "archive/page/PageLayout.h"
 #include "archive/page/PageStatements.h"
+#include "platform/ui/core/WorkMonitor.h"
 
 namespace {
 
@@ -163,7 +164,8 @@ TEST_F(ArchivePageDatabase, AFailingDeleteKeepsEverything) {
     ASSERT_TRUE(m_db.Execute("create trigger keep before delete on ad03 begin select raise(abort, 'kept'); end"));
     ArchiveRow row;
     row.strWID = "W1";
-    EXPECT_FALSE(m_db.ExecuteBatch(DeleteArchiveBatch(row, "P1", {})));
+    ui::NoWorkMonitor quiet;
+    EXPECT_FALSE(DeleteArchive(m_db, row, "P1", {}, quiet));
     EXPECT_EQ(Value("select count(*) from ad02"), "1");
     EXPECT_EQ(Value("select count(*) from ad03"), "1");
 }
@@ -172,13 +174,15 @@ TEST_F(ArchivePageDatabase, SubmitAndReturnToggleTheState) {
     Record("W''1", "P1", "表", ",sbzt", ",0");
     ArchiveRow row;
     row.strWID = "W'1";
-    ASSERT_TRUE(m_db.Execute(SubmitStatement(row)));
+    ASSERT_TRUE(Submit(m_db, row));
     EXPECT_EQ(Value("select sbzt from ad02"), "1");
     row.nSBZT = kSubmitted;
-    ASSERT_TRUE(m_db.Execute(SubmitStatement(row)));
+    ASSERT_TRUE(Submit(m_db, row));
     EXPECT_EQ(Value("select sbzt from ad02"), "0");
     row.nSBZT = kReceivedByImport;
-    EXPECT_EQ(SubmitStatement(row), "");
+    EXPECT_FALSE(CanSubmit(row));
+    EXPECT_FALSE(Submit(m_db, row));
+    EXPECT_EQ(Value("select sbzt from ad02"), "0");
     EXPECT_EQ(DeletePenaltyBatch("W'1"),
               (std::vector<std::string>{"delete from ad02 where wid='W''1'", "delete from ad03 where wid='W''1'"}));
 }

@@ -8,8 +8,6 @@
 #include "archive/newarchive/ArchiveFormats.h"
 #include "archive/newarchive/FormList.h"
 #include "common/db/CDataAccess.h"
-#include "common/text/CFuncString.h"
-#include "common/text/Identifiers.h"
 #include "platform/ui/core/MessageBox.h"
 
 namespace {
@@ -142,8 +140,7 @@ void CDlgArchiveFormat::OnNew() {
         return;
     }
     CDataAccess& db = *m_app.m_pDataAccess;
-    const int order = CFuncString::StringToInt(db.QueryValue(newarchive::HighestOrderStatement(m_nKind))) + 1;
-    if (!db.Execute(newarchive::InsertFormatStatement(order, NewGuidString(), *name, m_nKind))) {
+    if (!newarchive::AddFormat(db, m_nKind, *name)) {
         TellRefused("档案名称新建失败！", db);
         return;
     }
@@ -159,8 +156,7 @@ void CDlgArchiveFormat::OnRename() {
     if (!name) {
         return;
     }
-    if (m_app.m_pDataAccess->Execute(
-            newarchive::RenameFormatStatement(m_listNames.GetItemText(row, kTidColumn), *name))) {
+    if (newarchive::RenameFormat(*m_app.m_pDataAccess, m_listNames.GetItemText(row, kTidColumn), *name)) {
         LoadList();
         m_listNames.SelectRow(row);
     } else {
@@ -178,9 +174,11 @@ void CDlgArchiveFormat::OnDelete() {
         return;
     }
     // The form's name goes from every archive of the form: a moment for a form kept by thousands of persons.
-    if (!ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
-                                  newarchive::DeleteFormatStatements(m_listNames.GetItemText(row, kTidColumn)),
-                                  kDeleting)) {
+    const std::string tid = m_listNames.GetItemText(row, kTidColumn);
+    const auto remove = [&tid](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return newarchive::DeleteFormat(lent, tid, monitor);
+    };
+    if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
         TellDeleteRefused(m_app.m_pDataAccess->m_strError);
         return;
     }
@@ -196,8 +194,8 @@ void CDlgArchiveFormat::OnMove(bool up) {
     if (neighbour < 0 || neighbour >= m_listNames.GetItemCount()) {
         return;
     }
-    if (m_app.m_pDataAccess->ExecuteBatch(newarchive::MoveFormatStatements(
-            m_listNames.GetItemText(row, kTidColumn), m_listNames.GetItemText(neighbour, kTidColumn), up))) {
+    if (newarchive::MoveFormat(*m_app.m_pDataAccess, m_listNames.GetItemText(row, kTidColumn),
+                               m_listNames.GetItemText(neighbour, kTidColumn), up)) {
         LoadList();
         m_listNames.SelectRow(neighbour);
     } else {

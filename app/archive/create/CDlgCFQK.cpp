@@ -183,7 +183,7 @@ void CDlgCFQK::OnSave() {
         newarchive::BuildRecordText({m_strDate, m_strSanction, m_strReason, m_strAuthority, m_strNumber});
     if (!m_strWid.empty()) {
         CDataAccess* db = m_app.m_pDataAccess;
-        if (db == nullptr || !db->Execute(newarchive::UpdateRecordStatement(m_strWid, recordText, m_strDate))) {
+        if (db == nullptr || !newarchive::UpdateRecord(*db, m_strWid, recordText, m_strDate)) {
             ui::MessageBox(std::string("处分情况保存失败！\r\n") + (db != nullptr ? db->m_strError : ""), "提示",
                            ui::MB_OK | ui::MB_ICONERROR);
             return;

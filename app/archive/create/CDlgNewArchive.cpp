@@ -82,12 +82,8 @@ bool CDlgNewArchive::OnInitDialog() {
     } else {
         m_comboYear.addItem(QString());
         if (m_app.m_pDataAccess != nullptr && node != nullptr) {
-            ado::RecordsetPtr rs = ado::Recordset::Create();
-            if (m_app.m_pDataAccess->OpenRecordset(newarchive::StoredYearsStatement(node->ID), rs)) {
-                for (; !rs->IsEOF(); rs->MoveNext()) {
-                    m_comboYear.addItem(QString::fromStdString(CFuncString::VariantToString(rs->GetCollect("nf"))));
-                }
-                rs->Close();
+            for (const std::string& stored : newarchive::StoredYears(*m_app.m_pDataAccess, node->ID)) {
+                m_comboYear.addItem(QString::fromStdString(stored));
             }
         }
     }
@@ -129,10 +125,7 @@ void CDlgNewArchive::OnOK() {
     const std::string year = blank ? std::string() : m_comboYear.currentText().toStdString();
     if (!year.empty() && m_app.m_pDataAccess != nullptr) {
         const std::string tid = m_app.m_templateCatalog.GetTemplateIdByReportName(formName);
-        const std::string statement = newarchive::CopySourceStatement(tid, year, context.m_strRID);
-        if (!statement.empty()) {
-            context.m_strSourceWid = m_app.m_pDataAccess->QueryValue(statement);
-        }
+        context.m_strSourceWid = newarchive::CopySourceWid(*m_app.m_pDataAccess, tid, year, context.m_strRID);
     }
     CSkinDialog::OnOK();
 }

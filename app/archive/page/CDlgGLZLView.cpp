@@ -384,9 +384,11 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         }
         const OrgNode* node = SelectedNode();
         const archive::PetitionRule rule{m_app.IsWarningKindOn(kPetitionWarning), m_app.m_tagYJCS.iQBCS};
-        if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess,
-                                     archive::DeleteArchiveBatch(row, node != nullptr ? node->ID : std::string(), rule),
-                                     kDeleting)) {
+        const std::string personId = node != nullptr ? node->ID : std::string();
+        const auto remove = [&](ui::WorkMonitor& monitor, CDataAccess& lent) {
+            return archive::DeleteArchive(lent, row, personId, rule, monitor);
+        };
+        if (RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
             AfterChange(true);
         } else {
             TellDeleteRefused(m_app.m_pDataAccess->m_strError);
@@ -394,11 +396,10 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         return;
     }
     if (row.rcSubmit.PtInRect(p)) {
-        const std::string statement = archive::SubmitStatement(row);
-        if (statement.empty() || !Confirm(kConfirmSubmit) || m_app.m_pDataAccess == nullptr) {
+        if (!archive::CanSubmit(row) || !Confirm(kConfirmSubmit) || m_app.m_pDataAccess == nullptr) {
             return;
         }
-        if (m_app.m_pDataAccess->Execute(statement)) {
+        if (archive::Submit(*m_app.m_pDataAccess, row)) {
             LoadArchives();
         } else {
             TellRefused("档案上报失败！", *m_app.m_pDataAccess);
@@ -425,7 +426,10 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
     if (!Confirm(kConfirmDelete) || m_app.m_pDataAccess == nullptr) {
         return;
     }
-    if (ExecuteBatchBehindWindow(*m_app.m_pDataAccess, archive::DeletePenaltyBatch(row.strWID), kDeleting)) {
+    const auto remove = [&row](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return archive::DeletePenalty(lent, row.strWID, monitor);
+    };
+    if (RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
         AfterChange(true);
     } else {
         TellDeleteRefused(m_app.m_pDataAccess->m_strError);

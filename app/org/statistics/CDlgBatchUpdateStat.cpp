@@ -135,23 +135,17 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& vie
 }
 
 bool CDlgBatchUpdateStat::WritePending() {
-    CDataAccess& db = *m_app.m_pDataAccess;
-    std::vector<std::string> all;
-    for (const PendingRows& rows : m_pending) {
-        all.insert(all.end(), rows.statements.begin(), rows.statements.end());
-    }
-    bool written = all.empty() || db.ExecuteBatch(all);
-    if (!written) {
-        // The batch left nothing behind: each record again on its own, so that every failing one is told.
-        written = true;
-        for (const PendingRows& rows : m_pending) {
-            if (!db.ExecuteBatch(rows.statements)) {
-                Warn(db.m_strError);
-                written = false;
-            }
-        }
+    std::vector<std::vector<std::string>> perArchive;
+    for (PendingRows& rows : m_pending) {
+        perArchive.push_back(std::move(rows.statements));
     }
     m_pending.clear();
+    // A refused batch is written again record by record, so that every failing one is told.
+    std::vector<std::string> errors;
+    const bool written = forms::WritePreparedStatistics(*m_app.m_pDataAccess, perArchive, errors);
+    for (const std::string& error : errors) {
+        Warn(error);
+    }
     return written;
 }
 

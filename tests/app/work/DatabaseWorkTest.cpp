@@ -140,12 +140,15 @@ TEST_F(DatabaseWorkTest, ABatchBehindTheWindowFollowsItsStatementsAndKeepsTheWin
     ASSERT_TRUE(slow.Connect(kDbJet, m_file.string(), "", "Admin", ""));
     m_db.Close();
     apptest::StallCheck stalls;
-    EXPECT_TRUE(ExecuteBatchBehindWindow(slow, statements, "正在删除，请稍候...")) << slow.m_strError;
+    const auto batch = [](std::vector<std::string> list) {
+        return [list](ui::WorkMonitor& monitor, CDataAccess& lent) { return lent.ExecuteBatch(list, monitor); };
+    };
+    EXPECT_TRUE(RunBehindWindow(slow, "正在删除，请稍候...", batch(statements))) << slow.m_strError;
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(slow.QueryValue("select count(*) from t"), "5");
     // A failing statement keeps none of the batch and says why.
-    EXPECT_FALSE(ExecuteBatchBehindWindow(slow, {"insert into t values (20,'y')", "insert into nowhere values (1)"},
-                                          "正在删除，请稍候..."));
+    EXPECT_FALSE(RunBehindWindow(slow, "正在删除，请稍候...",
+                                 batch({"insert into t values (20,'y')", "insert into nowhere values (1)"})));
     EXPECT_NE(slow.m_strError.find("nowhere"), std::string::npos) << slow.m_strError;
     EXPECT_EQ(slow.QueryValue("select count(*) from t"), "5");
     slow.Close();

@@ -3,6 +3,7 @@
 #include "archive/newarchive/PageFiles.h"
 #include "archive/newarchive/PenaltyRecord.h"
 #include "common/db/CAdoDatabase.h"
+#include "platform/ui/core/WorkMonitor.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,10 @@ protected:
         ASSERT_TRUE(m_db.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
         EXPECT_TRUE(m_db.Execute("delete from at01 where lx in (1,2,3,4)"));
     }
+    // A new name as the dialog adds it: last of its kind, under a new id.
     std::string Add(const std::string& name, int kind) {
-        const int order = std::atoi(m_db.QueryValue(HighestOrderStatement(kind)).c_str()) + 1;
-        const std::string tid = "T" + std::to_string(++m_next);
-        EXPECT_TRUE(m_db.Execute(InsertFormatStatement(order, tid, name, kind))) << m_db.m_strError;
-        return tid;
+        EXPECT_TRUE(AddFormat(m_db, kind, name)) << m_db.m_strError;
+        return m_db.QueryValue("select tid from at01 where lx=" + std::to_string(kind) + " order by xh desc");
     }
     std::vector<FormListRow> List(int kind) {
         std::vector<FormListRow> rows;
@@ -71,7 +71,7 @@ protected:
 
     adotest::TempDir m_dir;
     CAdoDatabase m_db;
-    int m_next = 0;
+    ui::NoWorkMonitor m_quiet;
 };
 
 TEST_F(ArchiveFormatsTest, NewNamesRenameDeleteAndMove) {
@@ -85,17 +85,17 @@ TEST_F(ArchiveFormatsTest, NewNamesRenameDeleteAndMove) {
     EXPECT_EQ(rows[1].text, "02.");
     EXPECT_EQ(List(1).size(), 1u);
 
-    ASSERT_TRUE(m_db.Execute(RenameFormatStatement(second, "O'Brien 的报告")));
+    ASSERT_TRUE(RenameFormat(m_db, second, "O'Brien 的报告"));
     EXPECT_EQ(List(3)[1].name, "O'Brien 的报告");
 
-    ASSERT_TRUE(m_db.ExecuteBatch(MoveFormatStatements(second, first, true)));
+    ASSERT_TRUE(MoveFormat(m_db, second, first, true));
     rows = List(3);
     EXPECT_EQ(rows[0].tid, second);
     EXPECT_EQ(rows[1].tid, first);
 
     ASSERT_TRUE(
         m_db.Execute("insert into ad02 (wid,rid,wjm,tid,lx) values ('W1','P1','01.谈话记录','" + first + "',3)"));
-    ASSERT_TRUE(m_db.ExecuteBatch(DeleteFormatStatements(first)));
+    ASSERT_TRUE(DeleteFormat(m_db, first, m_quiet));
     EXPECT_EQ(List(3).size(), 1u);
     EXPECT_EQ(m_db.QueryValue("select tid from ad02 where wid='W1'"), "");
     EXPECT_EQ(m_db.QueryValue("select wjm from ad02 where wid='W1'"), "01.谈话记录");
@@ -105,7 +105,7 @@ TEST_F(ArchiveFormatsTest, TheStandingNamesReplaceTheScannedExcelAndWordKinds) {
     Add("旧的", 1);
     Add("旧的", 3);
     const std::string pdf = Add("PDF 的名称", 4);
-    ASSERT_TRUE(m_db.ExecuteBatch(StandingFormatStatements())) << m_db.m_strError;
+    ASSERT_TRUE(RenewStandingFormats(m_db)) << m_db.m_strError;
     const std::vector<std::string> standing = {"01.领导干部任前党风廉政教育谈话记录", "02.党风廉政建设责任书",
                                                "03.领导干部个人有关事项报告表",
                                                "04.领导干部执行《廉政准则》情况自查表"};

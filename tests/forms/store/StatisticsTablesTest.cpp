@@ -152,6 +152,26 @@ TEST_F(StatisticsTables, AFailingBlockStopsTheArchiveAndKeepsEarlierBlocks) {
     EXPECT_EQ(Value("select count(*) from TJBGL where bzym='信访反映情况'"), "0");
 }
 
+// The prepared rows of a refresh go in as one batch; a refused batch keeps nothing and is written again archive by
+// archive, so that each archive that fails is told and the others' rows are kept.
+TEST_F(StatisticsTables, ARefusedBatchIsWrittenAgainArchiveByArchiveTellingEachFailure) {
+    ASSERT_TRUE(m_db.Execute("create table LSB_T (LSID VARCHAR(40), WID VARCHAR(40))"));
+    ASSERT_TRUE(m_db.Execute("create trigger refuse before insert on LSB_T when new.WID like 'BAD%' "
+                             "begin select raise(abort, 'refused'); end"));
+    const auto rows = [](const std::string& wid) {
+        return std::vector<std::string>{"insert into LSB_T values ('1','" + wid + "')",
+                                        "insert into LSB_T values ('2','" + wid + "')"};
+    };
+    std::vector<std::string> errors;
+    EXPECT_TRUE(forms::WritePreparedStatistics(m_db, {rows("W1"), {}, rows("W2")}, errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(Value("select count(*) from LSB_T"), "4");
+    EXPECT_FALSE(forms::WritePreparedStatistics(m_db, {rows("W3"), rows("BAD1"), rows("W4"), rows("BAD2")}, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("refused"), std::string::npos) << errors[0];
+    EXPECT_EQ(Value("select group_concat(WID) from (select distinct WID from LSB_T order by WID)"), "W1,W2,W3,W4");
+}
+
 // The database as the refresh sees it, counting the questions put to TJBGL.
 class CountingDb : public CDataAccess {
 public:
