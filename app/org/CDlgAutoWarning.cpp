@@ -87,12 +87,11 @@ void CDlgAutoWarning::OnSave() {
         return;
     }
     if (warnings::SettingsDiffer(wanted, m_app.m_tagYJCS)) {
-        if (m_app.m_pDataAccess == nullptr || !RunBehindWindow(
-                                                  *m_app.m_pDataAccess, kSaving,
-                                                  [&wanted](ui::WorkMonitor& monitor, CDataAccess& lent) {
-                                                      return warnings::StoreAutoWarningLevels(lent, wanted, monitor);
-                                                  },
-                                                  kSavingWindowDelay)) {
+        const auto levels = [&wanted](ui::WorkMonitor& monitor, CDataAccess& lent) {
+            return warnings::StoreAutoWarningLevels(lent, wanted, monitor);
+        };
+        if (m_app.m_pDataAccess == nullptr ||
+            !RunBehindWindow(*m_app.m_pDataAccess, kSaving, levels, kSavingWindowDelay)) {
             // The levels could not follow the rules: the rules stay as they were.
             store(m_app.m_tagYJCS);
             TellRefused("自动预警设置保存失败！",

@@ -126,11 +126,10 @@ void CDlgLeave::OnOK() {
     for (int r = 0; r < m_listRetire.GetItemCount(); ++r) {
         ids.push_back(m_listRetire.GetItemText(r, kIdColumn));
     }
-    if (m_app.m_pDataAccess == nullptr ||
-        !RunBehindWindow(
-            *m_app.m_pDataAccess, kSaving,
-            [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) { return persons::RetirePersons(lent, ids, monitor); },
-            kSavingWindowDelay)) {
+    const auto retire = [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return persons::RetirePersons(lent, ids, monitor);
+    };
+    if (m_app.m_pDataAccess == nullptr || !RunBehindWindow(*m_app.m_pDataAccess, kSaving, retire, kSavingWindowDelay)) {
         TellRefused("人员离职退休保存失败！",
                     m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
         return;

@@ -193,13 +193,11 @@ bool CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
             stored.push_back(node->XH);
         }
     }
+    const auto store = [&](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        return persons::StoreSortOrder(lent, ids, stored, monitor);
+    };
     const bool saved =
-        m_app.m_pDataAccess != nullptr && RunBehindWindow(
-                                              *m_app.m_pDataAccess, kSaving,
-                                              [&](ui::WorkMonitor& monitor, CDataAccess& lent) {
-                                                  return persons::StoreSortOrder(lent, ids, stored, monitor);
-                                              },
-                                              kSavingWindowDelay);
+        m_app.m_pDataAccess != nullptr && RunBehindWindow(*m_app.m_pDataAccess, kSaving, store, kSavingWindowDelay);
     if (!saved) {
         // The statements run as one unit: the stored numbers are still those the siblings carry.
         TellRefused(kSaveFailed, m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
