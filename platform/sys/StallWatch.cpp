@@ -50,13 +50,14 @@ std::atomic<int> g_waitWindows{0};
 
 std::mutex g_placesMutex;
 std::vector<std::string> g_places;
+// The places open when one was last opened: a stall's line names them even when the command that stalled
+// has ended before the loop came round, or began after the look at the thread.
+std::string g_lastOpened;
 std::string g_waitText;
 
 // The stack the window thread takes of itself when asked by a signal.
 constexpr int kMaxFrames = 48;
 constexpr int kShownFrames = 10;
-// How far below the poll the event dispatcher stands when the thread idles in its loop.
-constexpr int kDispatcherDepth = 8;
 void* g_frames[kMaxFrames];
 std::atomic<int> g_frameCount{0};
 std::atomic<bool> g_stackTaken{false};
@@ -82,8 +83,12 @@ std::int64_t WatchedCpu() {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-std::string Places() {
+// The places open now; with atGapEnd, the places last opened when none are open any more.
+std::string Places(bool atGapEnd = false) {
     std::lock_guard lock(g_placesMutex);
+    if (atGapEnd && g_places.empty() && !g_lastOpened.empty()) {
+        return g_lastOpened;
+    }
     std::string joined;
     for (const std::string& place : g_places) {
         joined += joined.empty() ? "" : " > ";
@@ -158,40 +163,6 @@ std::string FrameName(const char* symbol) {
     return readable;
 }
 
-bool IsPollCall(const std::string& name) {
-    std::string bare = name;
-    bare.erase(0, bare.find_first_not_of('_'));
-    if (bare.rfind("GI_", 0) == 0) {
-        bare.erase(0, 3);
-        bare.erase(0, bare.find_first_not_of('_'));
-    }
-    return bare == "poll" || bare == "ppoll";
-}
-
-// The window thread waits in its event loop: the innermost frame is the poll, called from the dispatcher.
-bool IsIdlePoll(const std::vector<std::string>& frames) {
-    if (frames.empty() || !IsPollCall(frames[0])) {
-        return false;
-    }
-    for (std::size_t i = 1; i < frames.size() && i <= kDispatcherDepth; ++i) {
-        if (frames[i].find("QEventDispatcher") != std::string::npos ||
-            frames[i].find("g_main_context") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The window thread waits for the display server's answer (the round trip of a paint to the X server).
-bool IsDisplayWait(const std::vector<std::string>& frames) {
-    for (std::size_t i = 0; i < frames.size() && i <= kDispatcherDepth; ++i) {
-        if (frames[i].find("xcb_wait_for_reply") != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string TimeOfDay(std::int64_t steadyNs) {
     const auto ago = std::chrono::nanoseconds(Now() - steadyNs);
     const auto when =
@@ -249,7 +220,10 @@ public:
         m_schedstat = ::open(schedstat.c_str(), O_RDONLY | O_CLOEXEC);
         // The time the thread waits in its event loop for something to do.
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { m_blockedSince = Now(); });
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                m_blockedSince = Now();
+                m_blockedRunDelay = RunDelay();
+            });
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { EndLoopWait(); });
             // The dispatchers hand out the timers (and the events of other sources) after their poll without
             // saying they are awake: the wait ends at the latest when an event is delivered, else a handler that
@@ -301,13 +275,18 @@ public:
             gap.cpu = mark.cpu - m_last.cpu;
             gap.loopWait = mark.loopWait - m_last.loopWait;
             gap.runDelay = mark.runDelay >= 0 && m_last.runDelay >= 0 ? mark.runDelay - m_last.runDelay : -1;
+            gap.idleRunDelay = mark.idleRunDelay - m_last.idleRunDelay;
             gap.waiting = waiting;
             gap.waitText = waiting ? WaitText() : std::string();
-            gap.where = Places();
+            gap.where = Places(true);
             std::lock_guard lock(m_gapsMutex);
             m_gaps.push_back(std::move(gap));
         }
         m_last = mark;
+        {
+            std::lock_guard lock(g_placesMutex);
+            g_lastOpened.clear();
+        }
         g_beatWaiting.store(g_waitWindows.load() > 0);
         g_lastAlive.store(mark.at);
     }
@@ -331,16 +310,35 @@ private:
     // The window thread's clocks at a beat (nanoseconds).
     struct Mark {
         std::int64_t at = 0;
-        std::int64_t cpu = 0;       // its CPU time
-        std::int64_t loopWait = 0;  // its time waiting in its event loop
-        std::int64_t runDelay = -1; // its time waiting for a CPU; -1 where the kernel does not tell
+        std::int64_t cpu = 0;          // its CPU time
+        std::int64_t loopWait = 0;     // its time waiting in its event loop
+        std::int64_t runDelay = -1;    // its time waiting for a CPU; -1 where the kernel does not tell
+        std::int64_t idleRunDelay = 0; // the part of it spent waking from its event loop's poll
     };
 
     void EndLoopWait() {
         if (m_blockedSince != 0) {
             m_loopWait += Now() - m_blockedSince;
             m_blockedSince = 0;
+            // Woken from the poll, the thread may wait for a CPU before it runs: that wait is idle time already.
+            const std::int64_t runDelay = RunDelay();
+            if (runDelay >= 0 && m_blockedRunDelay >= 0) {
+                m_idleRunDelay += runDelay - m_blockedRunDelay;
+            }
         }
+    }
+
+    // The thread's time waiting for a CPU so far (nanoseconds), -1 where the kernel does not tell.
+    std::int64_t RunDelay() const {
+        char text[96];
+        const ssize_t n = m_schedstat >= 0 ? ::pread(m_schedstat, text, sizeof text - 1, 0) : -1;
+        if (n <= 0) {
+            return -1;
+        }
+        text[n] = '\0';
+        unsigned long long onCpu = 0;
+        unsigned long long waited = 0;
+        return std::sscanf(text, "%llu %llu", &onCpu, &waited) == 2 ? static_cast<std::int64_t>(waited) : -1;
     }
 
     Mark Measure(std::int64_t at) const {
@@ -348,16 +346,8 @@ private:
         mark.at = at;
         mark.cpu = WatchedCpu();
         mark.loopWait = m_loopWait + (m_blockedSince != 0 ? at - m_blockedSince : 0);
-        char text[96];
-        const ssize_t n = m_schedstat >= 0 ? ::pread(m_schedstat, text, sizeof text - 1, 0) : -1;
-        if (n > 0) {
-            text[n] = '\0';
-            unsigned long long onCpu = 0;
-            unsigned long long waited = 0;
-            if (std::sscanf(text, "%llu %llu", &onCpu, &waited) == 2) {
-                mark.runDelay = static_cast<std::int64_t>(waited);
-            }
-        }
+        mark.runDelay = RunDelay();
+        mark.idleRunDelay = m_idleRunDelay;
         return mark;
     }
 
@@ -368,6 +358,7 @@ private:
         std::int64_t cpu = 0;
         std::int64_t loopWait = 0;
         std::int64_t runDelay = -1;
+        std::int64_t idleRunDelay = 0;
         bool waiting = false;
         std::string waitText;
         std::string where; // the places open when it ended
@@ -377,8 +368,6 @@ private:
         std::int64_t from = -1;
         std::string where;
         std::string stack;
-        bool idlePoll = false;
-        bool displayWait = false;
         char state = '?';
         std::string syscall;
     };
@@ -437,7 +426,7 @@ private:
         if (count <= kSkipped) {
             return;
         }
-        const int named = std::min(count - kSkipped, std::max(kShownFrames, kDispatcherDepth + 1));
+        const int named = std::min(count - kSkipped, kShownFrames);
         char** symbols = ::backtrace_symbols(g_frames + kSkipped, named);
         if (symbols == nullptr) {
             return;
@@ -447,9 +436,7 @@ private:
             frames.push_back(FrameName(symbols[i]));
         }
         std::free(symbols);
-        sample.idlePoll = IsIdlePoll(frames);
-        sample.displayWait = IsDisplayWait(frames);
-        for (int i = 0; i < named && i < kShownFrames; ++i) {
+        for (int i = 0; i < named; ++i) {
             sample.stack += (i == 0 ? "" : " < ") + frames[static_cast<std::size_t>(i)];
         }
     }
@@ -472,16 +459,16 @@ private:
         facts.wall = std::chrono::milliseconds(Ms(gap.to - gap.from));
         facts.cpu = std::chrono::milliseconds(Ms(gap.cpu));
         facts.limit = gap.waiting ? m_config.waitLimit : m_config.limit;
-        facts.sampled = sampled;
-        facts.idlePoll = sampled && m_sample.idlePoll;
-        facts.displayWait = sampled && m_sample.displayWait;
-        facts.threadState = sampled ? m_sample.state : '?';
         facts.loopWait = std::chrono::milliseconds(Ms(gap.loopWait));
         facts.runDelay = std::chrono::milliseconds(gap.runDelay >= 0 ? Ms(gap.runDelay) : -1);
+        facts.idleRunDelay = std::chrono::milliseconds(Ms(gap.idleRunDelay));
+        // The wait for a CPU outside the loop's idle time: the part of it that is not counted twice.
+        const std::string busyWait =
+            gap.runDelay >= 0 ? std::to_string(Ms(std::max<std::int64_t>(gap.runDelay - gap.idleRunDelay, 0))) + " ms"
+                              : std::string("?");
         std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + std::to_string(facts.wall.count()) + " ms (CPU " +
-                           std::to_string(facts.cpu.count()) + " ms, 等CPU " +
-                           (gap.runDelay >= 0 ? std::to_string(facts.runDelay.count()) + " ms" : std::string("?")) +
-                           ", 事件循环空闲 " + std::to_string(facts.loopWait.count()) + " ms)";
+                           std::to_string(facts.cpu.count()) + " ms, 等CPU " + busyWait + ", 事件循环空闲 " +
+                           std::to_string(facts.loopWait.count()) + " ms)";
         if (NotScheduled(facts)) {
             line += std::string("; ") + kNotScheduled;
         }
@@ -489,6 +476,9 @@ private:
             line += "; 等待窗口: " + gap.waitText;
         }
         line += "; 位置: " + (sampled ? m_sample.where : gap.where);
+        if (sampled && gap.where != m_sample.where) {
+            line += "; 停顿末位置: " + gap.where;
+        }
         if (sampled) {
             line += std::string("; 线程: ") + m_sample.state + (m_sample.syscall.empty() ? "" : " " + m_sample.syscall);
         }
@@ -516,6 +506,8 @@ private:
     Mark m_last;
     std::int64_t m_loopWait = 0;
     std::int64_t m_blockedSince = 0;
+    std::int64_t m_blockedRunDelay = -1;
+    std::int64_t m_idleRunDelay = 0;
     int m_schedstat = -1;
     std::thread m_thread;
     std::mutex m_mutex; // the watcher's: the sample and the lines
@@ -575,27 +567,11 @@ bool StallWatch::NotScheduled(const Facts& facts) {
     if (facts.cpu >= facts.limit) {
         return false;
     }
-    // Idle in its event loop: a turn of the loop was due and the thread was not woken for it.
-    if (facts.idlePoll || facts.loopWait * 2 >= facts.wall) {
-        return true;
-    }
-    const bool ranLittle = facts.cpu * 4 < facts.wall;
-    if (facts.displayWait) {
-        return ranLittle;
-    }
-    // Where the kernel tells the time the thread waited for a CPU: the stall is the machine's when that and the
-    // idle loop took three quarters of it, or when the rest (running, asleep or in I/O of ours) stays under the
-    // limit, so that on an idle machine there would have been no stall.
+    std::chrono::milliseconds ours = facts.wall - facts.loopWait;
     if (facts.runDelay.count() >= 0) {
-        const std::chrono::milliseconds waited = facts.runDelay + facts.loopWait;
-        return waited * 4 >= facts.wall * 3 || facts.wall - waited < facts.limit;
+        ours -= std::max(facts.runDelay - facts.idleRunDelay, std::chrono::milliseconds(0));
     }
-    if (!facts.sampled) {
-        return ranLittle;
-    }
-    // Running little while asleep or in I/O is waiting for something of ours; running little while ready to
-    // run is waiting for a CPU.
-    return ranLittle && facts.threadState == 'R';
+    return ours < facts.limit;
 }
 
 void StallWatch::WaitWindowShown(const std::string& text) {
@@ -624,6 +600,11 @@ void StallWatch::Place::Open(std::string what) {
     std::lock_guard lock(g_placesMutex);
     g_places.push_back(std::move(what));
     m_open = true;
+    g_lastOpened.clear();
+    for (const std::string& place : g_places) {
+        g_lastOpened += g_lastOpened.empty() ? "" : " > ";
+        g_lastOpened += place;
+    }
 }
 
 StallWatch::Place::~Place() {

@@ -19,13 +19,14 @@ namespace sys {
 // thread, taken while it was stuck (a thread held in the kernel takes none).
 //
 // A stall is not always the program's: on a busy machine the window thread may simply not be given a CPU. A
-// stall is written "未调度" (not scheduled) when the thread sat idle in its event loop's poll (it waited there
-// for half the stall or more), or when it ran for less than a quarter of the stall without being blocked
-// anywhere of ours (it waited for a CPU, or for the display server to answer a paint): the line gives the
-// thread's CPU time, its time waiting for a CPU (the kernel's run-queue delay) and in its event loop; a stall that
-// would have stayed under the limit without that waiting is the machine's too. Such a line
-// fails no test and no walk. A stall whose CPU time alone passes the
-// limit, or in which the thread was blocked in our code (a lock, a file, a socket, a sleep), is the program's.
+// stall is judged on the whole gap, never on one look at the thread: the time that is ours is the time the thread
+// was away from its event loop (the wall time less the loop's idle time), less only the time it waited for a CPU
+// outside that idle time (the kernel's run-queue delay; a wait for a CPU to wake from the poll is idle time
+// already and counts once). A stall whose time of ours stays under the limit is written "未调度" (not scheduled):
+// it fails no test and no walk. A stall whose CPU time alone passes the limit is the program's however busy the
+// machine is; so is a thread that waited for a CPU and then sat in a read of ours. The line gives the thread's
+// CPU time, its time waiting for a CPU and idle in its loop, the places seen while it stalled and those open at
+// its end.
 //
 // The programs make one from VELM_STALL_MS=<ms>, VELM_STALL_WAIT_MS=<ms> (default 1000) and
 // VELM_STALL_LOG=<file> (FromEnvironment); without VELM_STALL_MS nothing is watched and the hooks below cost a
@@ -63,14 +64,11 @@ public:
     // What is known of a stall when it is judged.
     struct Facts {
         std::chrono::milliseconds wall{0};
-        std::chrono::milliseconds cpu{0};       // the window thread's CPU time in it
-        std::chrono::milliseconds limit{0};     // the limit it passed
-        bool sampled = false;                   // the watch saw it going on and looked at the thread
-        bool idlePoll = false;                  // the stack taken was the event loop's idle poll
-        bool displayWait = false;               // it waited for the display server's answer (a paint's round trip)
-        char threadState = '?';                 // the thread's state then ('R' waiting for a CPU, 'S', 'D', ...)
-        std::chrono::milliseconds loopWait{0};  // the time it waited in its event loop for something to do
-        std::chrono::milliseconds runDelay{-1}; // the time it waited for a CPU; -1 where the kernel does not tell
+        std::chrono::milliseconds cpu{0};          // the window thread's CPU time in it
+        std::chrono::milliseconds limit{0};        // the limit it passed
+        std::chrono::milliseconds loopWait{0};     // the time it sat idle in its event loop
+        std::chrono::milliseconds runDelay{-1};    // the time it waited for a CPU; -1 where the kernel does not tell
+        std::chrono::milliseconds idleRunDelay{0}; // the part of runDelay inside loopWait (woken from the poll)
     };
     static bool NotScheduled(const Facts& facts);
 

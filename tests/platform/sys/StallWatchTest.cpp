@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sched.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -189,59 +192,97 @@ TEST_F(StallWatchTest, StoppedWhileIdleIsNotScheduled) {
     EXPECT_TRUE(stopped) << "no line for the second the program was stopped";
 }
 
-TEST_F(StallWatchTest, AStallIsTheMachinesOnlyWhereTheThreadWaitedForItsLoopOrACpu) {
-    using Facts = StallWatch::Facts;
-    auto facts = [](long wall, long cpu, bool sampled, bool idle, char state, bool display = false) {
-        Facts f;
-        f.wall = std::chrono::milliseconds(wall);
-        f.cpu = std::chrono::milliseconds(cpu);
-        f.limit = 250ms;
-        f.sampled = sampled;
-        f.idlePoll = idle;
-        f.threadState = state;
-        f.displayWait = display;
-        return f;
-    };
-    // The same with what the kernel and the event loop tell: the time waiting for a CPU and in the loop.
-    auto measured = [&facts](long wall, long cpu, long runDelay, long loopWait) {
-        Facts f = facts(wall, cpu, false, false, '?');
-        f.runDelay = std::chrono::milliseconds(runDelay);
-        f.loopWait = std::chrono::milliseconds(loopWait);
-        return f;
-    };
+TEST_F(StallWatchTest, AStallIsTheMachinesOnlyForTheTimeTheThreadWaitedForItsLoopOrACpu) {
     struct Row {
         const char* name;
-        Facts facts;
+        long wall, cpu, loopWait, runDelay, idleRunDelay; // ms; runDelay -1: the kernel does not tell
         bool notScheduled;
     };
     const Row rows[] = {
-        {"idle in the event loop's poll", facts(900, 0, true, true, 'S'), true},
-        {"ready to run, given no CPU", facts(900, 100, true, false, 'R'), true},
-        {"not seen at all, hardly ran (the process was stopped)", facts(900, 10, false, false, '?'), true},
-        {"asleep in our code", facts(900, 0, true, false, 'S'), false},
-        {"blocked in our file I/O", facts(900, 20, true, false, 'D'), false},
-        {"ran a quarter of the stall or more", facts(900, 300, true, false, 'R'), false},
-        {"its CPU time alone passes the limit", facts(4000, 300, true, false, 'R'), false},
-        {"its CPU time passes the limit, idle when looked at", facts(4000, 300, true, true, 'S'), false},
-        {"not seen, busy", facts(400, 300, false, false, '?'), false},
-        {"waiting for the display server's answer to a paint", facts(900, 10, true, false, 'S', true), true},
-        {"measured: stopped while waiting in its loop", measured(1000, 1, 0, 990), true},
-        {"measured: waiting for a CPU", measured(900, 100, 700, 0), true},
-        {"measured: asleep in our code, not seen", measured(900, 0, 5, 0), false},
-        {"measured: half running, half waiting for a CPU", measured(900, 200, 450, 0), false},
-        {"measured: its CPU time passes the limit", measured(2000, 300, 1700, 0), false},
-        // A paint of a third of the stall on a loaded machine: without the wait for a CPU, no stall.
-        {"measured: under the limit but for its wait for a CPU", measured(366, 124, 239, 0), true},
-        {"measured: running and asleep in ours pass the limit besides", measured(700, 100, 400, 0), false},
-        {"waiting for the display server, busy meanwhile", facts(900, 240, true, false, 'S', true), false},
+        {"stopped while idle in its loop", 1000, 1, 990, 0, 0, true},
+        {"a pure wait for a CPU", 900, 100, 0, 800, 0, true},
+        {"woken from the poll late: the wait for a CPU is idle time", 900, 10, 890, 880, 880, true},
+        {"a paint of a third of it, the rest waiting for a CPU", 366, 124, 0, 239, 0, true},
+        {"waited 300 ms for a CPU, then 600 ms in a read", 930, 20, 0, 300, 0, false},
+        {"waited 900 ms for a CPU, then 3 s in a read", 3950, 30, 30, 900, 0, false},
+        {"woke 600 ms late from the poll, then 1.5 s in a read", 2120, 20, 610, 600, 600, false},
+        {"the wait for a CPU inside the idle time counted once", 900, 50, 500, 500, 500, false},
+        {"its CPU time alone passes the limit", 2000, 300, 0, 1700, 0, false},
+        {"half running, half waiting for a CPU", 900, 200, 0, 450, 0, false},
+        {"asleep in our code", 900, 0, 0, 5, 0, false},
+        {"asleep in our code, the kernel tells no wait", 900, 10, 0, -1, 0, false},
+        {"idle in its loop, the kernel tells no wait", 900, 10, 880, -1, 0, true},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(StallWatch::NotScheduled(row.facts), row.notScheduled) << row.name;
+        StallWatch::Facts facts;
+        facts.wall = std::chrono::milliseconds(row.wall);
+        facts.cpu = std::chrono::milliseconds(row.cpu);
+        facts.limit = 250ms;
+        facts.loopWait = std::chrono::milliseconds(row.loopWait);
+        facts.runDelay = std::chrono::milliseconds(row.runDelay);
+        facts.idleRunDelay = std::chrono::milliseconds(row.idleRunDelay);
+        EXPECT_EQ(StallWatch::NotScheduled(facts), row.notScheduled) << row.name;
     }
     EXPECT_TRUE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
                                            "事件循环空闲 900 ms); 未调度; 位置: x"));
     EXPECT_FALSE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
                                             "事件循环空闲 0 ms); 位置: 未调度"));
+}
+
+// The window thread waits for the CPU a thread of higher priority keeps busy, and then sits in a read of ours:
+// the wait for the CPU is the machine's, and the read is ours.
+TEST_F(StallWatchTest, AReadAfterAWaitForACpuIsOurs) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    std::atomic<bool> reading{false};
+    std::atomic<bool> ahead{false};
+    std::thread busy;
+    StallWatch watch(Limit(250ms));
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        busy = std::thread([&] {
+            const sched_param first{1};
+            ahead.store(::sched_setscheduler(0, SCHED_FIFO, &first) == 0);
+            const auto until = std::chrono::steady_clock::now() + 600ms;
+            volatile unsigned long spin = 0;
+            while (ahead.load() && std::chrono::steady_clock::now() < until) {
+                spin = spin + 1;
+            }
+            const sched_param plain{};
+            ::sched_setscheduler(0, SCHED_OTHER, &plain);
+            while (!reading.load()) {
+                std::this_thread::sleep_for(1ms);
+            }
+            std::this_thread::sleep_for(700ms);
+            EXPECT_EQ(::write(pipe[1], "x", 1), 1);
+        });
+    });
+    QTimer::singleShot(100ms, &loop, [&] {
+        reading.store(true);
+        char byte = 0;
+        EXPECT_EQ(::read(pipe[0], &byte, 1), 1);
+        ::sched_setaffinity(0, sizeof before, &before);
+        loop.quit();
+    });
+    loop.exec();
+    busy.join();
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    const std::vector<std::string> lines = watch.Lines();
+    if (!ahead.load()) {
+        GTEST_SKIP() << "no thread may run ahead of others here";
+    }
+    bool readSeen = false;
+    for (const std::string& line : lines) {
+        readSeen = readSeen || (StalledMs(line) >= 700 && !StallWatch::IsNotScheduled(line));
+    }
+    EXPECT_TRUE(readSeen) << (lines.empty() ? std::string("no line") : lines[0]);
 }
 
 TEST_F(StallWatchTest, EachStallGetsItsOwnLineAndTheLoopBetweenEndsTheFirst) {
