@@ -44,7 +44,10 @@ std::string RunScript(CAdoDatabase& db, const ColumnDefs& defs, int mode) {
 
 void CSchemaUpgrader::BuildMigrations(CAdoDatabase& db) {
     const std::string textType = CSchemaBuilder(db).GetTypeCode("C");
-    m_arrStatements = {"ALTER TABLE AD01 ALTER COLUMN ZWRQ " + textType + "(10) NULL"};
+    // The attachment rows of a table cell are looked up by the cell (PID): without the index each look-up read
+    // every page picture row of the organisation.
+    m_arrStatements = {"ALTER TABLE AD01 ALTER COLUMN ZWRQ " + textType + "(10) NULL",
+                       "CREATE INDEX IX_AD03_PID ON AD03 (PID)"};
 }
 
 void CSchemaUpgrader::DefineTJBGL() {

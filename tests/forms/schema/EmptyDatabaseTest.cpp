@@ -36,10 +36,10 @@ TEST_F(StagedDatabase, IsAtTheCurrentSchemaAndNeedsNoUpgrade) {
     EXPECT_EQ(tables, (std::vector<std::string>{"AD01", "AD02", "AD03", "AL01", "AS01", "AT01"}));
     const ColumnDefs defs = schema::EmptyDatabaseDefinitions();
     ASSERT_EQ(cols.size(), defs.size());
-    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01 where LX=1"), "1");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01 where LX=1"), "2");
     CSchemaUpgrader upgrader;
     EXPECT_EQ(upgrader.Upgrade(m_db), "");
-    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "1");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "2");
     for (const char* table : {"AD01", "AD02", "AD03"}) {
         EXPECT_EQ(m_db.QueryValue(std::string("select count(*) from ") + table), "0") << table;
     }

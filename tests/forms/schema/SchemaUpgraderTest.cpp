@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 
 namespace {
 
@@ -93,11 +94,17 @@ TEST_F(SchemaUpgrade, OlderDatabaseGainsLogTableColumnAndMigration) {
     EXPECT_EQ(rs->GetField(0L).GetType(), ado::adVarWChar);
     EXPECT_EQ(adotest::Text(rs->GetCollect(0L)), "2010-05-06");
 
+    // The attachment rows of a cell are found through an index on their cell.
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01 where LX=1 and XH=2 and "
+                              "NR='CREATE INDEX IX_AD03_PID ON AD03 (PID)'"),
+              "1");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from pragma_index_info('IX_AD03_PID') where name='PID'"), "1");
+
     // The next start finds everything current and runs nothing.
     m_db.executed.clear();
     EXPECT_EQ(m_upgrader.Upgrade(m_db), "");
     EXPECT_TRUE(m_db.executed.empty()) << m_db.executed.front();
-    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "1");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "2");
 }
 
 TEST_F(SchemaUpgrade, MissingTablesAreCreatedWithKeysAndMissingColumnsAdded) {
@@ -202,7 +209,7 @@ TEST_F(SchemaUpgrade, FailedMigrationIsReportedAndRunsAgainNextTime) {
     EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "0");
     m_db.refuseTypeChange = false;
     EXPECT_EQ(m_upgrader.Upgrade(m_db), "");
-    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "1");
+    EXPECT_EQ(m_db.QueryValue("select count(*) from AL01"), "2");
 }
 
 TEST_F(SchemaUpgrade, DatabaseWithoutTheTablesIsReported) {
@@ -278,13 +285,21 @@ TEST(SchemaUpgraderDialects, SqlServerAndOracleStatements) {
         DialectDatabase db(c.kind, dir);
         CSchemaUpgrader upgrader;
         EXPECT_EQ(upgrader.Upgrade(db), "");
-        ASSERT_EQ(db.executed.size(), c.statements.size() + 1) << c.kind;
+        // The migrations, each followed by its line in the log; the index on the attachments' cell is the same
+        // statement in every dialect.
+        const std::string index = "CREATE INDEX IX_AD03_PID ON AD03 (PID)";
+        ASSERT_EQ(db.executed.size(), c.statements.size() + 3) << c.kind;
         for (std::size_t i = 0; i < c.statements.size(); ++i) {
             EXPECT_EQ(db.executed[i], c.statements[i]);
         }
-        const std::string& log = db.executed.back();
-        EXPECT_EQ(log.rfind("insert into AL01 (ID,LX,XH,NR) values ('", 0), 0u);
-        EXPECT_NE(log.find("',1,1,'" + c.statements.back() + "')"), std::string::npos) << log;
+        const std::size_t logged = c.statements.size();
+        for (const auto& [at, number, statement] :
+             {std::tuple{logged, "1", c.statements.back()}, std::tuple{logged + 2, "2", index}}) {
+            const std::string& log = db.executed[at];
+            EXPECT_EQ(log.rfind("insert into AL01 (ID,LX,XH,NR) values ('", 0), 0u);
+            EXPECT_NE(log.find(std::string("',1,") + number + ",'" + statement + "')"), std::string::npos) << log;
+        }
+        EXPECT_EQ(db.executed[logged + 1], index);
         ASSERT_EQ(db.opened.size(), 1u);
         EXPECT_NE(db.opened[0].find("IN ('AD01','AD02','AD03','AS01','AL01')"), std::string::npos);
     }
