@@ -12,6 +12,7 @@
 #include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/store/RecordStore.h"
+#include "forms/store/AttachmentReads.h"
 #include "forms/store/RecordReads.h"
 #include "forms/store/ScannedRecord.h"
 #include "forms/templates/CTemplateBuilder.h"
@@ -324,11 +325,25 @@ bool CReportView::FetchStoredRecord(std::string& path) {
 
 bool CReportView::ReadPages(const std::string& bytes, ui::WorkMonitor* monitor) {
     std::string error;
-    if (!forms::FormDocument::Read(Services(), bytes, m_pages, error, nullptr, monitor)) {
+    // The attachment rows of the table cells are read afterwards for the whole document, on a worker.
+    m_app.m_archiveSession.DeferAttachments(true);
+    const bool read = forms::FormDocument::Read(Services(), bytes, m_pages, error, nullptr, monitor);
+    m_app.m_archiveSession.DeferAttachments(false);
+    if (!read) {
         DeleteAllPages();
         m_strError = error;
         return false;
     }
+    const std::vector<std::string> cells = forms::CellsAwaitingAttachments(m_pages);
+    forms::AttachmentRowsByCell rows;
+    CDataAccess* db = m_app.m_pDataAccess;
+    if (!cells.empty() && db != nullptr) {
+        // A list the database cannot give shows no rows, as a cell's own look-up showed none before.
+        (void)LongWork(kOpening).OnDatabase(*db, [&cells, &rows](ui::WorkMonitor&, CDataAccess& lent) {
+            return forms::ReadAttachmentRows(lent, cells, rows);
+        });
+    }
+    forms::HandAttachmentRows(m_pages, std::move(rows));
     return true;
 }
 

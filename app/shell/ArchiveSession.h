@@ -36,6 +36,9 @@ public:
     std::string FillingDate() const override;
     std::string Remark() const override;
 
+    bool DefersAttachments() const override { return m_bDefersAttachments; }
+    // Set by the archive window while it reads a stored document: it reads the cells' attachment rows itself.
+    void DeferAttachments(bool defer) { m_bDefersAttachments = defer; }
     std::optional<std::string> ReadImageBlob(const std::string& fileId) override;
     std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) override;
 
@@ -44,6 +47,7 @@ public:
 
 private:
     CVELMApp& m_app;
+    bool m_bDefersAttachments = false;
 };
 
 } // namespace shell

@@ -87,6 +87,9 @@ public:
         (void)fileId;
         return std::nullopt;
     }
+    // Whether the table cells of a document being read leave their attachment rows to be read afterwards for the
+    // whole document at once (ReadAttachmentRows), away from the thread that reads the document.
+    virtual bool DefersAttachments() const { return false; }
     // The rows of a query as texts of their fields in order, or nothing when it cannot be opened.
     virtual std::optional<std::vector<std::vector<std::string>>> QueryRows(const std::string& sql) {
         (void)sql;

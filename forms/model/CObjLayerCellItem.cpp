@@ -149,7 +149,12 @@ void CObjLayerCellItem::Load(FormArchive& ar) {
     }
     BindOnLoad(services);
     if (m_kind == kAttachmentList || m_kind == kSingleFile) {
-        ReloadAttachments(services.Session());
+        if (services.Session().DefersAttachments()) {
+            TakeAttachments({});
+            m_attachmentsAwaited = true;
+        } else {
+            ReloadAttachments(services.Session());
+        }
     }
 }
 
@@ -215,14 +220,10 @@ void CObjLayerCellItem::AttachmentsStored() {
 }
 
 void CObjLayerCellItem::ReloadAttachments(ArchiveSession& session) {
-    m_attachments.clear();
-    m_attachments.push_back(AttachmentRow::Header());
+    std::vector<AttachmentRow> read;
     auto rows =
         session.QueryRows("select WJM,BZ,LRR,WJDX,RQ,ID from ad03 where pid='" + SqlEscapeText(m_secondId) + "'");
-    if (!rows) {
-        return;
-    }
-    for (const auto& fields : *rows) {
+    for (const auto& fields : rows ? *rows : std::vector<std::vector<std::string>>()) {
         if (fields.size() < 6) {
             continue;
         }
@@ -233,6 +234,16 @@ void CObjLayerCellItem::ReloadAttachments(ArchiveSession& session) {
         row.size = fields[3];
         row.date = fields[4];
         row.fileId = fields[5];
+        read.push_back(std::move(row));
+    }
+    TakeAttachments(std::move(read));
+}
+
+void CObjLayerCellItem::TakeAttachments(std::vector<AttachmentRow> rows) {
+    m_attachmentsAwaited = false;
+    m_attachments.clear();
+    m_attachments.push_back(AttachmentRow::Header());
+    for (AttachmentRow& row : rows) {
         m_attachments.push_back(std::move(row));
     }
     if (m_selectedAttachment >= static_cast<std::int32_t>(m_attachments.size())) {

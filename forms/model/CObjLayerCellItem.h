@@ -79,11 +79,16 @@ public:
     // all, so they stay pending until the record's store succeeds and calls AttachmentsStored.
     void CollectPendingAttachments(std::vector<AttachmentFile>& files, std::vector<std::string>& statements) const;
     void AttachmentsStored();
+    // Whether the cell lists attachments and waits for its rows, read for the whole document at once.
+    bool AwaitsAttachments() const { return m_attachmentsAwaited; }
+    // The cell's stored attachment rows (the header not among them), read for it.
+    void TakeAttachments(std::vector<AttachmentRow> rows);
 
     std::vector<std::string> m_choices;
     std::vector<AttachmentRow> m_attachments;
     std::int32_t m_selectedAttachment = -1;
     std::int32_t m_attachmentsDeleted = 0;
+    bool m_attachmentsAwaited = false;
     std::int32_t m_edgeMask = 0;
     std::string m_group;
     std::int32_t m_kind = kDefaultText;

@@ -4,6 +4,8 @@
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
 #include "forms/store/WarningLinkage.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QImage>
 
@@ -307,6 +309,45 @@ TEST_F(FormViewRecords, AttachmentsGoInWithTheirRecordOrNotAtAll) {
         EXPECT_EQ(Value("select count(*) from ad03"), "1") << save;
         EXPECT_TRUE(cell->m_attachments[1].pendingFile.empty());
         EXPECT_EQ(Value("select count(*) from ad03 where id='" + cell->m_attachments[1].fileId + "'"), "1");
+    }
+}
+
+// The attachment rows of a stored form's cells are read with the record, on a worker: in a large organisation the
+// look-up waits for the disk.
+TEST_F(FormViewRecords, TheAttachmentRowsOfAStoredFormAreReadOnAWorker) {
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveForm;
+    c.m_strRID = "P1";
+    c.m_strWID = "W1";
+    c.m_strWJM = "附件表";
+    m_view->Pages().push_back(TablePage({{CObjLayerCellItem::kAttachmentList, CObjLayerCellItem::kSingleFile}}, "F"));
+    for (const char* id : {"F-1-2", "F-1-3"}) {
+        CObjLayerCellItem* cell = CellWithId(id);
+        ASSERT_NE(cell, nullptr) << id;
+        cell->m_attachments.push_back({{}, {}, std::string(id) + ".doc", "", "admin", "1B", "2024-01-02", "",
+                                       WriteFile(std::string(id) + ".doc", id)});
+    }
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "from ad03 where pid");
+    m_app.m_pDataAccess = &slow;
+    c.Clear();
+    c.m_nKind = kArchiveForm;
+    c.m_strWID = "W1";
+    {
+        apptest::StallCheck stalls;
+        ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    for (const char* id : {"F-1-2", "F-1-3"}) {
+        const CObjLayerCellItem* cell = CellWithId(id);
+        ASSERT_NE(cell, nullptr) << id;
+        ASSERT_EQ(cell->m_attachments.size(), 2u) << id;
+        EXPECT_EQ(cell->m_attachments[1].fileName, std::string(id) + ".doc");
+        EXPECT_FALSE(cell->m_attachments[1].fileId.empty());
+        EXPECT_FALSE(cell->AwaitsAttachments());
     }
 }
 
