@@ -3,6 +3,7 @@
 #include "admin/ReportRights.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "platform/ui/core/MessageBox.h"
 
 namespace {
@@ -51,7 +52,10 @@ void CDlgReportRight::OnOK() {
     if (m_app.m_pDataAccess == nullptr) {
         return;
     }
-    if (!admin::StoreReportRights(*m_app.m_pDataAccess, templates)) {
+    const auto store = [&templates](ui::WorkMonitor&, CDataAccess& lent) {
+        return admin::StoreReportRights(lent, templates);
+    };
+    if (!RunBehindWindow(*m_app.m_pDataAccess, "正在保存，请稍候...", store, kSmallWriteWindowDelay)) {
         ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_ICONWARNING);
         return;
     }

@@ -281,7 +281,8 @@ void PersonCommands::OnGenerateJpgTemplates() {
         return;
     }
     // The old rows go and the twelve new ones come in one transaction: a failure keeps the old rows.
-    if (!newarchive::RenewStandingFormats(*m_app.m_pDataAccess)) {
+    const auto renew = [](ui::WorkMonitor&, CDataAccess& lent) { return newarchive::RenewStandingFormats(lent); };
+    if (!RunBehindWindow(*m_app.m_pDataAccess, "正在保存，请稍候...", renew, kSmallWriteWindowDelay)) {
         ui::MessageBox("保存失败", CVELMApp::kAppTitle, ui::MB_OK);
     }
 }

@@ -163,3 +163,6 @@ private:
 using DatabaseJob = std::function<bool(ui::WorkMonitor&, CDataAccess&)>;
 [[nodiscard]] bool RunBehindWindow(CDataAccess& db, const std::string& text, const DatabaseJob& job,
                                    std::chrono::milliseconds showAfter = std::chrono::milliseconds(0));
+// A durable write of a row or two (a command of a dialog) waits for the disk only a moment, unless the disk is slow:
+// its window shows after this.
+inline constexpr std::chrono::milliseconds kSmallWriteWindowDelay{300};

@@ -24,6 +24,9 @@ constexpr int kTidColumn = 1;
 constexpr int kNameColumn = 3;
 constexpr const char* kNoRow = "必须要选中一条记录才能进行此操作！";
 constexpr const char* kDeleting = "正在删除，请稍候...";
+// Each command writes and reads a row or two: its window shows only when a slow disk holds them.
+constexpr const char* kSaving = "正在保存，请稍候...";
+constexpr const char* kReading = "正在读取数据，请稍候...";
 constexpr gdi::COLORREF kMagenta = gdi::RGB(255, 0, 255);
 
 // The name the input box gives, or nothing when it was cancelled.
@@ -114,8 +117,16 @@ void CDlgArchiveFormat::OnKindClick(int row) {
 void CDlgArchiveFormat::LoadList() {
     m_listNames.DeleteAllItems();
     std::vector<newarchive::FormListRow> rows;
-    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_nKind, rows)) {
-        TellRefused(newarchive::kFormListUnread, *m_app.m_pDataAccess);
+    bool read = true;
+    std::string error;
+    if (m_app.m_pDataAccess != nullptr) {
+        LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess, [&](CDataAccess& db) {
+            read = newarchive::LoadFormList(db, m_nKind, rows);
+            error = db.m_strError;
+        });
+    }
+    if (!read) {
+        ::TellRefused(newarchive::kFormListUnread, error);
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = m_listNames.GetItemCount();
@@ -140,7 +151,11 @@ void CDlgArchiveFormat::OnNew() {
         return;
     }
     CDataAccess& db = *m_app.m_pDataAccess;
-    if (!newarchive::AddFormat(db, m_nKind, *name)) {
+    const int kind = m_nKind;
+    const auto add = [kind, &name](ui::WorkMonitor&, CDataAccess& lent) {
+        return newarchive::AddFormat(lent, kind, *name);
+    };
+    if (!RunBehindWindow(db, kSaving, add, kSmallWriteWindowDelay)) {
         TellRefused("档案名称新建失败！", db);
         return;
     }
@@ -156,7 +171,11 @@ void CDlgArchiveFormat::OnRename() {
     if (!name) {
         return;
     }
-    if (newarchive::RenameFormat(*m_app.m_pDataAccess, m_listNames.GetItemText(row, kTidColumn), *name)) {
+    const std::string tid = m_listNames.GetItemText(row, kTidColumn);
+    const auto rename = [&tid, &name](ui::WorkMonitor&, CDataAccess& lent) {
+        return newarchive::RenameFormat(lent, tid, *name);
+    };
+    if (RunBehindWindow(*m_app.m_pDataAccess, kSaving, rename, kSmallWriteWindowDelay)) {
         LoadList();
         m_listNames.SelectRow(row);
     } else {
@@ -194,8 +213,12 @@ void CDlgArchiveFormat::OnMove(bool up) {
     if (neighbour < 0 || neighbour >= m_listNames.GetItemCount()) {
         return;
     }
-    if (newarchive::MoveFormat(*m_app.m_pDataAccess, m_listNames.GetItemText(row, kTidColumn),
-                               m_listNames.GetItemText(neighbour, kTidColumn), up)) {
+    const std::string tid = m_listNames.GetItemText(row, kTidColumn);
+    const std::string other = m_listNames.GetItemText(neighbour, kTidColumn);
+    const auto move = [&tid, &other, up](ui::WorkMonitor&, CDataAccess& lent) {
+        return newarchive::MoveFormat(lent, tid, other, up);
+    };
+    if (RunBehindWindow(*m_app.m_pDataAccess, kSaving, move, kSmallWriteWindowDelay)) {
         LoadList();
         m_listNames.SelectRow(neighbour);
     } else {

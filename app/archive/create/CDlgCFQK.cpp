@@ -4,6 +4,7 @@
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "archive/newarchive/PageFiles.h"
 #include "archive/newarchive/PenaltyRecord.h"
 #include "common/file/CFuncFile.h"
@@ -183,7 +184,12 @@ void CDlgCFQK::OnSave() {
         newarchive::BuildRecordText({m_strDate, m_strSanction, m_strReason, m_strAuthority, m_strNumber});
     if (!m_strWid.empty()) {
         CDataAccess* db = m_app.m_pDataAccess;
-        if (db == nullptr || !newarchive::UpdateRecord(*db, m_strWid, recordText, m_strDate)) {
+        const std::string wid = m_strWid;
+        const std::string date = m_strDate;
+        const auto store = [&wid, &recordText, &date](ui::WorkMonitor&, CDataAccess& lent) {
+            return newarchive::UpdateRecord(lent, wid, recordText, date);
+        };
+        if (db == nullptr || !RunBehindWindow(*db, "正在保存，请稍候...", store, kSmallWriteWindowDelay)) {
             ui::MessageBox(std::string("处分情况保存失败！\r\n") + (db != nullptr ? db->m_strError : ""), "提示",
                            ui::MB_OK | ui::MB_ICONERROR);
             return;

@@ -399,7 +399,8 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         if (!archive::CanSubmit(row) || !Confirm(kConfirmSubmit) || m_app.m_pDataAccess == nullptr) {
             return;
         }
-        if (archive::Submit(*m_app.m_pDataAccess, row)) {
+        const auto submit = [&row](ui::WorkMonitor&, CDataAccess& lent) { return archive::Submit(lent, row); };
+        if (RunBehindWindow(*m_app.m_pDataAccess, "正在保存，请稍候...", submit, kSmallWriteWindowDelay)) {
             LoadArchives();
         } else {
             TellRefused("档案上报失败！", *m_app.m_pDataAccess);

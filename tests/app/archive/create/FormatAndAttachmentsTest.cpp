@@ -165,6 +165,40 @@ TEST_F(FormatAndAttachments, DeletingAFormNameKeptByManyArchivesRunsBehindTheWin
     EXPECT_EQ(Value("select tid from ad02 where wid='W9'"), "");
 }
 
+// Every form-name command writes and reads its rows behind the window: on a busy disk each durable write waits.
+TEST_F(FormatAndAttachments, FormNameCommandsOnASlowDiskRunBehindTheWindow) {
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("delete from at01 where lx in (1,2,3,4)"));
+    ASSERT_TRUE(
+        m_app.m_adoDatabase.Execute("insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'T7','谈话记录',0,1,'')"));
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "at01");
+    m_app.m_pDataAccess = &slow;
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        auto& d = dynamic_cast<CDlgArchiveFormat&>(dialog);
+        const auto command = [&](const char* name, int id) {
+            SCOPED_TRACE(name);
+            apptest::StallCheck stalls;
+            dialog.OnCommand(id);
+            EXPECT_TRUE(stalls.NoStall());
+        };
+        QueueName("函询");
+        command("新建", 1042);
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"1.谈话记录", "2.函询"}));
+        d.m_listNames.SelectRow(1);
+        QueueName("函询记录");
+        command("修改", 1034);
+        d.m_listNames.SelectRow(1);
+        command("上移", 1063);
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"1.函询记录", "2.谈话记录"}));
+        command("下移", 1066);
+        EXPECT_EQ(Names(d), (std::vector<std::string>{"1.谈话记录", "2.函询记录"}));
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgArchiveFormat dialog(nullptr, m_app);
+    dialog.DoModal();
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
+}
+
 TEST_F(FormatAndAttachments, UploadNeedsAFileAndEnterOnlyBreaksTheRemark) {
     const std::string file = m_dir.File("说明.doc");
     std::filesystem::copy_file(kFixtures + "word.doc", file);
