@@ -15,6 +15,8 @@
 
 #include <QTreeWidget>
 
+#include <vector>
+
 namespace {
 
 // Children of an item, or the top-level items for none; the index counts from 0.
@@ -289,12 +291,31 @@ void CDlgMenu::ExpandAll(Item item, int expand) {
         return;
     }
     ++m_nProgrammaticExpand;
-    const int count = ChildCount(m_tree, item);
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* child = ChildAt(m_tree, item, i);
-        child->setExpanded(expand != 0);
-        ExpandAll(child, expand);
+    // In one pass over the units with the tree's updates held: a unit expanded on its own lays out the rows and
+    // the scroll bars again, and a person has nothing to expand.
+    const bool updates = m_tree->updatesEnabled();
+    m_tree->setUpdatesEnabled(false);
+    if (item == nullptr) {
+        if (expand != 0) {
+            m_tree->expandAll();
+        } else {
+            m_tree->collapseAll();
+        }
+    } else {
+        std::vector<QTreeWidgetItem*> units{item};
+        while (!units.empty()) {
+            QTreeWidgetItem* unit = units.back();
+            units.pop_back();
+            for (int i = 0; i < unit->childCount(); ++i) {
+                QTreeWidgetItem* child = unit->child(i);
+                if (child->childCount() > 0) {
+                    child->setExpanded(expand != 0);
+                    units.push_back(child);
+                }
+            }
+        }
     }
+    m_tree->setUpdatesEnabled(updates);
     --m_nProgrammaticExpand;
 }
 

@@ -30,6 +30,9 @@ QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId) {
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setDragDropMode(QAbstractItemView::NoDragDrop);
     tree->setIconSize(QSize(16, 16));
+    // Every row is one line beside an icon of one size: measuring each (a long name through the text shaper) for
+    // a unit of tens of thousands of persons held the window.
+    tree->setUniformRowHeights(true);
     tree->setStyleSheet(QStringLiteral("QTreeView { background: white; }"
                                        "QTreeView::item:selected { color: blue; background: white;"
                                        " border: 1px solid blue; }"));

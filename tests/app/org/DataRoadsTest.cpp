@@ -45,11 +45,13 @@ protected:
         m_app->m_pDataAccess = m_slow.get();
         return *m_slow;
     }
-    // One unit of the persons 人1 to 人<count>, in that order.
-    void StartWithPersons(int count) {
+    // One unit of the persons 人1 to 人<count>, in that order; with long names, each of twenty characters and more.
+    void StartWithPersons(int count, bool longNames = false) {
         std::vector<std::string> rows = {Unit("u1", "市纪委", "", 1)};
         for (int i = 1; i <= count; ++i) {
-            rows.push_back(Person("s" + std::to_string(i), "人" + std::to_string(i), "u1", i));
+            const std::string name =
+                longNames ? "人" + std::to_string(i) + "号廉政档案管理测试人员姓名较长者" : "人" + std::to_string(i);
+            rows.push_back(Person("s" + std::to_string(i), name, "u1", i));
         }
         Start(rows);
     }
@@ -78,6 +80,19 @@ TEST_F(DataRoads, DeletingAUnitRunsBehindTheWindowOnAWorker) {
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(Count("select count(*) from ad01"), 2);
     EXPECT_EQ(ChildNames(""), (std::vector<std::string>{"市监委"}));
+}
+
+// A unit of 35,000 persons: the statements that delete them are made on the worker too.
+TEST_F(DataRoads, DeletingAUnitOfThirtyFiveThousandPersons) {
+    constexpr int kPersons = 35000;
+    StartWithPersons(kPersons);
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDYES);
+    apptest::StallCheck stalls;
+    Command(cmd::kDelete);
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(Count("select count(*) from ad01"), 0);
+    EXPECT_EQ(Tree()->Tree()->topLevelItemCount(), 0);
 }
 
 TEST_F(DataRoads, ClearingAllDataRunsBehindTheWindowOnAWorker) {
@@ -276,6 +291,27 @@ TEST_F(DataRoads, TheWarningsAreEvaluatedOnAWorker) {
     Tree()->EvaluateWarnings();
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(m_slow->requests, 1);
+}
+
+// A unit of 40,000 persons with long names: expanding the whole tree and the ordering dialog's tree cost the window
+// thread a pass over the rows, not a layout for each.
+TEST_F(DataRoads, TheTreesOfAUnitOfFortyThousandPersonsWithLongNames) {
+    constexpr int kPersons = 40000;
+    StartWithPersons(kPersons, true);
+    Tree()->ExpandAll(nullptr, 0);
+    {
+        apptest::StallCheck stalls;
+        Command(cmd::kExpandAll);
+        EXPECT_TRUE(stalls.NoStall()) << "全部展开";
+    }
+    EXPECT_TRUE(Tree()->FindItemById("u1")->isExpanded());
+    apptest::StallCheck stalls;
+    Command(cmd::kSortOrder, {[&](ui::Dialog& d) {
+                auto& sort = static_cast<CDlgSortOrder&>(d);
+                sort.SelectById("s40000");
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_TRUE(stalls.NoStall()) << "调整排序";
 }
 
 TEST_F(DataRoads, TheTreeReadsItsRowsOnAWorker) {
