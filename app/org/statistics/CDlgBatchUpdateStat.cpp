@@ -1,6 +1,5 @@
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 
-#include "app/forms/CReportView.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
@@ -65,65 +64,50 @@ void CDlgBatchUpdateStat::SetRunning(bool running) {
     }
 }
 
-bool CDlgBatchUpdateStat::ListRecords(std::vector<std::string>& wids) {
-    std::string error;
-    if (!archive::ListRecordIds(*m_app.m_pDataAccess, wids, error)) {
-        Warn(WithCause(kListFailed, error));
-        return false;
-    }
-    return true;
+void CDlgBatchUpdateStat::ShowProgress(int range, int pos) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, range, pos] {
+            m_progress.SetRange32(0, range);
+            m_progress.SetPos(pos);
+        },
+        Qt::QueuedConnection);
 }
 
-bool CDlgBatchUpdateStat::HoldsOtherDocument(const std::string& wid) {
-    const int kind = archive::RecordKindOf(*m_app.m_pDataAccess, wid);
-    return kind == kArchiveExcel || kind == kArchiveWord || kind == kArchivePdf;
-}
-
-CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& view, const std::string& wid) {
-    CDataAccess& db = *m_app.m_pDataAccess;
+CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db, forms::StatisticsSession& session,
+                                                                const std::string& wid) {
     archive::RecordDocument record;
     std::string readFailure;
     if (!archive::ReadRecordDocument(db, wid, record, readFailure)) {
         Warn(WithCause(kRecordFailed, readFailure));
         return Outcome::Refused;
     }
-    if (!record.found) {
-        // Deleted since the list was read: nothing to count.
-        return Outcome::Counted;
-    }
     const ado::Variant& document = record.document;
-    // The stored values and ids are kept: the form is not filled from a person as a new one would be.
-    m_app.m_curArchive.m_bFreshTemplate = 0;
-    m_app.m_curArchive.m_strRID = record.rid;
-    m_app.m_curArchive.m_strWID = wid;
-    if (document.GetKind() != ado::Variant::Kind::Bytes || document.AsBytes().empty()) {
-        // A record without a document holds no form: nothing to count.
+    if (!record.found || document.GetKind() != ado::Variant::Kind::Bytes || document.AsBytes().empty()) {
+        // Deleted since the list was read, or a record without a document: nothing to count.
         return Outcome::Counted;
     }
     // The document's bytes go straight to the reader; nothing outside the program reads them.
     const ado::Bytes& bytes = document.AsBytes();
     std::string readError;
-    if (!view.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
-        readError = view.LastError().empty() ? std::string(kUnreadableDocument) : view.LastError();
-    }
-    if (!readError.empty()) {
-        // Whatever a broken document handed over before it broke is not counted.
-        m_app.ClearStatisticsTables();
+    session.Clear();
+    if (!forms::ReadFormStatistics(session, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                   readError)) {
         // Word, Excel and PDF archives hold no form, so they have nothing to count. Their kind is asked only
         // now: it is stored behind the document, and reading it for every record would cost a second pass
         // over every document.
-        if (HoldsOtherDocument(wid)) {
+        const int kind = archive::RecordKindOf(db, wid);
+        if (kind == kArchiveExcel || kind == kArchiveWord || kind == kArchivePdf) {
             return Outcome::Counted;
         }
-        Warn(WithCause(kRecordFailed, readError));
+        Warn(WithCause(kRecordFailed, readError.empty() ? std::string(kUnreadableDocument) : readError));
         return Outcome::Failed;
     }
     // The rows wait for the next write of a batch; a table the form needs is made at once.
     PendingRows pending;
     const std::string error =
-        forms::PrepareStatistics(db, db.m_iDbType, m_app.m_arrStatTables, m_app.m_curArchive.m_strRID,
-                                 m_app.m_curArchive.m_strWID, pending.statements, m_tables);
-    m_app.ClearStatisticsTables();
+        forms::PrepareStatistics(db, db.m_iDbType, session.Tables(), record.rid, wid, pending.statements, m_tables);
+    session.Clear();
     if (!error.empty()) {
         Warn(error);
         return Outcome::Failed;
@@ -134,7 +118,7 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CReportView& vie
     return Outcome::Counted;
 }
 
-bool CDlgBatchUpdateStat::WritePending() {
+bool CDlgBatchUpdateStat::WritePending(CDataAccess& db) {
     std::vector<std::vector<std::string>> perArchive;
     for (PendingRows& rows : m_pending) {
         perArchive.push_back(std::move(rows.statements));
@@ -142,35 +126,35 @@ bool CDlgBatchUpdateStat::WritePending() {
     m_pending.clear();
     // A refused batch is written again record by record, so that every failing one is told.
     std::vector<std::string> errors;
-    const bool written = forms::WritePreparedStatistics(*m_app.m_pDataAccess, perArchive, errors);
+    const bool written = forms::WritePreparedStatistics(db, perArchive, errors);
     for (const std::string& error : errors) {
         Warn(error);
     }
     return written;
 }
 
-bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor) {
+bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int edition) {
     // The records are listed before anything is dropped: a database that cannot list them keeps the
     // tables of the last refresh.
     std::vector<std::string> records;
-    if (!ListRecords(records)) {
+    std::string error;
+    if (!archive::ListRecordIds(db, records, error)) {
+        Warn(WithCause(kListFailed, error));
         return false;
     }
-    const std::string dropError = m_app.DropStatisticsTables();
+    const std::string dropError = forms::DropStatisticsTables(db, db.m_iDbType);
     if (!dropError.empty()) {
         Warn(dropError);
         return false;
     }
     m_tables.clear();
     m_pending.clear();
-    m_progress.SetRange32(0, static_cast<int>(records.size()));
-    m_progress.SetPos(0);
+    const int count = static_cast<int>(records.size());
+    ShowProgress(count, 0);
     bool succeeded = true;
-    // One off-screen view reads every form in turn: it lets each one go once its cells handed their blocks
-    // over.
-    CReportView view(m_app, nullptr);
+    forms::StatisticsSession session(edition);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const Outcome outcome = RefreshRecord(view, records[i]);
+        const Outcome outcome = RefreshRecord(db, session, records[i]);
         if (outcome != Outcome::Counted) {
             succeeded = false;
         }
@@ -178,14 +162,13 @@ bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor) {
             // The database itself refused the record: the records after it would only fail the same way.
             break;
         }
-        if (m_pending.size() >= kRecordsPerBatch && !WritePending()) {
+        if (m_pending.size() >= kRecordsPerBatch && !WritePending(db)) {
             succeeded = false;
         }
-        m_progress.SetPos(static_cast<int>(i) + 1);
+        ShowProgress(count, static_cast<int>(i) + 1);
         monitor.SetPos(static_cast<int>((i + 1) * 100 / records.size()));
-        monitor.Tick();
     }
-    if (!WritePending()) {
+    if (!WritePending(db)) {
         succeeded = false;
     }
     return succeeded;
@@ -197,9 +180,14 @@ bool CDlgBatchUpdateStat::OnBatchUpdate() {
     }
     SetRunning(true);
     bool succeeded = false;
-    {
+    if (m_app.m_pDataAccess == nullptr) {
+        Warn(kListFailed);
+    } else {
+        const int edition = m_app.m_iAppType;
         LongWork work(kWaitText);
-        succeeded = work.InSlices([this](ui::WorkMonitor& monitor) { return Refresh(monitor); });
+        succeeded = work.OnDatabase(*m_app.m_pDataAccess, [this, edition](ui::WorkMonitor& monitor, CDataAccess& db) {
+            return Refresh(monitor, db, edition);
+        });
     }
     m_app.m_curArchive.Clear();
     SetRunning(false);

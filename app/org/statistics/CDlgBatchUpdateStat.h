@@ -3,12 +3,13 @@
 #include "app/controls/CPercentProgressCtrl.h"
 #include "app/dialogs/CSkinDialog.h"
 #include "common/widgets/CSkinButton.h"
+#include "forms/store/StatisticsRead.h"
 #include "forms/store/StatisticsTables.h"
 
 #include <string>
 #include <vector>
 
-class CReportView;
+class CDataAccess;
 class CVELMApp;
 extern CVELMApp theApp;
 
@@ -16,13 +17,12 @@ namespace ui {
 class WorkMonitor;
 }
 
-// Rebuilds the statistics tables: drops them, then reads every stored form into an off-screen form
-// view whose table blocks the collector turns into rows, written for many records at a time. The run
-// goes through the program's runner of long work in slices (the forms are read through the program's
-// own connection), so the wait window and the bar keep moving; while it lasts nothing can start it again
-// or close the dialog under it. Success is claimed only when every record was read and written; passed over
-// without a word are only records that hold no form to count: one deleted since the list was read, one
-// without a document, and Word, Excel and PDF archives.
+// Rebuilds the statistics tables: drops them, then reads every stored form with a session of its own whose table
+// blocks the collector turns into rows, written for many records at a time. The whole run is work on the program's
+// database on a worker of the runner of long work (it grows with the archives), so the wait window and the bar
+// keep moving; while it lasts nothing can start it again or close the dialog under it. Success is claimed only when
+// every record was read and written; passed over without a word are only records that hold no form to count: one
+// deleted since the list was read, one without a document, and Word, Excel and PDF archives.
 class CDlgBatchUpdateStat : public CSkinDialog {
 public:
     static constexpr int kUpdate = 1175;
@@ -54,16 +54,14 @@ private:
     enum class Outcome { Counted, Failed, Refused };
 
     void SetRunning(bool running);
-    // The whole run; true when every record was read and written.
-    bool Refresh(ui::WorkMonitor& monitor);
-    // The ids of the stored records; false (after the warning) when they cannot be listed.
-    bool ListRecords(std::vector<std::string>& wids);
-    // Whether the record is a Word, Excel or PDF archive, whose document is no form.
-    bool HoldsOtherDocument(const std::string& wid);
+    // The whole run, on the worker with the database lent to it; true when every record was read and written.
+    bool Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int edition);
+    // The bar of the dialog, set from the worker.
+    void ShowProgress(int range, int pos);
     // Loads one stored form for the collector and prepares its rows.
-    Outcome RefreshRecord(CReportView& view, const std::string& wid);
+    Outcome RefreshRecord(CDataAccess& db, forms::StatisticsSession& session, const std::string& wid);
     // Writes the rows of the records read since the last write in one batch; false after an error.
-    bool WritePending();
+    bool WritePending(CDataAccess& db);
 
     // The statistics rows of one record, not yet written.
     struct PendingRows {

@@ -1,4 +1,5 @@
 #include "tests/app/forms/FormViewTestSupport.h"
+#include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include "app/dialogs/CDlgWait.h"
@@ -300,6 +301,23 @@ TEST_F(StatisticsRefresh, TheWaitWindowAnimatesWhileTheRefreshRuns) {
     EXPECT_GE(counter.paints, 5) << "a wait window showed and kept painting";
     EXPECT_NE(counter.lastBand, counter.firstBand) << "the band moved between the paints";
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "40");
+}
+
+// Every stored form is read and refreshed on a worker: a document the disk takes long to give holds no window.
+TEST_F(StatisticsRefresh, ASlowDiskHoldsNoWindow) {
+    StoreForms({"W1", "W2"});
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "sj from ad02 where wid");
+    m_app.m_pDataAccess = &slow;
+    const int result = Run([](CDlgBatchUpdateStat& d) {
+        d.show();
+        apptest::StallCheck stalls;
+        d.OnBatchUpdate();
+        EXPECT_TRUE(stalls.NoStall());
+    });
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_EQ(result, ui::IDOK);
+    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
 }
 
 } // namespace
