@@ -1,5 +1,6 @@
-// The unit and person tree with 10,000 persons under 200 units: building it in the tree panel against
-// filling a bare QTreeWidget with the same 10,200 items in the same run (target: at most 3 times), and
+// The unit and person tree with 10,000 and with 40,000 persons under 200 units, the persons' names of 18 to 24
+// characters: building it in the tree panel against filling a bare QTreeWidget with the same items in the same
+// run (target: at most 3 times at each size), and
 // evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms), and the
 // window thread's time of a reload of 20,000 persons from the database (target: under 100 ms).
 #include "bench/BenchSetup.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <time.h>
@@ -35,12 +37,14 @@ namespace {
 constexpr int kTopUnits = 20;
 constexpr int kSubUnitsEach = 9;
 constexpr int kPersons = 10000;
+// The sizes of the tree compared with a bare one.
+constexpr int kTreeSizes[] = {10000, 40000};
 constexpr int kWarningRows = 50000;
 constexpr double kTargetRatio = 3.0;
 constexpr double kTargetWarningsMs = 200.0;
 
 // The records in the order of "order by PID,XH,MC": top-level units, then each parent's children.
-std::vector<OrgNode> MakeNodes() {
+std::vector<OrgNode> MakeNodes(int persons) {
     std::vector<OrgNode> nodes;
     std::vector<std::string> units;
     for (int t = 0; t < kTopUnits; ++t) {
@@ -58,11 +62,15 @@ std::vector<OrgNode> MakeNodes() {
             units.push_back(sub.ID);
         }
     }
-    for (int p = 0; p < kPersons; ++p) {
+    // Names of 18 to 24 characters, as an organisation's database holds them at their longest.
+    const std::string filler = "廉政档案管理人员姓名较长者之一二三四五六七八九十";
+    for (int p = 0; p < persons; ++p) {
         OrgNode person;
         person.ID = "P" + std::to_string(p);
         person.PID = units[static_cast<std::size_t>(p) % units.size()];
-        person.MC = "人员" + std::to_string(p);
+        const std::string number = std::to_string(p);
+        const std::size_t fill = 16 + static_cast<std::size_t>(p % 7) - number.size();
+        person.MC = "人员" + number + filler.substr(0, 3 * fill);
         person.LX = 1;
         person.ZT = p % 7 == 0 ? "退休" : "在职";
         person.ZWRQ = p % 3 == 0 ? "2008-06-01" : "2022.11";
@@ -71,9 +79,13 @@ std::vector<OrgNode> MakeNodes() {
     return nodes;
 }
 
-const std::vector<OrgNode>& Nodes() {
-    static const std::vector<OrgNode> nodes = MakeNodes();
-    return nodes;
+const std::vector<OrgNode>& Nodes(int persons = kPersons) {
+    static std::map<int, std::vector<OrgNode>> made;
+    auto found = made.find(persons);
+    if (found == made.end()) {
+        found = made.emplace(persons, MakeNodes(persons)).first;
+    }
+    return found->second;
 }
 
 class NoHost : public TreePanelHost {
@@ -97,9 +109,9 @@ struct TreeFixture {
         bare.resize(260, 700);
         bare.show();
     }
-    void Load() {
+    void Load(int persons) {
         panel.ClearTree();
-        for (const OrgNode& node : Nodes()) {
+        for (const OrgNode& node : Nodes(persons)) {
             panel.m_arrLoaded.push_back(std::make_unique<OrgNode>(node));
         }
     }
@@ -118,9 +130,9 @@ TreeFixture& Tree() {
     return *g_tree;
 }
 
-double BuildPanelTreeMs() {
+double BuildPanelTreeMs(int persons) {
     TreeFixture& f = Tree();
-    f.Load();
+    f.Load(persons);
     const auto start = std::chrono::steady_clock::now();
     f.panel.BuildTree();
     QApplication::processEvents();
@@ -128,13 +140,13 @@ double BuildPanelTreeMs() {
 }
 
 // The anchor: the same items with their texts, joined outside the tree and handed over at once.
-double FillBareTreeMs() {
+double FillBareTreeMs(int persons) {
     TreeFixture& f = Tree();
     f.bare.clear();
     const auto start = std::chrono::steady_clock::now();
     QList<QTreeWidgetItem*> tops;
     std::unordered_map<std::string, QTreeWidgetItem*> byId;
-    for (const OrgNode& node : Nodes()) {
+    for (const OrgNode& node : Nodes(persons)) {
         auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(node.MC)));
         if (node.PID.empty()) {
             tops.append(item);
@@ -152,17 +164,17 @@ double FillBareTreeMs() {
 
 void BM_BuildPanelTree(benchmark::State& state) {
     for (auto _ : state) {
-        state.SetIterationTime(BuildPanelTreeMs() / 1000.0);
+        state.SetIterationTime(BuildPanelTreeMs(static_cast<int>(state.range(0))) / 1000.0);
     }
 }
-BENCHMARK(BM_BuildPanelTree)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPanelTree)->Arg(kTreeSizes[0])->Arg(kTreeSizes[1])->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FillBareTree(benchmark::State& state) {
     for (auto _ : state) {
-        state.SetIterationTime(FillBareTreeMs() / 1000.0);
+        state.SetIterationTime(FillBareTreeMs(static_cast<int>(state.range(0))) / 1000.0);
     }
 }
-BENCHMARK(BM_FillBareTree)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillBareTree)->Arg(kTreeSizes[0])->Arg(kTreeSizes[1])->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A system database with the persons' archive rows, 50,000 of them carrying warning levels.
 struct WarningFixture {
@@ -315,13 +327,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double panel = Best(BuildPanelTreeMs, 5);
-    const double bare = Best(FillBareTreeMs, 5);
-    const double ratio = panel / bare;
-    std::printf("Tree of %d persons under %d units: panel %.1f ms, bare QTreeWidget %.1f ms, ratio %.2f "
-                "(target at most %.0f): %s\n",
-                kPersons, kTopUnits * (1 + kSubUnitsEach), panel, bare, ratio, kTargetRatio,
-                ratio <= kTargetRatio ? "met" : "MISSED");
+    for (const int persons : kTreeSizes) {
+        const double panel = Best([persons] { return BuildPanelTreeMs(persons); }, 5);
+        const double bare = Best([persons] { return FillBareTreeMs(persons); }, 5);
+        const double ratio = panel / bare;
+        std::printf("Tree of %d persons under %d units: panel %.1f ms, bare QTreeWidget %.1f ms, ratio %.2f "
+                    "(target at most %.0f): %s\n",
+                    persons, kTopUnits * (1 + kSubUnitsEach), panel, bare, ratio, kTargetRatio,
+                    ratio <= kTargetRatio ? "met" : "MISSED");
+    }
     const double warnings = Best(EvaluateWarningsMs, 5);
     std::printf("Warnings of %d persons with %d AD02 rows: %.1f ms (target under %.0f ms): %s\n", kPersons,
                 kWarningRows, warnings, kTargetWarningsMs, warnings < kTargetWarningsMs ? "met" : "MISSED");
