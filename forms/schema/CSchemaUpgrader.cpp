@@ -45,9 +45,12 @@ std::string RunScript(CAdoDatabase& db, const ColumnDefs& defs, int mode) {
 void CSchemaUpgrader::BuildMigrations(CAdoDatabase& db) {
     const std::string textType = CSchemaBuilder(db).GetTypeCode("C");
     // The attachment rows of a table cell are looked up by the cell (PID): without the index each look-up read
-    // every page picture row of the organisation.
+    // every page picture row of the organisation. A file whose log was lost runs the migrations again: an Access
+    // kind file keeps the index it has.
+    const bool accessKind = db.m_iDbType == kDbJet || db.m_iDbType == kDbAccessOdbc;
     m_arrStatements = {"ALTER TABLE AD01 ALTER COLUMN ZWRQ " + textType + "(10) NULL",
-                       "CREATE INDEX IX_AD03_PID ON AD03 (PID)"};
+                       std::string(accessKind ? "CREATE INDEX IF NOT EXISTS" : "CREATE INDEX") +
+                           " IX_AD03_PID ON AD03 (PID)"};
 }
 
 void CSchemaUpgrader::DefineTJBGL() {

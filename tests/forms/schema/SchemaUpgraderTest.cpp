@@ -96,7 +96,7 @@ TEST_F(SchemaUpgrade, OlderDatabaseGainsLogTableColumnAndMigration) {
 
     // The attachment rows of a cell are found through an index on their cell.
     EXPECT_EQ(m_db.QueryValue("select count(*) from AL01 where LX=1 and XH=2 and "
-                              "NR='CREATE INDEX IX_AD03_PID ON AD03 (PID)'"),
+                              "NR='CREATE INDEX IF NOT EXISTS IX_AD03_PID ON AD03 (PID)'"),
               "1");
     EXPECT_EQ(m_db.QueryValue("select count(*) from pragma_index_info('IX_AD03_PID') where name='PID'"), "1");
 
@@ -285,8 +285,7 @@ TEST(SchemaUpgraderDialects, SqlServerAndOracleStatements) {
         DialectDatabase db(c.kind, dir);
         CSchemaUpgrader upgrader;
         EXPECT_EQ(upgrader.Upgrade(db), "");
-        // The migrations, each followed by its line in the log; the index on the attachments' cell is the same
-        // statement in every dialect.
+        // The migrations, each followed by its line in the log.
         const std::string index = "CREATE INDEX IX_AD03_PID ON AD03 (PID)";
         ASSERT_EQ(db.executed.size(), c.statements.size() + 3) << c.kind;
         for (std::size_t i = 0; i < c.statements.size(); ++i) {
