@@ -1,6 +1,7 @@
 #include "common/crypto/CFileEncryptor.h"
 
 #include "common/crypto/BuiltInSecrets.h"
+#include "platform/sys/files/MemoryFileSystem.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
@@ -47,6 +48,13 @@ std::string RealPath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(path, error);
     return error ? path : real.string();
+}
+
+// A file in memory is written without a record of its partial copy: that copy goes with the memory.
+void RecordOnlyOnDisk(sys::ReplacementFile& out, const std::string& target) {
+    if (sys::IsInMemory(target)) {
+        out.SetDurability(sys::Durability::InMemory);
+    }
 }
 
 std::string GbkBytes(std::string_view password) {
@@ -158,18 +166,18 @@ CFileEncryptor::Sink CFileEncryptor::Into(sys::ReplacementFile& out) {
 }
 
 bool CFileEncryptor::CopyBody(const Sink& out, std::uint64_t from, std::uint64_t to, bool scramble) {
-    // No larger than the bytes to copy: a small file does not pay for filling a whole chunk.
-    std::vector<std::uint8_t> chunk(
-        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to > from ? to - from : 0)));
+    // Kept from call to call: a database in memory is enciphered in about the time a fresh chunk takes to fill.
+    const auto needed = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to > from ? to - from : 0));
+    m_chunk.resize(std::max(m_chunk.size(), needed));
     for (std::uint64_t at = from; at < to;) {
         const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, to - at));
-        if (!ReadAt(at, chunk.data(), length)) {
+        if (!ReadAt(at, m_chunk.data(), length)) {
             return Fail(kCannotRead);
         }
         if (scramble) {
-            Scramble(chunk.data(), length, at - kHeaderLength);
+            Scramble(m_chunk.data(), length, at - kHeaderLength);
         }
-        if (!out(chunk.data(), length)) {
+        if (!out(m_chunk.data(), length)) {
             return Fail(kCannotWrite);
         }
         at += length;
@@ -193,6 +201,7 @@ bool CFileEncryptor::EncryptTo(const std::string& linkPath, const std::string& l
     ::fstat(m_fd, &status);
     sys::ReplacementFile out(target);
     out.SetWriter(m_writer);
+    RecordOnlyOnDisk(out, target);
     return EncryptInto(static_cast<std::uint64_t>(status.st_size), password, out);
 }
 
@@ -267,6 +276,7 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
     }
     sys::ReplacementFile out(path);
     out.SetWriter(m_writer);
+    RecordOnlyOnDisk(out, path);
     const Sink into = Into(out);
     bool opened = false;
     const Sink write = [&](const std::uint8_t* bytes, std::size_t length) {
@@ -341,7 +351,8 @@ std::string RunFileCipher(const std::string& path, std::string_view password, bo
     if (!std::filesystem::exists(path, error)) {
         return kNoSuchFile;
     }
-    CFileEncryptor encryptor;
+    // One per thread, so that its buffers are made once.
+    thread_local CFileEncryptor encryptor;
     if (encrypt) {
         (void)encryptor.Encrypt(path, password); // the message says how it went
     } else {

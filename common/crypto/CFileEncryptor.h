@@ -76,7 +76,8 @@ private:
     // The replacement file's writes, noting why one failed.
     Sink Into(sys::ReplacementFile& out);
 
-    std::vector<std::uint8_t> m_key; // the working key; empty until a password is set
+    std::vector<std::uint8_t> m_key;   // the working key; empty until a password is set
+    std::vector<std::uint8_t> m_chunk; // the body's bytes on their way through, kept for the next call
     int m_fd = -1;
     int m_nWriteErrno = 0;
     std::string m_strMessage;

@@ -16,8 +16,9 @@ namespace sys {
 // picture the database holds, on its way in or out) need not: the wait is most of the time of writing a small
 // file, and on a busy disk it is seconds. A working file in a folder held by the running program (a scanned
 // page) is not even recorded as a pending output while it is written: the folder goes, with whatever it
-// holds, after a kill.
-enum class Durability { WaitForDisk, NoWait, WorkingFile };
+// holds, after a kill. Nor is a file on a memory file system (IsInMemory): a partial one goes at the machine's
+// next start, and its record, kept on disk, would be the one write of it that waits for the disk.
+enum class Durability { WaitForDisk, NoWait, WorkingFile, InMemory };
 
 // Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
 // error.
@@ -43,7 +44,7 @@ public:
     // whether the partial file is recorded as a pending output (WaitForDisk, the default, does both).
     void SetDurability(Durability durability) {
         m_sync = durability == Durability::WaitForDisk;
-        m_recorded = durability != Durability::WorkingFile;
+        m_recorded = durability != Durability::WorkingFile && durability != Durability::InMemory;
     }
     // The permission bits the whole file gets instead of the old file's (or the usual ones of a new file).
     void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }

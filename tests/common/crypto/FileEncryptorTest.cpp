@@ -1,12 +1,16 @@
 #include "common/crypto/CFileEncryptor.h"
 
+#include "platform/sys/files/MemoryFileSystem.h"
+#include "platform/sys/files/PendingOutput.h"
 #include "tests/common/crypto/FileTestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -222,6 +226,52 @@ TEST(WholeFileCipher, CopiesInAndOutOfTheCipherLeaveTheSourceAlone) {
         return false;
     }));
     EXPECT_EQ(cipher.GetMessage(), "文件写入失败！");
+}
+
+// The record of a partial copy guards a file on disk against a kill in the middle of its write; a file on a memory
+// file system goes with the memory, and its record was the one write of the pass that waited for the disk.
+TEST(WholeFileCipher, RecordsThePartialCopyOnlyOfAFileOnDisk) {
+    FileTestFolder cache;
+    const char* oldCache = std::getenv("XDG_CACHE_HOME");
+    const std::optional<std::string> kept = oldCache ? std::optional<std::string>(oldCache) : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", cache.Path("").c_str(), 1);
+    const auto recordsNow = [] {
+        std::error_code error;
+        std::size_t records = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(sys::PendingOutputFolder(), error)) {
+            records += entry.path().extension() == ".rec" ? 1 : 0;
+        }
+        return records;
+    };
+
+    const struct {
+        const char* name;
+        std::filesystem::path base;
+        bool recorded;
+    } rows[] = {{"on disk", cache.Path(""), true}, {"in memory", "/dev/shm", false}};
+    for (const auto& row : rows) {
+        if (!std::filesystem::is_directory(row.base) || sys::IsInMemory(row.base.string()) == row.recorded) {
+            continue; // this machine has no such place to try
+        }
+        FileTestFolder folder(row.base);
+        const std::string path = folder.MakeFile("data.db", 5000);
+        std::vector<std::size_t> seen;
+        const auto counting = [&](int fd, const void* bytes, std::size_t length) {
+            seen.push_back(recordsNow());
+            return sys::WriteAll(fd, bytes, length);
+        };
+        CFileEncryptor cipher;
+        cipher.SetWriter(counting);
+        ASSERT_TRUE(cipher.Encrypt(path, kPassword)) << row.name << ": " << cipher.GetMessage();
+        ASSERT_TRUE(cipher.Decrypt(path, kPassword)) << row.name << ": " << cipher.GetMessage();
+        ASSERT_FALSE(seen.empty());
+        for (std::size_t records : seen) {
+            EXPECT_EQ(records, row.recorded ? 1u : 0u) << row.name;
+        }
+        EXPECT_EQ(recordsNow(), 0u) << row.name;
+        EXPECT_EQ(folder.EntryCount(), 1u) << row.name;
+    }
+    kept ? ::setenv("XDG_CACHE_HOME", kept->c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
 }
 
 } // namespace

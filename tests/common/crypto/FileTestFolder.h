@@ -12,10 +12,9 @@
 // A private folder for one test, with small helpers to make and read files.
 class FileTestFolder {
 public:
-    FileTestFolder() {
+    explicit FileTestFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
         static int counter = 0;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("velm-crypto-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        m_path = base / ("velm-crypto-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(m_path);
     }
     ~FileTestFolder() {
