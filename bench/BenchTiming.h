@@ -57,4 +57,17 @@ inline std::pair<double, double> BestInTurns(const std::function<double()>& firs
     return best;
 }
 
+// The total times of `turns` runs of each of two short works, one of each in turn: on a shared machine a work
+// that takes milliseconds meets the same load as the other side's run beside it, which two long runs, each a
+// second of its own, do not.
+inline std::pair<double, double> TotalsInTurns(const std::function<double()>& first,
+                                               const std::function<double()>& second, int turns) {
+    std::pair<double, double> total{0, 0};
+    for (int i = 0; i < turns; ++i) {
+        total.first += first();
+        total.second += second();
+    }
+    return total;
+}
+
 } // namespace bench

@@ -1,5 +1,5 @@
 // The whole-file cipher, the encryption library's RC4 file cipher and the RC4 stream on 100 MB, each against
-// OpenSSL's RC4 doing the same work in the same run; prints the throughput ratios (target: at least 0.5
+// OpenSSL's RC4 doing the same work in the same run, in turns; prints the throughput ratios (target: at least 0.5
 // each). The stream is compared in memory. The file ciphers are compared with OpenSSL streaming through the
 // same file into a replacement beside it, made durable and renamed over it as the ciphers do: the library
 // cipher on the 100 MB file, the whole-file cipher on a file below 1,000,000 bytes (it enciphers such a file
@@ -183,6 +183,27 @@ double LibraryFileCipherRoundTrip() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 2;
 }
 
+// One encryption and one decryption of the small file, and OpenSSL's two passes through it, in seconds.
+constexpr int kSmallTurns = static_cast<int>(kSize / (2 * kSmall)) + 1;
+double WholeFileCipherPass() {
+    const std::string path = SmallFile();
+    const auto start = std::chrono::steady_clock::now();
+    if (!Encrypt_FileEncrypt(path, "pemvobla").empty() || !Encrypt_FileDecrypt(path, "pemvobla").empty()) {
+        std::fprintf(stderr, "whole-file cipher failed\n");
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+double OpenSslPassesThroughSmallFile() {
+    const std::string path = SmallFile();
+    const auto start = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!OpenSslThroughFile(path)) {
+            std::fprintf(stderr, "OpenSSL through the file failed\n");
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 template <double (*Run)()>
 void Measure(benchmark::State& state) {
     for (auto _ : state) {
@@ -229,11 +250,21 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     const auto [rc4, openssl] = bench::BestInTurns(OursRc4, OpenSslRc4, 3);
-    const auto [scrambled, opensslSmall] = bench::BestInTurns(WholeFileCipherScrambled, OpenSslThroughSmallFile, 3);
+    // Each pass over the small file takes milliseconds: the two sides take turns pass by pass.
+    const auto smallInTurns = [] {
+        return bench::TotalsInTurns(WholeFileCipherPass, OpenSslPassesThroughSmallFile, kSmallTurns);
+    };
+    auto [scrambled, opensslSmall] = smallInTurns();
+    for (int i = 1; i < 3; ++i) {
+        const auto [ours, theirs] = smallInTurns();
+        scrambled = std::min(scrambled, ours);
+        opensslSmall = std::min(opensslSmall, theirs);
+    }
     const auto [library, opensslLarge] = bench::BestInTurns(LibraryFileCipherRoundTrip, OpenSslThroughLargeFile, 3);
     const double whole = Best(WholeFileCipherRoundTrip);
     auto verdict = [](double ratio) { return ratio >= kTargetThroughput ? "met" : "MISSED"; };
-    std::printf("100 MB, best of 3, throughput ratio to OpenSSL RC4 doing the same work (target at least %.1f):\n",
+    std::printf("100 MB, best of 3 in turns (the small file pass by pass), throughput ratio to OpenSSL RC4 doing the "
+                "same work (target at least %.1f):\n",
                 kTargetThroughput);
     std::printf("  CRc4 stream in memory  %.1f ms, OpenSSL %.1f ms, ratio %.2f: %s\n", rc4 * 1e3, openssl * 1e3,
                 openssl / rc4, verdict(openssl / rc4));
