@@ -1,7 +1,8 @@
 // The classified statistics over 10,000 persons and 50,000 archive rows, each page's computation
 // unrestricted and with a scope of 5,000 ids, against one hand-written GROUP BY in bare sqlite3 that
 // gives the same cells (checked equal before timing; target: at most 2 times). Prints a ratio line per
-// page and scope, also when no benchmark is selected.
+// page and scope, also when no benchmark is selected; the two sides run in turns and are judged on CPU time.
+#include "bench/BenchTiming.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/SqlText.h"
 #include "forms/schema/EmptyDatabase.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,7 +145,8 @@ struct Page {
     std::function<Counts(bool scoped)> anchor;
 };
 
-// Our computation and the bare statement timed in turn; the ratio of their total times.
+// Our computation and the bare statement timed in turn; the ratio of their total CPU times, which move least
+// with the other work of a shared machine (both sides run on this thread), with the wall-clock ratio beside it.
 void RunPage(benchmark::State& state, const Page& page) {
     const bool scoped = state.range(0) != 0;
     const auto ours = [&] { return page.ours(scoped); };
@@ -154,19 +155,18 @@ void RunPage(benchmark::State& state, const Page& page) {
         state.SkipWithError("the cells differ from the anchor's");
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::duration oursTime{};
-    Clock::duration anchorTime{};
+    bench::WallAndCpu oursTime;
+    bench::WallAndCpu anchorTime;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(ours());
-        const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(anchor());
-        oursTime += t1 - t0;
-        anchorTime += Clock::now() - t1;
+        const bench::WallAndCpu first = bench::WallAndCpuMilliseconds([&] { benchmark::DoNotOptimize(ours()); });
+        const bench::WallAndCpu second = bench::WallAndCpuMilliseconds([&] { benchmark::DoNotOptimize(anchor()); });
+        oursTime.wall += first.wall;
+        oursTime.cpu += first.cpu;
+        anchorTime.wall += second.wall;
+        anchorTime.cpu += second.cpu;
     }
-    state.counters["ratio"] =
-        std::chrono::duration<double>(oursTime).count() / std::chrono::duration<double>(anchorTime).count();
+    state.counters["ratio"] = oursTime.cpu / anchorTime.cpu;
+    state.counters["wall_ratio"] = oursTime.wall / anchorTime.wall;
     state.counters["target"] = kTargetRatio;
 }
 
@@ -296,9 +296,10 @@ void BM_Kinds(benchmark::State& state) {
     RunPage(state, kKindsPage);
 }
 
-// Each page and scope timed in turn with its anchor, the best of several rounds each.
+// Each page and scope timed in turn with its anchor, the best of several rounds each, judged on the CPU time
+// this thread spent (both sides run on it): on a shared machine the wall clock also counts the waits for a core,
+// which fall on whichever side met them. The wall-clock ratio is printed beside it.
 void PrintRatios() {
-    using Clock = std::chrono::steady_clock;
     constexpr int kRounds = 7;
     for (const Page* page : kPages) {
         for (const bool scoped : {false, true}) {
@@ -306,20 +307,22 @@ void PrintRatios() {
                 std::printf("%s%s: the cells differ from the anchor's\n", page->name, scoped ? ", scoped" : "");
                 continue;
             }
-            double ours = 1e300;
-            double anchor = 1e300;
+            bench::WallAndCpu ours{1e300, 1e300};
+            bench::WallAndCpu anchor{1e300, 1e300};
             for (int i = 0; i < kRounds; ++i) {
-                const auto t0 = Clock::now();
-                benchmark::DoNotOptimize(page->ours(scoped));
-                const auto t1 = Clock::now();
-                benchmark::DoNotOptimize(page->anchor(scoped));
-                const auto t2 = Clock::now();
-                ours = std::min(ours, std::chrono::duration<double, std::milli>(t1 - t0).count());
-                anchor = std::min(anchor, std::chrono::duration<double, std::milli>(t2 - t1).count());
+                const bench::WallAndCpu first =
+                    bench::WallAndCpuMilliseconds([&] { benchmark::DoNotOptimize(page->ours(scoped)); });
+                const bench::WallAndCpu second =
+                    bench::WallAndCpuMilliseconds([&] { benchmark::DoNotOptimize(page->anchor(scoped)); });
+                ours = {std::min(ours.wall, first.wall), std::min(ours.cpu, first.cpu)};
+                anchor = {std::min(anchor.wall, second.wall), std::min(anchor.cpu, second.cpu)};
             }
-            std::printf("%s page%s: ours %.1f ms, bare GROUP BY %.1f ms, ratio %.2f (target at most %.1f): %s\n",
-                        page->name, scoped ? " under a scope of 5,000 ids" : ", whole database", ours, anchor,
-                        ours / anchor, kTargetRatio, ours / anchor <= kTargetRatio ? "met" : "MISSED");
+            const double ratio = ours.cpu / anchor.cpu;
+            std::printf("%s page%s: ours %.1f ms of CPU, bare GROUP BY %.1f ms, ratio %.2f (target at most %.1f): %s "
+                        "(wall clock %.1f ms against %.1f ms, ratio %.2f)\n",
+                        page->name, scoped ? " under a scope of 5,000 ids" : ", whole database", ours.cpu, anchor.cpu,
+                        ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED", ours.wall, anchor.wall,
+                        ours.wall / anchor.wall);
         }
     }
 }
