@@ -4,7 +4,8 @@
 //   file, the document, the record's row and the pictures' rows in one transaction), against a bare loop on
 //   a fresh copy of the same database: each file read, decoded by libjpeg-turbo, scaled to the page, encoded
 //   by libjpeg-turbo with the same quality, and the record's and the pictures' rows inserted by SQLite in one
-//   transaction (target: 20 pages within 1.5 times the bare loop);
+//   transaction (target: 20 pages within 1.5 times the bare loop), also with both on one core, in a process of
+//   its own: the bare loop makes its pictures on one core, our save on all it has;
 // - the peak memory of the direct save of 300 pages, in a process of its own (target: under twice the bytes
 //   of the page files);
 // - the peak memory of a client sending a record of 300 pictures to a VELMServer, in a process of its own
@@ -32,6 +33,7 @@
 #include <QPainter>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +63,7 @@ constexpr int kSheetWidth = 827;
 constexpr int kSheetHeight = 1169;
 constexpr double kTargetRatio = 1.5;
 constexpr const char* kSavePeakArgument = "--direct-save-peak";
+constexpr const char* kOneCoreArgument = "--direct-save-one-core";
 constexpr const char* kSendPeakArgument = "--send-peak";
 // The record sent: 300 pictures of the size stored pages have.
 constexpr int kSentPages = 300;
@@ -404,6 +407,39 @@ void RunInOwnProcess(const char* argument) {
     }
 }
 
+// The two sides timed in turns on the scans of `pages` pages; the ratio line, judged for 20 pages.
+void PrintDirectSave(int pages, const char* where) {
+    const std::vector<std::string> files = PageFiles(pages);
+    const int rounds = pages == 20 ? 5 : 2;
+    const auto [ours, anchor] =
+        bench::BestInTurns([&] { return OursMs(files); }, [&] { return AnchorMs(files); }, rounds);
+    std::printf("Direct save of %d scanned pages%s (%.1f MiB of files): ours %.0f ms, libjpeg-turbo + SQLite %.0f ms, "
+                "ratio %.2f%s\n",
+                pages, where, static_cast<double>(BytesOf(files)) / (1 << 20), ours, anchor, ours / anchor,
+                pages == 20
+                    ? (ours / anchor <= kTargetRatio ? " (target at most 1.5: met)" : " (target at most 1.5: MISSED)")
+                    : "");
+    std::fflush(stdout);
+}
+
+// Keeps this process, and every thread it starts, on the first core it may use.
+bool OnOneCore() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return false;
+    }
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            return ::sched_setaffinity(0, sizeof one, &one) == 0;
+        }
+    }
+    return false;
+}
+
 void SetUpProgram() {
     gdi::FontMap::Install();
     const fs::path runtime = g_folder / "runtime";
@@ -433,6 +469,11 @@ int main(int argc, char** argv) {
         SetUpProgram();
         return MeasureSavePeak(argv[2]);
     }
+    if (argc == 3 && std::strcmp(argv[1], kOneCoreArgument) == 0) {
+        g_folder = argv[2];
+        SetUpProgram();
+        return OnOneCore() ? (PrintDirectSave(20, " on one core"), 0) : 1;
+    }
     if (argc == 3 && std::strcmp(argv[1], kSendPeakArgument) == 0) {
         return MeasureSendPeak(argv[2]);
     }
@@ -445,19 +486,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     for (int pages : {20, 300}) {
-        const std::vector<std::string> files = PageFiles(pages);
-        const int rounds = pages == 20 ? 5 : 2;
-        const auto [ours, anchor] =
-            bench::BestInTurns([&] { return OursMs(files); }, [&] { return AnchorMs(files); }, rounds);
-        std::printf(
-            "Direct save of %d scanned pages (%.1f MiB of files): ours %.0f ms, libjpeg-turbo + SQLite %.0f ms, "
-            "ratio %.2f%s\n",
-            pages, static_cast<double>(BytesOf(files)) / (1 << 20), ours, anchor, ours / anchor,
-            pages == 20
-                ? (ours / anchor <= kTargetRatio ? " (target at most 1.5: met)" : " (target at most 1.5: MISSED)")
-                : "");
+        PrintDirectSave(pages, "");
     }
+    // Our save spreads the pages' pictures over the cores and the bare loop makes them on one: the same
+    // comparison on one core weighs the work, not the cores.
     theApp.m_adoDatabase.Close();
+    RunInOwnProcess(kOneCoreArgument);
     RunInOwnProcess(kSavePeakArgument);
     RunInOwnProcess(kSendPeakArgument);
     std::error_code ec;
