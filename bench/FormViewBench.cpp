@@ -3,7 +3,7 @@
 //   the same document bytes alone (target: at most 3 times as long);
 // - writing five stacked page images as one JPEG file through the image class, against bare
 //   libjpeg-turbo compressing the same picture with the same settings into a file (target: at most 1.2
-//   times as long).
+//   times as long). Each pair is timed in turns, best of five.
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
@@ -40,7 +40,6 @@
 #include <memory>
 #include <string>
 
-using bench::Best;
 using bench::Milliseconds;
 
 namespace {
@@ -213,15 +212,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double open = Best(OpenAndLayOutMs, 5);
-    const double read = Best(ReadBytesMs, 5);
+    const auto [open, read] = bench::BestInTurns(OpenAndLayOutMs, ReadBytesMs, 5);
     std::printf(
         "Stored form of %d pages, %d opened (%zu bytes): open and lay out %.1f ms, read the bytes %.1f ms, ratio %.2f "
         "(target at most %.1f): %s\n",
         kDocumentPages, g_openedPages, g_document.size(), open, read, open / read, kOpenTargetRatio,
         open / read <= kOpenTargetRatio ? "met" : "MISSED");
-    const double ours = Best(OurJpegMs, 5);
-    const double bare = Best(BareJpegMs, 5);
+    const auto [ours, bare] = bench::BestInTurns(OurJpegMs, BareJpegMs, 5);
     std::printf("JPEG of %d stacked pages (%dx%d): ours %.1f ms, bare libjpeg-turbo %.1f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
                 kStackedPages, g_stacked.width(), g_stacked.height(), ours, bare, ours / bare, kJpegTargetRatio,
