@@ -1,5 +1,6 @@
 // The Blowfish text cipher against OpenSSL's BF-ECB doing the same work (key schedule, ECB over the
 // zero-padded block, Base64), and bulk ECB on 16 MB; prints the throughput ratios (target: at least 0.5).
+#include "bench/BenchTiming.h"
 #include "bench/OpenSslLegacy.h"
 #include "common/crypto/BlowfishText.h"
 #include "common/crypto/CBlowfishCipher.h"
@@ -79,13 +80,7 @@ BENCHMARK(Measure<OpenSslTexts>)->Name("OpenSSL_BF_ECB_text/20000")->UseManualTi
 BENCHMARK(Measure<OursBulk>)->Name("CBlowfishCipher_ECB/16MB")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Measure<OpenSslBulk>)->Name("OpenSSL_BF_ECB/16MB")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-double Best(double (*run)()) {
-    double best = run();
-    for (int i = 0; i < 4; ++i) {
-        best = std::min(best, run());
-    }
-    return best;
-}
+constexpr double kTargetThroughput = 0.5;
 
 } // namespace
 
@@ -97,14 +92,18 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const double oursTexts = Best(OursTexts);
-    const double theirTexts = Best(OpenSslTexts);
-    const double oursBulk = Best(OursBulk);
-    const double theirBulk = Best(OpenSslBulk);
-    std::printf("Blowfish text cipher, %d texts: ours %.1f ms, OpenSSL BF-ECB %.1f ms, throughput ratio %.2f\n", kTexts,
-                oursTexts * 1e3, theirTexts * 1e3, theirTexts / oursTexts);
-    std::printf("Blowfish ECB, 16 MB: ours %.1f ms, OpenSSL BF-ECB %.1f ms, throughput ratio %.2f\n", oursBulk * 1e3,
-                theirBulk * 1e3, theirBulk / oursBulk);
+    // Each side in turn with OpenSSL's, best of five: on a shared machine both meet the same load.
+    const auto [oursTexts, theirTexts] = bench::BestInTurns(OursTexts, OpenSslTexts, 5);
+    const auto [oursBulk, theirBulk] = bench::BestInTurns(OursBulk, OpenSslBulk, 5);
+    auto verdict = [](double ratio) { return ratio >= kTargetThroughput ? "met" : "MISSED"; };
+    std::printf("Blowfish text cipher, %d texts: ours %.1f ms, OpenSSL BF-ECB %.1f ms, throughput ratio %.2f (target "
+                "at least %.1f): %s\n",
+                kTexts, oursTexts * 1e3, theirTexts * 1e3, theirTexts / oursTexts, kTargetThroughput,
+                verdict(theirTexts / oursTexts));
+    std::printf("Blowfish ECB, 16 MB: ours %.1f ms, OpenSSL BF-ECB %.1f ms, throughput ratio %.2f (target at least "
+                "%.1f): %s\n",
+                oursBulk * 1e3, theirBulk * 1e3, theirBulk / oursBulk, kTargetThroughput,
+                verdict(theirBulk / oursBulk));
     benchmark::Shutdown();
     return 0;
 }
