@@ -5,7 +5,7 @@
 //   growth of the peak memory of each is printed;
 //   export and import (restore) of the rows against a bare INSERT ... SELECT between attached SQLite
 //   files (the export into the empty data file, the import into the system database after deleting its
-//   rows): target at most 3x.
+//   rows): target at most 3x. Each side runs in turn with its anchor.
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -210,24 +211,33 @@ Times Measure(const std::function<void()>& work) {
     return t;
 }
 
-// The best of kRounds, after a first round that warms the page cache.
-Times Best(const std::function<void()>& prepare, const std::function<void()>& work) {
-    Times best;
+// The best of kRounds runs of each of two works, one of each in turn after one run of each that is not
+// counted, each run after prepare: on a shared machine both sides meet the same load.
+std::pair<Times, Times> BestInTurns(const std::function<void()>& prepare, const std::function<void()>& first,
+                                    const std::function<void()>& second) {
+    std::pair<Times, Times> best;
+    const auto keep = [](Times& kept, const Times& t) {
+        kept.wall = std::min(kept.wall, t.wall);
+        kept.cpu = std::min(kept.cpu, t.cpu);
+    };
     for (int i = 0; i <= kRounds; ++i) {
         prepare();
-        const Times t = Measure(work);
+        const Times one = Measure(first);
+        prepare();
+        const Times other = Measure(second);
         if (i > 0) {
-            best.wall = std::min(best.wall, t.wall);
-            best.cpu = std::min(best.cpu, t.cpu);
+            keep(best.first, one);
+            keep(best.second, other);
         }
     }
     return best;
 }
 
 void Print(const char* what, const char* anchor, const Times& ours, const Times& theirs, double target) {
-    std::printf("%s: ours %.0f ms (cpu %.0f ms), %s %.0f ms (cpu %.0f ms), ratio %.2fx (cpu %.2fx; target %.0fx)\n",
+    std::printf("%s: ours %.0f ms (cpu %.0f ms), %s %.0f ms (cpu %.0f ms), ratio %.2fx (cpu %.2fx; target %.0fx): %s\n",
                 what, ours.wall * 1e3, ours.cpu * 1e3, anchor, theirs.wall * 1e3, theirs.cpu * 1e3,
-                ours.wall / theirs.wall, ours.cpu / theirs.cpu, target);
+                ours.wall / theirs.wall, ours.cpu / theirs.cpu, target,
+                ours.wall / theirs.wall <= target ? "met" : "MISSED");
 }
 
 void Nothing() {}
@@ -259,8 +269,8 @@ int main(int argc, char** argv) {
     const std::string plain = F().dir + "/plain.bak";
     const std::string bare = F().dir + "/bare.db";
 
-    const Times ours = Best(Nothing, [&] { Backup(backup); });
-    const Times sqlite = Best(Nothing, [&] { SqliteBackupAndCipher(anchor); });
+    const auto [ours, sqlite] = BestInTurns(
+        Nothing, [&] { Backup(backup); }, [&] { SqliteBackupAndCipher(anchor); });
     const double oursPeak = PeakGrowth([&] { Backup(backup); });
     const double sqlitePeak = PeakGrowth([&] { SqliteBackupAndCipher(anchor); });
     std::printf("%d persons, %d records with %d MB of documents\n", kPersons, kRecords,
@@ -269,13 +279,14 @@ int main(int argc, char** argv) {
     std::printf("Backup peak memory grew %.1f MB (ours), %.1f MB (anchor)\n", oursPeak / (1 << 20),
                 sqlitePeak / (1 << 20));
 
-    const Times bareExport = Best(Nothing, [&] { BareExport(bare); });
-    Print("Export (the backup above)", "bare INSERT ... SELECT", ours, bareExport, 3);
+    const auto [exported, bareExport] = BestInTurns(
+        Nothing, [&] { Backup(backup); }, [&] { BareExport(bare); });
+    Print("Export (the backup)", "bare INSERT ... SELECT", exported, bareExport, 3);
 
     std::filesystem::copy_file(backup, plain, std::filesystem::copy_options::overwrite_existing);
     Check(Encrypt_FileDecrypt(plain, crypto::BuiltInSecret(crypto::Secret::DatabasePassword)));
-    const Times restore = Best(ResetWork, [&] { Restore(backup); });
-    const Times bareImport = Best(ResetWork, [&] { BareImport(plain); });
+    const auto [restore, bareImport] = BestInTurns(
+        ResetWork, [&] { Restore(backup); }, [&] { BareImport(plain); });
     const double restorePeak = PeakGrowth([&] { Restore(backup); });
     Print("Import (restore)", "bare DELETE + INSERT ... SELECT", restore, bareImport, 3);
     std::printf("Import peak memory grew %.1f MB\n", restorePeak / (1 << 20));

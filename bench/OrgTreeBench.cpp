@@ -328,8 +328,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     for (const int persons : kTreeSizes) {
-        const double panel = Best([persons] { return BuildPanelTreeMs(persons); }, 5);
-        const double bare = Best([persons] { return FillBareTreeMs(persons); }, 5);
+        const auto [panel, bare] = bench::BestInTurns([persons] { return BuildPanelTreeMs(persons); },
+                                                      [persons] { return FillBareTreeMs(persons); }, 5);
         const double ratio = panel / bare;
         std::printf("Tree of %d persons under %d units: panel %.1f ms, bare QTreeWidget %.1f ms, ratio %.2f "
                     "(target at most %.0f): %s\n",

@@ -1,7 +1,8 @@
 // Transfers over loopback, each against its anchor in the same run: 64 MiB by FTP with CFtpClient
 // against libcurl's FTP, and CFtpClient::DownLoadFile against a bare libcurl transfer into a file.
-// Prints the ratios.
+// Prints the ratios, each pair timed in turns.
 #include "LoopbackTransferServers.h"
+#include "bench/BenchTiming.h"
 #include "common/net/CFtpClient.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -105,15 +107,17 @@ BENCHMARK_TEMPLATE(BM_Fetch, CurlFtp)->Name("FtpDownload/libcurl")->Unit(benchma
 BENCHMARK_TEMPLATE(BM_Fetch, OurHttp)->Name("HttpDownload/DownLoadFile")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Fetch, CurlHttp)->Name("HttpDownload/libcurl")->Unit(benchmark::kMillisecond);
 
-// The best of several runs, which is what the machine can do when nothing else interferes.
-double BestSeconds(bool (*fetch)()) {
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        fetch();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+// The best of five runs of each of two fetches in turns: what the machine can do when nothing else
+// interferes, with both sides meeting the same load.
+std::pair<double, double> BestSecondsInTurns(bool (*ours)(), bool (*anchor)()) {
+    const auto seconds = [](bool (*fetch)()) {
+        return [fetch] {
+            const auto start = std::chrono::steady_clock::now();
+            fetch();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    };
+    return bench::BestInTurns(seconds(ours), seconds(anchor), 5);
 }
 
 } // namespace
@@ -122,10 +126,8 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const double ourFtp = BestSeconds(OurFtp);
-    const double curlFtp = BestSeconds(CurlFtp);
-    const double ourHttp = BestSeconds(OurHttp);
-    const double curlHttp = BestSeconds(CurlHttp);
+    const auto [ourFtp, curlFtp] = BestSecondsInTurns(OurFtp, CurlFtp);
+    const auto [ourHttp, curlHttp] = BestSecondsInTurns(OurHttp, CurlHttp);
     std::printf("FTP 64 MiB: CFtpClient %.1f ms, libcurl %.1f ms, ratio %.2fx\n", ourFtp * 1e3, curlFtp * 1e3,
                 ourFtp / curlFtp);
     std::printf("HTTP 64 MiB: DownLoadFile %.1f ms, libcurl %.1f ms, ratio %.2fx\n", ourHttp * 1e3, curlHttp * 1e3,
