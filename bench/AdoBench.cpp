@@ -1,9 +1,10 @@
 // The recordset against SQLite itself, in the same run: opening a recordset on 100,000 rows against a
 // bare sqlite3_step loop over the same query, and a 10 MB blob written and read through a recordset
-// against SQLite's incremental blob I/O. Prints the ratios (targets: at most 2x and 1.5x). Then, in a
-// fresh process of its own, the peak memory of opening a static recordset on 50 rows of 10 MB blobs and
+// against SQLite's incremental blob I/O. Prints the ratios, each pair timed in turns (targets: at most 2x and 1.5x).
+// Then, in a fresh process of its own, the peak memory of opening a static recordset on 50 rows of 10 MB blobs and
 // reading one of them (target: under about three blobs, as the blobs stay in the file until asked for).
 #include "bench/BenchSetup.h"
+#include "bench/BenchTiming.h"
 #include "platform/ado/Ado.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -163,14 +165,20 @@ BENCHMARK(BM_BareStepLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlobRecordset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlobIncrementalIo)->Unit(benchmark::kMillisecond);
 
-template <typename Fn>
-double SecondsOf(Fn f) {
-    f(); // warm the page cache
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) {
-        f();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 5;
+// The best of five runs of each of two works in turns, after one run of each to warm the page cache, in
+// seconds: on a shared machine both sides meet the same load.
+template <typename First, typename Second>
+std::pair<double, double> SecondsInTurns(First first, Second second) {
+    first();
+    second();
+    const auto seconds = [](auto work) {
+        return [work] {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    };
+    return bench::BestInTurns(seconds(first), seconds(second), 5);
 }
 
 constexpr int kBlobRows = 50;
@@ -256,15 +264,14 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const double rs = SecondsOf(OpenRecordset);
-    const double bare = SecondsOf(BareStepLoop);
-    const double blob = SecondsOf(BlobThroughRecordset);
-    const double incremental = SecondsOf(BlobThroughIncrementalIo);
-    std::printf("Recordset on %d rows: %.1f ms, bare sqlite3_step loop %.1f ms, ratio %.2fx (target 2x)\n", kRows,
-                rs * 1e3, bare * 1e3, rs / bare);
-    std::printf(
-        "10 MB blob write and read: recordset %.1f ms, incremental blob I/O %.1f ms, ratio %.2fx (target 1.5x)\n",
-        blob * 1e3, incremental * 1e3, blob / incremental);
+    const auto [rs, bare] = SecondsInTurns(OpenRecordset, BareStepLoop);
+    const auto [blob, incremental] = SecondsInTurns(BlobThroughRecordset, BlobThroughIncrementalIo);
+    auto verdict = [](double ratio, double target) { return ratio <= target ? "met" : "MISSED"; };
+    std::printf("Recordset on %d rows: %.1f ms, bare sqlite3_step loop %.1f ms, ratio %.2fx (target 2x): %s\n", kRows,
+                rs * 1e3, bare * 1e3, rs / bare, verdict(rs / bare, 2.0));
+    std::printf("10 MB blob write and read: recordset %.1f ms, incremental blob I/O %.1f ms, ratio %.2fx (target "
+                "1.5x): %s\n",
+                blob * 1e3, incremental * 1e3, blob / incremental, verdict(blob / incremental, 1.5));
     RunBlobPeak();
     benchmark::Shutdown();
     return 0;

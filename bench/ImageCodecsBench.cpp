@@ -1,7 +1,8 @@
 // An A4 page at 300 dpi through our JPEG reader and writer against bare libjpeg-turbo with the same
 // settings (in memory, and CHImg::SaveJpeg into a file against libjpeg's own file destination), and our
-// BMP and GIF readers against Qt's on the same files, in the same run; prints the ratios.
+// BMP and GIF readers against Qt's on the same files, in the same run, each pair in turns; prints the ratios.
 #include "bench/BenchSetup.h"
+#include "bench/BenchTiming.h"
 #include "common/image/CHImg.h"
 #include "common/image/DibPaint.h"
 #include "common/image/codecs/CHImgBmp.h"
@@ -272,19 +273,16 @@ BENCHMARK(BM_QtBmpDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurGifDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtGifDecode)->Unit(benchmark::kMillisecond);
 
-template <typename F>
-double SecondsOf(F f) {
-    f(); // warm
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 5; ++i) {
-        f();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 5;
-}
-
-void Ratio(const char* what, double ours, double theirs, double limit) {
-    std::printf("%s: ours %.1f ms, anchor %.1f ms, ratio %.2fx (at most %.1fx)\n", what, ours * 1e3, theirs * 1e3,
-                ours / theirs, limit);
+// Each side warmed once, then the best of five runs of each in turns, so that on a shared machine both meet the
+// same load.
+template <class Ours, class Theirs>
+void Ratio(const char* what, Ours ours, Theirs theirs, double limit) {
+    ours();
+    theirs();
+    const auto [oursMs, theirsMs] =
+        bench::BestInTurns([&] { return bench::Milliseconds(ours); }, [&] { return bench::Milliseconds(theirs); }, 5);
+    std::printf("%s: ours %.1f ms, anchor %.1f ms, ratio %.2fx (at most %.1fx): %s\n", what, oursMs, theirsMs,
+                oursMs / theirsMs, limit, oursMs / theirsMs <= limit ? "met" : "MISSED");
 }
 
 } // namespace
@@ -298,20 +296,25 @@ int main(int argc, char** argv) {
     PageGif();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    Ratio("JPEG decode, A4 at 300 dpi", SecondsOf([] { OurJpeg(); }), SecondsOf([] { BareDecode(PageJpeg()); }), 1.2);
+    Ratio(
+        "JPEG decode, A4 at 300 dpi", [] { OurJpeg(); }, [] { BareDecode(PageJpeg()); }, 1.2);
     const DibHandle ours = OurJpeg();
     const std::vector<std::uint8_t> bare = BareDecode(PageJpeg());
     const bool same = bare.size() == ours.Size() - 40 && std::equal(bare.begin(), bare.end(), FindDIBBits(ours.Lock()));
     std::printf("JPEG decode gives the same pixels as the bare decoder: %s\n", same ? "yes" : "NO");
-    Ratio("JPEG encode, A4 at 300 dpi", SecondsOf([] { OurEncode(); }), SecondsOf([] { BareEncode(Page()); }), 1.2);
+    Ratio(
+        "JPEG encode, A4 at 300 dpi", [] { OurEncode(); }, [] { BareEncode(Page()); }, 1.2);
     const std::string ourFile = Folder() + "/ours.jpg";
     const std::string bareFile = Folder() + "/bare.jpg";
-    Ratio("SaveJpeg into a file, A4 at 300 dpi", SecondsOf([&] { OurSaveJpeg(ourFile); }),
-          SecondsOf([&] { BareSaveJpeg(Page(), bareFile); }), 1.2);
+    Ratio(
+        "SaveJpeg into a file, A4 at 300 dpi", [&] { OurSaveJpeg(ourFile); }, [&] { BareSaveJpeg(Page(), bareFile); },
+        1.2);
     std::printf("SaveJpeg writes the bytes of the bare encoder: %s\n",
                 FileBytes(ourFile) == FileBytes(bareFile) ? "yes" : "NO");
-    Ratio("BMP decode vs QImageReader", SecondsOf([] { OurBmp(); }), SecondsOf([] { QtRead(PageBmp(), "bmp"); }), 1.5);
-    Ratio("GIF decode vs QImageReader", SecondsOf([] { OurGif(); }), SecondsOf([] { QtRead(PageGif(), "gif"); }), 1.5);
+    Ratio(
+        "BMP decode vs QImageReader", [] { OurBmp(); }, [] { QtRead(PageBmp(), "bmp"); }, 1.5);
+    Ratio(
+        "GIF decode vs QImageReader", [] { OurGif(); }, [] { QtRead(PageGif(), "gif"); }, 1.5);
     benchmark::Shutdown();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
