@@ -143,6 +143,17 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
 }
 
 void RequestExecutor::GiveBack(CAdoDatabase& db) {
+    bool last = false;
+    {
+        const std::lock_guard<std::mutex> hold(m_freeLock);
+        last = m_free.size() + 1 == m_databases.size() && m_opening == 0;
+    }
+    // Readers overlapping beside a writer keep the log from starting over, so it grows as long as they
+    // run: the last request to end empties it while it still holds its connection (a request that came
+    // meanwhile keeps it, and the next last one tries again).
+    if (last && db.m_pConnection) {
+        db.m_pConnection->EmptyLog();
+    }
     {
         const std::lock_guard<std::mutex> hold(m_freeLock);
         m_free.push_back(&db);

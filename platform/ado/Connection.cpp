@@ -150,6 +150,10 @@ bool Connection::UpgradeFileFormat() {
     return Guard([&] { RequireOpen()->UpgradeFileFormat(); });
 }
 
+void Connection::EmptyLog() {
+    (void)Guard([&] { RequireOpen()->EmptyLog(); });
+}
+
 void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (m_backend) {
         m_backend->SetDeadline(deadline);

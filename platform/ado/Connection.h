@@ -68,6 +68,12 @@ public:
     // to do for other databases.
     [[nodiscard]] bool UpgradeFileFormat();
 
+    // When no other connection of the process reads or writes (a service's last request has ended): the
+    // write-ahead log of an Access-kind file shared in the process goes into the file and is emptied,
+    // so that long readers beside a writer leave no log behind that grows. Waits for no one; nothing to
+    // do elsewhere.
+    void EmptyLog();
+
     // Every statement from now on that runs past the deadline is stopped and fails (a service gives each
     // request of its clients its time); nothing stops while it is unset.
     void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);

@@ -317,6 +317,57 @@ TEST_F(HeadlessServiceTest, TerminationBesideLongWritesAnswersThemAndEndsWithThe
     EXPECT_EQ(local.QueryValue("PRAGMA integrity_check"), "ok");
 }
 
+std::uintmax_t FileSize(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTheStopIsQuick) {
+    m_server->AddSetting("MaxStatementSeconds", "4");
+    Start();
+    Client writer(m_server->Port());
+    FillPages(writer);
+    const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
+    net::Socket reader = nettest::Dial(m_server->Port());
+    ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
+                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d"));
+    std::this_thread::sleep_for(200ms);
+    // The reader keeps every page written meanwhile in the log: 10 x 4 MiB, past what the log keeps (16 MiB).
+    constexpr int kStores = 10;
+    for (int i = 0; i < kStores; ++i) {
+        BlobRequest request;
+        request.strRowQuery = "select * from at01 where 1=0";
+        request.arrValues = {{"XH", std::to_string(i)}, {"TID", "T" + std::to_string(i)}, {"TMC", "表"},
+                             {"QX", "0"}, {"LX", "0"}, {"TCRC", ""}};
+        request.strBlobColumn = "SJ";
+        ASSERT_EQ(writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i))), "1");
+    }
+    const std::uintmax_t grown = FileSize(path + "-wal");
+    EXPECT_GT(grown, 32u << 20) << "the reader did not hold the log";
+
+    wire::FrameParser parser(1024);
+    ASSERT_TRUE(nettest::Receive(reader.Fd(), parser, 20000ms));
+    // Once the last reader has ended, the log has gone into the file and is cut back.
+    std::uintmax_t left = grown;
+    for (int i = 0; i < 40 && left > (16u << 20); ++i) {
+        std::this_thread::sleep_for(100ms);
+        left = FileSize(path + "-wal");
+    }
+    std::printf("the log: %ju MiB beside the reader, %ju KiB after it\n", grown >> 20, left >> 10);
+    EXPECT_LE(left, 16u << 20);
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    CAdoDatabase local;
+    ASSERT_TRUE(
+        local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+        << local.m_strError;
+    EXPECT_EQ(local.QueryValue("select count(*) from at01 where length(sj)=" + std::to_string(4u << 20)),
+              std::to_string(kStores));
+}
+
 TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {
     Start();
     Client c(m_server->Port());

@@ -140,6 +140,10 @@ public:
     // temporary objects. A backend that cannot tell leaves it to its callers.
     virtual void SetTablePolicy(TablePolicy /*policy*/) {}
 
+    // Copies what the write-ahead log holds into the database and empties the log, without waiting for
+    // anyone: a reader or writer of the process still using the log keeps it (tried again next time).
+    virtual void EmptyLog() {}
+
     // Statements running past the deadline are stopped and fail; none while unset. Set and cleared on the
     // thread that uses the connection.
     using TimePoint = std::chrono::steady_clock::time_point;

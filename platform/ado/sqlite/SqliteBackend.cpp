@@ -27,6 +27,9 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
 constexpr int kOpenBusyTimeoutMs = 300;
+// What a write-ahead log keeps of its file once it has gone into the database: while readers keep it
+// from starting over it grows past this, and when it starts over it is cut back to it.
+constexpr long long kLogKeptBytes = 16LL << 20;
 constexpr long kExpressionTextWidth = 255;
 
 Variant ReadCell(sqlite3_stmt* stmt, int i, int type) {
@@ -293,6 +296,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
                 const std::string holder = FileHolder(path);
                 Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
             }
+            backend->m_db.Exec("PRAGMA journal_size_limit=" + std::to_string(kLogKeptBytes));
         }
         backend->m_db.Rows("SELECT count(*) FROM sqlite_master");
         sqlite3_busy_timeout(db, holdsAlone ? 0 : kBusyTimeoutMs);
@@ -326,6 +330,20 @@ SqliteBackend::~SqliteBackend() {
     } catch (const Error&) {
         // another connection of the process still has it
     }
+}
+
+void SqliteBackend::EmptyLog() {
+    if (!m_withinProcess) {
+        return;
+    }
+    const InternalScope internal(*this);
+    sqlite3* db = m_db.Handle();
+    sqlite3_busy_timeout(db, 0);
+    int logFrames = 0;
+    int copied = 0;
+    // SQLITE_BUSY when another connection came meanwhile: what it did not need is copied all the same.
+    (void)sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copied);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
 }
 
 namespace {

@@ -47,6 +47,7 @@ public:
     // rebuilt with the built-in ones, so any SQLite tool can check and change the file.
     void UpgradeFileFormat() override;
     void SetTablePolicy(TablePolicy policy) override;
+    void EmptyLog() override;
 
 protected:
     void DeadlineChanged() override;
