@@ -6,9 +6,6 @@
 namespace wire {
 namespace {
 
-// Binary parts from this size on are handed over in the buffer they arrived in rather than copied.
-constexpr std::size_t kHandOverAbove = 64u << 10;
-
 std::uint32_t ReadBigEndian(const std::uint8_t* at, int bytes) {
     std::uint32_t value = 0;
     for (int i = 0; i < bytes; ++i) {
@@ -31,27 +28,19 @@ std::size_t FrameParser::CapacityBound(std::size_t held) {
 FrameParser::FrameParser(std::size_t maxBinarySize) : m_maxBinary(maxBinarySize) {}
 
 std::size_t FrameParser::BufferCapacity() const {
-    std::size_t capacity = m_buffer.capacity();
-    for (const Bytes& chunk : m_chunks) {
-        capacity += chunk.capacity();
-    }
-    return capacity;
+    return m_buffer.capacity() + m_largeHead.capacity() + m_largeBinary.capacity();
 }
 
-std::size_t FrameParser::FrameSizeAtStart() const {
-    if (m_buffer.size() < kHeaderSize) {
-        return 0;
-    }
-    const std::uint8_t* head = m_buffer.data();
-    return kHeaderSize + ReadBigEndian(head + 6, 2) + ReadBigEndian(head + 8, 4) + kCrcSize;
+std::size_t FrameParser::BufferedBytes() const {
+    return m_buffer.size() + (m_large ? m_largeHead.size() + m_largeBinary.size() + m_largeCrcGot : 0);
 }
 
 std::size_t FrameParser::PartialFrameSize() const {
     if (m_broken) {
         return 0;
     }
-    if (m_chunked > 0) {
-        return m_frameSize;
+    if (m_large) {
+        return m_largeWhole ? 0 : m_largeHead.size() + m_largeBinarySize + kCrcSize;
     }
     const std::size_t available = m_buffer.size() - m_offset;
     if (available < kHeaderSize) {
@@ -70,64 +59,79 @@ void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
     if (m_broken || size == 0) {
         return;
     }
-    if (m_chunked > 0) {
-        FeedChunks(bytes, size);
-        return;
+    if (m_large && !m_largeWhole) {
+        const std::size_t taken = FeedLong(bytes, size);
+        bytes += taken;
+        size -= taken;
+        if (size == 0) {
+            return;
+        }
     }
     Compact();
-    // A long frame (its magic checked, its size within the cap) is received in chunks from here on.
-    const std::size_t frame = FrameSizeAtStart();
-    if (frame > 2 * kChunk && m_buffer.size() + size < frame &&
-        std::memcmp(m_buffer.data(), kMagic, sizeof kMagic) == 0 &&
-        ReadBigEndian(m_buffer.data() + 8, 4) <= m_maxBinary) {
-        m_frameSize = frame;
-        m_chunked = m_buffer.size();
-        m_chunks.push_back(std::move(m_buffer));
-        m_buffer = Bytes();
-        FeedChunks(bytes, size);
-        return;
-    }
     const std::size_t needed = m_buffer.size() + size;
     if (needed > m_buffer.capacity()) {
         Grow(needed);
     }
     m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+    if (!m_large) {
+        TryStartLong();
+    }
 }
 
-void FrameParser::FeedChunks(const std::uint8_t* bytes, std::size_t size) {
-    // Up to the frame's end into the chunks; what follows it waits in the buffer for the next frame.
-    const std::size_t into = std::min(size, m_frameSize - m_chunked);
-    for (std::size_t at = 0; at < into;) {
-        if (m_chunks.back().size() >= kChunk) {
-            m_chunks.emplace_back();
-        }
-        Bytes& last = m_chunks.back();
-        if (last.size() == last.capacity()) {
-            // Room ahead no larger than what has arrived, as in the buffer.
-            const std::size_t ahead = std::min(std::max(m_chunked, kMinAhead), m_frameSize - m_chunked);
-            last.reserve(std::min(kChunk, last.size() + ahead));
-        }
-        const std::size_t n = std::min(into - at, last.capacity() - last.size());
-        last.insert(last.end(), bytes + at, bytes + at + n);
-        at += n;
-        m_chunked += n;
-    }
-    if (m_chunked < m_frameSize) {
+void FrameParser::TryStartLong() {
+    const std::size_t available = m_buffer.size() - m_offset;
+    if (available < kHeaderSize) {
         return;
     }
-    // Whole: put together in one buffer, each chunk let go as soon as it is copied.
-    Bytes whole;
-    whole.reserve(m_frameSize + (size - into));
-    for (Bytes& chunk : m_chunks) {
-        whole.insert(whole.end(), chunk.begin(), chunk.end());
-        Bytes().swap(chunk);
+    const std::uint8_t* head = m_buffer.data() + m_offset;
+    const std::size_t textSize = ReadBigEndian(head + 6, 2);
+    const std::size_t binarySize = ReadBigEndian(head + 8, 4);
+    // Its text in, and more of it than that: the binary part has begun to arrive.
+    if (binarySize < kLongBinary || binarySize > m_maxBinary || std::memcmp(head, kMagic, sizeof kMagic) != 0 ||
+        available <= kHeaderSize + textSize || available >= kHeaderSize + textSize + binarySize + kCrcSize) {
+        return;
     }
-    whole.insert(whole.end(), bytes + into, bytes + size);
-    m_chunks.clear();
-    m_chunked = 0;
-    m_frameSize = 0;
-    m_buffer = std::move(whole);
+    m_large = true;
+    m_largeWhole = false;
+    m_largeHead.assign(head, head + kHeaderSize + textSize);
+    m_largeBinarySize = binarySize;
+    m_largeBinary = Bytes();
+    m_largeBinary.reserve(binarySize);
+    m_largeCrcGot = 0;
+    // What of it came with the header (one read at most) goes to its place; the buffer is left empty.
+    const std::size_t begun = m_offset + kHeaderSize + textSize;
+    (void)FeedLong(m_buffer.data() + begun, m_buffer.size() - begun);
+    m_buffer.clear();
     m_offset = 0;
+    Fit();
+}
+
+std::size_t FrameParser::FeedLong(const std::uint8_t* bytes, std::size_t size) {
+    const std::size_t toBinary = std::min(size, m_largeBinarySize - m_largeBinary.size());
+    m_largeBinary.insert(m_largeBinary.end(), bytes, bytes + toBinary);
+    const std::size_t toCrc = std::min(size - toBinary, kCrcSize - m_largeCrcGot);
+    std::memcpy(m_largeCrc + m_largeCrcGot, bytes + toBinary, toCrc);
+    m_largeCrcGot += toCrc;
+    m_largeWhole = m_largeCrcGot == kCrcSize;
+    return toBinary + toCrc;
+}
+
+FrameParser::Event FrameParser::TakeLong() {
+    const std::size_t textSize = m_largeHead.size() - kHeaderSize;
+    const std::uint8_t* text = m_largeHead.data() + kHeaderSize;
+    const std::array<std::uint8_t, 2> crc = FrameCrc(std::string_view(reinterpret_cast<const char*>(text), textSize),
+                                                     m_largeBinary.data(), m_largeBinary.size());
+    Event event;
+    event.kind = crc[0] == m_largeCrc[0] && crc[1] == m_largeCrc[1] ? Event::Kind::Frame : Event::Kind::BadCrc;
+    event.text = UpToZero(text, textSize);
+    event.binary = std::move(m_largeBinary);
+    m_largeBinary = Bytes();
+    Bytes().swap(m_largeHead);
+    m_large = false;
+    m_largeWhole = false;
+    m_largeCrcGot = 0;
+    m_largeBinarySize = 0;
+    return event;
 }
 
 void FrameParser::Grow(std::size_t needed) {
@@ -171,14 +175,20 @@ FrameParser::Event FrameParser::Failure(Event::Kind kind, std::size_t textSize) 
     event.commandComplete = arrived == textSize || event.text.find('|', 1) != std::string::npos;
     Bytes().swap(m_buffer);
     m_offset = 0;
-    m_chunks.clear();
-    m_chunked = 0;
     return event;
 }
 
 std::optional<FrameParser::Event> FrameParser::Next() {
     if (m_broken) {
         return std::nullopt;
+    }
+    if (m_large) {
+        if (!m_largeWhole) {
+            return std::nullopt;
+        }
+        Event event = TakeLong();
+        TryStartLong();
+        return event;
     }
     const std::size_t available = m_buffer.size() - m_offset;
     if (available < kHeaderSize) {
@@ -205,23 +215,15 @@ std::optional<FrameParser::Event> FrameParser::Next() {
     event.kind =
         crc[0] == binary[binarySize] && crc[1] == binary[binarySize + 1] ? Event::Kind::Frame : Event::Kind::BadCrc;
     event.text = UpToZero(text, textSize);
-    const std::size_t binaryAt = m_offset + kHeaderSize + textSize;
     m_offset += total;
-    if (m_offset == m_buffer.size() && binarySize >= kHandOverAbove) {
-        // A long binary part that ends the held bytes stays where it arrived: no second copy of it.
-        m_buffer.resize(binaryAt + binarySize);
-        m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(binaryAt));
-        event.binary = std::move(m_buffer);
-        m_buffer = Bytes();
-        m_offset = 0;
-        return event;
-    }
     event.binary.assign(binary, binary + binarySize);
     if (m_offset == m_buffer.size()) {
         // The frame's bytes are not kept while it is served.
         m_buffer.clear();
         m_offset = 0;
         Fit();
+    } else {
+        TryStartLong();
     }
     return event;
 }

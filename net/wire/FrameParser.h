@@ -13,8 +13,8 @@ namespace wire {
 // Frames out of the byte stream of one connection, however the bytes are cut into reads: the magic is
 // checked as soon as 12 bytes are there, a frame is taken once its T + B + 14 bytes are there, and the
 // bytes after it stay for the next. A wrong magic or a binary part over the cap ends the stream: nothing
-// after it is a frame. The buffer grows with the bytes that arrive, never with what a header claims, so a
-// peer costs no more memory than it has sent.
+// after it is a frame. The buffer grows with the bytes that arrive; a long binary part once it begins to
+// arrive takes the room its header declares (the service has counted it in its memory account by then).
 class FrameParser {
 public:
     // Room kept ahead of the held bytes: as much again as is held, at least kMinAhead, at most kMaxAhead.
@@ -42,13 +42,13 @@ public:
 
     bool Broken() const { return m_broken; }
     // True while bytes of an unfinished frame are held.
-    bool HasPartialFrame() const { return !m_broken && (m_buffer.size() > m_offset || m_chunked > 0); }
+    bool HasPartialFrame() const { return !m_broken && ((m_large && !m_largeWhole) || m_buffer.size() > m_offset); }
     std::size_t MaxBinarySize() const { return m_maxBinary; }
     // The whole size its header declares of the frame on its way (its header in, the frame not yet whole,
     // within the cap); 0 when there is none.
     std::size_t PartialFrameSize() const;
-    // The bytes the buffer holds (those already taken included, until the next Feed) and its reserved size.
-    std::size_t BufferedBytes() const { return m_buffer.size() + m_chunked; }
+    // The bytes the parser holds (those already taken included, until the next Feed) and its reserved size.
+    std::size_t BufferedBytes() const;
     std::size_t BufferCapacity() const;
 
 private:
@@ -58,21 +58,28 @@ private:
     // Gives back what the held bytes no longer need.
     void Fit();
 
-    // A long frame arrives in chunks of this size, put together once it is whole: its growth never copies
-    // what has arrived (a peer that never finishes one costs the service no copying).
-    static constexpr std::size_t kChunk = 1u << 20;
-    // The bytes of the frame being received: chunks, then (once it is whole) m_buffer.
-    void FeedChunks(const std::uint8_t* bytes, std::size_t size);
-    // The frame's size from the header at the start of the buffer; 0 while the header has not come.
-    std::size_t FrameSizeAtStart() const;
+    // A frame whose binary part is long is received straight into a buffer of the part's declared size,
+    // once its first bytes come (its header and text in and checked): each byte is copied once, from the
+    // read into its place, and the part is handed over as it is, never put together or moved.
+    static constexpr std::size_t kLongBinary = 64u << 10;
+    // Starts receiving the frame at the unread bytes that way when it is a long one not yet whole.
+    void TryStartLong();
+    // Takes the bytes of the long frame up to its end; returns how many it took.
+    std::size_t FeedLong(const std::uint8_t* bytes, std::size_t size);
+    Event TakeLong();
 
     std::size_t m_maxBinary;
     Bytes m_buffer;
-    std::vector<Bytes> m_chunks;
-    std::size_t m_chunked = 0;   // bytes in the chunks
-    std::size_t m_frameSize = 0; // of the frame in the chunks
-    std::size_t m_offset = 0;    // start of the unread bytes
+    std::size_t m_offset = 0; // start of the unread bytes
     bool m_broken = false;
+    // The long frame on its way: its header and text, its binary part, its checksum.
+    bool m_large = false;
+    bool m_largeWhole = false;
+    Bytes m_largeHead;
+    Bytes m_largeBinary;
+    std::size_t m_largeBinarySize = 0;
+    std::uint8_t m_largeCrc[kCrcSize] = {};
+    std::size_t m_largeCrcGot = 0;
 };
 
 } // namespace wire

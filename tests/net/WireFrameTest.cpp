@@ -184,7 +184,7 @@ TEST(WireFrame, WrongMagicOrOversizedEndsTheStreamTellingTheCommandWhenReadable)
     }
 }
 
-TEST(WireFrame, BufferGrowsWithTheBytesThatArriveNotWithWhatTheHeaderClaims) {
+TEST(WireFrame, BufferGrowsWithWhatArrivesAndALongBinaryPartIsReceivedOnceIntoItsDeclaredSize) {
     // The service's cap on requests and the client's on replies.
     for (const std::size_t cap : {std::size_t{80u << 20}, std::size_t{512u << 20}}) {
         FrameParser parser(cap);
@@ -197,27 +197,34 @@ TEST(WireFrame, BufferGrowsWithTheBytesThatArriveNotWithWhatTheHeaderClaims) {
         EXPECT_LE(parser.BufferCapacity(), 64u << 10) << cap;
     }
 
-    // A long frame in reads of 64 KiB, alone or with a short one after it: the room ahead stays in proportion,
-    // and goes once the frames are taken.
+    // A long frame in reads of 64 KiB, alone, with a short one after it, or after a short one in the same
+    // reads: its binary part is received once into a buffer of its declared size and handed over as it is
+    // (never grown, put together or moved: its room is exactly its size); the parser holds at most one read
+    // besides it, and nothing once the frames are taken.
     const Bytes blob(3u << 20, 0x5A);
     const std::pair<Bytes, std::size_t> streams[] = {{Join({Frame("208|x", blob), Frame("206|y")}), 2},
-                                                     {Frame("208|x", blob), 1}};
+                                                     {Frame("208|x", blob), 1},
+                                                     {Join({Frame("206|y"), Frame("208|x", blob)}), 2}};
     for (const auto& [stream, count] : streams) {
-        FrameParser parser(80u << 20);
-        std::vector<FrameParser::Event> events;
-        for (std::size_t at = 0; at < stream.size(); at += 64u << 10) {
-            parser.Feed(stream.data() + at, std::min<std::size_t>(64u << 10, stream.size() - at));
-            EXPECT_LE(parser.BufferCapacity(), FrameParser::CapacityBound(parser.BufferedBytes())) << at;
-            EXPECT_LE(parser.BufferCapacity(), parser.BufferedBytes() * 2 + FrameParser::kMinAhead) << at;
-            for (FrameParser::Event& e : Drain(parser)) {
-                events.push_back(std::move(e));
+        for (const std::size_t read : {std::size_t{64u << 10}, std::size_t{1000}}) {
+            FrameParser parser(80u << 20);
+            std::vector<FrameParser::Event> events;
+            for (std::size_t at = 0; at < stream.size(); at += read) {
+                parser.Feed(stream.data() + at, std::min(read, stream.size() - at));
+                EXPECT_LE(parser.BufferCapacity(), blob.size() + 2 * read + FrameParser::kMinAhead) << at;
+                for (FrameParser::Event& e : Drain(parser)) {
+                    events.push_back(std::move(e));
+                }
             }
+            ASSERT_EQ(events.size(), count);
+            const FrameParser::Event& long_ = events[0].text == "208|x" ? events[0] : events[1];
+            EXPECT_EQ(long_.kind, FrameParser::Event::Kind::Frame);
+            EXPECT_EQ(long_.binary, blob);
+            EXPECT_EQ(long_.binary.capacity(), blob.size()) << "the binary part was put together or moved";
+            EXPECT_EQ(events.back().text, count == 2 && events[0].text == "208|x" ? "206|y" : "208|x");
+            EXPECT_FALSE(parser.HasPartialFrame());
+            EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
         }
-        ASSERT_EQ(events.size(), count);
-        EXPECT_EQ(events[0].text, "208|x");
-        EXPECT_EQ(events[0].binary, blob);
-        EXPECT_EQ(events.back().text, count == 2 ? "206|y" : "208|x");
-        EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
     }
 }
 
