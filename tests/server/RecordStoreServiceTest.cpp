@@ -171,7 +171,9 @@ TEST_F(RecordStoreService, RecordsLargerTogetherThanTheMemoryBoundAllStoreSideBy
         clerks.emplace_back([&, i] {
             const std::string wid = "W" + std::to_string(i);
             RecordRows rows;
-            for (const auto& [column, value] : Record(wid).Columns()) {
+            // The record outlives the loop: its columns point into it.
+            const auto record = Record(wid);
+            for (const auto& [column, value] : record.Columns()) {
                 rows.record.arrValues.emplace_back(std::string(column), *value);
             }
             rows.record.pBlob = std::make_shared<const wire::Bytes>(wire::Bytes(100, 'd'));
