@@ -599,8 +599,14 @@ wire::FrameBytes RecordFrame(const std::string& wid, const std::shared_ptr<const
                    std::make_shared<const wire::Bytes>(wire::Bytes(1000, 'd'))};
     for (int i = 0; i < kRecordPages; ++i) {
         const std::string id = wid + "-F" + std::to_string(i);
-        rows.arrFiles.push_back({{{"RID", "P1"}, {"WID", wid}, {"PID", "PAGE"}, {"ID", id}, {"WJM", id + ".jpg"},
-                                  {"BZ", ""}, {"LRR", "admin"}, {"WJDX", std::to_string(kRecordPageBytes)},
+        rows.arrFiles.push_back({{{"RID", "P1"},
+                                  {"WID", wid},
+                                  {"PID", "PAGE"},
+                                  {"ID", id},
+                                  {"WJM", id + ".jpg"},
+                                  {"BZ", ""},
+                                  {"LRR", "admin"},
+                                  {"WJDX", std::to_string(kRecordPageBytes)},
                                   {"RQ", "2024-05-06"}},
                                  page});
     }

@@ -39,8 +39,7 @@ wire::HostLimits ServiceHostLimits(const ServiceConfig& config) {
     const std::size_t largestReply = config.maxReplyBytes + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
     limits.maxUnsentBytes = std::max(config.maxUnsentBytes, largestReply);
     // The account holds the largest request and the largest reply whole, however low it is set.
-    const std::size_t largestRequest =
-        config.maxRequestBytes + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
+    const std::size_t largestRequest = config.maxRequestBytes + wire::kHeaderSize + wire::kMaxTextSize + wire::kCrcSize;
     limits.maxHeldBytes = std::max({config.maxHeldBytes, largestRequest, limits.maxUnsentBytes});
     return limits;
 }

@@ -100,8 +100,8 @@ private:
 } // namespace
 
 CInstaller::CInstaller(CSetupPayload& payload, SetupSettings& settings, InstallLocations where, InstallUi& ui)
-    : m_writeSettingsFile(WriteInstalledSettings), m_runServiceCommands(RunServiceCommands), m_payload(payload), m_settings(settings), m_where(std::move(where)),
-      m_ui(ui) {}
+    : m_writeSettingsFile(WriteInstalledSettings), m_runServiceCommands(RunServiceCommands), m_payload(payload),
+      m_settings(settings), m_where(std::move(where)), m_ui(ui) {}
 
 CInstaller::~CInstaller() {
     m_database.Close();

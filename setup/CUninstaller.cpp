@@ -66,7 +66,8 @@ bool CUninstaller::MayRemoveFile(const std::string& path) const {
         return false;
     }
     const std::string name = fs::path(path).filename().string();
-    return name == kShortcutFileName || name == kServiceUnitName || name == CFileTypeRegistrar::HandlerIdOf(kVdqExtension) ||
+    return name == kShortcutFileName || name == kServiceUnitName ||
+           name == CFileTypeRegistrar::HandlerIdOf(kVdqExtension) ||
            name == CFileTypeRegistrar::PackageNameOf(kVdqExtension);
 }
 

@@ -16,8 +16,7 @@ ConnectionSweep::Step ConnectionSweep::Judge(HostConnection& c, std::chrono::ste
         return {};
     }
     if (!c.refusal.empty()) {
-        return now - c.connectedAt > m_limits.refusalWait ? Step{Act::CloseNow, "over the cap of its address"}
-                                                          : Step{};
+        return now - c.connectedAt > m_limits.refusalWait ? Step{Act::CloseNow, "over the cap of its address"} : Step{};
     }
     // Not read while held back, so its closing is looked for here: what it asked for is not served.
     if (c.HeldBack() && c.PeerHasGone()) {
@@ -25,8 +24,7 @@ ConnectionSweep::Step ConnectionSweep::Judge(HostConnection& c, std::chrono::ste
     }
     if (c.socket->PendingBytes() > 0) {
         c.WatchSending(now, m_limits.slowWindow, m_limits.minRate);
-        return now - c.sendProgress > m_limits.sendStallLimit ? Step{Act::CloseSlowReader, "takes no reply"}
-                                                              : Step{};
+        return now - c.sendProgress > m_limits.sendStallLimit ? Step{Act::CloseSlowReader, "takes no reply"} : Step{};
     }
     if (c.busy || c.held || c.waitingRoom) {
         return {}; // held back by us, not silent
@@ -42,11 +40,10 @@ ConnectionSweep::Step ConnectionSweep::JudgeReading(const HostConnection& c,
         m_limits.frameLimit +
         std::chrono::milliseconds(c.frameBytes * 1000 / std::max<std::size_t>(m_limits.frameRate, 1));
     // A first request that keeps coming at the frame rate is let finish; anything slower goes.
-    const bool firstFrameDue =
-        !c.framed && now - c.connectedAt > m_limits.firstFrameLimit &&
-        (!c.parser.HasPartialFrame() ||
-         static_cast<double>(c.frameBytes) <
-             static_cast<double>(m_limits.frameRate) * std::chrono::duration<double>(frameAge).count());
+    const bool firstFrameDue = !c.framed && now - c.connectedAt > m_limits.firstFrameLimit &&
+                               (!c.parser.HasPartialFrame() || static_cast<double>(c.frameBytes) <
+                                                                   static_cast<double>(m_limits.frameRate) *
+                                                                       std::chrono::duration<double>(frameAge).count());
     if (firstFrameDue) {
         return {Act::CloseAfterReplies, "no request in time"};
     }

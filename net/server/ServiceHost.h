@@ -40,7 +40,6 @@ namespace wire {
 
 class WorkerPool;
 
-
 class ServiceHost {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;

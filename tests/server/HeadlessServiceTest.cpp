@@ -338,10 +338,15 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTh
     for (int i = 0; i < kStores; ++i) {
         BlobRequest request;
         request.strRowQuery = "select * from at01 where 1=0";
-        request.arrValues = {{"XH", std::to_string(i)}, {"TID", "T" + std::to_string(i)}, {"TMC", "表"},
-                             {"QX", "0"}, {"LX", "0"}, {"TCRC", ""}};
+        request.arrValues = {{"XH", std::to_string(i)},
+                             {"TID", "T" + std::to_string(i)},
+                             {"TMC", "表"},
+                             {"QX", "0"},
+                             {"LX", "0"},
+                             {"TCRC", ""}};
         request.strBlobColumn = "SJ";
-        ASSERT_EQ(writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i))), "1");
+        ASSERT_EQ(writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i))),
+                  "1");
     }
     const std::uintmax_t grown = FileSize(path + "-wal");
     EXPECT_GT(grown, 32u << 20) << "the reader did not hold the log";

@@ -179,8 +179,14 @@ TEST_F(RecordStoreService, RecordsLargerTogetherThanTheMemoryBoundAllStoreSideBy
             rows.record.pBlob = std::make_shared<const wire::Bytes>(wire::Bytes(100, 'd'));
             for (int p = 0; p < kPages; ++p) {
                 const std::string id = wid + "-F" + std::to_string(p);
-                rows.arrFiles.push_back({{{"RID", "P1"}, {"WID", wid}, {"PID", "PAGE"}, {"ID", id}, {"WJM", id + ".jpg"},
-                                          {"BZ", ""}, {"LRR", "admin"}, {"WJDX", std::to_string(kPageBytes)},
+                rows.arrFiles.push_back({{{"RID", "P1"},
+                                          {"WID", wid},
+                                          {"PID", "PAGE"},
+                                          {"ID", id},
+                                          {"WJM", id + ".jpg"},
+                                          {"BZ", ""},
+                                          {"LRR", "admin"},
+                                          {"WJDX", std::to_string(kPageBytes)},
                                           {"RQ", "2024-05-06"}},
                                          std::make_shared<const wire::Bytes>(wire::Bytes(kPageBytes, 'p'))});
             }

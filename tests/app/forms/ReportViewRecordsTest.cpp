@@ -325,7 +325,14 @@ TEST_F(FormViewRecords, TheAttachmentRowsOfAStoredFormAreReadOnAWorker) {
     for (const char* id : {"F-1-2", "F-1-3"}) {
         CObjLayerCellItem* cell = CellWithId(id);
         ASSERT_NE(cell, nullptr) << id;
-        cell->m_attachments.push_back({{}, {}, std::string(id) + ".doc", "", "admin", "1B", "2024-01-02", "",
+        cell->m_attachments.push_back({{},
+                                       {},
+                                       std::string(id) + ".doc",
+                                       "",
+                                       "admin",
+                                       "1B",
+                                       "2024-01-02",
+                                       "",
                                        WriteFile(std::string(id) + ".doc", id)});
     }
     ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();

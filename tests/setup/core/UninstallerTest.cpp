@@ -99,10 +99,10 @@ TEST_F(InstallerTest, TheDataServiceIsInstalledAsAUserServiceAndUninstalledWithT
               setup::InstallOutcome::Finished);
     const std::string unitPath = *m_temp / "config/systemd/user/velmserver.service";
     const std::string unit = ReadAll(unitPath);
-    for (const std::string& line : {"ExecStart=\"" + Folder() + "/VELMServer\" --headless",
-                                    "WorkingDirectory=" + Folder(), std::string("Restart=on-failure"),
-                                    std::string("TimeoutStopSec=30"), std::string("MemoryMax=3G"),
-                                    std::string("WantedBy=default.target")}) {
+    for (const std::string& line :
+         {"ExecStart=\"" + Folder() + "/VELMServer\" --headless", "WorkingDirectory=" + Folder(),
+          std::string("Restart=on-failure"), std::string("TimeoutStopSec=30"), std::string("MemoryMax=3G"),
+          std::string("WantedBy=default.target")}) {
         EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << "\n" << unit;
     }
     EXPECT_EQ(unit.find("User="), std::string::npos) << unit;
@@ -134,7 +134,8 @@ TEST_F(InstallerTest, AUnitThatCannotBeEnabledIsToldAndNoUnitWithoutTheService) 
         Install(request, [&](setup::CInstaller& installer) { installer.m_runServiceCommands = Recorder(ran, true); }),
         setup::InstallOutcome::Finished);
     EXPECT_TRUE(fs::exists(*m_temp / "config/systemd/user/velmserver.service"));
-    EXPECT_EQ(seam.Last().text, "VELM数据服务未能设为自动启动：systemctl --user daemon-reload：Failed to connect to bus");
+    EXPECT_EQ(seam.Last().text,
+              "VELM数据服务未能设为自动启动：systemctl --user daemon-reload：Failed to connect to bus");
 }
 
 // A machine's unit runs as the user who ran sudo and starts with the machine; the unit the build stages
@@ -146,8 +147,7 @@ TEST(ServiceUnit, AMachinesUnitRunsAsTheUserAndTheBuildsUnitIsSetupsOwn) {
     setup::InstallLocations asRoot;
     asRoot.asRoot = true;
     EXPECT_EQ(setup::ServiceUnitFolder(asRoot), "/etc/systemd/system");
-    EXPECT_EQ(setup::DisableServiceCommands(true),
-              (Commands{{"systemctl", "disable", "--now", "velmserver.service"}}));
+    EXPECT_EQ(setup::DisableServiceCommands(true), (Commands{{"systemctl", "disable", "--now", "velmserver.service"}}));
     EXPECT_EQ(ReadAll(std::string(VELM_PROGRAM_DIR) + "/velmserver.service"),
               setup::ServiceUnitText(VELM_PROGRAM_DIR, false, ""));
 }
