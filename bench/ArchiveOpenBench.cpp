@@ -10,23 +10,24 @@
 //   pages: under 1.5 times the record's bytes);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
-#include "bench/BenchSetup.h"
 #include "app/archive/ArchiveDialogs.h"
-#include "app/commands/MainWindowExtensions.h"
-#include "bench/BenchTiming.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
+#include "bench/BenchSetup.h"
+#include "bench/BenchTiming.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/document/FormDocument.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/view/ViewGeometry.h"
 #include "org/tree/OrgNode.h"
 #include "platform/gdi/FontMap.h"
+#include "platform/gdi/ResourceModule.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
-#include "platform/gdi/ResourceModule.h"
 #include "platform/ui/core/MessageBox.h"
 #include "resources/ProgramResources.h"
 
@@ -80,6 +81,29 @@ std::filesystem::path g_folder;
 std::string g_wid;
 std::string g_document;
 OrgNode g_person;
+
+// The main window around the archive window: its one person selected, nothing else.
+class BenchWindows : public WindowServices {
+public:
+    OrgNode* SelectedNode() override { return &g_person; }
+    OrgNode* PersonById(const std::string& id) override { return id == "P1" ? &g_person : nullptr; }
+    void SelectNodeById(const std::string&) override {}
+    CDlgMenu* TreePanel() override { return nullptr; }
+    void EvaluateWarnings() override {}
+    void ReloadArchiveList() override {}
+    void CloseArchivePanel() override {}
+    void MarkHomePanelStale() override {}
+    void SetStatusPaneText(int, const std::string&) override {}
+    void RunStatusTimer(bool) override {}
+    void FocusMainWindow() override {}
+    CommandDispatcher* Commands() override { return nullptr; }
+    const WindowDialogs& Dialogs() const override { return dialogs; }
+
+    WindowDialogs dialogs;
+    ArchiveWindowHooks archiveHooks;
+};
+
+BenchWindows g_windows;
 int g_pages = 0;
 
 // Stored page pictures as the scanner's pages become: a page-sized JPEG with the grain of the scan in it.
@@ -163,8 +187,7 @@ void UseFolder(const std::filesystem::path& folder) {
     g_person.DW = "财政局";
     g_person.ZW = "局长";
     g_person.ZT = "在职";
-    theApp.m_hooks.selectedNode = [] { return &g_person; };
-    theApp.m_hooks.personById = [](const std::string& id) { return id == "P1" ? &g_person : nullptr; };
+    theApp.m_pWindows = &g_windows;
 }
 
 // The staged system database with one person, the person's main volume stored as the program stores it, and
@@ -262,7 +285,7 @@ double OpenWindowMs(const std::string& wid, int kind) {
     });
     watchdog.start(kOpenPatience);
     const auto start = std::chrono::steady_clock::now();
-    MainWindowExt().runArchiveWindow();
+    g_windows.dialogs.runArchiveWindow(g_windows);
     watchdog.stop();
     qApp->removeEventFilter(&watch);
     QApplication::processEvents();
@@ -420,8 +443,8 @@ int main(int argc, char** argv) {
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
     ui::MessageCollector quiet;
-    RegisterArchiveWindows(theApp);
-    RegisterArchiveDialogs(theApp);
+    RegisterArchiveWindows(theApp, g_windows.dialogs, g_windows.archiveHooks);
+    RegisterArchiveDialogs(theApp, g_windows.dialogs, g_windows.archiveHooks);
     if (argc == 7 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {
         return MeasureOpenPeak(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]), std::atof(argv[6]));
     }

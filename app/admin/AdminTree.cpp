@@ -1,7 +1,7 @@
 #include "app/admin/AdminTree.h"
 
-#include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
+#include "app/shell/WindowServices.h"
 
 namespace admin {
 
@@ -9,11 +9,11 @@ std::string TreeIdCardLookup::FindIdByIdCard(const std::string& idCard) const {
     return m_menu != nullptr ? m_menu->FindIdByIdCard(idCard) : std::string();
 }
 
-void RebuildTreeAfterImport(CVELMApp& app) {
-    if (CDlgMenu* menu = app.m_pDlgMenu) {
+void RebuildTreeAfterImport(WindowServices& windows) {
+    if (CDlgMenu* menu = windows.TreePanel()) {
         menu->ReloadTree();
     }
-    app.MarkHomePanelStale();
+    windows.MarkHomePanelStale();
 }
 
 } // namespace admin

@@ -5,7 +5,7 @@
 #include <string>
 
 class CDlgMenu;
-class CVELMApp;
+class WindowServices;
 
 // What the data dialogs use of the unit and person tree panel.
 namespace admin {
@@ -20,7 +20,7 @@ private:
     const CDlgMenu* m_menu;
 };
 
-// After an import: the tree read again from AD01 and the home panel marked for a refresh.
-void RebuildTreeAfterImport(CVELMApp& app);
+// After an import: the main window's tree read again from AD01 and its home panel marked for a refresh.
+void RebuildTreeAfterImport(WindowServices& windows);
 
 } // namespace admin

@@ -22,12 +22,18 @@ int Run(CVELMApp& app, QWidget* parent = nullptr) {
 
 } // namespace
 
-void WireAdminCommands(CVELMApp& app, CommandDispatcher& d) {
+void WireAdminCommands(CVELMApp& app, CommandDispatcher& d, WindowServices& windows) {
     if (app.m_bSocketMode == 0) {
         d.SetHandler(cmd::kDataBackup, [&app] { Run<CDlgBackup>(app); });
-        d.SetHandler(cmd::kDataRestore, [&app] { Run<CDlgRestore>(app); });
+        d.SetHandler(cmd::kDataRestore, [&app, &windows] {
+            CDlgRestore dialog(app, windows);
+            dialog.DoModal();
+        });
         d.SetHandler(cmd::kReportData, [&app] { Run<CDlgReportExport>(app); });
-        d.SetHandler(cmd::kImportReportData, [&app] { Run<CDlgImportReport>(app); });
+        d.SetHandler(cmd::kImportReportData, [&app, &windows] {
+            CDlgImportReport dialog(app, windows);
+            dialog.DoModal();
+        });
     }
     d.SetHandler(cmd::kUserManage, [&app] { Run<CDlgUserManage>(app); });
     d.SetHandler(cmd::kReportRights, [&app] { Run<CDlgReportRight>(app); });

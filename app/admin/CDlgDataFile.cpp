@@ -1,13 +1,14 @@
 #include "app/admin/CDlgDataFile.h"
 
-#include "app/dialogs/RefusedWrite.h"
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
 #include "admin/DataImport.h"
 #include "app/admin/AdminTree.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
+#include "app/dialogs/RefusedWrite.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "platform/ui/core/MessageBox.h"
 
 CDlgDataFile::CDlgDataFile(int templateId, CVELMApp& app, QWidget* parent)
@@ -67,7 +68,8 @@ void CDlgBackup::OnBackup() {
     EndDialog(ui::IDOK);
 }
 
-CDlgRestore::CDlgRestore(CVELMApp& app, QWidget* parent) : CDlgDataFile(IDD_DLG_RESTORE, app, parent) {
+CDlgRestore::CDlgRestore(CVELMApp& app, WindowServices& windows, QWidget* parent)
+    : CDlgDataFile(IDD_DLG_RESTORE, app, parent), m_windows(windows) {
     m_strCaption = "数据还原";
     OnCommandId(IDC_BROWSE, [this] { OnBrowse(); });
     OnCommandId(IDC_RUN, [this] { OnRestore(); });
@@ -91,7 +93,7 @@ void CDlgRestore::OnRestore() {
         TellRefused("备份还原失败！", error);
         return;
     }
-    admin::RebuildTreeAfterImport(m_app);
+    admin::RebuildTreeAfterImport(m_windows);
     ui::MessageBox("备份还原成功！", "提示", ui::MB_ICONINFORMATION);
     EndDialog(ui::IDOK);
 }

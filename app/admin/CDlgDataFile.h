@@ -7,6 +7,7 @@
 #include <string>
 
 class CVELMApp;
+class WindowServices;
 
 // The base of the backup and restore dialogs: the file path with its browse button, the progress bar of
 // the rows copied, the action button enabled by a 200 ms timer while a path is chosen, and "关闭".
@@ -46,7 +47,10 @@ public:
 // "数据还原": the three tables emptied and filled from a backup file.
 class CDlgRestore : public CDlgDataFile {
 public:
-    explicit CDlgRestore(CVELMApp& app, QWidget* parent = nullptr);
+    CDlgRestore(CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);
     void OnBrowse();
     void OnRestore();
+
+private:
+    WindowServices& m_windows;
 };

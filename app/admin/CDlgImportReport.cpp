@@ -5,6 +5,7 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
 #include "org/search/PickerLists.h"
@@ -50,8 +51,8 @@ admin::NodeItems MakeItems(std::vector<std::unique_ptr<OrgNode>> nodes, const ad
 
 } // namespace
 
-CDlgImportReport::CDlgImportReport(CVELMApp& app, QWidget* parent)
-    : CSkinDialog(IDD_DLG_IMPORT_REPORT, parent), m_app(app) {
+CDlgImportReport::CDlgImportReport(CVELMApp& app, WindowServices& windows, QWidget* parent)
+    : CSkinDialog(IDD_DLG_IMPORT_REPORT, parent), m_app(app), m_windows(windows) {
     RegisterDataDialogTemplates();
     m_strCaption = "导入上报数据";
     OnCommandId(IDC_BROWSE, [this] { OnBrowse(); });
@@ -286,7 +287,7 @@ void CDlgImportReport::OnImport() {
                        ui::MB_YESNO | ui::MB_DEFBUTTON2 | ui::MB_ICONQUESTION) != ui::IDYES) {
         return;
     }
-    const admin::TreeIdCardLookup lookup(m_app.m_pDlgMenu);
+    const admin::TreeIdCardLookup lookup(m_windows.TreePanel());
     std::string leftOut;
     const std::string error = admin::RunDataWork(
         "正在导入上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
@@ -298,10 +299,10 @@ void CDlgImportReport::OnImport() {
         ui::MessageBox("导入上报数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
     } else if (!leftOut.empty()) {
         // The rest is stored; the rows the database refused are named, so no success is claimed for them.
-        admin::RebuildTreeAfterImport(m_app);
+        admin::RebuildTreeAfterImport(m_windows);
         ui::MessageBox("导入上报数据未全部完成，以下数据未能导入：\r\n" + leftOut, "提示", ui::MB_ICONWARNING);
     } else {
-        admin::RebuildTreeAfterImport(m_app);
+        admin::RebuildTreeAfterImport(m_windows);
         ui::MessageBox("导入上报数据成功！", "提示", ui::MB_ICONINFORMATION);
     }
     EndDialog(ui::IDOK);

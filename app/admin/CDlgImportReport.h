@@ -15,6 +15,7 @@
 #include <vector>
 
 class CVELMApp;
+class WindowServices;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -26,7 +27,7 @@ public:
     static constexpr int kTimerId = 1001;
     static constexpr int kTimerPeriodMs = 200;
 
-    explicit CDlgImportReport(CVELMApp& app, QWidget* parent = nullptr);
+    CDlgImportReport(CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);
     ~CDlgImportReport() override;
 
     void LoadLocalUnits();
@@ -75,4 +76,5 @@ private:
     void ReadFile(const std::function<void()>& read);
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

@@ -7,6 +7,7 @@
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupExtensions.h"
 #include "app/shell/StartupServices.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "common/file/CFuncFile.h"
 #include "common/system/CFuncSystem.h"
@@ -48,15 +49,16 @@ std::size_t LimitSetting(CVELMApp& app, const char* name, std::size_t fallback) 
 CDlgSocketClient::Hooks MakeHooks(CVELMApp& app) {
     CDlgSocketClient::Hooks hooks;
     hooks.address = [&app] { return std::make_pair(app.m_strSocketIP, app.m_iSocketPort); };
-    hooks.hasMainFrame = [&app] { return app.m_pMainFrame != nullptr; };
+    // The channel outlives every main window: it asks the application for the one that is there.
+    hooks.hasMainFrame = [&app] { return app.m_pWindows != nullptr; };
     hooks.setStatusText = [&app](const std::string& text) {
-        if (app.m_hooks.statusPaneText) {
-            app.m_hooks.statusPaneText(kStatusPane, text);
+        if (app.m_pWindows != nullptr) {
+            app.m_pWindows->SetStatusPaneText(kStatusPane, text);
         }
     };
     hooks.runFrameStatusTimer = [&app](bool run) {
-        if (app.m_hooks.statusTimer) {
-            app.m_hooks.statusTimer(run);
+        if (app.m_pWindows != nullptr) {
+            app.m_pWindows->RunStatusTimer(run);
         }
     };
     hooks.enableLoginInputs = [&app] {

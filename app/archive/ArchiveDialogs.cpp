@@ -1,5 +1,6 @@
 #include "app/archive/ArchiveDialogs.h"
 
+#include "app/archive/CDlgMakeOffline.h"
 #include "app/archive/create/CDlgArchiveFormat.h"
 #include "app/archive/create/CDlgCFQK.h"
 #include "app/archive/create/CDlgLRDR2.h"
@@ -8,10 +9,11 @@
 #include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/viewers/ArchiveCellDialogs.h"
 #include "app/archive/viewers/ArchiveWindowViewer.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "archive/newarchive/PenaltyRecord.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/ui/core/MessageBox.h"
@@ -24,26 +26,26 @@ bool IsAdmin(const CVELMApp& app) {
 
 } // namespace
 
-int RunNewArchiveDialog(int kind, CVELMApp& app, QWidget* parent) {
+int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, QWidget* parent) {
     switch (kind) {
     case kArchiveForm: {
-        CDlgNewArchive dialog(parent, app);
+        CDlgNewArchive dialog(parent, app, windows);
         return dialog.DoModal();
     }
     case kArchiveScan: {
-        CDlgLRDR2 dialog(parent, app);
+        CDlgLRDR2 dialog(parent, app, windows);
         return dialog.DoModal();
     }
     case kArchiveExcel: {
-        CDlgNewXlsArchive dialog(parent, app);
+        CDlgNewXlsArchive dialog(parent, app, windows);
         return dialog.DoModal();
     }
     case kArchiveWord: {
-        CDlgNewDocArchive dialog(parent, app);
+        CDlgNewDocArchive dialog(parent, app, windows);
         return dialog.DoModal();
     }
     case kArchivePdf: {
-        CDlgNewPdfArchive dialog(parent, app);
+        CDlgNewPdfArchive dialog(parent, app, windows);
         return dialog.DoModal();
     }
     default:
@@ -51,27 +53,27 @@ int RunNewArchiveDialog(int kind, CVELMApp& app, QWidget* parent) {
     }
 }
 
-int RunNewPenaltyRecord(CVELMApp& app, QWidget* parent) {
+int RunNewPenaltyRecord(CVELMApp& app, WindowServices& windows, QWidget* parent) {
     if (!IsAdmin(app)) {
         ui::MessageBox("该用户没有新建处分权限！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
         return ui::IDCANCEL;
     }
-    CDlgCFQK dialog({}, parent, app);
+    CDlgCFQK dialog({}, parent, app, windows);
     const int answer = dialog.DoModal();
-    if (answer == ui::IDOK && MainWindowExt().runArchiveWindow) {
-        MainWindowExt().runArchiveWindow();
+    if (answer == ui::IDOK && windows.Dialogs().runArchiveWindow) {
+        windows.Dialogs().runArchiveWindow(windows);
     }
     return answer;
 }
 
 int RunEditPenaltyRecord(const std::string& wid, const std::string& recordText, const std::string& date, CVELMApp& app,
-                         QWidget* parent) {
+                         WindowServices& windows, QWidget* parent) {
     if (!IsAdmin(app)) {
         ui::MessageBox("该用户没有修改处分权限！", "提示", ui::MB_OK | ui::MB_ICONWARNING);
         return ui::IDCANCEL;
     }
     const newarchive::PenaltyRecord record = newarchive::ParseRecordText(recordText);
-    CDlgCFQK dialog(wid, parent, app);
+    CDlgCFQK dialog(wid, parent, app, windows);
     dialog.m_strDate = date.empty() ? record.date : date;
     dialog.m_strSanction = record.sanction;
     dialog.m_strReason = record.reason;
@@ -80,22 +82,24 @@ int RunEditPenaltyRecord(const std::string& wid, const std::string& recordText, 
     return dialog.DoModal();
 }
 
-void RegisterArchiveDialogs(CVELMApp& app) {
-    MainWindowExtensions& ext = MainWindowExt();
-    ext.runNewArchiveDialog = [&app](int kind) { return RunNewArchiveDialog(kind, app); };
-    ext.wireCommands.push_back([&app](CommandDispatcher& d) {
+void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindowHooks& hooks) {
+    dialogs.runNewArchiveDialog = [&app](WindowServices& windows, int kind) {
+        return RunNewArchiveDialog(kind, app, windows);
+    };
+    dialogs.wireCommands.push_back([&app](CommandDispatcher& d, WindowServices&) {
         d.SetHandler(cmd::kTableNames, [&app] {
             CDlgArchiveFormat dialog(nullptr, app);
             dialog.DoModal();
         });
     });
-    ArchiveWindowExt().createViewer = &CreateArchiveWindowViewer;
-    PenaltyDialogHooks().runNew = [&app] {
-        CDlgCFQK dialog({}, nullptr, app);
+    hooks.createViewer = &CreateArchiveWindowViewer;
+    hooks.runMakeOffline = [&app](WindowServices& windows) { return RunMakeOffline(app, windows); };
+    PenaltyDialogHooks().runNew = [&app](WindowServices& windows) {
+        CDlgCFQK dialog({}, nullptr, app, windows);
         return dialog.DoModal() == ui::IDOK;
     };
-    PenaltyDialogHooks().runEdit = [&app](const archive::PenaltyRow& row) {
-        CDlgCFQK dialog(row.strWID, nullptr, app);
+    PenaltyDialogHooks().runEdit = [&app](WindowServices& windows, const archive::PenaltyRow& row) {
+        CDlgCFQK dialog(row.strWID, nullptr, app, windows);
         dialog.m_strDate = row.strTime;
         dialog.m_strSanction = row.strSanction;
         dialog.m_strReason = row.strReason;

@@ -4,19 +4,22 @@
 
 class CVELMApp;
 class QWidget;
+class WindowServices;
+struct ArchiveWindowHooks;
+struct WindowDialogs;
 
 // Gives the main window the archive subsystem's dialogs: the new-archive dialogs of the five kinds (and
 // the blank form), the form-name management behind 32840, the dialogs and viewers of form cells, the
 // archive window's Office and PDF viewers and the archive page's disciplinary-record dialog.
-void RegisterArchiveDialogs(CVELMApp& app);
+void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindowHooks& hooks);
 
 // The dialog of a new archive of the kind (0 form or blank form, 1 scanned, 2 Excel, 3 Word, 4 PDF); its
 // answer (ui::IDOK when the context names the new archive).
-int RunNewArchiveDialog(int kind, CVELMApp& app, QWidget* parent = nullptr);
+int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);
 
 // The disciplinary-record links of the archive page. A new record (only for "admin", else
 // "该用户没有新建处分权限！") runs the dialog and, on OK, the archive window; a correction (only for
 // "admin", else "该用户没有修改处分权限！") runs the prefilled dialog. Both answer the dialog's button.
-int RunNewPenaltyRecord(CVELMApp& app, QWidget* parent = nullptr);
+int RunNewPenaltyRecord(CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);
 int RunEditPenaltyRecord(const std::string& wid, const std::string& recordText, const std::string& date, CVELMApp& app,
-                         QWidget* parent = nullptr);
+                         WindowServices& windows, QWidget* parent = nullptr);

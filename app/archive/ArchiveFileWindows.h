@@ -4,6 +4,7 @@
 #include <vector>
 
 class CVELMApp;
+class WindowServices;
 
 // Files and folders dropped on the main window: the batch import dialog in folder or file mode.
-void RunAutoImport(CVELMApp& app, bool folderMode, const std::vector<std::string>& paths);
+void RunAutoImport(CVELMApp& app, WindowServices& windows, bool folderMode, const std::vector<std::string>& paths);

@@ -3,8 +3,9 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/archive/ArchiveFileTemplates.h"
 #include "app/controls/TreeHelpers.h"
-#include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "forms/store/RecordStore.h"
 #include "platform/ui/core/MessageBox.h"
@@ -20,7 +21,8 @@ constexpr const char* kImporting = "正在导入，请稍候...";
 
 } // namespace
 
-CDlgAutoImport::CDlgAutoImport(CVELMApp& app, QWidget* parent) : CSkinDialog(IDD_DLG_AUTO_IMPORT, parent), m_app(app) {
+CDlgAutoImport::CDlgAutoImport(CVELMApp& app, WindowServices& windows, QWidget* parent)
+    : CSkinDialog(IDD_DLG_AUTO_IMPORT, parent), m_app(app), m_windows(windows) {
     RegisterArchiveFileTemplates();
     m_strCaption = "自动批量导入文件...";
     OnCommandId(IDC_START_IMPORT, [this] { OnStartImport(); });
@@ -54,7 +56,8 @@ bool CDlgAutoImport::OnInitDialog() {
 
 void CDlgAutoImport::Analyse() {
     m_plan = archive::AnalyseDrop(m_bFolderMode, m_arrDropped);
-    SetDlgItemText(IDC_SELECTED_PATH, m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedPath() : "/");
+    SetDlgItemText(IDC_SELECTED_PATH,
+                   m_windows.TreePanel() != nullptr ? m_windows.TreePanel()->GetSelectedPath() : "/");
     SetDlgItemText(IDC_UNIT_COUNT, std::to_string(m_plan.UnitCount()));
     SetDlgItemText(IDC_PERSON_COUNT, std::to_string(m_plan.PersonCount()));
     SetDlgItemText(IDC_FILE_COUNT, std::to_string(m_plan.FileCount()));
@@ -68,7 +71,7 @@ void CDlgAutoImport::Refuse(const std::string& message) {
 
 archive::AutoImportHooks CDlgAutoImport::Hooks() {
     archive::AutoImportHooks hooks;
-    CDlgMenu* menu = m_app.m_pDlgMenu;
+    CDlgMenu* menu = m_windows.TreePanel();
     hooks.childCount = [menu](const std::string& parentId) {
         if (menu == nullptr || menu->Tree() == nullptr) {
             return 0;
@@ -103,7 +106,7 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
 
 void CDlgAutoImport::OnStartImport() {
     EnableDlgItem(IDC_START_IMPORT, false);
-    CDlgMenu* menu = m_app.m_pDlgMenu;
+    CDlgMenu* menu = m_windows.TreePanel();
     const OrgNode* selected = menu != nullptr ? menu->GetSelectedNode() : nullptr;
     const std::string path = menu != nullptr ? menu->GetSelectedPath() : "/";
     if (m_bFolderMode) {

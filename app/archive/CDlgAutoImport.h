@@ -10,13 +10,14 @@
 #include <vector>
 
 class CVELMApp;
+class WindowServices;
 
 // "自动批量导入文件...": folders dropped on the main window become units and persons under the selected
 // unit, their Word, Excel and PDF files archive records; documents dropped alone become records of the
 // selected person.
 class CDlgAutoImport : public CSkinDialog {
 public:
-    explicit CDlgAutoImport(CVELMApp& app, QWidget* parent = nullptr);
+    CDlgAutoImport(CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);
     ~CDlgAutoImport() override;
 
     void AddDroppedPaths(const std::vector<std::string>& paths);
@@ -46,4 +47,5 @@ private:
     std::string m_strLastAddedId;
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

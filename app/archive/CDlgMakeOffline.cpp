@@ -5,7 +5,7 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/archive/ArchiveFileTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "app/org/CDlgMenu.h"
+#include "app/shell/WindowServices.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QCheckBox>
@@ -17,8 +17,8 @@ constexpr const char* kExtension = ".vdq";
 
 } // namespace
 
-CDlgMakeOffline::CDlgMakeOffline(CVELMApp& app, QWidget* parent)
-    : CSkinDialog(IDD_DLG_MAKE_OFFLINE, parent), m_app(app) {
+CDlgMakeOffline::CDlgMakeOffline(CVELMApp& app, WindowServices& windows, QWidget* parent)
+    : CSkinDialog(IDD_DLG_MAKE_OFFLINE, parent), m_app(app), m_windows(windows) {
     RegisterArchiveFileTemplates();
     m_strCaption = "生成离线电子档案...";
     OnCommandId(IDC_OFFLINE_BROWSE, [this] { OnBrowse(); });
@@ -67,7 +67,7 @@ void CDlgMakeOffline::OnBrowse() {
 
 void CDlgMakeOffline::OnGenerate() {
     ReadControls();
-    const OrgNode* person = m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    const OrgNode* person = m_windows.SelectedNode();
     if (person == nullptr || !person->IsPerson()) {
         ui::MessageBox("请先选择人员！", "提示", ui::MB_ICONWARNING);
         return;
@@ -96,10 +96,10 @@ void CDlgMakeOffline::OnGenerate() {
     EndDialog(ui::IDOK);
 }
 
-int RunMakeOffline(CVELMApp& app, QWidget* parent) {
+int RunMakeOffline(CVELMApp& app, WindowServices& windows, QWidget* parent) {
     if (app.m_bSocketMode != 0) {
         return ui::IDCANCEL;
     }
-    CDlgMakeOffline dialog(app, parent);
+    CDlgMakeOffline dialog(app, windows, parent);
     return dialog.DoModal();
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 class CVELMApp;
+class WindowServices;
 
 // "生成离线电子档案...": writes the selected person's whole archive into an offline archive file (.vdq),
 // optionally protected by a password that opening the file asks for.
@@ -15,7 +16,7 @@ public:
     static constexpr int kTimerId = 1001;
     static constexpr int kTimerPeriodMs = 100;
 
-    explicit CDlgMakeOffline(CVELMApp& app, QWidget* parent = nullptr);
+    CDlgMakeOffline(CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);
     ~CDlgMakeOffline() override;
 
     void OnBrowse();
@@ -38,8 +39,9 @@ private:
     void ReadControls();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };
 
 // The dialog as the archive window's button runs it; its answer (nothing is offered in network mode,
 // which holds no local database to read).
-int RunMakeOffline(CVELMApp& app, QWidget* parent = nullptr);
+int RunMakeOffline(CVELMApp& app, WindowServices& windows, QWidget* parent = nullptr);

@@ -632,8 +632,8 @@ bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCa
             ShowPlain(outcome.error);
         }
     }
-    if (m_app.m_hooks.evaluateWarnings) {
-        m_app.m_hooks.evaluateWarnings();
+    if (m_pOwner != nullptr) {
+        m_pOwner->RecordStoreEnded();
     }
     return outcome.Stored();
 }
@@ -646,6 +646,9 @@ bool CReportView::StoreScannedArchive() {
     m_strError.clear();
     const bool stored = StoreScannedArchive(m_app, m_strError);
     DeleteAllPages();
+    if (m_pOwner != nullptr) {
+        m_pOwner->RecordStoreEnded();
+    }
     return stored;
 }
 
@@ -677,9 +680,6 @@ bool CReportView::StoreScannedArchive(CVELMApp& app, std::string& error) {
         context.m_strNF = record.nf;
     } else {
         error = outcome.error;
-    }
-    if (app.m_hooks.evaluateWarnings) {
-        app.m_hooks.evaluateWarnings();
     }
     return outcome.Stored();
 }

@@ -4,6 +4,7 @@
 #include "app/controls/CCellEdit.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/forms/CReportView.h"
+#include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
 #include "common/text/CFuncString.h"
 #include "forms/model/CObjLayer.h"
@@ -269,7 +270,7 @@ bool CReportView::IsCommandEnabled(int id) const {
     case ID_TABLE_HEIGHT:
         return IsEditable() && m_pCurrentCell != nullptr;
     case ID_EDIT_REMARK:
-        return IsEditable() && static_cast<bool>(m_app.m_hooks.editArchiveRemark);
+        return IsEditable() && m_pOwner != nullptr && m_pOwner->CanEditRemark();
     default:
         return false;
     }
@@ -356,6 +357,6 @@ void CReportView::OnAdjustTableHeight() {
 
 void CReportView::OnEditRemark() {
     if (IsCommandEnabled(ID_EDIT_REMARK)) {
-        m_app.m_hooks.editArchiveRemark(this);
+        m_pOwner->EditRemark(this);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,12 @@ public:
     virtual bool ViewerHoldsDocument() const { return false; }
     virtual void RefreshWarningMark() {}
     virtual void ClearAutoScrollCheck() {}
+    // A store of the view's record ended, stored or not: the warnings it may have set are shown again.
+    virtual void RecordStoreEnded() {}
+    // The archive remark dialog, which puts the edited remark into the current-archive context and marks the
+    // archive modified; without it the view's remark command is disabled.
+    virtual bool CanEditRemark() const { return false; }
+    virtual void EditRemark(QWidget* parent) { (void)parent; }
 
 protected:
     [[nodiscard]] virtual bool DoInvokeViewer(const std::string& method, const std::vector<std::string>& arguments,

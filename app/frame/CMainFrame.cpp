@@ -3,7 +3,6 @@
 #include "app/about/AboutCaption.h"
 #include "app/admin/NetworkMode.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/dialogs/AppTemplates.h"
 #include "app/home/CDlgHome.h"
 #include "app/login/CDlgLogin.h"
@@ -104,33 +103,63 @@ void CMainFrame::SetTemplateFileChooser(FileChooser chooser) {
     Chooser() = std::move(chooser);
 }
 
-CMainFrame::CMainFrame(CVELMApp& app, QWidget* parent)
-    : QMainWindow(parent), m_app(app), m_timers(this, [this](int id) { OnTimer(id); }) {
+CMainFrame::CMainFrame(CVELMApp& app, const WindowDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_dialogs(dialogs), m_timers(this, [this](int id) { OnTimer(id); }) {
     setWindowTitle(QString::fromUtf8(CVELMApp::kAppTitle));
 }
 
 CMainFrame::~CMainFrame() {
     m_timers.KillAll();
-    if (CDlgMenu* tree = TreePanel()) {
+    if (CDlgMenu* tree = Tree()) {
         tree->FreeNodes();
     }
-    if (m_app.m_pMainFrame == this) {
-        m_app.m_pMainFrame = nullptr;
+    if (m_app.m_pWindows == this) {
+        m_app.m_pWindows = nullptr;
     }
 }
 
-CDlgMenu* CMainFrame::TreePanel() const {
+CDlgMenu* CMainFrame::Tree() const {
     return m_pTreeBar != nullptr ? dynamic_cast<CDlgMenu*>(m_pTreeBar->Panel()) : nullptr;
+}
+
+OrgNode* CMainFrame::SelectedNode() {
+    CDlgMenu* tree = Tree();
+    return tree != nullptr ? tree->GetSelectedNode() : nullptr;
+}
+
+OrgNode* CMainFrame::PersonById(const std::string& id) {
+    CDlgMenu* tree = Tree();
+    QTreeWidgetItem* item = tree != nullptr ? tree->FindItemById(id) : nullptr;
+    return item != nullptr ? tree->NodeOf(item) : nullptr;
+}
+
+void CMainFrame::SelectNodeById(const std::string& id) {
+    if (CDlgMenu* tree = Tree()) {
+        tree->SelectNodeById(id);
+    }
+}
+
+void CMainFrame::EvaluateWarnings() {
+    if (CDlgMenu* tree = Tree()) {
+        tree->EvaluateWarnings();
+    }
+}
+
+void CMainFrame::ReloadArchiveList() {
+    if (m_pView != nullptr) {
+        m_pView->ReloadAfterArchive();
+    }
+}
+
+void CMainFrame::MarkHomePanelStale() {
+    if (m_pView != nullptr && m_pView->Home() != nullptr) {
+        m_pView->Home()->MarkStale();
+    }
 }
 
 bool CMainFrame::Create() {
     setAcceptDrops(true);
-    m_app.m_pMainFrame = this;
-    m_app.m_hooks.focusMainWindow = [&app = m_app] {
-        if (app.m_pMainFrame != nullptr) {
-            app.m_pMainFrame->setFocus();
-        }
-    };
+    m_app.m_pWindows = this;
     m_dispatcher.SetRights([this](int mask) { return m_app.HasRight(mask); });
     m_dispatcher.SetStateSource([this] { return CurrentState(); });
 
@@ -178,7 +207,7 @@ bool CMainFrame::Create() {
     m_pFoldBar->SetUnfoldHandler([this] { OnCommand(cmd::kUnfoldTree); });
     m_pFoldBar->setFixedWidth(CFoldBar::kWidth);
     m_pTreeBar->setFixedWidth(m_pTreeBar->width());
-    m_pView = new CVELMView(m_app, m_dispatcher, central);
+    m_pView = new CVELMView(m_app, *this, m_dispatcher, central);
     layout->addWidget(m_pFoldBar);
     layout->addWidget(m_pTreeBar);
     layout->addWidget(m_pView, 1);
@@ -198,7 +227,7 @@ bool CMainFrame::Create() {
     // The tree bar makes the tree panel at its first sizing, which must not wait for the window to show.
     QResizeEvent sizing(QSize(m_pTreeBar->width(), std::max(m_pTreeBar->height(), 400)), m_pTreeBar->size());
     QCoreApplication::sendEvent(m_pTreeBar, &sizing);
-    return TreePanel() != nullptr;
+    return Tree() != nullptr;
 }
 
 QMenuBar* CMainFrame::BuildMainMenu() {
@@ -226,7 +255,7 @@ QMenuBar* CMainFrame::BuildMainMenu() {
     if (m_pView != nullptr && m_pView->Home() != nullptr) {
         m_pView->Home()->RefreshLinks();
     }
-    if (CDlgMenu* tree = TreePanel()) {
+    if (CDlgMenu* tree = Tree()) {
         tree->RedrawTaskLinks();
     }
     return menuBar;
@@ -257,19 +286,19 @@ void CMainFrame::WireCommands() {
     if (m_app.m_pDataAccess != nullptr) {
         m_dispatcher.SetHandler(cmd::kImportTableTemplates, [this] { OnImportTableTemplates(); });
     }
-    if (MainWindowExt().runAutoWarning) {
+    if (m_dialogs.runAutoWarning) {
         m_dispatcher.SetHandler(cmd::kWarningSettings, [this] { OnWarningSettings(); });
     }
-    for (const auto& wire : MainWindowExt().wireCommands) {
+    for (const auto& wire : m_dialogs.wireCommands) {
         if (wire) {
-            wire(m_dispatcher);
+            wire(m_dispatcher, *this);
         }
     }
 }
 
 CommandState CMainFrame::CurrentState() const {
     CommandState state;
-    const CDlgMenu* tree = TreePanel();
+    const CDlgMenu* tree = Tree();
     if (tree != nullptr) {
         const OrgNode* node = tree->GetSelectedNode();
         state.selection = node == nullptr    ? CommandState::Selection::None
@@ -277,7 +306,7 @@ CommandState CMainFrame::CurrentState() const {
                                              : CommandState::Selection::Unit;
         state.batchDeleteMode = tree->HasCheckBoxes();
     }
-    state.clipboardHasTransfer = MainWindowExt().clipboardHasTransfer && MainWindowExt().clipboardHasTransfer();
+    state.clipboardHasTransfer = m_dialogs.clipboardHasTransfer && m_dialogs.clipboardHasTransfer();
     if (m_pView != nullptr && m_pView->IsArchivePanelShown()) {
         state.archivePanelOpen = true;
         state.archiveSortMode = m_pView->ArchivePanel()->SortMode();
@@ -349,7 +378,7 @@ void CMainFrame::WatchTreeRows(CDlgMenu& panel) {
 
 void CMainFrame::RefreshStateCounts() {
     m_bCountsPending = false;
-    CDlgMenu* tree = TreePanel();
+    CDlgMenu* tree = Tree();
     if (tree == nullptr) {
         return;
     }
@@ -406,14 +435,14 @@ void CMainFrame::RebuildForUser() {
     if (m_pView != nullptr) {
         m_pView->RecreateHome();
     }
-    if (CDlgMenu* tree = TreePanel()) {
+    if (CDlgMenu* tree = Tree()) {
         tree->FillTaskLinks();
     }
 }
 
 void CMainFrame::OnWarningSettings() {
-    if (MainWindowExt().runAutoWarning() == ui::IDOK) {
-        if (CDlgMenu* tree = TreePanel()) {
+    if (m_dialogs.runAutoWarning(*this) == ui::IDOK) {
+        if (CDlgMenu* tree = Tree()) {
             tree->EvaluateWarnings();
         }
     }
@@ -463,13 +492,13 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& dropped) {
         }
         (CFuncFile::IsDirectory(path) ? folders : files).push_back(path);
     }
-    if ((folders.empty() && files.empty()) || !MainWindowExt().runAutoImport) {
+    if ((folders.empty() && files.empty()) || !m_dialogs.runAutoImport) {
         return;
     }
     if (files.empty()) {
-        MainWindowExt().runAutoImport(true, folders);
+        m_dialogs.runAutoImport(*this, true, folders);
     } else {
-        MainWindowExt().runAutoImport(false, files);
+        m_dialogs.runAutoImport(*this, false, files);
     }
 }
 
@@ -544,7 +573,7 @@ void CMainFrame::RefreshHomeCounters() {
 
 void CMainFrame::OnCommand(int id) {
     m_dispatcher.Execute(id);
-    if (CDlgMenu* tree = TreePanel()) {
+    if (CDlgMenu* tree = Tree()) {
         tree->RedrawTaskLinks();
     }
 }

@@ -6,6 +6,7 @@
 #include "app/menu/CMenuEx.h"
 #include "app/menu/MenuImageList.h"
 #include "app/org/TreePanelHost.h"
+#include "app/shell/WindowServices.h"
 #include "app/view/CVELMDoc.h"
 #include "platform/ui/Timers.h"
 
@@ -25,8 +26,9 @@ class QMenuBar;
 // The one top-level window of VELM: the owner-drawn main menu pruned for the user, the fold bar and the
 // tree bar with the unit and person tree at its left, the main view in its middle and the status bar
 // with the selection, the head count and a rotating note. Every command of the menus, the tree's context
-// menu, the task links and the home panel's quick links goes through its one dispatch.
-class CMainFrame : public QMainWindow, public TreePanelHost {
+// menu, the task links and the home panel's quick links goes through its one dispatch. It is the services
+// of every window the program opens: the windows it makes are handed it, and they hand it on.
+class CMainFrame : public QMainWindow, public TreePanelHost, public WindowServices {
 public:
     static constexpr int kTimerStatus = 1001;
     static constexpr int kStatusPeriod = 5000;
@@ -36,7 +38,8 @@ public:
     static constexpr const char* kTemplateImportFailed = "导入廉政电子表格模板文件失败！";
     static constexpr const char* kTemplateImportWait = "正在导入廉政电子表格，请稍候...";
 
-    explicit CMainFrame(CVELMApp& app, QWidget* parent = nullptr);
+    // The dialogs of the later subsystems outlive the frame.
+    CMainFrame(CVELMApp& app, const WindowDialogs& dialogs, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The window's creation: status bar, fold and tree bars, view, caption, tree shown, status timer.
@@ -55,14 +58,14 @@ public:
     // Status pane 2's note moves on (the status timer).
     void OnTimer(int id);
     // Stops or restarts the status timer (network mode stops it while the connection is down).
-    void RunStatusTimer(bool run);
+    void RunStatusTimer(bool run) override;
     // Everything that depends on the user: menu, dispatch, home panel, task links.
     void RebuildForUser();
 
     CommandDispatcher& Dispatcher() { return m_dispatcher; }
     CommandState CurrentState() const;
     CVELMView* View() const { return m_pView; }
-    CDlgMenu* TreePanel() const;
+    CDlgMenu* Tree() const;
     std::string PaneText(int pane) const;
     const CMenuEx& Menu() const { return m_menu; }
     int RotationIndex() const { return m_nRotation; }
@@ -72,12 +75,24 @@ public:
     using FileChooser = std::function<std::vector<std::string>()>;
     static void SetTemplateFileChooser(FileChooser chooser);
 
-    // TreePanelHost.
+    // WindowServices.
+    OrgNode* SelectedNode() override;
+    OrgNode* PersonById(const std::string& id) override;
+    void SelectNodeById(const std::string& id) override;
+    CDlgMenu* TreePanel() override { return Tree(); }
+    void EvaluateWarnings() override;
+    void ReloadArchiveList() override;
+    void MarkHomePanelStale() override;
+    void FocusMainWindow() override { setFocus(); }
+    CommandDispatcher* Commands() override { return &m_dispatcher; }
+    const WindowDialogs& Dialogs() const override { return m_dialogs; }
+
+    // TreePanelHost, and WindowServices.
     void SetStatusPaneText(int pane, const std::string& text) override;
+    void CloseArchivePanel() override;
     bool IsArchivePanelShown() const override;
     void ShowArchivePanel() override;
     void ReloadArchivePanel() override;
-    void CloseArchivePanel() override;
     void RefreshHomeCounters() override;
     void OnCommand(int id) override;
     bool IsCommandEnabled(int id) override;
@@ -104,6 +119,7 @@ private:
     void RefreshStateCounts();
 
     CVELMApp& m_app;
+    const WindowDialogs& m_dialogs;
     CommandDispatcher m_dispatcher;
     CVELMDoc m_doc;
     CVELMView* m_pView = nullptr;

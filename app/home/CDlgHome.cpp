@@ -2,12 +2,12 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/home/HomeTemplates.h"
 #include "app/home/HomeWarnings.h"
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "common/draw/CFuncImage.h"
 #include "org/search/PickerLists.h"
 #include "platform/gdi/ResourceModule.h"
@@ -48,8 +48,8 @@ const QPoint kPicturePlaces[] = {{16, 79}, {16, 129}, {16, 179}};
 
 } // namespace
 
-CDlgHome::CDlgHome(CVELMApp& app, CommandDispatcher& dispatcher, QWidget* parent)
-    : ui::Dialog(IDD_DLG_HOME, parent), m_app(app), m_dispatcher(dispatcher) {
+CDlgHome::CDlgHome(CVELMApp& app, WindowServices& services, CommandDispatcher& dispatcher, QWidget* parent)
+    : ui::Dialog(IDD_DLG_HOME, parent), m_app(app), m_services(services), m_dispatcher(dispatcher) {
     RegisterHomeTemplates();
     setMouseTracking(true);
 }
@@ -121,7 +121,7 @@ void CDlgHome::RefreshLinks() {
             m_pictures[i]->setPixmap(QPixmap::fromImage(shown.Image()));
         }
     }
-    const bool canSearch = static_cast<bool>(MainWindowExt().runArchiveWindow);
+    const bool canSearch = static_cast<bool>(m_services.Dialogs().runArchiveWindow);
     EnableDlgItem(IDC_HOME_KEYWORD, canSearch);
     update();
 }
@@ -132,7 +132,7 @@ int CDlgHome::LinkCommand(int link) const {
 
 bool CDlgHome::IsLinkEnabled(int link) const {
     if (link == 0) {
-        return static_cast<bool>(MainWindowExt().runArchiveWindow);
+        return static_cast<bool>(m_services.Dialogs().runArchiveWindow);
     }
     return m_dispatcher.Query(LinkCommand(link)).enabled;
 }
@@ -149,7 +149,7 @@ int& CDlgHome::SavedField(int level) const {
 }
 
 int CDlgHome::CurrentCount(int level) const {
-    const CDlgMenu* tree = m_app.m_pDlgMenu;
+    const CDlgMenu* tree = m_services.TreePanel();
     if (tree == nullptr) {
         return 0;
     }
@@ -184,7 +184,7 @@ void CDlgHome::OnPaint(gdi::Dc& dc) {
     CFuncImage::DrawBitmapAt(dc, gdi::LoadBitmap(kBackground), 0, 0);
     dc.SetBkMode(gdi::TRANSPARENT);
     // Controls whose dialogs are not part of this build are shown faded.
-    if (!MainWindowExt().runMoreSearch) {
+    if (!m_services.Dialogs().runMoreSearch) {
         AlphaFillRect(dc, m_rcPickerButton.left, m_rcPickerButton.top, m_rcPickerButton.right + 150,
                       m_rcPickerButton.bottom, gdi::RGB(240, 245, 251), 170);
     }
@@ -256,7 +256,7 @@ void CDlgHome::mouseMoveEvent(QMouseEvent* event) {
     }
     // A warning box is a link only while the warning list it opens is part of the program.
     for (const gdi::Rect& r : m_arrWarningBoxes) {
-        hand = hand || (MainWindowExt().runRunWarning && r.PtInRect(p));
+        hand = hand || (m_services.Dialogs().runRunWarning && r.PtInRect(p));
     }
     setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
     ui::Dialog::mouseMoveEvent(event);
@@ -273,8 +273,8 @@ void CDlgHome::mousePressEvent(QMouseEvent* event) {
 void CDlgHome::ClickAt(gdi::Point p) {
     CloseSearchLists();
     if (m_rcPickerButton.PtInRect(p)) {
-        if (MainWindowExt().runMoreSearch) {
-            MainWindowExt().runMoreSearch();
+        if (m_services.Dialogs().runMoreSearch) {
+            m_services.Dialogs().runMoreSearch(m_services);
         }
         return;
     }
@@ -290,7 +290,7 @@ void CDlgHome::ClickAt(gdi::Point p) {
         break;
     }
     // The click acknowledges the warnings that the list shows; without the list nothing was shown.
-    if (!MainWindowExt().runRunWarning) {
+    if (!m_services.Dialogs().runRunWarning) {
         return;
     }
     for (std::size_t i = 0; i < m_arrWarningBoxes.size(); ++i) {
@@ -302,12 +302,12 @@ void CDlgHome::ClickAt(gdi::Point p) {
         // Seen for this run; when it cannot be kept, the next start shows these warnings as new again.
         (void)m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));
         update();
-        MainWindowExt().runRunWarning(w.level);
+        m_services.Dialogs().runRunWarning(m_services, w.level);
     }
 }
 
 void CDlgHome::OnFullTextSearch() {
-    if (!MainWindowExt().runArchiveWindow) {
+    if (!m_services.Dialogs().runArchiveWindow) {
         return;
     }
     m_strKeyword = GetDlgItemText(IDC_HOME_KEYWORD);
@@ -317,7 +317,7 @@ void CDlgHome::OnFullTextSearch() {
     }
     m_app.m_strSearchKeyword = m_strKeyword;
     m_app.m_bEditable = 1;
-    MainWindowExt().runArchiveWindow();
+    m_services.Dialogs().runArchiveWindow(m_services);
     m_app.m_strSearchKeyword.clear();
     if (window() != nullptr) {
         window()->setFocus();
@@ -325,8 +325,8 @@ void CDlgHome::OnFullTextSearch() {
 }
 
 void CDlgHome::OnPickerChoice(const std::string& id) {
-    if (!id.empty() && m_app.m_pDlgMenu != nullptr) {
-        m_app.m_pDlgMenu->SelectNodeById(id);
+    if (!id.empty()) {
+        m_services.SelectNodeById(id);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 class CVELMApp;
+class WindowServices;
 class CommandDispatcher;
 class QLabel;
 
@@ -19,7 +20,7 @@ class QLabel;
 // the user last opened that level's list.
 class CDlgHome : public ui::Dialog {
 public:
-    CDlgHome(CVELMApp& app, CommandDispatcher& dispatcher, QWidget* parent = nullptr);
+    CDlgHome(CVELMApp& app, WindowServices& services, CommandDispatcher& dispatcher, QWidget* parent = nullptr);
     ~CDlgHome() override;
 
     // Every search box of the panel closes its list without a choice.
@@ -64,5 +65,6 @@ private:
     void OnPickerChoice(const std::string& id);
 
     CVELMApp& m_app;
+    WindowServices& m_services;
     CommandDispatcher& m_dispatcher;
 };

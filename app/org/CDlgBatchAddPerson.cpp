@@ -5,6 +5,7 @@
 #include "app/org/SheetFiles.h"
 #include "app/org/TreeImport.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "org/persons/PersonImport.h"
 
@@ -19,8 +20,8 @@ static_assert(persons::kTitleSearchRows == 20, "kNoTitles names the rows searche
 
 } // namespace
 
-CDlgBatchAddPerson::CDlgBatchAddPerson(QWidget* parent, CVELMApp& app)
-    : CSkinDialog(IDD_DLG_BATCH_ADD, parent), m_app(app) {
+CDlgBatchAddPerson::CDlgBatchAddPerson(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_BATCH_ADD, parent), m_app(app), m_windows(windows) {
     RegisterPersonTemplates();
     m_strCaption = "批量新增人员...";
 }
@@ -138,7 +139,7 @@ void CDlgBatchAddPerson::OnOK() {
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
     const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
         return ImportIntoTree(
-            *m_app.m_pDataAccess, m_app.m_pDlgMenu, m_app.m_iAppType, rows,
+            *m_app.m_pDataAccess, m_windows.TreePanel(), m_app.m_iAppType, rows,
             [&monitor](int done, int total) {
                 if (total > 0) {
                     monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));

@@ -10,14 +10,14 @@
 #include <memory>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // "批量新增人员...": departments and persons typed, pasted or loaded from a workbook into the import sheet
 // and stored below the selected node. Rows that cannot be stored stay in the sheet for another try and
 // can be saved with their reasons.
 class CDlgBatchAddPerson : public CSkinDialog {
 public:
-    explicit CDlgBatchAddPerson(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgBatchAddPerson(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgBatchAddPerson() override;
 
     static constexpr const char* kCreateFailed = "Excel创建表格失败！";
@@ -49,4 +49,5 @@ private:
     void OnOpen();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

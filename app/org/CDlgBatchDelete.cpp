@@ -1,11 +1,12 @@
 #include "app/org/CDlgBatchDelete.h"
 
 #include "app/dialogs/RefusedWrite.h"
-#include "app/org/PersonTemplates.h"
-#include "app/shell/CVELMApp.h"
-#include "app/work/LongWork.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
+#include "app/org/PersonTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
+#include "app/work/LongWork.h"
 #include "org/persons/JuniorGrades.h"
 #include "org/persons/NodeStatements.h"
 
@@ -34,8 +35,8 @@ std::vector<ui::ListRow> JuniorRows(const std::vector<std::unique_ptr<OrgNode>>&
 
 } // namespace
 
-CDlgBatchDelete::CDlgBatchDelete(QWidget* parent, CVELMApp& app)
-    : CSkinDialog(IDD_DLG_BATCH_DELETE, parent), m_app(app) {
+CDlgBatchDelete::CDlgBatchDelete(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_BATCH_DELETE, parent), m_app(app), m_windows(windows) {
     RegisterPersonTemplates();
     m_strCaption = "批量删除数据(副科以下)...";
 }
@@ -60,7 +61,7 @@ bool CDlgBatchDelete::OnInitDialog() {
                             width);
         ++c;
     }
-    if (const CDlgMenu* tree = m_app.m_pDlgMenu) {
+    if (const CDlgMenu* tree = m_windows.TreePanel()) {
         // An organisation keeps tens of thousands of persons below the grades.
         orgwidgets::FillList(m_list, [tree] { return JuniorRows(tree->m_arrNodes); });
     }
@@ -103,9 +104,7 @@ void CDlgBatchDelete::OnListClick() {
     // The box changes its state only after the click; the caption follows shortly.
     SetTimer(kTimerCaption, 100);
     const int row = m_list.GetNextSelectedItem(-1);
-    if (m_app.m_pDlgMenu != nullptr) {
-        m_app.m_pDlgMenu->SelectNodeById(row >= 0 ? m_list.GetItemString(row, kIdColumn) : std::string());
-    }
+    m_windows.SelectNodeById(row >= 0 ? m_list.GetItemString(row, kIdColumn) : std::string());
 }
 
 void CDlgBatchDelete::OnTimer(int id) {

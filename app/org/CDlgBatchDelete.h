@@ -7,13 +7,13 @@
 #include <vector>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // The persons below deputy-section rank, all ticked; the ticked ones are deleted with their archive
 // records and files in one batch.
 class CDlgBatchDelete : public CSkinDialog {
 public:
-    explicit CDlgBatchDelete(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgBatchDelete(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgBatchDelete() override;
 
     // 1 once something was deleted; the command then rebuilds the tree.
@@ -42,4 +42,5 @@ private:
     void OnListClick();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

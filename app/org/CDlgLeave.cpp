@@ -1,10 +1,11 @@
 #include "app/org/CDlgLeave.h"
 
 #include "app/dialogs/RefusedWrite.h"
-#include "app/org/PersonTemplates.h"
-#include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
+#include "app/org/PersonTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "org/persons/NodeStatements.h"
 
@@ -42,7 +43,8 @@ void MoveRow(CGridListCtrl& from, CGridListCtrl& to) {
 
 } // namespace
 
-CDlgLeave::CDlgLeave(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_LEAVE, parent), m_app(app) {
+CDlgLeave::CDlgLeave(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_LEAVE, parent), m_app(app), m_windows(windows) {
     RegisterPersonTemplates();
     m_strCaption = "干部离职";
 }
@@ -79,7 +81,7 @@ bool CDlgLeave::OnInitDialog() {
     if (auto* filter = GetDlgItemAs<QLineEdit>(kFilter)) {
         connect(filter, &QLineEdit::textChanged, this, [this] { FillServing(); });
     }
-    if (const CDlgMenu* tree = m_app.m_pDlgMenu) {
+    if (const CDlgMenu* tree = m_windows.TreePanel()) {
         // Up to the whole organisation: made once, on a worker. Each letter of the filter then only picks from them
         // here, for keys typed while work runs on a worker are dropped.
         m_inService = orgwidgets::MakeRows([tree] {

@@ -7,13 +7,13 @@
 #include <vector>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // Leaving and retirement: serving persons of the tree are picked into a second list; "离职" gives every
 // person of that list the status "退休" in one batch.
 class CDlgLeave : public CSkinDialog {
 public:
-    explicit CDlgLeave(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgLeave(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgLeave() override;
 
     CGridListCtrl m_listServing;
@@ -35,6 +35,7 @@ private:
     void SetUpList(CGridListCtrl& list);
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
     // The rows of every serving person, made once; the filter picks from them as it is typed.
     std::vector<ui::ListRow> m_inService;
 };

@@ -38,11 +38,7 @@ CDlgMenu::CDlgMenu(CVELMApp& app, TreePanelHost& host, QWidget* parent)
     FillTaskLinks();
 }
 
-CDlgMenu::~CDlgMenu() {
-    if (m_app.m_pDlgMenu == this) {
-        m_app.m_pDlgMenu = nullptr;
-    }
-}
+CDlgMenu::~CDlgMenu() = default;
 
 void CDlgMenu::FillTaskLinks() {
     m_pMenuView->RemoveAllItems();
@@ -66,7 +62,6 @@ void CDlgMenu::RedrawTaskLinks() {
 }
 
 bool CDlgMenu::OnInitDialog() {
-    m_app.m_pDlgMenu = this;
     ui::SetControlId(m_pMenuView, IDC_MENU_VIEW);
     m_pMenuView->show();
     if (SubclassDlgItem(IDC_FOLD_TREE, &m_btnFold)) {

@@ -1,14 +1,15 @@
 #include "app/org/CDlgPersonInfo.h"
 
-#include "app/dialogs/RefusedWrite.h"
 #include "app/controls/TreeHelpers.h"
 #include "app/dialogs/CDlgInputBox.h"
+#include "app/dialogs/RefusedWrite.h"
+#include "app/org/CDlgMenu.h"
 #include "app/org/PersonChoices.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "common/text/Identifiers.h"
-#include "app/org/CDlgMenu.h"
 #include "org/persons/IdCardBirthDate.h"
 #include "org/persons/PersonPassword.h"
 #include "org/persons/PersonRules.h"
@@ -65,8 +66,8 @@ void FillCombo(CCellCombo& combo, const std::vector<std::string>& items) {
 
 } // namespace
 
-CDlgPersonInfo::CDlgPersonInfo(int templateId, QWidget* parent, CVELMApp& app)
-    : CSkinDialog(templateId, parent), m_app(app) {
+CDlgPersonInfo::CDlgPersonInfo(int templateId, QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(templateId, parent), m_app(app), m_windows(windows) {
     RegisterPersonTemplates();
     m_strCaption = "录入...";
 }
@@ -102,7 +103,7 @@ bool CDlgPersonInfo::OnInitDialog() {
     SubclassDlgItem(1009, &m_cmbRank);
     FillChoices();
 
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     const bool topLevelUnit = !m_record.IsPerson() && m_record.PID.empty();
     // A new top-level unit goes to the top whatever is selected.
     m_hParentItem = (tree != nullptr && !topLevelUnit) ? tree->m_hSelectedItem : nullptr;
@@ -380,7 +381,7 @@ bool CDlgPersonInfo::Add() {
     if (!StoredPassword(password)) {
         return false;
     }
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     m_record.XH = (tree != nullptr ? CountTreeChildren(tree->Tree(), m_hParentItem) : 0) + 1;
     m_record.ID = NewGuidString();
     m_record.YHMM = password;
@@ -422,7 +423,7 @@ bool CDlgPersonInfo::Modify() {
         TellRefused("人员修改失败！", db.m_strError);
         return false;
     }
-    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+    if (CDlgMenu* tree = m_windows.TreePanel()) {
         tree->UpdateSelectedNode(BuildNode(m_record.MC));
         tree->EvaluateWarnings();
         tree->ShowSelectedNode();

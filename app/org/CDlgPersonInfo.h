@@ -11,14 +11,14 @@
 
 class CVELMApp;
 class QTreeWidgetItem;
-extern CVELMApp theApp;
+class WindowServices;
 
 // The unit and person form: adds units, sub-units and persons to AD01 and the tree (staying open for the
 // next entry), or changes the selected one. Template 138 is the person form, 296 the unit form; the
 // caller sets the record (id empty to add), the parent's id in it and the parent's name.
 class CDlgPersonInfo : public CSkinDialog {
 public:
-    explicit CDlgPersonInfo(int templateId, QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgPersonInfo(int templateId, QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgPersonInfo() override;
 
     // The values of the form: id (empty: add), parent id, kind and the texts. The stored password is
@@ -65,6 +65,7 @@ private:
     int FocusIdOfColumn(const std::string& column) const;
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
     CCellCombo m_cmbSex;
     CCellCombo m_cmbState;
     CCellCombo m_cmbEducation;

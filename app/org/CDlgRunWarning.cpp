@@ -1,9 +1,10 @@
 #include "app/org/CDlgRunWarning.h"
 
-#include "app/org/PersonTemplates.h"
-#include "app/shell/CVELMApp.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
+#include "app/org/PersonTemplates.h"
+#include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "platform/gdi/ResourceModule.h"
 
 #include <QComboBox>
@@ -16,7 +17,8 @@ constexpr int kIdColumn = 5;
 
 } // namespace
 
-CDlgRunWarning::CDlgRunWarning(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_RUN_WARNING, parent), m_app(app) {
+CDlgRunWarning::CDlgRunWarning(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_RUN_WARNING, parent), m_app(app), m_windows(windows) {
     RegisterPersonTemplates();
     m_strCaption = "运行预警";
 }
@@ -57,7 +59,7 @@ bool CDlgRunWarning::OnInitDialog() {
 }
 
 void CDlgRunWarning::FillList() {
-    const CDlgMenu* tree = m_app.m_pDlgMenu;
+    const CDlgMenu* tree = m_windows.TreePanel();
     if (tree == nullptr) {
         m_list.DeleteAllItems();
         return;
@@ -82,7 +84,7 @@ void CDlgRunWarning::FillList() {
 
 void CDlgRunWarning::OnListClick() {
     const int row = m_list.GetFirstSelectedRow();
-    if (row >= 0 && m_app.m_pDlgMenu != nullptr) {
-        m_app.m_pDlgMenu->SelectNodeById(m_list.GetItemText(row, kIdColumn));
+    if (row >= 0) {
+        m_windows.SelectNodeById(m_list.GetItemText(row, kIdColumn));
     }
 }

@@ -5,13 +5,13 @@
 #include "common/widgets/CSkinButton.h"
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // The persons with a warning, all levels or one, from the tree's records; a click on a row selects the
 // person in the tree and shows the person's archive list behind the dialog.
 class CDlgRunWarning : public CSkinDialog {
 public:
-    explicit CDlgRunWarning(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgRunWarning(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgRunWarning() override;
 
     // 0 all levels, 1 yellow, 2 orange, 3 red; set before the dialog runs.
@@ -29,4 +29,5 @@ private:
     void OnListClick();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

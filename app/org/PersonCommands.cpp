@@ -2,7 +2,7 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
+#include "app/dialogs/RefusedWrite.h"
 #include "app/login/CDlgAdminPwd.h"
 #include "app/org/CDlgAutoWarning.h"
 #include "app/org/CDlgBatchAddPerson.h"
@@ -14,7 +14,7 @@
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
-#include "app/dialogs/RefusedWrite.h"
+#include "app/shell/WindowServices.h"
 #include "app/tasks/RedrawViewNow.h"
 #include "app/work/LongWork.h"
 #include "archive/newarchive/ArchiveFormats.h"
@@ -39,41 +39,39 @@ constexpr const char* kUnitRecordForm = "单位基本情况记载一览表";
 } // namespace
 
 void PersonCommands::Wire(CommandDispatcher& d) {
-    d.SetHandler(cmd::kAddUnit, [this] { OnAddUnit(); });
-    d.SetHandler(cmd::kAddSubUnit, [this] { OnAddSubUnit(); });
-    d.SetHandler(cmd::kAddPerson, [this] { OnAddPerson(); });
-    d.SetHandler(cmd::kModify, [this] { OnModify(); });
-    d.SetHandler(cmd::kBatchAddPersons, [this] { OnBatchAddPersons(); });
-    d.SetHandler(cmd::kRetire, [this] { OnRetire(); });
-    d.SetHandler(cmd::kToggleBatchDeleteMode, [this] { OnToggleBatchDeleteMode(); });
-    d.SetHandler(cmd::kDelete, [this] { OnDelete(); });
-    d.SetHandler(cmd::kTransferOut, [this] { OnTransferOut(); });
-    d.SetHandler(cmd::kTransferIn, [this] { OnTransferIn(); });
-    d.SetHandler(cmd::kGenerateJpgTemplates, [this] { OnGenerateJpgTemplates(); });
-    d.SetHandler(cmd::kClearAllData, [this] { OnClearAllData(); });
-    d.SetHandler(cmd::kBatchDeleteJunior, [this] { OnBatchDeleteJunior(); });
+    d.SetHandler(cmd::kAddUnit, [self = shared_from_this()] { self->OnAddUnit(); });
+    d.SetHandler(cmd::kAddSubUnit, [self = shared_from_this()] { self->OnAddSubUnit(); });
+    d.SetHandler(cmd::kAddPerson, [self = shared_from_this()] { self->OnAddPerson(); });
+    d.SetHandler(cmd::kModify, [self = shared_from_this()] { self->OnModify(); });
+    d.SetHandler(cmd::kBatchAddPersons, [self = shared_from_this()] { self->OnBatchAddPersons(); });
+    d.SetHandler(cmd::kRetire, [self = shared_from_this()] { self->OnRetire(); });
+    d.SetHandler(cmd::kToggleBatchDeleteMode, [self = shared_from_this()] { self->OnToggleBatchDeleteMode(); });
+    d.SetHandler(cmd::kDelete, [self = shared_from_this()] { self->OnDelete(); });
+    d.SetHandler(cmd::kTransferOut, [self = shared_from_this()] { self->OnTransferOut(); });
+    d.SetHandler(cmd::kTransferIn, [self = shared_from_this()] { self->OnTransferIn(); });
+    d.SetHandler(cmd::kGenerateJpgTemplates, [self = shared_from_this()] { self->OnGenerateJpgTemplates(); });
+    d.SetHandler(cmd::kClearAllData, [self = shared_from_this()] { self->OnClearAllData(); });
+    d.SetHandler(cmd::kBatchDeleteJunior, [self = shared_from_this()] { self->OnBatchDeleteJunior(); });
     // The record form opens in the archive window.
-    if (MainWindowExt().runArchiveWindow) {
-        d.SetHandler(cmd::kUnitBasicRecord, [this] { OnUnitBasicRecord(); });
+    if (m_windows.Dialogs().runArchiveWindow) {
+        d.SetHandler(cmd::kUnitBasicRecord, [self = shared_from_this()] { self->OnUnitBasicRecord(); });
     }
 }
 
 void PersonCommands::RebuildTree() {
-    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+    if (CDlgMenu* tree = m_windows.TreePanel()) {
         tree->ReloadTree();
     }
 }
 
 void PersonCommands::FocusMainFrame() {
-    if (m_app.m_hooks.focusMainWindow) {
-        m_app.m_hooks.focusMainWindow();
-    }
+    m_windows.FocusMainWindow();
 }
 
 void PersonCommands::RunPersonDialog(int templateId, int kind, bool withParent) {
-    CDlgPersonInfo dialog(templateId, nullptr, m_app);
+    CDlgPersonInfo dialog(templateId, nullptr, m_app, m_windows);
     dialog.m_record.LX = kind;
-    const OrgNode* selected = m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    const OrgNode* selected = m_windows.SelectedNode();
     if (withParent && selected != nullptr) {
         dialog.m_record.PID = selected->ID;
         dialog.m_strParentName = selected->MC;
@@ -94,12 +92,12 @@ void PersonCommands::OnAddPerson() {
 }
 
 void PersonCommands::OnModify() {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     OrgNode* node = tree != nullptr ? tree->GetSelectedNode() : nullptr;
     if (node == nullptr) {
         return;
     }
-    CDlgPersonInfo dialog(node->IsPerson() ? IDD_DLG_PERSON : IDD_DLG_UNIT, nullptr, m_app);
+    CDlgPersonInfo dialog(node->IsPerson() ? IDD_DLG_PERSON : IDD_DLG_UNIT, nullptr, m_app, m_windows);
     dialog.m_record = *node;
     dialog.m_record.item = nullptr;
     dialog.m_record.PID.clear();
@@ -119,20 +117,20 @@ void PersonCommands::OnModify() {
 }
 
 void PersonCommands::OnBatchAddPersons() {
-    CDlgBatchAddPerson dialog(nullptr, m_app);
+    CDlgBatchAddPerson dialog(nullptr, m_app, m_windows);
     dialog.DoModal();
     FocusMainFrame();
 }
 
 void PersonCommands::OnRetire() {
-    CDlgLeave dialog(nullptr, m_app);
+    CDlgLeave dialog(nullptr, m_app, m_windows);
     if (dialog.DoModal() == ui::IDOK) {
         RebuildTree();
     }
 }
 
 void PersonCommands::OnToggleBatchDeleteMode() {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     if (tree == nullptr) {
         return;
     }
@@ -145,7 +143,7 @@ void PersonCommands::OnToggleBatchDeleteMode() {
 }
 
 void PersonCommands::RemoveNodes(const std::vector<std::string>& ids) {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     const std::set<std::string> gone(ids.begin(), ids.end());
     {
         const SelectionHandlingOff off(tree);
@@ -176,7 +174,7 @@ void PersonCommands::RemoveNodes(const std::vector<std::string>& ids) {
 }
 
 void PersonCommands::OnDelete() {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     if (tree == nullptr || m_app.m_pDataAccess == nullptr) {
         return;
     }
@@ -219,7 +217,7 @@ void PersonCommands::OnDelete() {
 }
 
 void PersonCommands::OnTransferOut() {
-    const OrgNode* node = m_app.m_pDlgMenu != nullptr ? m_app.m_pDlgMenu->GetSelectedNode() : nullptr;
+    const OrgNode* node = m_windows.SelectedNode();
     if (node == nullptr) {
         return;
     }
@@ -229,7 +227,7 @@ void PersonCommands::OnTransferOut() {
 }
 
 void PersonCommands::OnTransferIn() {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     if (tree == nullptr) {
         return;
     }
@@ -244,7 +242,7 @@ void PersonCommands::OnTransferIn() {
 }
 
 void PersonCommands::OnUnitBasicRecord() {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_windows.TreePanel();
     OrgNode* unit = tree != nullptr ? tree->GetSelectedNode() : nullptr;
     if (unit == nullptr || unit->IsPerson()) {
         ui::MessageBox(kSelectUnit, "提示", ui::MB_OK | ui::MB_ICONWARNING);
@@ -272,7 +270,7 @@ void PersonCommands::OnUnitBasicRecord() {
         m_app.m_curArchive.m_pOwnerNode = unit;
         m_app.m_curArchive.m_strQSRQ = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     }
-    MainWindowExt().runArchiveWindow();
+    m_windows.Dialogs().runArchiveWindow(m_windows);
     FocusMainFrame();
 }
 
@@ -315,45 +313,30 @@ void PersonCommands::OnBatchDeleteJunior() {
     if (password.DoModal() != ui::IDOK) {
         return;
     }
-    CDlgBatchDelete dialog(nullptr, m_app);
+    CDlgBatchDelete dialog(nullptr, m_app, m_windows);
     dialog.DoModal();
     if (dialog.m_bChanged != 0) {
         RebuildTree();
     }
 }
 
-namespace {
-
-CVELMApp* g_app = nullptr;
-std::unique_ptr<PersonCommands> g_commands;
-// Each registration wires through its own entry; entries of earlier registrations stand aside.
-int g_registration = 0;
-
-} // namespace
-
-void RegisterPersonDialogs(CVELMApp& app) {
-    g_app = &app;
-    g_commands = std::make_unique<PersonCommands>(app);
-    MainWindowExtensions& ext = MainWindowExt();
-    ext.runRunWarning = [](int level) {
-        CDlgRunWarning dialog(nullptr, *g_app);
+void RegisterPersonDialogs(CVELMApp& app, WindowDialogs& dialogs) {
+    dialogs.runRunWarning = [&app](WindowServices& windows, int level) {
+        CDlgRunWarning dialog(nullptr, app, windows);
         dialog.m_nLevel = level;
         return dialog.DoModal();
     };
-    ext.runAutoWarning = [] {
-        CDlgAutoWarning dialog(nullptr, *g_app);
+    dialogs.runAutoWarning = [&app](WindowServices&) {
+        CDlgAutoWarning dialog(nullptr, app);
         return dialog.DoModal();
     };
-    ext.runSortOrder = [] {
-        CDlgSortOrder dialog(nullptr, *g_app);
+    dialogs.runSortOrder = [&app](WindowServices&) {
+        CDlgSortOrder dialog(nullptr, app);
         dialog.DoModal();
         return dialog.m_bChanged != 0;
     };
-    ext.clipboardHasTransfer = [] { return transfer::ClipboardHasTransfer(); };
-    const int registration = ++g_registration;
-    ext.wireCommands.push_back([registration](CommandDispatcher& dispatcher) {
-        if (g_commands && registration == g_registration) {
-            g_commands->Wire(dispatcher);
-        }
+    dialogs.clipboardHasTransfer = [] { return transfer::ClipboardHasTransfer(); };
+    dialogs.wireCommands.push_back([&app](CommandDispatcher& dispatcher, WindowServices& windows) {
+        std::make_shared<PersonCommands>(app, windows)->Wire(dispatcher);
     });
 }

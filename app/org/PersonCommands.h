@@ -1,17 +1,20 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CVELMApp;
 class CommandDispatcher;
+class WindowServices;
+struct WindowDialogs;
 
 // The persons pull-down's commands that change or move units and persons, and the data-maintenance
 // commands: each runs its dialog and brings the tree in line afterwards. Rights and enable conditions
-// are the dispatch's; the handlers assume they hold.
-class PersonCommands {
+// are the dispatch's; the handlers assume they hold. The handlers keep the object alive.
+class PersonCommands : public std::enable_shared_from_this<PersonCommands> {
 public:
-    explicit PersonCommands(CVELMApp& app) : m_app(app) {}
+    PersonCommands(CVELMApp& app, WindowServices& windows) : m_app(app), m_windows(windows) {}
 
     // Wires every command whose dialog or hook is there.
     void Wire(CommandDispatcher& dispatcher);
@@ -47,9 +50,9 @@ private:
     void FocusMainFrame();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };
 
-// Fills the main window's hooks with the dialogs of the organisation subsystem for the application object
-// and wires their commands into each new main window. Called before the main window is made; a later call
-// takes the place of the earlier one.
-void RegisterPersonDialogs(CVELMApp& app);
+// Puts the dialogs of the organisation subsystem into the main window's dialogs and wires their commands
+// into each new main window.
+void RegisterPersonDialogs(CVELMApp& app, WindowDialogs& dialogs);

@@ -1,17 +1,16 @@
 #include "admin/DataFile.h"
 #include "app/archive/ArchiveDialogs.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/DesktopStartupServices.h"
 #include "app/admin/AdminWindows.h"
 #include "app/admin/NetworkMode.h"
 #include "app/archive/ArchiveFileWindows.h"
-#include "app/archive/CDlgMakeOffline.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/org/PersonCommands.h"
 #include "app/org/statistics/StatisticsCommands.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/shell/ToolkitWarmUp.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
@@ -78,16 +77,15 @@ void EndOnSignals(QApplication& application) {
 }
 
 // The windows of data exchange and administration and the batch import of dropped files.
-void RegisterAdminWindows() {
-    MainWindowExtensions& ext = MainWindowExt();
-    ext.wireCommands.push_back([](CommandDispatcher& d) { admin::WireAdminCommands(theApp, d); });
-    ext.runChangePassword = [] { return admin::RunChangePassword(theApp); };
-    ext.runSystemSettings = [] { return admin::RunSystemSettings(theApp); };
-    ext.runAutoImport = [](bool folderMode, const std::vector<std::string>& paths) {
-        RunAutoImport(theApp, folderMode, paths);
+void RegisterAdminWindows(WindowDialogs& dialogs, ArchiveWindowHooks& archiveHooks) {
+    dialogs.wireCommands.push_back(
+        [](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(theApp, d, windows); });
+    dialogs.runChangePassword = [](WindowServices&) { return admin::RunChangePassword(theApp); };
+    dialogs.runSystemSettings = [](WindowServices&) { return admin::RunSystemSettings(theApp); };
+    dialogs.runAutoImport = [](WindowServices& windows, bool folderMode, const std::vector<std::string>& paths) {
+        RunAutoImport(theApp, windows, folderMode, paths);
     };
-    theApp.m_hooks.editArchiveRemark = [](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); };
-    ArchiveWindowExt().runMakeOffline = [] { return RunMakeOffline(theApp); };
+    archiveHooks.editArchiveRemark = [](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); };
 }
 
 } // namespace
@@ -105,13 +103,16 @@ int main(int argc, char** argv) {
         ui::InstallMessageBoxPresenter();
     }
 
-    RegisterMainWindow();
+    // What the later subsystems bring to the main window and the archive window, for the program's life.
+    static WindowDialogs dialogs;
+    static ArchiveWindowHooks archiveHooks;
+    RegisterMainWindow(dialogs);
     admin::RegisterNetworkMode();
-    RegisterArchiveWindows(theApp);
-    RegisterPersonDialogs(theApp);
-    RegisterArchiveDialogs(theApp);
-    RegisterAdminWindows();
-    RegisterStatistics(theApp);
+    RegisterArchiveWindows(theApp, dialogs, archiveHooks);
+    RegisterPersonDialogs(theApp, dialogs);
+    RegisterArchiveDialogs(theApp, dialogs, archiveHooks);
+    RegisterAdminWindows(dialogs, archiveHooks);
+    RegisterStatistics(theApp, dialogs);
     // What a killed program left behind: private copies of data files (a backup, restore or report import)
     // and partial files beside their targets (a backup being enciphered onto a stick, say).
     admin::RemoveStalePrivateCopies();

@@ -1,6 +1,7 @@
 #include "app/shell/CVELMApp.h"
 
 #include "app/shell/StartupServices.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "platform/sys/SettingsStore.h"
 #include "platform/ui/core/MessageBox.h"
@@ -27,7 +28,7 @@ std::string CVELMApp::GetCurrentPersonId() const {
     if (!m_tagOffline.strFile.empty()) {
         return m_tagOffline.strPersonId;
     }
-    const OrgNode* node = m_hooks.selectedNode ? m_hooks.selectedNode() : nullptr;
+    const OrgNode* node = m_pWindows != nullptr ? m_pWindows->SelectedNode() : nullptr;
     return node != nullptr ? node->ID : std::string();
 }
 
@@ -35,13 +36,13 @@ std::string CVELMApp::GetCurrentPersonName() const {
     if (!m_tagOffline.strFile.empty()) {
         return m_tagOffline.strPersonName;
     }
-    const OrgNode* node = m_hooks.selectedNode ? m_hooks.selectedNode() : nullptr;
+    const OrgNode* node = m_pWindows != nullptr ? m_pWindows->SelectedNode() : nullptr;
     return node != nullptr ? node->MC : std::string();
 }
 
 void CVELMApp::MarkHomePanelStale() {
-    if (m_pMainView != nullptr && m_hooks.markHomePanelStale) {
-        m_hooks.markHomePanelStale();
+    if (m_pWindows != nullptr) {
+        m_pWindows->MarkHomePanelStale();
     }
 }
 

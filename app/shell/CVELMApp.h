@@ -26,11 +26,9 @@
 class CDataAccess;
 class QWidget;
 class CDlgLogin;
-class CDlgMenu;
 class CDlgSocketClient;
-class CMainFrame;
 class CReportView;
-class CVELMView;
+class WindowServices;
 
 namespace shell {
 class StartupServices;
@@ -59,22 +57,6 @@ struct OfflineArchive {
     std::string strPersonId;
     std::string strPersonName;
     std::unique_ptr<OrgNode> pNode;
-};
-
-// What the main window's parts give the application once they exist; empty until then.
-struct MainWindowHooks {
-    std::function<OrgNode*()> selectedNode;                 // the tree panel's selected node, or null
-    std::function<OrgNode*(const std::string&)> personById; // the tree panel's node of the id, or null
-    std::function<void()> markHomePanelStale;               // the main view's home panel needs a refresh
-    std::function<void()> evaluateWarnings;                 // the tree panel evaluates all warnings again
-    std::function<void()> reloadArchiveList;                // the archive panel reloads the selected person's archives
-    std::function<void()> removeFlatMenuHook;               // undoes the flat popup-menu look at exit
-    std::function<void(int pane, const std::string& text)> statusPaneText; // a pane of the status bar
-    std::function<void(bool run)> statusTimer; // the status bar's own rotating note stops or runs
-    std::function<void()> focusMainWindow;     // the main window takes the keyboard focus
-    // The archive remark dialog: it puts the edited remark into the current-archive context and marks the
-    // archive modified itself. Without it the form view's remark command is disabled.
-    std::function<int(QWidget* parent)> editArchiveRemark;
 };
 
 // The one application object of VELM: the program's shared state, which every subsystem reads and
@@ -171,10 +153,10 @@ public:
     std::string m_strDBName = "TORVANData";
     std::string m_strDBUserName;
     std::string m_strDBPassword;
-    CDlgMenu* m_pDlgMenu = nullptr;
     CReportView* m_pReportView = nullptr;
-    CVELMView* m_pMainView = nullptr;
-    CMainFrame* m_pMainFrame = nullptr;
+    // The main window's services while it exists, for what outlives it (the network channel, the drawn
+    // forms' person); windows are handed them by their owners instead.
+    WindowServices* m_pWindows = nullptr;
     std::string m_strLoginUser = "管理员";
     std::string m_strLoginPassword;
     std::string m_strReportUnitId;
@@ -193,7 +175,6 @@ public:
     AppJpegOptions m_tagJpegOptions;
     int m_nDocVersion = 0;
     CDlgLogin* m_pDlgLogin = nullptr;
-    MainWindowHooks m_hooks;
     forms::StatisticsList m_arrStatTables;
     // What the drawn items of forms use of the application, handed to every form view.
     shell::ArchiveSession m_archiveSession{*this};

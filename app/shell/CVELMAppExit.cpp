@@ -1,15 +1,14 @@
 // The application's end: what ExitInstance lets go and puts away when the program closes.
 #include "app/shell/CVELMApp.h"
 
+#include "app/menu/FlatMenuHook.h"
 #include "app/shell/StartupServices.h"
 
 int CVELMApp::ExitInstance() {
-    if (m_hooks.removeFlatMenuHook) {
-        m_hooks.removeFlatMenuHook();
-    }
+    RemoveFlatMenuHook();
     if (m_pSocketClient != nullptr && m_pServices != nullptr) {
         // Nothing may report to the closing frame while the channel goes down.
-        m_pMainFrame = nullptr;
+        m_pWindows = nullptr;
         m_pServices->DestroySocketClient(*this);
         m_pDataAccess = nullptr;
         m_pSocketClient = nullptr;

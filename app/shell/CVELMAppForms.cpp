@@ -2,13 +2,14 @@
 // a refresh collects, stores and drops.
 #include "app/shell/CVELMApp.h"
 
+#include "app/shell/WindowServices.h"
 #include "common/db/CDataAccess.h"
 
 OrgNode* CVELMApp::GetCurrentPersonRecord(const std::string& id) const {
     if (!m_tagOffline.strFile.empty()) {
         return m_tagOffline.pNode.get();
     }
-    return m_hooks.personById ? m_hooks.personById(id) : nullptr;
+    return m_pWindows != nullptr ? m_pWindows->PersonById(id) : nullptr;
 }
 
 void CVELMApp::AddStatTable(const std::string& name, const forms::BlockRows& rows) {

@@ -3,7 +3,7 @@
 class QWidget;
 
 // The archive panel that the main view shows in place of the home panel while a person is selected:
-// the person's archive page. The archive subsystem brings it (MainWindowExtensions::createArchiveHost).
+// the person's archive page. The archive subsystem brings it (WindowDialogs::createArchiveHost).
 class ArchiveHost {
 public:
     virtual ~ArchiveHost() = default;

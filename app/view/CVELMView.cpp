@@ -1,10 +1,10 @@
 #include "app/view/CVELMView.h"
 
 #include "app/commands/CommandDispatcher.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/home/CDlgHome.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
+#include "app/shell/WindowServices.h"
 #include "common/draw/CFuncImage.h"
 #include "platform/gdi/MemoryDc.h"
 #include "platform/gdi/ResourceModule.h"
@@ -28,8 +28,8 @@ gdi::Bitmap FromEditionModule(const CVELMApp& app, int id) {
 
 } // namespace
 
-CVELMView::CVELMView(CVELMApp& app, CommandDispatcher& dispatcher, QWidget* parent)
-    : QWidget(parent), m_app(app), m_dispatcher(dispatcher) {
+CVELMView::CVELMView(CVELMApp& app, WindowServices& services, CommandDispatcher& dispatcher, QWidget* parent)
+    : QWidget(parent), m_app(app), m_services(services), m_dispatcher(dispatcher) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -37,9 +37,6 @@ CVELMView::~CVELMView() {
     m_pBackImage.reset();
     CloseArchivePanel();
     m_pHome.reset();
-    if (m_app.m_pMainView == this) {
-        m_app.m_pMainView = nullptr;
-    }
 }
 
 std::string CVELMView::BackgroundPictureName(int edition) {
@@ -54,7 +51,6 @@ std::string CVELMView::BackgroundPictureName(int edition) {
 }
 
 void CVELMView::OnInitialUpdate() {
-    m_app.m_pMainView = this;
     m_bmpBanner = FromEditionModule(m_app, kBanner);
     m_bmpFooter = FromEditionModule(m_app, kFooter);
     m_bmpBannerStrip = gdi::LoadBitmap(kBannerStrip);
@@ -78,7 +74,7 @@ void CVELMView::OnInitialUpdate() {
 void CVELMView::RecreateHome() {
     m_pHome.reset();
     if (!m_app.HasRight(16)) {
-        m_pHome = std::make_unique<CDlgHome>(m_app, m_dispatcher, this);
+        m_pHome = std::make_unique<CDlgHome>(m_app, m_services, m_dispatcher, this);
         m_pHome->Create(this);
         m_pHome->setVisible(!IsArchivePanelShown());
     }
@@ -173,8 +169,8 @@ void CVELMView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVELMView::ShowArchivePanel() {
-    if (m_pArchiveHost == nullptr && MainWindowExt().createArchiveHost) {
-        m_pArchiveHost = MainWindowExt().createArchiveHost(this);
+    if (m_pArchiveHost == nullptr && m_services.Dialogs().createArchiveHost) {
+        m_pArchiveHost = m_services.Dialogs().createArchiveHost(m_services, this);
     }
     // Without the archive subsystem the home panel stays.
     if (m_pArchiveHost == nullptr) {

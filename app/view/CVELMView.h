@@ -13,6 +13,7 @@
 class CDlgHome;
 class CVELMApp;
 class CommandDispatcher;
+class WindowServices;
 
 // The middle of the main window, right of the tree: a drawn background with the edition's banner and
 // corner pictures, and on it either the home panel (a fixed-size panel in the middle) or the archive
@@ -24,7 +25,7 @@ public:
     static constexpr int kHomeWidth = 600;
     static constexpr int kHomeHeight = 230;
 
-    CVELMView(CVELMApp& app, CommandDispatcher& dispatcher, QWidget* parent = nullptr);
+    CVELMView(CVELMApp& app, WindowServices& services, CommandDispatcher& dispatcher, QWidget* parent = nullptr);
     ~CVELMView() override;
 
     // Bitmaps, the home panel (unless the user has right 16) and the edition's background picture.
@@ -92,6 +93,7 @@ private:
     void DrawFace(gdi::Dc& dc);
 
     CVELMApp& m_app;
+    WindowServices& m_services;
     CommandDispatcher& m_dispatcher;
     gdi::Rect m_rcHome;
     std::unique_ptr<ArchiveHost> m_pArchiveHost;

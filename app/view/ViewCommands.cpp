@@ -2,10 +2,10 @@
 // settings dialogs, statistics, warnings, ordering, and the tree's expand, collapse and root commands.
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
+#include "app/shell/WindowServices.h"
 #include "app/view/CVELMView.h"
 #include "app/work/LongWork.h"
 #include "forms/templates/TemplateGenerator.h"
@@ -29,7 +29,7 @@ constexpr std::pair<int, int> kNewArchiveKinds[] = {
 } // namespace
 
 void CVELMView::WireCommands(CommandDispatcher& d) {
-    const MainWindowExtensions& ext = MainWindowExt();
+    const WindowDialogs& ext = m_services.Dialogs();
     if (ext.runNewArchiveDialog && ext.runArchiveWindow) {
         for (const auto& [id, kind] : kNewArchiveKinds) {
             d.SetHandler(id, [this, kind = kind] { OnNewArchive(kind); });
@@ -84,10 +84,10 @@ void CVELMView::ReloadAfterArchive() {
 }
 
 void CVELMView::OnNewArchive(int kind) {
-    if (MainWindowExt().runNewArchiveDialog(kind) != ui::IDOK) {
+    if (m_services.Dialogs().runNewArchiveDialog(m_services, kind) != ui::IDOK) {
         return;
     }
-    MainWindowExt().runArchiveWindow();
+    m_services.Dialogs().runArchiveWindow(m_services);
     if (window() != nullptr) {
         window()->setFocus();
     }
@@ -96,8 +96,8 @@ void CVELMView::OnNewArchive(int kind) {
 
 void CVELMView::OnPrintBlankForm() {
     m_app.m_bBlankFormPrint = 1;
-    if (MainWindowExt().runNewArchiveDialog(0) == ui::IDOK) {
-        MainWindowExt().runArchiveWindow();
+    if (m_services.Dialogs().runNewArchiveDialog(m_services, 0) == ui::IDOK) {
+        m_services.Dialogs().runArchiveWindow(m_services);
         if (window() != nullptr) {
             window()->setFocus();
         }
@@ -106,39 +106,39 @@ void CVELMView::OnPrintBlankForm() {
 }
 
 void CVELMView::OnChangePassword() {
-    if (MainWindowExt().runChangePassword() == ui::IDOK) {
+    if (m_services.Dialogs().runChangePassword(m_services) == ui::IDOK) {
         ui::MessageBox("登录密码修改成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
 }
 
 void CVELMView::OnSystemSettings() {
-    if (MainWindowExt().runSystemSettings() == ui::IDOK) {
+    if (m_services.Dialogs().runSystemSettings(m_services) == ui::IDOK) {
         ReloadAfterArchive();
     }
 }
 
 void CVELMView::OnStatistics(int startPage) {
-    MainWindowExt().runStatistics(startPage);
+    m_services.Dialogs().runStatistics(m_services, startPage);
 }
 
 void CVELMView::OnRunWarning() {
-    MainWindowExt().runRunWarning(0);
+    m_services.Dialogs().runRunWarning(m_services, 0);
 }
 
 void CVELMView::RebuildTree() {
-    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+    if (CDlgMenu* tree = m_services.TreePanel()) {
         tree->ReloadTree();
     }
 }
 
 void CVELMView::OnSortOrder() {
-    if (MainWindowExt().runSortOrder()) {
+    if (m_services.Dialogs().runSortOrder(m_services)) {
         RebuildTree();
     }
 }
 
 void CVELMView::OnExpandAll(bool expand) {
-    CDlgMenu* tree = m_app.m_pDlgMenu;
+    CDlgMenu* tree = m_services.TreePanel();
     if (tree == nullptr) {
         return;
     }
@@ -147,7 +147,7 @@ void CVELMView::OnExpandAll(bool expand) {
 }
 
 void CVELMView::OnSelectRoot() {
-    if (CDlgMenu* tree = m_app.m_pDlgMenu) {
+    if (CDlgMenu* tree = m_services.TreePanel()) {
         tree->ClearSelection();
     }
 }

@@ -105,7 +105,7 @@ public:
 
     // --- what the roads use ---
     CVELMApp& App() { return *m_app; }
-    CDlgMenu& TreePanel() { return *m_app->m_pDlgMenu; }
+    CDlgMenu& TreePanel() { return *Frame()->Tree(); }
     ui::DialogSeam& Dialogs() { return m_dialogs; }
     ui::MessageBoxSeam& Messages() { return m_messages; }
     ui::FileDialogSeam& Files() { return m_files; }
@@ -143,7 +143,7 @@ public:
         m_app->m_bEditable = 1;
         m_app->m_bNewArchive = 0;
         m_dialogs.QueueScript([script](ui::Dialog& d) { script(dynamic_cast<CDlgArchive&>(d)); });
-        MainWindowExt().runArchiveWindow();
+        MainWindowTest::Dialogs().runArchiveWindow(*Frame());
         QApplication::processEvents();
     }
     // The archive window's script for a new archive: save it, see it kept, close.
@@ -172,17 +172,13 @@ protected:
     void SetUp() override {
         OrgDialogs::SetUp();
         m_folders.emplace(P("runtime"), P("cache"));
-        m_savedMain = MainWindowExt();
-        m_savedArchive = ArchiveWindowExt();
-        RegisterArchiveWindows(*m_app);
-        RegisterArchiveDialogs(*m_app);
-        MainWindowExt().wireCommands.push_back([this](CommandDispatcher& d) { admin::WireAdminCommands(*m_app, d); });
-        MainWindowExt().runChangePassword = [this] { return admin::RunChangePassword(*m_app); };
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
         office::OfficeViewer::SetCacheFolder(P("pdf-cache"));
 
         std::string database = P("program/data/TORVANData.db");
         if (TheMode() == kNetwork) {
+            // The network start-up's services take over the dialogs registered so far.
+            const WindowDialogs dialogs = MainWindowTest::Dialogs();
             m_app->SetServices(nullptr);
             m_services =
                 std::make_unique<networktest::NetworkServices>(P("program/"), P("settings/VELM.conf"), P("tmp/VELM/"));
@@ -195,9 +191,17 @@ protected:
             options.strOwnVersion = "4.7.1.0";
             options.exitProcess = [](int) {};
             admin::SetNetworkModeOptions(options);
+            MainWindowTest::Dialogs() = dialogs;
             m_server = std::make_unique<ServerProcess>(m_root / "service");
             database = (m_server->Folder() / "data" / "TORVANData.db").string();
         }
+        RegisterArchiveWindows(*m_app, MainWindowTest::Dialogs(), m_archiveHooks);
+        RegisterArchiveDialogs(*m_app, MainWindowTest::Dialogs(), m_archiveHooks);
+        MainWindowTest::Dialogs().wireCommands.push_back(
+            [this](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(*m_app, d, windows); });
+        MainWindowTest::Dialogs().runChangePassword = [this](WindowServices&) {
+            return admin::RunChangePassword(*m_app);
+        };
         // The staged database: the built-in templates are in AT01.
         std::filesystem::copy_file(std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db", database,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -218,8 +222,6 @@ protected:
     }
 
     void TearDown() override {
-        MainWindowExt() = m_savedMain;
-        ArchiveWindowExt() = m_savedArchive;
         PenaltyDialogHooks() = {};
         office::SetConverterProgram({});
         office::OfficeViewer::SetCacheFolder({});
@@ -315,8 +317,7 @@ protected:
     std::string m_database;
     std::unique_ptr<ServerProcess> m_server;
     std::optional<TestPrivateFolders> m_folders;
-    MainWindowExtensions m_savedMain;
-    ArchiveWindowHooks m_savedArchive;
+    ArchiveWindowHooks m_archiveHooks;
     ui::FileDialogSeam m_files;
     FolderBrowserSeam m_folderChoices;
 };

@@ -1,9 +1,10 @@
 #include "app/archive/create/CDlgCFQK.h"
 
-#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
+#include "app/dialogs/StorableInput.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "archive/newarchive/PageFiles.h"
 #include "archive/newarchive/PenaltyRecord.h"
@@ -34,8 +35,9 @@ void Warn(const std::string& text) {
 
 } // namespace
 
-CDlgCFQK::CDlgCFQK(const std::string& wid, QWidget* parent, CVELMApp& app)
-    : CSkinDialog(wid.empty() ? IDD_DLG_PENALTY_NEW : IDD_DLG_PENALTY_EDIT, parent), m_strWid(wid), m_app(app) {
+CDlgCFQK::CDlgCFQK(const std::string& wid, QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(wid.empty() ? IDD_DLG_PENALTY_NEW : IDD_DLG_PENALTY_EDIT, parent), m_strWid(wid), m_app(app),
+      m_windows(windows) {
     RegisterNewArchiveTemplates();
 }
 
@@ -222,7 +224,7 @@ void CDlgCFQK::OnSave() {
     } else {
         m_app.m_strDocFile = m_strFilePath;
     }
-    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    OrgNode* node = m_windows.SelectedNode();
     context.m_strTID = newarchive::kPenaltyTemplateId;
     context.m_strRID = node != nullptr ? node->ID : std::string();
     context.m_pOwnerNode = node;

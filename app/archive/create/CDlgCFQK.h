@@ -10,7 +10,7 @@
 #include <string>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // A disciplinary record (受处分情况) of the selected person, new or corrected. A new record is an
 // archive of its own template whose document is JPEG pages (from a folder or the scanner) or one Word,
@@ -21,7 +21,7 @@ public:
     static constexpr const char* kFolderSetting = "CDlgCFQK_strFilePath";
 
     // Without a WID the dialog makes a new record (template 274), with one it corrects it (299).
-    explicit CDlgCFQK(const std::string& wid = {}, QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgCFQK(const std::string& wid, QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgCFQK() override;
 
     std::string m_strWid;
@@ -60,4 +60,5 @@ private:
     void PushTexts();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

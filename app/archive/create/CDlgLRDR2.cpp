@@ -1,11 +1,12 @@
 #include "app/archive/create/CDlgLRDR2.h"
 
-#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
+#include "app/dialogs/StorableInput.h"
 #include "app/forms/CReportView.h"
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "archive/newarchive/FormList.h"
 #include "archive/newarchive/PageFiles.h"
 #include "common/file/CFuncFile.h"
@@ -24,7 +25,8 @@ void Warn(const std::string& text) {
 
 } // namespace
 
-CDlgLRDR2::CDlgLRDR2(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_NEW_SCAN_ARCHIVE, parent), m_app(app) {
+CDlgLRDR2::CDlgLRDR2(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_NEW_SCAN_ARCHIVE, parent), m_app(app), m_windows(windows) {
     RegisterNewArchiveTemplates();
     m_strCaption = "新建扫描档案(JPG格式)...";
 }
@@ -32,7 +34,7 @@ CDlgLRDR2::CDlgLRDR2(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_NEW_S
 CDlgLRDR2::~CDlgLRDR2() = default;
 
 void CDlgLRDR2::SetPersonCaption() {
-    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    OrgNode* node = m_windows.SelectedNode();
     m_strCaption = (node != nullptr ? node->MC : std::string()) + kSuffix;
     SetWindowText(m_strCaption);
     update(0, 0, width() - 32, kBandHeight);
@@ -134,7 +136,7 @@ bool CDlgLRDR2::QueuePages() {
         Warn("扫描档案成果列表里没有文件！");
         return false;
     }
-    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    OrgNode* node = m_windows.SelectedNode();
     m_app.m_bNewArchive = 1;
     m_app.m_bEditable = 1;
     CArchiveContext& context = m_app.m_curArchive;
@@ -176,23 +178,21 @@ void CDlgLRDR2::OnDirectSave() {
     // The record goes from its page files to the store without a view: nothing of it is shown here.
     std::string cause;
     const bool stored = CReportView::StoreScannedArchive(m_app, cause);
+    // Stored or not, the warnings the record may have set are shown again.
+    m_windows.EvaluateWarnings();
     if (!stored) {
         ui::MessageBox("'" + formName + "' 档案保存失败！" + (cause.empty() ? "" : "\r\n" + cause), "提示",
                        ui::MB_OK | ui::MB_ICONERROR);
         return;
     }
     ui::MessageBox("'" + formName + "' 档案保存成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
-    if (m_app.m_hooks.reloadArchiveList) {
-        m_app.m_hooks.reloadArchiveList();
-    }
+    m_windows.ReloadArchiveList();
     const int selected = m_listForms.GetCurSel();
     if (selected >= 0 && selected < m_listForms.GetCount() - 1) {
         m_listForms.SetCurSel(selected + 1);
         m_listPages.DeleteAllItems();
-    } else if (m_app.m_pDlgMenu != nullptr && m_app.m_pDlgMenu->SelectNextPerson()) {
-        if (m_app.m_hooks.reloadArchiveList) {
-            m_app.m_hooks.reloadArchiveList();
-        }
+    } else if (m_windows.TreePanel() != nullptr && m_windows.TreePanel()->SelectNextPerson()) {
+        m_windows.ReloadArchiveList();
         if (m_listForms.GetCount() > 0) {
             m_listForms.SetCurSel(0);
         }

@@ -12,7 +12,7 @@
 #include <vector>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // A new scanned archive for the selected person: a form name of kind 1, page pictures from a JPEG
 // folder or scanned page after page, ordered and ticked; "打开..." opens the new archive in the archive
@@ -21,7 +21,7 @@ class CDlgLRDR2 : public CSkinDialog {
 public:
     static constexpr const char* kFolderSetting = "CDlgLRDR2_strFilePath";
 
-    explicit CDlgLRDR2(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgLRDR2(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgLRDR2() override;
 
     CStripedListBox m_listForms;
@@ -54,6 +54,7 @@ private:
     bool QueuePages();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
     // The form rows the list shows, in its order.
     std::vector<newarchive::FormListRow> m_arrForms;
 };

@@ -1,8 +1,9 @@
 #include "app/archive/create/CDlgNewArchive.h"
 
-#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
+#include "app/dialogs/StorableInput.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "archive/newarchive/FormList.h"
 #include "common/text/CFuncString.h"
 #include "platform/ui/core/MessageBox.h"
@@ -16,7 +17,8 @@ constexpr const char* kNoChoice = "必须要选中一个档案才能进行此操
 
 } // namespace
 
-CDlgNewArchive::CDlgNewArchive(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_NEW_ARCHIVE, parent), m_app(app) {
+CDlgNewArchive::CDlgNewArchive(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_NEW_ARCHIVE, parent), m_app(app), m_windows(windows) {
     RegisterNewArchiveTemplates();
 }
 
@@ -28,7 +30,7 @@ bool CDlgNewArchive::IsBlankForm() const {
 
 bool CDlgNewArchive::OnInitDialog() {
     CSkinDialog::OnInitDialog();
-    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    OrgNode* node = m_windows.SelectedNode();
     if (IsBlankForm()) {
         m_strCaption = "打印空白表格";
     } else {
@@ -111,7 +113,7 @@ void CDlgNewArchive::OnOK() {
         return;
     }
     const bool blank = IsBlankForm();
-    OrgNode* node = blank || !m_app.m_hooks.selectedNode ? nullptr : m_app.m_hooks.selectedNode();
+    OrgNode* node = blank ? nullptr : m_windows.SelectedNode();
     m_app.m_bNewArchive = 1;
     m_app.m_bEditable = blank ? 0 : 1;
     CArchiveContext& context = m_app.m_curArchive;

@@ -9,7 +9,7 @@
 #include <string>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // The choice of a new electronic-form archive for the selected person: the form (main volume or
 // supplementary list), the creation date, the remark and a year whose archive of the same form seeds the
@@ -17,7 +17,7 @@ extern CVELMApp theApp;
 // for printing.
 class CDlgNewArchive : public CSkinDialog {
 public:
-    explicit CDlgNewArchive(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgNewArchive(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgNewArchive() override;
 
     CCellCombo m_comboYear;
@@ -36,4 +36,5 @@ private:
     bool IsBlankForm() const;
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

@@ -1,9 +1,10 @@
 #include "app/archive/create/CDlgNewFileArchive.h"
 
-#include "app/dialogs/StorableInput.h"
 #include "app/archive/create/NewArchiveTemplates.h"
+#include "app/dialogs/StorableInput.h"
 #include "app/office/OfficeCheck.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "archive/newarchive/FormList.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
@@ -40,8 +41,8 @@ void Warn(const std::string& text) {
 
 } // namespace
 
-CDlgNewFileArchive::CDlgNewFileArchive(const Kind& kind, QWidget* parent, CVELMApp& app)
-    : CSkinDialog(kind.templateId, parent), m_kind(kind), m_app(app) {
+CDlgNewFileArchive::CDlgNewFileArchive(const Kind& kind, QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(kind.templateId, parent), m_kind(kind), m_app(app), m_windows(windows) {
     RegisterNewArchiveTemplates();
     m_strCaption = kind.caption;
 }
@@ -66,7 +67,7 @@ bool CDlgNewFileArchive::OnInitDialog() {
     if (m_app.m_fontDialog) {
         m_listForms.setFont(m_app.m_fontDialog->QtFont());
     }
-    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    OrgNode* node = m_windows.SelectedNode();
     m_strCaption = (node != nullptr ? node->MC : std::string()) + m_kind.captionSuffix;
     SetWindowText(m_strCaption);
     OnCommandId(IDC_BROWSE, [this] { OnBrowse(); });
@@ -112,7 +113,7 @@ void CDlgNewFileArchive::OnOK() {
         Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
         return;
     }
-    OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    OrgNode* node = m_windows.SelectedNode();
     m_app.m_bNewArchive = 1;
     m_app.m_bEditable = 1;
     CArchiveContext& context = m_app.m_curArchive;

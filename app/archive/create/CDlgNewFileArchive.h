@@ -8,7 +8,7 @@
 #include <string>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // A new archive made of an existing document for the selected person: a form name of the dialog's kind
 // (Excel 2, Word 3, PDF 4), the file, the creation date and a remark. OK hands the file to the archive
@@ -28,7 +28,7 @@ public:
     static const Kind kWord;
     static const Kind kPdf;
 
-    CDlgNewFileArchive(const Kind& kind, QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgNewFileArchive(const Kind& kind, QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgNewFileArchive() override;
 
     CStripedListBox m_listForms;
@@ -48,22 +48,23 @@ protected:
 private:
     const Kind& m_kind;
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };
 
 class CDlgNewXlsArchive : public CDlgNewFileArchive {
 public:
-    explicit CDlgNewXlsArchive(QWidget* parent = nullptr, CVELMApp& app = theApp)
-        : CDlgNewFileArchive(kExcel, parent, app) {}
+    CDlgNewXlsArchive(QWidget* parent, CVELMApp& app, WindowServices& windows)
+        : CDlgNewFileArchive(kExcel, parent, app, windows) {}
 };
 
 class CDlgNewDocArchive : public CDlgNewFileArchive {
 public:
-    explicit CDlgNewDocArchive(QWidget* parent = nullptr, CVELMApp& app = theApp)
-        : CDlgNewFileArchive(kWord, parent, app) {}
+    CDlgNewDocArchive(QWidget* parent, CVELMApp& app, WindowServices& windows)
+        : CDlgNewFileArchive(kWord, parent, app, windows) {}
 };
 
 class CDlgNewPdfArchive : public CDlgNewFileArchive {
 public:
-    explicit CDlgNewPdfArchive(QWidget* parent = nullptr, CVELMApp& app = theApp)
-        : CDlgNewFileArchive(kPdf, parent, app) {}
+    CDlgNewPdfArchive(QWidget* parent, CVELMApp& app, WindowServices& windows)
+        : CDlgNewFileArchive(kPdf, parent, app, windows) {}
 };

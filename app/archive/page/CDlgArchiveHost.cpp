@@ -3,7 +3,7 @@
 #include "app/archive/page/CDlgGLZLView.h"
 #include "app/controls/CAppFonts.h"
 #include "app/shell/CVELMApp.h"
-#include "app/view/CVELMView.h"
+#include "app/shell/WindowServices.h"
 #include "common/draw/CFuncImage.h"
 #include "org/tree/OrgNode.h"
 #include "platform/gdi/ResourceModule.h"
@@ -13,9 +13,10 @@
 #include <QPainter>
 #include <QTimer>
 
-CDlgArchiveHost::CDlgArchiveHost(CVELMApp& app, QWidget* parent) : QWidget(parent), m_app(app), m_btnClose(this) {
+CDlgArchiveHost::CDlgArchiveHost(CVELMApp& app, WindowServices& windows, QWidget* parent)
+    : QWidget(parent), m_app(app), m_windows(windows), m_btnClose(this) {
     setAutoFillBackground(false);
-    m_pPage = new CDlgGLZLView(app, this);
+    m_pPage = new CDlgGLZLView(app, windows, this);
     ui::SetControlId(m_pPage, CDlgGLZLView::kViewId);
     m_pPage->setGeometry(0, 0, 1, 1);
     m_pPage->show();
@@ -30,7 +31,7 @@ CDlgArchiveHost::CDlgArchiveHost(CVELMApp& app, QWidget* parent) : QWidget(paren
 CDlgArchiveHost::~CDlgArchiveHost() = default;
 
 void CDlgArchiveHost::ReloadForSelection() {
-    const OrgNode* node = m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    const OrgNode* node = m_windows.SelectedNode();
     if (node == nullptr) {
         return;
     }
@@ -49,13 +50,13 @@ void CDlgArchiveHost::OnSortCommand(int id) {
 
 void CDlgArchiveHost::OnClose() {
     // The panel goes away with the click: the view destroys it once the click has returned.
-    CVELMView* view = m_app.m_pMainView;
+    QWidget* view = parentWidget();
     if (view == nullptr) {
         hide();
         return;
     }
-    QTimer::singleShot(0, view, [view] {
-        view->CloseArchivePanel();
+    QTimer::singleShot(0, view, [view, &windows = m_windows] {
+        windows.CloseArchivePanel();
         view->update();
     });
 }

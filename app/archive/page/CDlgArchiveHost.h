@@ -9,6 +9,7 @@
 
 class CDlgGLZLView;
 class CVELMApp;
+class WindowServices;
 
 // The archive panel the main view shows while a person is selected: a title band with the person's
 // name and a close button over the archive page.
@@ -18,7 +19,7 @@ public:
     static constexpr int kPageTop = 43;
     static constexpr int IDC_CLOSE = 1170;
 
-    CDlgArchiveHost(CVELMApp& app, QWidget* parent);
+    CDlgArchiveHost(CVELMApp& app, WindowServices& windows, QWidget* parent);
     ~CDlgArchiveHost() override;
 
     QWidget* Widget() override { return this; }
@@ -39,6 +40,7 @@ private:
     void OnClose();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
     std::string m_strTitle = "管理资料...";
     CSkinButton m_btnClose;
     CDlgGLZLView* m_pPage = nullptr;

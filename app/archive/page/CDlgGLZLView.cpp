@@ -1,13 +1,13 @@
 #include "app/archive/page/CDlgGLZLView.h"
 
 #include "app/archive/page/PenaltyDialogs.h"
-#include "app/commands/MainWindowExtensions.h"
+#include "app/commands/CommandDispatcher.h"
 #include "app/dialogs/RefusedWrite.h"
-#include "app/frame/CMainFrame.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
 #include "app/office/OfficeCheck.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "archive/page/PageStatements.h"
 #include "common/db/CDataAccess.h"
@@ -57,7 +57,8 @@ PenaltyDialogs& PenaltyDialogHooks() {
     return hooks;
 }
 
-CDlgGLZLView::CDlgGLZLView(CVELMApp& app, QWidget* parent) : QWidget(parent), m_app(app) {
+CDlgGLZLView::CDlgGLZLView(CVELMApp& app, WindowServices& windows, QWidget* parent)
+    : QWidget(parent), m_app(app), m_windows(windows) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     m_pVScroll = new QScrollBar(Qt::Vertical, this);
@@ -77,7 +78,7 @@ void CDlgGLZLView::InitPage() {
 }
 
 OrgNode* CDlgGLZLView::SelectedNode() const {
-    return m_app.m_hooks.selectedNode ? m_app.m_hooks.selectedNode() : nullptr;
+    return m_windows.SelectedNode();
 }
 
 void CDlgGLZLView::ClearRows() {
@@ -137,14 +138,14 @@ int CDlgGLZLView::ScrollPos() const {
 // The title links are what the menus offer: a command the user may not use is greyed where it shows, not refused
 // once clicked.
 bool CDlgGLZLView::IsModifyAvailable() const {
-    return m_app.m_pMainFrame != nullptr && m_app.m_pMainFrame->Dispatcher().Query(ID_MODIFY_PERSON).enabled;
+    return m_windows.Commands() != nullptr && m_windows.Commands()->Query(ID_MODIFY_PERSON).enabled;
 }
 
 bool CDlgGLZLView::IsNewArchiveAvailable() const {
-    if (m_app.m_pMainFrame == nullptr) {
+    if (m_windows.Commands() == nullptr) {
         return false;
     }
-    const CommandDispatcher& d = m_app.m_pMainFrame->Dispatcher();
+    const CommandDispatcher& d = *m_windows.Commands();
     for (int id : {32774, 32822, 32823, 32824, 32839}) {
         if (d.Query(id).enabled) {
             return true;
@@ -270,8 +271,8 @@ QPoint CDlgGLZLView::ScreenPointBelow(const Rect& link) const {
 }
 
 void CDlgGLZLView::AfterChange(bool evaluateWarnings) {
-    if (evaluateWarnings && m_app.m_hooks.evaluateWarnings) {
-        m_app.m_hooks.evaluateWarnings();
+    if (evaluateWarnings) {
+        m_windows.EvaluateWarnings();
     }
     LoadArchives();
 }
@@ -281,8 +282,8 @@ void CDlgGLZLView::OpenArchive(const ArchiveRow& row, bool edit) {
     m_app.m_curArchive.m_strWID = row.strWID;
     m_app.m_bEditable = edit ? 1 : 0;
     m_app.m_bNewArchive = 0;
-    if (MainWindowExt().runArchiveWindow) {
-        MainWindowExt().runArchiveWindow();
+    if (m_windows.Dialogs().runArchiveWindow) {
+        m_windows.Dialogs().runArchiveWindow(m_windows);
     }
     if (window() != nullptr) {
         window()->setFocus();
@@ -291,7 +292,7 @@ void CDlgGLZLView::OpenArchive(const ArchiveRow& row, bool edit) {
 }
 
 void CDlgGLZLView::OnLButtonDown(gdi::Point p) {
-    CommandDispatcher* commands = m_app.m_pMainFrame != nullptr ? &m_app.m_pMainFrame->Dispatcher() : nullptr;
+    CommandDispatcher* commands = m_windows.Commands();
     if (m_rcSortLink.PtInRect(p)) {
         const int id = LoadTrimmedMenu(IDR_ARCHIVE_SORT_MENU, ScreenPointBelow(m_rcSortLink), this, {});
         if (id != 0 && !(commands != nullptr && commands->Execute(id))) {
@@ -322,8 +323,8 @@ void CDlgGLZLView::OnLButtonDown(gdi::Point p) {
             Refuse("该用户没有新建处分权限！");
             return;
         }
-        if (PenaltyDialogHooks().runNew() && MainWindowExt().runArchiveWindow) {
-            MainWindowExt().runArchiveWindow();
+        if (PenaltyDialogHooks().runNew(m_windows) && m_windows.Dialogs().runArchiveWindow) {
+            m_windows.Dialogs().runArchiveWindow(m_windows);
         }
         if (window() != nullptr) {
             window()->setFocus();
@@ -415,7 +416,7 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
             Refuse("该用户没有修改处分权限！");
             return;
         }
-        if (PenaltyDialogHooks().runEdit && PenaltyDialogHooks().runEdit(row)) {
+        if (PenaltyDialogHooks().runEdit && PenaltyDialogHooks().runEdit(m_windows, row)) {
             LoadArchives();
         }
         return;
@@ -460,8 +461,8 @@ void CDlgGLZLView::OnLButtonDblClk(gdi::Point p) {
             m_app.m_curArchive.Clear();
             m_app.m_curArchive.m_nKind = row.nKind;
             m_app.m_curArchive.m_strWID = row.strWID;
-            if (MainWindowExt().runArchiveWindow) {
-                MainWindowExt().runArchiveWindow();
+            if (m_windows.Dialogs().runArchiveWindow) {
+                m_windows.Dialogs().runArchiveWindow(m_windows);
             }
             LoadArchives();
             if (window() != nullptr) {
@@ -482,8 +483,8 @@ void CDlgGLZLView::OnLButtonDblClk(gdi::Point p) {
         m_app.m_curArchive.Clear();
         m_app.m_curArchive.m_nKind = row.nKind;
         m_app.m_curArchive.m_strWID = row.strWID;
-        if (MainWindowExt().runArchiveWindow) {
-            MainWindowExt().runArchiveWindow();
+        if (m_windows.Dialogs().runArchiveWindow) {
+            m_windows.Dialogs().runArchiveWindow(m_windows);
         }
         if (window() != nullptr) {
             window()->setFocus();

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class CVELMApp;
+class WindowServices;
 class QScrollBar;
 struct OrgNode;
 
@@ -29,7 +30,7 @@ public:
     static constexpr int ID_SORT_FIRST = 32817;
     static constexpr int ID_SORT_LAST = 32820;
 
-    CDlgGLZLView(CVELMApp& app, QWidget* parent);
+    CDlgGLZLView(CVELMApp& app, WindowServices& windows, QWidget* parent);
     ~CDlgGLZLView() override;
 
     void InitPage();
@@ -95,6 +96,7 @@ private:
     int ClientWidth() const;
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
     QScrollBar* m_pVScroll = nullptr;
     archive::PageRows m_rows;
     archive::PageColumns m_columns;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class WindowServices;
+
 namespace forms {
 class PageExportSource;
 }
@@ -40,8 +42,9 @@ protected:
     [[nodiscard]] virtual bool DoText(std::string& text, std::string& error) = 0;
 };
 
-// What other parts of the program bring to the archive window. A button or menu command whose dialog is
-// missing stays disabled; without a viewer, Office and PDF records cannot be opened.
+// What other parts of the program bring to the archive window; the program fills one and the window's
+// opener hands it in. A button or menu command whose dialog is missing stays disabled; without a viewer,
+// Office and PDF records cannot be opened.
 struct ArchiveWindowHooks {
     // The viewer of the kind (2 Excel, 3 Word, 4 PDF) as a child of the window, or null.
     std::function<std::unique_ptr<ArchiveViewer>(int kind, QWidget* parent)> createViewer;
@@ -49,8 +52,9 @@ struct ArchiveWindowHooks {
     std::function<std::optional<std::string>(const std::string& reason)> runManualWarning;
     // "生成图象": the page-image dialog over the form view.
     std::function<int(forms::PageExportSource& pages)> runMakeImages;
-    // "生成离线档案": the offline archive dialog.
-    std::function<int()> runMakeOffline;
+    // "生成离线档案": the offline archive dialog, for the main window's selected person.
+    std::function<int(WindowServices&)> runMakeOffline;
+    // The archive remark dialog: it puts the edited remark into the current-archive context and marks the
+    // archive modified itself. Without it the form view's remark command is disabled.
+    std::function<int(QWidget* parent)> editArchiveRemark;
 };
-
-ArchiveWindowHooks& ArchiveWindowExt();

@@ -11,6 +11,7 @@
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "archive/window/ZoomText.h"
 #include "common/draw/CFuncImage.h"
 #include "platform/gdi/ResourceModule.h"
@@ -57,14 +58,8 @@ constexpr int kOnTheShownArchive[] = {IDC_ARCHIVE_SAVE,
 
 } // namespace
 
-ArchiveWindowHooks& ArchiveWindowExt() {
-    static ArchiveWindowHooks hooks;
-    return hooks;
-}
-
-CDlgArchive::CDlgArchive(QWidget* parent) : CDlgArchive(theApp, parent) {}
-
-CDlgArchive::CDlgArchive(CVELMApp& app, QWidget* parent) : ui::Dialog(IDD_DLG_ARCHIVE, parent), m_app(app) {
+CDlgArchive::CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent)
+    : ui::Dialog(IDD_DLG_ARCHIVE, parent), m_app(app), m_hooks(hooks), m_pWindows(windows) {
     RegisterArchiveWindowTemplate();
 }
 
@@ -163,7 +158,7 @@ void CDlgArchive::BindButtons() {
     m_zoom.setCurrentIndex(kHundredPercentEntry);
     QObject::connect(&m_zoom, QOverload<int>::of(&QComboBox::activated), this, [this](int) { OnComboSelChange(); });
 
-    m_btnMakeImages.setEnabled(m_bShowsArchive && static_cast<bool>(ArchiveWindowExt().runMakeImages));
+    m_btnMakeImages.setEnabled(m_bShowsArchive && static_cast<bool>(m_hooks.runMakeImages));
 }
 
 void CDlgArchive::ApplyModeLayout() {
@@ -185,7 +180,7 @@ void CDlgArchive::ApplyModeLayout() {
         }
     }
     const bool offlinePossible = !m_app.GetCurrentPersonId().empty() && m_app.m_bSocketMode == 0 &&
-                                 static_cast<bool>(ArchiveWindowExt().runMakeOffline);
+                                 m_pWindows != nullptr && static_cast<bool>(m_hooks.runMakeOffline);
     m_btnMakeOffline.setEnabled(offlinePossible);
 }
 
@@ -209,8 +204,7 @@ void CDlgArchive::SetShowsArchive(bool shows) {
     m_bShowsArchive = shows;
     for (int id : kOnTheShownArchive) {
         if (QWidget* control = GetDlgItem(id)) {
-            control->setEnabled(shows &&
-                                (id != IDC_MAKE_IMAGES || static_cast<bool>(ArchiveWindowExt().runMakeImages)));
+            control->setEnabled(shows && (id != IDC_MAKE_IMAGES || static_cast<bool>(m_hooks.runMakeImages)));
         }
     }
 }
@@ -284,8 +278,8 @@ bool CDlgArchive::CreateViewerControl(int kind) {
         m_pReportView->show();
         return true;
     }
-    if (ArchiveWindowExt().createViewer) {
-        m_pViewer = ArchiveWindowExt().createViewer(kind, this);
+    if (m_hooks.createViewer) {
+        m_pViewer = m_hooks.createViewer(kind, this);
     }
     if (m_pViewer == nullptr || m_pViewer->Widget() == nullptr) {
         m_pViewer.reset();
@@ -349,6 +343,22 @@ void CDlgArchive::ClearAutoScrollCheck() {
     m_btnAutoScroll.SetCheck(0);
 }
 
+void CDlgArchive::RecordStoreEnded() {
+    if (m_pWindows != nullptr) {
+        m_pWindows->EvaluateWarnings();
+    }
+}
+
+bool CDlgArchive::CanEditRemark() const {
+    return static_cast<bool>(m_hooks.editArchiveRemark);
+}
+
+void CDlgArchive::EditRemark(QWidget* parent) {
+    if (m_hooks.editArchiveRemark) {
+        m_hooks.editArchiveRemark(parent);
+    }
+}
+
 void CDlgArchive::OnWarningMarkClick(gdi::Point point) {
     if (!m_bShowsArchive) {
         return;
@@ -363,7 +373,7 @@ void CDlgArchive::OnWarningMarkClick(gdi::Point point) {
         return;
     }
     std::vector<int> leaveOut;
-    if (!ArchiveWindowExt().runManualWarning) {
+    if (!m_hooks.runManualWarning) {
         leaveOut = {ID_WARNING_YELLOW, ID_WARNING_ORANGE, ID_WARNING_RED};
     }
     const QPoint at = mapToGlobal(QPoint(mark->x() - 20, mark->geometry().bottom() + 1));
@@ -371,10 +381,10 @@ void CDlgArchive::OnWarningMarkClick(gdi::Point point) {
 }
 
 void CDlgArchive::SetManualWarning(int level) {
-    if (!ArchiveWindowExt().runManualWarning || m_pReportView == nullptr) {
+    if (!m_hooks.runManualWarning || m_pReportView == nullptr) {
         return;
     }
-    const std::optional<std::string> reason = ArchiveWindowExt().runManualWarning(m_pReportView->WarningText());
+    const std::optional<std::string> reason = m_hooks.runManualWarning(m_pReportView->WarningText());
     if (!reason) {
         return;
     }
@@ -500,14 +510,14 @@ bool CDlgArchive::OnCommand(int id) {
         OnAutoScrollToggle();
         return true;
     case IDC_MAKE_IMAGES:
-        if (ArchiveWindowExt().runMakeImages) {
+        if (m_hooks.runMakeImages) {
             m_pReportView->UpdateCellData(true);
-            ArchiveWindowExt().runMakeImages(*m_pReportView);
+            m_hooks.runMakeImages(*m_pReportView);
         }
         return true;
     case IDC_MAKE_OFFLINE:
-        if (ArchiveWindowExt().runMakeOffline) {
-            ArchiveWindowExt().runMakeOffline();
+        if (m_hooks.runMakeOffline && m_pWindows != nullptr) {
+            m_hooks.runMakeOffline(*m_pWindows);
         }
         return true;
     case IDC_ABOUT:

@@ -14,6 +14,7 @@
 class CReportView;
 class CReportViewZHJS;
 class CVELMApp;
+class WindowServices;
 
 // The archive window: over the whole work area, the list of the person's archives (or of the search hits,
 // or of the blank forms) on the left and the open archive on the right, under a toolbar of save, print,
@@ -33,8 +34,8 @@ public:
     static constexpr int ID_WARNING_RED = 32789;
     static constexpr int ID_WARNING_CANCEL = 32790;
 
-    explicit CDlgArchive(QWidget* parent = nullptr);
-    CDlgArchive(CVELMApp& app, QWidget* parent);
+    // Offline mode opens it with no main window (windows null): what needs one is not offered.
+    CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent);
     ~CDlgArchive() override;
 
     // --- what the form view asks of its window ---
@@ -42,6 +43,9 @@ public:
     bool ViewerHoldsDocument() const override;
     void RefreshWarningMark() override;
     void ClearAutoScrollCheck() override;
+    void RecordStoreEnded() override;
+    bool CanEditRemark() const override;
+    void EditRemark(QWidget* parent) override;
     virtual void CloseViewer();
 
     CReportView* FormView() const { return m_pReportView; }
@@ -97,6 +101,8 @@ private:
     bool IsInsideFormView(QObject* object) const;
 
     CVELMApp& m_app;
+    const ArchiveWindowHooks& m_hooks;
+    WindowServices* m_pWindows;
     int m_nDisplayedKind = 0;
     CReportView* m_pReportView = nullptr;
     CReportViewZHJS* m_pListView = nullptr;

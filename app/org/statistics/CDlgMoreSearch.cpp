@@ -4,6 +4,7 @@
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "org/search/PersonSearch.h"
 #include "org/search/PickerLists.h"
 
@@ -39,7 +40,8 @@ void FillChoices(QComboBox* box, const std::vector<std::string>& items) {
 
 } // namespace
 
-CDlgMoreSearch::CDlgMoreSearch(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_MORE_SEARCH, parent), m_app(app) {
+CDlgMoreSearch::CDlgMoreSearch(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_MORE_SEARCH, parent), m_app(app), m_windows(windows) {
     RegisterStatisticsTemplates();
     m_strCaption = "更多条件检索...";
 }
@@ -110,7 +112,7 @@ void CDlgMoreSearch::OnSearch() {
             c.treatmentIds = search::QueryTreatmentIds(*m_app.m_pDataAccess, treatment->currentIndex());
         }
     }
-    const CDlgMenu* tree = m_app.m_pDlgMenu;
+    const CDlgMenu* tree = m_windows.TreePanel();
     if (tree == nullptr) {
         m_listResults.DeleteAllItems();
         return;
@@ -148,7 +150,7 @@ void CDlgMoreSearch::OnClear() {
 
 void CDlgMoreSearch::OnResultClick() {
     const int row = m_listResults.GetFirstSelectedRow();
-    if (row >= 0 && m_app.m_pDlgMenu != nullptr) {
-        m_app.m_pDlgMenu->SelectNodeById(m_listResults.GetItemText(row, kIdColumn));
+    if (row >= 0) {
+        m_windows.SelectNodeById(m_listResults.GetItemText(row, kIdColumn));
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 
 // Finds persons of the tree by up to thirteen conditions; a click on a result selects the person.
 class CDlgMoreSearch : public CSkinDialog {
@@ -23,7 +23,7 @@ public:
     // The edition that offers the warning-card and treatment conditions.
     static constexpr int kCardEdition = 18;
 
-    explicit CDlgMoreSearch(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgMoreSearch(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgMoreSearch() override;
 
     void OnSearch();
@@ -42,4 +42,5 @@ protected:
 
 private:
     CVELMApp& m_app;
+    WindowServices& m_windows;
 };

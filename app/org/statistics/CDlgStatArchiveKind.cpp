@@ -1,9 +1,9 @@
 #include "app/org/statistics/CDlgStatArchiveKind.h"
 
-#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "archive/store/RecordLookup.h"
 
 #include <QComboBox>
@@ -71,7 +71,8 @@ void CDlgStatArchiveKind::FillDetail() {
 
 void CDlgStatArchiveKind::OnRecordDblClick() {
     const int row = m_listDetail.GetFirstSelectedRow();
-    if (row < 0 || !MainWindowExt().runArchiveWindow) {
+    WindowServices* windows = Windows();
+    if (row < 0 || windows == nullptr || !windows->Dialogs().runArchiveWindow) {
         return;
     }
     CVELMApp& app = App();
@@ -81,8 +82,8 @@ void CDlgStatArchiveKind::OnRecordDblClick() {
     app.m_curArchive.m_nKind = kArchiveForm;
     app.m_curArchive.m_strWID = wid;
     app.m_curArchive.m_strRID = rid;
-    if (app.m_pDlgMenu != nullptr) {
-        for (const auto& node : app.m_pDlgMenu->m_arrNodes) {
+    if (const CDlgMenu* tree = windows->TreePanel()) {
+        for (const auto& node : tree->m_arrNodes) {
             if (node->ID == rid) {
                 app.m_curArchive.m_pOwnerNode = node.get();
                 break;
@@ -91,5 +92,5 @@ void CDlgStatArchiveKind::OnRecordDblClick() {
     }
     app.m_bEditable = 0;
     app.m_bNewArchive = 0;
-    MainWindowExt().runArchiveWindow();
+    windows->Dialogs().runArchiveWindow(*windows);
 }

@@ -4,8 +4,9 @@
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/statistics/CStatPage.h"
 #include "app/org/statistics/StatisticsTemplates.h"
-#include "app/work/LongWork.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
+#include "app/work/LongWork.h"
 
 #include <QCheckBox>
 #include <QTreeWidget>
@@ -37,8 +38,8 @@ int Append(CGridListCtrl& list, const std::vector<std::string>& cells) {
 
 } // namespace
 
-CDlgStatRecords::CDlgStatRecords(QWidget* parent, CVELMApp& app)
-    : CSkinDialog(IDD_DLG_STAT_RECORDS, parent), m_app(app) {
+CDlgStatRecords::CDlgStatRecords(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_STAT_RECORDS, parent), m_app(app), m_windows(windows) {
     RegisterStatisticsTemplates();
     m_strCaption = "统计表彰、信访、处分情况";
 }
@@ -98,7 +99,7 @@ void CDlgStatRecords::Compute() {
     m_units.clear();
     m_nodes.clear();
     std::vector<stats::UnitPersons> units;
-    if (CDlgMenu* menu = m_app.m_pDlgMenu) {
+    if (CDlgMenu* menu = m_windows.TreePanel()) {
         QTreeWidget* tree = menu->Tree();
         for (int i = 0; tree != nullptr && i < tree->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = tree->topLevelItem(i);
@@ -203,11 +204,11 @@ void CDlgStatRecords::OnUnitClick() {
 
 void CDlgStatRecords::OnPersonClick() {
     const int row = m_listPersons.GetFirstSelectedRow();
-    if (row < 0 || m_app.m_pDlgMenu == nullptr) {
+    if (row < 0 || m_windows.TreePanel() == nullptr) {
         return;
     }
     const std::string id = m_listPersons.GetItemText(row, kPersonIdColumn);
     if (!id.empty()) {
-        m_app.m_pDlgMenu->SelectNodeById(id);
+        m_windows.TreePanel()->SelectNodeById(id);
     }
 }

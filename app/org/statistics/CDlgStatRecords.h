@@ -8,7 +8,7 @@
 #include <vector>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 struct OrgNode;
 
 // Commendations, petitions and penalties per top-level unit of the tree and per person of the chosen
@@ -18,7 +18,7 @@ public:
     static constexpr int kUnitsOnly = 1176;
     static constexpr int kPersonsOnly = 1177;
 
-    explicit CDlgStatRecords(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgStatRecords(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgStatRecords() override;
 
     void Compute();
@@ -40,6 +40,7 @@ private:
     void OnPersonClick();
 
     CVELMApp& m_app;
+    WindowServices& m_windows;
     std::vector<stats::RecordUnit> m_units;
     std::vector<std::vector<OrgNode*>> m_nodes; // the person records of each unit, parallel to m_units
 };

@@ -9,6 +9,7 @@
 #include "app/org/statistics/CDlgStatSubmission.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "org/search/PickerLists.h"
 
 namespace {
@@ -22,7 +23,8 @@ constexpr const char* kKindCaptions[] = {"1.按职级统计",         "2.按年�
 
 } // namespace
 
-CDlgStatistics::CDlgStatistics(QWidget* parent, CVELMApp& app) : CSkinDialog(IDD_DLG_STATISTICS, parent), m_app(app) {
+CDlgStatistics::CDlgStatistics(QWidget* parent, CVELMApp& app, WindowServices& windows)
+    : CSkinDialog(IDD_DLG_STATISTICS, parent), m_app(app), m_windows(windows) {
     RegisterStatisticsTemplates();
     m_strCaption = "分类统计...";
     m_runUnitPicker = [this](std::string& id, std::string& name) {
@@ -73,8 +75,8 @@ stats::StatScope CDlgStatistics::BuildIdFilter() const {
         return stats::StatScope::All();
     }
     std::vector<std::string> ids;
-    if (m_app.m_pDlgMenu != nullptr) {
-        m_app.m_pDlgMenu->CollectIdsUnder(m_strFilterUnitId, ids);
+    if (m_windows.TreePanel() != nullptr) {
+        m_windows.TreePanel()->CollectIdsUnder(m_strFilterUnitId, ids);
     }
     return stats::StatScope::Of(std::move(ids));
 }

@@ -12,7 +12,7 @@
 #include <string>
 
 class CVELMApp;
-extern CVELMApp theApp;
+class WindowServices;
 class CStatPage;
 class CDlgSelectUnit;
 
@@ -26,7 +26,7 @@ public:
     static constexpr int kPageCount = 8;
     static constexpr int kExitRow = 8;
 
-    explicit CDlgStatistics(QWidget* parent = nullptr, CVELMApp& app = theApp);
+    CDlgStatistics(QWidget* parent, CVELMApp& app, WindowServices& windows);
     ~CDlgStatistics() override;
 
     // 0 rank ... 7 archive kinds; set before the dialog runs.
@@ -41,6 +41,7 @@ public:
     // The ids of the chosen unit's subtree; all when no unit is chosen, none when the tree lacks it.
     stats::StatScope BuildIdFilter() const;
     CVELMApp& App() const { return m_app; }
+    WindowServices& Windows() const { return m_windows; }
 
     void OnKindClick(int row);
     void OnUnitPicked(int controlId, const std::string& id);
@@ -60,5 +61,6 @@ protected:
 
 private:
     CVELMApp& m_app;
+    WindowServices& m_windows;
     std::array<std::unique_ptr<CStatPage>, kPageCount> m_pages;
 };

@@ -1,9 +1,9 @@
 #include "app/org/statistics/CStatPage.h"
 
-#include "app/org/CDlgMenu.h"
 #include "app/org/statistics/CDlgStatistics.h"
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 
 #include <QPalette>
@@ -47,6 +47,10 @@ void CStatPage::RunComputing(const std::function<void()>& work) {
 
 CVELMApp& CStatPage::App() const {
     return m_pOwner != nullptr ? m_pOwner->App() : theApp;
+}
+
+WindowServices* CStatPage::Windows() const {
+    return m_pOwner != nullptr ? &m_pOwner->Windows() : nullptr;
 }
 
 CDataAccess& CStatPage::Database() const {
@@ -107,8 +111,8 @@ std::vector<ui::ListRow> CStatPage::NumberedRows(const stats::QueryRows& read, c
 }
 
 void CStatPage::SelectPerson(const std::string& id) {
-    if (!id.empty() && App().m_pDlgMenu != nullptr) {
-        App().m_pDlgMenu->SelectNodeById(id);
+    if (!id.empty() && Windows() != nullptr) {
+        Windows()->SelectNodeById(id);
     }
 }
 

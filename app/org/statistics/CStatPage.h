@@ -17,6 +17,7 @@
 class CDataAccess;
 class CDlgStatistics;
 class CVELMApp;
+class WindowServices;
 
 // One page of the classified statistics: a summary list on the left and a details list on the right,
 // white, framed, stretched with the page. The host sets its owner before the window is created and
@@ -51,6 +52,8 @@ protected:
     void OnSize(int type, int cx, int cy) override;
 
     CVELMApp& App() const;
+    // The main window around the statistics; null for a page without its dialog.
+    WindowServices* Windows() const;
     stats::StatScope Scope() const;
     // The page's statements on the program's database: their cost grows with the organisation, so they run on
     // a worker with the connection lent to it while the window thread keeps the wait window going. The reading

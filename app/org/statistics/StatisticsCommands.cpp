@@ -2,43 +2,30 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/org/statistics/CDlgMoreSearch.h"
 #include "app/org/statistics/CDlgStatRecords.h"
 #include "app/org/statistics/CDlgStatistics.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 
-namespace {
-
-CVELMApp* g_app = nullptr;
-int g_registration = 0;
-
-} // namespace
-
-void RegisterStatistics(CVELMApp& app) {
-    g_app = &app;
-    MainWindowExtensions& ext = MainWindowExt();
-    ext.runStatistics = [](int startPage) {
-        CDlgStatistics dialog(nullptr, *g_app);
+void RegisterStatistics(CVELMApp& app, WindowDialogs& dialogs) {
+    dialogs.runStatistics = [&app](WindowServices& windows, int startPage) {
+        CDlgStatistics dialog(nullptr, app, windows);
         dialog.m_nStartPage = startPage;
         return dialog.DoModal();
     };
-    ext.runMoreSearch = [] {
-        CDlgMoreSearch dialog(nullptr, *g_app);
+    dialogs.runMoreSearch = [&app](WindowServices& windows) {
+        CDlgMoreSearch dialog(nullptr, app, windows);
         return dialog.DoModal();
     };
-    const int registration = ++g_registration;
-    ext.wireCommands.push_back([registration](CommandDispatcher& dispatcher) {
-        if (registration != g_registration) {
-            return;
-        }
-        dispatcher.SetHandler(cmd::kBatchUpdateStatistics, [] {
-            CDlgBatchUpdateStat dialog(nullptr, *g_app);
+    dialogs.wireCommands.push_back([&app](CommandDispatcher& dispatcher, WindowServices& windows) {
+        dispatcher.SetHandler(cmd::kBatchUpdateStatistics, [&app] {
+            CDlgBatchUpdateStat dialog(nullptr, app);
             dialog.DoModal();
         });
-        dispatcher.SetHandler(cmd::kStatAwardsPetitionsPunishments, [] {
-            CDlgStatRecords dialog(nullptr, *g_app);
+        dispatcher.SetHandler(cmd::kStatAwardsPetitionsPunishments, [&app, &windows] {
+            CDlgStatRecords dialog(nullptr, app, windows);
             dialog.DoModal();
         });
     });

@@ -1,8 +1,8 @@
 #pragma once
 
 class CVELMApp;
+struct WindowDialogs;
 
-// Fills the main window's hooks with the classified statistics and the person search, and wires the
-// refresh of the statistics tables and the record statistics into each new main window. Called before
-// the main window is made; a later call takes the place of the earlier one.
-void RegisterStatistics(CVELMApp& app);
+// Puts the classified statistics and the person search into the main window's dialogs, and wires the
+// refresh of the statistics tables and the record statistics into each new main window.
+void RegisterStatistics(CVELMApp& app, WindowDialogs& dialogs);

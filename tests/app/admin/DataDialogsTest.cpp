@@ -16,7 +16,6 @@
 #include "app/admin/CDlgUserManage.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/StallCheck.h"
@@ -72,8 +71,8 @@ protected:
         // The staged system database: the built-in templates are in AT01.
         std::filesystem::copy_file(std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db",
                                    P("program/data/TORVANData.db"), std::filesystem::copy_options::overwrite_existing);
-        m_saved = MainWindowExt();
-        MainWindowExt().wireCommands.push_back([this](CommandDispatcher& d) { admin::WireAdminCommands(*m_app, d); });
+        Dialogs().wireCommands.push_back(
+            [this](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(*m_app, d, windows); });
         Seed({Unit("r", "市纪委", "", 1), Unit("u1", "区局", "r", 1), Person("p1", "张三", "u1", 1),
               Person("p2", "李四", "u1", 2), "update AD01 set ZJ='正科级', SFZ='110101198001010011' where ID='p1'",
               "update AD01 set ZJ='科员' where ID='p2'",
@@ -83,7 +82,6 @@ protected:
         QApplication::processEvents();
     }
     void TearDown() override {
-        MainWindowExt() = m_saved;
         MainWindowTest::TearDown();
         m_folders.reset();
     }
@@ -108,12 +106,11 @@ protected:
         ASSERT_EQ(seam.Runs().size(), 1u);
     }
     std::string Query(const std::string& sql) { return m_app->m_adoDatabase.QueryValue(sql); }
-    CDlgMenu& Tree() { return *m_app->m_pDlgMenu; }
+    CDlgMenu& Tree() { return *TreePanel(); }
     static void ChooseFile(ui::FileDialogSeam& files, const std::string& path) {
         files.QueueAnswer(ui::FileChoice{path});
     }
 
-    MainWindowExtensions m_saved;
     std::optional<TestPrivateFolders> m_folders;
 };
 

@@ -77,7 +77,7 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     EXPECT_NE(frame->windowTitle().toStdString().find("网络V4.7.1"), std::string::npos);
     frame->showNormal();
     frame->resize(1280, 800);
-    CDlgMenu* tree = m_app->m_pDlgMenu;
+    CDlgMenu* tree = TreePanel();
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(tree->Tree()->topLevelItem(0)->text(0).toStdString(), "市纪委");

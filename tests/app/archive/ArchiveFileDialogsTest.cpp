@@ -8,8 +8,8 @@
 #include "app/archive/ArchiveFileWindows.h"
 #include "app/archive/CDlgAutoImport.h"
 #include "app/archive/CDlgMakeOffline.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/org/CDlgMenu.h"
+#include "app/shell/WindowServices.h"
 #include "common/text/CFuncString.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/StallCheck.h"
@@ -29,9 +29,9 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         m_folders.emplace(P("runtime"), P("cache"));
-        m_saved = MainWindowExt();
-        MainWindowExt().runAutoImport = [this](bool folderMode, const std::vector<std::string>& paths) {
-            RunAutoImport(*m_app, folderMode, paths);
+        Dialogs().runAutoImport = [this](WindowServices& windows, bool folderMode,
+                                         const std::vector<std::string>& paths) {
+            RunAutoImport(*m_app, windows, folderMode, paths);
         };
         Seed({Unit("r", "市纪委", "", 1), Person("p1", "张三", "r", 1),
               "insert into AD02 (WID,RID,WJM,NF,LX,SJ) values ('w1','p1','记录',2020,3,x'00ff')"});
@@ -40,7 +40,6 @@ protected:
         QApplication::processEvents();
     }
     void TearDown() override {
-        MainWindowExt() = m_saved;
         MainWindowTest::TearDown();
         m_folders.reset();
     }
@@ -49,9 +48,8 @@ protected:
         std::ofstream(P(relative)) << "document " << relative;
     }
     std::string Query(const std::string& sql) { return m_app->m_adoDatabase.QueryValue(sql); }
-    CDlgMenu& Tree() { return *m_app->m_pDlgMenu; }
+    CDlgMenu& Tree() { return *TreePanel(); }
 
-    MainWindowExtensions m_saved;
     std::optional<TestPrivateFolders> m_folders;
 };
 
@@ -189,7 +187,7 @@ TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart)
         Shot(d, "make_offline");
         d.OnCommand(IDC_GENERATE);
     });
-    EXPECT_EQ(RunMakeOffline(*m_app), ui::IDOK);
+    EXPECT_EQ(RunMakeOffline(*m_app, *Frame()), ui::IDOK);
     EXPECT_EQ(boxes.Last().text, "离线电子档案生成成功！");
 
     // The file opens as the program opens an offline archive: its password is asked, the person shown.
@@ -230,7 +228,7 @@ TEST_F(ArchiveFileDialogs, AnOfflineArchiveWhoseCopyFailsLeavesNoFileAndClaimsNo
         d.OnCommand(IDC_OFFLINE_BROWSE);
         d.OnCommand(IDC_GENERATE);
     });
-    RunMakeOffline(*m_app);
+    RunMakeOffline(*m_app, *Frame());
     EXPECT_EQ(boxes.Last().text.rfind("离线电子档案生成失败！\r\n", 0), 0u) << boxes.Last().text;
     EXPECT_FALSE(std::filesystem::exists(P("张三.vdq")));
 }

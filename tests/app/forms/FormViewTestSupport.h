@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/common/system/ProcessTestSupport.h"
 #include "../AppTestSupport.h"
+#include "../WindowServicesDouble.h"
 #include "app/forms/CReportView.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
@@ -14,6 +14,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/core/MessageBox.h"
+#include "tests/common/system/ProcessTestSupport.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,8 @@ protected:
         m_node.DW = "财政局";
         m_node.ZW = "局长";
         m_node.CSRQ = "1970-01-01";
-        m_app.m_hooks.personById = [this](const std::string& id) { return id == "P1" ? &m_node : nullptr; };
+        m_windows.persons["P1"] = &m_node;
+        m_app.m_pWindows = &m_windows;
 
         m_host.resize(1000, 800);
         m_view = new CReportView(m_app, &m_host);
@@ -114,6 +116,7 @@ protected:
     void TearDown() override {
         delete m_view;
         m_view = nullptr;
+        m_app.m_pWindows = nullptr;
         m_runtime.Restore();
     }
 
@@ -148,6 +151,8 @@ protected:
     PrivateRuntimeFolder m_runtime;
     CVELMApp m_app;
     OrgNode m_node;
+    // The main window the person of a form is found in.
+    WindowServicesDouble m_windows;
     ui::MessageBoxSeam m_messages;
     ui::DialogSeam m_dialogs;
     RecordingOwner m_owner;

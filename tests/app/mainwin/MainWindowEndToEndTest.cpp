@@ -25,7 +25,7 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
     frame->resize(1280, 800);
     QApplication::processEvents();
 
-    CDlgMenu* tree = m_app->m_pDlgMenu;
+    CDlgMenu* tree = TreePanel();
     ASSERT_NE(tree, nullptr);
     ASSERT_EQ(tree->Tree()->topLevelItemCount(), 2);
     EXPECT_EQ(tree->Tree()->topLevelItem(0)->text(0).toStdString(), "市纪委");
@@ -34,9 +34,9 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
     EXPECT_EQ(tree->m_nYellowCount, 1); // 张三: twenty years in the same post
     EXPECT_EQ(frame->PaneText(0), "当前选中:/");
     EXPECT_EQ(frame->PaneText(1), "在职:3  调离:0  离职:0  退休:1");
-    ASSERT_NE(m_app->m_pMainView, nullptr);
-    ASSERT_NE(m_app->m_pMainView->Home(), nullptr);
-    EXPECT_TRUE(m_app->m_pMainView->Home()->isVisible());
+    ASSERT_NE(Frame()->View(), nullptr);
+    ASSERT_NE(Frame()->View()->Home(), nullptr);
+    EXPECT_TRUE(Frame()->View()->Home()->isVisible());
     tree->ExpandAll(nullptr, 1);
     QApplication::processEvents();
     SaveScreen(*frame, "main_window_home");
@@ -47,16 +47,16 @@ TEST_F(MainWindowTest, LoggedInUserSeesTheTreeAndTheHomePanelAndSelectsAPerson) 
     QApplication::processEvents();
     EXPECT_EQ(tree->GetSelectedNode()->ID, "p1");
     EXPECT_EQ(frame->PaneText(0), "当前选中:/市纪委/办公室/张三");
-    ASSERT_TRUE(m_app->m_pMainView->IsArchivePanelShown());
-    EXPECT_FALSE(m_app->m_pMainView->Home()->isVisible());
-    auto* host = dynamic_cast<CDlgArchiveHost*>(m_app->m_pMainView->ArchivePanel());
+    ASSERT_TRUE(Frame()->View()->IsArchivePanelShown());
+    EXPECT_FALSE(Frame()->View()->Home()->isVisible());
+    auto* host = dynamic_cast<CDlgArchiveHost*>(Frame()->View()->ArchivePanel());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->Title(), "张三的档案列表");
     SaveScreen(*frame, "main_window_person");
 
     // A unit brings the home panel back.
     ClickItem(tree->Tree(), tree->FindItemById("d2"));
-    EXPECT_FALSE(m_app->m_pMainView->IsArchivePanelShown());
-    EXPECT_TRUE(m_app->m_pMainView->Home()->isVisible());
+    EXPECT_FALSE(Frame()->View()->IsArchivePanelShown());
+    EXPECT_TRUE(Frame()->View()->Home()->isVisible());
     EXPECT_EQ(frame->PaneText(0), "当前选中:/市纪委/第一纪检监察室");
 }

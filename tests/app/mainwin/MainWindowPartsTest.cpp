@@ -4,7 +4,6 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/CEditSearch.h"
 #include "app/controls/CPopupFrame.h"
 #include "app/controls/CPopupView.h"
@@ -12,6 +11,7 @@
 #include "app/home/HomeTemplates.h"
 #include "app/home/HomeWarnings.h"
 #include "app/org/CDlgMenu.h"
+#include "app/shell/WindowServices.h"
 #include "app/tasks/CDlgMenuView.h"
 #include "app/view/CVELMView.h"
 #include "forms/templates/TemplateFileId.h"
@@ -26,13 +26,6 @@
 
 namespace {
 
-// Every extension this test sets is taken away again.
-struct ExtensionsScope {
-    ExtensionsScope() : saved(MainWindowExt()) {}
-    ~ExtensionsScope() { MainWindowExt() = saved; }
-    MainWindowExtensions saved;
-};
-
 class MainWindowParts : public MainWindowTest {
 protected:
     void Start() {
@@ -43,7 +36,7 @@ protected:
         Frame()->resize(1200, 800);
         QApplication::processEvents();
     }
-    CVELMView& View() { return *m_app->m_pMainView; }
+    CVELMView& View() { return *Frame()->View(); }
     CDlgHome& Home() { return *View().Home(); }
     void AddUser(const std::string& name, const std::string& password, int rights) {
         Seed({"insert into AS01 (YHM,YHQM,YHMM,QX,MBQX) values ('" + name + "','" + name + "','" + Cipher(password) +
@@ -56,8 +49,6 @@ protected:
         }
         return texts;
     }
-
-    ExtensionsScope m_extensions;
 };
 
 gdi::COLORREF ViewPixel(CVELMView& view, int x, int y) {
@@ -127,7 +118,7 @@ TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
     EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3));
     EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ2Save", 1));
     std::vector<int> levels;
-    MainWindowExt().runRunWarning = [&levels](int level) {
+    Dialogs().runRunWarning = [&levels](WindowServices&, int level) {
         levels.push_back(level);
         return ui::IDOK;
     };
@@ -150,7 +141,7 @@ TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
 TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing) {
     Seed({Warning("w1", "p1", 1, 0)});
     EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3));
-    MainWindowExt().runRunWarning = {};
+    Dialogs().runRunWarning = {};
     Start();
     const gdi::Rect yellow = Home().m_arrWarningBoxes[0];
     const QPoint centre((yellow.left + yellow.right) / 2, (yellow.top + yellow.bottom) / 2);
@@ -164,7 +155,7 @@ TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing)
 
 TEST_F(MainWindowParts, FullTextSearchNeedsAKeywordAndOpensTheResults) {
     std::vector<std::string> keywords;
-    MainWindowExt().runArchiveWindow = [this, &keywords] {
+    Dialogs().runArchiveWindow = [this, &keywords](WindowServices&) {
         keywords.push_back(m_app->m_strSearchKeyword);
         return ui::IDOK;
     };
@@ -186,9 +177,10 @@ TEST_F(MainWindowParts, FullTextSearchNeedsAKeywordAndOpensTheResults) {
 
 TEST_F(MainWindowParts, QuickLinksLightUpAndRunTheirCommandsOnlyWhenEnabled) {
     std::vector<int> ran;
-    MainWindowExt().wireCommands.push_back(
-        [&ran](CommandDispatcher& d) { d.SetHandler(cmd::kDataBackup, [&ran] { ran.push_back(cmd::kDataBackup); }); });
-    MainWindowExt().runStatistics = nullptr; // statistics are not wired here
+    Dialogs().wireCommands.push_back([&ran](CommandDispatcher& d, WindowServices&) {
+        d.SetHandler(cmd::kDataBackup, [&ran] { ran.push_back(cmd::kDataBackup); });
+    });
+    Dialogs().runStatistics = nullptr; // statistics are not wired here
     Start();
     const gdi::Rect backup = Home().m_arrLinkAreas[2];
     const gdi::Rect statistics = Home().m_arrLinkAreas[3];
@@ -205,7 +197,7 @@ TEST_F(MainWindowParts, QuickLinksLightUpAndRunTheirCommandsOnlyWhenEnabled) {
 TEST_F(MainWindowParts, ChoosingAPersonInThePickerSelectsItInTheTree) {
     Start();
     ui::SendMessage(&Home(), CEditSearch::kChoiceMessage, IDC_HOME_PICKER, reinterpret_cast<ui::LPARAM>("p2"));
-    EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode()->ID, "p2");
+    EXPECT_EQ(TreePanel()->GetSelectedNode()->ID, "p2");
     EXPECT_TRUE(View().IsArchivePanelShown());
 }
 
@@ -226,8 +218,8 @@ TEST_F(MainWindowParts, ThePickersListShowsWholeBelowItsBoxAndChoosesAPerson) {
     QTest::mouseClick(list->GetView()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
     QTest::qWait(CPopupView::kChoiceDelayMs + 50);
     QApplication::processEvents();
-    ASSERT_NE(m_app->m_pDlgMenu->GetSelectedNode(), nullptr);
-    EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode()->ID, "p2");
+    ASSERT_NE(TreePanel()->GetSelectedNode(), nullptr);
+    EXPECT_EQ(TreePanel()->GetSelectedNode()->ID, "p2");
     EXPECT_TRUE(View().IsArchivePanelShown());
 }
 
@@ -243,7 +235,7 @@ TEST_F(MainWindowParts, AClickBesideThePickersOpenListClosesItWithoutAChoice) {
         QApplication::processEvents();
     }
     EXPECT_FALSE(picker->IsDropListOpen());
-    EXPECT_EQ(m_app->m_pDlgMenu->GetSelectedNode(), nullptr);
+    EXPECT_EQ(TreePanel()->GetSelectedNode(), nullptr);
 }
 
 TEST_F(MainWindowParts, StatusNotesRotateAndTheExitQuestionGuardsTheWindow) {
@@ -269,7 +261,7 @@ TEST_F(MainWindowParts, StatusNotesRotateAndTheExitQuestionGuardsTheWindow) {
 
 TEST_F(MainWindowParts, TheFoldButtonsSwapTheTreeBarAndTheFoldBar) {
     Start();
-    CDlgMenu* tree = m_app->m_pDlgMenu;
+    CDlgMenu* tree = TreePanel();
     tree->OnCommand(217);
     EXPECT_EQ(Frame()->BarMode(), 0);
     EXPECT_FALSE(tree->isVisible());
@@ -280,7 +272,7 @@ TEST_F(MainWindowParts, TheFoldButtonsSwapTheTreeBarAndTheFoldBar) {
 
 TEST_F(MainWindowParts, DroppedFoldersGoAloneOrTheFilesWithoutThem) {
     std::vector<std::pair<bool, std::vector<std::string>>> imports;
-    MainWindowExt().runAutoImport = [&imports](bool folders, const std::vector<std::string>& paths) {
+    Dialogs().runAutoImport = [&imports](WindowServices&, bool folders, const std::vector<std::string>& paths) {
         imports.emplace_back(folders, paths);
     };
     Start();
@@ -371,14 +363,14 @@ TEST_F(MainWindowParts, SwitchingUserRebuildsMenuHomeLinksAndTaskLinks) {
     Start();
     const std::vector<std::string> adminBar = BarTexts();
     EXPECT_NE(std::find(adminBar.begin(), adminBar.end(), "数据管理(&M)"), adminBar.end());
-    EXPECT_EQ(m_app->m_pDlgMenu->MenuView()->ItemCount(), 7);
+    EXPECT_EQ(TreePanel()->MenuView()->ItemCount(), 7);
     Services().user = "clerk";
     Services().password = "pw";
     Frame()->OnSwitchUser();
     EXPECT_EQ(m_app->m_strLoginUser, "clerk");
     const std::vector<std::string> bar = BarTexts();
     EXPECT_EQ(std::find(bar.begin(), bar.end(), "数据管理(&M)"), bar.end());
-    EXPECT_EQ(m_app->m_pDlgMenu->MenuView()->ItemCount(), 6);
+    EXPECT_EQ(TreePanel()->MenuView()->ItemCount(), 6);
     EXPECT_FALSE(Frame()->Dispatcher().IsOffered(cmd::kDataBackup));
     ASSERT_NE(View().Home(), nullptr);
     EXPECT_TRUE(Frame()->isVisible());
@@ -415,8 +407,8 @@ TEST_F(MainWindowParts, ScreensOfTheMainMenuAndTheTreesContextMenu) {
             menu->close();
         }
     });
-    QTreeWidget* tree = m_app->m_pDlgMenu->Tree();
-    QTreeWidgetItem* person = m_app->m_pDlgMenu->FindItemById("p1");
+    QTreeWidget* tree = TreePanel()->Tree();
+    QTreeWidgetItem* person = TreePanel()->FindItemById("p1");
     tree->scrollToItem(person);
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->visualItemRect(person).center());
     EXPECT_EQ(context, (std::vector<std::string>{"修改...", "-", "删除...", "-", "新建廉政电子档案...", "-", "调出",
@@ -443,13 +435,13 @@ TEST_F(MainWindowParts, CommandsWithoutTheEditRightAreRefusedWithTheMessage) {
     Services().user = "reader";
     Services().password = "pw";
     int dialogs = 0;
-    MainWindowExt().runNewArchiveDialog = [&dialogs](int) {
+    Dialogs().runNewArchiveDialog = [&dialogs](WindowServices&, int) {
         ++dialogs;
         return ui::IDCANCEL;
     };
-    MainWindowExt().runArchiveWindow = [] { return ui::IDOK; };
+    Dialogs().runArchiveWindow = [](WindowServices&) { return ui::IDOK; };
     Start();
-    m_app->m_pDlgMenu->SelectNodeById("p1");
+    TreePanel()->SelectNodeById("p1");
     ui::MessageBoxSeam seam;
     Frame()->OnCommand(cmd::kNewPdfArchive);
     ASSERT_EQ(seam.Shown().size(), 1u);
@@ -472,7 +464,7 @@ QLabel* PaneShowing(QStatusBar* bar, const QString& start) {
 
 TEST_F(MainWindowParts, TheStatusBarKeepsLongTextsInTheirPanesAndFollowsTheHeadCount) {
     Start();
-    CDlgMenu* tree = m_app->m_pDlgMenu;
+    CDlgMenu* tree = TreePanel();
     EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:0  离职:0  退休:0");
     // A person added to the tree counts at once, and no longer once taken away.
     OrgNode person;

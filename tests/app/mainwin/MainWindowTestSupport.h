@@ -3,13 +3,13 @@
 #include "../shell/ShellTestSupport.h"
 
 #include "app/archive/page/CDlgArchiveHost.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"
 #include "app/org/PersonCommands.h"
 #include "app/org/statistics/StatisticsCommands.h"
+#include "app/shell/WindowServices.h"
 #include "platform/ui/DialogSeam.h"
 #include "tests/ScopedEnv.h"
 
@@ -45,9 +45,12 @@ public:
 
     bool CreateMainWindow(CVELMApp& app, const std::string& documentFile) override {
         ++mainWindows;
-        window = ::CreateMainWindow(app, documentFile);
+        window = ::CreateMainWindow(app, dialogs, documentFile);
         return window != nullptr;
     }
+
+    // What the later subsystems bring to the main window: each test puts in what it drives.
+    WindowDialogs dialogs;
 
     std::string user = "admin";
     std::string password = "1";
@@ -64,25 +67,24 @@ protected:
         m_app->SetServices(m_services.get());
         WriteLocalAccessIni();
         MakeProgramDatabase();
-        RegisterPersonDialogs(*m_app);
-        RegisterStatistics(*m_app);
+        RegisterPersonDialogs(*m_app, Dialogs());
+        RegisterStatistics(*m_app, Dialogs());
         // A selected person shows the archive page.
-        m_savedArchiveHost = MainWindowExt().createArchiveHost;
-        MainWindowExt().createArchiveHost = [this](QWidget* view) -> std::unique_ptr<ArchiveHost> {
-            return std::make_unique<CDlgArchiveHost>(*m_app, view);
+        Dialogs().createArchiveHost = [this](WindowServices& windows, QWidget* view) -> std::unique_ptr<ArchiveHost> {
+            return std::make_unique<CDlgArchiveHost>(*m_app, windows, view);
         };
     }
 
     void TearDown() override {
         delete Frame();
-        MainWindowExt().createArchiveHost = m_savedArchiveHost;
         ShellTest::TearDown();
     }
 
-    std::function<std::unique_ptr<ArchiveHost>(QWidget*)> m_savedArchiveHost;
-
     MainWindowServices& Services() { return static_cast<MainWindowServices&>(*m_services); }
-    CMainFrame* Frame() const { return m_app ? m_app->m_pMainFrame : nullptr; }
+    // The main window's dialogs, as the program fills them at its start.
+    WindowDialogs& Dialogs() { return Services().dialogs; }
+    CMainFrame* Frame() const { return m_app ? dynamic_cast<CMainFrame*>(m_app->m_pWindows) : nullptr; }
+    CDlgMenu* TreePanel() const { return Frame() != nullptr ? Frame()->Tree() : nullptr; }
 
     // Rows of the program database before the start.
     void Seed(const std::vector<std::string>& statements) {

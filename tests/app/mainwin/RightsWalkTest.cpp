@@ -56,11 +56,10 @@ class RightsWalk : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        m_savedMain = MainWindowExt();
-        m_savedArchive = ArchiveWindowExt();
-        RegisterArchiveWindows(*m_app);
-        RegisterArchiveDialogs(*m_app);
-        MainWindowExt().wireCommands.push_back([this](CommandDispatcher& d) { admin::WireAdminCommands(*m_app, d); });
+        RegisterArchiveWindows(*m_app, Dialogs(), m_archiveHooks);
+        RegisterArchiveDialogs(*m_app, Dialogs(), m_archiveHooks);
+        Dialogs().wireCommands.push_back(
+            [this](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(*m_app, d, windows); });
         Seed({Unit("u1", "市纪委", "", 1), Unit("d1", "办公室", "u1", 1), Person("p1", "张三", "d1", 1),
               Person("p2", "李四", "d1", 2),
               "insert into AD02 (WID,RID,WJM,TID,LX,SBZT,QSRQ,NF,ZT) values ('W1','p1','谈话记录','K1',3,0,"
@@ -75,24 +74,21 @@ protected:
         Frame()->showNormal();
         Frame()->resize(1280, 800);
         QApplication::processEvents();
-        m_app->m_pDlgMenu->ExpandAll(nullptr, 1);
+        TreePanel()->ExpandAll(nullptr, 1);
     }
     void TearDown() override {
         SetPopupMenuPresenter({});
-        MainWindowExt() = m_savedMain;
-        ArchiveWindowExt() = m_savedArchive;
         PenaltyDialogHooks() = {};
         MainWindowTest::TearDown();
     }
-    MainWindowExtensions m_savedMain;
-    ArchiveWindowHooks m_savedArchive;
+    ArchiveWindowHooks m_archiveHooks;
     ui::MessageBoxSeam m_messages;
     ui::DialogSeam m_dialogs;
 };
 
 TEST_F(RightsWalk, AUserWithoutTheEditRightIsOfferedNothingThatRefusesOnceClicked) {
     ASSERT_FALSE(m_app->HasRight(1));
-    CDlgMenu& tree = *m_app->m_pDlgMenu;
+    CDlgMenu& tree = *TreePanel();
     ClickItem(tree.Tree(), tree.FindItemById("p1"));
     QApplication::processEvents();
 

@@ -164,7 +164,7 @@ TEST_F(DataRoads, TheListsOfPersonsAreMadeOnAWorker) {
                 EXPECT_EQ(leave.m_listServing.GetItemCount(), kPersons);
                 Press(d, ui::IDCANCEL);
             }});
-    ASSERT_TRUE(MainWindowExt().runMoreSearch);
+    ASSERT_TRUE(MainWindowTest::Dialogs().runMoreSearch);
     m_dialogs.QueueScript([&](ui::Dialog& dialog) {
         auto& d = static_cast<CDlgMoreSearch&>(dialog);
         d.OnSearch();
@@ -172,7 +172,7 @@ TEST_F(DataRoads, TheListsOfPersonsAreMadeOnAWorker) {
         EXPECT_EQ(d.m_listResults.GetItemText(kPersons - 1, 3), "人60000");
         Press(d, ui::IDCANCEL);
     });
-    MainWindowExt().runMoreSearch();
+    MainWindowTest::Dialogs().runMoreSearch(*Frame());
     EXPECT_TRUE(stalls.NoStall());
 }
 

@@ -107,7 +107,7 @@ TEST_F(OrgDialogs, RetirementMovesPickedPersonsToRetired) {
             }});
     EXPECT_EQ(Value("select zt from ad01 where id='p2'"), "退休");
     EXPECT_EQ(Value("select zt from ad01 where id='p1'"), "在职");
-    EXPECT_EQ(m_app->m_pMainFrame->PaneText(1), "在职:2  调离:1  离职:0  退休:2");
+    EXPECT_EQ(Frame()->PaneText(1), "在职:2  调离:1  离职:0  退休:2");
 }
 
 TEST_F(OrgDialogs, BatchDeletionBelowDeputySectionAfterTheAdminPassword) {

@@ -4,9 +4,9 @@
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
 #include "app/commands/CommandIds.h"
-#include "app/commands/MainWindowExtensions.h"
 #include "app/controls/CCellCombo.h"
 #include "app/org/CDlgMenu.h"
+#include "app/shell/WindowServices.h"
 #include "platform/ui/DialogSeam.h"
 
 #include <QTreeWidget>
@@ -59,7 +59,7 @@ protected:
                Person("p1", "张三", "d1", 1), Person("p2", "李四", "d1", 2), Person("p3", "王五", "d2", 1),
                Unit("u2", "市监委", "", 2), Person("p4", "赵六", "u2", 1)});
     }
-    CDlgMenu* Tree() { return m_app->m_pDlgMenu; }
+    CDlgMenu* Tree() { return TreePanel(); }
     void Select(const std::string& id) {
         if (id.empty()) {
             Tree()->ClearSelection();

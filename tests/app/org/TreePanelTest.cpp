@@ -36,7 +36,6 @@ TEST_F(TreePanelTest, BuildsTheTreeWithWarningPicturesCountersAndHeadCount) {
     const QColor grey = PictureColour(Item("p3"));
     EXPECT_LT(std::abs(grey.red() - grey.blue()), 30);
     EXPECT_EQ(panel.GetSelectedPath(), "/");
-    EXPECT_EQ(m_app.m_pDlgMenu, &panel);
 }
 
 TEST_F(TreePanelTest, AnEmptyTableGivesAnEmptyTreeWithoutQuestion) {

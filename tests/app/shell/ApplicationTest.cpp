@@ -1,4 +1,7 @@
 #include "ShellTestSupport.h"
+#include "tests/app/WindowServicesDouble.h"
+
+#include "app/menu/FlatMenuHook.h"
 
 TEST(Application, ConstructionValues) {
     const CVELMApp app;
@@ -61,7 +64,9 @@ TEST(Application, CurrentPersonComesFromTheTreeOrTheOfflineFile) {
     OrgNode node;
     node.ID = "P1";
     node.MC = "李四";
-    app.m_hooks.selectedNode = [&] { return &node; };
+    WindowServicesDouble windows;
+    windows.Select(&node);
+    app.m_pWindows = &windows;
     EXPECT_EQ(app.GetCurrentPersonId(), "P1");
     EXPECT_EQ(app.GetCurrentPersonName(), "李四");
     app.m_tagOffline.strFile = "/x/a.vdq";
@@ -71,15 +76,13 @@ TEST(Application, CurrentPersonComesFromTheTreeOrTheOfflineFile) {
     EXPECT_EQ(app.GetCurrentPersonName(), "王五");
 }
 
-TEST(Application, HomePanelIsMarkedOnlyWithAMainView) {
+TEST(Application, HomePanelIsMarkedOnlyWithAMainWindow) {
     CVELMApp app;
-    int marks = 0;
-    app.m_hooks.markHomePanelStale = [&] { ++marks; };
     app.MarkHomePanelStale();
-    EXPECT_EQ(marks, 0);
-    app.m_pMainView = reinterpret_cast<CVELMView*>(&app);
+    WindowServicesDouble windows;
+    app.m_pWindows = &windows;
     app.MarkHomePanelStale();
-    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(windows.homePanelMarks, 1);
 }
 
 TEST(Application, ProfileCallsWithoutServicesAnswerTheDefaults) {
@@ -94,11 +97,10 @@ using Shutdown = ShellTest;
 TEST_F(Shutdown, LocalModeClosesTheDatabaseAndReleasesEverything) {
     WriteLocalAccessIni();
     MakeProgramDatabase();
-    int hookRemovals = 0;
-    m_app->m_hooks.removeFlatMenuHook = [&] { ++hookRemovals; };
     ASSERT_TRUE(m_app->InitInstance());
+    InstallFlatMenuHook();
     EXPECT_EQ(m_app->ExitInstance(), 0);
-    EXPECT_EQ(hookRemovals, 1);
+    EXPECT_FALSE(IsFlatMenuHookInstalled());
     EXPECT_FALSE(m_app->m_adoDatabase.IsOpen());
     EXPECT_EQ(m_app->m_pDataAccess, nullptr);
     EXPECT_EQ(m_app->m_hResModule, nullptr);
@@ -116,11 +118,12 @@ TEST_F(Shutdown, NetworkModeDisconnectsTheChannelFirst) {
     m_services->socketChannel = &channel;
     ASSERT_TRUE(m_app->InitInstance());
     m_app->m_pSocketClient = reinterpret_cast<CDlgSocketClient*>(&channel);
-    m_app->m_pMainFrame = reinterpret_cast<CMainFrame*>(&channel);
+    WindowServicesDouble windows;
+    m_app->m_pWindows = &windows;
     m_app->ExitInstance();
     EXPECT_EQ(m_services->socketClientDestroys, 1);
     EXPECT_EQ(m_app->m_pSocketClient, nullptr);
-    EXPECT_EQ(m_app->m_pMainFrame, nullptr);
+    EXPECT_EQ(m_app->m_pWindows, nullptr);
     EXPECT_EQ(m_app->m_pDataAccess, nullptr);
 }
 

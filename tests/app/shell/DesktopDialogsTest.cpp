@@ -1,6 +1,7 @@
 // What the program's start-up services prepare of the desktop: Qt's own dialogs in Chinese and the folder
 // browser behind "浏览...".
 #include "ShellTestSupport.h"
+#include "tests/app/WindowServicesDouble.h"
 
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/NewArchiveTemplates.h"
@@ -78,7 +79,8 @@ TEST_F(DesktopDialogs, BrowseOfTheScannedArchiveOpensTheFolderBrowser) {
         pages = d.m_listPages.GetItemCount();
         dialog.EndDialog(ui::IDCANCEL);
     });
-    CDlgLRDR2 dialog(nullptr, *m_app);
+    WindowServicesDouble windows;
+    CDlgLRDR2 dialog(nullptr, *m_app, windows);
     dialog.DoModal();
     EXPECT_EQ(browserTitle, "浏览廉政纸质扫描成果(JPG格式)文件夹");
     EXPECT_EQ(shownPath, P("pages") + "/");

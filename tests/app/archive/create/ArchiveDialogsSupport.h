@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         FormViewTest::SetUp();
         QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/archives"));
-        m_app.m_hooks.selectedNode = [this] { return &m_node; };
+        m_windows.Select(&m_node);
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
         office::OfficeViewer::SetCacheFolder(m_dir.File("pdf-cache"));
         m_window = std::make_unique<WindowOwner>(&m_host);

@@ -30,7 +30,7 @@ protected:
         QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/archives"));
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
         office::OfficeViewer::SetCacheFolder(m_dir.File("pdf-cache"));
-        RegisterArchiveDialogs(m_app);
+        RegisterArchiveDialogs(m_app, m_windows.dialogs, m_hooks);
     }
     void TearDown() override {
         PenaltyDialogHooks() = {};
@@ -65,7 +65,7 @@ protected:
             dialog.OnCommand(IDC_BROWSE);
             dialog.OnCommand(ui::IDOK);
         });
-        ASSERT_EQ(MainWindowExt().runNewArchiveDialog(kind), ui::IDOK);
+        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kind), ui::IDOK);
     }
     ui::FileDialogSeam m_files;
 };
@@ -92,7 +92,7 @@ TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndSt
             dialog.OnCommand(IDC_BROWSE);
             dialog.OnCommand(ui::IDOK);
         });
-        ASSERT_EQ(MainWindowExt().runNewArchiveDialog(k.kind), ui::IDOK);
+        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, k.kind), ui::IDOK);
         const auto row = ShowAndStore(k.kind, k.screen);
         ASSERT_EQ(row.size(), 4u) << k.file;
         EXPECT_EQ(row[0], std::to_string(k.kind));
@@ -204,7 +204,7 @@ TEST_F(NewArchivesInTheWindow, TwoScannedPagesOpenAsTwoPagesAndAreStored) {
         EXPECT_EQ(dynamic_cast<CDlgLRDR2&>(dialog).m_listPages.GetItemCount(), 2);
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(MainWindowExt().runNewArchiveDialog(kArchiveScan), ui::IDOK);
+    ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kArchiveScan), ui::IDOK);
     auto window = OpenWindow();
     EXPECT_EQ(window->DisplayedKind(), kArchiveScan);
     EXPECT_EQ(window->Viewer(), nullptr);
@@ -229,7 +229,7 @@ TEST_F(NewArchivesInTheWindow, APenaltyRecordFromAPdfOpensInTheWindowAndKeepsIts
         dialog.OnCommand(IDC_BROWSE);
         dialog.OnCommand(IDC_DIRECT_SAVE);
     });
-    ASSERT_TRUE(PenaltyDialogHooks().runNew());
+    ASSERT_TRUE(PenaltyDialogHooks().runNew(m_windows));
     const auto row = ShowAndStore(kArchivePdf, "window-penalty-pdf");
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0], "4");

@@ -66,7 +66,7 @@ TEST_F(PenaltyRecords, ARecordFromAJpegFolderKeepsFiveFieldsInItsText) {
         d.m_listPages.SetCheck(1, true);
         PressEnter(dialog, kNumber);
     });
-    ASSERT_EQ(RunNewPenaltyRecord(m_app), ui::IDOK);
+    ASSERT_EQ(RunNewPenaltyRecord(m_app, m_windows), ui::IDOK);
     const CArchiveContext& c = m_app.m_curArchive;
     EXPECT_EQ(c.m_nKind, kArchiveScan);
     EXPECT_EQ(c.m_strTID, newarchive::kPenaltyTemplateId);
@@ -93,7 +93,7 @@ TEST_F(PenaltyRecords, ARecordFromAJpegFolderKeepsFiveFieldsInItsText) {
         SaveScreen(dialog, "archives/penalty-edit");
         dialog.OnCommand(IDC_DIRECT_SAVE);
     });
-    ASSERT_EQ(RunEditPenaltyRecord(wid, row[4], row[2], m_app), ui::IDOK);
+    ASSERT_EQ(RunEditPenaltyRecord(wid, row[4], row[2], m_app, m_windows), ui::IDOK);
     EXPECT_EQ(Stored(wid)[4], "2023-06-30|记过、降级|违反｜规定|县纪委|新文号");
 
     // A correction that fails shows why and keeps the dialog.
@@ -104,7 +104,7 @@ TEST_F(PenaltyRecords, ARecordFromAJpegFolderKeepsFiveFieldsInItsText) {
         EXPECT_TRUE(dialog.IsRunningModal());
         dialog.EndDialog(ui::IDCANCEL);
     });
-    EXPECT_EQ(RunEditPenaltyRecord(wid, row[4], row[2], m_app), ui::IDCANCEL);
+    EXPECT_EQ(RunEditPenaltyRecord(wid, row[4], row[2], m_app, m_windows), ui::IDCANCEL);
 }
 
 TEST_F(PenaltyRecords, ARecordFromAPdfFileNeedsTheFile) {
@@ -120,7 +120,7 @@ TEST_F(PenaltyRecords, ARecordFromAPdfFileNeedsTheFile) {
         EXPECT_EQ(dialog.GetDlgItemText(IDC_FILE_PATH), file);
         dialog.OnCommand(IDC_DIRECT_SAVE);
     });
-    ASSERT_EQ(RunNewPenaltyRecord(m_app), ui::IDOK);
+    ASSERT_EQ(RunNewPenaltyRecord(m_app, m_windows), ui::IDOK);
     ASSERT_EQ(m_files.Requests().size(), 1u);
     EXPECT_EQ(m_files.Requests()[0].filter, "PDF文件 (*.pdf)|*.pdf||");
     EXPECT_EQ(m_app.m_curArchive.m_nKind, kArchivePdf);
@@ -136,9 +136,9 @@ TEST_F(PenaltyRecords, ARecordFromAPdfFileNeedsTheFile) {
 
 TEST_F(PenaltyRecords, OnlyAdminMayMakeOrCorrectRecords) {
     m_app.m_strLoginUser = "clerk";
-    EXPECT_EQ(RunNewPenaltyRecord(m_app), ui::IDCANCEL);
+    EXPECT_EQ(RunNewPenaltyRecord(m_app, m_windows), ui::IDCANCEL);
     EXPECT_EQ(m_messages.Last().text, "该用户没有新建处分权限！");
-    EXPECT_EQ(RunEditPenaltyRecord("W", "||||", "", m_app), ui::IDCANCEL);
+    EXPECT_EQ(RunEditPenaltyRecord("W", "||||", "", m_app, m_windows), ui::IDCANCEL);
     EXPECT_EQ(m_messages.Last().text, "该用户没有修改处分权限！");
     EXPECT_TRUE(m_dialogs.Runs().empty());
 }

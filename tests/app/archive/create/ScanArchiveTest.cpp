@@ -78,7 +78,7 @@ TEST_F(ScanArchive, ScannedPagesAreNumberedAndAFailedScanKeepsThePagesBeforeIt) 
         SaveScreen(dialog, "archives/scan-archive");
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app, m_windows), ui::IDOK);
     EXPECT_EQ(m_app.m_arrNewPageImages, (std::vector<std::string>{folder + "2.jpg", folder + "1.jpg"}));
     EXPECT_EQ(m_app.m_curArchive.m_strWJM, "01.纸质档案甲");
     EXPECT_EQ(m_app.m_curArchive.m_nKind, kArchiveScan);
@@ -117,7 +117,7 @@ TEST_F(ScanArchive, FolderPagesKeepTheirFullPathsAndAnExistingNumberIsSkipped) {
         dialog.OnCommand(ui::IDOK);
     });
     m_folders.QueueAnswer(m_dir.File("pages"));
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app, m_windows), ui::IDOK);
     ASSERT_EQ(m_app.m_arrNewPageImages.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(m_app.m_arrNewPageImages[0])) << m_app.m_arrNewPageImages[0];
 }
@@ -137,7 +137,7 @@ TEST_F(ScanArchive, ADirectSaveWhosePicturesAreRefusedStoresNothingAndSaysWhy) {
         EXPECT_EQ(d.m_listForms.GetCurSel(), 0);
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows);
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
     EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
@@ -161,7 +161,7 @@ TEST_F(ScanArchive, ADirectSaveWithAPageThatCannotBeReadStoresNothingAndNamesThe
         EXPECT_EQ(d.m_listForms.GetCurSel(), 0);
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows);
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
     EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
@@ -175,7 +175,7 @@ TEST_F(ScanArchive, TheFormStoredIsTheOneTheListShowsThoughTheFormsChangedSinceI
     };
     const auto viewsBefore = formViews();
     auto viewsWhileStoring = viewsBefore + 1;
-    m_app.m_hooks.evaluateWarnings = [&] { viewsWhileStoring = formViews(); };
+    m_windows.onWarningEvaluation = [&] { viewsWhileStoring = formViews(); };
     m_dialogs.QueueScript([&](ui::Dialog& dialog) {
         auto& d = dynamic_cast<CDlgLRDR2&>(dialog);
         d.m_listForms.SetCurSel(1);
@@ -186,7 +186,7 @@ TEST_F(ScanArchive, TheFormStoredIsTheOneTheListShowsThoughTheFormsChangedSinceI
         EXPECT_EQ(m_messages.Last().text, "'02.纸质档案乙' 档案保存成功！");
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows);
     EXPECT_EQ(Row("select wjm,tid from ad02 where lx=1"), (std::vector<std::string>{"02.纸质档案乙", "S2"}));
     EXPECT_EQ(viewsWhileStoring, viewsBefore);
 }
@@ -199,11 +199,10 @@ TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
     FakeTreeHost treeHost;
     CDlgMenu tree(m_app, treeHost);
     ASSERT_TRUE(tree.Create(nullptr));
-    m_app.m_pDlgMenu = &tree;
+    m_windows.tree = &tree;
     tree.SelectNodeById("P1");
-    m_app.m_hooks.selectedNode = [&tree] { return tree.GetSelectedNode(); };
-    int reloads = 0;
-    m_app.m_hooks.reloadArchiveList = [&reloads] { ++reloads; };
+    m_windows.selectedFrom = [&tree] { return tree.GetSelectedNode(); };
+    const int& reloads = m_windows.archiveListReloads;
     ASSERT_NE(tree.GetSelectedNode(), nullptr);
     const std::string first = tree.GetSelectedNode()->MC;
 
@@ -225,11 +224,12 @@ TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
         EXPECT_TRUE(dialog.IsRunningModal());
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows);
     EXPECT_GE(reloads, 3);
     EXPECT_EQ(Value("select count(*) from ad02 where lx=1 and rid='P1'"), "2");
     EXPECT_EQ(Value("select count(*) from ad02 where lx=1 and rid<>'P1'"), "1");
-    m_app.m_pDlgMenu = nullptr;
+    m_windows.tree = nullptr;
+    m_windows.selectedFrom = {};
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "app/archive/window/ArchiveWindowTemplates.h"
 #include "app/archive/window/CDlgArchive.h"
 #include "app/archive/window/CReportViewZHJS.h"
-#include "app/commands/MainWindowExtensions.h"
+#include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/controls/CCellEdit.h"
 #include "app/forms/CReportView.h"
 #include "archive/search/SearchList.h"
@@ -29,13 +29,11 @@ protected:
         // The staged system database, with the built-in templates the records are made from.
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", P("program/data/TORVANData.db"),
                                    std::filesystem::copy_options::overwrite_existing);
-        m_saved = MainWindowExt();
         m_savedStartup = shell::Extensions();
-        RegisterArchiveWindows(*m_app);
+        RegisterArchiveWindows(*m_app, Dialogs(), m_archiveHooks);
     }
     void TearDown() override {
         MainWindowTest::TearDown();
-        MainWindowExt() = m_saved;
         shell::Extensions() = m_savedStartup;
     }
 
@@ -57,7 +55,7 @@ protected:
         return c.m_strWID;
     }
 
-    MainWindowExtensions m_saved;
+    ArchiveWindowHooks m_archiveHooks;
     shell::StartupExtensions m_savedStartup;
     int m_tabs = 0;
 };
@@ -73,11 +71,11 @@ TEST_F(ArchiveRoad, APersonsRecordIsReadEditedSavedAndReadAgain) {
     CMainFrame* frame = Frame();
     frame->showNormal();
     frame->resize(1280, 800);
-    CDlgMenu* tree = m_app->m_pDlgMenu;
+    CDlgMenu* tree = TreePanel();
     tree->ExpandAll(nullptr, 1);
     ClickItem(tree->Tree(), tree->FindItemById("p1"));
     QApplication::processEvents();
-    auto* host = dynamic_cast<CDlgArchiveHost*>(m_app->m_pMainView->ArchivePanel());
+    auto* host = dynamic_cast<CDlgArchiveHost*>(Frame()->View()->ArchivePanel());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->Title(), "张三的档案列表");
     const std::string wid = StoreMainVolume(tree->GetSelectedNode());
@@ -135,7 +133,7 @@ TEST_F(ArchiveRoad, APersonsRecordIsReadEditedSavedAndReadAgain) {
 
     // The home panel's search opens the window on its hits.
     ClickItem(tree->Tree(), tree->FindItemById("u1"));
-    CDlgHome* home = m_app->m_pMainView->Home();
+    CDlgHome* home = Frame()->View()->Home();
     ASSERT_TRUE(home->isVisible());
     std::size_t hits = 0;
     std::string first;

@@ -128,7 +128,7 @@ TEST_F(ArchiveWindow, NoClosesWithoutSavingAndAFailedSaveKeepsTheEdits) {
 
 TEST_F(ArchiveWindow, ARedWarningSavedShowsMarkTenAndTheListRowLevelThree) {
     OpenStored(true);
-    ArchiveWindowExt().runManualWarning = [](const std::string&) { return std::optional<std::string>("违纪"); };
+    m_hooks.runManualWarning = [](const std::string&) { return std::optional<std::string>("违纪"); };
     auto window = OpenWindow();
     window->OnCommand(CDlgArchive::ID_WARNING_RED);
     EXPECT_EQ(m_app.m_bArchiveModified, 1);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/commands/MainWindowExtensions.h"
-#include "tests/common/system/ProcessTestSupport.h"
 #include "../../AppTestSupport.h"
+#include "../../WindowServicesDouble.h"
 #include "../../shell/ShellTestSupport.h"
 #include "app/archive/page/CDlgArchiveHost.h"
 #include "app/archive/page/CDlgGLZLView.h"
@@ -17,6 +16,7 @@
 #include "forms/model/CObjLayerCellItem.h"
 #include "platform/ui/DialogSeam.h"
 #include "platform/ui/core/MessageBox.h"
+#include "tests/common/system/ProcessTestSupport.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,16 +69,12 @@ protected:
         m_node.DW = "财政局";
         m_node.ZW = "局长";
         m_node.ZT = "在职";
-        m_app.m_hooks.selectedNode = [this] { return &m_node; };
-        m_app.m_hooks.personById = [this](const std::string& id) { return id == "P1" ? &m_node : nullptr; };
-        m_app.m_hooks.evaluateWarnings = [this] { ++m_evaluations; };
-        m_savedExt = MainWindowExt();
-        m_savedHooks = ArchiveWindowExt();
+        m_windows.Select(&m_node);
+        m_app.m_pWindows = &m_windows;
     }
 
     void TearDown() override {
-        MainWindowExt() = m_savedExt;
-        ArchiveWindowExt() = m_savedHooks;
+        m_app.m_pWindows = nullptr;
         m_app.SetServices(nullptr);
         m_runtime.Restore();
     }
@@ -118,7 +114,7 @@ protected:
 
     // Opens the archive window modeless on what the application names.
     std::unique_ptr<CDlgArchive> OpenWindow() {
-        auto window = std::make_unique<CDlgArchive>(m_app, nullptr);
+        auto window = std::make_unique<CDlgArchive>(m_app, m_hooks, &m_windows, nullptr);
         EXPECT_TRUE(window->Create(nullptr));
         window->show();
         QApplication::setActiveWindow(window.get());
@@ -136,9 +132,10 @@ protected:
     OrgNode m_node;
     ui::MessageBoxSeam m_messages;
     ui::DialogSeam m_dialogs;
-    MainWindowExtensions m_savedExt;
-    ArchiveWindowHooks m_savedHooks;
-    int m_evaluations = 0;
+    // The main window around the window and the page, and what the program brings to the archive window.
+    WindowServicesDouble m_windows;
+    ArchiveWindowHooks m_hooks;
+    int& m_evaluations = m_windows.warningEvaluations;
 };
 
 } // namespace archivewindowtest

@@ -108,7 +108,7 @@ TEST_F(StatisticsDialogs, EachCommandOpensItsPage) {
 
 TEST_F(StatisticsDialogs, QuickLinkThreeOpensTheRankPage) {
     StartWithStatistics();
-    CDlgHome& home = *m_app->m_pMainView->Home();
+    CDlgHome& home = *Frame()->View()->Home();
     const gdi::Rect link = home.m_arrLinkAreas[3];
     int shown = -1;
     m_dialogs.QueueScript([&shown](ui::Dialog& d) { shown = static_cast<CDlgStatistics&>(d).CurrentRow(); });
@@ -279,8 +279,8 @@ TEST_F(StatisticsDialogs, ClicksSelectPersonsOpenRecordsAndExitCloses) {
     StartWithStatistics();
     CArchiveContext seen;
     int archiveRuns = 0;
-    const auto savedArchiveWindow = MainWindowExt().runArchiveWindow;
-    MainWindowExt().runArchiveWindow = [this, &seen, &archiveRuns] {
+    const auto savedArchiveWindow = MainWindowTest::Dialogs().runArchiveWindow;
+    MainWindowTest::Dialogs().runArchiveWindow = [this, &seen, &archiveRuns](WindowServices&) {
         seen = m_app->m_curArchive;
         ++archiveRuns;
         EXPECT_EQ(m_app->m_bEditable, 0);
@@ -304,7 +304,7 @@ TEST_F(StatisticsDialogs, ClicksSelectPersonsOpenRecordsAndExitCloses) {
         ClickRow(kinds->m_listDetail, 1, true);
         ClickKind(d, CDlgStatistics::kExitRow);
     });
-    MainWindowExt().runArchiveWindow = savedArchiveWindow;
+    MainWindowTest::Dialogs().runArchiveWindow = savedArchiveWindow;
     EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDCANCEL);
     EXPECT_EQ(archiveRuns, 1);
     EXPECT_EQ(seen.m_strWID, "w1");
@@ -386,7 +386,7 @@ TEST_F(StatisticsDialogs, RecordStatisticsPerTopLevelUnit) {
 
 TEST_F(StatisticsDialogs, TheSearchFindsAndSelectsPersons) {
     StartWithStatistics();
-    ASSERT_TRUE(MainWindowExt().runMoreSearch);
+    ASSERT_TRUE(MainWindowTest::Dialogs().runMoreSearch);
     m_dialogs.QueueScript([this](ui::Dialog& dialog) {
         auto& d = static_cast<CDlgMoreSearch&>(dialog);
         EXPECT_FALSE(d.GetDlgItem(CDlgMoreSearch::kCardKind)->isVisibleTo(&d)) << "edition 18 only";
@@ -406,7 +406,7 @@ TEST_F(StatisticsDialogs, TheSearchFindsAndSelectsPersons) {
         EXPECT_EQ(d.m_boxes[1].text(), "");
         EXPECT_EQ(d.m_listResults.GetItemCount(), 2) << "the results stay until the next search";
     });
-    MainWindowExt().runMoreSearch();
+    MainWindowTest::Dialogs().runMoreSearch(*Frame());
     // Edition 18: the card conditions show; without the statistics table nobody is found.
     m_app->m_iAppType = 18;
     m_dialogs.QueueScript([](ui::Dialog& dialog) {
@@ -416,7 +416,7 @@ TEST_F(StatisticsDialogs, TheSearchFindsAndSelectsPersons) {
         d.OnSearch();
         EXPECT_EQ(d.m_listResults.GetItemCount(), 0);
     });
-    MainWindowExt().runMoreSearch();
+    MainWindowTest::Dialogs().runMoreSearch(*Frame());
     ASSERT_EQ(m_dialogs.Runs().size(), 2u);
     EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_MORE_SEARCH);
 }

@@ -1,6 +1,0 @@
-#include "app/commands/MainWindowExtensions.h"
-
-MainWindowExtensions& MainWindowExt() {
-    static MainWindowExtensions extensions;
-    return extensions;
-}
