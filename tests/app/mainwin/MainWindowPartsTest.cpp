@@ -138,6 +138,33 @@ TEST_F(MainWindowParts, WarningBoxesShowCountsAndBadgesAndAClickAcknowledges) {
     SaveScreen(Home(), "home_panel");
 }
 
+TEST_F(MainWindowParts, TheFrameIsTheServicesOfEveryWindowItOpens) {
+    std::vector<WindowServices*> handed;
+    Dialogs().runRunWarning = [&handed](WindowServices& windows, int) {
+        handed.push_back(&windows);
+        return ui::IDOK;
+    };
+    Start();
+    WindowServices* frame = Frame();
+    EXPECT_EQ(m_app->m_pWindows, frame);
+    Frame()->OnCommand(cmd::kRunWarning);
+    EXPECT_EQ(handed, (std::vector<WindowServices*>{frame}));
+
+    // What a window asks is what the tree shows.
+    EXPECT_EQ(frame->SelectedNode(), nullptr);
+    frame->SelectNodeById("p2");
+    QApplication::processEvents();
+    ASSERT_NE(frame->SelectedNode(), nullptr);
+    EXPECT_EQ(frame->SelectedNode()->MC, "李四");
+    EXPECT_EQ(m_app->GetCurrentPersonId(), "p2");
+    ASSERT_NE(frame->PersonById("p1"), nullptr);
+    EXPECT_EQ(frame->PersonById("p1")->MC, "张三");
+    EXPECT_EQ(frame->PersonById("nobody"), nullptr);
+    EXPECT_TRUE(View().IsArchivePanelShown());
+    frame->CloseArchivePanel();
+    EXPECT_FALSE(View().IsArchivePanelShown());
+}
+
 TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing) {
     Seed({Warning("w1", "p1", 1, 0)});
     EXPECT_TRUE(m_services->settings.WriteProfileInt("Settings", "m_iBJ3Save", 3));

@@ -132,8 +132,10 @@ TEST_F(ArchiveWindow, ARedWarningSavedShowsMarkTenAndTheListRowLevelThree) {
     auto window = OpenWindow();
     window->OnCommand(CDlgArchive::ID_WARNING_RED);
     EXPECT_EQ(m_app.m_bArchiveModified, 1);
+    const int evaluationsBefore = m_evaluations;
     window->OnSave();
     EXPECT_EQ(Value("select zt||bjxx||yjid from ad02 where wid='" + m_wid + "'"), "3违纪0");
+    EXPECT_EQ(m_evaluations, evaluationsBefore + 1) << "the main window's tree shows the new mark";
     const int row = window->ListView()->SelectedRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(window->ListView()->Results()[static_cast<std::size_t>(row)].nLevel, 3);
