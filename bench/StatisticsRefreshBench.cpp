@@ -4,7 +4,7 @@
 // anchor's time; so the reader's time over the same documents is measured in the same run and the ratio
 // that counts is that of the work the two sides do not share (target: at most 1.5 times as long); the
 // ratio of the whole is printed beside it. Prints its ratio line whatever the arguments (a number as the
-// first argument sets the runs, best of them counts).
+// first argument sets the runs, best of them counts; a second sets the number of forms, 1,000 unless given).
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
@@ -35,14 +35,14 @@ using bench::Milliseconds;
 
 namespace {
 
-constexpr int kForms = 1000;
+int g_forms = 1000;
 constexpr double kTargetRatio = 1.5;
 
 std::filesystem::path g_folder;
 std::string g_document;
 std::unique_ptr<CVELMApp> g_app;
 
-// A main volume whose awards block holds one filled row, stored as kForms records.
+// A main volume whose awards block holds one filled row, stored as g_forms records.
 void PrepareDatabase() {
     char pattern[] = "/tmp/velm-bench-refresh-XXXXXX";
     g_folder = ::mkdtemp(pattern);
@@ -76,7 +76,7 @@ void PrepareDatabase() {
     }
     const ado::Bytes bytes(g_document.begin(), g_document.end());
     std::vector<std::string> none;
-    for (int i = 0; i < kForms; ++i) {
+    for (int i = 0; i < g_forms; ++i) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
         bench::Require(g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs));
         bench::Require(rs->AddNew());
@@ -160,6 +160,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     gdi::FontMap::Install();
     ui::MessageCollector quiet;
+    if (argc > 2 && std::atoi(argv[2]) > 0) {
+        g_forms = std::atoi(argv[2]);
+    }
     PrepareDatabase();
     const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
     double ours = 1e300;
@@ -170,15 +173,15 @@ int main(int argc, char** argv) {
         ours = std::min(ours, RefreshMs());
         rows = std::atoi(g_app->m_adoDatabase.QueryValue("select count(*) from LSB_HJQK").c_str());
         double readMs = 0;
-        anchor = std::min(anchor, AnchorMs(rows / kForms, readMs));
+        anchor = std::min(anchor, AnchorMs(rows / g_forms, readMs));
         read = std::min(read, readMs);
     }
     const double unshared = (ours - read) / (anchor - read);
     std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows): ours %.0f ms, read + bare inserts "
                 "%.0f ms, of which the form reader %.0f ms; without it %.0f ms against %.0f ms, ratio %.2f (target "
                 "at most %.1f): %s (whole: ratio %.2f)%s\n",
-                kForms, g_document.size(), rows, ours, anchor, read, ours - read, anchor - read, unshared, kTargetRatio,
-                unshared <= kTargetRatio ? "met" : "MISSED", ours / anchor,
+                g_forms, g_document.size(), rows, ours, anchor, read, ours - read, anchor - read, unshared,
+                kTargetRatio, unshared <= kTargetRatio ? "met" : "MISSED", ours / anchor,
                 std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
                             [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })
                     ? ""

@@ -113,6 +113,7 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db,
         return Outcome::Failed;
     }
     if (!pending.statements.empty()) {
+        m_pendingStatements += pending.statements.size();
         m_pending.push_back(std::move(pending));
     }
     return Outcome::Counted;
@@ -124,6 +125,7 @@ bool CDlgBatchUpdateStat::WritePending(CDataAccess& db) {
         perArchive.push_back(std::move(rows.statements));
     }
     m_pending.clear();
+    m_pendingStatements = 0;
     // A refused batch is written again record by record, so that every failing one is told.
     std::vector<std::string> errors;
     const bool written = forms::WritePreparedStatistics(db, perArchive, errors);
@@ -149,9 +151,11 @@ bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int
     }
     m_tables.clear();
     m_pending.clear();
+    m_pendingStatements = 0;
     const int count = static_cast<int>(records.size());
     ShowProgress(count, 0);
     bool succeeded = true;
+    int shownPercent = 0;
     forms::StatisticsSession session(edition);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const Outcome outcome = RefreshRecord(db, session, records[i]);
@@ -162,11 +166,17 @@ bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int
             // The database itself refused the record: the records after it would only fail the same way.
             break;
         }
-        if (m_pending.size() >= kRecordsPerBatch && !WritePending(db)) {
+        if (m_pendingStatements >= kStatementsPerBatch && !WritePending(db)) {
             succeeded = false;
         }
-        ShowProgress(count, static_cast<int>(i) + 1);
-        monitor.SetPos(static_cast<int>((i + 1) * 100 / records.size()));
+        // The bar moves by the hundredth: a step for every record would queue thousands of repaints on the
+        // window thread for a bar that cannot show them.
+        const int percent = static_cast<int>((i + 1) * 100 / records.size());
+        if (percent != shownPercent) {
+            shownPercent = percent;
+            ShowProgress(count, static_cast<int>(i) + 1);
+            monitor.SetPos(percent);
+        }
     }
     if (!WritePending(db)) {
         succeeded = false;

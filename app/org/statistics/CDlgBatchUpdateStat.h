@@ -67,11 +67,14 @@ private:
     struct PendingRows {
         std::vector<std::string> statements;
     };
-    // Records whose rows go to the database together: one commit each instead of one per record.
-    static constexpr std::size_t kRecordsPerBatch = 200;
+    // Rows that go to the database together: one commit for them all instead of one per record. A commit waits
+    // for the disk, and on a busy disk each wait costs more than reading a record, so a batch holds as many rows as
+    // memory allows (a few MB of statements), which is every row of most organisations' refresh.
+    static constexpr std::size_t kStatementsPerBatch = 20000;
 
     CVELMApp& m_app;
     bool m_bRunning = false;
     std::vector<PendingRows> m_pending;
+    std::size_t m_pendingStatements = 0;
     forms::StatisticsTableCache m_tables;
 };
