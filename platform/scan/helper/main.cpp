@@ -4,6 +4,7 @@
 // or at the end of its input (when the program ends).
 #include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/helper/DeviceOptions.h"
+#include "platform/scan/helper/ShortTurns.h"
 
 #include <sane/sane.h>
 
@@ -225,6 +226,9 @@ bool StartFrame(Channel& channel, SANE_Handle handle, SANE_Byte* chunk) {
 int main() {
     // VELM reading no more is the end of the run, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before SANE starts, so that its backends' readers have them too. Without them the scan goes on, only
+    // slower on a busy machine.
+    (void)scanhelper::AskForShortTurns();
     Channel channel;
     if (!channel.Usable()) {
         return 2;

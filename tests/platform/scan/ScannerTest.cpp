@@ -1,13 +1,21 @@
 #include "platform/scan/Scanner.h"
+#include "platform/scan/helper/ShortTurns.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sane/sane.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -118,6 +126,65 @@ TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {
     int lines = 0;
     const std::vector<std::uint8_t> short_(299, 0);
     EXPECT_FALSE(scan::FrameSamples(short_.data(), short_.size(), {100, 300, 3, 8}, samples, lines));
+}
+
+// The length of a task's turn on the CPU as the system reports it (0 where it reports none).
+std::uint64_t TurnOf(int task) {
+    struct {
+        std::uint32_t size, policy;
+        std::uint64_t flags;
+        std::int32_t nice;
+        std::uint32_t priority;
+        std::uint64_t runtime, deadline, period;
+    } attributes{};
+    if (::syscall(SYS_sched_getattr, task, &attributes, sizeof attributes, 0) != 0) {
+        return 0;
+    }
+    return attributes.runtime;
+}
+
+// The threads of this process's running helpers.
+std::vector<int> HelperThreads() {
+    std::vector<int> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.find("(velm-scan)") == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(line.substr(line.rfind(')') + 1));
+        std::string state;
+        int parent = 0;
+        fields >> state >> parent;
+        if (parent != ::getpid()) {
+            continue;
+        }
+        for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task")) {
+            threads.push_back(std::stoi(task.path().filename().string()));
+        }
+    }
+    return threads;
+}
+
+TEST(Scanner, TheHelperRunsAsSoonAsItIsWokenOnABusyMachine) {
+    if (TurnOf(0) == 0) {
+        GTEST_SKIP() << "this system reports no turn of its own for a process";
+    }
+    std::string error;
+    scan::Scanner scanner;
+    ASSERT_TRUE(scanner.Open(scan::ChosenDevice(), error)) << error;
+    ASSERT_TRUE(scanner.Configure({true, 200}, error)) << error;
+    scan::Page page;
+    ASSERT_TRUE(scanner.ScanPage(page, error)) << error;
+    const std::vector<int> threads = HelperThreads();
+    ASSERT_FALSE(threads.empty());
+    for (int thread : threads) {
+        EXPECT_EQ(TurnOf(thread), scanhelper::kTurnNanoseconds) << "thread " << thread;
+    }
+    // This process keeps the system's turns.
+    EXPECT_NE(TurnOf(0), scanhelper::kTurnNanoseconds);
+    scanner.Cancel();
+    scanner.Close();
 }
 
 TEST(Scanner, AnUnknownDeviceDoesNotOpen) {
