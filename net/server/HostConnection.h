@@ -34,6 +34,8 @@ struct HostConnection {
     bool framed = false; // a whole request has come
     // A whole request waiting for its turn.
     std::optional<Message> held;
+    // Its held request was taken in this turn of the loop (so its client has not waited).
+    bool justTaken = false;
     // A worker serves its request; its next one waits.
     bool busy = false;
     std::shared_ptr<RequestControl> control;

@@ -1,6 +1,7 @@
 #include "net/server/ServiceHost.h"
 
 #include "net/server/HostConnection.h"
+#include "net/server/ShortReply.h"
 #include "net/server/WorkerPool.h"
 
 #include <QCoreApplication>
@@ -366,7 +367,10 @@ void ServiceHost::TakeFrames(Connection& c) {
         const Lane lane = LaneOf(request.command);
         c.held = std::move(request);
         m_admission->Want(c.id, lane);
+        // Read just now: its client was there a moment ago, no need to ask the system again.
+        c.justTaken = true;
         Drain();
+        c.justTaken = false;
     }
     if (!c.gone) {
         CountHeld(c);
@@ -389,13 +393,15 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     CountHeld(c);
     QObject* loop = m_sweeper.get();
     WorkerPool& lane = start.lane == Lane::Light ? *m_light : *m_pool;
-    lane.Post([this, id, control, loop, request] {
-        auto reply = std::make_shared<std::optional<Message>>();
+    lane.Post([this, id, control, loop, request, sender = c.socket->Sender()] {
+        auto served = std::make_shared<ServedReply>();
         bool outOfMemory = false;
         if (!control->Cancelled()) {
             control->RunningOnThisThread();
             try {
-                *reply = m_serve(*request, *control);
+                if (std::optional<Message> reply = m_serve(*request, *control)) {
+                    *served = SendShortReply(*sender, std::move(*reply));
+                }
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
             }
@@ -404,13 +410,13 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
             }
         } else if (!control->Why().empty()) {
             // Called off before it began: nothing was done, and its client is told why.
-            *reply = Message{request->command + 1, control->Why(), {}};
+            served->message = Message{request->command + 1, control->Why(), {}};
         }
         request->binary = Bytes(); // the request's bytes go before its reply is sent
         QMetaObject::invokeMethod(
             loop,
-            [this, id, control, reply, outOfMemory] {
-                OnServed(id, std::move(*reply), outOfMemory);
+            [this, id, control, served, outOfMemory] {
+                OnServed(id, std::move(*served), outOfMemory);
                 // Queued (or dropped): the memory its building took counts as unsent from now on.
                 control->Sent();
                 GrantRoom();
@@ -419,7 +425,7 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     });
 }
 
-void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory) {
+void ServiceHost::OnServed(std::uint64_t id, ServedReply served, bool outOfMemory) {
     --m_inFlight;
     if (const auto orphan = m_orphanBytes.find(id); orphan != m_orphanBytes.end()) {
         if (m_account) {
@@ -445,14 +451,17 @@ void ServiceHost::OnServed(std::uint64_t id, std::optional<Message> reply, bool 
     CountHeld(*c);
     c->lastDone = Now();
     m_admission->Touch(id, c->lastDone);
+    const bool sentWhole = served.encoded && served.rest.empty();
     if (outOfMemory) {
         CloseNow(*c, "out of memory for its reply");
-    } else if (c->PeerHasGone()) {
+    } else if (!sentWhole && c->PeerHasGone()) {
         CloseNow(*c, "gone before its reply");
     } else {
         try {
-            if (reply) {
-                Answer(*c, std::move(*reply));
+            if (served.message) {
+                Answer(*c, std::move(*served.message));
+            } else if (!sentWhole) {
+                SendReplyBytes(*c, std::move(served.rest));
             }
         } catch (const std::bad_alloc&) {
             CloseNow(*c, "out of memory for its reply");
@@ -483,7 +492,7 @@ void ServiceHost::Drain() {
             m_admission->Done(start->id);
             continue;
         }
-        if (c->PeerHasGone()) {
+        if (!c->justTaken && c->PeerHasGone()) {
             m_admission->Done(start->id);
             CloseNow(*c, "gone while its requests waited");
             continue;
@@ -592,13 +601,12 @@ void ServiceHost::Answer(Connection& c, Message reply) {
     if (!parts || c.gone) {
         return;
     }
+    SendReplyBytes(c, std::vector<Bytes>(std::make_move_iterator(parts->begin()), std::make_move_iterator(parts->end())));
+}
+
+void ServiceHost::SendReplyBytes(Connection& c, std::vector<Bytes> parts) {
     const bool wasIdle = c.socket->PendingBytes() == 0;
-    for (Bytes& part : *parts) {
-        if (c.gone) {
-            return;
-        }
-        c.socket->Send(std::move(part));
-    }
+    c.socket->Send(std::move(parts));
     if (c.gone) {
         return;
     }

@@ -7,6 +7,7 @@
 #include "net/server/LongRequestWatch.h"
 #include "net/server/MemoryAccount.h"
 #include "net/server/RequestControl.h"
+#include "net/server/ShortReply.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Addresses.h"
@@ -91,7 +92,7 @@ private:
     void TakeFrames(Connection& c);
     void AnswerRefused(Connection& c);
     void Dispatch(Connection& c, const Admission::Start& start);
-    void OnServed(std::uint64_t id, std::optional<Message> reply, bool outOfMemory);
+    void OnServed(std::uint64_t id, ServedReply served, bool outOfMemory);
     // Starts the waiting requests that the rules let go now.
     void Drain();
     // Reads from the connection unless something holds it back.
@@ -104,6 +105,8 @@ private:
     void GrantRoom();
     void CountUnsent(Connection& c);
     void Answer(Connection& c, Message reply);
+    // Queues a reply's bytes, written in one call.
+    void SendReplyBytes(Connection& c, std::vector<Bytes> parts);
     void Refuse(Connection& c, const FrameParser::Event& event);
     // Stops reading and serving the connection and closes it once the replies queued for it have left
     // (a refusal or an error reply reaches its client).

@@ -2,6 +2,8 @@
 
 #include <QSocketNotifier>
 
+#include <array>
+
 namespace net {
 namespace {
 
@@ -35,10 +37,20 @@ void Listener::SetAccepting(bool on) {
     }
 }
 
+long DirectSender::TrySend(const iovec* parts, int count) {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_fd < 0 || !m_idle) {
+        return kWouldBlock;
+    }
+    const long n = WriteSomeOf(m_fd, parts, count);
+    return n < 0 ? kWouldBlock : n;
+}
+
 AsyncSocket::AsyncSocket(Socket socket) : m_socket(std::move(socket)) {
     if (!m_socket.IsValid()) {
         return;
     }
+    m_sender->m_fd = m_socket.Fd();
     SetNonBlocking(m_socket.Fd(), true);
     m_reader = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
     m_writer = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Write);
@@ -69,12 +81,30 @@ void AsyncSocket::SetProgressHandler(std::function<void()> handler) {
 }
 
 void AsyncSocket::Send(std::vector<std::uint8_t> bytes) {
-    if (!m_socket.IsValid() || bytes.empty()) {
+    std::vector<std::vector<std::uint8_t>> buffers;
+    buffers.push_back(std::move(bytes));
+    Send(std::move(buffers));
+}
+
+void AsyncSocket::Send(std::vector<std::vector<std::uint8_t>> buffers) {
+    if (!m_socket.IsValid()) {
         return;
     }
-    m_pendingBytes += bytes.size();
-    m_queue.push_back(std::move(bytes));
-    Flush(false);
+    for (std::vector<std::uint8_t>& bytes : buffers) {
+        if (!bytes.empty()) {
+            m_pendingBytes += bytes.size();
+            m_queue.push_back(std::move(bytes));
+        }
+    }
+    if (!m_queue.empty()) {
+        MarkIdle(false);
+        Flush(false);
+    }
+}
+
+void AsyncSocket::MarkIdle(bool idle) {
+    const std::lock_guard<std::mutex> lock(m_sender->m_lock);
+    m_sender->m_idle = idle;
 }
 
 void AsyncSocket::PauseReading(bool pause) {
@@ -95,7 +125,12 @@ void AsyncSocket::CloseAfterSending() {
 void AsyncSocket::Close() {
     Retire(m_reader);
     Retire(m_writer);
-    m_socket.Close();
+    {
+        // A worker writing now finishes first; none writes afterwards.
+        const std::lock_guard<std::mutex> lock(m_sender->m_lock);
+        m_sender->m_fd = -1;
+        m_socket.Close();
+    }
     m_queue.clear();
     m_pendingBytes = 0;
 }
@@ -148,8 +183,14 @@ void AsyncSocket::Flush(bool tellDrained) {
     const bool hadBytes = !m_queue.empty();
     const std::size_t before = m_pendingBytes;
     while (!m_queue.empty()) {
-        const std::vector<std::uint8_t>& front = m_queue.front();
-        const long n = WriteSome(m_socket.Fd(), front.data() + m_offset, front.size() - m_offset);
+        // The parts of a reply (and the replies queued behind it) leave in one call.
+        std::array<iovec, kPartsPerWrite> parts{};
+        int count = 0;
+        for (auto it = m_queue.begin(); it != m_queue.end() && count < static_cast<int>(parts.size()); ++it) {
+            const std::size_t skip = count == 0 ? m_offset : 0;
+            parts[count++] = iovec{it->data() + skip, it->size() - skip};
+        }
+        long n = WriteSomeOf(m_socket.Fd(), parts.data(), count);
         if (n == kWouldBlock) {
             break;
         }
@@ -157,9 +198,14 @@ void AsyncSocket::Flush(bool tellDrained) {
             Finish();
             return;
         }
-        m_offset += static_cast<std::size_t>(n);
         m_pendingBytes -= static_cast<std::size_t>(n);
-        if (m_offset == front.size()) {
+        while (n > 0) {
+            const std::size_t left = m_queue.front().size() - m_offset;
+            if (static_cast<std::size_t>(n) < left) {
+                m_offset += static_cast<std::size_t>(n);
+                break;
+            }
+            n -= static_cast<long>(left);
             m_queue.pop_front();
             m_offset = 0;
         }
@@ -167,6 +213,9 @@ void AsyncSocket::Flush(bool tellDrained) {
     if (m_queue.empty() && m_closing) {
         Finish();
         return;
+    }
+    if (hadBytes && m_queue.empty()) {
+        MarkIdle(true);
     }
     UpdateNotifiers();
     if (tellDrained && hadBytes && m_queue.empty() && m_onDrained) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QSocketNotifier;
@@ -31,10 +32,27 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
+// Lets another thread write to a socket while nothing is queued on it, so that a short reply made on a
+// worker leaves without waiting for the event loop. The socket's own thread takes the same lock to queue
+// bytes and to close, so the two never write at once and never write to a closed (or reused) descriptor.
+class DirectSender {
+public:
+    // Writes what the socket takes now of the parts, when it is open and nothing is queued before them:
+    // the bytes written, or kWouldBlock when nothing could be written here (the caller queues them all).
+    long TrySend(const iovec* parts, int count);
+
+private:
+    friend class AsyncSocket;
+    std::mutex m_lock;
+    int m_fd = -1;
+    bool m_idle = true;
+};
+
 // A connected socket. Handlers may destroy the object; nothing of it is touched after they return.
 class AsyncSocket {
 public:
     static constexpr std::size_t kReadChunk = 64 * 1024;
+    static constexpr std::size_t kPartsPerWrite = 16;
 
     explicit AsyncSocket(Socket socket);
     ~AsyncSocket();
@@ -52,6 +70,10 @@ public:
 
     // Queues the bytes; they leave in order.
     void Send(std::vector<std::uint8_t> bytes);
+    // Queues the buffers and writes them in one call.
+    void Send(std::vector<std::vector<std::uint8_t>> buffers);
+    // For writing from another thread while nothing is queued; it outlives this object.
+    std::shared_ptr<DirectSender> Sender() const { return m_sender; }
     std::size_t PendingBytes() const { return m_pendingBytes; }
     // While paused nothing is read (the peer's bytes wait in the system).
     void PauseReading(bool pause);
@@ -70,6 +92,8 @@ private:
     void UpdateNotifiers();
     // Closes and tells the handler; false when the object is gone.
     void Finish();
+    // Tells the direct sender whether it may write (nothing queued).
+    void MarkIdle(bool idle);
 
     Socket m_socket;
     std::unique_ptr<QSocketNotifier> m_reader;
@@ -84,6 +108,7 @@ private:
     bool m_paused = false;
     bool m_closing = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<DirectSender> m_sender = std::make_shared<DirectSender>();
 };
 
 } // namespace net

@@ -237,6 +237,22 @@ long WriteSome(int fd, const void* bytes, std::size_t length) {
     }
 }
 
+long WriteSomeOf(int fd, const iovec* parts, int count) {
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(parts);
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    for (;;) {
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n >= 0) {
+            return static_cast<long>(n);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK ? kWouldBlock : kIoError;
+    }
+}
+
 bool WaitReadable(int fd, std::chrono::milliseconds timeout) {
     return WaitFor(fd, POLLIN, timeout);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/uio.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -64,6 +66,8 @@ long ReadSome(int fd, void* buffer, std::size_t max);
 // Writes what the socket takes now, at most length bytes: the count, kWouldBlock or kIoError. Never
 // raises SIGPIPE.
 long WriteSome(int fd, const void* bytes, std::size_t length);
+// Writes what the socket takes now of several buffers in their order, in one call: as WriteSome.
+long WriteSomeOf(int fd, const iovec* parts, int count);
 
 // Waits until the socket can be read (data or a close) or written, at most the time-out; false on time-out.
 bool WaitReadable(int fd, std::chrono::milliseconds timeout);

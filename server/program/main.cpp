@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kUnderscoreEnd);
     std::unique_ptr<QCoreApplication> application;
     if (parsed.headless) {
+        // The plain poll loop: a connection whose reading is paused and resumed for each of its requests
+        // costs no wake-up of the loop, as every change of the watched sockets does in the GLib loop.
+        qputenv("QT_NO_GLIB", "1");
         application = std::make_unique<QCoreApplication>(argc, argv);
     } else {
         auto* gui = new QApplication(argc, argv);

@@ -544,6 +544,44 @@ TEST_F(ServiceHostTest, RequestsThatTouchNoDatabaseWaitForNoWorker) {
     EXPECT_EQ(late, "207|echo:waits");
 }
 
+TEST_F(ServiceHostTest, AShortReplyLeavesFromItsWorkerWhileTheEventLoopIsBusyAndTheConnectionGoesOn) {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    const std::shared_ptr<void> released(nullptr, [&](void*) { release = true; });
+    Restart(Limits(), [&](const Message& request) -> std::optional<Message> {
+        entered = true;
+        while (request.argument == "first" && !release) {
+            std::this_thread::sleep_for(2ms);
+        }
+        return Echo(request);
+    });
+    net::Socket s = nettest::Dial(m_port);
+    ASSERT_TRUE(nettest::SendText(s.Fd(), "206|first"));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return entered.load(); }));
+    // From here this thread (the host's event loop) serves nothing: only the worker can send the reply.
+    release = true;
+    wire::FrameParser parser(1u << 20);
+    const std::optional<wire::FrameParser::Event> reply = nettest::Receive(s.Fd(), parser, 10000ms);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text, "207|echo:first");
+    // The loop takes up its bookkeeping afterwards: the connection's next requests are answered, and what
+    // they held leaves the memory account.
+    EXPECT_EQ(Ask(s.Fd(), "206|second"), "207|echo:second");
+    std::string withPart;
+    std::size_t partSize = 0;
+    ASSERT_TRUE(nettest::WhileServing([&] {
+        nettest::SendText(s.Fd(), "206|part", wire::Bytes(1000, 7));
+        wire::FrameParser partParser(1u << 20);
+        if (auto event = nettest::Receive(s.Fd(), partParser)) {
+            withPart = event->text;
+            partSize = event->binary.size();
+        }
+    }));
+    EXPECT_EQ(withPart, "207|echo:part");
+    EXPECT_EQ(partSize, 1000u);
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->HeldBytes() == 0; }));
+}
+
 TEST_F(ServiceHostTest, AtTheCapTheAddressHoldingTheMostGivesUpItsIdlestWhateverItDoes) {
     wire::HostLimits limits = Limits();
     limits.maxConnections = 3;
@@ -683,7 +721,8 @@ TEST_F(ServiceHostTest, PastTheUnsentCapAClientOfAnAddressHoldingNoneGoesFirst) 
         nettest::PumpUntil([&] { return net::WaitReadable(good.Fd(), 0ms); }, 1000ms);
     }
     EXPECT_TRUE(net::WaitReadable(good.Fd(), 0ms));
-    EXPECT_EQ(m_host->ConnectionCount(), 3u);
+    // The good client's short reply may come from its worker before the loop has dropped the cut reader's record.
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 3u; }, 5000ms));
 }
 
 TEST_F(ServiceHostTest, AClientAskingForTheFirstTimeIsServedAtOnceBesideClientsPilingUpReplies) {
