@@ -12,7 +12,8 @@
 // the bytes: the copying stays linear). And four clerks storing scanned archives of 300 pages (146.5 MiB
 // each) through a service of its own, side by side against one after another (all stored; target: at most
 // 1.5x), with the 99th percentile of "210" answered meanwhile (target: at most 50 ms) and the service's peak
-// memory against its memory account's bound.
+// memory against its memory account's bound. Last, the attacks on its memory at once (the zeroblob loop,
+// records stored, unread binary parts on long statements): its peak against its bound.
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "bench/HeadlessService.h"
@@ -22,6 +23,7 @@
 #include "net/wire/RecordRequest.h"
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
+#include "platform/text/Gbk.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -731,11 +733,146 @@ void BM_RecordsSideBySide(benchmark::State& state) {
     }
 }
 
+// The text and binary size of the next reply, its binary part read and dropped as it comes (a reply of
+// 500 MB is not kept by the bench); nothing when the connection breaks off.
+std::optional<std::pair<std::string, std::size_t>> ReplySkippingBinary(int fd) {
+    std::vector<std::uint8_t> scratch(1u << 20);
+    const auto readExactly = [&](std::uint8_t* into, std::size_t size) {
+        for (std::size_t got = 0; got < size;) {
+            const std::size_t want = into != nullptr ? size - got : std::min(scratch.size(), size - got);
+            const long n = ::recv(fd, into != nullptr ? into + got : scratch.data(), want, 0);
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    std::uint8_t header[wire::kHeaderSize];
+    if (!readExactly(header, sizeof header)) {
+        return std::nullopt;
+    }
+    const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
+    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 | static_cast<std::size_t>(header[9]) << 16 |
+                                   static_cast<std::size_t>(header[10]) << 8 | header[11];
+    std::string text(textSize, '\0');
+    std::uint8_t crc[wire::kCrcSize];
+    if (!readExactly(reinterpret_cast<std::uint8_t*>(text.data()), textSize) || !readExactly(nullptr, binarySize) ||
+        !readExactly(crc, sizeof crc)) {
+        return std::nullopt;
+    }
+    return std::make_pair(text, binarySize);
+}
+
+constexpr int kZeroblobClients = 8;
+constexpr int kZeroblobRounds = 3;
+constexpr int kPartCarriers = 8;
+constexpr std::size_t kUnreadPart = 32u << 20;
+// The service's bound: its memory account (MaxHeldBytes, 1 GiB by default) and SQLite's own heap limit
+// (the largest reply, 512 MiB, and 64 MiB of caches) over what the program holds before any client comes.
+constexpr double kAccountMiB = 1024;
+constexpr double kSqliteHeapMiB = 512 + 64;
+
+double g_attackPeakMiB = 0;
+double g_attackBaseMiB = 0;
+int g_zeroblobWhole = 0;
+int g_zeroblobRefused = 0;
+
+// The attacks on the service's memory at once, against a service of its own: eight clients asking for
+// `select zeroblob(500000000)` again and again (three rounds each, every reply taken whole), two clerks
+// storing records of 300 pages, and long statements from eight addresses each carrying a binary part of
+// 32 MiB that nothing reads. Every reply is either whole or "错误原因：内存不足"; the service's peak is
+// printed against its bound.
+void BM_MemoryAttacks(benchmark::State& state) {
+    const auto page = std::make_shared<const wire::Bytes>(wire::Bytes(kRecordPageBytes, 'p'));
+    for (auto _ : state) {
+        std::string pattern = (fs::temp_directory_path() / "velm-bench-memory-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        const fs::path root = pattern;
+        bench::LayOutService(ProgramDir(), root);
+        fs::create_directories(root / "config" / "VELM");
+        std::ofstream(root / "config" / "VELM" / "VELMServer.conf") << "[Settings]\nMaxStatementSeconds=20\n";
+        const bench::HeadlessService service = bench::StartHeadlessService(root);
+        g_attackBaseMiB = static_cast<double>(StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        {
+            // Pages enough for a join of four that outlasts the other attacks.
+            net::Socket seed = Clerk(service.port, "127.0.0.1", 60s);
+            std::string batch = "202|";
+            for (int i = 0; i < kPages; ++i) {
+                batch += (i > 0 ? "|" : "") + std::string("insert into ad03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) ") +
+                         "values ('R','W','P','" + std::to_string(i) + "','page','','admin','1',#2024-01-01#,1)";
+            }
+            const wire::Bytes frame = *wire::BuildFrame(batch);
+            ::send(seed.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+            wire::FrameParser parser(1u << 20);
+            bench::Require(NextReply(seed.Fd(), parser) == std::optional<std::string>("203|1"));
+        }
+        std::atomic<int> whole{0};
+        std::atomic<int> refused{0};
+        std::atomic<int> failed{0};
+        std::vector<std::thread> clients;
+        std::vector<net::Socket> carriers;
+        for (int i = 0; i < kPartCarriers; ++i) {
+            carriers.push_back(Clerk(service.port, "127.0.3." + std::to_string(1 + i), 60s));
+            const wire::Bytes part(kUnreadPart, 'u');
+            const wire::Bytes frame =
+                *wire::BuildFrame("206|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d", part.data(), part.size());
+            ::send(carriers.back().Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+        }
+        for (int i = 0; i < kZeroblobClients; ++i) {
+            clients.emplace_back([&, i] {
+                net::Socket s = Clerk(service.port, "127.0.4." + std::to_string(1 + i), 600s);
+                for (int r = 0; r < kZeroblobRounds; ++r) {
+                    const wire::Bytes frame = *wire::BuildFrame("204|select zeroblob(500000000)");
+                    ::send(s.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                    const auto reply = ReplySkippingBinary(s.Fd());
+                    if (reply && reply->first == "205|1" && reply->second >= 500000000) {
+                        ++whole;
+                    } else if (reply && text::GbkToUtf8(reply->first).value_or("") ==
+                                            std::string("205|") + wire::kOutOfMemory) {
+                        ++refused;
+                    } else {
+                        ++failed;
+                        return;
+                    }
+                }
+            });
+        }
+        for (int i = 0; i < 2; ++i) {
+            clients.emplace_back([&, i] {
+                if (!StoreRecord(service.port, "127.0.5." + std::to_string(1 + i),
+                                 RecordFrame("M-" + std::to_string(i), page))) {
+                    ++failed;
+                }
+            });
+        }
+        for (std::thread& t : clients) {
+            t.join();
+        }
+        g_attackPeakMiB = static_cast<double>(StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        g_zeroblobWhole = whole.load();
+        g_zeroblobRefused = refused.load();
+        carriers.clear();
+        bench::StopHeadlessService(service);
+        fs::remove_all(root);
+        state.counters["peak_MiB"] = g_attackPeakMiB;
+        state.counters["bound_MiB"] = kAccountMiB + kSqliteHeapMiB + g_attackBaseMiB;
+        state.counters["zeroblob_whole"] = g_zeroblobWhole;
+        state.counters["zeroblob_refused"] = g_zeroblobRefused;
+        if (failed > 0 || g_zeroblobWhole == 0) {
+            state.SkipWithError("a reply was lost, broken or neither whole nor refused for memory");
+        }
+    }
+}
+
 BENCHMARK(BM_ServiceAgainstAnchors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixedLoadBesideMisbehaving)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongFrameInReads)->Arg(80)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemoryAttacks)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -761,6 +898,14 @@ int main(int argc, char** argv) {
                     "most 1.5); \"210\" p99 meanwhile %.1f ms (target at most 50); service peak %.0f MiB (account "
                     "1024 MiB)\n",
                     g_sideBySide, g_oneAfterAnother, g_sideBySide / g_oneAfterAnother, g_probeP99, g_peakMiB);
+    }
+    if (g_attackPeakMiB > 0) {
+        const double bound = kAccountMiB + kSqliteHeapMiB + g_attackBaseMiB;
+        std::printf("memory attacks at once (zeroblob loop %d whole, %d refused for memory; two records; unread "
+                    "parts): service peak %.0f MiB, bound %.0f MiB (account %.0f + SQLite heap %.0f + the program's "
+                    "own %.0f): %s\n",
+                    g_zeroblobWhole, g_zeroblobRefused, g_attackPeakMiB, bound, kAccountMiB, kSqliteHeapMiB,
+                    g_attackBaseMiB, g_attackPeakMiB <= bound ? "within" : "OVER");
     }
     benchmark::Shutdown();
     return 0;
