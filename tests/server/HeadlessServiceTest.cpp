@@ -373,6 +373,45 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTh
               std::to_string(kStores));
 }
 
+TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOnTheWayOutAndNothingIsLost) {
+    m_server->AddSetting("MaxStatementSeconds", "60");
+    Start();
+    Client writer(m_server->Port());
+    FillPages(writer);
+    const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
+    net::Socket reader = nettest::Dial(m_server->Port());
+    ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
+                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d"));
+    std::this_thread::sleep_for(200ms);
+    // 20 x 4 MiB held in the log by the reader, past what the close copies into the file (64 MiB).
+    constexpr int kStores = 20;
+    for (int i = 0; i < kStores; ++i) {
+        BlobRequest request;
+        request.strRowQuery = "select * from at01 where 1=0";
+        request.arrValues = {{"XH", std::to_string(i)},
+                             {"TID", "T" + std::to_string(i)},
+                             {"TMC", "表"},
+                             {"QX", "0"},
+                             {"LX", "0"},
+                             {"TCRC", ""}};
+        request.strBlobColumn = "SJ";
+        ASSERT_EQ(writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i))),
+                  "1");
+    }
+    const std::uintmax_t grown = FileSize(path + "-wal");
+    ASSERT_GT(grown, 64u << 20) << "the reader did not hold the log";
+    // Stopped while the reader still runs: neither the reader called off nor the close copies the log.
+    EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
+    EXPECT_GE(FileSize(path + "-wal"), grown);
+    // The next opening takes it up: every store is there.
+    CAdoDatabase local;
+    ASSERT_TRUE(
+        local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+        << local.m_strError;
+    EXPECT_EQ(local.QueryValue("select count(*) from at01 where length(sj)=" + std::to_string(4u << 20)),
+              std::to_string(kStores));
+}
+
 TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {
     Start();
     Client c(m_server->Port());

@@ -30,6 +30,9 @@ constexpr int kOpenBusyTimeoutMs = 300;
 // What a write-ahead log keeps of its file once it has gone into the database: while readers keep it
 // from starting over it grows past this, and when it starts over it is cut back to it.
 constexpr long long kLogKeptBytes = 16LL << 20;
+// A log larger than this is not copied into the file as the last connection closes (a stop would wait
+// seconds for gigabytes): it stays beside the file, and the next opening takes it up.
+constexpr long long kLogCopiedAtClose = 64LL << 20;
 constexpr long kExpressionTextWidth = 255;
 
 Variant ReadCell(sqlite3_stmt* stmt, int i, int type) {
@@ -320,11 +323,18 @@ SqliteBackend::~SqliteBackend() {
         return;
     }
     // The last connection of the process to close takes the file back to the rollback journal, so that the
-    // file alone holds every change (a copy of it is whole); while others are open this fails at once.
+    // file alone holds every change (a copy of it is whole); while others are open this fails at once. A log
+    // too long to copy within a stop is left beside the file for the next opening.
     m_cache.clear();
     const InternalScope internal(*this);
     sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
     sqlite3_busy_timeout(m_db.Handle(), 0);
+    const char* file = sqlite3_db_filename(m_db.Handle(), "main");
+    struct stat log {};
+    if (file != nullptr && ::stat((std::string(file) + "-wal").c_str(), &log) == 0 && log.st_size > kLogCopiedAtClose) {
+        sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return;
+    }
     try {
         m_db.Exec("PRAGMA journal_mode=DELETE");
     } catch (const Error&) {
