@@ -324,7 +324,8 @@ std::uintmax_t FileSize(const std::string& path) {
 }
 
 TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTheStopIsQuick) {
-    m_server->AddSetting("MaxStatementSeconds", "4");
+    // The reader outlasts the stores also on a busy machine (there they took 19 s).
+    m_server->AddSetting("MaxStatementSeconds", "12");
     Start();
     Client writer(m_server->Port());
     FillPages(writer);
@@ -352,7 +353,7 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTh
     EXPECT_GT(grown, 32u << 20) << "the reader did not hold the log";
 
     wire::FrameParser parser(1024);
-    ASSERT_TRUE(nettest::Receive(reader.Fd(), parser, 20000ms));
+    ASSERT_TRUE(nettest::Receive(reader.Fd(), parser, 60000ms));
     // Once the last reader has ended, the log has gone into the file and is cut back.
     std::uintmax_t left = grown;
     for (int i = 0; i < 40 && left > (16u << 20); ++i) {
