@@ -641,20 +641,30 @@ std::optional<std::string> NextReply(int fd, wire::FrameParser& parser) {
     }
 }
 
-// Sends the record on a connection of its own and waits for its reply; true when it was stored.
-bool StoreRecord(int port, const std::string& address, const wire::FrameBytes& frame) {
+// Sends the record on a connection of its own and waits for its reply: its text, or nothing when it
+// broke off.
+std::optional<std::string> StoreRecordReply(int port, const std::string& address, const wire::FrameBytes& frame) {
     net::Socket s = Clerk(port, address, 600s);
     for (std::size_t sent = 0; sent < frame.Size();) {
         const auto [piece, left] = frame.From(sent);
         const long n = ::send(s.Fd(), piece, left, MSG_NOSIGNAL);
         if (n <= 0) {
-            return false;
+            return std::nullopt;
         }
         sent += static_cast<std::size_t>(n);
     }
     wire::FrameParser parser(1u << 20);
-    const std::optional<std::string> reply = NextReply(s.Fd(), parser);
-    return reply && *reply == "215|1";
+    return NextReply(s.Fd(), parser);
+}
+
+// True when the record was stored.
+bool StoreRecord(int port, const std::string& address, const wire::FrameBytes& frame) {
+    return StoreRecordReply(port, address, frame) == std::optional<std::string>("215|1");
+}
+
+// Whether a reply is the service's refusal for want of memory.
+bool RefusedForMemory(const std::string& reply, int command) {
+    return text::GbkToUtf8(reply).value_or("") == std::to_string(command + 1) + "|" + wire::kOutOfMemory;
 }
 
 void BM_RecordsSideBySide(benchmark::State& state) {
@@ -830,8 +840,7 @@ void BM_MemoryAttacks(benchmark::State& state) {
                     const auto reply = ReplySkippingBinary(s.Fd());
                     if (reply && reply->first == "205|1" && reply->second >= 500000000) {
                         ++whole;
-                    } else if (reply && text::GbkToUtf8(reply->first).value_or("") ==
-                                            std::string("205|") + wire::kOutOfMemory) {
+                    } else if (reply && RefusedForMemory(reply->first, 204)) {
                         ++refused;
                     } else {
                         ++failed;
@@ -840,10 +849,14 @@ void BM_MemoryAttacks(benchmark::State& state) {
                 }
             });
         }
+        // A record refused for memory is what the account is for (VELM sends it again later).
         for (int i = 0; i < 2; ++i) {
             clients.emplace_back([&, i] {
-                if (!StoreRecord(service.port, "127.0.5." + std::to_string(1 + i),
-                                 RecordFrame("M-" + std::to_string(i), page))) {
+                const std::optional<std::string> reply = StoreRecordReply(
+                    service.port, "127.0.5." + std::to_string(1 + i), RecordFrame("M-" + std::to_string(i), page));
+                if (!reply || (*reply != "215|1" && !RefusedForMemory(*reply, 214))) {
+                    std::fprintf(stderr, "record %d: %s\n", i,
+                                 reply ? text::GbkToUtf8(*reply).value_or(*reply).c_str() : "<broken off>");
                     ++failed;
                 }
             });
