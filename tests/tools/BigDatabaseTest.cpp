@@ -5,6 +5,7 @@
 #include "common/text/CFuncString.h"
 #include "forms/document/FormDocument.h"
 #include "forms/hooks/FormServices.h"
+#include "forms/store/AttachmentReads.h"
 #include "forms/store/RecordReads.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "org/tree/OrgTreeArranger.h"
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 namespace {
@@ -24,6 +26,8 @@ namespace {
 class StoredPictures : public forms::ArchiveSession {
 public:
     explicit StoredPictures(CAdoDatabase& db) : m_db(db) {}
+    // The attachment rows are read for the whole document at once, as the archive window reads them.
+    bool DefersAttachments() const override { return true; }
     std::optional<std::string> ReadImageBlob(const std::string& fileId) override {
         ado::RecordsetPtr rs = ado::Recordset::Create();
         if (!m_db.OpenRecordset("select SJ from AD03 where ID='" + fileId + "'", rs) || rs->IsEOF()) {
@@ -40,16 +44,21 @@ private:
     CAdoDatabase& m_db;
 };
 
+// The pages are drawn with Qt and the program's fonts.
+void MakeGuiApplication() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "test_tools";
+        static char* argv[] = {name, nullptr};
+        new QGuiApplication(argc, argv);
+        gdi::FontMap::Install();
+    }
+}
+
 class BigDatabase : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "test_tools";
-            static char* argv[] = {name, nullptr};
-            new QGuiApplication(argc, argv);
-            gdi::FontMap::Install();
-        }
+        MakeGuiApplication();
         s_folder = std::filesystem::temp_directory_path() / ("velm-bigdb-" + std::to_string(::getpid()));
         std::filesystem::create_directories(s_folder);
         s_shape = bigdb::Shape::Scaled(0.01);
@@ -85,7 +94,7 @@ TEST_F(BigDatabase, HoldsTheShapeItWasAskedFor) {
     EXPECT_EQ(Count("select count(*) from ad01 where lx=0"), s_summary.units);
     EXPECT_EQ(Count("select count(*) from ad01 where lx=1"), s_summary.persons);
     EXPECT_EQ(Count("select count(*) from ad02"), s_summary.archives);
-    EXPECT_EQ(Count("select count(*) from ad03"), s_summary.pages);
+    EXPECT_EQ(Count("select count(*) from ad03"), s_summary.pages + s_summary.attachments);
     struct Unit {
         const char* name;
         int persons;
@@ -153,6 +162,73 @@ TEST_F(BigDatabase, StoresTheWarningsAndPenaltiesAsTheArchiveWindowDoes) {
                     "yjid=65536 and zdjh like '%|%|%|%|%'"),
               s_shape.penalties);
     EXPECT_EQ(Count("select count(*) from ad02 where zt between 1 and 3 and bjxx<>''"), s_shape.warnings);
+}
+
+TEST_F(BigDatabase, TheAttachmentPersonsFormsListTheirFilesInEveryAttachmentCell) {
+    const std::string wid =
+        m_db.QueryValue(std::string("select wid from ad02 where rid='") + IdOf(bigdb::kAttachmentPerson) + "'");
+    std::optional<forms::StoredRecord> stored;
+    ASSERT_TRUE(forms::ReadStoredRecord(m_db, wid, stored));
+    ASSERT_TRUE(stored.has_value());
+    StoredPictures session(m_db);
+    forms::FormDocument::PageList pages;
+    std::string error;
+    ASSERT_TRUE(forms::FormDocument::Read(forms::FormServices(nullptr, &session), stored->document, pages, error))
+        << error;
+    const std::vector<std::string> cells = forms::CellsAwaitingAttachments(pages);
+    ASSERT_FALSE(cells.empty());
+    forms::AttachmentRowsByCell rows;
+    ASSERT_TRUE(forms::ReadAttachmentRows(m_db, cells, rows)) << m_db.m_strError;
+    for (const std::string& cell : cells) {
+        ASSERT_EQ(rows[cell].size(), 1u) << cell;
+        EXPECT_TRUE(rows[cell][0].fileName.ends_with(".docx")) << rows[cell][0].fileName;
+    }
+    EXPECT_EQ(s_summary.attachments, static_cast<int>(cells.size()) * s_shape.attachedForms);
+}
+
+// The other shape at a small scale: units six deep, the big unit's persons named with 18 to 24 characters.
+TEST(BigDatabaseCrowded, HasUnitsSixDeepAndLongNamesInTheBigUnit) {
+    const std::filesystem::path target =
+        std::filesystem::temp_directory_path() / ("velm-bigdb-crowded-" + std::to_string(::getpid()) + ".db");
+    MakeGuiApplication();
+    const bigdb::Shape shape = bigdb::Shape::Scaled(0.005, bigdb::Shape::Crowded());
+    bigdb::Summary summary;
+    std::string error;
+    ASSERT_TRUE(bigdb::MakeBigDatabase(VELM_STAGED_DATABASE, target.string(), shape, summary, error)) << error;
+    {
+        CAdoDatabase db;
+        ASSERT_TRUE(db.Connect(kDbJet, target.string(), "", "Admin", "")) << db.m_strError;
+        std::vector<std::unique_ptr<OrgNode>> loaded = OrgNodeLoader::Load(db, 2024);
+        std::map<std::string, const OrgNode*> byId;
+        for (const auto& node : loaded) {
+            byId[node->ID] = node.get();
+        }
+        const auto levels = [&byId](const OrgNode* node) {
+            int count = 0;
+            for (; node != nullptr; node = byId.count(node->PID) != 0 ? byId[node->PID] : nullptr) {
+                ++count;
+            }
+            return count;
+        };
+        int deepest = 0;
+        int bigUnitPersons = 0;
+        const std::string big = db.QueryValue(std::string("select id from ad01 where mc='") + bigdb::kBigUnit + "'");
+        for (const auto& node : loaded) {
+            if (node->LX == 0) {
+                deepest = std::max(deepest, levels(node.get()));
+            } else if (node->PID == big) {
+                ++bigUnitPersons;
+                const QString name = QString::fromStdString(node->MC);
+                EXPECT_GE(name.size(), 18) << node->MC;
+                EXPECT_LE(name.size(), 24) << node->MC;
+            }
+        }
+        EXPECT_EQ(deepest, 6);
+        EXPECT_EQ(bigUnitPersons, shape.bigUnitPersons);
+        db.Close();
+    }
+    std::error_code ec;
+    std::filesystem::remove(target, ec);
 }
 
 TEST(BigDatabaseFailure, AMissingEmptyDatabaseLeavesNoTarget) {

@@ -4,6 +4,7 @@
 #include "archive/newarchive/PenaltyRecord.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/DatabaseRunner.h"
+#include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
 #include "forms/catalogue/BuiltInTemplates.h"
@@ -41,6 +42,8 @@ constexpr std::size_t kDistinctDocuments = 8;
 const std::vector<std::string> kBranches = {"综合室",         "组织部",         "宣传部",         "党风政风监督室",
                                             "第四纪检监察室", "第二纪检监察室", "第三纪检监察室", "信访室",
                                             "干部监督室",     "派驻纪检组"};
+// The working groups below the sections, level by level, in organisations deeper than four levels.
+const std::vector<std::string> kGroups = {"工作专班", "联络小组", "督导组", "协调小组"};
 const std::vector<std::string> kDepartments = {"综合科",     "信访科", "案件管理科", "审理科",
                                                "干部监督科", "宣教科", "调研科",     "督查科"};
 const std::vector<std::string> kTextTemplates = {"TMP03000-0000-0000-000W-JWGWTDCCLQKB",
@@ -113,7 +116,9 @@ private:
     forms::FormDocument::PageList PicturePages(int count, int first);
     bool StoreScanned(const Person& person, int pages, std::string& error);
     bool StorePenalty(const Person& person, std::string& error);
-    bool StoreText(const Person& person, std::size_t index, std::string& error);
+    // attached: a form of the attachment person, with a file in each attachment cell and no warning.
+    bool StoreText(const Person& person, std::size_t index, bool attached, std::string& error);
+    void AttachFiles(forms::FormDocument::PageList& pages);
     bool StoreDocument(const Person& person, int kind, std::size_t index, std::string& error);
 
     CAdoDatabase& m_db;
@@ -128,6 +133,7 @@ private:
     std::vector<Person> m_scanned;
     std::vector<Person> m_report;
     Person m_longPerson;
+    Person m_attachmentPerson;
     std::string m_folder;
     std::vector<std::string> m_madeFiles; // in the working folder, removed at the end
     std::vector<std::pair<std::string, forms::PictureBytes>> m_pagePictures; // the distinct pages as kept
@@ -199,7 +205,12 @@ bool Maker::MakeTree(std::string& error) {
             }
             leaves.push_back(&department);
             for (int s = 0; s < m_shape.sections; ++s) {
-                leaves.push_back(&AddUnit(&department, std::string(s % 2 == 0 ? "一" : "二") + "组"));
+                Unit* unit = &AddUnit(&department, std::string(s % 2 == 0 ? "一" : "二") + "组");
+                leaves.push_back(unit);
+                for (int level = 5; level <= m_shape.depth; ++level) {
+                    unit = &AddUnit(unit, kGroups[static_cast<std::size_t>(level - 5) % kGroups.size()]);
+                    leaves.push_back(unit);
+                }
             }
         }
     }
@@ -211,11 +222,13 @@ bool Maker::MakeTree(std::string& error) {
     Unit& scan = AddUnit(&top, kScanUnit);
     Unit& report = AddUnit(&top, kReportUnit);
     m_longPerson = AddPerson(*longArchiveUnit, false, kLongArchivePerson);
+    m_attachmentPerson = AddPerson(*longArchiveUnit, false, kAttachmentPerson);
     for (int i = 0; i < m_shape.spreadPersons; ++i) {
         m_spread.push_back(AddPerson(*leaves[static_cast<std::size_t>(i) % leaves.size()], m_fake.Chance(10)));
     }
     for (int i = 0; i < m_shape.bigUnitPersons; ++i) {
-        AddPerson(big, m_fake.Chance(m_shape.juniorPercent));
+        const bool junior = m_fake.Chance(m_shape.juniorPercent);
+        AddPerson(big, junior, m_shape.longNames ? m_fake.LongName() : std::string());
     }
     for (int i = 0; i < m_shape.scannedPersons; ++i) {
         m_scanned.push_back(AddPerson(scan, false));
@@ -395,8 +408,9 @@ bool Maker::StorePenalty(const Person& person, std::string& error) {
     return Store(record, pages, {}, 0, error);
 }
 
-bool Maker::StoreText(const Person& person, std::size_t index, std::string& error) {
-    const std::string& tid = kTextTemplates[index % kTextTemplates.size()];
+bool Maker::StoreText(const Person& person, std::size_t index, bool attached, std::string& error) {
+    const std::string& tid =
+        attached ? std::string(templates::kPetitionsId) : kTextTemplates[index % kTextTemplates.size()];
     std::optional<forms::TemplateRow> row;
     if (!forms::ReadTemplateRow(m_db, tid, row) || !row) {
         return Fail("模板 " + tid + " 读取失败", error);
@@ -427,14 +441,42 @@ bool Maker::StoreText(const Person& person, std::size_t index, std::string& erro
     if (name.empty()) {
         name = m_db.QueryValue("select tmc from at01 where tid='" + tid + "'");
     }
+    if (attached) {
+        AttachFiles(pages);
+    }
     forms::ArchiveRecord record = NewRecord(person, name, kArchiveForm, row->tid, m_fake.Date(2010, 2024));
     record.tcrc = row->tcrc;
     int level = 0;
-    if (index < static_cast<std::size_t>(m_shape.warnings)) {
+    if (!attached && index < static_cast<std::size_t>(m_shape.warnings)) {
         level = 1 + static_cast<int>(index % 3);
         record.bjxx = kWarningTexts[index % kWarningTexts.size()];
     }
     return Store(record, pages, {}, level, error);
+}
+
+// A file in each attachment cell of the form, as a clerk uploads one; the store writes them with the record.
+void Maker::AttachFiles(forms::FormDocument::PageList& pages) {
+    for (auto& page : pages) {
+        page->m_rootLayer.ForEachCell([this](forms::CObjLayerCellItem& cell) {
+            if (cell.m_kind != forms::CObjLayerCellItem::kAttachmentList &&
+                cell.m_kind != forms::CObjLayerCellItem::kSingleFile) {
+                return;
+            }
+            const std::string& path =
+                m_wordFiles[static_cast<std::size_t>(m_summary.attachments) % m_wordFiles.size()].first;
+            if (cell.m_attachments.empty()) {
+                cell.m_attachments.push_back(forms::AttachmentRow::Header());
+            }
+            forms::AttachmentRow row;
+            row.fileName = CFuncFile::GetFileTitleFromPath(path, true);
+            row.creator = kUser;
+            row.size = CFuncFile::FormatFileSize(static_cast<std::int64_t>(CFuncFile::GetFileSizeByPath(path)));
+            row.date = m_fake.Date(2010, 2024);
+            row.pendingFile = path;
+            cell.m_attachments.push_back(std::move(row));
+            ++m_summary.attachments;
+        });
+    }
 }
 
 bool Maker::StoreDocument(const Person& person, int kind, std::size_t index, std::string& error) {
@@ -455,8 +497,8 @@ bool Maker::StoreDocument(const Person& person, int kind, std::size_t index, std
 }
 
 bool Maker::Run(std::string& error) {
-    m_recordsPlanned = m_shape.scannedPersons + 1 + m_shape.penalties + m_shape.textArchives + m_shape.wordArchives +
-                       m_shape.excelArchives;
+    m_recordsPlanned = m_shape.scannedPersons + 1 + m_shape.penalties + m_shape.textArchives + m_shape.attachedForms +
+                       m_shape.wordArchives + m_shape.excelArchives;
     if (!MakeTree(error) || !MakeFormNames(error) || !MakeSourceFiles(error)) {
         return false;
     }
@@ -489,7 +531,12 @@ bool Maker::Run(std::string& error) {
     }
     for (int i = 0; i < m_shape.textArchives; ++i) {
         if (!StoreText(textWriters[static_cast<std::size_t>(i) % textWriters.size()], static_cast<std::size_t>(i),
-                       error)) {
+                       false, error)) {
+            return false;
+        }
+    }
+    for (int i = 0; i < m_shape.attachedForms; ++i) {
+        if (!StoreText(m_attachmentPerson, static_cast<std::size_t>(i), true, error)) {
             return false;
         }
     }
@@ -514,12 +561,30 @@ int Scale(int count, double factor, int least = 1) {
 
 } // namespace
 
-Shape Shape::Scaled(double factor) {
+Shape Shape::Crowded() {
     Shape shape;
+    shape.depth = 6;
+    shape.spreadPersons = 920;
+    shape.bigUnitPersons = 40000;
+    shape.longNames = true;
+    shape.scannedPersons = 3000;
+    shape.scannedPages = 10;
+    shape.longArchivePages = 400;
+    shape.textArchives = 8000;
+    shape.warnings = 500;
+    shape.juniorPercent = 12;
+    return shape;
+}
+
+Shape Shape::Scaled(double factor) {
+    return Scaled(factor, Shape{});
+}
+
+Shape Shape::Scaled(double factor, const Shape& shape) {
     Shape scaled = shape;
     scaled.branches = Scale(shape.branches, std::sqrt(factor));
     scaled.departments = Scale(shape.departments, std::sqrt(factor));
-    scaled.sections = Scale(shape.sections, factor, 0);
+    scaled.sections = Scale(shape.sections, factor, shape.depth > 4 ? 1 : 0); // the working groups hang below them
     scaled.spreadPersons = Scale(shape.spreadPersons, factor);
     scaled.bigUnitPersons = Scale(shape.bigUnitPersons, factor);
     scaled.scannedPersons = Scale(shape.scannedPersons, factor);
@@ -532,6 +597,7 @@ Shape Shape::Scaled(double factor) {
     scaled.excelArchives = Scale(shape.excelArchives, factor);
     scaled.penalties = Scale(shape.penalties, factor);
     scaled.warnings = Scale(shape.warnings, factor);
+    scaled.attachedForms = Scale(shape.attachedForms, factor);
     scaled.distinctPages = Scale(shape.distinctPages, factor, 2);
     return scaled;
 }

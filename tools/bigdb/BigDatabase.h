@@ -18,7 +18,9 @@ inline constexpr const char* kScanUnit = "档案扫描室";
 inline constexpr const char* kReportUnit = "上报试点科";
 // The one person with the long scanned archive; no other person has the name.
 inline constexpr const char* kLongArchivePerson = "王长卷";
-// The department that holds that person.
+// The one person whose form archives keep files in their attachment cells, and nothing else.
+inline constexpr const char* kAttachmentPerson = "赵附件";
+// The department that holds those persons.
 inline constexpr const char* kLongArchiveUnit = "案件审理室";
 // The form names of the file-based kinds.
 inline constexpr const char* kScanFormName = "干部档案扫描件";
@@ -27,14 +29,17 @@ inline constexpr const char* kExcelFormName = "个人有关事项报告表";
 // A text that many stored archives hold (the full-text search finds it).
 inline constexpr const char* kSearchedWord = "北京市";
 
-// How much of everything. The default is the organisation's size; Scaled gives a small copy of the same
-// shape for tests.
+// How much of everything. The default is the organisation's size; Crowded is an organisation of another
+// shape (one unit of 40,000 persons with long names, units six deep, many short scanned archives); Scaled
+// gives a small copy of a shape for tests.
 struct Shape {
     int branches = 10;        // units below the top unit
     int departments = 6;      // below each branch
     int sections = 2;         // below each department
+    int depth = 4;            // levels of units, the top unit's included: below the sections, working groups
     int spreadPersons = 1100; // persons over the departments and sections
     int bigUnitPersons = 20000;
+    bool longNames = false;   // the persons of the big unit are named with 18 to 24 characters
     int scannedPersons = 700; // persons of the scan unit, each with one scanned archive
     int scannedPages = 20;
     int longArchivePages = 300;
@@ -45,11 +50,17 @@ struct Shape {
     int excelArchives = 100;
     int penalties = 150;   // disciplinary records of one scanned page
     int warnings = 300;    // text archives stored with a manual warning
+    int attachedForms = 3; // form archives of the attachment person, with a file in each attachment cell
     int distinctPages = 6; // different page pictures, reused over all scanned pages
     int juniorPercent = 5; // persons below the deputy-section grades (batch deletion lists them)
 
-    // A copy of the same shape with every count scaled (at least one of each, two distinct pages).
-    static Shape Scaled(double factor);
+    // A copy of the shape with every count scaled (at least one of each, two distinct pages).
+    static Shape Scaled(double factor, const Shape& from);
+    static Shape Scaled(double factor); // of the default shape
+    // 44,000 persons: 40,000 of them in the big unit with names of 18 to 24 characters (an eighth of them below
+    // the deputy-section grades: 35,000 stay after the batch deletion), units six deep, 3,000 scanned archives of 10
+    // pages, one of 400 pages, 8,000 form archives and 500 warnings.
+    static Shape Crowded();
 };
 
 // What was made.
@@ -58,6 +69,7 @@ struct Summary {
     int persons = 0;
     int archives = 0;
     int pages = 0;
+    int attachments = 0; // files in the attachment cells of form archives
     // Average sizes of the distinct pages: as scanned, and as the program keeps them.
     long long scannedPageBytes = 0;
     long long storedPageBytes = 0;

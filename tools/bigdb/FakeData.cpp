@@ -34,6 +34,13 @@ const std::vector<std::string>& GivenCharacters() {
     return list;
 }
 
+// Syllables of transcribed names; none of them holds "长" or "卷".
+const std::vector<std::string>& Syllables() {
+    static const std::vector<std::string> list =
+        Characters("阿卜杜热合曼买提艾力江古丽依汗尼亚孜吾斯巴图格日勒扎西达娃次仁拉姆克木尔哈萨别克努然普");
+    return list;
+}
+
 const std::vector<std::string> kLeadingGrades = {"厅局级正职", "厅局级副职", "县处级正职", "县处级副职", "乡科级正职",
                                                  "乡科级副职", "正科级",     "副科级",     "主任科员",   "副主任科员"};
 const std::vector<std::string> kJuniorGrades = {"科员", "办事员", ""};
@@ -82,6 +89,16 @@ std::string FakeData::Name() {
     std::string name = Pick(Surnames()) + Pick(GivenCharacters());
     if (Chance(70)) {
         name += Pick(GivenCharacters());
+    }
+    return name;
+}
+
+std::string FakeData::LongName() {
+    const int length = Number(18, 24);
+    const int dot = Number(6, length - 7);
+    std::string name;
+    for (int i = 0; i < length; ++i) {
+        name += i == dot ? std::string("·") : Pick(Syllables());
     }
     return name;
 }

@@ -25,6 +25,8 @@ public:
     OrgNode Person(const std::string& unitName, bool junior);
     // A person name that no other call gives: none of them has the characters of the reserved name.
     std::string Name();
+    // A name of 18 to 24 characters, as long transcribed names run; none has the reserved name's characters.
+    std::string LongName();
     // "yyyy-MM-dd" between the years.
     std::string Date(int firstYear, int lastYear);
     // About the bytes of running text in paragraphs ("\r\n" between them) that names the person; with
