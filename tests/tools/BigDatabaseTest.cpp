@@ -164,26 +164,37 @@ TEST_F(BigDatabase, StoresTheWarningsAndPenaltiesAsTheArchiveWindowDoes) {
     EXPECT_EQ(Count("select count(*) from ad02 where zt between 1 and 3 and bjxx<>''"), s_shape.warnings);
 }
 
-TEST_F(BigDatabase, TheAttachmentPersonsFormsListTheirFilesInEveryAttachmentCell) {
-    const std::string wid =
-        m_db.QueryValue(std::string("select wid from ad02 where rid='") + IdOf(bigdb::kAttachmentPerson) + "'");
-    std::optional<forms::StoredRecord> stored;
-    ASSERT_TRUE(forms::ReadStoredRecord(m_db, wid, stored));
-    ASSERT_TRUE(stored.has_value());
-    StoredPictures session(m_db);
-    forms::FormDocument::PageList pages;
-    std::string error;
-    ASSERT_TRUE(forms::FormDocument::Read(forms::FormServices(nullptr, &session), stored->document, pages, error))
-        << error;
-    const std::vector<std::string> cells = forms::CellsAwaitingAttachments(pages);
-    ASSERT_FALSE(cells.empty());
-    forms::AttachmentRowsByCell rows;
-    ASSERT_TRUE(forms::ReadAttachmentRows(m_db, cells, rows)) << m_db.m_strError;
-    for (const std::string& cell : cells) {
-        ASSERT_EQ(rows[cell].size(), 1u) << cell;
-        EXPECT_TRUE(rows[cell][0].fileName.ends_with(".docx")) << rows[cell][0].fileName;
+TEST_F(BigDatabase, TheAttachmentPersonsFormsListTheirOwnFileInEveryAttachmentCell) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    ASSERT_TRUE(
+        m_db.OpenRecordset(std::string("select wid from ad02 where rid='") + IdOf(bigdb::kAttachmentPerson) + "'", rs));
+    std::vector<std::string> wids;
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        wids.push_back(CFuncString::VariantToString(rs->GetCollect(0L)));
     }
-    EXPECT_EQ(s_summary.attachments, static_cast<int>(cells.size()) * s_shape.attachedForms);
+    ASSERT_EQ(static_cast<int>(wids.size()), s_shape.attachedForms);
+    StoredPictures session(m_db);
+    int files = 0;
+    for (const std::string& wid : wids) {
+        std::optional<forms::StoredRecord> stored;
+        ASSERT_TRUE(forms::ReadStoredRecord(m_db, wid, stored));
+        ASSERT_TRUE(stored.has_value());
+        forms::FormDocument::PageList pages;
+        std::string error;
+        ASSERT_TRUE(forms::FormDocument::Read(forms::FormServices(nullptr, &session), stored->document, pages, error))
+            << error;
+        const std::vector<std::string> cells = forms::CellsAwaitingAttachments(pages);
+        ASSERT_FALSE(cells.empty());
+        forms::AttachmentRowsByCell rows;
+        ASSERT_TRUE(forms::ReadAttachmentRows(m_db, cells, rows)) << m_db.m_strError;
+        // One file each: a cell shared with another archive would list that archive's files too.
+        for (const std::string& cell : cells) {
+            ASSERT_EQ(rows[cell].size(), 1u) << cell;
+            EXPECT_TRUE(rows[cell][0].fileName.ends_with(".docx")) << rows[cell][0].fileName;
+        }
+        files += static_cast<int>(cells.size());
+    }
+    EXPECT_EQ(s_summary.attachments, files);
 }
 
 // The other shape at a small scale: units six deep, the big unit's persons named with 18 to 24 characters.

@@ -58,8 +58,12 @@ class ToolSession : public forms::ArchiveSession {
 public:
     std::string UserName() const override { return kUser; }
     void AppendFullText(const std::string& text) override { m_text += text; }
+    // A template read for a new archive: its cells take ids of their own, as the archive window gives them, so
+    // that no two archives share a cell (and the attachment rows kept under it).
+    bool IsFreshTemplate() const override { return m_freshTemplate; }
 
     std::string m_text;
+    bool m_freshTemplate = false;
 };
 
 struct Unit {
@@ -417,7 +421,11 @@ bool Maker::StoreText(const Person& person, std::size_t index, bool attached, st
     }
     forms::FormDocument::PageList pages;
     std::string problem;
-    if (!forms::FormDocument::Read(forms::FormServices(nullptr, &m_session), row->document, pages, problem)) {
+    m_session.m_freshTemplate = true;
+    const bool read =
+        forms::FormDocument::Read(forms::FormServices(nullptr, &m_session), row->document, pages, problem);
+    m_session.m_freshTemplate = false;
+    if (!read) {
         error = "模板 " + tid + ": " + problem;
         return false;
     }
@@ -597,7 +605,7 @@ Shape Shape::Scaled(double factor, const Shape& shape) {
     scaled.excelArchives = Scale(shape.excelArchives, factor);
     scaled.penalties = Scale(shape.penalties, factor);
     scaled.warnings = Scale(shape.warnings, factor);
-    scaled.attachedForms = Scale(shape.attachedForms, factor);
+    scaled.attachedForms = shape.attachedForms; // a few at every scale
     scaled.distinctPages = Scale(shape.distinctPages, factor, 2);
     return scaled;
 }
