@@ -415,7 +415,10 @@ void CReportView::ReadNextPicture() {
         return;
     }
     m_bPictureReadPosted = false;
-    // A page's picture is read through the program's connection, here, one page a turn; the makers decode it.
+    // A stored page's picture is read by the maker that decodes it, through a connection of its own: the window
+    // goes on taking the wheel and the keys, and may close, while a slow disk holds the read. Through the data
+    // service it is read here, one page a turn.
+    const std::shared_ptr<forms::StoredPictures> stored = m_app.StoredPictures();
     while (!m_picturesToRead.empty()) {
         if (m_nPicturesList != m_nPageListsDropped || m_bPrinting || m_bExporting) {
             m_picturesToRead.clear();
@@ -431,6 +434,20 @@ void CReportView::ReadNextPicture() {
         if (!page.WantsScreenPicture(target.Width(), target.Height()) || m_picturesComing.count(&page) > 0) {
             continue;
         }
+        const unsigned pageList = m_nPicturesList;
+        const int width = target.Width();
+        const int height = target.Height();
+        forms::ScreenPictureDone done = [view = QPointer<CReportView>(this), made = &page, pageList, width,
+                                         height](QImage picture, std::string reason) {
+            if (view) {
+                view->PictureMade(made, pageList, width, height, std::move(picture), std::move(reason));
+            }
+        };
+        if (!page.m_pendingImage && stored) {
+            m_picturesComing.insert(&page);
+            forms::MakeStoredScreenPicture(stored, page.m_imageId, width, height, std::move(done));
+            continue;
+        }
         m_bReadingPicture = true;
         forms::PictureBytes bytes = page.ReadPictureBytes(m_app.m_archiveSession);
         m_bReadingPicture = false;
@@ -444,17 +461,7 @@ void CReportView::ReadNextPicture() {
             break;
         }
         m_picturesComing.insert(&page);
-        const unsigned pageList = m_nPicturesList;
-        const int width = target.Width();
-        const int height = target.Height();
-        forms::MakeScreenPicture(std::move(bytes), width, height,
-                                 [view = QPointer<CReportView>(this), made = &page, pageList, width,
-                                  height](QImage picture, std::string reason) {
-                                     if (view) {
-                                         view->PictureMade(made, pageList, width, height, std::move(picture),
-                                                           std::move(reason));
-                                     }
-                                 });
+        forms::MakeScreenPicture(std::move(bytes), width, height, std::move(done));
         break;
     }
     if (!m_picturesToRead.empty() && !m_bPictureReadPosted) {

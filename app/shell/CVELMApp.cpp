@@ -8,7 +8,10 @@
 
 CVELMApp theApp;
 
-CVELMApp::CVELMApp() = default;
+CVELMApp::CVELMApp() {
+    // The picture makers read stored pages beside the program's connection.
+    m_adoDatabase.m_bReadersBeside = true;
+}
 
 CVELMApp::~CVELMApp() = default;
 

@@ -2,6 +2,7 @@
 
 #include "admin/DataFile.h"
 #include "app/shell/ArchiveSession.h"
+#include "archive/store/StoredPictureReader.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/image/JpegOptions.h"
 #include "forms/hooks/CellDialogs.h"
@@ -108,6 +109,9 @@ public:
                            std::string* reason = nullptr);
     // The bytes of the AD03 row of the id; nothing without a row.
     std::optional<std::string> ReadImageBlob(const std::string& id);
+    // Where the picture makers read stored page pictures beside the program's own database (a connection of
+    // their own, opened at their first read); null when the pictures come through the data service.
+    std::shared_ptr<forms::StoredPictures> StoredPictures();
 
     // The template catalogue of the edition and the user's template rights.
     void LoadTemplateCatalog(bool reload);
@@ -149,6 +153,8 @@ public:
     CDlgSocketClient* m_pSocketClient = nullptr;
     CAdoDatabase m_adoDatabase;
     CDataAccess* m_pDataAccess = nullptr;
+    // The picture makers' reader of m_adoDatabase, made at the first page read; closed with the database.
+    std::shared_ptr<archive::StoredPictureReader> m_pStoredPictures;
     std::string m_strServerName;
     std::string m_strDBName = "TORVANData";
     std::string m_strDBUserName;

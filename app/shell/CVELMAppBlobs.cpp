@@ -1,4 +1,5 @@
-// The application's door to stored files: a template file kept in AT01, a picture's bytes read from AD03.
+// The application's door to stored files: a template file kept in AT01, a picture's bytes read from AD03, on the
+// window thread or by the picture makers.
 #include "app/shell/CVELMApp.h"
 
 #include "archive/store/BlobStore.h"
@@ -21,4 +22,12 @@ std::optional<std::string> CVELMApp::ReadImageBlob(const std::string& id) {
         return std::nullopt;
     }
     return archive::ReadImageBlob(*m_pDataAccess, id);
+}
+
+std::shared_ptr<forms::StoredPictures> CVELMApp::StoredPictures() {
+    if (!m_pStoredPictures && m_adoDatabase.IsOpen()) {
+        m_pStoredPictures = std::make_shared<archive::StoredPictureReader>(
+            [open = m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
+    }
+    return m_pStoredPictures;
 }

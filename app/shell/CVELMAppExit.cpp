@@ -20,6 +20,10 @@ int CVELMApp::ExitInstance() {
     m_fontLarge.reset();
     m_fontTitle.reset();
     m_fontSubtitle.reset();
+    if (m_pStoredPictures) {
+        m_pStoredPictures->Close();
+        m_pStoredPictures.reset();
+    }
     if (m_bSocketMode == 0) {
         m_adoDatabase.Close();
         m_tagOffline.pNode.reset();

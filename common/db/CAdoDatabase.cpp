@@ -117,12 +117,26 @@ std::string CAdoDatabase::BuildConnectionString() const {
     case kDbAccessOdbc:
         if (!m_strPassword.empty()) {
             return "DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + m_strSource +
-                   (m_bSharedInProcess ? ";Exclusive=Process;" : ";Exclusive=1;");
+                   (m_bSharedInProcess ? ";Exclusive=Process;"
+                                       : (m_bReadersBeside ? ";Exclusive=Readers;" : ";Exclusive=1;"));
         }
         return jet;
     default:
         return {};
     }
+}
+
+std::function<std::unique_ptr<CAdoDatabase>()> CAdoDatabase::SecondConnection() const {
+    return [kind = m_iDbType, source = m_strSource, catalog = m_strCatalog, user = m_strUser, password = m_strPassword,
+            shared = m_bSharedInProcess, readers = m_bReadersBeside] {
+        auto db = std::make_unique<CAdoDatabase>();
+        db->m_bSharedInProcess = shared;
+        db->m_bReadersBeside = readers;
+        if (!db->Connect(kind, source, catalog, user, password)) {
+            return std::unique_ptr<CAdoDatabase>();
+        }
+        return db;
+    };
 }
 
 void CAdoDatabase::RefreshConnectionString() {

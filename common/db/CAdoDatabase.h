@@ -4,6 +4,8 @@
 #include "platform/ado/Connection.h"
 #include "platform/ado/core/Error.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,12 @@ public:
     // Set before Connect by the data service, which opens a connection per worker: an Access-kind file
     // with a password is then shared by the connections of this process and kept from every other program.
     bool m_bSharedInProcess = false;
+    // Set before Connect by the program for its own database: an Access-kind file with a password is kept from
+    // every other program, and further connections of this process read beside this one (SecondConnection).
+    bool m_bReadersBeside = false;
+    // What opens another connection to this database, with its parameters as they are now, on whichever thread
+    // calls it; the connection is null when it cannot be opened.
+    std::function<std::unique_ptr<CAdoDatabase>()> SecondConnection() const;
 
 protected:
     [[nodiscard]] bool ExecuteBatchReporting(const std::vector<std::string>& arrStatements,

@@ -107,6 +107,32 @@ void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureD
     });
 }
 
+void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string fileId, int width, int height,
+                             ScreenPictureDone done) {
+    auto readAndMake = [source = std::move(source), fileId = std::move(fileId), width, height]() {
+        std::string reason;
+        PictureBytes bytes = source->Read(fileId, reason);
+        QImage picture = bytes ? MakeScreenPictureNow(bytes, width, height, reason) : QImage();
+        return std::make_pair(std::move(picture), std::move(reason));
+    };
+    QThreadPool* makers = PictureMakers();
+    if (makers == nullptr) {
+        auto [picture, reason] = readAndMake();
+        done(std::move(picture), std::move(reason));
+        return;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    makers->start([readAndMake = std::move(readAndMake), done = std::move(done), application]() mutable {
+        auto [picture, reason] = readAndMake();
+        QMetaObject::invokeMethod(
+            application,
+            [done = std::move(done), picture = std::move(picture), reason = std::move(reason)]() mutable {
+                done(std::move(picture), std::move(reason));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 bool PictureMakersAtWork() {
     QThreadPool* makers = Makers().data();
     return makers != nullptr && !makers->waitForDone(0);

@@ -47,6 +47,18 @@ PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options
 // picture is made and handed over at once. Called on the window thread.
 using ScreenPictureDone = std::function<void(QImage picture, std::string reason)>;
 void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done);
+// Where the makers read the stored picture of a page (AD03.SJ by its file id): from any thread, never through
+// the window thread's connection, so that a slow disk holds a maker and not the window.
+class StoredPictures {
+public:
+    virtual ~StoredPictures() = default;
+    // The picture's bytes; null, with the reason (none when there is no such row or no bytes in it), else.
+    virtual PictureBytes Read(const std::string& fileId, std::string& reason) = 0;
+};
+// The same as MakeScreenPicture for a stored picture: the maker that decodes it reads it first. A picture
+// that cannot be read comes as a null picture with the reason. Called on the window thread.
+void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string fileId, int width, int height,
+                             ScreenPictureDone done);
 // Whether a picture is being made or waits for a maker (the makers end with the application's event loop).
 bool PictureMakersAtWork();
 

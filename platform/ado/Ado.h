@@ -23,7 +23,9 @@
 //         other connection out until Close; Exclusive=Process shares the file among the connections of
 //         this process (readers at once, writers one at a time: the file is in WAL mode while they are
 //         open and back in the rollback journal when the last closes) and keeps every other program
-//         out. The database password is accepted and not checked.
+//         out; Exclusive=Readers keeps every other program out and lets further connections of this
+//         process read beside the first, the file staying in the rollback journal (a reader holds off
+//         a commit until its read is over). The database password is accepted and not checked.
 //     "Provider=SQLOLEDB.1;...Initial Catalog=<db>;Data Source=<server>"  SQL Server through
 //         unixODBC and the FreeTDS driver.
 //     "Provider=MSDAORA.1;Data Source=<service>"  Oracle through the ODBC driver registered as "Oracle".

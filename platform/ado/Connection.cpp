@@ -64,7 +64,8 @@ bool Connection::Open(const std::string& connectionString, const std::string& us
         switch (target.backend) {
         case ConnectionTarget::Backend::Sqlite:
             // The Access file's database password is no SQLite feature: it is accepted and not checked.
-            m_backend = sqlite::SqliteBackend::Open(target.path, target.exclusive, target.withinProcess);
+            m_backend =
+                sqlite::SqliteBackend::Open(target.path, target.exclusive, target.withinProcess, target.readersBeside);
             break;
         case ConnectionTarget::Backend::Odbc:
             m_backend = odbc::OdbcBackend::Open(target.odbc);

@@ -183,7 +183,8 @@ ConnectionTarget ResolveConnectionString(const std::string& text, const std::str
         target.path = a.Get("DBQ");
         const std::string exclusive = Trim(a.Get("Exclusive"));
         target.withinProcess = sql::EqualsNoCase(exclusive, "Process");
-        target.exclusive = exclusive == "1" || target.withinProcess;
+        target.readersBeside = sql::EqualsNoCase(exclusive, "Readers");
+        target.exclusive = exclusive == "1" || target.withinProcess || target.readersBeside;
         return target;
     }
     if (driver.empty() && !a.Has("DSN") && !a.Has("FILEDSN")) {

@@ -15,6 +15,10 @@ struct ConnectionTarget {
     // With exclusive: the connections of this one process share the file and every other program stays out
     // ("Exclusive=Process"), as a service with a connection per worker needs.
     bool withinProcess = false;
+    // With exclusive: every other program stays out, and further connections of this process may read beside
+    // the first while the file stays in the rollback journal ("Exclusive=Readers"), as a program whose stored
+    // pictures are read away from its window thread needs.
+    bool readersBeside = false;
     std::string odbc; // Odbc: the connection string handed to the driver manager
 };
 

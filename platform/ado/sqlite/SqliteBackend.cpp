@@ -252,7 +252,8 @@ private:
 
 SqliteBackend::SqliteBackend(sqlite3* db) : m_db(db) {}
 
-std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool exclusive, bool withinProcess) {
+std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool exclusive, bool withinProcess,
+                                                   bool readersBeside) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {
         Raise(kErrFail, "找不到文件 '" + path + "'。");
@@ -266,8 +267,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     // of SQLite: the process takes the file's lock alone, so every other program (a second service, a
     // desktop program, the sqlite3 shell) is refused while any of them is open, and they coordinate among
     // themselves in memory (the WAL index is kept on the heap, not in a -shm file beside the database).
+    const bool processLock = withinProcess || readersBeside;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                   withinProcess ? "unix-excl" : nullptr);
+                                   processLock ? "unix-excl" : nullptr);
     std::unique_ptr<SqliteBackend> backend(new SqliteBackend(raw));
     if (rc != SQLITE_OK) {
         backend->m_db.RaiseLast(rc);
@@ -282,7 +284,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
     if (RegisterJetFunctions(db) != SQLITE_OK) {
         backend->m_db.RaiseLast(SQLITE_ERROR);
     }
-    const bool holdsAlone = exclusive && !withinProcess;
+    const bool holdsAlone = exclusive && !processLock;
     try {
         if (holdsAlone) {
             backend->m_db.Exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -300,6 +302,12 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
                 Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
             }
             backend->m_db.Exec("PRAGMA journal_size_limit=" + std::to_string(kLogKeptBytes));
+        } else if (readersBeside) {
+            // The process takes the file's lock alone at its first statement (refused while another program
+            // holds the file) and keeps it until its last connection closes. Among its own connections the
+            // locks are taken and given back statement by statement, no exclusive locking mode: a reader of
+            // another thread reads between the writes, and a commit waits for the read under way.
+            backend->m_db.Exec("PRAGMA journal_mode=DELETE");
         }
         backend->m_db.Rows("SELECT count(*) FROM sqlite_master");
         sqlite3_busy_timeout(db, holdsAlone ? 0 : kBusyTimeoutMs);

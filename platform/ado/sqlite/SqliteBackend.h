@@ -18,8 +18,11 @@ namespace ado::sqlite {
 class SqliteBackend : public detail::Backend {
 public:
     // Opens an existing database file; exclusive keeps every other connection out until Close, or with
-    // withinProcess every connection of other programs (those of this process share it).
-    static std::unique_ptr<SqliteBackend> Open(const std::string& path, bool exclusive, bool withinProcess = false);
+    // withinProcess every connection of other programs (those of this process share it, in WAL mode), or with
+    // readersBeside every connection of other programs (those of this process read beside it, the file in the
+    // rollback journal).
+    static std::unique_ptr<SqliteBackend> Open(const std::string& path, bool exclusive, bool withinProcess = false,
+                                               bool readersBeside = false);
     ~SqliteBackend() override;
     // Makes a new, empty database file; refuses a path where a file already is.
     static void CreateFile(const std::string& path);

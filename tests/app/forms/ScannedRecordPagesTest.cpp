@@ -1,11 +1,14 @@
 // A stored scanned record of three hundred pages in the form view: it opens reading no picture but page 1's,
 // shows page 1, pages through to the last one and prints, never holding more than a bounded set of decoded
-// pictures; a page whose picture cannot be decoded is marked and named when it is reached.
+// pictures; a page whose picture cannot be decoded is marked and named when it is reached. The pictures are read
+// where they are decoded: a slow disk holds no window.
 #include "FormViewTestSupport.h"
 
 #include "app/forms/PrinterChoice.h"
 #include "forms/model/PagePictures.h"
 #include "forms/view/PageOrder.h"
+#include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -135,6 +138,64 @@ TEST_F(ScannedRecordPages, OpensShowsPageOnePagesThroughAndPrintsWithABoundedSet
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
     EXPECT_LE(forms::PagePictures::HeldBytes(), budget);
     EXPECT_EQ(named(), 1) << "printing names the damaged page no second time";
+}
+
+// Each page's picture read from a disk that takes a second for it: the window pages on and closes while the reads
+// are held, and never waits for one of them.
+TEST_F(ScannedRecordPages, PicturesReadFromASlowDiskHoldNoWindow) {
+    constexpr std::chrono::milliseconds kRead{1000};
+    const std::string slowed = "from ad03 where id";
+    // The program's database as the program opens it, its file kept from other programs.
+    m_app.m_adoDatabase.Close();
+    const std::string file = m_dir.File("db.db");
+    ASSERT_TRUE(m_app.m_adoDatabase.Connect(kDbAccessOdbc, file, "", "Admin", "pw")) << m_app.m_adoDatabase.m_strError;
+    const std::string wid = "SCAN20";
+    std::vector<forms::PictureBytes> pictures;
+    for (int i = 0; i < 20; ++i) {
+        pictures.push_back(SheetJpeg(kColours[i % 3]));
+    }
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, wid, pictures));
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, kRead, slowed);
+    m_app.m_pDataAccess = &slow;
+    m_app.m_pStoredPictures =
+        std::make_shared<archive::StoredPictureReader>([file, kRead, slowed]() -> std::unique_ptr<CDataAccess> {
+            auto db = std::make_unique<longworktest::SlowAdoDatabase>(kRead, slowed);
+            db->m_bReadersBeside = true;
+            if (!db->Connect(kDbAccessOdbc, file, "", "Admin", "pw")) {
+                return nullptr;
+            }
+            return db;
+        });
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = wid;
+    {
+        apptest::StallCheck stalls;
+        ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+        ASSERT_TRUE(WaitForPicture(0));
+        EXPECT_TRUE(Near(SeenAt(0), kColours[0]));
+        ShowPage(4);
+        EXPECT_TRUE(Near(SeenAt(4), kColours[1]));
+        // On to page 12, closed while its picture is read.
+        m_view->ScrollToPosition(m_view->Pages()[11]->m_rect.top - 10);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 200) {
+            m_view->update();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        EXPECT_TRUE(m_view->PicturesComing());
+        delete m_view;
+        m_view = nullptr;
+        clock.restart();
+        while (clock.elapsed() < 300) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    m_app.m_pStoredPictures->Close();
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 #include "platform/ado/sqlite/SqliteDb.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -358,6 +362,61 @@ TEST_F(JetBehaviour, AFileLeftInWalModeByASharingProcessIsAPlainFileAgainOnceOpe
     std::ifstream(left, std::ios::binary).read(header, sizeof header);
     EXPECT_EQ(header[18], 1);
     EXPECT_EQ(header[19], 1);
+}
+
+// Whether a program other than this one could read the file now: a child process asks the system whether a
+// lock of another process stands in the way of a reader's lock (SQLite's shared range), as a reader's would.
+bool AnotherProgramReads(const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000 + 2; // SQLite's first shared byte, past its pending and reserved bytes
+        lock.l_len = 510;
+        const bool free = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+        ::_exit(free ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(JetBehaviour, AFileWithReadersBesideLetsAReaderOfTheProcessReadBesideAWriterAndKeepsOtherProgramsOut) {
+    Exec("create table t (id varchar(10))");
+    Exec("insert into t values ('a')");
+    ASSERT_TRUE(m_conn->Close());
+    const std::string readers = "DRIVER=Microsoft Access Driver (*.mdb);DBQ=" + Path() + ";Exclusive=Readers;";
+    ado::ConnectionPtr writer = ado::Connection::Create();
+    ASSERT_TRUE(writer->Open(readers, "Admin", "pw")) << writer->GetLastError().GetDescription();
+    ASSERT_TRUE(writer->Execute("insert into t values ('b')"));
+    EXPECT_FALSE(AnotherProgramReads(Path()));
+
+    // A reader of the process reads what is committed while the writer's transaction is open, and the commit
+    // goes through once the read is over.
+    ado::ConnectionPtr reader = ado::Connection::Create();
+    ASSERT_TRUE(reader->Open(readers, "Admin", "pw")) << reader->GetLastError().GetDescription();
+    ASSERT_TRUE(writer->BeginTrans());
+    ASSERT_TRUE(writer->Execute("insert into t values ('c')"));
+    m_conn = reader;
+    EXPECT_EQ(Column("select id from t order by id"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(writer->CommitTrans()) << writer->GetLastError().GetDescription();
+    EXPECT_EQ(Column("select id from t order by id"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_FALSE(AnotherProgramReads(Path())) << "the process holds the file";
+
+    // The file stays in the rollback journal all along (file format bytes 1, 1), as every other program expects.
+    EXPECT_FALSE(std::filesystem::exists(Path() + "-wal"));
+    char header[20] = {};
+    std::ifstream(Path(), std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    // The process gives its lock up when one of its connections closes: the program closes its reader with the
+    // first.
+    ASSERT_TRUE(reader->Close());
+    ASSERT_TRUE(writer->Close());
+    m_conn = nullptr;
+    EXPECT_TRUE(AnotherProgramReads(Path()));
 }
 
 TEST_F(JetBehaviour, FilesThatAreNoDatabaseAreRefused) {

@@ -1,0 +1,49 @@
+#include "archive/store/StoredPictureReader.h"
+
+#include "archive/store/BlobStore.h"
+#include "common/db/CDataAccess.h"
+
+#include <vector>
+
+namespace archive {
+
+namespace {
+
+constexpr const char* kNoDatabase = "数据库没有打开";
+
+} // namespace
+
+StoredPictureReader::StoredPictureReader(Opener open) : m_open(std::move(open)) {}
+
+StoredPictureReader::~StoredPictureReader() = default;
+
+forms::PictureBytes StoredPictureReader::Read(const std::string& fileId, std::string& reason) {
+    reason.clear();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed) {
+        reason = kNoDatabase;
+        return nullptr;
+    }
+    if (!m_db && m_open) {
+        m_db = m_open();
+    }
+    if (!m_db) {
+        reason = kNoDatabase;
+        return nullptr;
+    }
+    m_db->m_strError.clear();
+    const std::optional<std::string> blob = ReadImageBlob(*m_db, fileId);
+    if (!blob || blob->empty()) {
+        reason = m_db->m_strError;
+        return nullptr;
+    }
+    return std::make_shared<const std::vector<std::uint8_t>>(blob->begin(), blob->end());
+}
+
+void StoredPictureReader::Close() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = true;
+    m_db.reset();
+}
+
+} // namespace archive
