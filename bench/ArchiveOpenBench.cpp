@@ -5,9 +5,11 @@
 //   pages and the pages placed as the view places them);
 // - stored scanned records of 20 and 300 pages (pictures of about 430 KB) into the archive window, from the
 //   command to page 1 painted with its picture, against SQLite reading the record's document and page 1's
-//   picture and libjpeg-turbo decoding that picture (target: 20 pages within 3 times; 300 pages within
-//   0.5 s), each opened in a process of its own as a clerk opens it, with the peak memory (target for 300
-//   pages: under 1.5 times the record's bytes);
+//   picture and libjpeg-turbo decoding that picture (target: 20 pages within 3 times, the first open of a
+//   process against the bare reader's first call in it, then the best of five of each side run in turns;
+//   300 pages within 0.5 s from the first open on), each opened in a process of its own as a clerk opens it,
+//   with the peak memory once the 300 pages were paged through to the last (target: under 1.5 times the
+//   record's bytes);
 // - a Word document in the office viewer: the first open converts it with the office program (when one is
 //   installed), the second shows the PDF kept from the first (target: under 1 s).
 #include "app/archive/ArchiveDialogs.h"
@@ -42,6 +44,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -381,37 +384,91 @@ double PeakResidentBytes() {
     return 0;
 }
 
+// Pages the archive window's form view through to its last page, each page shown with its picture before the
+// next, then closes the window.
+class PageThrough : public QObject {
+public:
+    bool done = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (m_view.isNull() && event->type() == QEvent::Paint) {
+            auto* view = dynamic_cast<CReportView*>(watched);
+            if (view != nullptr && view->PageCount() > 0 && view->isVisible()) {
+                m_view = view;
+                QTimer::singleShot(0, this, [this] { Step(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    void Step() {
+        if (m_view.isNull()) {
+            return;
+        }
+        const forms::CObjPageItem& page = *m_view->Pages()[m_page];
+        if (page.PictureBytesHeld() > 0 || page.IsPictureDamaged()) {
+            if (++m_page == m_view->Pages().size()) {
+                done = true;
+                CloseWhenIdle(m_view->window());
+                return;
+            }
+            m_view->ScrollToPosition(m_view->Pages()[m_page]->m_rect.top - 10);
+        }
+        QTimer::singleShot(1, this, [this] { Step(); });
+    }
+
+    QPointer<CReportView> m_view;
+    std::size_t m_page = 0;
+};
+
+bool PageThroughToTheEnd(const std::string& wid) {
+    theApp.m_curArchive.Clear();
+    theApp.m_curArchive.m_nKind = kArchiveScan;
+    theApp.m_curArchive.m_strWID = wid;
+    PageThrough pager;
+    qApp->installEventFilter(&pager);
+    g_windows.dialogs.runArchiveWindow(g_windows);
+    qApp->removeEventFilter(&pager);
+    QApplication::processEvents();
+    return pager.done;
+}
+
 // In a process of its own, as a clerk opens it: a scanned record opened into the archive window, the first
-// time (with what a program makes once: fonts, artwork, the form view's first layout) and then again as a clerk
-// opens the next record, with the peak memory of the process and the times against the bare reader's best.
-int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes, double bareMs) {
+// time (with what a program makes once: fonts, artwork, the form view's first layout) against the bare reader's
+// first call in the process, then again as a clerk opens the next record, in turns with the bare reader; the
+// large record is then paged through to its last page, and the peak memory of the process taken after that.
+int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes) {
     UseFolder(folder);
     const double before = PeakResidentBytes();
+    const double bareFirst = BareScannedPageOneMs(wid);
     const double first = OpenWindowMs(wid, kArchiveScan);
-    std::vector<double> again;
-    for (int run = 0; run < kRuns; ++run) {
-        again.push_back(OpenWindowMs(wid, kArchiveScan));
-    }
-    const double peak = PeakResidentBytes();
-    std::sort(again.begin(), again.end());
-    const double median = again[again.size() / 2];
+    const auto [best, bareBest] = bench::BestInTurns([&] { return OpenWindowMs(wid, kArchiveScan); },
+                                                     [&] { return BareScannedPageOneMs(wid); }, kRuns);
     const bool large = pages > 20;
-    // The ratio leaves out what the program makes once, which no bare reader pays for; the clerk's wait for a
-    // large record is held to its limit from the first open on.
-    const bool met = large ? std::max(first, median) <= kLargeScannedTargetMs : median / bareMs <= kScannedTargetRatio;
+    const bool pagedThrough = !large || PageThroughToTheEnd(wid);
+    const double peak = PeakResidentBytes();
+    // The clerk's wait for a large record is held to its limit; a small one's to its ratio, from the first
+    // open on.
+    const bool met = large ? std::max(first, best) <= kLargeScannedTargetMs
+                           : first / bareFirst <= kScannedTargetRatio && best / bareBest <= kScannedTargetRatio;
     // The memory target is the large record's: a small record's peak is mostly the program itself.
     std::string memory = "peak memory " + std::to_string(std::lround(peak / (1 << 20))) + " MiB";
     if (large) {
-        char judged[96];
-        std::snprintf(judged, sizeof judged, " (%.2f times the record, target under %.1f: %s)", peak / recordBytes,
-                      kScannedPeakTarget, peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED");
+        char judged[160];
+        std::snprintf(judged, sizeof judged,
+                      " after paging through to page %d (%.2f times the record, target under %.1f: %s)", pages,
+                      peak / recordBytes, kScannedPeakTarget,
+                      pagedThrough && peak < kScannedPeakTarget * recordBytes ? "met" : "MISSED");
         memory += judged;
     }
     std::printf("Scanned record of %d pages (%.0f MiB) to page 1 painted with its picture, in a process of its own: "
-                "first open %.0f ms (%.1f times the bare read and decode), then %.0f-%.0f ms, median %.0f ms, %.1f "
-                "times (target %s: %s); %s, %.0f MiB above the program before it opened\n",
-                pages, recordBytes / (1 << 20), first, first / bareMs, again.front(), again.back(), median,
-                median / bareMs, large ? "first and median at most 500 ms" : "median within 3 times",
+                "first open %.0f ms against the bare read and decode's first %.1f ms (%.1f times), then best of %d "
+                "in turns %.0f ms against %.1f ms (%.1f times) (target %s: %s); %s, %.0f MiB above the program "
+                "before it opened\n",
+                pages, recordBytes / (1 << 20), first, bareFirst, first / bareFirst, kRuns, best, bareBest,
+                best / bareBest, large ? "first and best at most 500 ms" : "first and best within 3 times",
                 met ? "met" : "MISSED", memory.c_str(), (peak - before) / (1 << 20));
     theApp.m_adoDatabase.Close();
     return 0;
@@ -445,8 +502,8 @@ int main(int argc, char** argv) {
     ui::MessageCollector quiet;
     RegisterArchiveWindows(theApp, g_windows.dialogs, g_windows.archiveHooks);
     RegisterArchiveDialogs(theApp, g_windows.dialogs, g_windows.archiveHooks);
-    if (argc == 7 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {
-        return MeasureOpenPeak(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]), std::atof(argv[6]));
+    if (argc == 6 && std::strcmp(argv[1], kOpenPeakArgument) == 0) {
+        return MeasureOpenPeak(argv[2], argv[3], std::atoi(argv[4]), std::atof(argv[5]));
     }
     PrepareDatabase();
     const double first = OpenWindowMs();
@@ -464,10 +521,8 @@ int main(int argc, char** argv) {
                 g_pages, g_document.size(), first, openMin, openMax, kRuns, kTargetMs,
                 worst <= kTargetMs ? "met" : "MISSED", readMin, readMax, openMin / readMax, openMax / readMin);
 
-    double bareBest[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
         const auto [bareMin, bareMax] = Range([&] { return BareScannedPageOneMs(g_scanned[k].wid); });
-        bareBest[k] = bareMin;
         std::printf("Scanned record of %d pages: SQLite reading its document and page 1's picture and libjpeg-turbo "
                     "decoding it %.1f-%.1f ms in %d runs\n",
                     g_scanned[k].pages, bareMin, bareMax, kRuns);
@@ -507,9 +562,7 @@ int main(int argc, char** argv) {
             std::string wid = g_scanned[k].wid;
             std::string pages = std::to_string(g_scanned[k].pages);
             std::string bytes = std::to_string(g_scanned[k].bytes);
-            std::string bare = std::to_string(bareBest[k]);
-            char* args[] = {self.data(),  flag.data(),  folder.data(), wid.data(),
-                            pages.data(), bytes.data(), bare.data(),   nullptr};
+            char* args[] = {self.data(), flag.data(), folder.data(), wid.data(), pages.data(), bytes.data(), nullptr};
             pid_t child = 0;
             if (posix_spawn(&child, self.c_str(), nullptr, nullptr, args, environ) == 0) {
                 int status = 0;

@@ -102,9 +102,9 @@ public:
     void OnTimer(int id);
 
     // Reads the pictures of the picture pages in view, then of the pages beside them, that hold none at their
-    // size: one page a turn of the event loop, each decoded and scaled on the picture makers and painted as it
-    // comes, so that the clerk's scrolling and closing act meanwhile. A page whose picture is missed by a paint
-    // asks for this once the paint is over; opening a record asks for it before its window shows.
+    // size: each read (a stored one), decoded and scaled on the picture makers and painted as it comes, so that
+    // the clerk's scrolling and closing act meanwhile. A page whose picture is missed by a paint asks for this
+    // once the paint is over; opening a record asks for it before its window shows.
     void PreparePictures();
     // Whether pictures asked for are still being read or made.
     bool PicturesComing() const;
@@ -250,8 +250,12 @@ private:
     bool ReadPages(const std::string& bytes, ui::WorkMonitor* monitor = nullptr);
     bool OpenInViewer(const std::string& path);
     bool FailOpen(const std::string& message);
-    // Reads the next picture asked for and hands it to the makers; the rest follow in later turns.
+    // Hands the pictures asked for to the makers, which read the stored ones; through the data service it reads
+    // the next one here and the rest follow in later turns.
     void ReadNextPicture();
+    // Page 1's picture read and made on the opening path, on a worker that the opening waits for, so that the
+    // window's first paint shows it (nothing where the pictures come through the data service).
+    void MakeFirstPicture();
     // A picture made for a page at a size, or why it could not be.
     void PictureMade(const forms::CObjPageItem* made, unsigned pageList, int width, int height, QImage picture,
                      std::string reason);

@@ -11,6 +11,7 @@
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
 #include "forms/model/CObjLayerCellItem.h"
+#include "forms/model/PagePictures.h"
 #include "forms/store/RecordStore.h"
 #include "forms/store/AttachmentReads.h"
 #include "forms/store/RecordReads.h"
@@ -140,11 +141,43 @@ bool CReportView::OpenArchive(bool isNew) {
     }
     RecalcLayout();
     CreateCellEditors();
+    MakeFirstPicture();
     update();
     // The pictures of the pages that show first are read and made while the window is built and shown.
     PreparePictures();
     m_app.m_bArchiveModified = 0;
     return true;
+}
+
+void CReportView::MakeFirstPicture() {
+    if (m_pages.empty()) {
+        return;
+    }
+    forms::CObjPageItem& page = *m_pages.front();
+    const forms::Rect target = page.PictureRect();
+    const std::shared_ptr<forms::StoredPictures> stored = m_app.StoredPictures();
+    if (!page.WantsScreenPicture(target.Width(), target.Height()) || (!page.m_pendingImage && !stored)) {
+        return;
+    }
+    // The makers may all be busy with the pictures of a record opened before; and a free one would hand page 1
+    // over through the event loop, after the first paint.
+    const forms::PictureBytes pending = page.m_pendingImage;
+    const std::string fileId = page.m_imageId;
+    QImage picture;
+    LongWork work(kOpening);
+    work.ShowAfter(kOpeningWindowDelay);
+    work.OnWorker([&](ui::WorkMonitor&) {
+        std::string reason;
+        const forms::PictureBytes bytes = pending ? pending : stored->Read(fileId, reason);
+        if (bytes) {
+            picture = forms::ScaleScreenPicture(forms::DecodePagePicture(bytes->data(), bytes->size(), reason),
+                                                target.Width(), target.Height());
+        }
+    });
+    // One that cannot be had is left to the makers, which name the reason.
+    if (!picture.isNull()) {
+        page.TakeScreenPicture(std::move(picture));
+    }
 }
 
 bool CReportView::FailOpen(const std::string& message) {

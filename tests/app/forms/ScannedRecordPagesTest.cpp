@@ -90,7 +90,10 @@ TEST_F(ScannedRecordPages, OpensShowsPageOnePagesThroughAndPrintsWithABoundedSet
     c.m_strWID = StoreRecord();
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
     ASSERT_EQ(m_view->PageCount(), kPages);
-    EXPECT_EQ(forms::PagePictures::HeldPages(), 0u) << "the pictures come through the event loop";
+    // Page 1's picture is made on the opening path, so that the window's first paint shows it; the others come
+    // through the event loop.
+    EXPECT_EQ(forms::PagePictures::HeldPages(), 1u);
+    EXPECT_GT(m_view->Pages()[0]->PictureBytesHeld(), 0u);
 
     // Enough for a few pages at zoom 1, far less than the record.
     const std::size_t budget = forms::PagePictures::Budget();

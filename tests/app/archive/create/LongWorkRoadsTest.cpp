@@ -1,6 +1,7 @@
 // The long work of opening archives and attachments runs through the program's one runner: its wait window
 // keeps animating through the work, and a second start still finds the running program after an archive was
-// opened. The pictures of a scanned record come a page a turn, outside any long work, so the clerk's input acts.
+// opened. The pictures of a scanned record come from the picture makers, outside any long work, so the clerk's
+// input acts.
 #include "ArchiveDialogsSupport.h"
 
 #include "app/DesktopStartupServices.h"
@@ -20,7 +21,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -126,28 +129,39 @@ TEST_F(LongWorkRoads, ASecondStartAfterAnArchiveWasOpenedRaisesTheRunningProgram
     m_app.SetServices(nullptr);
 }
 
-TEST_F(LongWorkRoads, PicturesAreReadAPageATurnAndTheClerksWheelAndCloseActWhileTheNeighboursAreRead) {
+TEST_F(LongWorkRoads, PicturesAreReadByTheMakersAndTheClerksWheelAndCloseActWhileTheNeighboursAreRead) {
     const std::string wid = StoreScannedArchive();
-    SlowDataAccess slow(m_app.m_adoDatabase, kSlowRequest, "ad03");
-    m_app.m_pDataAccess = &slow;
-    int pictureReads = 0;
-    // The clerk turns the wheel and closes the window while a neighbour's picture is read.
-    slow.answered = [&] {
-        if (++pictureReads != 2) {
-            return;
-        }
-        const QPointF at(500, 400);
-        QCoreApplication::postEvent(m_view, new QWheelEvent(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, -240),
-                                                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
-        QMetaObject::invokeMethod(
-            &m_host, [this] { m_host.close(); }, Qt::QueuedConnection);
-    };
+    // The makers' own connection, slow.
+    std::unique_ptr<CAdoDatabase> second = m_app.m_adoDatabase.SecondConnection()();
+    ASSERT_NE(second, nullptr);
+    std::atomic<int> pictureReads{0};
+    m_app.m_pStoredPictures = std::make_shared<archive::StoredPictureReader>([&]() -> std::unique_ptr<CDataAccess> {
+        auto slow = std::make_unique<SlowDataAccess>(*second, kSlowRequest, "ad03");
+        // The clerk turns the wheel and closes the window while a neighbour's picture is read.
+        slow->answered = [&] {
+            if (++pictureReads != 2) {
+                return;
+            }
+            const QPointF at(500, 400);
+            QCoreApplication::postEvent(m_view,
+                                        new QWheelEvent(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, -240),
+                                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            QMetaObject::invokeMethod(
+                &m_host, [this] { m_host.close(); }, Qt::QueuedConnection);
+        };
+        return slow;
+    });
+    // The makers read no more once the test's connection and counter are gone.
+    struct CloseReader {
+        archive::StoredPictureReader& reader;
+        ~CloseReader() { reader.Close(); }
+    } closeReader{*m_app.m_pStoredPictures};
     m_app.m_curArchive.Clear();
     m_app.m_curArchive.m_nKind = kArchiveScan;
     m_app.m_curArchive.m_strWID = wid;
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
     EXPECT_EQ(m_view->PageCount(), kScannedPages);
-    EXPECT_EQ(pictureReads, 1) << "the opening reads page 1's picture alone; the rest follow a page a turn";
+    EXPECT_EQ(pictureReads, 1) << "the opening reads page 1's picture alone; the rest follow on the makers";
 
     QElapsedTimer clock;
     clock.start();
