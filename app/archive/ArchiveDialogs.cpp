@@ -6,7 +6,6 @@
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/CDlgNewArchive.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
-#include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/viewers/ArchiveCellDialogs.h"
 #include "app/archive/viewers/ArchiveWindowViewer.h"
 #include "app/archive/window/ArchiveWindowHooks.h"
@@ -15,6 +14,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/shell/WindowServices.h"
 #include "archive/newarchive/PenaltyRecord.h"
+#include "archive/page/ArchiveRows.h"
 #include "forms/hooks/FormServices.h"
 #include "platform/ui/core/MessageBox.h"
 
@@ -94,11 +94,11 @@ void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
     });
     hooks.createViewer = &CreateArchiveWindowViewer;
     hooks.runMakeOffline = [&app](WindowServices& windows) { return RunMakeOffline(app, windows); };
-    PenaltyDialogHooks().runNew = [&app](WindowServices& windows) {
+    dialogs.runNewPenalty = [&app](WindowServices& windows) {
         CDlgCFQK dialog({}, nullptr, app, windows);
         return dialog.DoModal() == ui::IDOK;
     };
-    PenaltyDialogHooks().runEdit = [&app](WindowServices& windows, const archive::PenaltyRow& row) {
+    dialogs.runEditPenalty = [&app](WindowServices& windows, const archive::PenaltyRow& row) {
         CDlgCFQK dialog(row.strWID, nullptr, app, windows);
         dialog.m_strDate = row.strTime;
         dialog.m_strSanction = row.strSanction;

@@ -12,6 +12,9 @@ class CommandDispatcher;
 class QWidget;
 class WindowServices;
 struct OrgNode;
+namespace archive {
+struct PenaltyRow;
+}
 
 // The dialogs and panels that the later subsystems bring to the main window. The program fills one table
 // and hands it to the main window, which hands itself to each as the services of the window it opens. A
@@ -32,6 +35,12 @@ struct WindowDialogs {
     // The run-warning list at a level (1 yellow, 2 orange, 3 red; 0 as the dialog starts by itself).
     std::function<int(WindowServices&, int level)> runRunWarning;
     std::function<int(WindowServices&)> runAutoWarning;
+    // The disciplinary-record dialog, new: true when it stored a record and left the application's archive
+    // fields set for it (new-archive and edit flags 1), so that the archive window opens on it. Until it is
+    // there the archive page draws its links grey and ignores them.
+    std::function<bool(WindowServices&)> runNewPenalty;
+    // The same dialog on a stored record: true when it stored the changes.
+    std::function<bool(WindowServices&, const archive::PenaltyRow& record)> runEditPenalty;
     std::function<int(WindowServices&)> runMoreSearch;
     // The ordering dialog; true when it wrote new order numbers.
     std::function<bool(WindowServices&)> runSortOrder;

@@ -21,7 +21,6 @@
 #include "app/archive/create/CDlgNewArchive.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
 #include "app/archive/page/CDlgGLZLView.h"
-#include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/commands/CommandIds.h"
 #include "app/org/CDlgBatchAddPerson.h"
@@ -222,7 +221,6 @@ protected:
     }
 
     void TearDown() override {
-        PenaltyDialogHooks() = {};
         office::SetConverterProgram({});
         office::OfficeViewer::SetCacheFolder({});
         OrgDialogs::TearDown();

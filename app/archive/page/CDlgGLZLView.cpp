@@ -1,6 +1,5 @@
 #include "app/archive/page/CDlgGLZLView.h"
 
-#include "app/archive/page/PenaltyDialogs.h"
 #include "app/commands/CommandDispatcher.h"
 #include "app/dialogs/RefusedWrite.h"
 #include "app/menu/MenuResources.h"
@@ -51,11 +50,6 @@ void TellRefused(const char* step, const CDataAccess& db) {
 }
 
 } // namespace
-
-PenaltyDialogs& PenaltyDialogHooks() {
-    static PenaltyDialogs hooks;
-    return hooks;
-}
 
 CDlgGLZLView::CDlgGLZLView(CVELMApp& app, WindowServices& windows, QWidget* parent)
     : QWidget(parent), m_app(app), m_windows(windows) {
@@ -156,7 +150,7 @@ bool CDlgGLZLView::IsNewArchiveAvailable() const {
 
 bool CDlgGLZLView::IsPenaltyDialogAvailable() const {
     // Only the administrator keeps disciplinary records.
-    return static_cast<bool>(PenaltyDialogHooks().runNew) && m_app.m_strLoginUser == "admin";
+    return static_cast<bool>(m_windows.Dialogs().runNewPenalty) && m_app.m_strLoginUser == "admin";
 }
 
 archive::LinkContext CDlgGLZLView::LinkRuleContext() const {
@@ -323,7 +317,7 @@ void CDlgGLZLView::OnLButtonDown(gdi::Point p) {
             Refuse("该用户没有新建处分权限！");
             return;
         }
-        if (PenaltyDialogHooks().runNew(m_windows) && m_windows.Dialogs().runArchiveWindow) {
+        if (m_windows.Dialogs().runNewPenalty(m_windows) && m_windows.Dialogs().runArchiveWindow) {
             m_windows.Dialogs().runArchiveWindow(m_windows);
         }
         if (window() != nullptr) {
@@ -416,7 +410,7 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
             Refuse("该用户没有修改处分权限！");
             return;
         }
-        if (PenaltyDialogHooks().runEdit && PenaltyDialogHooks().runEdit(m_windows, row)) {
+        if (m_windows.Dialogs().runEditPenalty && m_windows.Dialogs().runEditPenalty(m_windows, row)) {
             LoadArchives();
         }
         return;

@@ -3,10 +3,10 @@
 // the clicks are tested against.
 #include "app/archive/page/CDlgGLZLView.h"
 
-#include "app/archive/page/PenaltyDialogs.h"
 #include "app/controls/CAppFonts.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/WindowServices.h"
 #include "platform/text/DateText.h"
 #include "forms/text/DrawTaggedText.h"
 
@@ -301,7 +301,7 @@ void CDlgGLZLView::DrawPenaltySection(DrawState& s) {
     DrawHeader(s, b, {{"时间", 1}, {"所受处分", 1}, {"受处分原因", 1}, {"处分机关", 1}, {"文号", 1}, {"操作", 2}},
                kCentred);
     const bool sanctionWarning = m_app.IsWarningKindOn(kSanctionWarning);
-    const bool canEdit = static_cast<bool>(PenaltyDialogHooks().runEdit);
+    const bool canEdit = static_cast<bool>(m_windows.Dialogs().runEditPenalty);
     for (std::size_t i = 0; i < m_rows.penalties.size(); ++i) {
         PenaltyRow& row = m_rows.penalties[i];
         s.band.bottom = s.band.top + kRowHeight;

@@ -6,7 +6,6 @@
 #include "app/admin/AdminWindows.h"
 #include "app/archive/ArchiveDialogs.h"
 #include "app/archive/page/CDlgGLZLView.h"
-#include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "app/archive/window/ArchiveWindowTemplates.h"
 #include "app/archive/window/CDlgArchive.h"
@@ -78,7 +77,6 @@ protected:
     }
     void TearDown() override {
         SetPopupMenuPresenter({});
-        PenaltyDialogHooks() = {};
         MainWindowTest::TearDown();
     }
     ArchiveWindowHooks m_archiveHooks;

@@ -4,7 +4,6 @@
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
 #include "app/archive/create/NewArchiveTemplates.h"
-#include "app/archive/page/PenaltyDialogs.h"
 #include "app/archive/viewers/ArchiveWindowViewer.h"
 #include "common/log/LogFile.h"
 #include "platform/sys/InstanceFolder.h"
@@ -33,7 +32,6 @@ protected:
         RegisterArchiveDialogs(m_app, m_windows.dialogs, m_hooks);
     }
     void TearDown() override {
-        PenaltyDialogHooks() = {};
         office::SetConverterProgram({});
         office::OfficeViewer::SetCacheFolder({});
         ArchiveWindowTest::TearDown();
@@ -217,7 +215,7 @@ TEST_F(NewArchivesInTheWindow, TwoScannedPagesOpenAsTwoPagesAndAreStored) {
 }
 
 TEST_F(NewArchivesInTheWindow, APenaltyRecordFromAPdfOpensInTheWindowAndKeepsItsText) {
-    ASSERT_TRUE(static_cast<bool>(PenaltyDialogHooks().runNew));
+    ASSERT_TRUE(static_cast<bool>(m_windows.dialogs.runNewPenalty));
     const std::string path = m_dir.File("处分决定.pdf");
     std::filesystem::copy_file(kFixtures + "word.pdf", path);
     m_files.QueueAnswer(ui::FileChoice{path, 1});
@@ -229,7 +227,7 @@ TEST_F(NewArchivesInTheWindow, APenaltyRecordFromAPdfOpensInTheWindowAndKeepsIts
         dialog.OnCommand(IDC_BROWSE);
         dialog.OnCommand(IDC_DIRECT_SAVE);
     });
-    ASSERT_TRUE(PenaltyDialogHooks().runNew(m_windows));
+    ASSERT_TRUE(m_windows.dialogs.runNewPenalty(m_windows));
     const auto row = ShowAndStore(kArchivePdf, "window-penalty-pdf");
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0], "4");
