@@ -142,6 +142,8 @@ void CDlgAutoImport::OnStartImport() {
                 return std::string();
             });
     }
+    // The stored records count toward the warnings as any other store's do: the tree shows them at once.
+    m_windows.EvaluateWarnings();
     if (menu != nullptr) {
         if (!m_strLastAddedId.empty()) {
             menu->SelectNodeById(m_strLastAddedId);

@@ -13,6 +13,7 @@
 #include "common/text/CFuncString.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/app/StallCheck.h"
+#include "tests/app/WindowServicesDouble.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QCheckBox>
@@ -134,6 +135,37 @@ TEST_F(ArchiveFileDialogs, DroppedDocumentsAreStoredOnAWorker) {
     m_app->m_pDataAccess = own;
     EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！");
     EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), "3");
+}
+
+// The import ends as every store does, with the main window evaluating the warnings again; a refused or
+// unconfirmed import stores nothing and asks nothing.
+TEST_F(ArchiveFileDialogs, AnImportEndsWithTheWarningsEvaluatedAgain) {
+    Touch("drop/述职.docx");
+    WindowServicesDouble windows;
+    windows.tree = TreePanel();
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    struct Case {
+        const char* selected;
+        int answer;
+        int evaluations;
+        const char* records;
+    };
+    for (const Case c : {Case{"r", ui::IDYES, 0, "1"}, Case{"p1", ui::IDNO, 0, "1"}, Case{"p1", ui::IDYES, 1, "2"}}) {
+        SCOPED_TRACE(std::string(c.selected) + " " + std::to_string(c.answer));
+        windows.warningEvaluations = 0;
+        Tree().SelectNodeById(c.selected);
+        seam.QueueScript([&](ui::Dialog& dialog) {
+            boxes.QueueAnswer(c.answer);
+            dialog.OnCommand(IDC_START_IMPORT);
+            if (dialog.GetDlgItem(IDC_START_IMPORT)->isEnabled()) {
+                dialog.EndDialog(ui::IDCANCEL);
+            }
+        });
+        RunAutoImport(*m_app, windows, false, {P("drop/述职.docx")});
+        EXPECT_EQ(windows.warningEvaluations, c.evaluations);
+        EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), c.records);
+    }
 }
 
 TEST_F(ArchiveFileDialogs, NodesAddedOneAfterAnotherLeaveOnlyTheLastSelected) {
