@@ -42,6 +42,10 @@ public:
             m_holder.kill();
             m_holder.waitForFinished(10000);
         }
+        // The shell's `flock` child shares the lock and may still be on its way out when the shell is killed.
+        for (int i = 0; i < 500 && IsLockHeld(m_stem + ".lock"); ++i) {
+            QThread::msleep(10);
+        }
     }
     bool Runs() const { return IsLockHeld(m_stem + ".lock"); }
 
