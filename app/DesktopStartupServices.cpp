@@ -27,13 +27,8 @@ constexpr const char* kInstanceName = "{84FC2723-41CC-4a53-98CE-AD63E7724983}";
 
 } // namespace
 
-StartupExtensions& Extensions() {
-    static StartupExtensions extensions;
-    return extensions;
-}
-
-DesktopStartupServices::DesktopStartupServices(std::vector<std::string> arguments)
-    : m_arguments(std::move(arguments)) {}
+DesktopStartupServices::DesktopStartupServices(std::vector<std::string> arguments, StartupExtensions extensions)
+    : m_arguments(std::move(arguments)), m_extensions(std::move(extensions)) {}
 
 DesktopStartupServices::~DesktopStartupServices() {
     // The program's working files end with it; the folder of a program that was killed goes at the next
@@ -115,15 +110,15 @@ int DesktopStartupServices::RunLogin(CVELMApp& app) {
 }
 
 int DesktopStartupServices::RunDbSettings(CVELMApp& app) {
-    if (Extensions().runDbSettings) {
-        return Extensions().runDbSettings(app);
+    if (m_extensions.runDbSettings) {
+        return m_extensions.runDbSettings(app);
     }
     ui::MessageBox("连接数据库失败！", "提示", ui::MB_ICONERROR);
     return ui::IDCANCEL;
 }
 
 int DesktopStartupServices::RunServerConfig(CVELMApp& app) {
-    return Extensions().runServerConfig ? Extensions().runServerConfig(app) : ui::IDCANCEL;
+    return m_extensions.runServerConfig ? m_extensions.runServerConfig(app) : ui::IDCANCEL;
 }
 
 int DesktopStartupServices::RunOfflinePassword(CVELMApp& app) {
@@ -132,8 +127,8 @@ int DesktopStartupServices::RunOfflinePassword(CVELMApp& app) {
 }
 
 void DesktopStartupServices::RunArchiveWindow(CVELMApp& app) {
-    if (Extensions().runArchiveWindow) {
-        Extensions().runArchiveWindow(app);
+    if (m_extensions.runArchiveWindow) {
+        m_extensions.runArchiveWindow(app);
         return;
     }
     ui::MessageBox("离线档案：" + app.GetCurrentPersonName() + "\r\n此版本尚不能显示档案窗口。", "提示",
@@ -141,18 +136,18 @@ void DesktopStartupServices::RunArchiveWindow(CVELMApp& app) {
 }
 
 CDataAccess* DesktopStartupServices::CreateSocketClient(CVELMApp& app) {
-    return Extensions().createSocketClient ? Extensions().createSocketClient(app) : nullptr;
+    return m_extensions.createSocketClient ? m_extensions.createSocketClient(app) : nullptr;
 }
 
 void DesktopStartupServices::DestroySocketClient(CVELMApp& app) {
-    if (Extensions().destroySocketClient) {
-        Extensions().destroySocketClient(app);
+    if (m_extensions.destroySocketClient) {
+        m_extensions.destroySocketClient(app);
     }
 }
 
 bool DesktopStartupServices::CreateMainWindow(CVELMApp& app, const std::string& documentFile) {
-    if (Extensions().createMainWindow) {
-        m_mainWindow = Extensions().createMainWindow(app, documentFile);
+    if (m_extensions.createMainWindow) {
+        m_mainWindow = m_extensions.createMainWindow(app, documentFile);
         return m_mainWindow != nullptr;
     }
     // Until the main window is part of the program, an empty frame of the program stands in for it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/StartupExtensions.h"
 #include "app/shell/StartupServices.h"
 
 #include <QPointer>
@@ -15,10 +16,10 @@ namespace shell {
 
 // The start-up services of the running program: the user's settings file, the program folder of the
 // executable, the per-user single instance, the resource module Drapnel, the database through the data
-// components, and the real dialogs and windows.
+// components, and the real dialogs and windows, those of the later subsystems from the table it is handed.
 class DesktopStartupServices : public StartupServices {
 public:
-    explicit DesktopStartupServices(std::vector<std::string> arguments);
+    DesktopStartupServices(std::vector<std::string> arguments, StartupExtensions extensions);
     ~DesktopStartupServices() override;
 
     void PrepareDesktop() override;
@@ -48,6 +49,7 @@ protected:
 
 private:
     std::vector<std::string> m_arguments;
+    StartupExtensions m_extensions;
     std::unique_ptr<sys::SettingsStore> m_settings;
     std::unique_ptr<sys::SingleInstance> m_instance;
     QPointer<QWidget> m_mainWindow;

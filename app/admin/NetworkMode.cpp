@@ -89,11 +89,11 @@ void SetNetworkModeOptions(NetworkModeOptions options) {
     Options() = std::move(options);
 }
 
-void RegisterNetworkMode() {
-    shell::Extensions().createSocketClient = CreateSocketClient;
-    shell::Extensions().destroySocketClient = DestroySocketClient;
-    shell::Extensions().runServerConfig = RunServerConfig;
-    shell::Extensions().runDbSettings = RunDbSettings;
+void RegisterNetworkMode(shell::StartupExtensions& startup) {
+    startup.createSocketClient = CreateSocketClient;
+    startup.destroySocketClient = DestroySocketClient;
+    startup.runServerConfig = RunServerConfig;
+    startup.runDbSettings = RunDbSettings;
 }
 
 CDataAccess* CreateSocketClient(CVELMApp& app) {

@@ -6,6 +6,9 @@
 
 class CDataAccess;
 class CVELMApp;
+namespace shell {
+struct StartupExtensions;
+}
 
 // Network mode of the main program and the connection settings: the hidden socket client with its data
 // channel, the two settings dialogs for the start-up, and the menu command "服务器连接配置".
@@ -27,8 +30,8 @@ struct NetworkModeOptions {
 };
 void SetNetworkModeOptions(NetworkModeOptions options);
 
-// Makes the start-up use the socket client and the two dialogs.
-void RegisterNetworkMode();
+// Puts the socket client and the two dialogs in the start-up's table.
+void RegisterNetworkMode(shell::StartupExtensions& startup);
 
 CDataAccess* CreateSocketClient(CVELMApp& app);
 void DestroySocketClient(CVELMApp& app);

@@ -21,8 +21,8 @@ QWidget* CreateMainWindow(CVELMApp& app, const WindowDialogs& dialogs, const std
     return frame;
 }
 
-void RegisterMainWindow(const WindowDialogs& dialogs) {
-    shell::Extensions().createMainWindow = [&dialogs](CVELMApp& app, const std::string& documentFile) {
+void RegisterMainWindow(const WindowDialogs& dialogs, shell::StartupExtensions& startup) {
+    startup.createMainWindow = [&dialogs](CVELMApp& app, const std::string& documentFile) {
         return CreateMainWindow(app, dialogs, documentFile);
     };
 }

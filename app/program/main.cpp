@@ -103,12 +103,15 @@ int main(int argc, char** argv) {
         ui::InstallMessageBoxPresenter();
     }
 
-    // What the later subsystems bring to the main window and the archive window, for the program's life.
+    // What the later subsystems bring to the start-up, the main window and the archive window, for the
+    // program's life.
     static WindowDialogs dialogs;
     static ArchiveWindowHooks archiveHooks;
-    RegisterMainWindow(dialogs);
-    admin::RegisterNetworkMode();
+    shell::StartupExtensions startup;
+    RegisterMainWindow(dialogs, startup);
+    admin::RegisterNetworkMode(startup);
     RegisterArchiveWindows(theApp, dialogs, archiveHooks);
+    RegisterOfflineArchiveWindow(archiveHooks, startup);
     RegisterPersonDialogs(theApp, dialogs);
     RegisterArchiveDialogs(theApp, dialogs, archiveHooks);
     RegisterAdminWindows(dialogs, archiveHooks);
@@ -117,7 +120,7 @@ int main(int argc, char** argv) {
     // and partial files beside their targets (a backup being enciphered onto a stick, say).
     admin::RemoveStalePrivateCopies();
     sys::RemoveStalePendingOutputs();
-    shell::DesktopStartupServices services(ArgumentsAfterProgram());
+    shell::DesktopStartupServices services(ArgumentsAfterProgram(), std::move(startup));
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {
         QApplication::exec();

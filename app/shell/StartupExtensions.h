@@ -9,8 +9,8 @@ class QWidget;
 
 // The windows and parts of the start-up that other parts of the program bring: the main window, the
 // archive window of offline mode, the connection settings dialogs and the socket client of network
-// mode. Each registers itself here before the start-up runs; what is not registered is answered as the
-// start-up's own failure road for it.
+// mode. The program fills one table before the start-up runs and hands it to the start-up services; what
+// is left empty is answered as the start-up's own failure road for it.
 namespace shell {
 
 struct StartupExtensions {
@@ -23,7 +23,5 @@ struct StartupExtensions {
     std::function<CDataAccess*(CVELMApp&)> createSocketClient;
     std::function<void(CVELMApp&)> destroySocketClient;
 };
-
-StartupExtensions& Extensions();
 
 } // namespace shell

@@ -36,7 +36,10 @@ void RegisterArchiveWindows(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
     dialogs.runArchiveWindow = [&app, &hooks](WindowServices& windows) {
         return RunArchiveWindow(app, hooks, &windows);
     };
-    shell::Extensions().runArchiveWindow = [&hooks](CVELMApp& offlineApp) { RunOfflineWindow(offlineApp, hooks); };
     hooks.runManualWarning = [](const std::string& reason) { return RunManualWarning(reason); };
     hooks.runMakeImages = [](forms::PageExportSource& pages) { return RunMakeImagesDialog(pages, nullptr); };
+}
+
+void RegisterOfflineArchiveWindow(const ArchiveWindowHooks& hooks, shell::StartupExtensions& startup) {
+    startup.runArchiveWindow = [&hooks](CVELMApp& offlineApp) { RunOfflineWindow(offlineApp, hooks); };
 }

@@ -36,7 +36,7 @@ TEST_F(DesktopDialogs, QtsOwnDialogsSpeakChinese) {
     ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_zh_CN.qm"))
         << "the package qt6-translations-l10n is missing";
     // What the program's start does before its first window.
-    shell::DesktopStartupServices services({});
+    shell::DesktopStartupServices services({}, {});
     services.PrepareDesktop();
     EXPECT_NE(QCoreApplication::translate("QPrintDialog", "Print to File (PDF)"), english);
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
@@ -48,7 +48,7 @@ TEST_F(DesktopDialogs, BrowseOfTheScannedArchiveOpensTheFolderBrowser) {
     QImage page(8, 8, QImage::Format_RGB32);
     page.fill(Qt::white);
     ASSERT_TRUE(page.save(QString::fromStdString(P("pages/1.jpg"))));
-    shell::DesktopStartupServices services({});
+    shell::DesktopStartupServices services({}, {});
     services.PrepareDesktop();
 
     // The user picks the folder in the browser that the button opens.

@@ -21,7 +21,7 @@ namespace {
 class TestDesktopServices : public shell::DesktopStartupServices {
 public:
     TestDesktopServices(std::string folder, const std::string& settingsFile, std::string temp)
-        : shell::DesktopStartupServices({}), m_folder(std::move(folder)), m_settings(settingsFile),
+        : shell::DesktopStartupServices({}, {}), m_folder(std::move(folder)), m_settings(settingsFile),
           m_temp(std::move(temp)) {}
     std::string ProgramFolder() override { return m_folder; }
     sys::SettingsStore& Settings() override { return m_settings; }
@@ -98,4 +98,43 @@ TEST_F(DesktopStart, TheInitialAdministratorLogsInOnTheStagedDatabase) {
     frame->close();
     m_app->ExitInstance();
     m_app->SetServices(m_services.get());
+}
+
+TEST_F(DesktopStart, TheLaterSubsystemsPartsComeFromTheTableTheStartUpIsHanded) {
+    // An empty table: the start-up's own answers, no socket client and the settings cancelled.
+    shell::DesktopStartupServices bare({}, {});
+    EXPECT_EQ(bare.RunServerConfig(*m_app), ui::IDCANCEL);
+    EXPECT_EQ(bare.CreateSocketClient(*m_app), nullptr);
+    bare.DestroySocketClient(*m_app);
+
+    std::vector<std::string> asked;
+    QWidget window;
+    shell::StartupExtensions table;
+    table.createMainWindow = [&](CVELMApp&, const std::string& documentFile) -> QWidget* {
+        asked.push_back("main window " + documentFile);
+        return &window;
+    };
+    table.runArchiveWindow = [&](CVELMApp&) { asked.push_back("offline archive"); };
+    table.runDbSettings = [&](CVELMApp&) {
+        asked.push_back("database settings");
+        return ui::IDOK;
+    };
+    table.runServerConfig = [&](CVELMApp&) {
+        asked.push_back("server address");
+        return ui::IDOK;
+    };
+    table.createSocketClient = [&](CVELMApp& app) {
+        asked.push_back("socket client");
+        return app.m_pDataAccess;
+    };
+    table.destroySocketClient = [&](CVELMApp&) { asked.push_back("socket client ended"); };
+    shell::DesktopStartupServices services({}, std::move(table));
+    EXPECT_EQ(services.RunDbSettings(*m_app), ui::IDOK);
+    EXPECT_EQ(services.RunServerConfig(*m_app), ui::IDOK);
+    EXPECT_EQ(services.CreateSocketClient(*m_app), m_app->m_pDataAccess);
+    services.DestroySocketClient(*m_app);
+    services.RunArchiveWindow(*m_app);
+    EXPECT_TRUE(services.CreateMainWindow(*m_app, "a.vdoc"));
+    EXPECT_EQ(asked, (std::vector<std::string>{"database settings", "server address", "socket client",
+                                               "socket client ended", "offline archive", "main window a.vdoc"}));
 }

@@ -96,7 +96,7 @@ protected:
 // What the program's own start-up services do, with a record of the raises asked by later starts.
 class CountingDesktopServices : public shell::DesktopStartupServices {
 public:
-    CountingDesktopServices() : shell::DesktopStartupServices({}) {}
+    CountingDesktopServices() : shell::DesktopStartupServices({}, {}) {}
     void RaiseRunningWindow(CVELMApp&) override { ++raises; }
     int raises = 0;
 };

@@ -16,7 +16,6 @@
 #include "app/home/CDlgHome.h"
 #include "app/home/HomeTemplates.h"
 #include "app/org/CDlgMenu.h"
-#include "app/shell/StartupExtensions.h"
 #include "app/view/CVELMView.h"
 #include "forms/model/CObjLayerCellItem.h"
 
@@ -29,12 +28,7 @@ protected:
         // The staged system database, with the built-in templates the records are made from.
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", P("program/data/TORVANData.db"),
                                    std::filesystem::copy_options::overwrite_existing);
-        m_savedStartup = shell::Extensions();
         RegisterArchiveWindows(*m_app, Dialogs(), m_archiveHooks);
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        shell::Extensions() = m_savedStartup;
     }
 
     // The person's new main volume, stored as the new-archive road would.
@@ -56,7 +50,6 @@ protected:
     }
 
     ArchiveWindowHooks m_archiveHooks;
-    shell::StartupExtensions m_savedStartup;
     int m_tabs = 0;
 };
 
