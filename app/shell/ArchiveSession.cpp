@@ -66,10 +66,6 @@ void ArchiveSession::SetDocumentStamp(std::int32_t stamp) {
     m_app.m_nDocVersion = stamp;
 }
 
-void ArchiveSession::AddStatTable(const std::string& name, const std::vector<std::vector<std::string>>& rows) {
-    m_app.AddStatTable(name, rows);
-}
-
 bool ArchiveSession::HasOwner() const {
     return m_app.m_curArchive.m_pOwnerNode != nullptr;
 }

@@ -22,7 +22,6 @@ public:
     forms::PageMargins Margins() const override;
     JpegOptions JpegWriteOptions() const override;
     void SetDocumentStamp(std::int32_t stamp) override;
-    void AddStatTable(const std::string& name, const std::vector<std::vector<std::string>>& rows) override;
 
     bool HasOwner() const override;
     std::string OwnerField(std::string_view column) const override;

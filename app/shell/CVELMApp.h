@@ -8,7 +8,6 @@
 #include "forms/hooks/CellDialogs.h"
 #include "forms/catalogue/CTemplateCatalog.h"
 #include "forms/schema/CSchemaUpgrader.h"
-#include "forms/store/StatisticsTables.h"
 #include "org/context/CArchiveContext.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningSettings.h"
@@ -93,11 +92,7 @@ public:
     // The person a form is opened for: the offline person in offline mode, else the tree's node of the id.
     OrgNode* GetCurrentPersonRecord(const std::string& id) const;
 
-    // The statistics list: the table blocks of the form being read for the batch refresh, written into
-    // the statistics tables for the current archive (RID, WID of the context) through the active database.
-    void AddStatTable(const std::string& name, const forms::BlockRows& rows);
-    std::string CollectStatistics();
-    void ClearStatisticsTables();
+    // Removes every statistics table of the active database (the batch refresh's first step).
     std::string DropStatisticsTables();
     void OnAppAbout();
     // Asked by a later start of the program: the running window comes to the front, maximised.
@@ -181,7 +176,6 @@ public:
     AppJpegOptions m_tagJpegOptions;
     int m_nDocVersion = 0;
     CDlgLogin* m_pDlgLogin = nullptr;
-    forms::StatisticsList m_arrStatTables;
     // What the drawn items of forms use of the application, handed to every form view.
     shell::ArchiveSession m_archiveSession{*this};
     // The dialogs and viewers that clicks on cells open: the archive subsystem's, once it registered them;

@@ -53,7 +53,8 @@ public:
     virtual JpegOptions JpegWriteOptions() const { return {}; }
     // The document stamp that the application keeps for the document being read or written.
     virtual void SetDocumentStamp(std::int32_t stamp) { (void)stamp; }
-    // A statistics block handed over by a cell that is refreshed (the application's statistics list).
+    // A statistics block handed over by a cell that is refreshed: the statistics refresh's session keeps it, a
+    // window's reading of the form has no use for it.
     virtual void AddStatTable(const std::string& name, const std::vector<std::vector<std::string>>& rows) {
         (void)name;
         (void)rows;

@@ -3,6 +3,7 @@
 #include "common/text/CFuncString.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/io/WorkingFolder.h"
+#include "forms/store/StatisticsRead.h"
 #include "forms/store/WarningLinkage.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
@@ -397,7 +398,7 @@ TEST_F(FormViewRecords, ARefusedSecondPetitionLeavesTheFirstRecordAndTheWarningA
     EXPECT_EQ(m_owner.calls, std::vector<std::string>{"RefreshWarningMark"});
 }
 
-TEST_F(FormViewRecords, AStoredFormHandsItsStatisticsBlocksToTheStatisticsTables) {
+TEST_F(FormViewRecords, AStoredFormReadForTheStatisticsHandsItsBlocksToTheStatisticsTables) {
     ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
     CObjLayerCellItem* awards = nullptr;
     std::function<void(CObjLayer&)> find = [&](CObjLayer& layer) {
@@ -421,20 +422,17 @@ TEST_F(FormViewRecords, AStoredFormHandsItsStatisticsBlocksToTheStatisticsTables
     ASSERT_TRUE(m_view->SaveToFile(file));
 
     ASSERT_EQ(m_app.DropStatisticsTables(), "");
-    m_app.m_curArchive.Clear();
-    m_app.m_curArchive.m_strRID = "P1";
-    m_app.m_curArchive.m_strWID = "W1";
-    {
-        CReportView reader(m_app, nullptr);
-        reader.OnInitialUpdate();
-        ASSERT_TRUE(reader.LoadFromFile(file));
-        EXPECT_FALSE(reader.HasPages());
-    }
-    ASSERT_EQ(m_app.m_arrStatTables.size(), 1u);
-    EXPECT_EQ(m_app.m_arrStatTables[0].name, "获奖情况");
-    ASSERT_EQ(m_app.CollectStatistics(), "");
-    m_app.ClearStatisticsTables();
-    EXPECT_TRUE(m_app.m_arrStatTables.empty());
+    // The batch refresh's road: the stored form read away from any window, into a session of its own.
+    std::ifstream in(file, std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    forms::StatisticsSession session(m_app.m_archiveSession.Edition());
+    std::string error;
+    ASSERT_TRUE(forms::ReadFormStatistics(session, document, error)) << error;
+    ASSERT_EQ(session.Tables().size(), 1u);
+    EXPECT_EQ(session.Tables()[0].name, "获奖情况");
+    ASSERT_EQ(
+        forms::CollectStatistics(*m_app.m_pDataAccess, m_app.m_pDataAccess->m_iDbType, session.Tables(), "P1", "W1"),
+        "");
     EXPECT_EQ(Row("select rid,wid,sj from LSB_HJQK"), (std::vector<std::string>{"P1", "W1", "2020"}));
 }
 
