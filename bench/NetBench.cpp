@@ -763,7 +763,8 @@ std::optional<std::pair<std::string, std::size_t>> ReplySkippingBinary(int fd) {
         return std::nullopt;
     }
     const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
-    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 | static_cast<std::size_t>(header[9]) << 16 |
+    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 |
+                                   static_cast<std::size_t>(header[9]) << 16 |
                                    static_cast<std::size_t>(header[10]) << 8 | header[11];
     std::string text(textSize, '\0');
     std::uint8_t crc[wire::kCrcSize];

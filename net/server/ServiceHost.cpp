@@ -601,7 +601,8 @@ void ServiceHost::Answer(Connection& c, Message reply) {
     if (!parts || c.gone) {
         return;
     }
-    SendReplyBytes(c, std::vector<Bytes>(std::make_move_iterator(parts->begin()), std::make_move_iterator(parts->end())));
+    SendReplyBytes(c,
+                   std::vector<Bytes>(std::make_move_iterator(parts->begin()), std::make_move_iterator(parts->end())));
 }
 
 void ServiceHost::SendReplyBytes(Connection& c, std::vector<Bytes> parts) {
