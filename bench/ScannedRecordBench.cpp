@@ -155,7 +155,6 @@ void UseProgramDatabase(const std::string& file) {
 }
 
 bool DirectSave(const std::vector<std::string>& files) {
-    theApp.m_arrNewPageImages = files;
     CArchiveContext& c = theApp.m_curArchive;
     c.Clear();
     c.m_nKind = kArchiveScan;
@@ -164,7 +163,7 @@ bool DirectSave(const std::vector<std::string>& files) {
     c.m_strQSRQ = "2024-03-01";
     CReportView view(theApp, nullptr);
     view.OnInitialUpdate();
-    const bool stored = view.StoreScannedArchive();
+    const bool stored = view.StoreScannedArchive(files);
     if (!stored) {
         std::fprintf(stderr, "the direct save failed: %s\n", view.LastError().c_str());
     }

@@ -26,7 +26,9 @@ bool IsAdmin(const CVELMApp& app) {
 
 } // namespace
 
-int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, QWidget* parent) {
+int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, std::vector<std::string>& scannedPages,
+                        QWidget* parent) {
+    scannedPages.clear();
     switch (kind) {
     case kArchiveForm: {
         CDlgNewArchive dialog(parent, app, windows);
@@ -34,7 +36,11 @@ int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, QWidge
     }
     case kArchiveScan: {
         CDlgLRDR2 dialog(parent, app, windows);
-        return dialog.DoModal();
+        const int answer = dialog.DoModal();
+        if (answer == ui::IDOK) {
+            scannedPages = dialog.Pages();
+        }
+        return answer;
     }
     case kArchiveExcel: {
         CDlgNewXlsArchive dialog(parent, app, windows);
@@ -61,7 +67,7 @@ int RunNewPenaltyRecord(CVELMApp& app, WindowServices& windows, QWidget* parent)
     CDlgCFQK dialog({}, parent, app, windows);
     const int answer = dialog.DoModal();
     if (answer == ui::IDOK && windows.Dialogs().runArchiveWindow) {
-        windows.Dialogs().runArchiveWindow(windows);
+        windows.Dialogs().runArchiveWindow(windows, dialog.Pages());
     }
     return answer;
 }
@@ -83,8 +89,8 @@ int RunEditPenaltyRecord(const std::string& wid, const std::string& recordText, 
 }
 
 void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindowHooks& hooks) {
-    dialogs.runNewArchiveDialog = [&app](WindowServices& windows, int kind) {
-        return RunNewArchiveDialog(kind, app, windows);
+    dialogs.runNewArchiveDialog = [&app](WindowServices& windows, int kind, std::vector<std::string>& scannedPages) {
+        return RunNewArchiveDialog(kind, app, windows, scannedPages);
     };
     dialogs.wireCommands.push_back([&app](CommandDispatcher& d, WindowServices&) {
         d.SetHandler(cmd::kTableNames, [&app] {
@@ -94,9 +100,11 @@ void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
     });
     hooks.createViewer = &CreateArchiveWindowViewer;
     hooks.runMakeOffline = [&app](WindowServices& windows) { return RunMakeOffline(app, windows); };
-    dialogs.runNewPenalty = [&app](WindowServices& windows) {
+    dialogs.runNewPenalty = [&app](WindowServices& windows, std::vector<std::string>& scannedPages) {
         CDlgCFQK dialog({}, nullptr, app, windows);
-        return dialog.DoModal() == ui::IDOK;
+        const bool stored = dialog.DoModal() == ui::IDOK;
+        scannedPages = stored ? dialog.Pages() : std::vector<std::string>{};
+        return stored;
     };
     dialogs.runEditPenalty = [&app](WindowServices& windows, const archive::PenaltyRow& row) {
         CDlgCFQK dialog(row.strWID, nullptr, app, windows);

@@ -128,10 +128,11 @@ public:
 
     // --- opening and storing archives ---
     // Opens the record the current-archive context names: a new one from its template (new true) or the
-    // stored AD02 row by WID. False, with the view empty, when the database fails, the stored document
-    // is damaged or an Office or PDF record has no viewer; the window then closes.
-    bool OpenArchive(bool isNew);
-    bool OpenDocument(std::string& path, bool isNew);
+    // stored AD02 row by WID. A new scanned record is made of the page pictures handed in, in their order.
+    // False, with the view empty, when the database fails, the stored document is damaged or an Office or PDF
+    // record has no viewer; the window then closes.
+    bool OpenArchive(bool isNew, const std::vector<std::string>& scannedPages = {});
+    bool OpenDocument(std::string& path, bool isNew, const std::vector<std::string>& scannedPages);
     // Saves the open record; true when its row was stored.
     bool OnSaveArchive();
     // Writes the AD02 row of the context with the document file, the pending pictures of the pages and
@@ -142,14 +143,14 @@ public:
     // The text of the Word or Excel document in the file, as the office program extracts it; false with
     // the reason when it could not.
     [[nodiscard]] bool DocumentText(const std::string& file, std::string& text, std::string& error);
-    // Stores a new scanned archive from the queued pictures without showing it; a failure's cause is
-    // LastError(), for the caller's message.
-    bool StoreScannedArchive();
-    // The same without a view: the record of the context is made from the queued pictures and stored on a
-    // worker with the program's database lent to it (the queue is emptied); a failure's cause in error.
-    static bool StoreScannedArchive(CVELMApp& app, std::string& error);
-    // Makes a page of every queued picture, in order; none when one of them cannot be read (LastError says which).
-    bool BuildScannedPages();
+    // Stores a new scanned archive of the page pictures, in their order, without showing it; a failure's cause
+    // is LastError(), for the caller's message.
+    bool StoreScannedArchive(const std::vector<std::string>& pages);
+    // The same without a view: the record of the context is made from the page pictures and stored on a worker
+    // with the program's database lent to it; a failure's cause in error.
+    static bool StoreScannedArchive(CVELMApp& app, const std::vector<std::string>& pages, std::string& error);
+    // Makes a page of every picture, in order; none when one of them cannot be read (LastError says which).
+    bool BuildScannedPages(const std::vector<std::string>& files);
     bool BuildTemplateByTitle(const std::string& name);
     bool SaveToFile(const std::string& path);
     // Reads a stored document only to let its cells hand their statistics blocks over, then lets it go.
@@ -245,7 +246,7 @@ private:
     void OnEditRemark();
     // Opening and storing.
     bool ReadSourceRecord();
-    bool FetchNewRecord(std::string& path);
+    bool FetchNewRecord(std::string& path, const std::vector<std::string>& scannedPages);
     bool FetchStoredRecord(std::string& path);
     bool ReadPages(const std::string& bytes, ui::WorkMonitor* monitor = nullptr);
     bool OpenInViewer(const std::string& path);

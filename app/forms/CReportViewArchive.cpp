@@ -84,7 +84,7 @@ bool IsInWorkingFolder(const std::string& path) {
 
 // --- opening ---
 
-bool CReportView::OpenArchive(bool isNew) {
+bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scannedPages) {
     MakeActive();
     ResetView();
     m_strError.clear();
@@ -104,7 +104,7 @@ bool CReportView::OpenArchive(bool isNew) {
             return OpenStep::NoViewer;
         }
         std::string path;
-        if (!OpenDocument(path, isNew)) {
+        if (!OpenDocument(path, isNew, scannedPages)) {
             return OpenStep::FetchFailed;
         }
         monitor.Tick();
@@ -222,12 +222,12 @@ bool CReportView::ReadSourceRecord() {
     return true;
 }
 
-bool CReportView::OpenDocument(std::string& path, bool isNew) {
+bool CReportView::OpenDocument(std::string& path, bool isNew, const std::vector<std::string>& scannedPages) {
     m_bDocumentFound = false;
     m_strDocumentBytes.clear();
     m_strTextKey.clear();
     m_strText.clear();
-    const bool fetched = isNew ? FetchNewRecord(path) : FetchStoredRecord(path);
+    const bool fetched = isNew ? FetchNewRecord(path, scannedPages) : FetchStoredRecord(path);
     if (fetched && m_pOwner != nullptr) {
         m_pOwner->RefreshWarningMark();
     }
@@ -235,14 +235,14 @@ bool CReportView::OpenDocument(std::string& path, bool isNew) {
     return fetched;
 }
 
-bool CReportView::FetchNewRecord(std::string& path) {
+bool CReportView::FetchNewRecord(std::string& path, const std::vector<std::string>& scannedPages) {
     (void)path;
     CArchiveContext& context = m_app.m_curArchive;
     context.m_strWID = NewGuidString();
     context.m_strNF.clear(); // a new record takes the year it is first stored in
     switch (context.m_nKind) {
     case kArchiveScan:
-        if (!BuildScannedPages()) {
+        if (!BuildScannedPages(scannedPages)) {
             return false;
         }
         break;
@@ -392,9 +392,7 @@ bool CReportView::OpenInViewer(const std::string& path) {
     return false;
 }
 
-bool CReportView::BuildScannedPages() {
-    const std::vector<std::string> files = std::move(m_app.m_arrNewPageImages);
-    m_app.m_arrNewPageImages.clear();
+bool CReportView::BuildScannedPages(const std::vector<std::string>& files) {
     // Reading, scaling and encoding a scanned A4 page takes a good part of a second: the pages are made on
     // workers while the window that waits for them keeps painting. An archive missing one of its pages is
     // not the archive the clerk scanned: one that cannot be read gives none.
@@ -671,13 +669,13 @@ bool CReportView::StoreRecord(const forms::RecordDocument& document, bool showCa
     return outcome.Stored();
 }
 
-bool CReportView::StoreScannedArchive() {
+bool CReportView::StoreScannedArchive(const std::vector<std::string>& pages) {
     if (m_bStoring) {
         return false;
     }
     StoringScope storing(m_bStoring);
     m_strError.clear();
-    const bool stored = StoreScannedArchive(m_app, m_strError);
+    const bool stored = StoreScannedArchive(m_app, pages, m_strError);
     DeleteAllPages();
     if (m_pOwner != nullptr) {
         m_pOwner->RecordStoreEnded();
@@ -685,9 +683,7 @@ bool CReportView::StoreScannedArchive() {
     return stored;
 }
 
-bool CReportView::StoreScannedArchive(CVELMApp& app, std::string& error) {
-    const std::vector<std::string> files = std::move(app.m_arrNewPageImages);
-    app.m_arrNewPageImages.clear();
+bool CReportView::StoreScannedArchive(CVELMApp& app, const std::vector<std::string>& pages, std::string& error) {
     CDataAccess* db = app.m_pDataAccess;
     if (db == nullptr) {
         error = kNoDatabase;
@@ -705,7 +701,7 @@ bool CReportView::StoreScannedArchive(CVELMApp& app, std::string& error) {
     LongWork work(kSaving);
     work.ShowAfter(kOpeningWindowDelay);
     const forms::StoreOutcome outcome = work.OnDatabase(*db, [&](ui::WorkMonitor& monitor, CDataAccess& lent) {
-        return forms::StoreScannedRecord(lent, record, files, options, rules, level, &monitor);
+        return forms::StoreScannedRecord(lent, record, pages, options, rules, level, &monitor);
     });
     if (outcome.Stored()) {
         context.m_strYJID = record.yjid;

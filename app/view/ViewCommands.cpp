@@ -11,6 +11,10 @@
 #include "forms/templates/TemplateGenerator.h"
 #include "platform/ui/core/MessageBox.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The statistics commands and the page each opens.
@@ -84,10 +88,11 @@ void CVELMView::ReloadAfterArchive() {
 }
 
 void CVELMView::OnNewArchive(int kind) {
-    if (m_services.Dialogs().runNewArchiveDialog(m_services, kind) != ui::IDOK) {
+    std::vector<std::string> scannedPages;
+    if (m_services.Dialogs().runNewArchiveDialog(m_services, kind, scannedPages) != ui::IDOK) {
         return;
     }
-    m_services.Dialogs().runArchiveWindow(m_services);
+    m_services.Dialogs().runArchiveWindow(m_services, std::move(scannedPages));
     if (window() != nullptr) {
         window()->setFocus();
     }
@@ -96,8 +101,9 @@ void CVELMView::OnNewArchive(int kind) {
 
 void CVELMView::OnPrintBlankForm() {
     m_app.m_bBlankFormPrint = 1;
-    if (m_services.Dialogs().runNewArchiveDialog(m_services, 0) == ui::IDOK) {
-        m_services.Dialogs().runArchiveWindow(m_services);
+    std::vector<std::string> scannedPages;
+    if (m_services.Dialogs().runNewArchiveDialog(m_services, 0, scannedPages) == ui::IDOK) {
+        m_services.Dialogs().runArchiveWindow(m_services, std::move(scannedPages));
         if (window() != nullptr) {
             window()->setFocus();
         }

@@ -214,11 +214,11 @@ void CDlgCFQK::OnSave() {
     CArchiveContext& context = m_app.m_curArchive;
     context.Clear();
     context.m_nKind = newarchive::ArchiveKindOfFileType(FileType());
-    m_app.m_arrNewPageImages.clear();
+    m_arrPages.clear();
     if (pages) {
         for (int row = 0; row < m_listPages.GetItemCount(); ++row) {
             if (m_listPages.GetCheck(row)) {
-                m_app.m_arrNewPageImages.push_back(pagelist::PathOf(m_listPages, row));
+                m_arrPages.push_back(pagelist::PathOf(m_listPages, row));
             }
         }
     } else {
@@ -231,7 +231,7 @@ void CDlgCFQK::OnSave() {
     context.m_strWJM = newarchive::kPenaltyFormName;
     context.m_strQSRQ = m_strDate;
     context.m_strZDJH = recordText;
-    if (pages && m_app.m_arrNewPageImages.empty()) {
+    if (pages && m_arrPages.empty()) {
         Warn("扫描档案成果列表里需要至少选择一个文件！");
         return;
     }

@@ -8,6 +8,7 @@
 #include "common/widgets/CSkinButton.h"
 
 #include <string>
+#include <vector>
 
 class CVELMApp;
 class WindowServices;
@@ -48,6 +49,9 @@ public:
     void OnSanctionChoice();
     int FileType() const { return m_boxes.m_nType; }
     void SetFileType(int type);
+    // A new record's ticked page pictures in the list's order, as the save took them (none for a Word, Excel or
+    // PDF record): the archive window that opens after OK makes the record of them.
+    const std::vector<std::string>& Pages() const { return m_arrPages; }
 
 protected:
     bool OnInitDialog() override;
@@ -61,4 +65,5 @@ private:
 
     CVELMApp& m_app;
     WindowServices& m_windows;
+    std::vector<std::string> m_arrPages;
 };

@@ -151,13 +151,13 @@ bool CDlgLRDR2::QueuePages() {
     if (selected < static_cast<int>(m_arrForms.size())) {
         context.m_strTID = m_arrForms[static_cast<std::size_t>(selected)].tid;
     }
-    m_app.m_arrNewPageImages.clear();
+    m_arrPages.clear();
     for (int row = 0; row < m_listPages.GetItemCount(); ++row) {
         if (m_listPages.GetCheck(row)) {
-            m_app.m_arrNewPageImages.push_back(pagelist::PathOf(m_listPages, row));
+            m_arrPages.push_back(pagelist::PathOf(m_listPages, row));
         }
     }
-    if (m_app.m_arrNewPageImages.empty()) {
+    if (m_arrPages.empty()) {
         Warn("扫描档案成果列表里需要至少选择一个文件！");
         return false;
     }
@@ -177,7 +177,7 @@ void CDlgLRDR2::OnDirectSave() {
     const std::string formName = m_app.m_curArchive.m_strWJM;
     // The record goes from its page files to the store without a view: nothing of it is shown here.
     std::string cause;
-    const bool stored = CReportView::StoreScannedArchive(m_app, cause);
+    const bool stored = CReportView::StoreScannedArchive(m_app, m_arrPages, cause);
     // Stored or not, the warnings the record may have set are shown again.
     m_windows.EvaluateWarnings();
     if (!stored) {

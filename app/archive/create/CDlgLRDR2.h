@@ -42,6 +42,9 @@ public:
     void OnBrowse();
     void OnStartScan();
     void OnDirectSave();
+    // The ticked page pictures in the list's order, as OK or the direct save last took them: the archive
+    // window that opens after OK makes the record of them.
+    const std::vector<std::string>& Pages() const { return m_arrPages; }
 
 protected:
     bool OnInitDialog() override;
@@ -57,4 +60,5 @@ private:
     WindowServices& m_windows;
     // The form rows the list shows, in its order.
     std::vector<newarchive::FormListRow> m_arrForms;
+    std::vector<std::string> m_arrPages;
 };

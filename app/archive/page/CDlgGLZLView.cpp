@@ -19,6 +19,10 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using archive::ArchiveRow;
 using archive::PenaltyRow;
 using gdi::Rect;
@@ -277,7 +281,7 @@ void CDlgGLZLView::OpenArchive(const ArchiveRow& row, bool edit) {
     m_app.m_bEditable = edit ? 1 : 0;
     m_app.m_bNewArchive = 0;
     if (m_windows.Dialogs().runArchiveWindow) {
-        m_windows.Dialogs().runArchiveWindow(m_windows);
+        m_windows.Dialogs().runArchiveWindow(m_windows, {});
     }
     if (window() != nullptr) {
         window()->setFocus();
@@ -317,8 +321,9 @@ void CDlgGLZLView::OnLButtonDown(gdi::Point p) {
             Refuse("该用户没有新建处分权限！");
             return;
         }
-        if (m_windows.Dialogs().runNewPenalty(m_windows) && m_windows.Dialogs().runArchiveWindow) {
-            m_windows.Dialogs().runArchiveWindow(m_windows);
+        std::vector<std::string> scannedPages;
+        if (m_windows.Dialogs().runNewPenalty(m_windows, scannedPages) && m_windows.Dialogs().runArchiveWindow) {
+            m_windows.Dialogs().runArchiveWindow(m_windows, std::move(scannedPages));
         }
         if (window() != nullptr) {
             window()->setFocus();
@@ -456,7 +461,7 @@ void CDlgGLZLView::OnLButtonDblClk(gdi::Point p) {
             m_app.m_curArchive.m_nKind = row.nKind;
             m_app.m_curArchive.m_strWID = row.strWID;
             if (m_windows.Dialogs().runArchiveWindow) {
-                m_windows.Dialogs().runArchiveWindow(m_windows);
+                m_windows.Dialogs().runArchiveWindow(m_windows, {});
             }
             LoadArchives();
             if (window() != nullptr) {
@@ -478,7 +483,7 @@ void CDlgGLZLView::OnLButtonDblClk(gdi::Point p) {
         m_app.m_curArchive.m_nKind = row.nKind;
         m_app.m_curArchive.m_strWID = row.strWID;
         if (m_windows.Dialogs().runArchiveWindow) {
-            m_windows.Dialogs().runArchiveWindow(m_windows);
+            m_windows.Dialogs().runArchiveWindow(m_windows, {});
         }
         if (window() != nullptr) {
             window()->setFocus();

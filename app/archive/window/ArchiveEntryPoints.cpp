@@ -10,10 +10,15 @@
 #include "archive/store/RecordLookup.h"
 #include "common/db/CDataAccess.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
-int RunArchiveWindow(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows) {
-    CDlgArchive window(app, hooks, windows, nullptr);
+int RunArchiveWindow(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows,
+                     std::vector<std::string> scannedPages) {
+    CDlgArchive window(app, hooks, windows, nullptr, std::move(scannedPages));
     return window.DoModal();
 }
 
@@ -24,7 +29,7 @@ void RunOfflineWindow(CVELMApp& app, const ArchiveWindowHooks& hooks) {
     if (app.m_pDataAccess != nullptr && !app.m_curArchive.m_strWID.empty()) {
         app.m_curArchive.m_nKind = archive::RecordKindOf(*app.m_pDataAccess, app.m_curArchive.m_strWID);
     }
-    RunArchiveWindow(app, hooks, nullptr);
+    RunArchiveWindow(app, hooks, nullptr, {});
 }
 
 } // namespace
@@ -33,8 +38,8 @@ void RegisterArchiveWindows(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
     dialogs.createArchiveHost = [&app](WindowServices& windows, QWidget* view) -> std::unique_ptr<ArchiveHost> {
         return std::make_unique<CDlgArchiveHost>(app, windows, view);
     };
-    dialogs.runArchiveWindow = [&app, &hooks](WindowServices& windows) {
-        return RunArchiveWindow(app, hooks, &windows);
+    dialogs.runArchiveWindow = [&app, &hooks](WindowServices& windows, std::vector<std::string> scannedPages) {
+        return RunArchiveWindow(app, hooks, &windows, std::move(scannedPages));
     };
     hooks.runManualWarning = [](const std::string& reason) { return RunManualWarning(reason); };
     hooks.runMakeImages = [](forms::PageExportSource& pages) { return RunMakeImagesDialog(pages, nullptr); };

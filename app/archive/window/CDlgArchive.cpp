@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -58,8 +59,10 @@ constexpr int kOnTheShownArchive[] = {IDC_ARCHIVE_SAVE,
 
 } // namespace
 
-CDlgArchive::CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent)
-    : ui::Dialog(IDD_DLG_ARCHIVE, parent), m_app(app), m_hooks(hooks), m_pWindows(windows) {
+CDlgArchive::CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent,
+                         std::vector<std::string> scannedPages)
+    : ui::Dialog(IDD_DLG_ARCHIVE, parent), m_app(app), m_hooks(hooks), m_pWindows(windows),
+      m_arrScannedPages(std::move(scannedPages)) {
     RegisterArchiveWindowTemplate();
 }
 
@@ -190,7 +193,7 @@ void CDlgArchive::OpenInView(bool isNew) {
     if (m_pReportView == nullptr || m_bClosing) {
         return;
     }
-    if (!m_pReportView->OpenArchive(isNew)) {
+    if (!m_pReportView->OpenArchive(isNew, std::exchange(m_arrScannedPages, {}))) {
         // The view has said why; the window has nothing to show.
         SetShowsArchive(false);
         CloseSoon();

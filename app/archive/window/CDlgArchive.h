@@ -10,6 +10,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CReportView;
 class CReportViewZHJS;
@@ -34,8 +36,10 @@ public:
     static constexpr int ID_WARNING_RED = 32789;
     static constexpr int ID_WARNING_CANCEL = 32790;
 
-    // Offline mode opens it with no main window (windows null): what needs one is not offered.
-    CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent);
+    // Offline mode opens it with no main window (windows null): what needs one is not offered. A new scanned
+    // archive is made of the page pictures its creation dialog handed over, in their order.
+    CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent,
+                std::vector<std::string> scannedPages = {});
     ~CDlgArchive() override;
 
     // --- what the form view asks of its window ---
@@ -103,6 +107,8 @@ private:
     CVELMApp& m_app;
     const ArchiveWindowHooks& m_hooks;
     WindowServices* m_pWindows;
+    // The pages of the new scanned archive, until the first opening makes the record of them.
+    std::vector<std::string> m_arrScannedPages;
     int m_nDisplayedKind = 0;
     CReportView* m_pReportView = nullptr;
     CReportViewZHJS* m_pListView = nullptr;

@@ -37,13 +37,14 @@ protected:
         ASSERT_TRUE(rs->Update());
         rs->Close();
     }
-    // The pictures of a new scanned archive of the person, queued for its pages.
+    // The pictures of a new scanned archive of the person, queued for its pages in m_pages.
     void QueuePictures(const std::vector<std::string>& names) {
+        m_pages.clear();
         for (const std::string& name : names) {
             QImage picture(200, 280, QImage::Format_RGB32);
             picture.fill(Qt::gray);
             ASSERT_TRUE(picture.save(QString::fromStdString(m_dir.File(name))));
-            m_app.m_arrNewPageImages.push_back(m_dir.File(name));
+            m_pages.push_back(m_dir.File(name));
         }
         m_app.m_curArchive.Clear();
         m_app.m_curArchive.m_nKind = kArchiveScan;
@@ -56,6 +57,8 @@ protected:
         const ado::Bytes& b = rs->GetCollect("sj").AsBytes();
         return std::string(b.begin(), b.end());
     }
+
+    std::vector<std::string> m_pages;
 };
 
 TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
@@ -99,12 +102,11 @@ TEST_F(FormViewRecords, AScannedArchiveIsStoredWithItsPagePictures) {
     QueuePictures({"a.png", "b.png"});
     CReportView offscreen(m_app, nullptr);
     offscreen.OnInitialUpdate();
-    ASSERT_TRUE(offscreen.StoreScannedArchive()) << offscreen.LastError();
+    ASSERT_TRUE(offscreen.StoreScannedArchive(m_pages)) << offscreen.LastError();
     const std::string wid = m_app.m_curArchive.m_strWID;
     EXPECT_EQ(Row("select rid,wjm,lx from ad02 where wid='" + wid + "'"),
               (std::vector<std::string>{"P1", "扫描件", "1"}));
     // The pictures went in with the record (their rows are read below).
-    EXPECT_TRUE(m_app.m_arrNewPageImages.empty());
     EXPECT_FALSE(offscreen.HasPages());
 
     forms::FormDocument::PageList pages;
@@ -131,16 +133,16 @@ TEST_F(FormViewRecords, APageThatCannotBeReadRefusesTheScannedArchiveAndNamesIt)
         SCOPED_TRACE(c.name);
         QueuePictures({"a.png"});
         const std::string bad = c.damaged ? WriteFile("broken.png", "no picture") : m_dir.File("gone.png");
-        m_app.m_arrNewPageImages.push_back(bad);
-        m_app.m_arrNewPageImages.push_back(m_dir.File("a.png"));
+        m_pages.push_back(bad);
+        m_pages.push_back(m_dir.File("a.png"));
         const std::string cause = "第2页图象读取失败：" + bad;
         if (c.direct) {
             CReportView offscreen(m_app, nullptr);
             offscreen.OnInitialUpdate();
-            EXPECT_FALSE(offscreen.StoreScannedArchive());
+            EXPECT_FALSE(offscreen.StoreScannedArchive(m_pages));
             EXPECT_EQ(offscreen.LastError(), cause);
         } else {
-            EXPECT_FALSE(m_view->OpenArchive(true));
+            EXPECT_FALSE(m_view->OpenArchive(true, m_pages));
             EXPECT_EQ(m_messages.Last().text, cause);
             EXPECT_EQ(m_view->PageCount(), 0);
         }
@@ -237,7 +239,7 @@ TEST_F(FormViewRecords, ADocumentWhoseTextCannotBeTakenIsStoredAndTheClerkToldWh
 
 TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNextSave) {
     QueuePictures({"a.png", "b.png"});
-    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OpenArchive(true, m_pages)) << m_view->LastError();
     ASSERT_EQ(m_view->PageCount(), 2);
     const std::string wid = m_app.m_curArchive.m_strWID;
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse_ad03 before insert on ad03 "

@@ -182,7 +182,7 @@ TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing)
 
 TEST_F(MainWindowParts, FullTextSearchNeedsAKeywordAndOpensTheResults) {
     std::vector<std::string> keywords;
-    Dialogs().runArchiveWindow = [this, &keywords](WindowServices&) {
+    Dialogs().runArchiveWindow = [this, &keywords](WindowServices&, std::vector<std::string>) {
         keywords.push_back(m_app->m_strSearchKeyword);
         return ui::IDOK;
     };
@@ -457,16 +457,39 @@ TEST_F(MainWindowParts, CancellingTheUserSwitchClosesWithoutAsking) {
     }
 }
 
+// The scanned pages the creation dialog hands back are what the archive window it opens is handed, in their order;
+// a dialog that is cancelled opens no window.
+TEST_F(MainWindowParts, ANewScannedArchiveOpensTheWindowOnThePagesItsDialogHandedBack) {
+    int answer = ui::IDOK;
+    Dialogs().runNewArchiveDialog = [&answer](WindowServices&, int kind, std::vector<std::string>& scannedPages) {
+        EXPECT_EQ(kind, kArchiveScan);
+        scannedPages = {"/scans/2.jpg", "/scans/1.jpg"};
+        return answer;
+    };
+    std::vector<std::vector<std::string>> handed;
+    Dialogs().runArchiveWindow = [&handed](WindowServices&, std::vector<std::string> scannedPages) {
+        handed.push_back(std::move(scannedPages));
+        return ui::IDOK;
+    };
+    Start();
+    TreePanel()->SelectNodeById("p1");
+    Frame()->OnCommand(cmd::kNewScanArchive);
+    EXPECT_EQ(handed, (std::vector<std::vector<std::string>>{{"/scans/2.jpg", "/scans/1.jpg"}}));
+    answer = ui::IDCANCEL;
+    Frame()->OnCommand(cmd::kNewScanArchive);
+    EXPECT_EQ(handed.size(), 1u);
+}
+
 TEST_F(MainWindowParts, CommandsWithoutTheEditRightAreRefusedWithTheMessage) {
     AddUser("reader", "pw", 0);
     Services().user = "reader";
     Services().password = "pw";
     int dialogs = 0;
-    Dialogs().runNewArchiveDialog = [&dialogs](WindowServices&, int) {
+    Dialogs().runNewArchiveDialog = [&dialogs](WindowServices&, int, std::vector<std::string>&) {
         ++dialogs;
         return ui::IDCANCEL;
     };
-    Dialogs().runArchiveWindow = [](WindowServices&) { return ui::IDOK; };
+    Dialogs().runArchiveWindow = [](WindowServices&, std::vector<std::string>) { return ui::IDOK; };
     Start();
     TreePanel()->SelectNodeById("p1");
     ui::MessageBoxSeam seam;

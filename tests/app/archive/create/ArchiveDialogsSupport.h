@@ -12,6 +12,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace archivetest {
 
@@ -65,8 +67,11 @@ protected:
         FormViewTest::TearDown();
     }
 
-    // What the archive window does with a new archive: open it, then store it.
-    bool OpenAndStore() { return m_view->OpenArchive(true) && m_view->OnSaveArchive(); }
+    // What the archive window does with a new archive (a scanned one made of the pages its dialog handed back):
+    // open it, then store it.
+    bool OpenAndStore(const std::vector<std::string>& scannedPages = {}) {
+        return m_view->OpenArchive(true, scannedPages) && m_view->OnSaveArchive();
+    }
     std::vector<std::string> Stored(const std::string& wid) {
         return Row("select LX,WJM,QSRQ,BZ,ZDJH,TID,RID,NR from ad02 where wid='" + wid + "'");
     }
@@ -96,6 +101,8 @@ protected:
     ui::FileDialogSeam m_files;
     FolderBrowserSeam m_folders;
     std::unique_ptr<WindowOwner> m_window;
+    // The page pictures the last creation dialog handed back.
+    std::vector<std::string> m_scannedPages;
 };
 
 } // namespace archivetest

@@ -63,9 +63,11 @@ protected:
             dialog.OnCommand(IDC_BROWSE);
             dialog.OnCommand(ui::IDOK);
         });
-        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kind), ui::IDOK);
+        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kind, m_scannedPages), ui::IDOK);
     }
     ui::FileDialogSeam m_files;
+    // The page pictures the last creation dialog handed back.
+    std::vector<std::string> m_scannedPages;
 };
 
 TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndStored) {
@@ -90,7 +92,7 @@ TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndSt
             dialog.OnCommand(IDC_BROWSE);
             dialog.OnCommand(ui::IDOK);
         });
-        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, k.kind), ui::IDOK);
+        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, k.kind, m_scannedPages), ui::IDOK);
         const auto row = ShowAndStore(k.kind, k.screen);
         ASSERT_EQ(row.size(), 4u) << k.file;
         EXPECT_EQ(row[0], std::to_string(k.kind));
@@ -202,8 +204,9 @@ TEST_F(NewArchivesInTheWindow, TwoScannedPagesOpenAsTwoPagesAndAreStored) {
         EXPECT_EQ(dynamic_cast<CDlgLRDR2&>(dialog).m_listPages.GetItemCount(), 2);
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kArchiveScan), ui::IDOK);
-    auto window = OpenWindow();
+    ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kArchiveScan, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(m_scannedPages.size(), 2u);
+    auto window = OpenWindow(m_scannedPages);
     EXPECT_EQ(window->DisplayedKind(), kArchiveScan);
     EXPECT_EQ(window->Viewer(), nullptr);
     ASSERT_NE(window->FormView(), nullptr);
@@ -227,7 +230,8 @@ TEST_F(NewArchivesInTheWindow, APenaltyRecordFromAPdfOpensInTheWindowAndKeepsIts
         dialog.OnCommand(IDC_BROWSE);
         dialog.OnCommand(IDC_DIRECT_SAVE);
     });
-    ASSERT_TRUE(m_windows.dialogs.runNewPenalty(m_windows));
+    ASSERT_TRUE(m_windows.dialogs.runNewPenalty(m_windows, m_scannedPages));
+    EXPECT_TRUE(m_scannedPages.empty());
     const auto row = ShowAndStore(kArchivePdf, "window-penalty-pdf");
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0], "4");

@@ -45,10 +45,11 @@ protected:
 
     // A stored scanned archive of the person with its pages' pictures in AD03; its WID.
     std::string StoreScannedArchive() {
+        std::vector<std::string> pages;
         for (int i = 0; i < kScannedPages; ++i) {
             const std::string page = m_dir.File("page" + std::to_string(i) + ".jpg");
             MakeJpeg(page, i % 2 == 0 ? Qt::white : Qt::yellow);
-            m_app.m_arrNewPageImages.push_back(page);
+            pages.push_back(page);
         }
         CArchiveContext& c = m_app.m_curArchive;
         c.Clear();
@@ -57,7 +58,7 @@ protected:
         c.m_pOwnerNode = &m_node;
         c.m_strWJM = "纸质档案";
         c.m_strQSRQ = "2024-03-01";
-        EXPECT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+        EXPECT_TRUE(m_view->OpenArchive(true, pages)) << m_view->LastError();
         EXPECT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
         m_view->ResetView();
         return c.m_strWID;

@@ -21,6 +21,15 @@ constexpr int kNumber = 1156;
 
 class PenaltyRecords : public ArchiveDialogsTest {
 protected:
+    void SetUp() override {
+        ArchiveDialogsTest::SetUp();
+        // The archive window a new record opens in keeps the pages the dialog hands it.
+        m_windows.dialogs.runArchiveWindow = [this](WindowServices&, std::vector<std::string> scannedPages) {
+            ++m_archiveWindows;
+            m_scannedPages = std::move(scannedPages);
+            return ui::IDOK;
+        };
+    }
     static void Choose(ui::Dialog& dialog, const char* item) {
         auto* choices = dialog.GetDlgItemAs<QComboBox>(1176);
         choices->setCurrentIndex(choices->findText(QString::fromUtf8(item)));
@@ -33,6 +42,7 @@ protected:
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(field, &enter);
     }
+    int m_archiveWindows = 0;
 };
 
 TEST_F(PenaltyRecords, ARecordFromAJpegFolderKeepsFiveFieldsInItsText) {
@@ -73,8 +83,9 @@ TEST_F(PenaltyRecords, ARecordFromAJpegFolderKeepsFiveFieldsInItsText) {
     EXPECT_EQ(c.m_strWJM, "受处分情况");
     EXPECT_EQ(c.m_strQSRQ, "2023-06-30");
     EXPECT_EQ(c.m_strZDJH, "2023-06-30|记过、降级|违反｜规定|县纪委|纪发〔2023〕1号");
-    EXPECT_EQ(m_app.m_arrNewPageImages, std::vector<std::string>{m_dir.File("pages/2.jpg")});
-    ASSERT_TRUE(OpenAndStore());
+    EXPECT_EQ(m_archiveWindows, 1);
+    EXPECT_EQ(m_scannedPages, std::vector<std::string>{m_dir.File("pages/2.jpg")});
+    ASSERT_TRUE(OpenAndStore(m_scannedPages));
     const std::string wid = c.m_strWID;
     auto row = Stored(wid);
     ASSERT_GE(row.size(), 6u);
@@ -127,6 +138,8 @@ TEST_F(PenaltyRecords, ARecordFromAPdfFileNeedsTheFile) {
     EXPECT_EQ(m_app.m_strDocFile, file);
     const std::string& text = m_app.m_curArchive.m_strZDJH;
     EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 4);
+    EXPECT_EQ(m_archiveWindows, 1);
+    EXPECT_TRUE(m_scannedPages.empty()) << "a PDF record has no page pictures";
     ASSERT_TRUE(OpenAndStore());
     const auto row = Stored(m_app.m_curArchive.m_strWID);
     ASSERT_GE(row.size(), 6u);
@@ -141,6 +154,7 @@ TEST_F(PenaltyRecords, OnlyAdminMayMakeOrCorrectRecords) {
     EXPECT_EQ(RunEditPenaltyRecord("W", "||||", "", m_app, m_windows), ui::IDCANCEL);
     EXPECT_EQ(m_messages.Last().text, "该用户没有修改处分权限！");
     EXPECT_TRUE(m_dialogs.Runs().empty());
+    EXPECT_EQ(m_archiveWindows, 0);
 }
 
 } // namespace

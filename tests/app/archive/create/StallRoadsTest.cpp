@@ -42,7 +42,7 @@ protected:
         ArchiveDialogsTest::TearDown();
     }
 
-    // Queues the pages of a new scanned archive of the person: `count` large scans.
+    // Queues the pages of a new scanned archive of the person in m_pages: `count` large scans.
     void QueueLargeScans(int count) {
         const std::string first = m_dir.File("scan0.jpg");
         if (!std::filesystem::exists(first)) {
@@ -50,22 +50,22 @@ protected:
             picture.fill(Qt::lightGray);
             ASSERT_TRUE(picture.save(QString::fromStdString(first), "JPG"));
         }
-        m_app.m_arrNewPageImages.clear();
+        m_pages.clear();
         for (int i = 0; i < count; ++i) {
             const std::string page = m_dir.File("scan" + std::to_string(i) + ".jpg");
             if (!std::filesystem::exists(page)) {
                 std::filesystem::copy_file(first, page);
             }
-            m_app.m_arrNewPageImages.push_back(page);
+            m_pages.push_back(page);
         }
         NewScannedContext();
     }
     void QueueSmallPages(int count) {
-        m_app.m_arrNewPageImages.clear();
+        m_pages.clear();
         for (int i = 0; i < count; ++i) {
             const std::string page = m_dir.File("page" + std::to_string(i) + ".jpg");
             MakeJpeg(page, i % 2 == 0 ? Qt::white : Qt::yellow);
-            m_app.m_arrNewPageImages.push_back(page);
+            m_pages.push_back(page);
         }
         NewScannedContext();
     }
@@ -78,12 +78,15 @@ protected:
         c.m_strWJM = "纸质档案";
         c.m_strQSRQ = "2024-03-01";
     }
+
+    // The queued page pictures, in order.
+    std::vector<std::string> m_pages;
 };
 
 TEST_F(StallRoads, OpeningANewScannedArchiveOfLargePages) {
     QueueLargeScans(3);
     apptest::StallCheck stalls;
-    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OpenArchive(true, m_pages)) << m_view->LastError();
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(m_view->PageCount(), 3);
 }
@@ -93,7 +96,7 @@ TEST_F(StallRoads, TheDirectSaveOfAScannedArchiveOfLargePages) {
     CReportView offscreen(m_app, nullptr);
     offscreen.OnInitialUpdate();
     apptest::StallCheck stalls;
-    ASSERT_TRUE(offscreen.StoreScannedArchive()) << offscreen.LastError();
+    ASSERT_TRUE(offscreen.StoreScannedArchive(m_pages)) << offscreen.LastError();
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(Value("select count(*) from ad03"), "3");
 }
@@ -138,7 +141,7 @@ TEST_F(StallRoads, PaintingTheScannedPagesOfAStoredRecordAtASmallZoom) {
 
 TEST_F(StallRoads, SavingAnArchiveOnASlowDisk) {
     QueueSmallPages(6);
-    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OpenArchive(true, m_pages)) << m_view->LastError();
     SlowAdoDatabase slow(kSlowRequest);
     ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
     m_app.m_pDataAccess = &slow;
@@ -254,8 +257,7 @@ TEST_F(StallRoads, ChoosingALargePhotoForItsCell) {
         m_view->FindCellById(std::string(forms::CObjLayerCellItem::kPhotoCellId)));
     ASSERT_NE(photo, nullptr);
     QueueLargeScans(1);
-    PhotoDialogs dialogs(m_app.m_arrNewPageImages[0]);
-    m_app.m_arrNewPageImages.clear();
+    PhotoDialogs dialogs(m_pages[0]);
     shell::ArchiveSession session(m_app);
     const forms::Rect cell = photo->m_rect;
     apptest::StallCheck stalls;

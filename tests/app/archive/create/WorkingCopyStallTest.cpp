@@ -85,11 +85,11 @@ TEST_F(WorkingCopies, SavingAFormArchiveOnABusyDiskKeepsTheWindowAlive) {
 }
 
 TEST_F(WorkingCopies, StoringAScannedArchiveDirectlyWaitsForNoWorkingFile) {
-    m_app.m_arrNewPageImages.clear();
+    std::vector<std::string> pages;
     for (int i = 0; i < 3; ++i) {
         const std::string page = m_dir.File("page" + std::to_string(i) + ".jpg");
         MakeJpeg(page, i % 2 == 0 ? Qt::white : Qt::yellow);
-        m_app.m_arrNewPageImages.push_back(page);
+        pages.push_back(page);
     }
     CArchiveContext& c = m_app.m_curArchive;
     c.Clear();
@@ -102,7 +102,7 @@ TEST_F(WorkingCopies, StoringAScannedArchiveDirectlyWaitsForNoWorkingFile) {
     offscreen.OnInitialUpdate();
     SlowDisk();
     // The watchdog's side of this road is StallRoads.TheDirectSaveOfAScannedArchiveOfLargePages.
-    ASSERT_TRUE(offscreen.StoreScannedArchive()) << offscreen.LastError();
+    ASSERT_TRUE(offscreen.StoreScannedArchive(pages)) << offscreen.LastError();
     EXPECT_EQ(g_workingSyncs.load(), 0) << "a working copy waited for the disk";
     EXPECT_EQ(Value("select count(*) from ad03"), "3");
 }

@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace archivewindowtest {
 
@@ -112,9 +114,9 @@ protected:
     }
     std::string Value(const std::string& sql) { return m_app.m_adoDatabase.QueryValue(sql); }
 
-    // Opens the archive window modeless on what the application names.
-    std::unique_ptr<CDlgArchive> OpenWindow() {
-        auto window = std::make_unique<CDlgArchive>(m_app, m_hooks, &m_windows, nullptr);
+    // Opens the archive window modeless on what the application names (a new scanned archive of the pages).
+    std::unique_ptr<CDlgArchive> OpenWindow(std::vector<std::string> scannedPages = {}) {
+        auto window = std::make_unique<CDlgArchive>(m_app, m_hooks, &m_windows, nullptr, std::move(scannedPages));
         EXPECT_TRUE(window->Create(nullptr));
         window->show();
         QApplication::setActiveWindow(window.get());
