@@ -13,11 +13,14 @@
 #include "platform/ui/DialogSeam.h"
 #include "tests/ScopedEnv.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 
 #include <optional>
+#include <vector>
 
 // Start-up services whose login is the real login window, typed into by the test, and whose main window
 // is the program's.
@@ -76,7 +79,17 @@ protected:
     }
 
     void TearDown() override {
-        delete Frame();
+        // Every main window the test made goes with it, also one the application no longer names (the network
+        // mode's end lets go of it): left open, it would answer the next test's events from this test's dialogs.
+        std::vector<QPointer<CMainFrame>> frames;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(widget)) {
+                frames.emplace_back(frame);
+            }
+        }
+        for (const QPointer<CMainFrame>& frame : frames) {
+            delete frame.data();
+        }
         ShellTest::TearDown();
     }
 
