@@ -18,6 +18,19 @@ double Milliseconds(F&& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The CPU time of every thread of the process so far, those that have ended included, and of the calling thread,
+// in milliseconds.
+inline double ProcessCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+inline double ThreadCpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The wall-clock time and the calling thread's CPU time of one run of the work, in milliseconds. On a shared
 // machine the CPU time moves least with other work: the wall clock also counts the waits for a core.
 struct WallAndCpu {
@@ -26,14 +39,25 @@ struct WallAndCpu {
 };
 template <class F>
 WallAndCpu WallAndCpuMilliseconds(F&& work) {
-    auto cpuNow = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-    };
-    const double cpuStart = cpuNow();
+    const double cpuStart = ThreadCpuNow();
     const double wall = Milliseconds(std::forward<F>(work));
-    return {wall, cpuNow() - cpuStart};
+    return {wall, ThreadCpuNow() - cpuStart};
+}
+
+// One run of work that hands itself to threads of its own (a worker beside the window thread): its wall-clock
+// time, the CPU time of every thread of the process meanwhile, and the calling thread's share of it. On a shared
+// machine the CPU time counts the work's own, wherever it ran, and not the waits for a core.
+struct WallAndProcessCpu {
+    double wall = 0;
+    double cpu = 0;
+    double callingThreadCpu = 0;
+};
+template <class F>
+WallAndProcessCpu WallAndProcessCpuMilliseconds(F&& work) {
+    const double processStart = ProcessCpuNow();
+    const double threadStart = ThreadCpuNow();
+    const double wall = Milliseconds(std::forward<F>(work));
+    return {wall, ProcessCpuNow() - processStart, ThreadCpuNow() - threadStart};
 }
 
 // The fastest of `rounds` runs (at least one): the figure least disturbed by other work on the machine.

@@ -1,10 +1,15 @@
 // Refreshing the statistics tables from 1,000 stored forms, against reading the same documents out of
 // AD02 with bare sqlite3, FormDocument::Read of each, and bare sqlite3 inserts of the same statistics rows
 // in one transaction. Both sides read every form with the program's own reader, which is most of the
-// anchor's time; so the reader's time over the same documents is measured in the same run and the ratio
-// that counts is that of the work the two sides do not share (target: at most 1.5 times as long); the
-// ratio of the whole is printed beside it. Prints its ratio line whatever the arguments (a number as the
-// first argument sets the runs, best of them counts; a second sets the number of forms, 1,000 unless given).
+// anchor's time; so the reader's time over the same documents is measured in the anchor's run and the ratio
+// that counts is that of the work the two sides do not share (target: at most 1.5 times as long).
+// Each side is judged on CPU time, the two run in turns and the best of each counts: the refresh's is that of
+// every thread of the process while it runs (its worker and the window thread that shows its bar), the anchor's
+// that of the one thread it runs on, its reader's summed over the documents. On a shared machine the wall clock
+// also counts the waits for a core, which the difference of two sides' times magnifies; the wall-clock times and
+// the ratio of the wholes are printed beside it. Both files are read into the system's cache the same way before
+// the turns. Prints its ratio line whatever the arguments (a number as the first argument sets the turns, 7
+// unless given; a second sets the number of forms, 1,000 unless given).
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
@@ -22,16 +27,17 @@
 #include <QApplication>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-
-using bench::Milliseconds;
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,20 @@ constexpr double kTargetRatio = 1.5;
 std::filesystem::path g_folder;
 std::string g_document;
 std::unique_ptr<CVELMApp> g_app;
+
+// Lets the system's cache hold the file as a read of it fills the cache. A file written a page at a time is held
+// in small pieces, which take longer to read a page at a time than the large ones of a copy; the two sides read
+// their files alike only once both were let go of and read again.
+void CacheByReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    bench::Require(fd >= 0);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    std::vector<char> buffer(1 << 20);
+    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    ::close(fd);
+}
 
 // A main volume whose awards block holds one filled row, stored as g_forms records.
 void PrepareDatabase() {
@@ -76,6 +96,8 @@ void PrepareDatabase() {
     }
     const ado::Bytes bytes(g_document.begin(), g_document.end());
     std::vector<std::string> none;
+    // One transaction for them all: a commit per record waits for the disk g_forms times.
+    bench::Require(g_app->m_adoDatabase.m_pConnection->BeginTrans());
     for (int i = 0; i < g_forms; ++i) {
         ado::RecordsetPtr rs = ado::Recordset::Create();
         bench::Require(g_app->m_adoDatabase.OpenRecordset("select * from ad02 where 1=0", rs));
@@ -86,23 +108,32 @@ void PrepareDatabase() {
         bench::Require(rs->Update());
         rs->Close();
     }
+    bench::Require(g_app->m_adoDatabase.m_pConnection->CommitTrans());
     // The anchor reads the same records from a copy: the program holds its database exclusively.
     g_app->m_adoDatabase.Close();
     std::filesystem::copy_file(file, g_folder / "source.db");
+    CacheByReading(file);
+    CacheByReading((g_folder / "source.db").string());
     bench::Require(g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", ""));
 }
 
-double RefreshMs() {
+bench::WallAndProcessCpu Refresh() {
     CDlgBatchUpdateStat dialog(nullptr, *g_app);
     dialog.Create(nullptr);
-    return Milliseconds([&] { dialog.OnBatchUpdate(); });
+    return bench::WallAndProcessCpuMilliseconds([&] { dialog.OnBatchUpdate(); });
 }
+
+// One run of the anchor: its wall-clock and CPU time, and the CPU time of FormDocument::Read within it.
+struct AnchorTimes {
+    double wall = 0;
+    double cpu = 0;
+    double readCpu = 0;
+};
 
 // Reading every document out of AD02, reading it as a form and inserting the rows the refresh wrote, in
 // bare sqlite3.
-// Its time, with the part spent in FormDocument::Read in readMs.
-double AnchorMs(int rowsPerForm, double& readMs) {
-    readMs = 0;
+AnchorTimes Anchor(int rowsPerForm) {
+    AnchorTimes times;
     const std::string file = (g_folder / "anchor.db").string();
     std::filesystem::remove(file);
     sqlite3* db = nullptr;
@@ -113,7 +144,7 @@ double AnchorMs(int rowsPerForm, double& readMs) {
                  "create table LSB_HJQK (LSID text primary key, RID text, WID text, SJ text, HJMC text, HJYY text, "
                  "JLJG text, WH text)",
                  nullptr, nullptr, nullptr);
-    const double ms = Milliseconds([&] {
+    const bench::WallAndCpu whole = bench::WallAndCpuMilliseconds([&] {
         sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "insert into LSB_HJQK values (?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
@@ -124,8 +155,9 @@ double AnchorMs(int rowsPerForm, double& readMs) {
                                             static_cast<std::size_t>(sqlite3_column_bytes(documents, 2)));
             forms::FormDocument::PageList pages;
             std::string error;
-            bool read = false;
-            readMs += Milliseconds([&] { read = forms::FormDocument::Read({}, document, pages, error); });
+            const double readStart = bench::ThreadCpuNow();
+            const bool read = forms::FormDocument::Read({}, document, pages, error);
+            times.readCpu += bench::ThreadCpuNow() - readStart;
             if (!read) {
                 std::fprintf(stderr, "the anchor cannot read a document: %s\n", error.c_str());
                 std::exit(1);
@@ -150,7 +182,9 @@ double AnchorMs(int rowsPerForm, double& readMs) {
     });
     sqlite3_close(source);
     sqlite3_close(db);
-    return ms;
+    times.wall = whole.wall;
+    times.cpu = whole.cpu;
+    return times;
 }
 
 } // namespace
@@ -164,24 +198,43 @@ int main(int argc, char** argv) {
         g_forms = std::atoi(argv[2]);
     }
     PrepareDatabase();
-    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 5;
-    double ours = 1e300;
-    double anchor = 1e300;
-    double read = 1e300;
+    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 7;
+    // The best of each figure over the turns. The anchor's own part is measured in each of its runs: its CPU time
+    // less its reader's in the same run. The refresh's reader is not timed apart, so its own part is its best CPU
+    // time less the reader's best: two floors, each of a turn that met the least load. Taking the difference
+    // within a turn instead picks the turn whose reader met the most load, and the least figure of those is
+    // one of chance.
+    bench::WallAndProcessCpu ours{1e300, 1e300, 1e300};
+    AnchorTimes anchor{1e300, 1e300, 1e300};
+    double anchorOwn = 1e300;
     int rows = 0;
-    for (int i = 0; i < runs; ++i) {
-        ours = std::min(ours, RefreshMs());
-        rows = std::atoi(g_app->m_adoDatabase.QueryValue("select count(*) from LSB_HJQK").c_str());
-        double readMs = 0;
-        anchor = std::min(anchor, AnchorMs(rows / g_forms, readMs));
-        read = std::min(read, readMs);
-    }
-    const double unshared = (ours - read) / (anchor - read);
-    std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows): ours %.0f ms, read + bare inserts "
+    bench::BestInTurns(
+        [&] {
+            const bench::WallAndProcessCpu run = Refresh();
+            ours.wall = std::min(ours.wall, run.wall);
+            ours.callingThreadCpu = std::min(ours.callingThreadCpu, run.callingThreadCpu);
+            ours.cpu = std::min(ours.cpu, run.cpu);
+            rows = std::atoi(g_app->m_adoDatabase.QueryValue("select count(*) from LSB_HJQK").c_str());
+            return run.cpu;
+        },
+        [&] {
+            const AnchorTimes run = Anchor(rows / g_forms);
+            anchor.wall = std::min(anchor.wall, run.wall);
+            anchor.cpu = std::min(anchor.cpu, run.cpu);
+            anchor.readCpu = std::min(anchor.readCpu, run.readCpu);
+            anchorOwn = std::min(anchorOwn, run.cpu - run.readCpu);
+            return run.cpu - run.readCpu;
+        },
+        runs);
+    const double oursOwn = ours.cpu - anchor.readCpu;
+    const double unshared = oursOwn / anchorOwn;
+    std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows), best of %d turns: wall ours %.0f ms, "
+                "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms), anchor "
                 "%.0f ms, of which the form reader %.0f ms; without it %.0f ms against %.0f ms, ratio %.2f (target "
-                "at most %.1f): %s (whole: ratio %.2f)%s\n",
-                g_forms, g_document.size(), rows, ours, anchor, read, ours - read, anchor - read, unshared,
-                kTargetRatio, unshared <= kTargetRatio ? "met" : "MISSED", ours / anchor,
+                "at most %.1f): %s%s\n",
+                g_forms, g_document.size(), rows, runs, ours.wall, anchor.wall, ours.wall / anchor.wall, ours.cpu,
+                ours.callingThreadCpu, anchor.cpu, anchor.readCpu, oursOwn, anchorOwn, unshared, kTargetRatio,
+                unshared <= kTargetRatio ? "met" : "MISSED",
                 std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
                             [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })
                     ? ""
