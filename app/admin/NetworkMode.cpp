@@ -11,6 +11,8 @@
 #include "app/work/LongWork.h"
 #include "common/file/CFuncFile.h"
 #include "common/system/CFuncSystem.h"
+#include "archive/store/StoredPictureReader.h"
+#include "net/channel/ReaderChannel.h"
 #include "net/client/CDlgSocketClient.h"
 #include "net/update/UpdateImage.h"
 #include "platform/sys/Processes.h"
@@ -102,8 +104,9 @@ CDataAccess* CreateSocketClient(CVELMApp& app) {
     client->SetRetryPeriod(Options().retryPeriodMs);
     CDataChannel& channel = client->Channel();
     channel.SetReplyTimeouts(Options().replyTimeout, Options().updateTimeout);
-    channel.SetLimits(LimitSetting(app, kMaxRequestBytes, CDataChannel::kDefaultMaxRequest),
-                      LimitSetting(app, kMaxReplyBytes, CDataChannel::kDefaultMaxReply));
+    const std::size_t maxReply = LimitSetting(app, kMaxReplyBytes, CDataChannel::kDefaultMaxReply);
+    channel.SetLimits(LimitSetting(app, kMaxRequestBytes, CDataChannel::kDefaultMaxRequest), maxReply);
+    app.m_pStoredPictures = ServicePictures(channel, Options().replyTimeout, maxReply);
     CDataChannel::UpdateTarget target;
     target.strStagedPath = ProgramFolder(app) + "Temp/" + ProgramFileName();
     target.strInstalledVersion = client->OwnVersion();
@@ -116,9 +119,23 @@ CDataAccess* CreateSocketClient(CVELMApp& app) {
 }
 
 void DestroySocketClient(CVELMApp& app) {
+    // The makers' reads ask the channel where the service is: they end first.
+    if (app.m_pStoredPictures) {
+        app.m_pStoredPictures->Close();
+        app.m_pStoredPictures.reset();
+    }
     CDlgLogin::SetChannelProbe({});
     delete app.m_pSocketClient;
     app.m_pSocketClient = nullptr;
+}
+
+std::shared_ptr<archive::StoredPictureReader>
+ServicePictures(const CDataChannel& channel, std::chrono::milliseconds replyTimeout, std::size_t maxReply) {
+    return std::make_shared<archive::StoredPictureReader>(
+        [&channel, replyTimeout, maxReply]() -> std::unique_ptr<CDataAccess> {
+            return std::make_unique<channel::ReaderChannel>([&channel] { return channel.ConnectedAddress(); },
+                                                            replyTimeout, maxReply);
+        });
 }
 
 int RunServerConfig(CVELMApp& app) {

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 class CDataAccess;
+class CDataChannel;
 class CVELMApp;
+namespace archive {
+class StoredPictureReader;
+}
 namespace shell {
 struct StartupExtensions;
 }
@@ -33,8 +39,14 @@ void SetNetworkModeOptions(NetworkModeOptions options);
 // Puts the socket client and the two dialogs in the start-up's table.
 void RegisterNetworkMode(shell::StartupExtensions& startup);
 
+// The channel, and the stored pictures read through the service (the application's StoredPictures).
 CDataAccess* CreateSocketClient(CVELMApp& app);
 void DestroySocketClient(CVELMApp& app);
+// The stored pictures as the picture makers read them through the service: on a connection of their own to the
+// address the channel last connected to, with the reply time-out and limit given, so that the window thread,
+// whose channel carries everything else, never waits for a page.
+std::shared_ptr<archive::StoredPictureReader>
+ServicePictures(const CDataChannel& channel, std::chrono::milliseconds replyTimeout, std::size_t maxReply);
 int RunServerConfig(CVELMApp& app);
 int RunDbSettings(CVELMApp& app);
 

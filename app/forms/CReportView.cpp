@@ -415,9 +415,9 @@ void CReportView::ReadNextPicture() {
         return;
     }
     m_bPictureReadPosted = false;
-    // A stored page's picture is read by the maker that decodes it, through a connection of its own: the window
-    // goes on taking the wheel and the keys, and may close, while a slow disk holds the read. Through the data
-    // service it is read here, one page a turn.
+    // A stored page's picture is read by the maker that decodes it, through a connection of its own (to the
+    // database, or to the data service): the window goes on taking the wheel and the keys, and may close, while
+    // a slow disk or service holds the read. Where the makers have none, it is read here, one page a turn.
     const std::shared_ptr<forms::StoredPictures> stored = m_app.StoredPictures();
     while (!m_picturesToRead.empty()) {
         if (m_nPicturesList != m_nPageListsDropped || m_bPrinting || m_bExporting) {

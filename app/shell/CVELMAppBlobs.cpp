@@ -25,10 +25,14 @@ std::optional<std::string> CVELMApp::ReadImageBlob(const std::string& id) {
 }
 
 std::shared_ptr<forms::StoredPictures> CVELMApp::StoredPictures() {
+    if (m_pStoredPictures) {
+        return m_pStoredPictures;
+    }
+    // Through the data service only the reader network mode made will do (see admin::ServicePictures).
     if (m_pDataAccess != nullptr && m_pDataAccess->IsRemote()) {
         return nullptr;
     }
-    if (!m_pStoredPictures && m_adoDatabase.IsOpen()) {
+    if (m_adoDatabase.IsOpen()) {
         m_pStoredPictures = std::make_shared<archive::StoredPictureReader>(
             [open = m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
     }

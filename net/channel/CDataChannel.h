@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -76,6 +77,9 @@ public:
     // Closes the connection; nothing when not connected.
     void Disconnect();
     bool IsConnected() const { return m_bConnected.load(); }
+    // The service's address of the last connection made (empty, 0 before one), from any thread: where the
+    // connections of the program's workers go (channel::ReaderChannel).
+    std::pair<std::string, int> ConnectedAddress() const;
 
 protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
@@ -195,6 +199,8 @@ private:
     void JoinCloser();
 
     ChannelOwner* m_pOwner = nullptr;
+    mutable std::mutex m_addressLock;
+    std::pair<std::string, int> m_connectedAddress{std::string(), 0};
     std::unique_ptr<QObject> m_context; // receives the worker's results on the owner's thread
     std::thread m_connectThread;
     std::atomic<bool> m_connectRunning{false};

@@ -80,6 +80,10 @@ void CDataChannel::OnConnectResult(unsigned attempt, std::shared_ptr<net::Socket
         return;
     }
     m_hSocket = std::move(*socket);
+    {
+        const std::lock_guard<std::mutex> lock(m_addressLock);
+        m_connectedAddress = {m_strSocketIP, m_iSocketPort};
+    }
     m_serviceVersion = 0;
     m_parser = std::make_unique<wire::FrameParser>(m_maxReply);
     m_notifier = std::make_unique<QSocketNotifier>(m_hSocket.Fd(), QSocketNotifier::Read);
@@ -88,6 +92,11 @@ void CDataChannel::OnConnectResult(unsigned attempt, std::shared_ptr<net::Socket
     if (m_pOwner != nullptr) {
         m_pOwner->OnServerConnected();
     }
+}
+
+std::pair<std::string, int> CDataChannel::ConnectedAddress() const {
+    const std::lock_guard<std::mutex> lock(m_addressLock);
+    return m_connectedAddress;
 }
 
 void CDataChannel::Disconnect() {

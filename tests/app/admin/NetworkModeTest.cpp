@@ -71,6 +71,7 @@ TEST_F(NetworkModeTest, LogsInThroughTheServiceShowsTheTreeAndStoresAnArchive) {
     ASSERT_TRUE(m_app->InitInstance()) << (boxes.Shown().empty() ? "" : boxes.Last().text);
     EXPECT_EQ(m_app->m_strLoginUser, "admin");
     EXPECT_EQ(m_app->m_pDataAccess, &m_app->m_pSocketClient->Channel());
+    EXPECT_NE(m_app->StoredPictures(), nullptr) << "the picture makers ask the service on a connection of their own";
     EXPECT_EQ(m_services->upgrades, 0); // no schema upgrade in network mode
     CMainFrame* frame = Frame();
     ASSERT_NE(frame, nullptr);

@@ -1,0 +1,220 @@
+// A stored scanned record in the form view through a real data service whose answers are slow: the picture
+// makers ask for the pages' pictures on a connection of their own, so the clerk's wheel and close act while
+// they wait and no long work holds the window.
+#include "FormViewTestSupport.h"
+
+#include "app/admin/NetworkMode.h"
+#include "app/work/LongWork.h"
+#include "archive/store/StoredPictureReader.h"
+#include "common/crypto/BuiltInSecrets.h"
+#include "forms/model/PagePictures.h"
+#include "net/channel/CDataChannel.h"
+#include "platform/net/Socket.h"
+#include "tests/app/StallCheck.h"
+#include "tests/net/WirePeer.h"
+#include "tests/server/ServerProcess.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using formviewtest::FormViewTest;
+
+constexpr int kPages = 20;
+const std::string kWid = "SCAN20";
+
+forms::PictureBytes SheetJpeg(const QColor& colour) {
+    QImage sheet(827, 1169, QImage::Format_RGB32);
+    sheet.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    sheet.save(&buffer, "JPG");
+    return std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
+}
+
+// Stands between the program and the service: what the program sends goes on at once, what the service
+// answers is handed on only after the delay, as from a service on a slow line or under load.
+class SlowAnswers {
+public:
+    SlowAnswers(int servicePort, std::chrono::milliseconds delay) : m_servicePort(servicePort), m_delay(delay) {
+        net::ListenFailure failure{};
+        m_listener = net::ListenTcp("127.0.0.1", 0, 8, failure);
+        m_port = net::LocalPort(m_listener.Fd());
+        m_accepting = std::thread([this] { Accept(); });
+    }
+    ~SlowAnswers() {
+        m_stop = true;
+        m_accepting.join();
+        for (std::thread& pipe : m_pipes) {
+            pipe.join();
+        }
+    }
+    int Port() const { return m_port; }
+    // Answers handed on so far (pieces of the service's bytes).
+    std::atomic<int> handedOn{0};
+
+private:
+    void Accept() {
+        while (!m_stop) {
+            if (!net::WaitReadable(m_listener.Fd(), 20ms)) {
+                continue;
+            }
+            net::Socket client = net::AcceptTcp(m_listener);
+            if (client.IsValid()) {
+                net::Socket service = net::ConnectTcp("127.0.0.1", m_servicePort, 5000ms);
+                m_pipes.emplace_back(
+                    [this, c = std::move(client), s = std::move(service)]() mutable { Pipe(c.Fd(), s.Fd()); });
+            }
+        }
+    }
+
+    void Pipe(int client, int service) {
+        net::SetNonBlocking(client, false);
+        net::SetNonBlocking(service, false);
+        struct Piece {
+            std::chrono::steady_clock::time_point due;
+            std::vector<char> bytes;
+        };
+        std::deque<Piece> answers;
+        std::vector<char> buffer(64 * 1024);
+        while (!m_stop) {
+            const auto now = std::chrono::steady_clock::now();
+            while (!answers.empty() && answers.front().due <= now) {
+                if (!nettest::WriteAll(client,
+                                       wire::Bytes(answers.front().bytes.begin(), answers.front().bytes.end()))) {
+                    return;
+                }
+                answers.pop_front();
+                ++handedOn;
+            }
+            pollfd fds[2] = {{client, POLLIN, 0}, {service, POLLIN, 0}};
+            int wait = 20;
+            if (!answers.empty()) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(answers.front().due - now);
+                wait = static_cast<int>(std::clamp<long>(left.count(), 0, 20));
+            }
+            if (::poll(fds, 2, wait) <= 0) {
+                continue;
+            }
+            if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+                const long n = ::read(client, buffer.data(), buffer.size());
+                if (n <= 0 || !nettest::WriteAll(service, wire::Bytes(buffer.begin(), buffer.begin() + n))) {
+                    return;
+                }
+            }
+            if ((fds[1].revents & (POLLIN | POLLHUP)) != 0) {
+                const long n = ::read(service, buffer.data(), buffer.size());
+                if (n <= 0) {
+                    return;
+                }
+                answers.push_back({std::chrono::steady_clock::now() + m_delay, {buffer.begin(), buffer.begin() + n}});
+            }
+        }
+    }
+
+    int m_servicePort;
+    std::chrono::milliseconds m_delay;
+    net::Socket m_listener;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_accepting;
+    std::vector<std::thread> m_pipes;
+};
+
+struct Owner : ChannelOwner {
+    ui::WorkRunner& Runner() override { return LongWork::Runner(); }
+    void OnServerConnected() override { connected = true; }
+    void OnServerConnectFailed() override {}
+    void OnServerDisconnected() override {}
+    bool connected = false;
+};
+
+// The program's channel to a real service that holds a 20-page scanned record, through slow answers.
+class ScannedRecordNetwork : public FormViewTest {
+protected:
+    // As network mode sets the program up (admin::CreateSocketClient).
+    void StartService(std::chrono::milliseconds delay) {
+        m_service = std::make_unique<ServerProcess>(m_dir.File("service"));
+        CAdoDatabase seed;
+        ASSERT_TRUE(seed.Connect(kDbAccessOdbc, (m_service->Folder() / "data" / "TORVANData.db").string(), "", "Admin",
+                                 crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
+            << seed.m_strError;
+        std::vector<forms::PictureBytes> pictures;
+        const QColor colours[] = {QColor(200, 40, 40), QColor(40, 160, 40)};
+        for (int i = 0; i < kPages; ++i) {
+            pictures.push_back(SheetJpeg(colours[i % 2]));
+        }
+        ASSERT_TRUE(formviewtest::StoreScannedRecord(seed, kWid, pictures));
+        seed.Close();
+        ASSERT_TRUE(m_service->Start()) << m_service->Log();
+        m_slow = std::make_unique<SlowAnswers>(m_service->Port(), delay);
+        m_channel.SetReplyTimeouts(20000ms, 20000ms);
+        m_channel.Connect(m_owner, "127.0.0.1", m_slow->Port());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_owner.connected; }, 10000));
+        m_app.m_pDataAccess = &m_channel;
+        m_app.m_pStoredPictures = admin::ServicePictures(m_channel, 20000ms, CDataChannel::kDefaultMaxReply);
+    }
+    void TearDown() override {
+        if (m_app.m_pStoredPictures) {
+            m_app.m_pStoredPictures->Close();
+        }
+        m_app.m_pDataAccess = &m_app.m_adoDatabase;
+        m_channel.Disconnect();
+        m_slow.reset();
+        m_service.reset();
+        FormViewTest::TearDown();
+    }
+
+    std::unique_ptr<ServerProcess> m_service;
+    std::unique_ptr<SlowAnswers> m_slow;
+    Owner m_owner;
+    CDataChannel m_channel;
+};
+
+// Every answer of the service a second late: page 1 is shown with the opening, and the wheel and the close act
+// while the pages beside it are asked for.
+TEST_F(ScannedRecordNetwork, PicturesAskedOfASlowServiceHoldNoWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartService(1000ms));
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = kWid;
+    apptest::StallCheck stalls;
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    ASSERT_EQ(m_view->PageCount(), kPages);
+    EXPECT_GT(m_view->Pages()[0]->PictureBytesHeld(), 0u) << "page 1 came with the opening";
+    ASSERT_TRUE(m_view->PicturesComing());
+    // The clerk turns the wheel and closes the window while page 2's picture is asked for.
+    const QPointF at(500, 400);
+    QCoreApplication::postEvent(m_view, new QWheelEvent(at, m_view->mapToGlobal(at), QPoint(), QPoint(0, -240),
+                                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    QMetaObject::invokeMethod(
+        &m_host, [this] { m_host.close(); }, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    bool heldByWork = false;
+    while ((m_view->PicturesComing() || m_host.isVisible()) && clock.elapsed() < 20000) {
+        heldByWork = heldByWork || LongWork::IsRunning();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(heldByWork) << "no long work held the clerk's input";
+    EXPECT_GT(m_view->GetScrollPosition().y, 0) << "the wheel scrolled the pages";
+    EXPECT_FALSE(m_host.isVisible()) << "the close closed the window";
+    EXPECT_GT(m_view->Pages()[1]->PictureBytesHeld(), 0u) << "page 2's picture came from the service";
+    EXPECT_TRUE(stalls.NoStall());
+}
+
+} // namespace
