@@ -36,6 +36,8 @@ public:
     void ClearTree();
     // Frees the records of both lists; the tree's items stay.
     void FreeNodes();
+    // Takes the records of the ids and their items out of the tree; a record's subtree is among the ids.
+    void TakeOutRecords(const std::vector<std::string>& ids);
     // Moves the loaded records into the tree, offers the garbage rows for deletion, evaluates warnings.
     void BuildTree();
     // The tree read again from AD01 after the data changed under it: the rows are read and the items made on a

@@ -16,14 +16,34 @@
 #include <QTreeWidget>
 
 #include <ctime>
+#include <iterator>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 
 // From this many records on, freeing them takes the window thread noticeably long.
 constexpr std::size_t kNodesFreedAside = 1000;
 constexpr const char* kDeletingGarbage = "正在删除，请稍候...";
+
+// Records and items out of the tree: those of a unit of tens of thousands take the heap a good part of a second
+// to take back, so a thread of their own frees them. Nothing refers to them any more, and the items belong to no
+// tree control.
+void Free(std::vector<std::unique_ptr<OrgNode>> nodes, std::vector<QTreeWidgetItem*> items, std::size_t count) {
+    const auto free = [](std::vector<std::unique_ptr<OrgNode>>& n, std::vector<QTreeWidgetItem*>& i) {
+        for (QTreeWidgetItem* item : i) {
+            delete item;
+        }
+        n.clear();
+    };
+    if (count < kNodesFreedAside) {
+        free(nodes, items);
+        return;
+    }
+    std::thread([free, nodes = std::move(nodes), items = std::move(items)]() mutable { free(nodes, items); }).detach();
+}
 
 } // namespace
 
@@ -50,14 +70,45 @@ void CDlgMenu::LoadNodes() {
 
 void CDlgMenu::FreeNodes() {
     std::vector<std::unique_ptr<OrgNode>> nodes = std::move(m_arrNodes);
-    std::vector<std::unique_ptr<OrgNode>> loaded = std::move(m_arrLoaded);
     m_arrNodes.clear();
+    std::move(m_arrLoaded.begin(), m_arrLoaded.end(), std::back_inserter(nodes));
     m_arrLoaded.clear();
-    // The records of an organisation of tens of thousands take the heap a good part of a second to take back:
-    // a thread of their own frees them. Nothing else refers to them once the tree's items are gone.
-    if (nodes.size() + loaded.size() >= kNodesFreedAside) {
-        std::thread([nodes = std::move(nodes), loaded = std::move(loaded)] {}).detach();
+    const std::size_t count = nodes.size();
+    Free(std::move(nodes), {}, count);
+}
+
+void CDlgMenu::TakeOutRecords(const std::vector<std::string>& ids) {
+    const std::unordered_set<std::string_view> gone(ids.begin(), ids.end());
+    const SelectionHandlingOff off(*this);
+    // A record goes with its whole subtree: an item is one of the highest taken out when its parent stays.
+    std::vector<QTreeWidgetItem*> tops;
+    std::vector<std::unique_ptr<OrgNode>> kept;
+    std::vector<std::unique_ptr<OrgNode>> removed;
+    kept.reserve(m_arrNodes.size());
+    for (std::unique_ptr<OrgNode>& node : m_arrNodes) {
+        if (!gone.contains(node->ID)) {
+            kept.push_back(std::move(node));
+            continue;
+        }
+        if (node->item != nullptr) {
+            const OrgNode* parent = NodeOf(node->item->parent());
+            if (parent == nullptr || !gone.contains(parent->ID)) {
+                tops.push_back(node->item);
+            }
+        }
+        removed.push_back(std::move(node));
     }
+    m_arrNodes = std::move(kept);
+    // Each highest item leaves the control in one step, with all below it and no work for the rows in it.
+    for (QTreeWidgetItem* item : tops) {
+        if (QTreeWidgetItem* parent = item->parent()) {
+            parent->removeChild(item);
+        } else if (m_tree != nullptr) {
+            m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(item));
+        }
+    }
+    const std::size_t count = removed.size();
+    Free(std::move(removed), std::move(tops), count);
 }
 
 void CDlgMenu::ClearTree() {

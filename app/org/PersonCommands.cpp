@@ -30,7 +30,6 @@
 #include <QTreeWidget>
 
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -144,29 +143,7 @@ void PersonCommands::OnToggleBatchDeleteMode() {
 
 void PersonCommands::RemoveNodes(const std::vector<std::string>& ids) {
     CDlgMenu* tree = m_windows.TreePanel();
-    const std::set<std::string> gone(ids.begin(), ids.end());
-    {
-        const SelectionHandlingOff off(tree);
-        // An item goes with everything below it: only the highest items of the set are deleted.
-        std::vector<QTreeWidgetItem*> tops;
-        for (const auto& node : tree->m_arrNodes) {
-            if (node->item == nullptr || gone.count(node->ID) == 0) {
-                continue;
-            }
-            bool below = false;
-            for (QTreeWidgetItem* p = node->item->parent(); p != nullptr && !below; p = p->parent()) {
-                const OrgNode* n = CDlgMenu::NodeOf(p);
-                below = n != nullptr && gone.count(n->ID) != 0;
-            }
-            if (!below) {
-                tops.push_back(node->item);
-            }
-        }
-        for (QTreeWidgetItem* item : tops) {
-            delete item;
-        }
-        std::erase_if(tree->m_arrNodes, [&gone](const std::unique_ptr<OrgNode>& n) { return gone.count(n->ID) != 0; });
-    }
+    tree->TakeOutRecords(ids);
     tree->ClearSelection();
     m_app.MarkHomePanelStale();
     tree->EvaluateWarnings();

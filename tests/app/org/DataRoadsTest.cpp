@@ -11,6 +11,7 @@
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/TreeImport.h"
+#include "common/text/Identifiers.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
@@ -93,6 +94,34 @@ TEST_F(DataRoads, DeletingAUnitOfThirtyFiveThousandPersons) {
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(Count("select count(*) from ad01"), 0);
     EXPECT_EQ(Tree()->Tree()->topLevelItemCount(), 0);
+}
+
+// The unit of an organisation's database: 40,000 persons with ids of 38 characters and long names, six units down
+// among other units and persons. Their records and items leave the tree in one pass and are freed away from it.
+TEST_F(DataRoads, DeletingAUnitOfFortyThousandPersonsSixUnitsDown) {
+    constexpr int kPersons = 40000;
+    constexpr int kDepth = 6;
+    std::vector<std::string> rows;
+    std::string parent;
+    for (int level = 1; level <= kDepth; ++level) {
+        const std::string id = "u" + std::to_string(level);
+        rows.push_back(Unit(id, "单位" + std::to_string(level), parent, 1));
+        rows.push_back(Person("o" + std::to_string(level), "其他人员" + std::to_string(level), parent, 2));
+        parent = id;
+    }
+    for (int i = 1; i <= kPersons; ++i) {
+        rows.push_back(
+            Person(NewGuidString(), "人" + std::to_string(i) + "号廉政档案管理测试人员·姓名较长者", parent, i));
+    }
+    Start(rows);
+    Select(parent);
+    m_messages.QueueAnswer(ui::IDYES);
+    apptest::StallCheck stalls;
+    Command(cmd::kDelete);
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(Count("select count(*) from ad01"), 2 * kDepth - 1);
+    EXPECT_EQ(Tree()->FindItemById(parent), nullptr);
+    EXPECT_EQ(Tree()->m_arrNodes.size(), static_cast<std::size_t>(2 * kDepth - 1));
 }
 
 TEST_F(DataRoads, ClearingAllDataRunsBehindTheWindowOnAWorker) {
