@@ -32,6 +32,7 @@ namespace {
 constexpr const char* kNoEditRight = "该用户没有编辑档案权限！";
 constexpr const char* kConfirmDelete = "确认是否删除 ？";
 constexpr const char* kDeleting = "正在删除，请稍候...";
+constexpr const char* kReading = "正在读取档案列表，请稍候...";
 constexpr const char* kConfirmSubmit = "确认是否提交 ？";
 constexpr int kPetitionWarning = 256;
 
@@ -90,7 +91,15 @@ void CDlgGLZLView::LoadArchives() {
     ClearRows();
     const OrgNode* node = SelectedNode();
     if (node != nullptr && m_app.m_pDataAccess != nullptr) {
-        archive::LoadArchiveRows(*m_app.m_pDataAccess, node->ID, m_app.m_bSQLServer != 0, m_nSortOrder, m_rows);
+        // A few rows, but read where a busy disk or the service cannot hold the window.
+        archive::PageRows rows;
+        const std::string personId = node->ID;
+        const bool sqlServer = m_app.m_bSQLServer != 0;
+        const int sortOrder = m_nSortOrder;
+        LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess, [&](CDataAccess& db) {
+            archive::LoadArchiveRows(db, personId, sqlServer, sortOrder, rows);
+        });
+        m_rows = std::move(rows);
     }
     RecalcLayout();
     RedrawNow();

@@ -135,6 +135,21 @@ TEST_F(ArchivePage, DeletingAnArchiveOfManyPagesRunsBehindTheWindowOnAWorker) {
     EXPECT_EQ(m_page->Rows().archives.size(), 1u);
 }
 
+// Selecting a person reads a few rows of his, but through a busy disk or the service: they are read on a worker.
+TEST_F(ArchivePage, ThePersonsRowsAreReadBehindTheWindow) {
+    longworktest::SlowDataAccess slow(m_app.m_adoDatabase, apptest::StallCheck::kHeavyStep, "where rid=");
+    m_app.m_pDataAccess = &slow;
+    {
+        apptest::StallCheck stalls;
+        m_host->ReloadForSelection();
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_GE(slow.requests, 2);
+    EXPECT_EQ(m_page->Rows().archives.size(), 2u);
+    EXPECT_EQ(m_page->Rows().penalties.size(), 1u);
+}
+
 TEST_F(ArchivePage, DeleteRemovesTheRecordWithItsFilesAfterTheQuestion) {
     m_messages.QueueAnswer(ui::IDNO);
     m_page->OnLButtonDown(Centre(m_page->Rows().archives[1].rcDelete));
