@@ -53,13 +53,14 @@ void CDlgBackup::OnBrowse() {
 
 void CDlgBackup::OnBackup() {
     admin::DataFileWriter file(m_strPath);
-    if (!file.Create()) {
+    const admin::DataFileWork made = admin::RunDataFileWork(
+        "正在备份数据，请稍候...", m_app.m_adoDatabase, m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel}, file,
+        [&](const admin::ProgressCallback& p) { return admin::ExportDataFile(m_app.m_adoDatabase, file, {}, p, ""); });
+    if (!made.created) {
         ui::MessageBox("生成备份文件失败！", "提示", ui::MB_ICONERROR);
         return;
     }
-    const std::string error = admin::RunDataWork(
-        "正在备份数据，请稍候...", m_app.m_adoDatabase, m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel},
-        [&](const admin::ProgressCallback& p) { return admin::ExportDataFile(m_app.m_adoDatabase, file, {}, p, ""); });
+    const std::string& error = made.error;
     if (!error.empty()) {
         ui::MessageBox("备份数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
     } else {

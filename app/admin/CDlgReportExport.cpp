@@ -199,15 +199,16 @@ void CDlgReportExport::OnExport() {
         }
     }
     admin::DataFileWriter file(m_strPath);
-    if (!file.Create()) {
+    const admin::DataFileWork made = admin::RunDataFileWork(
+        "正在生成上报数据，请稍候...", m_app.m_adoDatabase, m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel}, file,
+        [&](const admin::ProgressCallback& progress) {
+            return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
+        });
+    if (!made.created) {
         ui::MessageBox("生成上报文件失败！", "提示", ui::MB_ICONERROR);
         return;
     }
-    const std::string error =
-        admin::RunDataWork("正在生成上报数据，请稍候...", m_app.m_adoDatabase, m_progress,
-                           {&m_btnRun, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
-                               return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
-                           });
+    const std::string& error = made.error;
     if (!error.empty()) {
         ui::MessageBox("上报数据生成失败！\r\n" + error, "提示", ui::MB_ICONERROR);
         return;

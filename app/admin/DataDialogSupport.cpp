@@ -3,6 +3,7 @@
 #include "app/controls/CPercentProgressCtrl.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
+#include "admin/DataFile.h"
 #include "org/tree/OrgTreeArranger.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/ResourceModule.h"
@@ -103,6 +104,17 @@ std::string RunDataWork(const std::string& waitText, CDataAccess& db, CPercentPr
     return Prepared(longWork, bar, disable).OnDatabase(db, [&](ui::WorkMonitor& monitor, CDataAccess&) {
         return work(PercentOf(bar, monitor));
     });
+}
+
+DataFileWork RunDataFileWork(const std::string& waitText, CDataAccess& db, CPercentProgressCtrl& bar,
+                             const std::vector<QWidget*>& disable, DataFileWriter& file,
+                             const std::function<std::string(const ProgressCallback&)>& work) {
+    DataFileWork result;
+    result.error = RunDataWork(waitText, db, bar, disable, [&](const ProgressCallback& progress) {
+        result.created = file.Create();
+        return result.created ? work(progress) : std::string();
+    });
+    return result;
 }
 
 std::string RunDataWorkInSlices(const std::string& waitText, CPercentProgressCtrl& bar,

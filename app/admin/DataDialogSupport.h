@@ -23,6 +23,8 @@ class QWidget;
 // their progress bar, and trees of units and persons.
 namespace admin {
 
+class DataFileWriter;
+
 // The path with the extension (".bak", ".vrx", ".vdq") appended unless it already ends with it.
 std::string WithExtension(const std::string& path, const std::string& extension);
 
@@ -38,6 +40,16 @@ std::optional<std::string> ChooseDataFile(QWidget* parent, bool save, const std:
 std::string RunDataWork(const std::string& waitText, CDataAccess& db, CPercentProgressCtrl& bar,
                         const std::vector<QWidget*>& disable,
                         const std::function<std::string(const ProgressCallback&)>& work);
+// A new data file made and filled the same way: its empty image is written on the worker too, where a busy disk
+// holds no window. created is false when the image could not be written (nothing of the file remains); error is
+// the work's error text.
+struct DataFileWork {
+    bool created = true;
+    std::string error;
+};
+DataFileWork RunDataFileWork(const std::string& waitText, CDataAccess& db, CPercentProgressCtrl& bar,
+                             const std::vector<QWidget*>& disable, DataFileWriter& file,
+                             const std::function<std::string(const ProgressCallback&)>& work);
 // The same in slices on the UI thread, for work whose every step is one item that the windows take in (the
 // import of dropped folders puts each new unit and person into the tree).
 std::string RunDataWorkInSlices(const std::string& waitText, CPercentProgressCtrl& bar,

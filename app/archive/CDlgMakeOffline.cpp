@@ -77,17 +77,18 @@ void CDlgMakeOffline::OnGenerate() {
         return;
     }
     admin::DataFileWriter file(m_strPath);
-    if (!file.Create()) {
+    const std::string password = m_bNeedsPassword ? m_strPassword : std::string();
+    const std::string id = person->ID;
+    const admin::DataFileWork made = admin::RunDataFileWork(
+        "正在生成离线电子档案，请稍候...", m_app.m_adoDatabase, m_progress,
+        {&m_btnGenerate, &m_btnBrowse, &m_btnCancel}, file, [&](const admin::ProgressCallback& progress) {
+            return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
+        });
+    if (!made.created) {
         ui::MessageBox("生成离线电子档案文件失败！", "提示", ui::MB_ICONERROR);
         return;
     }
-    const std::string password = m_bNeedsPassword ? m_strPassword : std::string();
-    const std::string id = person->ID;
-    const std::string error =
-        admin::RunDataWork("正在生成离线电子档案，请稍候...", m_app.m_adoDatabase, m_progress,
-                           {&m_btnGenerate, &m_btnBrowse, &m_btnCancel}, [&](const admin::ProgressCallback& progress) {
-                               return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
-                           });
+    const std::string& error = made.error;
     if (error.empty()) {
         ui::MessageBox("离线电子档案生成成功！", "提示", ui::MB_ICONINFORMATION);
     } else {
