@@ -36,8 +36,16 @@ public:
     void ClearTree();
     // Frees the records of both lists; the tree's items stay.
     void FreeNodes();
-    // Takes the records of the ids and their items out of the tree; a record's subtree is among the ids.
-    void TakeOutRecords(const std::vector<std::string>& ids);
+    // The records of the ids, in the order of m_arrNodes, and the highest of their items; a record's subtree is
+    // among the ids. It only reads the records and items: the delete's worker finds them while the window thread
+    // waits, as a unit's ids are tens of thousands.
+    struct TakeOut {
+        std::vector<bool> gone;
+        std::vector<QTreeWidgetItem*> tops;
+    };
+    TakeOut FindTakeOut(const std::vector<std::string>& ids) const;
+    // Takes the records found, with their items, out of the tree, in one pass.
+    void TakeOutRecords(TakeOut out);
     // Moves the loaded records into the tree, offers the garbage rows for deletion, evaluates warnings.
     void BuildTree();
     // The tree read again from AD01 after the data changed under it: the rows are read and the items made on a

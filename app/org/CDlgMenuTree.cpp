@@ -77,30 +77,35 @@ void CDlgMenu::FreeNodes() {
     Free(std::move(nodes), {}, count);
 }
 
-void CDlgMenu::TakeOutRecords(const std::vector<std::string>& ids) {
+CDlgMenu::TakeOut CDlgMenu::FindTakeOut(const std::vector<std::string>& ids) const {
     const std::unordered_set<std::string_view> gone(ids.begin(), ids.end());
-    const SelectionHandlingOff off(*this);
+    TakeOut out;
+    out.gone.reserve(m_arrNodes.size());
     // A record goes with its whole subtree: an item is one of the highest taken out when its parent stays.
-    std::vector<QTreeWidgetItem*> tops;
+    for (const std::unique_ptr<OrgNode>& node : m_arrNodes) {
+        const bool goes = gone.contains(node->ID);
+        out.gone.push_back(goes);
+        if (goes && node->item != nullptr) {
+            const OrgNode* parent = NodeOf(node->item->parent());
+            if (parent == nullptr || !gone.contains(parent->ID)) {
+                out.tops.push_back(node->item);
+            }
+        }
+    }
+    return out;
+}
+
+void CDlgMenu::TakeOutRecords(TakeOut out) {
+    const SelectionHandlingOff off(*this);
     std::vector<std::unique_ptr<OrgNode>> kept;
     std::vector<std::unique_ptr<OrgNode>> removed;
     kept.reserve(m_arrNodes.size());
-    for (std::unique_ptr<OrgNode>& node : m_arrNodes) {
-        if (!gone.contains(node->ID)) {
-            kept.push_back(std::move(node));
-            continue;
-        }
-        if (node->item != nullptr) {
-            const OrgNode* parent = NodeOf(node->item->parent());
-            if (parent == nullptr || !gone.contains(parent->ID)) {
-                tops.push_back(node->item);
-            }
-        }
-        removed.push_back(std::move(node));
+    for (std::size_t i = 0; i < m_arrNodes.size(); ++i) {
+        (i < out.gone.size() && out.gone[i] ? removed : kept).push_back(std::move(m_arrNodes[i]));
     }
     m_arrNodes = std::move(kept);
     // Each highest item leaves the control in one step, with all below it and no work for the rows in it.
-    for (QTreeWidgetItem* item : tops) {
+    for (QTreeWidgetItem* item : out.tops) {
         if (QTreeWidgetItem* parent = item->parent()) {
             parent->removeChild(item);
         } else if (m_tree != nullptr) {
@@ -108,7 +113,7 @@ void CDlgMenu::TakeOutRecords(const std::vector<std::string>& ids) {
         }
     }
     const std::size_t count = removed.size();
-    Free(std::move(removed), std::move(tops), count);
+    Free(std::move(removed), std::move(out.tops), count);
 }
 
 void CDlgMenu::ClearTree() {

@@ -141,9 +141,9 @@ void PersonCommands::OnToggleBatchDeleteMode() {
     }
 }
 
-void PersonCommands::RemoveNodes(const std::vector<std::string>& ids) {
+void PersonCommands::RemoveNodes(CDlgMenu::TakeOut out) {
     CDlgMenu* tree = m_windows.TreePanel();
-    tree->TakeOutRecords(ids);
+    tree->TakeOutRecords(std::move(out));
     tree->ClearSelection();
     m_app.MarkHomePanelStale();
     tree->EvaluateWarnings();
@@ -182,14 +182,19 @@ void PersonCommands::OnDelete() {
         tree->CollectSubtreeIds(tree->m_hSelectedItem);
         ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
     }
-    const auto remove = [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) {
-        return persons::DeleteNodes(lent, ids, monitor);
+    CDlgMenu::TakeOut out;
+    const auto remove = [&ids, &out, tree](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        if (!persons::DeleteNodes(lent, ids, monitor)) {
+            return false;
+        }
+        out = tree->FindTakeOut(ids);
+        return true;
     };
     if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
         TellDeleteRefused(m_app.m_pDataAccess->m_strError);
         return;
     }
-    RemoveNodes(ids);
+    RemoveNodes(std::move(out));
     tree->m_arrSubtreeIds.clear();
 }
 

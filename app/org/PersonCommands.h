@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/org/CDlgMenu.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,8 +47,8 @@ public:
 private:
     void RunPersonDialog(int templateId, int kind, bool withParent);
     void RebuildTree();
-    // Takes the records of the ids out of the tree and the panel's lists after they were deleted.
-    void RemoveNodes(const std::vector<std::string>& ids);
+    // Takes the records found out of the tree and the panel's lists after they were deleted.
+    void RemoveNodes(CDlgMenu::TakeOut out);
     void FocusMainFrame();
 
     CVELMApp& m_app;
