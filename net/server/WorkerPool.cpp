@@ -9,7 +9,9 @@ thread_local bool t_retire = false;
 
 } // namespace
 
-WorkerPool::WorkerPool(std::size_t maxThreads) : m_maxThreads(std::max<std::size_t>(maxThreads, 1)) {}
+WorkerPool::WorkerPool(std::size_t maxThreads) : m_maxThreads(std::max<std::size_t>(maxThreads, 1)) {
+    m_keeper = std::thread([this] { Keep(); });
+}
 
 WorkerPool::~WorkerPool() {
     {
@@ -18,6 +20,9 @@ WorkerPool::~WorkerPool() {
         m_queue.clear();
     }
     m_wake.notify_all();
+    m_keeperWake.notify_all();
+    // The keeper first: once it is joined no thread is being made.
+    m_keeper.join();
     for (const std::unique_ptr<Worker>& w : m_threads) {
         w->thread.join();
     }
@@ -27,36 +32,61 @@ void WorkerPool::RetireThisThread() {
     t_retire = true;
 }
 
-void WorkerPool::JoinEnded() {
-    for (auto it = m_threads.begin(); it != m_threads.end();) {
-        if ((*it)->ended) {
-            // It has left Run: the join is immediate.
-            (*it)->thread.join();
-            it = m_threads.erase(it);
-        } else {
-            ++it;
-        }
+std::size_t WorkerPool::Wanted() const {
+    if (m_queue.size() <= m_idle) {
+        return 0;
     }
+    const std::size_t alive = m_threads.size() - m_ended;
+    return alive >= m_maxThreads ? 0 : std::min(m_queue.size() - m_idle, m_maxThreads - alive);
 }
 
 void WorkerPool::Post(Job job) {
+    bool wanted = false;
     {
         const std::lock_guard<std::mutex> hold(m_mutex);
-        JoinEnded();
         m_queue.push_back(std::move(job));
-        if (m_idle < m_queue.size() && m_threads.size() < m_maxThreads) {
-            StartThread();
-        }
+        wanted = Wanted() > 0;
     }
     m_wake.notify_one();
+    if (wanted) {
+        m_keeperWake.notify_one();
+    }
 }
 
-void WorkerPool::StartThread() {
-    auto worker = std::make_unique<Worker>();
-    Worker* w = worker.get();
-    m_threads.push_back(std::move(worker));
-    ++m_idle;
-    w->thread = std::thread([this, w] { Run(*w); });
+void WorkerPool::Keep() {
+    std::unique_lock<std::mutex> hold(m_mutex);
+    for (;;) {
+        m_keeperWake.wait(hold, [this] { return m_stopping || m_ended > 0 || Wanted() > 0; });
+        if (m_stopping) {
+            return;
+        }
+        std::vector<std::unique_ptr<Worker>> ended;
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            if ((*it)->ended) {
+                ended.push_back(std::move(*it));
+                it = m_threads.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_ended = 0;
+        // Counted idle from now, so that the jobs that come meanwhile ask for no more than they need.
+        std::vector<Worker*> made;
+        for (std::size_t n = Wanted(); n > 0; --n) {
+            m_threads.push_back(std::make_unique<Worker>());
+            made.push_back(m_threads.back().get());
+            ++m_idle;
+        }
+        hold.unlock();
+        for (const std::unique_ptr<Worker>& w : ended) {
+            w->thread.join(); // it has left Run: the join is immediate
+        }
+        ended.clear();
+        for (Worker* w : made) {
+            w->thread = std::thread([this, w] { Run(*w); });
+        }
+        hold.lock();
+    }
 }
 
 std::size_t WorkerPool::Threads() const {
@@ -82,13 +112,11 @@ void WorkerPool::Run(Worker& self) {
         job = nullptr;
         const std::lock_guard<std::mutex> hold(m_mutex);
         if (t_retire) {
-            // Its place goes to a new thread when one is needed; this one is joined then.
+            // Its place goes to a new thread when one is needed (a job posted while this one finished found
+            // none and could have none made, this one still counting); the keeper joins this one.
             self.ended = true;
-            // A job posted while this one finished found no free thread and could make none, this one still
-            // counting: its thread starts now, not at the next post, which may never come.
-            if (!m_stopping && m_queue.size() > m_idle) {
-                StartThread();
-            }
+            ++m_ended;
+            m_keeperWake.notify_one();
             return;
         }
         ++m_idle;

@@ -11,7 +11,9 @@
 
 // Threads that run the service's requests away from its event loop, so that a long one holds a worker and
 // not the service. Jobs run in the order they came; a thread is made when a job finds none free, up to the
-// most the pool may have (the caller posts no more jobs at once than that).
+// most the pool may have (the caller posts no more jobs at once than that). Threads are made and joined by
+// a keeper thread of the pool, never by the one that posts: making one costs most of a millisecond, and
+// with hundreds of requests arriving at once the event loop that posts them would spend its turns on it.
 namespace wire {
 
 class WorkerPool {
@@ -34,23 +36,26 @@ public:
 private:
     struct Worker;
     void Run(Worker& self);
+    void Keep();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Wakes the keeper: threads are wanted, or some have ended.
+    std::condition_variable m_keeperWake;
     std::deque<Job> m_queue;
     struct Worker {
         std::thread thread;
         bool ended = false; // it has left Run
     };
-    // Joins the threads that have ended; called with the mutex held.
-    void JoinEnded();
-    // Starts one more thread, idle until it takes a job; called with the mutex held.
-    void StartThread();
+    // Threads the jobs waiting want made now; called with the mutex held.
+    std::size_t Wanted() const;
 
     std::size_t m_maxThreads;
     std::size_t m_idle = 0;
+    std::size_t m_ended = 0; // threads that have left Run and wait to be joined
     bool m_stopping = false;
     std::vector<std::unique_ptr<Worker>> m_threads;
+    std::thread m_keeper;
 };
 
 } // namespace wire
