@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -16,21 +15,17 @@ class QTimer;
 // long it waits for one on a busy machine; one that waits for the write turn or a connection takes next
 // to nothing), and one served longer than kLongRequest is offered to the admission rules, which may let its
 // kept worker go to the short ones. Only the requests being served are looked at: no more than there are
-// workers. A statement lowers its own thread as it computes (RequestControl::WhileComputing); the watch
-// reads the processor time of a few requests per look in turn, for the work done outside statements, so
-// that a look costs the event loop next to nothing however many requests are served.
+// workers.
 namespace wire {
 
 class LongRequestWatch {
 public:
     using Id = std::uint64_t;
-    static constexpr std::chrono::milliseconds kLongProcessorTime = RequestControl::kLongProcessorTime;
+    static constexpr std::chrono::milliseconds kLongProcessorTime{20};
     // A request computes when its processor time is more than 1/kComputingShare of the time it has been served.
     static constexpr int kComputingShare = 25;
     static constexpr std::chrono::milliseconds kLongRequest{100};
     static constexpr std::chrono::milliseconds kLook{20};
-    // Requests whose processor time is read in one look.
-    static constexpr std::size_t kReadPerLook = 8;
 
     // lengthen: the request has been served long; looked: a look is over (what waited may start now).
     LongRequestWatch(std::function<void(Id)> lengthen, std::function<void()> looked);
@@ -54,8 +49,6 @@ private:
     std::function<void(Id)> m_lengthen;
     std::function<void()> m_looked;
     std::unordered_map<Id, Served> m_serving;
-    // The requests not lowered yet, in the order their processor time is read.
-    std::deque<Id> m_toRead;
     std::unique_ptr<QTimer> m_timer;
 };
 

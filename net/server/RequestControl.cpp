@@ -78,22 +78,7 @@ std::chrono::nanoseconds RequestControl::ProcessorTime() const {
 bool RequestControl::Finished() {
     const std::lock_guard<std::mutex> hold(m_mutex);
     m_thread = 0;
-    return m_lowered.load();
-}
-
-void RequestControl::WhileComputing() {
-    if (m_lowered.load(std::memory_order_relaxed)) {
-        return;
-    }
-    // Counted from its statements' first look: opening a connection for it is the service's own work.
-    const std::chrono::nanoseconds now = ClockNow(CLOCK_THREAD_CPUTIME_ID);
-    if (m_computingSince.count() == 0) {
-        m_computingSince = now;
-    } else if (now - m_computingSince > kLongComputing) {
-        LowerPriority();
-        // Once is enough: a thread that could not be lowered is not asked again.
-        m_computingSince = std::chrono::nanoseconds::max();
-    }
+    return m_lowered;
 }
 
 void RequestControl::LowerPriority() {

@@ -56,14 +56,6 @@ public:
     // The processor time the serving thread has spent on the request so far (none before it runs or after).
     std::chrono::nanoseconds ProcessorTime() const;
     void LowerPriority();
-    bool Lowered() const { return m_lowered.load(std::memory_order_relaxed); }
-    // On the serving thread while its statements compute: past kLongComputing of processor time the thread
-    // lowers itself, without waiting for anyone to look (with hundreds of long statements the event loop
-    // that looks waits long for a processor itself, and so does every new request while they all run at
-    // its priority).
-    void WhileComputing();
-    static constexpr std::chrono::milliseconds kLongProcessorTime{20};
-    static constexpr std::chrono::milliseconds kLongComputing{5};
 
     // The memory the request's reply takes is given back (giveBack runs, once) when the host has queued
     // the reply or has none to queue: until then it counts as the reply being built.
@@ -82,9 +74,7 @@ private:
     int m_thread = 0; // while it runs
     clockid_t m_threadClock{};
     std::chrono::nanoseconds m_processorAtStart{0};
-    // The serving thread's processor time at its statements' first look (WhileComputing's own).
-    std::chrono::nanoseconds m_computingSince{0};
-    std::atomic<bool> m_lowered{false};
+    bool m_lowered = false;
 };
 
 } // namespace wire

@@ -260,19 +260,6 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
             return calledOff();
         }
     }
-    // A statement that computes long lowers its own thread as it goes; the watch goes before the control
-    // does, however the request ends.
-    struct Watch {
-        ado::ConnectionPtr connection;
-        ~Watch() {
-            if (connection) {
-                connection->SetProgressWatch(nullptr);
-            }
-        }
-    } watch{connection};
-    if (connection) {
-        connection->SetProgressWatch([&control] { control.WhileComputing(); });
-    }
     // What its statements read counts toward the reply memory until the host has its reply.
     auto held = std::make_shared<std::size_t>(0);
     if (connection) {

@@ -6,12 +6,6 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/WirePeer.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <thread>
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -78,24 +72,6 @@ TEST_F(ServiceTimeLimit, AStatementPastItsTimeIsStoppedWhileAnotherClientIsAnswe
     EXPECT_TRUE(goodFirst);
     EXPECT_EQ(longReply, std::string("207|") + wire::kStatementTimedOut);
     EXPECT_EQ(afterwards, "207|" + std::to_string(kPages));
-}
-
-// With hundreds of long statements the event loop that watches the requests waits long for a processor:
-// a statement that computes long lowers its own thread as it goes, with no loop running at all.
-TEST_F(ServiceTimeLimit, AStatementThatComputesLongLowersItsOwnThreadWithoutTheEventLoop) {
-    wire::RequestControl control;
-    int before = 0;
-    int after = 0;
-    std::thread worker([&] {
-        control.RunningOnThisThread();
-        before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-        m_executor.ServeInTime({wire::kQueryValue, "select count(*) from AD03 a, AD03 b, AD03 c, AD03 d", {}}, control);
-        after = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-        control.Finished();
-    });
-    worker.join();
-    EXPECT_TRUE(control.Lowered());
-    EXPECT_EQ(after, std::min(before + 10, 19));
 }
 
 TEST_F(ServiceTimeLimit, AWriteStoppedForItsTimeLeavesNothingBehind) {
