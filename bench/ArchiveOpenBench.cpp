@@ -288,7 +288,7 @@ double OpenWindowMs(const std::string& wid, int kind) {
     });
     watchdog.start(kOpenPatience);
     const auto start = std::chrono::steady_clock::now();
-    g_windows.dialogs.runArchiveWindow(g_windows, {});
+    g_windows.dialogs.runArchiveWindow(g_windows, {}, {});
     watchdog.stop();
     qApp->removeEventFilter(&watch);
     QApplication::processEvents();
@@ -429,7 +429,7 @@ bool PageThroughToTheEnd(const std::string& wid) {
     theApp.m_curArchive.m_strWID = wid;
     PageThrough pager;
     qApp->installEventFilter(&pager);
-    g_windows.dialogs.runArchiveWindow(g_windows, {});
+    g_windows.dialogs.runArchiveWindow(g_windows, {}, {});
     qApp->removeEventFilter(&pager);
     QApplication::processEvents();
     return pager.done;

@@ -24,11 +24,21 @@ bool IsAdmin(const CVELMApp& app) {
     return app.m_strLoginUser == "admin";
 }
 
+// Runs a file archive's dialog; on OK its document comes back in documentFile.
+int HandBackDocument(CDlgNewFileArchive& dialog, std::string& documentFile) {
+    const int answer = dialog.DoModal();
+    if (answer == ui::IDOK) {
+        documentFile = dialog.DocumentFile();
+    }
+    return answer;
+}
+
 } // namespace
 
 int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, std::vector<std::string>& scannedPages,
-                        QWidget* parent) {
+                        std::string& documentFile, QWidget* parent) {
     scannedPages.clear();
+    documentFile.clear();
     switch (kind) {
     case kArchiveForm: {
         CDlgNewArchive dialog(parent, app, windows);
@@ -44,15 +54,15 @@ int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, std::v
     }
     case kArchiveExcel: {
         CDlgNewXlsArchive dialog(parent, app, windows);
-        return dialog.DoModal();
+        return HandBackDocument(dialog, documentFile);
     }
     case kArchiveWord: {
         CDlgNewDocArchive dialog(parent, app, windows);
-        return dialog.DoModal();
+        return HandBackDocument(dialog, documentFile);
     }
     case kArchivePdf: {
         CDlgNewPdfArchive dialog(parent, app, windows);
-        return dialog.DoModal();
+        return HandBackDocument(dialog, documentFile);
     }
     default:
         return ui::IDCANCEL;
@@ -67,7 +77,7 @@ int RunNewPenaltyRecord(CVELMApp& app, WindowServices& windows, QWidget* parent)
     CDlgCFQK dialog({}, parent, app, windows);
     const int answer = dialog.DoModal();
     if (answer == ui::IDOK && windows.Dialogs().runArchiveWindow) {
-        windows.Dialogs().runArchiveWindow(windows, dialog.Pages());
+        windows.Dialogs().runArchiveWindow(windows, dialog.Pages(), dialog.DocumentFile());
     }
     return answer;
 }
@@ -89,8 +99,9 @@ int RunEditPenaltyRecord(const std::string& wid, const std::string& recordText, 
 }
 
 void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindowHooks& hooks) {
-    dialogs.runNewArchiveDialog = [&app](WindowServices& windows, int kind, std::vector<std::string>& scannedPages) {
-        return RunNewArchiveDialog(kind, app, windows, scannedPages);
+    dialogs.runNewArchiveDialog = [&app](WindowServices& windows, int kind, std::vector<std::string>& scannedPages,
+                                         std::string& documentFile) {
+        return RunNewArchiveDialog(kind, app, windows, scannedPages, documentFile);
     };
     dialogs.wireCommands.push_back([&app](CommandDispatcher& d, WindowServices&) {
         d.SetHandler(cmd::kTableNames, [&app] {
@@ -100,10 +111,12 @@ void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
     });
     hooks.createViewer = &CreateArchiveWindowViewer;
     hooks.runMakeOffline = [&app](WindowServices& windows) { return RunMakeOffline(app, windows); };
-    dialogs.runNewPenalty = [&app](WindowServices& windows, std::vector<std::string>& scannedPages) {
+    dialogs.runNewPenalty = [&app](WindowServices& windows, std::vector<std::string>& scannedPages,
+                                   std::string& documentFile) {
         CDlgCFQK dialog({}, nullptr, app, windows);
         const bool stored = dialog.DoModal() == ui::IDOK;
         scannedPages = stored ? dialog.Pages() : std::vector<std::string>{};
+        documentFile = stored ? dialog.DocumentFile() : std::string();
         return stored;
     };
     dialogs.runEditPenalty = [&app](WindowServices& windows, const archive::PenaltyRow& row) {

@@ -16,9 +16,10 @@ void RegisterArchiveDialogs(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
 
 // The dialog of a new archive of the kind (0 form or blank form, 1 scanned, 2 Excel, 3 Word, 4 PDF); its
 // answer (ui::IDOK when the context names the new archive). A new scanned archive's page pictures, in their
-// order, come back in scannedPages for the archive window; it is emptied for every other answer.
+// order, come back in scannedPages for the archive window, a new Word, Excel or PDF archive's document in
+// documentFile; both are emptied for every other answer.
 int RunNewArchiveDialog(int kind, CVELMApp& app, WindowServices& windows, std::vector<std::string>& scannedPages,
-                        QWidget* parent = nullptr);
+                        std::string& documentFile, QWidget* parent = nullptr);
 
 // The disciplinary-record links of the archive page. A new record (only for "admin", else
 // "该用户没有新建处分权限！") runs the dialog and, on OK, the archive window; a correction (only for

@@ -128,10 +128,12 @@ public:
 
     // --- opening and storing archives ---
     // Opens the record the current-archive context names: a new one from its template (new true) or the
-    // stored AD02 row by WID. A new scanned record is made of the page pictures handed in, in their order.
+    // stored AD02 row by WID. A new scanned record is made of the page pictures handed in, in their order; a new
+    // Word, Excel or PDF record shows and stores the document file handed in.
     // False, with the view empty, when the database fails, the stored document is damaged or an Office or PDF
     // record has no viewer; the window then closes.
-    bool OpenArchive(bool isNew, const std::vector<std::string>& scannedPages = {});
+    bool OpenArchive(bool isNew, const std::vector<std::string>& scannedPages = {},
+                     const std::string& documentFile = {});
     bool OpenDocument(std::string& path, bool isNew, const std::vector<std::string>& scannedPages);
     // Saves the open record; true when its row was stored.
     bool OnSaveArchive();
@@ -159,6 +161,9 @@ public:
     bool LoadFromBytes(std::string_view bytes);
     // The cause of the last failed store or open.
     const std::string& LastError() const { return m_strError; }
+    // The Word, Excel or PDF file of the open record: the one handed in for a new record, the stored document's
+    // working copy for a stored one.
+    const std::string& DocumentFile() const { return m_strDocFile; }
 
     // --- printing and page images ---
     // Empty when printed or cancelled, else the error to show.
@@ -310,6 +315,8 @@ private:
     // The document of a form record on its way from the database into the pages.
     bool m_bDocumentFound = false;
     std::string m_strDocumentBytes;
+    // The Word, Excel or PDF file the viewer shows: a save without editing stores it as it is.
+    std::string m_strDocFile;
     // The text of a Word or Excel document (what the search finds) and the key of the document's bytes it
     // was taken from.
     std::string m_strTextKey;

@@ -84,10 +84,12 @@ bool IsInWorkingFolder(const std::string& path) {
 
 // --- opening ---
 
-bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scannedPages) {
+bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scannedPages,
+                              const std::string& documentFile) {
     MakeActive();
     ResetView();
     m_strError.clear();
+    m_strDocFile = documentFile;
     CArchiveContext& context = m_app.m_curArchive;
     // Reading the record, making its pages (their pictures and attachments come from the database) and
     // handing a document to its viewer run under the program's runner, so that a large archive or an
@@ -114,7 +116,7 @@ bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scanne
             }
         } else if (!path.empty()) {
             // The viewer keeps showing its file, and a save without editing stores it as it is.
-            m_app.m_strDocFile = path;
+            m_strDocFile = path;
             if (!OpenInViewer(path)) {
                 return OpenStep::FetchFailed;
             }
@@ -283,8 +285,8 @@ bool CReportView::OpenNewDocument() {
     CArchiveContext& context = m_app.m_curArchive;
     const bool pdf = context.m_nKind == kArchivePdf;
     std::string error = "没有文档查看器";
-    if (m_pOwner != nullptr && (pdf ? m_pOwner->InvokeViewer("OpenFile", {m_app.m_strDocFile}, error)
-                                    : m_pOwner->InvokeViewer("Open", {m_app.m_strDocFile, "false"}, error))) {
+    if (m_pOwner != nullptr && (pdf ? m_pOwner->InvokeViewer("OpenFile", {m_strDocFile}, error)
+                                    : m_pOwner->InvokeViewer("Open", {m_strDocFile, "false"}, error))) {
         return true;
     }
     const std::string told = "'" + context.m_strWJM + "' " + error;
@@ -536,7 +538,7 @@ bool CReportView::OnSaveArchive() {
                     return false;
                 }
             } else {
-                file = m_app.m_strDocFile;
+                file = m_strDocFile;
             }
             monitor.Tick();
             if (std::string text; DocumentText(file, text, textProblem)) {
@@ -546,7 +548,7 @@ bool CReportView::OnSaveArchive() {
             }
             break;
         case kArchivePdf:
-            file = m_app.m_strDocFile;
+            file = m_strDocFile;
             break;
         default: {
             // The document goes to the store as the bytes it is written to; no working file is made.

@@ -317,7 +317,7 @@ void CDlgHome::OnFullTextSearch() {
     }
     m_app.m_strSearchKeyword = m_strKeyword;
     m_app.m_bEditable = 1;
-    m_services.Dialogs().runArchiveWindow(m_services, {});
+    m_services.Dialogs().runArchiveWindow(m_services, {}, {});
     m_app.m_strSearchKeyword.clear();
     if (window() != nullptr) {
         window()->setFocus();

@@ -252,7 +252,7 @@ void PersonCommands::OnUnitBasicRecord() {
         m_app.m_curArchive.m_pOwnerNode = unit;
         m_app.m_curArchive.m_strQSRQ = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
     }
-    m_windows.Dialogs().runArchiveWindow(m_windows, {});
+    m_windows.Dialogs().runArchiveWindow(m_windows, {}, {});
     FocusMainFrame();
 }
 

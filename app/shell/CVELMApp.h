@@ -164,7 +164,6 @@ public:
     int m_iRights = 0;
     std::vector<std::string> m_arrTemplateRights;
     int m_bNewArchive = 1;
-    std::string m_strDocFile;
     std::string m_strSocketIP;
     int m_iSocketPort = 0;
     OfflineArchive m_tagOffline;

@@ -25,11 +25,15 @@ struct WindowDialogs {
     std::function<std::unique_ptr<ArchiveHost>(WindowServices&, QWidget* view)> createArchiveHost;
     // The creation dialog of a new archive of the kind (0 form ... 4 PDF); with the application's blank-form
     // flag set, the blank-form choice. A new scanned archive's ticked page pictures, in their order, come back
-    // in scannedPages (emptied for every other answer).
-    std::function<int(WindowServices&, int kind, std::vector<std::string>& scannedPages)> runNewArchiveDialog;
+    // in scannedPages, a new Word, Excel or PDF archive's document in documentFile (both emptied for every other
+    // answer).
+    std::function<int(WindowServices&, int kind, std::vector<std::string>& scannedPages, std::string& documentFile)>
+        runNewArchiveDialog;
     // The archive window on what the current-archive context and the application's flags name; a new scanned
-    // archive is made of the page pictures handed in (none for any other record).
-    std::function<int(WindowServices&, std::vector<std::string> scannedPages)> runArchiveWindow;
+    // archive is made of the page pictures handed in, a new Word, Excel or PDF archive shows and stores the
+    // document handed in (none for a stored record).
+    std::function<int(WindowServices&, std::vector<std::string> scannedPages, std::string documentFile)>
+        runArchiveWindow;
     std::function<int(WindowServices&)> runChangePassword;
     std::function<int(WindowServices&)> runSystemSettings;
     // The classified statistics, opened at the page (0 rank ... 7 archive kinds).
@@ -39,9 +43,11 @@ struct WindowDialogs {
     std::function<int(WindowServices&)> runAutoWarning;
     // The disciplinary-record dialog, new: true when it stored a record and left the application's archive
     // fields set for it (new-archive and edit flags 1), so that the archive window opens on it with the page
-    // pictures it hands back in scannedPages (none for a Word, Excel or PDF record). Until it is there the
-    // archive page draws its links grey and ignores them.
-    std::function<bool(WindowServices&, std::vector<std::string>& scannedPages)> runNewPenalty;
+    // pictures it hands back in scannedPages (none for a Word, Excel or PDF record) or the document it hands back
+    // in documentFile (none for a scanned record). Until it is there the archive page draws its links grey and
+    // ignores them.
+    std::function<bool(WindowServices&, std::vector<std::string>& scannedPages, std::string& documentFile)>
+        runNewPenalty;
     // The same dialog on a stored record: true when it stored the changes.
     std::function<bool(WindowServices&, const archive::PenaltyRow& record)> runEditPenalty;
     std::function<int(WindowServices&)> runMoreSearch;

@@ -89,10 +89,11 @@ void CVELMView::ReloadAfterArchive() {
 
 void CVELMView::OnNewArchive(int kind) {
     std::vector<std::string> scannedPages;
-    if (m_services.Dialogs().runNewArchiveDialog(m_services, kind, scannedPages) != ui::IDOK) {
+    std::string documentFile;
+    if (m_services.Dialogs().runNewArchiveDialog(m_services, kind, scannedPages, documentFile) != ui::IDOK) {
         return;
     }
-    m_services.Dialogs().runArchiveWindow(m_services, std::move(scannedPages));
+    m_services.Dialogs().runArchiveWindow(m_services, std::move(scannedPages), std::move(documentFile));
     if (window() != nullptr) {
         window()->setFocus();
     }
@@ -102,8 +103,9 @@ void CVELMView::OnNewArchive(int kind) {
 void CVELMView::OnPrintBlankForm() {
     m_app.m_bBlankFormPrint = 1;
     std::vector<std::string> scannedPages;
-    if (m_services.Dialogs().runNewArchiveDialog(m_services, 0, scannedPages) == ui::IDOK) {
-        m_services.Dialogs().runArchiveWindow(m_services, std::move(scannedPages));
+    std::string documentFile;
+    if (m_services.Dialogs().runNewArchiveDialog(m_services, 0, scannedPages, documentFile) == ui::IDOK) {
+        m_services.Dialogs().runArchiveWindow(m_services, std::move(scannedPages), std::move(documentFile));
         if (window() != nullptr) {
             window()->setFocus();
         }

@@ -142,7 +142,7 @@ public:
         m_app->m_bEditable = 1;
         m_app->m_bNewArchive = 0;
         m_dialogs.QueueScript([script](ui::Dialog& d) { script(dynamic_cast<CDlgArchive&>(d)); });
-        MainWindowTest::Dialogs().runArchiveWindow(*Frame(), {});
+        MainWindowTest::Dialogs().runArchiveWindow(*Frame(), {}, {});
         QApplication::processEvents();
     }
     // The archive window's script for a new archive: save it, see it kept, close.

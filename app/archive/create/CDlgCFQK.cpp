@@ -215,6 +215,7 @@ void CDlgCFQK::OnSave() {
     context.Clear();
     context.m_nKind = newarchive::ArchiveKindOfFileType(FileType());
     m_arrPages.clear();
+    m_strDocument.clear();
     if (pages) {
         for (int row = 0; row < m_listPages.GetItemCount(); ++row) {
             if (m_listPages.GetCheck(row)) {
@@ -222,7 +223,7 @@ void CDlgCFQK::OnSave() {
             }
         }
     } else {
-        m_app.m_strDocFile = m_strFilePath;
+        m_strDocument = m_strFilePath;
     }
     OrgNode* node = m_windows.SelectedNode();
     context.m_strTID = newarchive::kPenaltyTemplateId;

@@ -52,6 +52,8 @@ public:
     // A new record's ticked page pictures in the list's order, as the save took them (none for a Word, Excel or
     // PDF record): the archive window that opens after OK makes the record of them.
     const std::vector<std::string>& Pages() const { return m_arrPages; }
+    // A new Word, Excel or PDF record's document, as the save took it (none for a scanned record).
+    const std::string& DocumentFile() const { return m_strDocument; }
 
 protected:
     bool OnInitDialog() override;
@@ -66,4 +68,5 @@ private:
     CVELMApp& m_app;
     WindowServices& m_windows;
     std::vector<std::string> m_arrPages;
+    std::string m_strDocument;
 };

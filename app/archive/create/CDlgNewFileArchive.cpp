@@ -127,6 +127,6 @@ void CDlgNewFileArchive::OnOK() {
     if (selected < static_cast<int>(rows.size())) {
         context.m_strTID = rows[static_cast<std::size_t>(selected)].tid;
     }
-    m_app.m_strDocFile = m_strFilePath;
+    m_strDocument = m_strFilePath;
     CSkinDialog::OnOK();
 }

@@ -40,6 +40,8 @@ public:
     std::string m_strFilePath;
 
     void OnBrowse();
+    // The document OK took: the archive window that opens after OK shows it and stores it.
+    const std::string& DocumentFile() const { return m_strDocument; }
 
 protected:
     bool OnInitDialog() override;
@@ -49,6 +51,7 @@ private:
     const Kind& m_kind;
     CVELMApp& m_app;
     WindowServices& m_windows;
+    std::string m_strDocument;
 };
 
 class CDlgNewXlsArchive : public CDlgNewFileArchive {

@@ -290,7 +290,7 @@ void CDlgGLZLView::OpenArchive(const ArchiveRow& row, bool edit) {
     m_app.m_bEditable = edit ? 1 : 0;
     m_app.m_bNewArchive = 0;
     if (m_windows.Dialogs().runArchiveWindow) {
-        m_windows.Dialogs().runArchiveWindow(m_windows, {});
+        m_windows.Dialogs().runArchiveWindow(m_windows, {}, {});
     }
     if (window() != nullptr) {
         window()->setFocus();
@@ -331,8 +331,10 @@ void CDlgGLZLView::OnLButtonDown(gdi::Point p) {
             return;
         }
         std::vector<std::string> scannedPages;
-        if (m_windows.Dialogs().runNewPenalty(m_windows, scannedPages) && m_windows.Dialogs().runArchiveWindow) {
-            m_windows.Dialogs().runArchiveWindow(m_windows, std::move(scannedPages));
+        std::string documentFile;
+        if (m_windows.Dialogs().runNewPenalty(m_windows, scannedPages, documentFile) &&
+            m_windows.Dialogs().runArchiveWindow) {
+            m_windows.Dialogs().runArchiveWindow(m_windows, std::move(scannedPages), std::move(documentFile));
         }
         if (window() != nullptr) {
             window()->setFocus();
@@ -470,7 +472,7 @@ void CDlgGLZLView::OnLButtonDblClk(gdi::Point p) {
             m_app.m_curArchive.m_nKind = row.nKind;
             m_app.m_curArchive.m_strWID = row.strWID;
             if (m_windows.Dialogs().runArchiveWindow) {
-                m_windows.Dialogs().runArchiveWindow(m_windows, {});
+                m_windows.Dialogs().runArchiveWindow(m_windows, {}, {});
             }
             LoadArchives();
             if (window() != nullptr) {
@@ -492,7 +494,7 @@ void CDlgGLZLView::OnLButtonDblClk(gdi::Point p) {
         m_app.m_curArchive.m_nKind = row.nKind;
         m_app.m_curArchive.m_strWID = row.strWID;
         if (m_windows.Dialogs().runArchiveWindow) {
-            m_windows.Dialogs().runArchiveWindow(m_windows, {});
+            m_windows.Dialogs().runArchiveWindow(m_windows, {}, {});
         }
         if (window() != nullptr) {
             window()->setFocus();

@@ -17,8 +17,8 @@
 namespace {
 
 int RunArchiveWindow(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows,
-                     std::vector<std::string> scannedPages) {
-    CDlgArchive window(app, hooks, windows, nullptr, std::move(scannedPages));
+                     std::vector<std::string> scannedPages, std::string documentFile) {
+    CDlgArchive window(app, hooks, windows, nullptr, std::move(scannedPages), std::move(documentFile));
     return window.DoModal();
 }
 
@@ -29,7 +29,7 @@ void RunOfflineWindow(CVELMApp& app, const ArchiveWindowHooks& hooks) {
     if (app.m_pDataAccess != nullptr && !app.m_curArchive.m_strWID.empty()) {
         app.m_curArchive.m_nKind = archive::RecordKindOf(*app.m_pDataAccess, app.m_curArchive.m_strWID);
     }
-    RunArchiveWindow(app, hooks, nullptr, {});
+    RunArchiveWindow(app, hooks, nullptr, {}, {});
 }
 
 } // namespace
@@ -38,8 +38,9 @@ void RegisterArchiveWindows(CVELMApp& app, WindowDialogs& dialogs, ArchiveWindow
     dialogs.createArchiveHost = [&app](WindowServices& windows, QWidget* view) -> std::unique_ptr<ArchiveHost> {
         return std::make_unique<CDlgArchiveHost>(app, windows, view);
     };
-    dialogs.runArchiveWindow = [&app, &hooks](WindowServices& windows, std::vector<std::string> scannedPages) {
-        return RunArchiveWindow(app, hooks, &windows, std::move(scannedPages));
+    dialogs.runArchiveWindow = [&app, &hooks](WindowServices& windows, std::vector<std::string> scannedPages,
+                                              std::string documentFile) {
+        return RunArchiveWindow(app, hooks, &windows, std::move(scannedPages), std::move(documentFile));
     };
     hooks.runManualWarning = [](const std::string& reason) { return RunManualWarning(reason); };
     hooks.runMakeImages = [](forms::PageExportSource& pages) { return RunMakeImagesDialog(pages, nullptr); };

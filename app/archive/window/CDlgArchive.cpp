@@ -60,9 +60,9 @@ constexpr int kOnTheShownArchive[] = {IDC_ARCHIVE_SAVE,
 } // namespace
 
 CDlgArchive::CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent,
-                         std::vector<std::string> scannedPages)
+                         std::vector<std::string> scannedPages, std::string documentFile)
     : ui::Dialog(IDD_DLG_ARCHIVE, parent), m_app(app), m_hooks(hooks), m_pWindows(windows),
-      m_arrScannedPages(std::move(scannedPages)) {
+      m_arrScannedPages(std::move(scannedPages)), m_strDocumentFile(std::move(documentFile)) {
     RegisterArchiveWindowTemplate();
 }
 
@@ -193,7 +193,8 @@ void CDlgArchive::OpenInView(bool isNew) {
     if (m_pReportView == nullptr || m_bClosing) {
         return;
     }
-    if (!m_pReportView->OpenArchive(isNew, std::exchange(m_arrScannedPages, {}))) {
+    if (!m_pReportView->OpenArchive(isNew, std::exchange(m_arrScannedPages, {}),
+                                    std::exchange(m_strDocumentFile, {}))) {
         // The view has said why; the window has nothing to show.
         SetShowsArchive(false);
         CloseSoon();

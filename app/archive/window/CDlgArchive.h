@@ -39,7 +39,7 @@ public:
     // Offline mode opens it with no main window (windows null): what needs one is not offered. A new scanned
     // archive is made of the page pictures its creation dialog handed over, in their order.
     CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent,
-                std::vector<std::string> scannedPages = {});
+                std::vector<std::string> scannedPages = {}, std::string documentFile = {});
     ~CDlgArchive() override;
 
     // --- what the form view asks of its window ---
@@ -109,6 +109,8 @@ private:
     WindowServices* m_pWindows;
     // The pages of the new scanned archive, until the first opening makes the record of them.
     std::vector<std::string> m_arrScannedPages;
+    // The document of the new Word, Excel or PDF archive, until the first opening shows it.
+    std::string m_strDocumentFile;
     int m_nDisplayedKind = 0;
     CReportView* m_pReportView = nullptr;
     CReportViewZHJS* m_pListView = nullptr;

@@ -92,5 +92,5 @@ void CDlgStatArchiveKind::OnRecordDblClick() {
     }
     app.m_bEditable = 0;
     app.m_bNewArchive = 0;
-    windows->Dialogs().runArchiveWindow(*windows, {});
+    windows->Dialogs().runArchiveWindow(*windows, {}, {});
 }

@@ -70,7 +70,7 @@ TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
     m_app.m_curArchive.m_strWID = "XLS";
     m_app.m_bEditable = 0;
     ASSERT_TRUE(m_view->OpenArchive(false));
-    const std::string shown = m_app.m_strDocFile;
+    const std::string shown = m_view->DocumentFile();
     EXPECT_EQ(shown.rfind(forms::WorkingFolder(), 0), 0u);
     EXPECT_EQ(shown.substr(shown.size() - 4), ".xls");
     EXPECT_EQ(m_owner.calls,
@@ -92,7 +92,7 @@ TEST_F(FormViewRecords, OfficeRecordsOpenInTheViewerAndAreStoredAsShown) {
     m_app.m_curArchive.m_nKind = kArchivePdf;
     m_app.m_curArchive.m_strWID = "PDF";
     ASSERT_TRUE(m_view->OpenArchive(false));
-    EXPECT_EQ(m_owner.calls.back(), "OpenFile " + m_app.m_strDocFile);
+    EXPECT_EQ(m_owner.calls.back(), "OpenFile " + m_view->DocumentFile());
     ASSERT_TRUE(m_view->OnSaveArchive());
     EXPECT_EQ(Value("select nr from ad02 where wid='PDF'"), "");
     EXPECT_EQ(StoredBytes("PDF"), "%PDF-1.4");
@@ -166,8 +166,7 @@ TEST_F(FormViewRecords, AStoredRecordKeepsItsYearAndANewOneTakesThisYear) {
         EXPECT_EQ(Value("select nf from ad02 where wid='OLD'"), "2023") << save;
     }
     // A new record opened after it (the context not cleared) is of this year, and stays so.
-    m_app.m_strDocFile = WriteFile("new.pdf", "%PDF-1.4");
-    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OpenArchive(true, {}, WriteFile("new.pdf", "%PDF-1.4"))) << m_view->LastError();
     const std::string wid = c.m_strWID;
     ASSERT_NE(wid, "OLD");
     for (int save = 0; save < 2; ++save) {
@@ -201,7 +200,7 @@ TEST_F(FormViewRecords, AnUnchangedDocumentKeepsTheTextTakenFromIt) {
     EXPECT_EQ(m_owner.textReads, 1);
     EXPECT_EQ(Value("select nr from ad02 where wid='DOC'"), "会议记录");
     // A changed document is read again.
-    std::ofstream(m_app.m_strDocFile, std::ios::binary | std::ios::trunc) << "word bytes, changed";
+    std::ofstream(m_view->DocumentFile(), std::ios::binary | std::ios::trunc) << "word bytes, changed";
     m_owner.text = "会议记录（改）";
     ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
     EXPECT_EQ(m_owner.textReads, 2);

@@ -182,7 +182,7 @@ TEST_F(MainWindowParts, WithoutTheWarningListABoxIsNoLinkAndAcknowledgesNothing)
 
 TEST_F(MainWindowParts, FullTextSearchNeedsAKeywordAndOpensTheResults) {
     std::vector<std::string> keywords;
-    Dialogs().runArchiveWindow = [this, &keywords](WindowServices&, std::vector<std::string>) {
+    Dialogs().runArchiveWindow = [this, &keywords](WindowServices&, std::vector<std::string>, std::string) {
         keywords.push_back(m_app->m_strSearchKeyword);
         return ui::IDOK;
     };
@@ -457,27 +457,36 @@ TEST_F(MainWindowParts, CancellingTheUserSwitchClosesWithoutAsking) {
     }
 }
 
-// The scanned pages the creation dialog hands back are what the archive window it opens is handed, in their order;
-// a dialog that is cancelled opens no window.
-TEST_F(MainWindowParts, ANewScannedArchiveOpensTheWindowOnThePagesItsDialogHandedBack) {
+// What the creation dialog hands back is what the archive window it opens is handed: a scanned archive's pages, in
+// their order, a PDF archive's document; a dialog that is cancelled opens no window.
+TEST_F(MainWindowParts, ANewArchiveOpensTheWindowOnWhatItsDialogHandedBack) {
     int answer = ui::IDOK;
-    Dialogs().runNewArchiveDialog = [&answer](WindowServices&, int kind, std::vector<std::string>& scannedPages) {
-        EXPECT_EQ(kind, kArchiveScan);
-        scannedPages = {"/scans/2.jpg", "/scans/1.jpg"};
+    Dialogs().runNewArchiveDialog = [&answer](WindowServices&, int kind, std::vector<std::string>& scannedPages,
+                                              std::string& documentFile) {
+        if (kind == kArchiveScan) {
+            scannedPages = {"/scans/2.jpg", "/scans/1.jpg"};
+        } else {
+            EXPECT_EQ(kind, kArchivePdf);
+            documentFile = "/docs/处分决定.pdf";
+        }
         return answer;
     };
-    std::vector<std::vector<std::string>> handed;
-    Dialogs().runArchiveWindow = [&handed](WindowServices&, std::vector<std::string> scannedPages) {
-        handed.push_back(std::move(scannedPages));
+    using Handed = std::pair<std::vector<std::string>, std::string>;
+    std::vector<Handed> handed;
+    Dialogs().runArchiveWindow = [&handed](WindowServices&, std::vector<std::string> scannedPages,
+                                           std::string documentFile) {
+        handed.emplace_back(std::move(scannedPages), std::move(documentFile));
         return ui::IDOK;
     };
     Start();
     TreePanel()->SelectNodeById("p1");
     Frame()->OnCommand(cmd::kNewScanArchive);
-    EXPECT_EQ(handed, (std::vector<std::vector<std::string>>{{"/scans/2.jpg", "/scans/1.jpg"}}));
+    Frame()->OnCommand(cmd::kNewPdfArchive);
+    EXPECT_EQ(handed, (std::vector<Handed>{{{"/scans/2.jpg", "/scans/1.jpg"}, ""}, {{}, "/docs/处分决定.pdf"}}));
     answer = ui::IDCANCEL;
     Frame()->OnCommand(cmd::kNewScanArchive);
-    EXPECT_EQ(handed.size(), 1u);
+    Frame()->OnCommand(cmd::kNewPdfArchive);
+    EXPECT_EQ(handed.size(), 2u);
 }
 
 TEST_F(MainWindowParts, CommandsWithoutTheEditRightAreRefusedWithTheMessage) {
@@ -485,11 +494,11 @@ TEST_F(MainWindowParts, CommandsWithoutTheEditRightAreRefusedWithTheMessage) {
     Services().user = "reader";
     Services().password = "pw";
     int dialogs = 0;
-    Dialogs().runNewArchiveDialog = [&dialogs](WindowServices&, int, std::vector<std::string>&) {
+    Dialogs().runNewArchiveDialog = [&dialogs](WindowServices&, int, std::vector<std::string>&, std::string&) {
         ++dialogs;
         return ui::IDCANCEL;
     };
-    Dialogs().runArchiveWindow = [](WindowServices&, std::vector<std::string>) { return ui::IDOK; };
+    Dialogs().runArchiveWindow = [](WindowServices&, std::vector<std::string>, std::string) { return ui::IDOK; };
     Start();
     TreePanel()->SelectNodeById("p1");
     ui::MessageBoxSeam seam;

@@ -67,10 +67,10 @@ protected:
         FormViewTest::TearDown();
     }
 
-    // What the archive window does with a new archive (a scanned one made of the pages its dialog handed back):
-    // open it, then store it.
-    bool OpenAndStore(const std::vector<std::string>& scannedPages = {}) {
-        return m_view->OpenArchive(true, scannedPages) && m_view->OnSaveArchive();
+    // What the archive window does with a new archive (a scanned one made of the pages its dialog handed back, a
+    // Word, Excel or PDF one of the document): open it, then store it.
+    bool OpenAndStore(const std::vector<std::string>& scannedPages = {}, const std::string& documentFile = {}) {
+        return m_view->OpenArchive(true, scannedPages, documentFile) && m_view->OnSaveArchive();
     }
     std::vector<std::string> Stored(const std::string& wid) {
         return Row("select LX,WJM,QSRQ,BZ,ZDJH,TID,RID,NR from ad02 where wid='" + wid + "'");
@@ -101,8 +101,9 @@ protected:
     ui::FileDialogSeam m_files;
     FolderBrowserSeam m_folders;
     std::unique_ptr<WindowOwner> m_window;
-    // The page pictures the last creation dialog handed back.
+    // What the last creation dialog handed back: the page pictures or the document.
     std::vector<std::string> m_scannedPages;
+    std::string m_documentFile;
 };
 
 } // namespace archivetest

@@ -38,7 +38,7 @@ protected:
     }
     // Shows the new archive in the window, checks its viewer and stores it; the stored row.
     std::vector<std::string> ShowAndStore(int kind, const std::string& screen) {
-        auto window = OpenWindow();
+        auto window = OpenWindow({}, m_documentFile);
         EXPECT_EQ(window->DisplayedKind(), kind);
         auto* viewer = dynamic_cast<ArchiveWindowViewer*>(window->Viewer());
         EXPECT_NE(viewer, nullptr);
@@ -63,11 +63,12 @@ protected:
             dialog.OnCommand(IDC_BROWSE);
             dialog.OnCommand(ui::IDOK);
         });
-        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kind, m_scannedPages), ui::IDOK);
+        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kind, m_scannedPages, m_documentFile), ui::IDOK);
     }
     ui::FileDialogSeam m_files;
-    // The page pictures the last creation dialog handed back.
+    // What the last creation dialog handed back: the page pictures or the document.
     std::vector<std::string> m_scannedPages;
+    std::string m_documentFile;
 };
 
 TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndStored) {
@@ -92,7 +93,7 @@ TEST_F(NewArchivesInTheWindow, ExcelWordAndPdfArchivesAreShownInTheirViewerAndSt
             dialog.OnCommand(IDC_BROWSE);
             dialog.OnCommand(ui::IDOK);
         });
-        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, k.kind, m_scannedPages), ui::IDOK);
+        ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, k.kind, m_scannedPages, m_documentFile), ui::IDOK);
         const auto row = ShowAndStore(k.kind, k.screen);
         ASSERT_EQ(row.size(), 4u) << k.file;
         EXPECT_EQ(row[0], std::to_string(k.kind));
@@ -115,7 +116,7 @@ TEST_F(NewArchivesInTheWindow, ADamagedDocumentBecomesAnArchiveOnlyWhenTheClerkA
         ASSERT_NO_FATAL_FAILURE(NewFileArchive(kArchiveWord, path));
         m_messages.Clear();
         m_messages.QueueAnswer(answer);
-        auto window = OpenWindow();
+        auto window = OpenWindow({}, m_documentFile);
         QApplication::processEvents();
         ASSERT_FALSE(m_messages.Shown().empty());
         EXPECT_EQ(m_messages.Shown().front().text, told + "\r\n仍要将该文件存为档案吗？");
@@ -171,7 +172,7 @@ TEST_F(NewArchivesInTheWindow, TheViewersFailuresAreToldWhereTheyHappen) {
     std::ofstream(folder) << "in the way";
     ASSERT_NO_FATAL_FAILURE(NewFileArchive(kArchiveWord, path));
     m_messages.Clear();
-    auto window = OpenWindow();
+    auto window = OpenWindow({}, m_documentFile);
     QApplication::processEvents();
     ASSERT_FALSE(m_messages.Shown().empty());
     EXPECT_EQ(m_messages.Shown().front().text, "'01.谈话材料' 程序的工作文件夹无法建立");
@@ -181,7 +182,7 @@ TEST_F(NewArchivesInTheWindow, TheViewersFailuresAreToldWhereTheyHappen) {
 
     // The office program still holds the copy: the save says so and stores nothing.
     ASSERT_NO_FATAL_FAILURE(NewFileArchive(kArchiveWord, path));
-    auto shown = OpenWindow();
+    auto shown = OpenWindow({}, m_documentFile);
     ASSERT_TRUE(shown->ShowsArchive());
     auto* viewer = dynamic_cast<ArchiveWindowViewer*>(shown->Viewer());
     ASSERT_NE(viewer, nullptr);
@@ -204,7 +205,7 @@ TEST_F(NewArchivesInTheWindow, TwoScannedPagesOpenAsTwoPagesAndAreStored) {
         EXPECT_EQ(dynamic_cast<CDlgLRDR2&>(dialog).m_listPages.GetItemCount(), 2);
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kArchiveScan, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(m_windows.dialogs.runNewArchiveDialog(m_windows, kArchiveScan, m_scannedPages, m_documentFile), ui::IDOK);
     ASSERT_EQ(m_scannedPages.size(), 2u);
     auto window = OpenWindow(m_scannedPages);
     EXPECT_EQ(window->DisplayedKind(), kArchiveScan);
@@ -230,8 +231,9 @@ TEST_F(NewArchivesInTheWindow, APenaltyRecordFromAPdfOpensInTheWindowAndKeepsIts
         dialog.OnCommand(IDC_BROWSE);
         dialog.OnCommand(IDC_DIRECT_SAVE);
     });
-    ASSERT_TRUE(m_windows.dialogs.runNewPenalty(m_windows, m_scannedPages));
+    ASSERT_TRUE(m_windows.dialogs.runNewPenalty(m_windows, m_scannedPages, m_documentFile));
     EXPECT_TRUE(m_scannedPages.empty());
+    EXPECT_EQ(m_documentFile, path);
     const auto row = ShowAndStore(kArchivePdf, "window-penalty-pdf");
     ASSERT_EQ(row.size(), 4u);
     EXPECT_EQ(row[0], "4");

@@ -187,10 +187,9 @@ TEST_F(LongWorkRoads, AWordArchiveConvertsOnAWorkerOnceAndOpensAtOnceTheSecondTi
     c.m_pOwnerNode = &m_node;
     c.m_strWJM = "Word档案";
     c.m_strQSRQ = "2024-03-01";
-    m_app.m_strDocFile = document;
     {
         BusyBarWatch watch;
-        ASSERT_TRUE(OpenAndStore()) << m_view->LastError();
+        ASSERT_TRUE(OpenAndStore({}, document)) << m_view->LastError();
         EXPECT_GE(watch.paints, 5) << "the window stayed alive through the conversion";
         EXPECT_NE(watch.lastBand, watch.firstBand);
     }

@@ -38,7 +38,7 @@ TEST_F(NewArchiveDialogs, FormArchiveTakesOneListRowAndItsDateAndRemark) {
         SaveScreen(dialog, "archives/new-archive");
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDOK);
     const CArchiveContext& c = m_app.m_curArchive;
     EXPECT_EQ(c.m_nKind, kArchiveForm);
     EXPECT_EQ(c.m_strRID, "P1");
@@ -65,7 +65,7 @@ TEST_F(NewArchiveDialogs, FormArchiveTakesOneListRowAndItsDateAndRemark) {
         d.m_listMain.SetCurSel(0);
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDOK);
     EXPECT_EQ(m_app.m_curArchive.m_strSourceWid, storedWid);
 }
 
@@ -82,7 +82,7 @@ TEST_F(NewArchiveDialogs, BlankFormNeedsNoPersonAndWritesNoDateOrRemark) {
         d.m_listForms.SetCurSel(1);
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDOK);
     EXPECT_EQ(m_app.m_bEditable, 0);
     EXPECT_EQ(m_app.m_curArchive.m_strRID, "");
     EXPECT_EQ(m_app.m_curArchive.m_strQSRQ, "");
@@ -93,7 +93,7 @@ TEST_F(NewArchiveDialogs, BlankFormNeedsNoPersonAndWritesNoDateOrRemark) {
     // Cancel changes nothing.
     m_app.m_curArchive.m_strWJM = "kept";
     m_dialogs.QueueAnswer(ui::IDCANCEL);
-    EXPECT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages), ui::IDCANCEL);
+    EXPECT_EQ(RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDCANCEL);
     EXPECT_EQ(m_app.m_curArchive.m_strWJM, "kept");
 }
 
@@ -110,7 +110,7 @@ TEST_F(NewArchiveDialogs, AReportingClientSeesOnlyTheFormsItMayFillIn) {
         }
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages);
+    RunNewArchiveDialog(kArchiveForm, m_app, m_windows, m_scannedPages, m_documentFile);
     m_app.m_bReportClient = 0;
 }
 
@@ -148,15 +148,16 @@ TEST_P(FileArchives, RefuseWithoutAFileThenStoreTheFileAndItsText) {
         SaveScreen(dialog, std::string("archives/") + k.screen + "-dialog");
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(RunNewArchiveDialog(k.kind, m_app, m_windows, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(k.kind, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDOK);
     ASSERT_EQ(m_files.Requests().size(), 1u);
     EXPECT_EQ(m_files.Requests()[0].title, k.title);
     EXPECT_EQ(m_files.Requests()[0].filter, k.filter);
-    EXPECT_EQ(m_app.m_strDocFile, file);
+    EXPECT_EQ(m_documentFile, file);
+    EXPECT_TRUE(m_scannedPages.empty());
     EXPECT_EQ(m_app.m_curArchive.m_nKind, k.kind);
     EXPECT_EQ(m_app.m_curArchive.m_strWJM, "02.函询材料");
 
-    ASSERT_TRUE(OpenAndStore());
+    ASSERT_TRUE(OpenAndStore({}, m_documentFile));
     ASSERT_NE(m_window->host.Viewer(), nullptr);
     SaveScreen(m_host, std::string("archives/") + k.screen);
     const auto row = Stored(m_app.m_curArchive.m_strWID);
@@ -187,7 +188,7 @@ TEST_F(NewArchiveDialogs, AnEmptyFormListSaysWhereFormsAreNamed) {
                 dialog.EndDialog(ui::IDCANCEL);
             }
         });
-        EXPECT_EQ(RunNewArchiveDialog(kind, m_app, m_windows, m_scannedPages), ui::IDCANCEL) << kind;
+        EXPECT_EQ(RunNewArchiveDialog(kind, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDCANCEL) << kind;
         EXPECT_EQ(m_messages.Last().text, newarchive::kNoFormNamed) << kind;
     }
     AddFormName("F1", "谈话材料", kArchivePdf, 1);
@@ -195,7 +196,7 @@ TEST_F(NewArchiveDialogs, AnEmptyFormListSaysWhereFormsAreNamed) {
         dialog.OnCommand(ui::IDOK);
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchivePdf, m_app, m_windows, m_scannedPages);
+    RunNewArchiveDialog(kArchivePdf, m_app, m_windows, m_scannedPages, m_documentFile);
     EXPECT_EQ(m_messages.Last().text, "必须要选中一个档案才能进行此操作！") << "a list with forms asks for a choice";
 }
 

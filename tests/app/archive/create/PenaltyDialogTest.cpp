@@ -23,10 +23,12 @@ class PenaltyRecords : public ArchiveDialogsTest {
 protected:
     void SetUp() override {
         ArchiveDialogsTest::SetUp();
-        // The archive window a new record opens in keeps the pages the dialog hands it.
-        m_windows.dialogs.runArchiveWindow = [this](WindowServices&, std::vector<std::string> scannedPages) {
+        // The archive window a new record opens in keeps the pages or the document the dialog hands it.
+        m_windows.dialogs.runArchiveWindow = [this](WindowServices&, std::vector<std::string> scannedPages,
+                                                    std::string documentFile) {
             ++m_archiveWindows;
             m_scannedPages = std::move(scannedPages);
+            m_documentFile = std::move(documentFile);
             return ui::IDOK;
         };
     }
@@ -135,12 +137,12 @@ TEST_F(PenaltyRecords, ARecordFromAPdfFileNeedsTheFile) {
     ASSERT_EQ(m_files.Requests().size(), 1u);
     EXPECT_EQ(m_files.Requests()[0].filter, "PDF文件 (*.pdf)|*.pdf||");
     EXPECT_EQ(m_app.m_curArchive.m_nKind, kArchivePdf);
-    EXPECT_EQ(m_app.m_strDocFile, file);
+    EXPECT_EQ(m_documentFile, file);
     const std::string& text = m_app.m_curArchive.m_strZDJH;
     EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 4);
     EXPECT_EQ(m_archiveWindows, 1);
     EXPECT_TRUE(m_scannedPages.empty()) << "a PDF record has no page pictures";
-    ASSERT_TRUE(OpenAndStore());
+    ASSERT_TRUE(OpenAndStore({}, m_documentFile));
     const auto row = Stored(m_app.m_curArchive.m_strWID);
     ASSERT_GE(row.size(), 6u);
     EXPECT_EQ(row[0], "4");

@@ -78,7 +78,7 @@ TEST_F(ScanArchive, ScannedPagesAreNumberedAndAFailedScanKeepsThePagesBeforeIt) 
         SaveScreen(dialog, "archives/scan-archive");
         dialog.OnCommand(ui::IDOK);
     });
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDOK);
     EXPECT_EQ(m_scannedPages, (std::vector<std::string>{folder + "2.jpg", folder + "1.jpg"}));
     EXPECT_EQ(m_app.m_curArchive.m_strWJM, "01.纸质档案甲");
     EXPECT_EQ(m_app.m_curArchive.m_nKind, kArchiveScan);
@@ -117,7 +117,7 @@ TEST_F(ScanArchive, FolderPagesKeepTheirFullPathsAndAnExistingNumberIsSkipped) {
         dialog.OnCommand(ui::IDOK);
     });
     m_folders.QueueAnswer(m_dir.File("pages"));
-    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages), ui::IDOK);
+    ASSERT_EQ(RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages, m_documentFile), ui::IDOK);
     ASSERT_EQ(m_scannedPages.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(m_scannedPages[0])) << m_scannedPages[0];
 }
@@ -137,7 +137,7 @@ TEST_F(ScanArchive, ADirectSaveWhosePicturesAreRefusedStoresNothingAndSaysWhy) {
         EXPECT_EQ(d.m_listForms.GetCurSel(), 0);
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages, m_documentFile);
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
     EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
@@ -161,7 +161,7 @@ TEST_F(ScanArchive, ADirectSaveWithAPageThatCannotBeReadStoresNothingAndNamesThe
         EXPECT_EQ(d.m_listForms.GetCurSel(), 0);
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages, m_documentFile);
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
     EXPECT_EQ(Value("select count(*) from ad03"), "0");
 }
@@ -186,7 +186,7 @@ TEST_F(ScanArchive, TheFormStoredIsTheOneTheListShowsThoughTheFormsChangedSinceI
         EXPECT_EQ(m_messages.Last().text, "'02.纸质档案乙' 档案保存成功！");
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages, m_documentFile);
     EXPECT_EQ(Row("select wjm,tid from ad02 where lx=1"), (std::vector<std::string>{"02.纸质档案乙", "S2"}));
     EXPECT_EQ(viewsWhileStoring, viewsBefore);
 }
@@ -224,7 +224,7 @@ TEST_F(ScanArchive, DirectSaveMovesToTheNextFormThenToTheNextPerson) {
         EXPECT_TRUE(dialog.IsRunningModal());
         dialog.EndDialog(ui::IDCANCEL);
     });
-    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages);
+    RunNewArchiveDialog(kArchiveScan, m_app, m_windows, m_scannedPages, m_documentFile);
     EXPECT_GE(reloads, 3);
     EXPECT_EQ(Value("select count(*) from ad02 where lx=1 and rid='P1'"), "2");
     EXPECT_EQ(Value("select count(*) from ad02 where lx=1 and rid<>'P1'"), "1");

@@ -164,8 +164,7 @@ TEST_F(StallRoads, SavingADocumentArchiveStoresItOnAWorker) {
     c.m_pOwnerNode = &m_node;
     c.m_strWJM = "审计报告";
     c.m_strQSRQ = "2024-03-01";
-    m_app.m_strDocFile = document;
-    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OpenArchive(true, {}, document)) << m_view->LastError();
     SlowAdoDatabase slow(0ms);
     slow.recordDelay = apptest::StallCheck::kHeavyStep;
     ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));

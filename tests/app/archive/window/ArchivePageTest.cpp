@@ -20,7 +20,7 @@ protected:
         Record("W2", "02.附表", ",qsrq,zt,lx,sbzt,tid", ",'2023-05-01',2,3,1,'T2'");
         Record("W3", "处分", ",tid,zdjh,lx", ",'TMP00000-0000-0000-0000-0000000SCFQK','2020|警告|违纪|纪委|1号',1");
         ASSERT_TRUE(m_app.m_adoDatabase.Execute("insert into ad03 (id,wid) values ('F1','W2')"));
-        m_windows.dialogs.runArchiveWindow = [this](WindowServices&, std::vector<std::string>) {
+        m_windows.dialogs.runArchiveWindow = [this](WindowServices&, std::vector<std::string>, std::string) {
             m_opened.push_back(m_app.m_curArchive.m_strWID + (m_app.m_bEditable ? ":edit" : ":read"));
             return ui::IDOK;
         };

@@ -114,9 +114,11 @@ protected:
     }
     std::string Value(const std::string& sql) { return m_app.m_adoDatabase.QueryValue(sql); }
 
-    // Opens the archive window modeless on what the application names (a new scanned archive of the pages).
-    std::unique_ptr<CDlgArchive> OpenWindow(std::vector<std::string> scannedPages = {}) {
-        auto window = std::make_unique<CDlgArchive>(m_app, m_hooks, &m_windows, nullptr, std::move(scannedPages));
+    // Opens the archive window modeless on what the application names (a new scanned archive of the pages, a new
+    // Word, Excel or PDF archive of the document).
+    std::unique_ptr<CDlgArchive> OpenWindow(std::vector<std::string> scannedPages = {}, std::string documentFile = {}) {
+        auto window = std::make_unique<CDlgArchive>(m_app, m_hooks, &m_windows, nullptr, std::move(scannedPages),
+                                                    std::move(documentFile));
         EXPECT_TRUE(window->Create(nullptr));
         window->show();
         QApplication::setActiveWindow(window.get());

@@ -280,8 +280,8 @@ TEST_F(StatisticsDialogs, ClicksSelectPersonsOpenRecordsAndExitCloses) {
     CArchiveContext seen;
     int archiveRuns = 0;
     const auto savedArchiveWindow = MainWindowTest::Dialogs().runArchiveWindow;
-    MainWindowTest::Dialogs().runArchiveWindow = [this, &seen, &archiveRuns](WindowServices&,
-                                                                             std::vector<std::string>) {
+    MainWindowTest::Dialogs().runArchiveWindow = [this, &seen, &archiveRuns](WindowServices&, std::vector<std::string>,
+                                                                             std::string) {
         seen = m_app->m_curArchive;
         ++archiveRuns;
         EXPECT_EQ(m_app->m_bEditable, 0);
