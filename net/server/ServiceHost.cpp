@@ -25,6 +25,9 @@ constexpr std::size_t kMaxRefusing = 16;
 // A frame of up to this much is read whatever the memory account holds: a short request always gets
 // through (the most this costs over the bound is this much for each connection).
 constexpr std::size_t kReadWhileFull = 256u << 10;
+// The most of a long binary part one read puts in its place: few system calls for a long frame, and the
+// event loop's turn stays short for the other clients.
+constexpr std::size_t kPlacedPerRead = 1u << 20;
 
 std::size_t WithinFileLimit(std::size_t wanted) {
     rlimit limit{};
@@ -273,6 +276,8 @@ void ServiceHost::Admit(net::Socket socket, const std::string& peer, std::string
     c->RestartFrameClock(now);
     c->socket = std::make_unique<net::AsyncSocket>(std::move(socket));
     c->socket->SetReadHandler([this, c](const std::uint8_t* bytes, std::size_t size) { OnBytes(*c, bytes, size); });
+    c->socket->SetPlaceHandlers([c] { return c->parser.Room(kPlacedPerRead); },
+                                [this, c](std::size_t size) { OnPlaced(*c, size); });
     c->socket->SetClosedHandler([this, c] { Remove(c); });
     c->socket->SetDrainedHandler([this, c] {
         CountUnsent(*c);
@@ -295,7 +300,7 @@ void ServiceHost::Admit(net::Socket socket, const std::string& peer, std::string
     }
 }
 
-void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t size) {
+void ServiceHost::NoteArrival(Connection& c, std::size_t size) {
     const auto now = Now();
     if (!c.parser.HasPartialFrame()) {
         c.RestartFrameClock(now);
@@ -305,6 +310,21 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
     if (c.refusal.empty()) {
         m_admission->Touch(c.id, now);
     }
+}
+
+void ServiceHost::OnPlaced(Connection& c, std::size_t size) {
+    c.parser.Placed(size);
+    if (size == 0) {
+        return;
+    }
+    // Its room was counted when its header came; no frame ends here (its checksum comes through OnBytes).
+    NoteArrival(c, size);
+    CountHeld(c);
+    UpdateReading(c);
+}
+
+void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t size) {
+    NoteArrival(c, size);
     try {
         c.parser.Feed(bytes, size);
         CountHeld(c);

@@ -89,6 +89,9 @@ private:
     void Admit(net::Socket socket, const std::string& peer, std::string refusal);
     Connection* Find(std::uint64_t id) const;
     void OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t size);
+    // Bytes of a long binary part received straight into its room in the parser.
+    void OnPlaced(Connection& c, std::size_t size);
+    void NoteArrival(Connection& c, std::size_t size);
     void TakeFrames(Connection& c);
     void AnswerRefused(Connection& c);
     void Dispatch(Connection& c, const Admission::Start& start);

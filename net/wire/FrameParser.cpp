@@ -78,6 +78,23 @@ void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
     }
 }
 
+std::span<std::uint8_t> FrameParser::Room(std::size_t most) {
+    if (m_broken || !m_large || m_largeWhole) {
+        return {};
+    }
+    m_roomAt = m_largeBinary.size();
+    const std::size_t room = std::min(most, m_largeBinarySize - m_roomAt);
+    // Within the capacity reserved for the part: nothing is allocated or moved.
+    m_largeBinary.resize(m_roomAt + room);
+    return {m_largeBinary.data() + m_roomAt, room};
+}
+
+void FrameParser::Placed(std::size_t size) {
+    if (m_large && !m_largeWhole) {
+        m_largeBinary.resize(m_roomAt + std::min(size, m_largeBinary.size() - m_roomAt));
+    }
+}
+
 void FrameParser::TryStartLong() {
     const std::size_t available = m_buffer.size() - m_offset;
     if (available < kHeaderSize) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     explicit FrameParser(std::size_t maxBinarySize);
 
     void Feed(const std::uint8_t* bytes, std::size_t size);
+    // Room at the end of the long binary part on its way for up to `most` of its next bytes, so that a read
+    // puts them straight in their place; empty when no such part is on its way (its checksum and what follows
+    // come through Feed). Placed must tell how many the read put there (0 when none) before anything else is
+    // asked of the parser.
+    std::span<std::uint8_t> Room(std::size_t most);
+    void Placed(std::size_t size);
     // The next frame or failure, in stream order; nothing while a frame is incomplete or after a failure
     // was told.
     std::optional<Event> Next();
@@ -78,6 +85,7 @@ private:
     Bytes m_largeHead;
     Bytes m_largeBinary;
     std::size_t m_largeBinarySize = 0;
+    std::size_t m_roomAt = 0; // the size of the binary part when its room was given
     std::uint8_t m_largeCrc[kCrcSize] = {};
     std::size_t m_largeCrcGot = 0;
 };

@@ -153,8 +153,26 @@ void AsyncSocket::UpdateNotifiers() {
     }
 }
 
+void AsyncSocket::SetPlaceHandlers(std::function<std::span<std::uint8_t>()> room,
+                                   std::function<void(std::size_t)> placed) {
+    m_room = std::move(room);
+    m_onPlaced = std::move(placed);
+}
+
 void AsyncSocket::OnReadable() {
     if (!m_socket.IsValid() || m_paused) {
+        return;
+    }
+    if (const std::span<std::uint8_t> room = m_room ? m_room() : std::span<std::uint8_t>(); !room.empty()) {
+        const long n = ReadSome(m_socket.Fd(), room.data(), room.size());
+        const std::weak_ptr<bool> alive = m_alive;
+        m_onPlaced(n > 0 ? static_cast<std::size_t>(n) : 0);
+        if (alive.expired() || n == kWouldBlock) {
+            return;
+        }
+        if (n <= 0) {
+            Finish();
+        }
         return;
     }
     std::uint8_t buffer[kReadChunk];

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 class QSocketNotifier;
@@ -61,6 +62,10 @@ public:
 
     // Bytes as they arrive.
     void SetReadHandler(std::function<void(const std::uint8_t* bytes, std::size_t size)> handler);
+    // Where the next bytes go in place of the socket's own read buffer (the room a long frame keeps for
+    // them, so that they are received once, into it), and how many came there: 0 when none did (the closed
+    // handler may follow). An empty room reads the usual way.
+    void SetPlaceHandlers(std::function<std::span<std::uint8_t>()> room, std::function<void(std::size_t)> placed);
     // The peer closed, the connection failed, or a close after the queued bytes finished.
     void SetClosedHandler(std::function<void()> handler);
     // Every queued byte has left (told from the event loop, never from inside Send).
@@ -100,6 +105,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_writer;
     std::function<void(const std::uint8_t*, std::size_t)> m_onRead;
     std::function<void()> m_onClosed;
+    std::function<std::span<std::uint8_t>()> m_room;
+    std::function<void(std::size_t)> m_onPlaced;
     std::function<void()> m_onDrained;
     std::function<void()> m_onProgress;
     std::deque<std::vector<std::uint8_t>> m_queue;

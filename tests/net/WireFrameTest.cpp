@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -225,6 +228,50 @@ TEST(WireFrame, BufferGrowsWithWhatArrivesAndALongBinaryPartIsReceivedOnceIntoIt
             EXPECT_FALSE(parser.HasPartialFrame());
             EXPECT_LE(parser.BufferCapacity(), FrameParser::kMinAhead);
         }
+    }
+
+    // Reads that put the long part's bytes straight into the room it keeps, as the service's socket does:
+    // the part handed over is that room, and its bytes passed no other buffer.
+    for (const auto& [stream, count] : streams) {
+        FrameParser parser(80u << 20);
+        std::vector<FrameParser::Event> events;
+        const std::uint8_t* firstRoom = nullptr;
+        std::size_t placed = 0;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t left = stream.size() - at;
+            if (const std::span<std::uint8_t> room = parser.Room(1u << 20); !room.empty()) {
+                if (firstRoom == nullptr) {
+                    // A read that found nothing gives its room back.
+                    const std::size_t held = parser.BufferedBytes();
+                    parser.Placed(0);
+                    EXPECT_EQ(parser.BufferedBytes() + room.size(), held);
+                    ASSERT_EQ(parser.Room(1u << 20).data(), room.data());
+                    firstRoom = room.data();
+                }
+                // A read that finds less than the room holds.
+                const std::size_t got = std::min({room.size(), left, std::size_t{300000}});
+                std::memcpy(room.data(), stream.data() + at, got);
+                parser.Placed(got);
+                placed += got;
+                at += got;
+            } else {
+                const std::size_t got = std::min(left, std::size_t{64u << 10});
+                parser.Feed(stream.data() + at, got);
+                at += got;
+            }
+            for (FrameParser::Event& e : Drain(parser)) {
+                events.push_back(std::move(e));
+            }
+        }
+        ASSERT_EQ(events.size(), count);
+        const FrameParser::Event& long_ = events[0].text == "208|x" ? events[0] : events[1];
+        EXPECT_EQ(long_.kind, FrameParser::Event::Kind::Frame);
+        EXPECT_EQ(long_.binary, blob);
+        // The first room lies in the part handed over, after what came with the header.
+        EXPECT_TRUE(firstRoom >= long_.binary.data() && firstRoom <= long_.binary.data() + (64u << 10));
+        EXPECT_GT(placed, blob.size() - (64u << 10)) << "only what came with the header passes a read buffer";
+        EXPECT_TRUE(parser.Room(1u << 20).empty());
+        EXPECT_FALSE(parser.HasPartialFrame());
     }
 }
 
