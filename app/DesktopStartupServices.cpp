@@ -1,5 +1,6 @@
 #include "app/DesktopStartupServices.h"
 
+#include "admin/DataFile.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/CDlgOfflinePwd.h"
 #include "app/shell/CVELMApp.h"
@@ -8,6 +9,7 @@
 #include "common/crypto/CFileEncryptor.h"
 #include "common/system/CFuncSystem.h"
 #include "platform/sys/InstanceFolder.h"
+#include "platform/sys/files/PendingOutput.h"
 #include "platform/sys/files/PrivateFolder.h"
 #include "platform/sys/ProgramFile.h"
 #include "platform/sys/files/ProgramFolderName.h"
@@ -85,6 +87,11 @@ std::string DesktopStartupServices::TempFolder() {
 std::unique_ptr<gdi::ResourceModule> DesktopStartupServices::LoadResourceModule(const std::string& programFolder,
                                                                                 std::string& error) {
     return resources::LoadDrapnel(programFolder, error);
+}
+
+void DesktopStartupServices::RemoveLeftovers() {
+    admin::RemoveStalePrivateCopies();
+    sys::RemoveStalePendingOutputs();
 }
 
 std::string DesktopStartupServices::DoDecryptDataFile(const std::string& path, const std::string& password) {

@@ -31,6 +31,7 @@ public:
     std::string TempFolder() override;
     std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string& programFolder,
                                                             std::string& error) override;
+    void RemoveLeftovers() override;
     int RunLogin(CVELMApp& app) override;
     int RunDbSettings(CVELMApp& app) override;
     int RunServerConfig(CVELMApp& app) override;

@@ -1,4 +1,3 @@
-#include "admin/DataFile.h"
 #include "app/archive/ArchiveDialogs.h"
 #include "app/DesktopStartupServices.h"
 #include "app/admin/AdminWindows.h"
@@ -16,7 +15,6 @@
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
-#include "platform/sys/files/PendingOutput.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "resources/ProgramResources.h"
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
-    const shell::ToolkitWarmUp warmUp(shell::ToolkitWarmUp::ProgramFonts());
+    const shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kSlashEnd);
     if (qEnvironmentVariableIsEmpty(kUnattended)) {
         ui::InstallMessageBoxPresenter();
@@ -116,10 +114,6 @@ int main(int argc, char** argv) {
     RegisterArchiveDialogs(theApp, dialogs, archiveHooks);
     RegisterAdminWindows(dialogs, archiveHooks);
     RegisterStatistics(theApp, dialogs);
-    // What a killed program left behind: private copies of data files (a backup, restore or report import)
-    // and partial files beside their targets (a backup being enciphered onto a stick, say).
-    admin::RemoveStalePrivateCopies();
-    sys::RemoveStalePendingOutputs();
     shell::DesktopStartupServices services(ArgumentsAfterProgram(), std::move(startup));
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {

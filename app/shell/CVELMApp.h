@@ -16,6 +16,7 @@
 #include "platform/gdi/ResourceModule.h"
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,9 @@ public:
     static constexpr const char* kAppTitle = "VELM";
     static constexpr const char* kSettingsNotWritten = "设置保存失败！无法写入配置文件：";
     static constexpr const char* kVersionText = "V4.7.1";
+    // The wait window of the start's openings (the database, an offline file) shows after this: an opening on a
+    // quiet disk shows none.
+    static constexpr std::chrono::milliseconds kOpeningWindowDelay{300};
 
     CVELMApp();
     ~CVELMApp();
@@ -181,22 +185,26 @@ public:
     std::unique_ptr<forms::CellDialogs> m_pCellDialogs;
 
 private:
-    // The steps of the start-up; false ends it.
-    bool PrepareTempFolder();
+    struct LocalOpening;
+
+    // The steps of the start-up; false ends it. What reads or writes the disk runs on a worker while the window
+    // thread keeps its event loop (the steps marked so), and what it found is told on the window thread.
+    bool PrepareOnWorker();
+    bool MakeTempFolder(std::string& problem); // on the worker
+    bool LoadResourceModule();                 // on the worker
+    void CreateFonts();                        // on the worker
     void ReadRegistrySettings();
-    bool LoadResourceModule();
-    void CreateFonts();
     bool ReadDeploymentSettings(std::string& fileName);
     void TakeServerAddressFromCommandLine(const std::string& fileName);
     bool OpenDatabase();
-    bool OpenLocalDatabase();
+    LocalOpening ConnectLocalDatabase(); // on the worker
     bool OpenNetworkChannel();
     bool Fail(std::string_view message);
     // Offline mode, entered for a ".vdq" file; false always (the program ends with the archive window).
     bool RunOfflineMode(const std::string& file);
-    // False with the cause to show after the failure's message (empty or starting a new line).
+    // False with the cause to show after the failure's message (empty or starting a new line); on the worker.
     bool OpenOfflineCopy(const std::string& file, std::string& error);
-    void LoadOfflinePerson();
+    void LoadOfflinePerson(CDataAccess& db); // on the worker
 
     shell::StartupServices* m_pServices = nullptr;
     bool m_bStartFailed = false;

@@ -3,22 +3,44 @@
 
 #include "admin/UserLogin.h"
 #include "app/shell/StartupServices.h"
+#include "app/work/LongWork.h"
 #include "archive/store/RecordLookup.h"
 #include "org/tree/OrgNodeLoader.h"
 #include "platform/ui/core/MessageBox.h"
 
+namespace {
+
+constexpr const char* kOpeningOfflineText = "正在打开离线文件，请稍候...";
+
+} // namespace
+
 bool CVELMApp::RunOfflineMode(const std::string& file) {
     m_tagOffline.strFile = file;
     std::string error;
-    if (!OpenOfflineCopy(file, error)) {
-        m_adoDatabase.Close();
+    bool opened = false;
+    bool hasPassword = false;
+    // The file is deciphered into a private copy as it is opened: as slow as the disk and as long as the file.
+    {
+        LongWork opening(kOpeningOfflineText);
+        opening.ShowAfter(kOpeningWindowDelay);
+        opening.OnWorker([&](ui::WorkMonitor&) {
+            opened = OpenOfflineCopy(file, error);
+            if (!opened) {
+                m_adoDatabase.Close();
+                return;
+            }
+            hasPassword = admin::AdminHasPassword(m_adoDatabase);
+        });
+    }
+    if (!opened) {
         return Fail("离线文件打开失败！" + error);
     }
     m_pDataAccess = &m_adoDatabase;
-    if (admin::AdminHasPassword(*m_pDataAccess) && m_pServices->RunOfflinePassword(*this) != ui::IDOK) {
+    if (hasPassword && m_pServices->RunOfflinePassword(*this) != ui::IDOK) {
         return false;
     }
-    LoadOfflinePerson();
+    LongWork::ReadOnDatabase(kOpeningOfflineText, kOpeningWindowDelay, *m_pDataAccess,
+                             [this](CDataAccess& db) { LoadOfflinePerson(db); });
     m_bEditable = 0;
     m_bNewArchive = 0;
     m_pServices->RunArchiveWindow(*this);
@@ -45,8 +67,8 @@ bool CVELMApp::OpenOfflineCopy(const std::string& file, std::string& error) {
     return false;
 }
 
-void CVELMApp::LoadOfflinePerson() {
-    if (const std::optional<archive::OfflineRecord> first = archive::FirstOfflineRecord(*m_pDataAccess)) {
+void CVELMApp::LoadOfflinePerson(CDataAccess& db) {
+    if (const std::optional<archive::OfflineRecord> first = archive::FirstOfflineRecord(db)) {
         m_tagOffline.strPersonId = first->personId;
         m_tagOffline.strPersonName = first->personName;
         m_curArchive.m_strRID = m_tagOffline.strPersonId;
@@ -54,7 +76,7 @@ void CVELMApp::LoadOfflinePerson() {
     }
     // The person as the file holds it; it has no place in a tree.
     if (std::unique_ptr<OrgNode> node =
-            OrgNodeLoader::LoadOne(*m_pDataAccess, m_tagOffline.strPersonId, OrgNodeLoader::CurrentYear())) {
+            OrgNodeLoader::LoadOne(db, m_tagOffline.strPersonId, OrgNodeLoader::CurrentYear())) {
         m_tagOffline.pNode = std::move(node);
     }
 }

@@ -1,15 +1,14 @@
-// The application's start: InitInstance with its temporary folder, artwork, fonts, settings and the
-// database it opens, locally or through the data service.
+// The application's start: InitInstance with its temporary folder, artwork, fonts and settings; the database
+// it opens is in CVELMAppDatabase.cpp.
 #include "app/shell/CVELMApp.h"
 
 #include "app/controls/CAppFonts.h"
 #include "app/shell/ServiceAddress.h"
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupServices.h"
+#include "app/work/LongWork.h"
 #include "common/crypto/BuiltInSecrets.h"
-#include "common/crypto/CFileEncryptor.h"
 #include "common/crypto/EncryptLibrary.h"
-#include "common/db/WriteProbe.h"
 #include "common/ini/DeploymentSettings.h"
 #include "common/system/CFuncSystem.h"
 #include "common/text/CFuncString.h"
@@ -46,6 +45,9 @@ void ApplySecretOverrides(const sys::SettingsStore& settings) {
     }
 }
 
+// The text of the start's first steps: no window shows it, the watch of the window thread names them so.
+constexpr const char* kPreparingText = "正在启动，请稍候...";
+
 } // namespace
 
 bool CVELMApp::InitInstance() {
@@ -59,7 +61,7 @@ bool CVELMApp::InitInstance() {
         return false;
     }
     m_bOwnsInstance = true;
-    if (!PrepareTempFolder()) {
+    if (!PrepareOnWorker()) {
         return false;
     }
     ApplySecretOverrides(services.Settings());
@@ -70,10 +72,6 @@ bool CVELMApp::InitInstance() {
     m_tagPageInfo.iRightMargin2 = GetProfileInt(kSettings, kRightMargin, 13);
     m_tagPageInfo.iTopMargin2 = GetProfileInt(kSettings, kTopMargin, 13);
     m_tagPageInfo.iBottomMargin2 = GetProfileInt(kSettings, kBottomMargin, 13);
-    if (!LoadResourceModule()) {
-        return Fail("资源加载失败！");
-    }
-    CreateFonts();
 
     std::string fileName = FirstFileArgument(services.Arguments());
     if (fileName.find(".vdq") != std::string::npos) {
@@ -103,19 +101,43 @@ bool CVELMApp::Fail(std::string_view message) {
     return false;
 }
 
-bool CVELMApp::PrepareTempFolder() {
-    m_strTempFolder = m_pServices->TempFolder();
-    // A folder of that name that is not this user's own and private is never used, and without a working
-    // folder nothing could be saved: the start ends, saying why.
-    if (!sys::MakePrivateFolder(m_strTempFolder)) {
-        const std::string folder =
-            m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(sys::kProgramFolderName) : m_strTempFolder;
-        ui::MessageBox("临时目录创建失败\r\n" + sys::PrivateFolderProblem(folder), kAppTitle, ui::MB_ICONEXCLAMATION);
-        m_strTempFolder.clear();
+bool CVELMApp::PrepareOnWorker() {
+    std::string folderProblem;
+    bool folderMade = false;
+    bool resourcesLoaded = false;
+    // Before the fonts are made no window can be drawn: the window thread keeps its event loop (a later start's
+    // call, the ending signals) and shows nothing meanwhile.
+    LongWork(kPreparingText, LongWork::Window::None).OnWorker([&](ui::WorkMonitor&) {
+        m_pServices->RemoveLeftovers();
+        folderMade = MakeTempFolder(folderProblem);
+        resourcesLoaded = folderMade && LoadResourceModule();
+        if (resourcesLoaded) {
+            CreateFonts();
+        }
+    });
+    if (!folderMade) {
+        // Without a working folder nothing could be saved: the start ends, saying why.
+        ui::MessageBox("临时目录创建失败\r\n" + folderProblem, kAppTitle, ui::MB_ICONEXCLAMATION);
         m_bStartFailed = true;
         return false;
     }
+    if (!resourcesLoaded) {
+        return Fail("资源加载失败！");
+    }
     return true;
+}
+
+bool CVELMApp::MakeTempFolder(std::string& problem) {
+    m_strTempFolder = m_pServices->TempFolder();
+    // A folder of that name that is not this user's own and private is never used.
+    if (sys::MakePrivateFolder(m_strTempFolder)) {
+        return true;
+    }
+    const std::string folder =
+        m_strTempFolder.empty() ? CFuncSystem::GetTempFolder(sys::kProgramFolderName) : m_strTempFolder;
+    problem = sys::PrivateFolderProblem(folder);
+    m_strTempFolder.clear();
+    return false;
 }
 
 bool CVELMApp::LoadResourceModule() {
@@ -200,61 +222,4 @@ void CVELMApp::TakeServerAddressFromCommandLine(const std::string& fileName) {
     // The user agreed to the change: one that cannot be kept is told, and this start keeps the stored address.
     (void)SettingsWritten(WriteProfileString(kSettings, kSocketIP, address->host) &&
                           WriteProfileInt(kSettings, kSocketPort, address->port));
-}
-
-bool CVELMApp::OpenDatabase() {
-    if (m_bSocketMode != 0) {
-        return OpenNetworkChannel();
-    }
-    if (!OpenLocalDatabase()) {
-        return false;
-    }
-    const std::string errors = m_pServices->UpgradeSchema(*this);
-    if (!errors.empty()) {
-        ui::MessageBox("更新表结构失败！\r\n" + errors, "提示", ui::MB_ICONERROR);
-    }
-    m_pDataAccess = &m_adoDatabase;
-    return true;
-}
-
-bool CVELMApp::OpenLocalDatabase() {
-    StartupServices& services = *m_pServices;
-    const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
-    if (m_bSQLServer == 0) {
-        const std::string path = services.ProgramFolder() + "data/TORVANData.db";
-        // A file without the cipher is reported as such and opens all the same; one whose cipher could not be
-        // taken off cannot be opened, and the clerk learns why.
-        const std::string refusal = services.DecryptDataFile(path, password);
-        const bool plain = LeftAsItWas(refusal);
-        if (!plain || !services.ConnectDatabase(m_adoDatabase, kDbAccessOdbc, path, "", "Admin", password)) {
-            m_adoDatabase.Close();
-            return Fail(plain ? std::string("连接数据库失败！") : "连接数据库失败！\r\n" + refusal);
-        }
-        // A file that opens but cannot be written is said at once, not at the first save.
-        if (const std::string cause = WriteFailure(m_adoDatabase, path); !cause.empty()) {
-            ui::MessageBox("数据库文件“" + path + "”不能写入，所做的修改将不能保存！\r\n" + cause, "提示",
-                           ui::MB_ICONWARNING);
-        }
-        return true;
-    }
-    if (services.ConnectDatabase(m_adoDatabase, kDbSqlServer, m_strServerName, m_strDBName, m_strDBUserName,
-                                 m_strDBPassword)) {
-        return true;
-    }
-    return services.RunDbSettings(*this) == ui::IDOK;
-}
-
-bool CVELMApp::OpenNetworkChannel() {
-    StartupServices& services = *m_pServices;
-    m_strSocketIP = GetProfileString(kSettings, kSocketIP, kDefaultServiceAddress);
-    m_iSocketPort = GetProfileInt(kSettings, kSocketPort, kDefaultServicePort);
-    if (m_strSocketIP.empty()) {
-        services.RunServerConfig(*this);
-    }
-    CDataAccess* channel = services.CreateSocketClient(*this);
-    if (channel == nullptr) {
-        return Fail("创建网络连接失败！");
-    }
-    m_pDataAccess = channel;
-    return true;
 }

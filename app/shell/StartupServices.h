@@ -17,7 +17,10 @@ class SettingsStore;
 // What the start-up and the shutdown of the application object need from around it: the settings,
 // the program folder and command line, the single instance, the resource module, the database, the
 // dialogs and windows. The program uses the desktop's (DesktopStartupServices); tests put in their own,
-// so that every road of the start-up runs without a window.
+// so that every road of the start-up runs without a window. The calls that read or write the disk (the leftovers,
+// the working folder, the resource module, the data file's cipher, the connection, the schema upgrade) are made
+// on a worker of the start while the window thread keeps its event loop; the dialogs and Settings() on the window
+// thread.
 namespace shell {
 
 class StartupServices {
@@ -44,6 +47,9 @@ public:
     virtual std::string DataFileCopyFolder() { return {}; }
     virtual std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string& programFolder,
                                                                     std::string& error) = 0;
+    // Removes what a killed program left behind: private copies of data files (a backup, restore or report
+    // import) and partial files beside their targets (a backup being enciphered onto a stick, say).
+    virtual void RemoveLeftovers() {}
 
     // Removes the whole-file cipher from a data file in place; the message, empty on success (kFileNotEncrypted
     // for a file without it). The calls that answer a failure are plain ones over the protected hooks below: a

@@ -49,10 +49,11 @@ void DrawWithFonts(const std::vector<QFont>& fonts) {
 
 } // namespace
 
-ToolkitWarmUp::ToolkitWarmUp(std::vector<QFont> fonts)
+ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
     : m_thread([fonts = std::move(fonts)] {
+          // The fonts first: the start waits for them before its first window.
+          DrawWithFonts(fonts());
           ReadFileTypes();
-          DrawWithFonts(fonts);
       }) {}
 
 ToolkitWarmUp::~ToolkitWarmUp() {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -13,11 +14,13 @@ namespace shell {
 // the font configuration and font files when a font is first drawn. Each is a read from disk on the window
 // thread, and a freeze while the disk is busy (behind a backup being written, say). The tables are the
 // process's own, shared by its threads, so a thread of ours reads them while the program starts and the
-// window thread finds them loaded.
+// window thread finds them loaded. The program's own fonts are made there too: the start waits for them on a
+// worker of its own, never on the window thread.
 class ToolkitWarmUp {
 public:
-    // Starts the thread; the fonts are those the windows draw with, copied here on the window thread.
-    explicit ToolkitWarmUp(std::vector<QFont> fonts);
+    // Starts the thread, which first makes the fonts the windows draw with (the font configuration and the
+    // font files are read at the first font made), then draws with them.
+    explicit ToolkitWarmUp(std::function<std::vector<QFont>()> fonts);
     // Waits for the thread, which has a bounded amount to read.
     ~ToolkitWarmUp();
 

@@ -349,6 +349,10 @@ void LongWork::Begin() {
     if (nested) {
         return; // the window and the guard of the running work serve this one too
     }
+    if (m_window == Window::None) {
+        m_guard = std::make_unique<InputGuard>();
+        return;
+    }
     if (m_showDelay.count() > 0) {
         // Work that ends soon shows no window at all; the timer fires in whatever loop runs meanwhile.
         m_guard = std::make_unique<InputGuard>();

@@ -53,7 +53,9 @@ class QWidget;
 // Runner(), which runs it here.
 class LongWork {
 public:
-    enum class Window { Wait, Progress };
+    // None: for the program's start, before the fonts and the artwork a window draws with are loaded (they
+    // are what the work loads); the window thread keeps its event loop and shows nothing.
+    enum class Window { Wait, Progress, None };
     static constexpr std::chrono::milliseconds kPumpInterval{10};
 
     explicit LongWork(std::string text, Window window = Window::Wait);

@@ -196,7 +196,7 @@ TEST_F(ConnectionDialogs, DatabaseSettingsThatCannotBeWrittenTellNoSuccessAndSta
 TEST_F(ConnectionDialogs, ATrialOfASlowServerKeepsTheWindowAlive) {
     m_services->sqlServerStandIn = P("server.db");
     MakeDatabase(m_services->sqlServerStandIn);
-    m_services->connectDelay = std::chrono::milliseconds(1500);
+    m_services->slowSteps["connect"] = std::chrono::milliseconds(1500);
     ui::MessageBoxSeam boxes;
     bool enabledMeanwhile = true;
     Run<CDlgDbSettings>([&](CDlgDbSettings& d) {

@@ -30,6 +30,8 @@ public:
     std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string&, std::string& error) override {
         return resources::LoadDrapnel(VELM_PROGRAM_DIR, error);
     }
+    // What killed programs left lies in the user's own folders, not the test's.
+    void RemoveLeftovers() override {}
 
 private:
     std::string m_folder;

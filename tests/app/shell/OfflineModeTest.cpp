@@ -1,6 +1,7 @@
 #include "ShellTestSupport.h"
 
 #include "admin/DataFile.h"
+#include "tests/app/StallCheck.h"
 
 namespace {
 
@@ -130,6 +131,26 @@ TEST_F(OfflineMode, AFileWithAPasswordAsksForItThenShowsTheFirstArchive) {
     m_app->ExitInstance();
     EXPECT_TRUE(FilesBelow(P("cache/DataFiles")).empty());
     EXPECT_EQ(m_app->m_tagOffline.pNode, nullptr);
+}
+
+// The file is deciphered into a private copy as it opens, as slow as the disk: the window thread keeps its event
+// loop behind the wait window meanwhile.
+TEST_F(OfflineMode, ASlowCopyOfTheFileIsMadeBehindTheWaitWindow) {
+    m_services->arguments = {MakeOfflineFile("")};
+    m_services->slowSteps["offline copy"] = apptest::StallCheck::kHeavyStep;
+    WatchArchiveWindow();
+    ui::MessageBoxSeam messages;
+    WaitWindowLook look;
+    {
+        apptest::StallCheck stalls;
+        EXPECT_FALSE(m_app->InitInstance());
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    EXPECT_EQ(look.Text(), "正在打开离线文件，请稍候...");
+    EXPECT_TRUE(messages.Shown().empty()) << messages.Last().text;
+    EXPECT_EQ(m_services->archiveWindowRuns, 1);
+    EXPECT_EQ(m_seen.personName, "张三");
+    EXPECT_TRUE(m_seen.hasNode);
 }
 
 TEST_F(OfflineMode, ClosingThePasswordDialogEndsQuietly) {

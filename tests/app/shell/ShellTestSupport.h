@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../AppTestSupport.h"
+#include "app/dialogs/CDlgWait.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/StartupServices.h"
 #include "common/codec/CBase64Codec.h"
@@ -14,6 +15,8 @@
 #include "platform/ui/core/MessageBox.h"
 #include "resources/ProgramResources.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -54,9 +57,18 @@ public:
     }
     void ReleaseSingleInstance() override { ++instanceReleases; }
     std::string TempFolder() override { return tempFolder; }
-    std::string DataFileCopyFolder() override { return copyFolder; }
+    // Asked as an offline file's private copy is made: held as the copy is on a busy disk.
+    std::string DataFileCopyFolder() override {
+        Hold("offline copy");
+        return copyFolder;
+    }
+    void RemoveLeftovers() override {
+        ++leftoverSweeps;
+        Hold("leftovers");
+    }
     std::unique_ptr<gdi::ResourceModule> LoadResourceModule(const std::string&, std::string& error) override {
         ++resourceLoads;
+        Hold("resources");
         if (!resourceModuleThere) {
             error = "missing";
             return nullptr;
@@ -65,12 +77,13 @@ public:
     }
     std::string DoDecryptDataFile(const std::string& path, const std::string& password) override {
         decrypted.push_back(path);
+        Hold("decrypt");
         return Encrypt_FileDecrypt(path, password);
     }
     bool DoConnectDatabase(CAdoDatabase& db, int kind, const std::string& source, const std::string& catalog,
                            const std::string& user, const std::string& password) override {
         connects.push_back({kind, source, catalog, user, password});
-        std::this_thread::sleep_for(connectDelay);
+        Hold("connect");
         if (connectFailures > 0) {
             --connectFailures;
             return false;
@@ -84,6 +97,7 @@ public:
     }
     std::string DoUpgradeSchema(CVELMApp& app) override {
         ++upgrades;
+        Hold("upgrade");
         upgradedOpenDatabase = app.m_adoDatabase.IsOpen();
         return upgradeErrors;
     }
@@ -135,8 +149,9 @@ public:
     bool anotherInstanceRuns = false;
     bool resourceModuleThere = true;
     int connectFailures = 0;
-    // How long the server takes to answer a connection.
-    std::chrono::milliseconds connectDelay{0};
+    // How long the steps that read the disk or ask a server take, by name: "leftovers", "resources", "decrypt",
+    // "connect" (the server's answer), "upgrade", "offline copy". A busy disk or server.
+    std::map<std::string, std::chrono::milliseconds> slowSteps;
     std::vector<std::string> afterConnect; // run on the connection just made (a read-only one, say)
     std::string sqlServerStandIn;          // a SQLite file that stands in for the server
     std::string upgradeErrors;
@@ -149,6 +164,7 @@ public:
 
     int instanceRequests = 0;
     int instanceReleases = 0;
+    int leftoverSweeps = 0;
     int resourceLoads = 0;
     std::vector<std::string> decrypted;
     std::vector<ConnectCall> connects;
@@ -165,6 +181,33 @@ public:
     int mainWindows = 0;
     std::string openedDocument;
     int raises = 0;
+
+private:
+    void Hold(const std::string& step) const {
+        if (const auto slow = slowSteps.find(step); slow != slowSteps.end()) {
+            std::this_thread::sleep_for(slow->second);
+        }
+    }
+};
+
+// The text of the last wait window that showed while the object lives, looked for in every event loop that runs.
+class WaitWindowLook {
+public:
+    WaitWindowLook() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* wait = dynamic_cast<CDlgWait*>(window); wait != nullptr && wait->isVisible()) {
+                    m_text = wait->m_strMessage;
+                }
+            }
+        });
+        m_timer.start(20);
+    }
+    const std::string& Text() const { return m_text; }
+
+private:
+    QTimer m_timer;
+    std::string m_text;
 };
 
 // A program folder with its database, a settings file and a temporary folder per test.

@@ -2,6 +2,7 @@
 
 #include "app/shell/ServiceAddress.h"
 #include "common/codec/CTextCoder.h"
+#include "tests/app/StallCheck.h"
 
 namespace {
 
@@ -41,6 +42,59 @@ TEST_F(Startup, LocalAccessOpensTheProgramDatabaseUpgradesItAndLogsIn) {
     EXPECT_TRUE(m_app->m_fontDialog.has_value());
     EXPECT_NE(m_app->m_hResModule, nullptr);
     EXPECT_FALSE(m_app->StartFailed());
+}
+
+// On a busy disk each step of the start that reads or writes it takes long: the window thread keeps its event loop
+// meanwhile, the database's opening shows its wait window once it has taken a while, the connection made on the
+// worker serves the window thread afterwards, and a failure is told as before.
+TEST_F(Startup, ASlowDiskHoldsNoStepOfTheStartOnTheWindowThread) {
+    WriteLocalAccessIni();
+    MakeProgramDatabase();
+    constexpr const char* kOpening = "正在打开数据库，请稍候...";
+    struct Row {
+        const char* step;
+        bool connects;
+        const char* waitWindow; // the text of the wait window that showed; empty for none
+    };
+    const Row rows[] = {
+        {"leftovers", true, ""},     {"resources", true, ""},     {"decrypt", true, kOpening},
+        {"connect", true, kOpening}, {"upgrade", true, kOpening}, {"connect", false, kOpening},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.step) + (row.connects ? "" : ", refused"));
+        FakeStartupServices services(P("program/"), P("settings/VELM.conf"), P("tmp/VELM/"));
+        services.slowSteps[row.step] = apptest::StallCheck::kHeavyStep;
+        services.connectFailures = row.connects ? 0 : 1;
+        CVELMApp app;
+        app.SetServices(&services);
+        ui::MessageBoxSeam messages;
+        WaitWindowLook look;
+        bool started = false;
+        {
+            apptest::StallCheck stalls;
+            started = app.InitInstance();
+            EXPECT_TRUE(stalls.NoStall());
+        }
+        EXPECT_EQ(look.Text(), row.waitWindow);
+        EXPECT_EQ(started, row.connects);
+        EXPECT_EQ(services.leftoverSweeps, 1);
+        if (row.connects) {
+            EXPECT_TRUE(messages.Shown().empty()) << messages.Last().text;
+            EXPECT_EQ(services.upgrades, 1);
+            EXPECT_EQ(services.logins, 1);
+            EXPECT_TRUE(app.m_fontDialog.has_value());
+            EXPECT_EQ(app.m_pDataAccess, &app.m_adoDatabase);
+            EXPECT_EQ(app.m_adoDatabase.QueryValue("select count(*) from as01"), "1") << app.m_adoDatabase.m_strError;
+        } else {
+            ASSERT_EQ(messages.Shown().size(), 1u);
+            EXPECT_EQ(messages.Last().text, "连接数据库失败！");
+            EXPECT_TRUE(app.StartFailed());
+            EXPECT_EQ(services.upgrades, 0);
+            EXPECT_EQ(services.logins, 0);
+            EXPECT_FALSE(app.m_adoDatabase.IsOpen());
+        }
+        app.ExitInstance();
+    }
 }
 
 TEST_F(Startup, AnEmptySettingsFileGivesTheDefaults) {

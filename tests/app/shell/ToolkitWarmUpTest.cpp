@@ -1,5 +1,6 @@
 #include "app/shell/ToolkitWarmUp.h"
 
+#include "app/controls/CAppFonts.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QMimeDatabase>
@@ -47,7 +48,7 @@ void AskAsAFileDialogDoes(const QString& fileName) {
 // reads them on its own thread, so that the first file dialog reads nothing on the window thread.
 TEST(ToolkitWarmUp, TheFirstFileDialogReadsNoFileTypeOnTheWindowThread) {
     EnsureApp();
-    shell::ToolkitWarmUp warmUp(shell::ToolkitWarmUp::ProgramFonts());
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
     warmUp.Wait();
 
     const long first = ReadCallsOfThisThread();
@@ -59,5 +60,22 @@ TEST(ToolkitWarmUp, TheFirstFileDialogReadsNoFileTypeOnTheWindowThread) {
     }
     const QMimeType folder = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory"));
     static_cast<void>(folder.comment());
+    EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
+}
+
+// The first font made reads the desktop's font configuration and the font files, a freeze of the window thread on a
+// busy disk before its first window. The warm-up makes the program's fonts on its own thread: the window thread
+// finds them made and the configuration read.
+TEST(ToolkitWarmUp, TheProgramsFontsAreMadeOffTheWindowThread) {
+    EnsureApp();
+    const long first = ReadCallsOfThisThread();
+    const long counting = ReadCallsOfThisThread() - first;
+    ASSERT_GE(first, 0) << "the kernel does not count this thread's reads";
+    const long before = ReadCallsOfThisThread();
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+    warmUp.Wait();
+    for (const gdi::Font* font : {&CAppFonts::Small(), &CAppFonts::Dialog(), &CAppFonts::Title()}) {
+        EXPECT_GT(font->QtFont().pixelSize(), 0);
+    }
     EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
 }
