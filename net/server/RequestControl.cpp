@@ -42,9 +42,7 @@ void RequestControl::ClearInterrupt() {
 
 namespace {
 
-// The niceness of a thread serving a long request: it runs when the short ones leave it room (at the
-// least priority it would hardly run at all on a busy machine).
-constexpr int kLongRequestNice = 10;
+// The lowest niceness there is.
 constexpr int kLeastPriority = 19;
 
 std::chrono::nanoseconds ClockNow(clockid_t clock) {
@@ -64,6 +62,11 @@ void RequestControl::RunningOnThisThread() {
         m_threadClock = CLOCK_THREAD_CPUTIME_ID; // read on another thread it tells nothing: never long
     }
     m_processorAtStart = ClockNow(m_threadClock);
+    errno = 0;
+    m_startNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(m_thread));
+    if (errno != 0) {
+        m_stepped = true; // a level it cannot read it does not step from
+    }
 }
 
 std::chrono::nanoseconds RequestControl::ProcessorTime() const {
@@ -78,19 +81,35 @@ std::chrono::nanoseconds RequestControl::ProcessorTime() const {
 bool RequestControl::Finished() {
     const std::lock_guard<std::mutex> hold(m_mutex);
     m_thread = 0;
-    return m_lowered;
+    return m_lowered.load();
+}
+
+void RequestControl::WhileComputing() {
+    if (m_stepped.load(std::memory_order_relaxed)) {
+        return;
+    }
+    // Read on its own thread: no lock needed for the clock, the start was set on this thread too.
+    if (ClockNow(CLOCK_THREAD_CPUTIME_ID) - m_processorAtStart < kFirstStepAfter) {
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    LowerTo(kFirstStep);
+    m_stepped = true; // once: a thread that could not be lowered is not asked again
 }
 
 void RequestControl::LowerPriority() {
     const std::lock_guard<std::mutex> hold(m_mutex);
-    if (m_thread != 0 && !m_lowered) {
-        // Linux gives each thread a niceness of its own; this one goes that much below the service's.
-        errno = 0;
-        const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(m_thread));
-        if (errno == 0) {
-            m_lowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(m_thread),
-                                      std::min(now + kLongRequestNice, kLeastPriority)) == 0;
-        }
+    LowerTo(kLowered);
+}
+
+void RequestControl::LowerTo(int below) {
+    if (m_thread == 0 || below <= m_below) {
+        return;
+    }
+    // Linux gives each thread a niceness of its own; this one goes that much below where it began.
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(m_thread), std::min(m_startNice + below, kLeastPriority)) == 0) {
+        m_below = below;
+        m_lowered = true;
     }
 }
 

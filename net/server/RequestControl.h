@@ -55,7 +55,19 @@ public:
     bool Finished();
     // The processor time the serving thread has spent on the request so far (none before it runs or after).
     std::chrono::nanoseconds ProcessorTime() const;
+    // Runs the serving thread kLowered below the level it had when the request began (the watch's rule:
+    // it has computed long and takes a good share of the processors).
     void LowerPriority();
+    bool Lowered() const { return m_lowered.load(std::memory_order_relaxed); }
+    // On the serving thread while its statements compute: once the request has taken kFirstStepAfter of
+    // processor time the thread steps kFirstStep below its level, without waiting for the watch. With
+    // hundreds of long statements the watch on the event loop waits long for a processor itself, and
+    // every new request would share the processors equally with all of them until it looked. The step is
+    // small, so that a reader lowered on a crowded machine still gets a fair part of a processor.
+    void WhileComputing();
+    static constexpr std::chrono::milliseconds kFirstStepAfter{5};
+    static constexpr int kFirstStep = 4;
+    static constexpr int kLowered = 10;
 
     // The memory the request's reply takes is given back (giveBack runs, once) when the host has queued
     // the reply or has none to queue: until then it counts as the reply being built.
@@ -71,10 +83,17 @@ private:
     std::shared_ptr<const std::atomic<std::size_t>> m_unsent;
     std::shared_ptr<MemoryAccount> m_account;
     std::function<void()> m_giveBack;
+    // Lowers the serving thread to `below` under its level at the start, never raising it; with the mutex.
+    void LowerTo(int below);
+
     int m_thread = 0; // while it runs
     clockid_t m_threadClock{};
     std::chrono::nanoseconds m_processorAtStart{0};
-    bool m_lowered = false;
+    int m_startNice = 0;
+    int m_below = 0; // how far below its start the thread runs now
+    std::atomic<bool> m_lowered{false};
+    // WhileComputing has nothing more to do (stepped, or the step could not be taken).
+    std::atomic<bool> m_stepped{false};
 };
 
 } // namespace wire

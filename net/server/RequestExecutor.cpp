@@ -260,6 +260,19 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
             return calledOff();
         }
     }
+    // A statement that computes long steps its own thread down as it goes; not the one writer, whom every
+    // other writer waits for. The watch goes before the control does, however the request ends.
+    struct Watch {
+        ado::ConnectionPtr connection;
+        ~Watch() {
+            if (connection) {
+                connection->SetProgressWatch(nullptr);
+            }
+        }
+    } watch{writes ? nullptr : connection};
+    if (watch.connection) {
+        watch.connection->SetProgressWatch([&control] { control.WhileComputing(); });
+    }
     // What its statements read counts toward the reply memory until the host has its reply.
     auto held = std::make_shared<std::size_t>(0);
     if (connection) {

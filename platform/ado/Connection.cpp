@@ -161,6 +161,12 @@ void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point
     }
 }
 
+void Connection::SetProgressWatch(ProgressWatch watch) {
+    if (m_backend) {
+        m_backend->SetProgressWatch(std::move(watch));
+    }
+}
+
 void Connection::SetResultGuard(ResultGuard guard, std::size_t valueLimit) {
     if (m_backend) {
         m_backend->SetResultGuard(std::move(guard), valueLimit);

@@ -79,6 +79,10 @@ public:
     void SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
     // True when a statement was stopped for the deadline since it was set.
     bool StoppedByDeadline() const;
+    // Called on the connection's thread now and then while a statement runs under a deadline (a service
+    // lowering the priority of a request that computes long); none while empty.
+    using ProgressWatch = std::function<void()>;
+    void SetProgressWatch(ProgressWatch watch);
     // Safe from another thread while the connection is open: the statement running now stops and fails,
     // and so does every one after it until the deadline is set again (a service stopping, a client gone).
     void Interrupt();

@@ -6,6 +6,12 @@
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/WirePeer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,6 +78,40 @@ TEST_F(ServiceTimeLimit, AStatementPastItsTimeIsStoppedWhileAnotherClientIsAnswe
     EXPECT_TRUE(goodFirst);
     EXPECT_EQ(longReply, std::string("207|") + wire::kStatementTimedOut);
     EXPECT_EQ(afterwards, "207|" + std::to_string(kPages));
+}
+
+// With hundreds of long statements the event loop that watches the requests waits long for a processor
+// itself: a statement that computes long steps its own thread down a little as it goes, with no loop
+// running, and the watch later takes it the rest of the way. The one writer, whom the other writers wait
+// for, is not stepped down.
+TEST_F(ServiceTimeLimit, AStatementThatComputesLongStepsItsOwnThreadDownButTheWriterDoesNot) {
+    struct Case {
+        int command;
+        const char* statement;
+        int stepped; // how far below its start the thread runs when the statement has ended
+    } cases[] = {
+        {wire::kQueryValue, "select count(*) from AD03 a, AD03 b, AD03 c, AD03 d", wire::RequestControl::kFirstStep},
+        {wire::kExecute, "update AD03 set BZ = 'x' where ID in (select a.ID from AD03 a, AD03 b, AD03 c, AD03 d)", 0},
+    };
+    for (const Case& c : cases) {
+        wire::RequestControl control;
+        int before = 0;
+        int after = 0;
+        int watched = 0;
+        std::thread worker([&] {
+            control.RunningOnThisThread();
+            before = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+            m_executor.ServeInTime({c.command, c.statement, {}}, control);
+            after = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+            // The watch lowers it to its own level below the start, not that much below the step.
+            control.LowerPriority();
+            watched = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+            control.Finished();
+        });
+        worker.join();
+        EXPECT_EQ(after, std::min(before + c.stepped, 19)) << c.statement;
+        EXPECT_EQ(watched, std::min(before + wire::RequestControl::kLowered, 19)) << c.statement;
+    }
 }
 
 TEST_F(ServiceTimeLimit, AWriteStoppedForItsTimeLeavesNothingBehind) {

@@ -155,6 +155,10 @@ public:
     }
     // True when a statement since the deadline was set was stopped for it.
     virtual bool StoppedByDeadline() const { return m_stoppedByDeadline; }
+    // Called on the connection's thread now and then while a statement runs under a deadline (as often as
+    // the deadline is looked at); none while empty. A backend that cannot tell never calls it.
+    using ProgressWatch = std::function<void()>;
+    void SetProgressWatch(ProgressWatch watch) { m_progressWatch = std::move(watch); }
     // From another thread while the connection works: the statement running now stops and fails, and so
     // does every one after it until the deadline is set again.
     void Interrupt() {
@@ -179,6 +183,7 @@ protected:
     virtual void InterruptNow() {}
     virtual void ResultLimitChanged() {}
     ResultGuard m_resultGuard;
+    ProgressWatch m_progressWatch;
     std::size_t m_valueLimit = 0;
     std::optional<TimePoint> m_deadline;
     std::atomic<bool> m_stoppedByDeadline{false};

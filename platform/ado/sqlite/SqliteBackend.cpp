@@ -403,6 +403,9 @@ int SqliteBackend::CheckDeadline(void* self) {
         backend->m_stoppedByDeadline = true;
         return 1;
     }
+    if (backend->m_progressWatch) {
+        backend->m_progressWatch();
+    }
     return 0;
 }
 
