@@ -20,6 +20,8 @@ constexpr const char* kListenFailed = "监听端口失败！";
 constexpr const char* kUpdateFile = "Component/VELM";
 // What the service's connections to an Access-kind file hold besides results: their page caches.
 constexpr std::size_t kDatabaseCaches = 64u << 20;
+// Connections kept open ahead beyond those serving: a new client's request finds one ready.
+constexpr std::size_t kSpareConnections = 2;
 
 // A plain file name: the database lies in the service's own data folder and nowhere else.
 bool IsPlainFileName(const std::string& name) {
@@ -151,7 +153,8 @@ bool CDataChannel::StartListen(const std::string& ip, int port) {
     executor->SetStatementTimeLimit(m_statementLimit);
     executor->SetWriteWaitLimit(m_writeWaitLimit);
     executor->SetConnect([this] { return OpenWorkerConnection(); },
-                         std::max({m_hostLimits.maxWorkers, m_hostLimits.workers, m_hostLimits.maxConnections}));
+                         std::max({m_hostLimits.maxWorkers, m_hostLimits.workers, m_hostLimits.maxConnections}),
+                         kSpareConnections);
     m_host = std::make_unique<wire::ServiceHost>(
         wire::ServiceHost::Serve([executor](const wire::Message& request, wire::RequestControl& control) {
             return executor->ServeInTime(request, control);

@@ -80,10 +80,55 @@ bool RequestExecutor::OnSqlite() {
     return first->m_pConnection && first->m_pConnection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite;
 }
 
-void RequestExecutor::SetConnect(Connect connect, std::size_t most) {
-    const std::lock_guard<std::mutex> hold(m_freeLock);
-    m_connect = std::move(connect);
-    m_most = most;
+RequestExecutor::~RequestExecutor() {
+    {
+        const std::lock_guard<std::mutex> hold(m_freeLock);
+        m_closing = true;
+    }
+    m_spareWanted.notify_all();
+    if (m_opener.joinable()) {
+        m_opener.join();
+    }
+}
+
+void RequestExecutor::SetConnect(Connect connect, std::size_t most, std::size_t spare) {
+    {
+        const std::lock_guard<std::mutex> hold(m_freeLock);
+        m_connect = std::move(connect);
+        m_most = most;
+        m_spare = spare;
+    }
+    if (spare > 0 && !m_opener.joinable()) {
+        m_opener = std::thread([this] { KeepSpare(); });
+    }
+    m_spareWanted.notify_one();
+}
+
+void RequestExecutor::KeepSpare() {
+    // After a connection could not be opened, the next try.
+    constexpr std::chrono::seconds kRetry{1};
+    std::unique_lock<std::mutex> hold(m_freeLock);
+    for (;;) {
+        m_spareWanted.wait(hold, [this] {
+            return m_closing || (m_connect && m_free.size() < m_spare && m_databases.size() + m_opening < m_most);
+        });
+        if (m_closing) {
+            return;
+        }
+        ++m_opening;
+        const Connect connect = m_connect;
+        hold.unlock();
+        CAdoDatabase* db = connect();
+        hold.lock();
+        --m_opening;
+        if (db == nullptr) {
+            m_spareWanted.wait_for(hold, kRetry, [this] { return m_closing; });
+            continue;
+        }
+        m_databases.push_back(db);
+        m_free.push_back(db);
+        m_freed.notify_one();
+    }
 }
 
 std::optional<Message> RequestExecutor::Serve(const Message& request) {
@@ -119,6 +164,9 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
         if (!m_free.empty()) {
             CAdoDatabase* db = m_free.back();
             m_free.pop_back();
+            if (m_free.size() < m_spare) {
+                m_spareWanted.notify_one();
+            }
             return db;
         }
         if (m_connect && m_databases.size() + m_opening < m_most) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,8 +36,16 @@ public:
     RequestExecutor(std::vector<CAdoDatabase*> databases, const StatementGuard& guard, std::string updateFile,
                     std::size_t maxReplyBinary);
 
-    // Lets ServeInTime open more connections when all serve, up to `most` in all.
-    void SetConnect(Connect connect, std::size_t most);
+    // Waits for the connection being opened ahead, if any.
+    ~RequestExecutor();
+    RequestExecutor(const RequestExecutor&) = delete;
+    RequestExecutor& operator=(const RequestExecutor&) = delete;
+
+    // Lets ServeInTime open more connections when all serve, up to `most` in all. `spare` of them are
+    // kept open ahead and free by a thread of the executor, so that a request finds one ready: opening
+    // one takes milliseconds of a processor, which a new client would otherwise spend at the same priority
+    // as every long statement that began before it.
+    void SetConnect(Connect connect, std::size_t most, std::size_t spare = 0);
 
     // The reply to a request, on the first connection; nothing for a command that is no request (replies
     // and unknown numbers are ignored).
@@ -60,6 +69,8 @@ private:
     // before the request is called off.
     CAdoDatabase* Take(RequestControl& control, std::string& error);
     void GiveBack(CAdoDatabase& db);
+    // The thread that opens connections ahead while fewer than the spare are free.
+    void KeepSpare();
     // The one writer's turn of an Access-kind file, waited for until the time given; false when it did
     // not come in time or the request was called off.
     bool TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control);
@@ -94,6 +105,10 @@ private:
     Connect m_connect;
     std::size_t m_most = 0;
     std::size_t m_opening = 0;
+    std::size_t m_spare = 0;
+    bool m_closing = false;
+    std::condition_variable m_spareWanted;
+    std::thread m_opener;
     // The result bytes the requests being served have read, of all of them.
     std::mutex m_buildLock;
     std::size_t m_building = 0;

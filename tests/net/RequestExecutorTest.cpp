@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -280,6 +282,67 @@ TEST_F(RequestExecutorTest, AResultPastWhatTheServiceMayHoldIsAnsweredOutOfMemor
         EXPECT_EQ(reply.argument, c.reply) << c.name;
         EXPECT_EQ(reply.binary.empty(), std::string(c.reply) != "1") << c.name;
     }
+}
+
+// Connections are opened ahead by the executor's own thread: a request finds one ready instead of opening
+// one on the thread that serves it, and no more are opened than the most allowed.
+TEST_F(RequestExecutorTest, SpareConnectionsAreOpenedAheadOffTheServingThread) {
+    std::mutex lock;
+    std::vector<std::unique_ptr<CAdoDatabase>> opened;
+    std::vector<std::thread::id> openers;
+    const auto openedCount = [&] {
+        const std::lock_guard<std::mutex> hold(lock);
+        return opened.size();
+    };
+    const auto waitFor = [&](std::size_t count) {
+        for (int i = 0; i < 500 && openedCount() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return openedCount();
+    };
+    // A file the service's connections share, as its own are.
+    CAdoDatabase first;
+    first.m_bSharedInProcess = true;
+    nettest::OpenSystemDatabase(first, m_folder.File("shared.db"));
+    // Declared after what its connections are kept in: its opener is joined first.
+    wire::RequestExecutor executor{first, m_guard, "", 1u << 20};
+    executor.SetConnect(
+        [&]() -> CAdoDatabase* {
+            auto db = std::make_unique<CAdoDatabase>();
+            db->m_bSharedInProcess = true;
+            if (!db->Connect(kDbAccessOdbc, m_folder.File("shared.db"), "", "Admin",
+                             crypto::BuiltInSecret(crypto::Secret::DatabasePassword))) {
+                return nullptr;
+            }
+            const std::lock_guard<std::mutex> hold(lock);
+            openers.push_back(std::this_thread::get_id());
+            opened.push_back(std::move(db));
+            return opened.back().get();
+        },
+        3, 2);
+    // Two free before any request: one more than the first.
+    EXPECT_EQ(waitFor(1), 1u);
+    // A request that computes long takes one of them, and another is opened to keep two free: three in all,
+    // the most.
+    std::vector<std::string> pages;
+    for (int i = 0; i < 150; ++i) {
+        pages.push_back("insert into ad03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) values ('R','W','P','" +
+                        std::to_string(i) + "','page','','admin','1',#2024-01-01#,1)");
+    }
+    ASSERT_TRUE(first.ExecuteBatch(pages)) << first.m_strError;
+    wire::RequestControl control;
+    std::thread::id server;
+    std::thread worker([&] {
+        server = std::this_thread::get_id();
+        executor.ServeInTime({wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c, ad03 d", {}}, control);
+    });
+    EXPECT_EQ(waitFor(2), 2u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(openedCount(), 2u);
+    control.Cancel({});
+    worker.join();
+    const std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(std::count(openers.begin(), openers.end(), server), 0);
 }
 
 } // namespace
