@@ -104,8 +104,17 @@ void WorkerPool::Run(Worker& self) {
             if (m_stopping) {
                 return;
             }
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
+            // While the pool may still make threads, a job waits only for its thread to be made: the newest
+            // goes first, so that a burst of hundreds does not hold a later one behind the making of all its
+            // threads (each is made in turn, on a crowded machine slowly). With all the threads it may have,
+            // jobs wait for one to be free and go in the order they came.
+            if (m_threads.size() - m_ended < m_maxThreads) {
+                job = std::move(m_queue.back());
+                m_queue.pop_back();
+            } else {
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
             --m_idle;
         }
         job();

@@ -10,8 +10,9 @@
 #include <vector>
 
 // Threads that run the service's requests away from its event loop, so that a long one holds a worker and
-// not the service. Jobs run in the order they came; a thread is made when a job finds none free, up to the
-// most the pool may have (the caller posts no more jobs at once than that). Threads are made and joined by
+// not the service. A thread is made when a job finds none free, up to the most the pool may have (the
+// caller posts no more jobs at once than that); a job that waits only for its thread to be made lets the
+// newer ones go first, one that waits for a thread to be free goes in the order it came. Threads are made and joined by
 // a keeper thread of the pool, never by the one that posts: making one costs most of a millisecond, and
 // with hundreds of requests arriving at once the event loop that posts them would spend its turns on it.
 namespace wire {

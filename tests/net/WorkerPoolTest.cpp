@@ -1,4 +1,5 @@
-// The service's worker threads: a thread that retires after its job leaves no job behind it.
+// The service's worker threads: a thread that retires after its job leaves no job behind it, and a job
+// waits behind the others only for a thread to be free, never behind the making of their threads.
 #include "net/server/WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <chrono>
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,64 @@ TEST(WorkerPool, AJobPostedWhileItsThreadsRetireStillRuns) {
             pool.Post([] {}); // lets the stranded job run, so the pool can end
             ranFuture.wait();
         }
+    }
+}
+
+// A burst of jobs waits for its threads to be made, one after another (on a crowded machine slowly): a job
+// posted after the burst is taken by one of the first threads free, not after all of them. Once the pool
+// has all its threads, jobs wait for one to be free and go in the order they came.
+TEST(WorkerPool, AJobAfterABurstWaitsForNoneOfItsThreadsAndAFullPoolKeepsTheOrder) {
+    constexpr int kBurst = 200;
+    {
+        wire::WorkerPool pool(256);
+        std::atomic<int> rank{0};
+        std::atomic<int> lastRank{-1};
+        // The burst's jobs hold their threads until the last job is posted: none is made free for it.
+        std::promise<void> posted;
+        std::shared_future<void> postedFuture = posted.get_future().share();
+        std::promise<void> done;
+        for (int i = 0; i <= kBurst; ++i) {
+            pool.Post([&, i] {
+                const int mine = rank++;
+                if (i == kBurst) {
+                    lastRank = mine;
+                } else {
+                    postedFuture.wait();
+                }
+                if (mine == kBurst) {
+                    done.set_value();
+                }
+            });
+        }
+        posted.set_value();
+        ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
+        EXPECT_LT(lastRank.load(), kBurst / 2);
+    }
+    {
+        wire::WorkerPool pool(1);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> busy;
+        pool.Post([&] {
+            busy.set_value();
+            released.wait();
+        });
+        busy.get_future().wait();
+        std::mutex lock;
+        std::vector<int> order;
+        std::promise<void> done;
+        for (int i = 0; i < 3; ++i) {
+            pool.Post([&, i] {
+                const std::lock_guard<std::mutex> hold(lock);
+                order.push_back(i);
+                if (order.size() == 3) {
+                    done.set_value();
+                }
+            });
+        }
+        release.set_value();
+        ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     }
 }
 
