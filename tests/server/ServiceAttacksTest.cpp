@@ -76,6 +76,8 @@ struct Row {
     std::chrono::milliseconds deadline;
     // What the answer begins with.
     std::string answer;
+    // Settings of the service besides the test's own.
+    std::vector<std::pair<std::string, std::string>> settings = {};
 };
 
 class ServiceAttacks : public ServerTest, public testing::WithParamInterface<Row> {};
@@ -85,6 +87,9 @@ TEST_P(ServiceAttacks, AGoodClientIsServedInTimeAndBeforeTheAttackEnds) {
     ServerProcess server(m_root / "service");
     server.AddSetting("MaxStatementSeconds", std::to_string(kStatementSeconds));
     server.AddSetting("MaxWriteWaitSeconds", "2");
+    for (const auto& [key, value] : row.settings) {
+        server.AddSetting(key, value);
+    }
     ASSERT_TRUE(server.Start()) << server.Log();
     // Pages enough for a join of four that runs far past any of the deadlines.
     std::string batch;
@@ -98,13 +103,14 @@ TEST_P(ServiceAttacks, AGoodClientIsServedInTimeAndBeforeTheAttackEnds) {
         row.mount(attack);
         std::this_thread::sleep_for(500ms); // the attack is in place
         const auto asked = std::chrono::steady_clock::now();
-        const std::string reply = AskFrom("127.0.0.200", server.Port(), row.request, row.deadline);
+        // Waited for past the deadline, so that a late answer still tells how late.
+        const std::string reply = AskFrom("127.0.0.200", server.Port(), row.request, row.deadline + 10s);
         // The good client's time is the figure the attack is judged by.
-        std::printf("good client answered in %lld ms\n",
-                    static_cast<long long>(
-                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked)
-                            .count()));
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        std::printf("good client answered in %lld ms\n", static_cast<long long>(took.count()));
         EXPECT_EQ(reply.substr(0, row.answer.size()), row.answer) << reply;
+        EXPECT_LE(took, row.deadline);
         // Order is the point: the good client was served while the attack still held the service.
         EXPECT_FALSE(attack.AnyAnswered());
     }
@@ -132,10 +138,15 @@ std::vector<std::pair<std::string, int>> EightAddresses() {
 std::vector<std::pair<std::string, int>> ManyAddresses(int count) {
     std::vector<std::pair<std::string, int>> addresses;
     for (int i = 0; i < count; ++i) {
-        addresses.emplace_back("127.0.2." + std::to_string(1 + i), 1);
+        addresses.emplace_back("127.0." + std::to_string(2 + i / 250) + "." + std::to_string(1 + i % 250), 1);
     }
     return addresses;
 }
+
+// Places for 256 attackers and the good client: none of the attack is put out to make room for it. The
+// bound of the rows with 256 addresses is what a shared build machine holds under load; on a quiet one the
+// good client is answered well within a second.
+const std::vector<std::pair<std::string, std::string>> kRoomForAll = {{"MaxConnections", "300"}};
 
 const std::vector<std::pair<std::string, int>> kThreeAddresses = {
     {"127.0.0.20", 6}, {"127.0.0.21", 1}, {"127.0.0.22", 1}};
@@ -161,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "206|select count(*) from ad01", 10000ms, "207|0"},
                     Row{"JoinsFromSixtyFourAddressesUpdateOffer", [](Attack& a) { Joins(a, ManyAddresses(64)); },
                         "210|0.0.0.1", 5000ms, "211|0"},
+                    Row{"JoinsFromTwoHundredFiftySixAddressesQuery", [](Attack& a) { Joins(a, ManyAddresses(256)); },
+                        "206|select count(*) from ad01", 5000ms, "207|0", kRoomForAll},
+                    Row{"JoinsFromTwoHundredFiftySixAddressesUpdateOffer",
+                        [](Attack& a) { Joins(a, ManyAddresses(256)); }, "210|0.0.0.1", 5000ms, "211|0", kRoomForAll},
                     Row{"HeartbeatsHoldingEveryPlace", EightHeartbeatAddresses, "206|select count(*) from ad01",
                         10000ms, "207|0"},
                     Row{"ALongWriteKeepsAnotherWriteWaiting",
