@@ -7,20 +7,25 @@
 #include <QTimerEvent>
 
 #include <cxxabi.h>
+#include <dirent.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -163,6 +168,93 @@ std::string FrameName(const char* symbol) {
     return readable;
 }
 
+// Whether a stack (as backtrace_symbols names its frames, the innermost first) waits for the display server:
+// below the C library's waits, the first frame is the X protocol library's (a reply, a flush, an event).
+bool WaitsOnDisplay(char** symbols, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string_view frame = symbols[i];
+        if (frame.find("libxcb") != std::string_view::npos) {
+            return true;
+        }
+        if (frame.find("libc.so") == std::string_view::npos && frame.find("libpthread") == std::string_view::npos) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// The process of the display server the program's windows talk to: the peer of a connection of this process to
+// an X display's local socket; 0 where there is none or the kernel does not tell.
+pid_t DisplayServerProcess() {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return 0;
+    }
+    pid_t server = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') {
+            continue;
+        }
+        sockaddr_un address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            address.sun_family != AF_UNIX || length <= offsetof(sockaddr_un, sun_path)) {
+            continue;
+        }
+        // An abstract address begins with a zero byte; both name the display's socket the same way.
+        const std::string_view path(address.sun_path, length - offsetof(sockaddr_un, sun_path));
+        if (path.find("/.X11-unix/X") == std::string_view::npos) {
+            continue;
+        }
+        ucred peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) == 0 && peer.pid > 0 &&
+            peer.pid != ::getpid()) {
+            server = peer.pid;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return server;
+}
+
+// The run-queue delay files of a process's threads (as many as it has when asked).
+std::vector<int> OpenRunDelays(pid_t process) {
+    std::vector<int> files;
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+    DIR* folder = process > 0 ? ::opendir(tasks.c_str()) : nullptr;
+    if (folder == nullptr) {
+        return files;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const std::string schedstat = tasks + "/" + entry->d_name + "/schedstat";
+        if (const int fd = ::open(schedstat.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            files.push_back(fd);
+        }
+    }
+    ::closedir(folder);
+    return files;
+}
+
+// The time a thread has waited for a CPU so far (nanoseconds, the second field of its schedstat file), -1 where
+// the kernel does not tell.
+std::int64_t RunDelayOf(int schedstat) {
+    char text[96];
+    const ssize_t n = schedstat >= 0 ? ::pread(schedstat, text, sizeof text - 1, 0) : -1;
+    if (n <= 0) {
+        return -1;
+    }
+    text[n] = '\0';
+    unsigned long long onCpu = 0;
+    unsigned long long waited = 0;
+    return std::sscanf(text, "%llu %llu", &onCpu, &waited) == 2 ? static_cast<std::int64_t>(waited) : -1;
+}
+
 std::string TimeOfDay(std::int64_t steadyNs) {
     const auto ago = std::chrono::nanoseconds(Now() - steadyNs);
     const auto when =
@@ -218,6 +310,8 @@ public:
         // The time the thread waits for a CPU (its run-queue delay), where the kernel keeps it.
         const std::string schedstat = "/proc/self/task/" + std::to_string(g_watchedTid) + "/schedstat";
         m_schedstat = ::open(schedstat.c_str(), O_RDONLY | O_CLOEXEC);
+        // The same of the display server's threads, where the program has one it can tell.
+        m_serverSchedstats = OpenRunDelays(DisplayServerProcess());
         // The time the thread waits in its event loop for something to do.
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
@@ -260,6 +354,9 @@ public:
         if (m_schedstat >= 0) {
             ::close(m_schedstat);
         }
+        for (const int fd : m_serverSchedstats) {
+            ::close(fd);
+        }
     }
 
     // On the watched thread: the window thread is alive now. A time away from the loop longer than its limit
@@ -276,6 +373,9 @@ public:
             gap.loopWait = mark.loopWait - m_last.loopWait;
             gap.runDelay = mark.runDelay >= 0 && m_last.runDelay >= 0 ? mark.runDelay - m_last.runDelay : -1;
             gap.idleRunDelay = mark.idleRunDelay - m_last.idleRunDelay;
+            gap.serverRunDelay = mark.serverRunDelay >= 0 && m_last.serverRunDelay >= 0
+                                     ? std::max<std::int64_t>(mark.serverRunDelay - m_last.serverRunDelay, 0)
+                                     : -1;
             gap.waiting = waiting;
             gap.waitText = waiting ? WaitText() : std::string();
             gap.where = Places(true);
@@ -310,10 +410,11 @@ private:
     // The window thread's clocks at a beat (nanoseconds).
     struct Mark {
         std::int64_t at = 0;
-        std::int64_t cpu = 0;          // its CPU time
-        std::int64_t loopWait = 0;     // its time waiting in its event loop
-        std::int64_t runDelay = -1;    // its time waiting for a CPU; -1 where the kernel does not tell
-        std::int64_t idleRunDelay = 0; // the part of it spent waking from its event loop's poll
+        std::int64_t cpu = 0;             // its CPU time
+        std::int64_t loopWait = 0;        // its time waiting in its event loop
+        std::int64_t runDelay = -1;       // its time waiting for a CPU; -1 where the kernel does not tell
+        std::int64_t idleRunDelay = 0;    // the part of it spent waking from its event loop's poll
+        std::int64_t serverRunDelay = -1; // the display server's threads' time waiting for a CPU; -1 none known
     };
 
     void EndLoopWait() {
@@ -329,16 +430,22 @@ private:
     }
 
     // The thread's time waiting for a CPU so far (nanoseconds), -1 where the kernel does not tell.
-    std::int64_t RunDelay() const {
-        char text[96];
-        const ssize_t n = m_schedstat >= 0 ? ::pread(m_schedstat, text, sizeof text - 1, 0) : -1;
-        if (n <= 0) {
+    std::int64_t RunDelay() const { return RunDelayOf(m_schedstat); }
+
+    // The display server's threads' time waiting for a CPU so far, -1 where none is known (or it is gone).
+    std::int64_t ServerRunDelay() const {
+        if (m_serverSchedstats.empty()) {
             return -1;
         }
-        text[n] = '\0';
-        unsigned long long onCpu = 0;
-        unsigned long long waited = 0;
-        return std::sscanf(text, "%llu %llu", &onCpu, &waited) == 2 ? static_cast<std::int64_t>(waited) : -1;
+        std::int64_t total = 0;
+        for (const int fd : m_serverSchedstats) {
+            const std::int64_t waited = RunDelayOf(fd);
+            if (waited < 0) {
+                return -1;
+            }
+            total += waited;
+        }
+        return total;
     }
 
     Mark Measure(std::int64_t at) const {
@@ -348,6 +455,7 @@ private:
         mark.loopWait = m_loopWait + (m_blockedSince != 0 ? at - m_blockedSince : 0);
         mark.runDelay = RunDelay();
         mark.idleRunDelay = m_idleRunDelay;
+        mark.serverRunDelay = ServerRunDelay();
         return mark;
     }
 
@@ -359,17 +467,28 @@ private:
         std::int64_t loopWait = 0;
         std::int64_t runDelay = -1;
         std::int64_t idleRunDelay = 0;
+        std::int64_t serverRunDelay = -1;
         bool waiting = false;
         std::string waitText;
         std::string where; // the places open when it ended
     };
-    // What the watcher saw of a stall going on.
+    // What the watcher saw of a stall going on: the first look whole, and of every look whether the thread was
+    // blocked on the display server, elsewhere, or running.
     struct Sample {
         std::int64_t from = -1;
         std::string where;
         std::string stack;
         char state = '?';
         std::string syscall;
+        int displayLooks = 0;
+        int otherBlockedLooks = 0;
+        bool stacksFail = false; // a thread held in the kernel took none: no further look asks it for one
+    };
+    // What one look found: the short stack, and whether it waited on the display server.
+    struct Stack {
+        bool taken = false;
+        std::string text;
+        bool onDisplay = false;
     };
 
     std::int64_t Threshold(bool waiting) const {
@@ -389,56 +508,74 @@ private:
         }
     }
 
-    // Under the lock: a stall going on is looked at once, while it lasts.
+    // Under the lock: a stall going on is looked at whole once; while it lasts, every look tells whether the
+    // thread is blocked on the display server (where one is known), for a gap is weighed by what it was blocked on
+    // all along, not by one moment of it.
     void Look() {
         const std::int64_t alive = g_lastAlive.load();
-        if (m_sample.from == alive || Now() - alive <= Threshold(g_beatWaiting.load())) {
+        if (Now() - alive <= Threshold(g_beatWaiting.load())) {
+            return;
+        }
+        const bool first = m_sample.from != alive;
+        if (!first && (m_serverSchedstats.empty() || m_sample.stacksFail)) {
             return;
         }
         Sample sample;
-        sample.from = alive;
-        sample.where = Places();
-        sample.state = ThreadState();
-        sample.syscall = ThreadSyscall();
-        if (m_stacks) {
-            TakeStackOf(sample);
+        if (first) {
+            sample.from = alive;
+            sample.where = Places();
         }
+        const char state = ThreadState();
+        if (first) {
+            sample.state = state;
+            sample.syscall = ThreadSyscall();
+        }
+        const Stack stack = m_stacks ? StackNow() : Stack{};
         if (g_lastAlive.load() != alive) {
             return; // the thread came back meanwhile: what was seen is of the time after the stall
         }
-        m_sample = std::move(sample);
+        if (first) {
+            sample.stack = stack.text;
+            m_sample = std::move(sample);
+        }
+        m_sample.stacksFail = m_sample.stacksFail || (m_stacks && !stack.taken);
+        if (stack.onDisplay) {
+            ++m_sample.displayLooks;
+        } else if (state != 'R') {
+            ++m_sample.otherBlockedLooks; // asleep or in the kernel's I/O, or no stack to tell where
+        }
     }
 
-    void TakeStackOf(Sample& sample) {
+    Stack StackNow() {
+        Stack stack;
         g_stackTaken.store(false);
         if (pthread_kill(g_watched, StackSignal()) != 0) {
-            return;
+            return stack;
         }
         for (int i = 0; i < 200 && !g_stackTaken.load(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         if (!g_stackTaken.load()) {
-            return;
+            return stack;
         }
+        stack.taken = true;
         // The first two frames are the handler and the signal trampoline.
         const int count = g_frameCount.load();
         constexpr int kSkipped = 2;
         if (count <= kSkipped) {
-            return;
+            return stack;
         }
         const int named = std::min(count - kSkipped, kShownFrames);
         char** symbols = ::backtrace_symbols(g_frames + kSkipped, named);
         if (symbols == nullptr) {
-            return;
+            return stack;
         }
-        std::vector<std::string> frames;
+        stack.onDisplay = WaitsOnDisplay(symbols, named);
         for (int i = 0; i < named; ++i) {
-            frames.push_back(FrameName(symbols[i]));
+            stack.text += (i == 0 ? "" : " < ") + FrameName(symbols[i]);
         }
         std::free(symbols);
-        for (int i = 0; i < named; ++i) {
-            sample.stack += (i == 0 ? "" : " < ") + frames[static_cast<std::size_t>(i)];
-        }
+        return stack;
     }
 
     // Under the lock.
@@ -462,13 +599,19 @@ private:
         facts.loopWait = std::chrono::milliseconds(Ms(gap.loopWait));
         facts.runDelay = std::chrono::milliseconds(gap.runDelay >= 0 ? Ms(gap.runDelay) : -1);
         facts.idleRunDelay = std::chrono::milliseconds(Ms(gap.idleRunDelay));
+        facts.blockedOnDisplay = sampled && m_sample.displayLooks > 0 && m_sample.otherBlockedLooks == 0;
+        facts.serverRunDelay = std::chrono::milliseconds(gap.serverRunDelay >= 0 ? Ms(gap.serverRunDelay) : -1);
         // The wait for a CPU outside the loop's idle time: the part of it that is not counted twice.
         const std::string busyWait =
             gap.runDelay >= 0 ? std::to_string(Ms(std::max<std::int64_t>(gap.runDelay - gap.idleRunDelay, 0))) + " ms"
                               : std::string("?");
         std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + std::to_string(facts.wall.count()) + " ms (CPU " +
                            std::to_string(facts.cpu.count()) + " ms, 等CPU " + busyWait + ", 事件循环空闲 " +
-                           std::to_string(facts.loopWait.count()) + " ms)";
+                           std::to_string(facts.loopWait.count()) + " ms" +
+                           (facts.blockedOnDisplay && facts.serverRunDelay.count() >= 0
+                                ? ", 显示服务器等CPU " + std::to_string(facts.serverRunDelay.count()) + " ms"
+                                : std::string()) +
+                           ")";
         if (NotScheduled(facts)) {
             line += std::string("; ") + kNotScheduled;
         }
@@ -509,6 +652,7 @@ private:
     std::int64_t m_blockedRunDelay = -1;
     std::int64_t m_idleRunDelay = 0;
     int m_schedstat = -1;
+    std::vector<int> m_serverSchedstats; // the display server's threads'
     std::thread m_thread;
     std::mutex m_mutex; // the watcher's: the sample and the lines
     std::condition_variable m_wake;
@@ -570,6 +714,12 @@ bool StallWatch::NotScheduled(const Facts& facts) {
     std::chrono::milliseconds ours = facts.wall - facts.loopWait;
     if (facts.runDelay.count() >= 0) {
         ours -= std::max(facts.runDelay - facts.idleRunDelay, std::chrono::milliseconds(0));
+    }
+    // Blocked on the display server, the thread waits for the server's CPU as it would for its own. (Bounding the
+    // server's wait by the time the thread was blocked would change no verdict: what it leaves is at least the
+    // thread's CPU time, under the limit here.)
+    if (facts.blockedOnDisplay && facts.serverRunDelay.count() > 0) {
+        ours -= facts.serverRunDelay;
     }
     return ours < facts.limit;
 }

@@ -24,9 +24,14 @@ namespace sys {
 // outside that idle time (the kernel's run-queue delay; a wait for a CPU to wake from the poll is idle time
 // already and counts once). A stall whose time of ours stays under the limit is written "未调度" (not scheduled):
 // it fails no test and no walk. A stall whose CPU time alone passes the limit is the program's however busy the
-// machine is; so is a thread that waited for a CPU and then sat in a read of ours. The line gives the thread's
-// CPU time, its time waiting for a CPU and idle in its loop, the places seen while it stalled and those open at
-// its end.
+// machine is; so is a thread that waited for a CPU and then sat in a read of ours. The display server is the one
+// process whose waits are weighed the same way: while the window thread is blocked on it (every look at the
+// stalled thread that found it blocked found it waiting for the display server's reply), the time the server
+// waited for a CPU in the gap is the machine's too; a server that was slow while it ran stays ours. The server
+// is the peer of the process's connection to its X display; where there is none, or its process cannot be told,
+// nothing of the kind is taken off. The line gives the thread's CPU time, its time waiting for a CPU and idle in
+// its loop, the display server's wait for a CPU when it was blocked on it, the places seen while it stalled and
+// those open at its end.
 //
 // The programs make one from VELM_STALL_MS=<ms>, VELM_STALL_WAIT_MS=<ms> (default 1000) and
 // VELM_STALL_LOG=<file> (FromEnvironment); without VELM_STALL_MS nothing is watched and the hooks below cost a
@@ -64,11 +69,13 @@ public:
     // What is known of a stall when it is judged.
     struct Facts {
         std::chrono::milliseconds wall{0};
-        std::chrono::milliseconds cpu{0};          // the window thread's CPU time in it
-        std::chrono::milliseconds limit{0};        // the limit it passed
-        std::chrono::milliseconds loopWait{0};     // the time it sat idle in its event loop
-        std::chrono::milliseconds runDelay{-1};    // the time it waited for a CPU; -1 where the kernel does not tell
-        std::chrono::milliseconds idleRunDelay{0}; // the part of runDelay inside loopWait (woken from the poll)
+        std::chrono::milliseconds cpu{0};             // the window thread's CPU time in it
+        std::chrono::milliseconds limit{0};           // the limit it passed
+        std::chrono::milliseconds loopWait{0};        // the time it sat idle in its event loop
+        std::chrono::milliseconds runDelay{-1};       // the time it waited for a CPU; -1 where the kernel does not tell
+        std::chrono::milliseconds idleRunDelay{0};    // the part of runDelay inside loopWait (woken from the poll)
+        bool blockedOnDisplay = false;                // the looks at the thread found it blocked only on the display
+        std::chrono::milliseconds serverRunDelay{-1}; // the display server's wait for a CPU in it; -1 not known
     };
     static bool NotScheduled(const Facts& facts);
 

@@ -229,6 +229,40 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyForTheTimeTheThreadWaitedForItsLoo
                                             "事件循环空闲 0 ms); 位置: 未调度"));
 }
 
+// Blocked on the display server, the window thread waits for the server's CPU as it would for its own: that wait
+// is the machine's, and nothing else of the server's.
+TEST_F(StallWatchTest, AGapBlockedOnTheDisplayServerIsTheMachinesOnlyForTheServersWaitForACpu) {
+    enum Looks { OnDisplay, Elsewhere };
+    struct Row {
+        const char* name;
+        long wall, cpu;
+        Looks looks;
+        long loopWait, runDelay, serverRunDelay; // ms; serverRunDelay -1: no display server known
+        bool notScheduled;
+    };
+    const Row rows[] = {
+        {"a reply of a server that waited for a CPU", 577, 8, OnDisplay, 0, 20, 500, true},
+        {"a reply of a server starved a little less than the gap", 297, 1, OnDisplay, 0, 5, 60, true},
+        {"our own wait for a CPU and the server's add up", 900, 10, OnDisplay, 0, 400, 300, true},
+        {"a reply of a server that was running", 577, 8, OnDisplay, 0, 20, 30, false},
+        {"a reply of a server that was starved only a little", 900, 10, OnDisplay, 0, 100, 200, false},
+        {"a reply with no server known", 577, 8, OnDisplay, 0, 20, -1, false},
+        {"a read of ours while the server was starved", 900, 10, Elsewhere, 0, 0, 800, false},
+        {"work of ours past the limit while the server was starved", 900, 300, OnDisplay, 0, 0, 800, false},
+    };
+    for (const Row& row : rows) {
+        StallWatch::Facts facts;
+        facts.wall = std::chrono::milliseconds(row.wall);
+        facts.cpu = std::chrono::milliseconds(row.cpu);
+        facts.limit = 250ms;
+        facts.blockedOnDisplay = row.looks == OnDisplay;
+        facts.loopWait = std::chrono::milliseconds(row.loopWait);
+        facts.runDelay = std::chrono::milliseconds(row.runDelay);
+        facts.serverRunDelay = std::chrono::milliseconds(row.serverRunDelay);
+        EXPECT_EQ(StallWatch::NotScheduled(facts), row.notScheduled) << row.name;
+    }
+}
+
 // The window thread waits for the CPU a thread of higher priority keeps busy, and then sits in a read of ours:
 // the wait for the CPU is the machine's, and the read is ours.
 TEST_F(StallWatchTest, AReadAfterAWaitForACpuIsOurs) {
