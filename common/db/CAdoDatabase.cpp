@@ -163,6 +163,12 @@ void CAdoDatabase::LendTo(std::thread::id thread) {
     }
 }
 
+void CAdoDatabase::Interrupt() {
+    if (m_pConnection) {
+        m_pConnection->Interrupt();
+    }
+}
+
 bool CAdoDatabase::OpenWith(const std::string& strSql, const ado::RecordsetPtr& pRecordset, long cursorType,
                             long options) {
     if (!m_pConnection || !pRecordset) {

@@ -44,6 +44,8 @@ protected:
 public:
     std::string QueryValue(std::string strSql) override;
     void LendTo(std::thread::id thread) override;
+    // The connection's interrupt (ado::Connection::Interrupt): safe from another thread while it is open.
+    void Interrupt() override;
     // Brings a data file made by an earlier build to the current file format (see
     // ado::Connection::UpgradeFileFormat); nothing to do for server databases.
     bool UpgradeFileFormat();

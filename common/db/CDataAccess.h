@@ -67,6 +67,10 @@ public:
     // none (a default id) again, every other thread is refused. A database of the data service is never lent:
     // its requests go from the window thread, where its connection lives.
     virtual void LendTo(std::thread::id /*thread*/) {}
+    // Called from another thread while one thread uses the database (the program closing under a reader's read):
+    // the operation under way ends at once, failed, and so does every one after it. The database is given up
+    // after it; one that cannot be interrupted lets its operation end by itself.
+    virtual void Interrupt() {}
 
     // The database kind; its values belong to the implementation (-1 until one sets it).
     int m_iDbType = -1;

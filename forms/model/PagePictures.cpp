@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace forms {
 
@@ -52,12 +54,44 @@ QPointer<QThreadPool>& Makers() {
     return makers;
 }
 
-// Pictures nobody will see any more are not made; those being made are waited for. A maker scales with the
-// toolkit's painter, whose shared state goes when the application does: no maker may still run then.
-void EndPictureMakers() {
-    if (QThreadPool* makers = Makers().data()) {
-        makers->clear();
-        makers->waitForDone();
+// The stored pictures the makers were given to read, so that their end need not wait for a read under way.
+struct Sources {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<StoredPictures>> known;
+};
+
+// Never destroyed: the makers end at the process's exit too, after the statics made before them are gone.
+Sources& ReadSources() {
+    static Sources* const sources = new Sources;
+    return *sources;
+}
+
+void RememberSource(const std::shared_ptr<StoredPictures>& source) {
+    Sources& sources = ReadSources();
+    const std::lock_guard lock(sources.mutex);
+    std::erase_if(sources.known, [](const std::weak_ptr<StoredPictures>& known) { return known.expired(); });
+    for (const std::weak_ptr<StoredPictures>& known : sources.known) {
+        if (known.lock() == source) {
+            return;
+        }
+    }
+    sources.known.push_back(source);
+}
+
+void CloseSources() {
+    std::vector<std::shared_ptr<StoredPictures>> open;
+    {
+        Sources& sources = ReadSources();
+        const std::lock_guard lock(sources.mutex);
+        for (const std::weak_ptr<StoredPictures>& known : sources.known) {
+            if (std::shared_ptr<StoredPictures> source = known.lock()) {
+                open.push_back(std::move(source));
+            }
+        }
+        sources.known.clear();
+    }
+    for (const std::shared_ptr<StoredPictures>& source : open) {
+        source->Close();
     }
 }
 
@@ -71,8 +105,8 @@ QThreadPool* PictureMakers() {
         makers = new QThreadPool(application);
         makers->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, kPictureMakers));
         makers->setExpiryTimeout(-1);
-        QObject::connect(application, &QCoreApplication::aboutToQuit, makers.data(), [] { EndPictureMakers(); });
-        static const bool endAtExit = std::atexit([] { EndPictureMakers(); }) == 0;
+        QObject::connect(application, &QCoreApplication::aboutToQuit, makers.data(), [] { forms::EndPictureMakers(); });
+        static const bool endAtExit = std::atexit([] { forms::EndPictureMakers(); }) == 0;
         (void)endAtExit;
     }
     return makers.data();
@@ -109,6 +143,7 @@ void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureD
 
 void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string fileId, int width, int height,
                              ScreenPictureDone done) {
+    RememberSource(source);
     auto readAndMake = [source = std::move(source), fileId = std::move(fileId), width, height]() {
         std::string reason;
         PictureBytes bytes = source->Read(fileId, reason);
@@ -131,6 +166,17 @@ void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string
             },
             Qt::QueuedConnection);
     });
+}
+
+// Pictures nobody will see any more are not made; those being made are waited for, their reads cut short. A
+// maker scales with the toolkit's painter, whose shared state goes when the application does: no maker may still
+// run then.
+void EndPictureMakers() {
+    if (QThreadPool* makers = Makers().data()) {
+        makers->clear();
+        CloseSources();
+        makers->waitForDone();
+    }
 }
 
 bool PictureMakersAtWork() {

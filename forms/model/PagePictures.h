@@ -54,6 +54,9 @@ public:
     virtual ~StoredPictures() = default;
     // The picture's bytes; null, with the reason (none when there is no such row or no bytes in it), else.
     virtual PictureBytes Read(const std::string& fileId, std::string& reason) = 0;
+    // From any thread: the read under way fails at once rather than being waited for to its end, and so does every
+    // read after it (the program is closing).
+    virtual void Close() {}
 };
 // The same as MakeScreenPicture for a stored picture: the maker that decodes it reads it first. A picture
 // that cannot be read comes as a null picture with the reason. Called on the window thread.
@@ -61,6 +64,10 @@ void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string
                              ScreenPictureDone done);
 // Whether a picture is being made or waits for a maker (the makers end with the application's event loop).
 bool PictureMakersAtWork();
+// The makers end (when the application's event loop does, or at the process's exit): pictures not begun are
+// dropped, the stored pictures they read are closed (a slow disk's or service's read under way fails at once),
+// and the pictures being made are waited for. Called on the window thread.
+void EndPictureMakers();
 
 // The bounded set of decoded page pictures. Pages enter it when they take a decoded picture and leave it
 // when they let it go or are destroyed; only pages that can read their picture again are let go by it.

@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr const char* kSuccess = "1";
 constexpr const char* kImageUnreadable = "错误原因:记录集数据无法读取";
+// A read given up because its reader is closing (the program ends).
+constexpr const char* kInterrupted = "读取已中止";
 
 } // namespace
 
@@ -44,6 +46,9 @@ bool ReaderChannel::Exchange(const wire::Message& request, wire::Message& reply)
         m_strError = unsendable;
         return false;
     }
+    if (m_interrupted.load()) {
+        return Fail(kInterrupted);
+    }
     if (!m_socket.IsValid()) {
         const auto [ip, port] = m_address ? m_address() : std::pair<std::string, int>{};
         m_socket = ip.empty() ? net::Socket() : net::ConnectTcp(ip, port, CDataChannel::kConnectTimeout);
@@ -59,12 +64,8 @@ bool ReaderChannel::Exchange(const wire::Message& request, wire::Message& reply)
 bool ReaderChannel::Send(const wire::Bytes& frame, std::chrono::steady_clock::time_point deadline) {
     std::size_t sent = 0;
     while (sent < frame.size()) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) {
-            return Fail(wire::kSendFailed);
-        }
-        if (!net::WaitWritable(m_socket.Fd(), std::chrono::ceil<std::chrono::milliseconds>(left))) {
-            continue;
+        if (!WaitReady(false, deadline)) {
+            return Fail(m_interrupted.load() ? kInterrupted : wire::kSendFailed);
         }
         const long n = net::WriteSome(m_socket.Fd(), frame.data() + sent, frame.size() - sent);
         if (n == net::kIoError) {
@@ -98,12 +99,8 @@ bool ReaderChannel::Receive(int expected, wire::Message& reply, std::chrono::ste
             }
             return true;
         }
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) {
-            return Fail(wire::kTimedOut);
-        }
-        if (!net::WaitReadable(m_socket.Fd(), std::chrono::ceil<std::chrono::milliseconds>(left))) {
-            continue;
+        if (!WaitReady(true, deadline)) {
+            return Fail(m_interrupted.load() ? kInterrupted : wire::kTimedOut);
         }
         const long n = net::ReadSome(m_socket.Fd(), buffer, sizeof buffer);
         if (n == net::kWouldBlock) {
@@ -113,6 +110,22 @@ bool ReaderChannel::Receive(int expected, wire::Message& reply, std::chrono::ste
             return Fail(wire::kConnectionLost);
         }
         m_parser->Feed(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool ReaderChannel::WaitReady(bool readable, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        if (m_interrupted.load()) {
+            return false;
+        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
+            return false;
+        }
+        const auto slice = std::min(std::chrono::ceil<std::chrono::milliseconds>(left), kInterruptSlice);
+        if (readable ? net::WaitReadable(m_socket.Fd(), slice) : net::WaitWritable(m_socket.Fd(), slice)) {
+            return true;
+        }
     }
 }
 

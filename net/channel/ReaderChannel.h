@@ -5,6 +5,7 @@
 #include "net/wire/Message.h"
 #include "platform/net/Socket.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -26,6 +27,11 @@ public:
     ReaderChannel(Address address, std::chrono::milliseconds replyTimeout, std::size_t maxReply);
 
     bool IsRemote() const override { return true; }
+    // The read under way stops waiting for the service within a slice of its waits (kInterruptSlice) and fails;
+    // every read after it fails at once.
+    void Interrupt() override { m_interrupted.store(true); }
+
+    static constexpr std::chrono::milliseconds kInterruptSlice{20};
 
 protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
@@ -36,12 +42,16 @@ private:
     bool Send(const wire::Bytes& frame, std::chrono::steady_clock::time_point deadline);
     bool Receive(int expected, wire::Message& reply, std::chrono::steady_clock::time_point deadline);
     bool Fail(const char* reason);
+    // Waits for the socket in slices, looking at the interrupt between them: false when the deadline passed, or
+    // the read was interrupted (m_interrupted), with nothing to read or write.
+    bool WaitReady(bool readable, std::chrono::steady_clock::time_point deadline);
 
     Address m_address;
     std::chrono::milliseconds m_replyTimeout;
     std::size_t m_maxReply = 0;
     net::Socket m_socket;
     std::unique_ptr<wire::FrameParser> m_parser;
+    std::atomic<bool> m_interrupted{false};
 };
 
 } // namespace channel

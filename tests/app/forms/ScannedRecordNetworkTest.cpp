@@ -1,6 +1,7 @@
 // A stored scanned record in the form view through a real data service whose answers are slow: the picture
 // makers ask for the pages' pictures on a connection of their own, so the clerk's wheel and close act while
-// they wait and no long work holds the window.
+// they wait and no long work holds the window, and the program's close waits for no answer they are still waiting
+// for.
 #include "FormViewTestSupport.h"
 
 #include "app/admin/NetworkMode.h"
@@ -65,6 +66,9 @@ public:
     int Port() const { return m_port; }
     // Answers handed on so far (pieces of the service's bytes).
     std::atomic<int> handedOn{0};
+    // While set, what the service answers is kept back for as long as the relay lives; counted in held.
+    std::atomic<bool> hold{false};
+    std::atomic<int> held{0};
 
 private:
     void Accept() {
@@ -120,7 +124,10 @@ private:
                 if (n <= 0) {
                     return;
                 }
-                answers.push_back({std::chrono::steady_clock::now() + m_delay, {buffer.begin(), buffer.begin() + n}});
+                const bool kept = hold.load();
+                held += kept ? 1 : 0;
+                answers.push_back({std::chrono::steady_clock::now() + (kept ? std::chrono::hours(1) : m_delay),
+                                   {buffer.begin(), buffer.begin() + n}});
             }
         }
     }
@@ -215,6 +222,26 @@ TEST_F(ScannedRecordNetwork, PicturesAskedOfASlowServiceHoldNoWindow) {
     EXPECT_FALSE(m_host.isVisible()) << "the close closed the window";
     EXPECT_GT(m_view->Pages()[1]->PictureBytesHeld(), 0u) << "page 2's picture came from the service";
     EXPECT_TRUE(stalls.NoStall());
+}
+
+// The program closes while a maker waits for an answer the service keeps back: the makers end and the reader
+// closes at once, not when the reply time-out has passed.
+TEST_F(ScannedRecordNetwork, ClosingWhileAPictureIsAwaitedWaitsForNoAnswer) {
+    ASSERT_NO_FATAL_FAILURE(StartService(0ms));
+    m_slow->hold = true;
+    // The maker's answer comes through the event loop, perhaps after the test.
+    const auto came = std::make_shared<std::atomic<bool>>(false);
+    forms::MakeStoredScreenPicture(m_app.m_pStoredPictures, kWid + "-held", 100, 140,
+                                   [came](QImage, std::string) { *came = true; });
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_slow->held.load() > 0; }, 20000)) << "the read was not asked";
+    QElapsedTimer clock;
+    clock.start();
+    // As the program ends: its event loop's end, then the network mode's.
+    forms::EndPictureMakers();
+    m_app.m_pStoredPictures->Close();
+    EXPECT_LT(clock.elapsed(), 5000) << "the close waited for the held answer";
+    EXPECT_FALSE(forms::PictureMakersAtWork());
+    EXPECT_TRUE(QTest::qWaitFor([came] { return came->load(); }, 5000)) << "the maker handed over its failure";
 }
 
 } // namespace
