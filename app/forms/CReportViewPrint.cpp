@@ -4,6 +4,8 @@
 #include "app/forms/PrinterChoice.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
+#include "common/image/CHImg.h"
+#include "forms/model/CObjPageItem.h"
 #include "forms/model/PagePictures.h"
 #include "forms/export/PageImageExport.h"
 #include "forms/view/PageOrder.h"
@@ -50,6 +52,37 @@ void PumpEvents() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// A stored page's picture is read where it is decoded, on a worker through the picture makers' own connection (to
+// the database or to the data service), the window waiting under the runner: a slow disk or service holds no
+// window and the window thread's channel carries no page. The page then draws the picture it holds. One without
+// a reader of its own is read by the page as it draws.
+void LoadStoredPicture(forms::CObjPageItem& page, const std::shared_ptr<forms::StoredPictures>& stored,
+                       ui::WorkRunner& runner) {
+    if (!stored || page.m_pageKind == forms::CObjPageItem::kFormPage || page.m_image || page.IsPictureDamaged() ||
+        page.m_pendingImage || page.m_imageId.empty()) {
+        return;
+    }
+    auto picture = std::make_unique<CHImg>();
+    std::string reason;
+    bool loaded = false;
+    runner.Run(
+        kPrinting, true,
+        [&](ui::WorkMonitor&) {
+            const forms::PictureBytes bytes = stored->Read(page.m_imageId, reason);
+            loaded = bytes && picture->LoadFromMemory(bytes->data(), bytes->size());
+            if (bytes && !loaded) {
+                reason = picture->GetLastError();
+            }
+        },
+        kWindowDelay);
+    if (!loaded) {
+        page.PictureFailed(reason);
+        return;
+    }
+    page.m_image = std::move(picture);
+    forms::PagePictures::Touch(page);
+}
+
 } // namespace
 
 std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int>& indices) {
@@ -74,6 +107,7 @@ std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int
         return "打印机初始化失败！";
     }
     // Every page is drawn at the printer's resolution: the window catches up between the pages.
+    const std::shared_ptr<forms::StoredPictures> stored = m_app.StoredPictures();
     LongWork work(kPrinting);
     work.ShowAfter(kWindowDelay);
     work.InSlices([&](ui::WorkMonitor& monitor) {
@@ -89,7 +123,9 @@ std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int
                     printer.newPage();
                 }
                 forms::PagePictures::NewRound();
-                m_pages[static_cast<std::size_t>(order[k])]->Draw(Services(), dc);
+                forms::CObjPageItem& page = *m_pages[static_cast<std::size_t>(order[k])];
+                LoadStoredPicture(page, stored, LongWork::Runner());
+                page.Draw(Services(), dc);
                 monitor.Tick();
             }
             dc.SetMapMode(gdi::MM_TEXT);
@@ -111,9 +147,11 @@ std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms:
     UpdateCellData(true);
     PageRunScope run(*this, m_bExporting);
     run.Start();
-    auto draw = [this](int index, gdi::Dc& dc) {
+    auto draw = [this, &runner, stored = m_app.StoredPictures()](int index, gdi::Dc& dc) {
         forms::PagePictures::NewRound();
-        m_pages[static_cast<std::size_t>(index)]->Draw(Services(), dc);
+        forms::CObjPageItem& page = *m_pages[static_cast<std::size_t>(index)];
+        LoadStoredPicture(page, stored, runner);
+        page.Draw(Services(), dc);
     };
     return forms::ExportPageImages(runner, chosen, draw, path, format, progress, m_app.m_tagJpegOptions);
 }

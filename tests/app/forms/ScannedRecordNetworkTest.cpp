@@ -1,17 +1,19 @@
 // A stored scanned record in the form view through a real data service whose answers are slow: the picture
 // makers ask for the pages' pictures on a connection of their own, so the clerk's wheel and close act while
-// they wait and no long work holds the window, and the program's close waits for no answer they are still waiting
-// for.
+// they wait and no long work holds the window; exporting the pages reads them there too, and the program's close
+// waits for no answer they are still waiting for.
 #include "FormViewTestSupport.h"
 
 #include "app/admin/NetworkMode.h"
 #include "app/work/LongWork.h"
 #include "archive/store/StoredPictureReader.h"
 #include "common/crypto/BuiltInSecrets.h"
+#include "forms/export/PageImageExport.h"
 #include "forms/model/PagePictures.h"
 #include "net/channel/CDataChannel.h"
 #include "platform/net/Socket.h"
 #include "tests/app/StallCheck.h"
+#include "tests/app/work/LongWorkRoadSupport.h"
 #include "tests/net/WirePeer.h"
 #include "tests/server/ServerProcess.h"
 
@@ -222,6 +224,33 @@ TEST_F(ScannedRecordNetwork, PicturesAskedOfASlowServiceHoldNoWindow) {
     EXPECT_FALSE(m_host.isVisible()) << "the close closed the window";
     EXPECT_GT(m_view->Pages()[1]->PictureBytesHeld(), 0u) << "page 2's picture came from the service";
     EXPECT_TRUE(stalls.NoStall());
+}
+
+// Exporting pages of the record reads their pictures on the makers' connection, not through the window's channel.
+TEST_F(ScannedRecordNetwork, ExportedPagesAreReadOnTheMakersConnection) {
+    ASSERT_NO_FATAL_FAILURE(StartService(1000ms));
+    longworktest::SlowDataAccess door(m_channel, 0ms, "select sj from ad03");
+    std::atomic<int> channelPictureReads{0};
+    door.answered = [&] { ++channelPictureReads; };
+    m_app.m_pDataAccess = &door;
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = kWid;
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    const std::string file = m_dir.File("pages.jpg");
+    apptest::StallCheck stalls;
+    EXPECT_EQ(m_view->ExportPagesToImage(LongWork::Runner(), {}, file, {0, 1}), "");
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_EQ(channelPictureReads.load(), 0) << "a page's picture went through the window's channel";
+    const QImage exported(QString::fromStdString(file));
+    ASSERT_EQ(exported.height(), 2 * forms::kExportSheetHeight);
+    // Page 1 is red, page 2 green, each in the middle of its sheet (neither damaged nor blank).
+    const QColor first = exported.pixelColor(forms::kExportSheetWidth / 2, forms::kExportSheetHeight / 2);
+    const QColor second =
+        exported.pixelColor(forms::kExportSheetWidth / 2, forms::kExportSheetHeight + forms::kExportSheetHeight / 2);
+    EXPECT_GT(first.red(), first.green() + 80) << first.name().toStdString();
+    EXPECT_GT(second.green(), second.red() + 80) << second.name().toStdString();
 }
 
 // The program closes while a maker waits for an answer the service keeps back: the makers end and the reader
