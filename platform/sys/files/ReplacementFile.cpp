@@ -1,5 +1,7 @@
 #include "platform/sys/files/ReplacementFile.h"
 
+#include "platform/sys/files/FileWriteSeam.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,7 @@ void ReplacementFile::SetWriter(WriteFunction writer) {
 
 bool ReplacementFile::Open() {
     Discard();
+    FileWriteSeam::WriteBegins(m_targetPath);
     m_fd = m_pending.Create(m_targetPath, m_recorded);
     if (m_fd < 0) {
         return false;

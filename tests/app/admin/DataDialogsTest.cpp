@@ -165,6 +165,23 @@ TEST_F(DataDialogs, BackupThenRestoreThroughTheirDialogs) {
     EXPECT_EQ(Query("select count(*) from AD01"), "4");
 }
 
+// On a busy disk the backup's file (its empty image, then the enciphered file) is written behind the wait window.
+TEST_F(DataDialogs, ABackupWritesItsFileWithTheWindowThreadFree) {
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    ChooseFile(files, P("slow"));
+    longworktest::SlowDisk disk({admin::PrivateCopyFolder(), P("slow.bak")}, apptest::StallCheck::kHeavyStep);
+    RunCommand<CDlgBackup>(cmd::kDataBackup, [&](CDlgBackup& d) {
+        d.OnCommand(IDC_BROWSE);
+        apptest::StallCheck stalls;
+        d.OnCommand(IDC_RUN);
+        EXPECT_TRUE(stalls.NoStall());
+    });
+    EXPECT_EQ(boxes.Last().text, "备份数据成功！");
+    EXPECT_GE(disk.writes.load(), 2) << "the image and the enciphered file took their time";
+    EXPECT_TRUE(std::filesystem::exists(P("slow.bak")));
+}
+
 TEST_F(DataDialogs, TheReportExportReadsTheOrganisationOnAWorker) {
     // Reading every unit and person of an organisation of tens of thousands takes long.
     CDataAccess* own = m_app->m_pDataAccess;

@@ -3,6 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/mainwin/MainWindowTestSupport.h"
 
+#include "admin/DataFile.h"
 #include "admin/UserLogin.h"
 #include "app/archive/ArchiveFileTemplates.h"
 #include "app/archive/ArchiveFileWindows.h"
@@ -243,6 +244,27 @@ TEST_F(ArchiveFileDialogs, OfflineArchiveOfThePersonOpensThroughTheOfflineStart)
     EXPECT_TRUE(passwordMatches);
     offline.ExitInstance();
     offline.SetServices(nullptr);
+}
+
+// On a busy disk the offline archive's file (its empty image, then the enciphered file) is written behind the
+// wait window.
+TEST_F(ArchiveFileDialogs, AnOfflineArchiveWritesItsFileWithTheWindowThreadFree) {
+    ui::MessageBoxSeam boxes;
+    ui::FileDialogSeam files;
+    files.QueueAnswer(ui::FileChoice{P("张三")});
+    Tree().SelectNodeById("p1");
+    longworktest::SlowDisk disk({admin::PrivateCopyFolder(), P("张三.vdq")}, apptest::StallCheck::kHeavyStep);
+    ui::DialogSeam seam;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& d = static_cast<CDlgMakeOffline&>(dialog);
+        d.OnCommand(IDC_OFFLINE_BROWSE);
+        apptest::StallCheck stalls;
+        d.OnCommand(IDC_GENERATE);
+        EXPECT_TRUE(stalls.NoStall());
+    });
+    EXPECT_EQ(RunMakeOffline(*m_app, *Frame()), ui::IDOK);
+    EXPECT_EQ(boxes.Last().text, "离线电子档案生成成功！");
+    EXPECT_GE(disk.writes.load(), 2) << "the image and the enciphered file took their time";
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "app/dialogs/CBusyBar.h"
 #include "common/db/CAdoDatabase.h"
 #include "common/db/CDataAccess.h"
+#include "platform/sys/files/FileWriteSeam.h"
 
 #include <QApplication>
 #include <QEvent>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -194,6 +196,27 @@ private:
 
     std::chrono::milliseconds m_delay;
     std::string m_only;
+};
+
+// A busy disk under the whole-file writes (sys::FileWriteSeam) of the paths that begin with one of the prefixes
+// (a folder, a file): each takes its time on the thread that writes it, and is counted.
+class SlowDisk {
+public:
+    SlowDisk(std::vector<std::string> prefixes, std::chrono::milliseconds delay)
+        : m_seam([this, prefixes = std::move(prefixes), delay](const std::string& path) {
+              for (const std::string& prefix : prefixes) {
+                  if (path.rfind(prefix, 0) == 0) {
+                      ++writes;
+                      std::this_thread::sleep_for(delay);
+                      return;
+                  }
+              }
+          }) {}
+
+    std::atomic<int> writes{0};
+
+private:
+    sys::FileWriteSeam m_seam;
 };
 
 } // namespace longworktest
