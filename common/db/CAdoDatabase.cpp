@@ -3,6 +3,7 @@
 #include "common/db/BlobWrite.h"
 #include "common/db/RequestFields.h"
 #include "common/text/CFuncString.h"
+#include "platform/ado/PreparedQuery.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ui/core/WorkMonitor.h"
 
@@ -188,6 +189,72 @@ bool CAdoDatabase::DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecord
 
 bool CAdoDatabase::DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
     return OpenWith(strSql, pRecordset, ado::adOpenForwardOnly, ado::adCmdUnknown);
+}
+
+// A query kept prepared on the connection; where the connection keeps none, its text with the values written in.
+class AdoPreparedRead : public PreparedRead {
+public:
+    AdoPreparedRead(CAdoDatabase& db, std::string sql) : m_db(db), m_sql(std::move(sql)) {}
+
+    bool Run(const std::vector<ado::Variant>& values) override {
+        if (m_byText) {
+            return m_byText->Run(values);
+        }
+        if (m_query.IsPrepared()) {
+            m_query.Finish(); // no row of the run before stays current, whatever this one meets
+        }
+        // Prepared at the first run, and again on a connection opened since.
+        if (!m_query.IsPrepared() || m_preparedOn != m_db.m_pConnection) {
+            if (!m_db.m_pConnection) {
+                m_db.SetError(NoConnection());
+                return false;
+            }
+            m_preparedOn = m_db.m_pConnection;
+            if (!m_query.Prepare(m_sql, m_preparedOn)) {
+                if (m_query.GetLastError().GetCode() != ado::kErrFeatureNotAvailable) {
+                    m_db.SetError(m_query.GetLastError());
+                    return false;
+                }
+                m_byText = m_db.CDataAccess::DoPrepareRead(m_sql);
+                return m_byText->Run(values);
+            }
+        }
+        return Told(m_query.Run(values));
+    }
+    bool IsEOF() const override { return m_byText ? m_byText->IsEOF() : m_query.IsEOF(); }
+    bool MoveNext() override { return m_byText ? m_byText->MoveNext() : Told(m_query.MoveNext()); }
+    void Finish() override {
+        if (m_byText) {
+            m_byText->Finish();
+        } else if (m_query.IsPrepared()) {
+            m_query.Finish();
+        }
+    }
+    ado::Variant Value(long column) override { return m_byText ? m_byText->Value(column) : m_query.GetCollect(column); }
+    ado::Variant::Kind KindOf(long column) override {
+        return m_byText ? m_byText->KindOf(column) : m_query.GetKind(column);
+    }
+    std::string_view Bytes(long column) override {
+        return m_byText ? m_byText->Bytes(column) : m_query.GetBytesInPlace(column);
+    }
+
+private:
+    bool Told(bool ok) {
+        if (!ok) {
+            m_db.SetError(m_query.GetLastError());
+        }
+        return ok;
+    }
+
+    CAdoDatabase& m_db;
+    std::string m_sql;
+    ado::PreparedQuery m_query;
+    ado::ConnectionPtr m_preparedOn;
+    std::unique_ptr<PreparedRead> m_byText;
+};
+
+std::unique_ptr<PreparedRead> CAdoDatabase::DoPrepareRead(std::string strSql) {
+    return std::make_unique<AdoPreparedRead>(*this, std::move(strSql));
 }
 
 bool CAdoDatabase::DoExecute(std::string strSql) {

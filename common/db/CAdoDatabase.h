@@ -35,6 +35,9 @@ public:
 protected:
     [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
     [[nodiscard]] bool DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) override;
+    // Kept prepared on an Access-kind file, prepared at its first run (again after a failed one, and on a
+    // connection opened since); on a server database the values are written into the text.
+    std::unique_ptr<PreparedRead> DoPrepareRead(std::string strSql) override;
     [[nodiscard]] bool DoExecute(std::string strSql) override;
     [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override;
     // Both through ApplyBlobWrite. A record's failure reads "错误原因：" + cause, as the data service answers it.
@@ -85,6 +88,7 @@ protected:
                                              ui::WorkMonitor* monitor) override;
 
 private:
+    friend class AdoPreparedRead;
     bool RunBatch(const std::vector<std::string>& arrStatements, ui::WorkMonitor* monitor);
     void SetError(const ado::Error& error);
     bool OpenWith(const std::string& strSql, const ado::RecordsetPtr& pRecordset, long cursorType, long options);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/db/PreparedRead.h"
 #include "common/db/RecordRows.h"
 #include "platform/ado/Recordset.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,6 +35,11 @@ public:
     [[nodiscard]] bool OpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset) {
         return DoOpenRecordsetForward(std::move(strSql), std::move(pRecordset));
     }
+    // The query, with places ("?") for values, to be run again and again with other values: a database of its own
+    // prepares it once and hands a cell's bytes over where it holds them (a read per record costs no statement of
+    // its own and no copy of its document); elsewhere each run is the query with the values written into its
+    // text, opened as OpenRecordsetForward opens it. Never null; a query that cannot be prepared fails its runs.
+    std::unique_ptr<PreparedRead> PrepareRead(std::string strSql) { return DoPrepareRead(std::move(strSql)); }
     // Runs the statements in order as one unit; on a failure none of them is kept.
     [[nodiscard]] bool ExecuteBatch(const std::vector<std::string>& arrStatements) {
         return DoExecuteBatch(arrStatements);
@@ -83,6 +90,8 @@ protected:
     // hooks stay protected in every database, so that no caller can reach one past the door.
     [[nodiscard]] virtual bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset);
     [[nodiscard]] virtual bool DoOpenRecordsetForward(std::string strSql, ado::RecordsetPtr pRecordset);
+    // This one writes the values into the query's text for each run.
+    virtual std::unique_ptr<PreparedRead> DoPrepareRead(std::string strSql);
     [[nodiscard]] virtual bool DoExecuteBatch(const std::vector<std::string>& arrStatements);
     [[nodiscard]] virtual bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes);
     [[nodiscard]] virtual bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor);

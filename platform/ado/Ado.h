@@ -83,6 +83,11 @@
 //   MoveNext; MovePrevious, MoveLast, SetFilter and Save are refused. The rows cannot be read once their
 //   connection is closed (kErrInvalidConnection). (The ODBC kind reads the whole result first.)
 //
+// Prepared queries (PreparedQuery): a statement with places ("?") prepared once on an Access-kind connection
+//   and run again and again with other values, its rows read forward; a cell's text or bytes can be read in
+//   place until the next run or move. Elsewhere Prepare fails with kErrFeatureNotAvailable. Like the rows of a
+//   forward-only recordset, they cannot be read once their connection is closed (kErrInvalidConnection).
+//
 // Threads: an object is used by one thread at a time; it may pass from one thread to another between uses. A
 //   connection lent to a thread (LendTo) refuses every other one until it is lent back, recordsets on it included.
 
@@ -93,5 +98,6 @@
 #include "platform/ado/core/DateTime.h"
 #include "platform/ado/core/Error.h"
 #include "platform/ado/Field.h"
+#include "platform/ado/PreparedQuery.h"
 #include "platform/ado/Recordset.h"
 #include "platform/ado/core/Variant.h"

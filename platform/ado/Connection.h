@@ -120,6 +120,7 @@ private:
     std::atomic<std::thread::id> m_lentTo{};
 
     friend class Recordset;
+    friend class PreparedQuery;
 };
 
 } // namespace ado

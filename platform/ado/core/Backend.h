@@ -92,6 +92,32 @@ protected:
     std::uint64_t m_source = 0;
 };
 
+// A statement prepared once and run again and again with other values in its places ("?"), its rows read
+// forward one at a time. A cell's text or bytes can be read where the database holds them, until the next
+// Next or Run.
+class PreparedRows {
+public:
+    virtual ~PreparedRows() = default;
+    const std::vector<ColumnInfo>& Columns() const { return m_columns; }
+    // Runs the statement again with the values in its places, in order; the rows of the run before are let go.
+    // Before the first row: Next moves onto it.
+    virtual void Run(const std::vector<Variant>& values) = 0;
+    // The next row; false after the last.
+    virtual bool Next() = 0;
+    // Ends the run before its last row: the database lets go of what it holds for it (a read it keeps open).
+    virtual void Finish() = 0;
+    virtual Variant::Kind KindOf(std::size_t column) = 0;
+    virtual Variant Value(std::size_t column) = 0;
+    // The text or the bytes of a cell of the current row in place; empty for a cell of another kind.
+    virtual std::string_view InPlace(std::size_t column) = 0;
+    // The backend that runs the statement (Backend::Serial); it cannot run once that is gone.
+    std::uint64_t Source() const { return m_source; }
+
+protected:
+    std::vector<ColumnInfo> m_columns;
+    std::uint64_t m_source = 0;
+};
+
 class Backend {
 public:
     Backend();
@@ -108,6 +134,9 @@ public:
     // The rows of the statement one at a time; null for a statement without rows, which has then run.
     // This base reads the whole result first and hands it out row by row.
     virtual std::unique_ptr<RowStream> Stream(const std::string& sql);
+    // The statement prepared to be run again and again; null where this database keeps no statement (the
+    // caller then writes the values into the statement's text each time). A statement without rows is refused.
+    virtual std::unique_ptr<PreparedRows> Prepare(const std::string& /*sql*/) { return nullptr; }
     virtual void Begin() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;

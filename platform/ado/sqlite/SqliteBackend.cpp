@@ -61,6 +61,28 @@ Variant ReadCell(sqlite3_stmt* stmt, int i, int type) {
     }
 }
 
+// Binds the value in the statement's place; the value must outlive the statement's steps (it is read in place).
+int BindValue(sqlite3_stmt* stmt, int index, const Variant& value) {
+    switch (value.GetKind()) {
+    case Variant::Kind::Null:
+        return sqlite3_bind_null(stmt, index);
+    case Variant::Kind::Integer:
+        return sqlite3_bind_int64(stmt, index, value.AsInteger());
+    case Variant::Kind::Double:
+        return sqlite3_bind_double(stmt, index, value.AsDouble());
+    case Variant::Kind::Date: {
+        const std::string text = value.AsDate().ToText();
+        return sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    case Variant::Kind::Text:
+        return sqlite3_bind_text64(stmt, index, value.AsText().data(), value.AsText().size(), SQLITE_STATIC,
+                                   SQLITE_UTF8);
+    case Variant::Kind::Bytes:
+        return sqlite3_bind_blob64(stmt, index, value.AsBytes().data(), value.AsBytes().size(), SQLITE_STATIC);
+    }
+    return SQLITE_MISUSE;
+}
+
 // ReadCell straight into the store, without a value in between.
 void PushCell(detail::CellStore& cells, sqlite3_stmt* stmt, int i, int type) {
     switch (sqlite3_column_type(stmt, i)) {
@@ -246,6 +268,109 @@ private:
     bool m_held = false;
     bool m_done = false;
     std::exception_ptr m_failed;
+};
+
+// A statement kept prepared: each run resets it and binds the new values, so a read per record costs neither
+// the statement's translation nor its preparation; a cell's text or blob is read where SQLite holds it.
+class SqlitePreparedRows : public detail::PreparedRows {
+public:
+    SqlitePreparedRows(Statement stmt, sqlite3* db, std::uint64_t source, detail::Backend::ResultGuard guard)
+        : m_stmt(std::move(stmt)), m_db(db), m_guard(std::move(guard)) {
+        m_source = source;
+        std::vector<bool> typeFromValues;
+        m_columns = DescribeColumns(m_stmt.get(), typeFromValues);
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            if (typeFromValues[i]) {
+                m_columns[i].type = adVarWChar;
+                m_columns[i].definedSize = kExpressionTextWidth;
+            }
+        }
+    }
+
+    void Run(const std::vector<Variant>& values) override {
+        sqlite3_stmt* stmt = m_stmt.get();
+        m_done = true;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (static_cast<int>(values.size()) != sqlite3_bind_parameter_count(stmt)) {
+            Raise(kErrInvalidArg, "参数个数与语句不符。");
+        }
+        // Bound in place: the copies live until the next run.
+        m_values = values;
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            const int rc = BindValue(stmt, static_cast<int>(i + 1), m_values[i]);
+            if (rc != SQLITE_OK) {
+                SqliteDb::RaiseLastOf(m_db, rc);
+            }
+        }
+        m_bytes = 0;
+        m_done = false;
+        m_onRow = false;
+    }
+
+    bool Next() override {
+        m_onRow = false;
+        if (m_done) {
+            return false;
+        }
+        const int rc = sqlite3_step(m_stmt.get());
+        if (rc != SQLITE_ROW) {
+            m_done = true;
+            if (rc != SQLITE_DONE) {
+                SqliteDb::RaiseLastOf(m_db, rc);
+            }
+            return false;
+        }
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            bytes += CellBytes(m_stmt.get(), static_cast<int>(i));
+        }
+        detail::Backend::CountResult(m_guard, m_bytes, bytes);
+        m_onRow = true;
+        return true;
+    }
+
+    void Finish() override {
+        sqlite3_reset(m_stmt.get());
+        m_done = true;
+        m_onRow = false;
+    }
+
+    Variant::Kind KindOf(std::size_t column) override { return KindOfColumn(m_stmt.get(), Cell(column)); }
+
+    Variant Value(std::size_t column) override { return ReadCell(m_stmt.get(), Cell(column), m_columns[column].type); }
+
+    std::string_view InPlace(std::size_t column) override {
+        sqlite3_stmt* stmt = m_stmt.get();
+        const int i = Cell(column);
+        const int type = sqlite3_column_type(stmt, i);
+        if (type != SQLITE_BLOB && type != SQLITE_TEXT) {
+            return {};
+        }
+        // Asked for as a blob, a text cell gives its bytes as they are, without a conversion.
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+        return p != nullptr ? std::string_view(p, n) : std::string_view();
+    }
+
+private:
+    int Cell(std::size_t column) const {
+        if (!m_onRow) {
+            RaiseCode(kErrNoCurrentRecord);
+        }
+        if (column >= m_columns.size()) {
+            RaiseCode(kErrItemNotFound);
+        }
+        return static_cast<int>(column);
+    }
+
+    Statement m_stmt;
+    sqlite3* m_db; // still valid after its connection closed, until the statement is finalised
+    detail::Backend::ResultGuard m_guard;
+    std::vector<Variant> m_values;
+    std::size_t m_bytes = 0;
+    bool m_done = true;
+    bool m_onRow = false;
 };
 
 } // namespace
@@ -752,6 +877,18 @@ std::unique_ptr<detail::RowStream> SqliteBackend::Stream(const std::string& sql)
     return stream;
 }
 
+std::unique_ptr<detail::PreparedRows> SqliteBackend::Prepare(const std::string& sql) {
+    BeginStatement(sql);
+    if (ParseAlterTable(sql).op != AlterTable::Op::None) {
+        Raise(kErrInvalidArg, "只有返回行的语句可以预先准备。");
+    }
+    Statement stmt = m_db.Prepare(TranslateStatement(sql));
+    if (sqlite3_column_count(stmt.get()) == 0) {
+        Raise(kErrInvalidArg, "只有返回行的语句可以预先准备。");
+    }
+    return std::make_unique<SqlitePreparedRows>(std::move(stmt), m_db.Handle(), Serial(), m_resultGuard);
+}
+
 Variant SqliteBackend::ReadDeferred(const ResultTable& table, std::size_t row, std::size_t column) {
     InternalScope internal(*this);
     if (row >= table.rowIds.size() || column >= table.columns.size()) {
@@ -797,30 +934,8 @@ void SqliteBackend::Rollback() {
 }
 
 void SqliteBackend::Bind(sqlite3_stmt* stmt, int index, const Variant& value) {
-    int rc = SQLITE_OK;
-    switch (value.GetKind()) {
-    case Variant::Kind::Null:
-        rc = sqlite3_bind_null(stmt, index);
-        break;
-    case Variant::Kind::Integer:
-        rc = sqlite3_bind_int64(stmt, index, value.AsInteger());
-        break;
-    case Variant::Kind::Double:
-        rc = sqlite3_bind_double(stmt, index, value.AsDouble());
-        break;
-    case Variant::Kind::Date: {
-        const std::string text = value.AsDate().ToText();
-        rc = sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case Variant::Kind::Text:
-        rc = sqlite3_bind_text64(stmt, index, value.AsText().data(), value.AsText().size(), SQLITE_STATIC, SQLITE_UTF8);
-        break;
-    case Variant::Kind::Bytes:
-        // The value outlives the statement's step, so SQLite may read the bytes in place.
-        rc = sqlite3_bind_blob64(stmt, index, value.AsBytes().data(), value.AsBytes().size(), SQLITE_STATIC);
-        break;
-    }
+    // The value outlives the statement's step, so SQLite may read its text and bytes in place.
+    const int rc = BindValue(stmt, index, value);
     if (rc != SQLITE_OK) {
         m_db.RaiseLast(rc);
     }

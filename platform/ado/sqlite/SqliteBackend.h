@@ -33,6 +33,7 @@ public:
     void Execute(const std::string& sql, long* recordsAffected) override;
     detail::ResultTable Query(const std::string& sql) override;
     std::unique_ptr<detail::RowStream> Stream(const std::string& sql) override;
+    std::unique_ptr<detail::PreparedRows> Prepare(const std::string& sql) override;
     void Begin() override;
     void Commit() override;
     void Rollback() override;
