@@ -1,5 +1,6 @@
 #include "forms/model/CObjLayerCellItem.h"
 #include "forms/model/CObjPageItem.h"
+#include "forms/draw/ItemRecords.h"
 #include "common/image/DibPaint.h"
 
 #include "FakeServices.h"
@@ -145,6 +146,22 @@ TEST(DrawPage, PicturePageShowsItsPictureAndBadge) {
     // The badge darkens the picture at the bottom centre.
     QRgb badge = image.pixel(10 + 827 / 2 - 30, 10 + 1169 - 20);
     EXPECT_LT(qGreen(badge), 100);
+}
+
+// The items' usual font comes from one face kept for them all: each call gives a font of its own height, and a
+// font its item changed leaves the next one as it was.
+TEST(DefaultItemFont, EachCallGivesAFontOfItsOwn) {
+    forms::LogFont changed = forms::DefaultItemFont(40);
+    changed.SetFaceName("黑体");
+    changed.SetWeight(700);
+    for (int height : {40, 14, 12}) {
+        const forms::LogFont font = forms::DefaultItemFont(height);
+        EXPECT_EQ(font.Height(), height);
+        EXPECT_EQ(font.FaceName(), "宋体");
+        EXPECT_EQ(font.Weight(), 0);
+        EXPECT_EQ(font.CharSet(), 134);
+        EXPECT_EQ(font.ClipPrecision(), 16);
+    }
 }
 
 TEST(DrawPage, CoverPageDrawsOnlyItsTitlesWithThePersonsName) {
