@@ -1,11 +1,12 @@
 // Refreshing the statistics tables from 1,000 stored forms, against reading the same documents out of
 // AD02 with bare sqlite3, FormDocument::Read of each, and bare sqlite3 inserts of the same statistics rows
 // in one transaction. Both sides read every form with the program's own reader, which is most of the
-// anchor's time; so the reader's time over the same documents is measured in the anchor's run and the ratio
-// that counts is that of the work the two sides do not share (target: at most 1.5 times as long).
+// anchor's time; so the reader's time is measured in each side's run and the ratio that counts is that of the
+// work the two sides do not share (target: at most 1.5 times as long).
 // Each side is judged on CPU time, the two run in turns and the best of each counts: the refresh's is that of
 // every thread of the process while it runs (its worker and the window thread that shows its bar), the anchor's
-// that of the one thread it runs on, its reader's summed over the documents. On a shared machine the wall clock
+// that of the one thread it runs on; each reader's is summed over the documents on the thread that reads them
+// (the refresh's through the watch the dialog gives its reading session). On a shared machine the wall clock
 // also counts the waits for a core, which the difference of two sides' times magnifies; the wall-clock times and
 // the ratio of the wholes are printed beside it. Both files are read into the system's cache the same way before
 // the turns. Prints its ratio line whatever the arguments (a number as the first argument sets the turns, 7
@@ -15,6 +16,7 @@
 #include "app/forms/CReportView.h"
 #include "app/org/statistics/CDlgBatchUpdateStat.h"
 #include "app/shell/CVELMApp.h"
+#include "common/crypto/BuiltInSecrets.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "forms/document/FormDocument.h"
 #include "forms/hooks/FormServices.h"
@@ -62,6 +64,13 @@ void CacheByReading(const std::string& path) {
     ::close(fd);
 }
 
+// The program's database opened as the program opens its own: held by this process, further connections of it
+// reading beside (each read takes and gives back its lock in memory, not from the file system).
+bool OpenAsTheProgram(const std::string& file) {
+    return g_app->m_adoDatabase.Connect(kDbAccessOdbc, file, "", "Admin",
+                                        crypto::BuiltInSecret(crypto::Secret::DatabasePassword));
+}
+
 // A main volume whose awards block holds one filled row, stored as g_forms records.
 void PrepareDatabase() {
     char pattern[] = "/tmp/velm-bench-refresh-XXXXXX";
@@ -71,7 +80,7 @@ void PrepareDatabase() {
     std::string error;
     schema::CreateEmptyDatabase(file, "x", error);
     g_app = std::make_unique<CVELMApp>();
-    bench::Require(g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", ""));
+    bench::Require(OpenAsTheProgram(file));
     g_app->m_pDataAccess = &g_app->m_adoDatabase;
     {
         CReportView builder(*g_app, nullptr);
@@ -114,13 +123,30 @@ void PrepareDatabase() {
     std::filesystem::copy_file(file, g_folder / "source.db");
     CacheByReading(file);
     CacheByReading((g_folder / "source.db").string());
-    bench::Require(g_app->m_adoDatabase.Connect(kDbJet, file, "", "Admin", ""));
+    bench::Require(OpenAsTheProgram(file));
 }
 
-bench::WallAndProcessCpu Refresh() {
+// One run of the refresh: its wall-clock and CPU time, and the CPU time of FormDocument::Read within it.
+struct RefreshTimes {
+    bench::WallAndProcessCpu whole;
+    double readCpu = 0;
+};
+
+RefreshTimes Refresh() {
     CDlgBatchUpdateStat dialog(nullptr, *g_app);
     dialog.Create(nullptr);
-    return bench::WallAndProcessCpuMilliseconds([&] { dialog.OnBatchUpdate(); });
+    RefreshTimes times;
+    double readStart = 0;
+    // On the worker that reads the forms: its own clock.
+    dialog.m_readerWatch = [&](bool reading) {
+        if (reading) {
+            readStart = bench::ThreadCpuNow();
+        } else {
+            times.readCpu += bench::ThreadCpuNow() - readStart;
+        }
+    };
+    times.whole = bench::WallAndProcessCpuMilliseconds([&] { dialog.OnBatchUpdate(); });
+    return times;
 }
 
 // One run of the anchor: its wall-clock and CPU time, and the CPU time of FormDocument::Read within it.
@@ -199,23 +225,25 @@ int main(int argc, char** argv) {
     }
     PrepareDatabase();
     const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 7;
-    // The best of each figure over the turns. The anchor's own part is measured in each of its runs: its CPU time
-    // less its reader's in the same run. The refresh's reader is not timed apart, so its own part is its best CPU
-    // time less the reader's best: two floors, each of a turn that met the least load. Taking the difference
-    // within a turn instead picks the turn whose reader met the most load, and the least figure of those is
-    // one of chance.
+    // The best of each figure over the turns. Each side's own part is measured in each of its runs: its CPU time
+    // less its reader's in the same run (the reader's time on the thread that reads, so a wait for a core in
+    // between counts on neither side).
     bench::WallAndProcessCpu ours{1e300, 1e300, 1e300};
+    double oursRead = 1e300;
+    double oursOwn = 1e300;
     AnchorTimes anchor{1e300, 1e300, 1e300};
     double anchorOwn = 1e300;
     int rows = 0;
     bench::BestInTurns(
         [&] {
-            const bench::WallAndProcessCpu run = Refresh();
-            ours.wall = std::min(ours.wall, run.wall);
-            ours.callingThreadCpu = std::min(ours.callingThreadCpu, run.callingThreadCpu);
-            ours.cpu = std::min(ours.cpu, run.cpu);
+            const RefreshTimes run = Refresh();
+            ours.wall = std::min(ours.wall, run.whole.wall);
+            ours.callingThreadCpu = std::min(ours.callingThreadCpu, run.whole.callingThreadCpu);
+            ours.cpu = std::min(ours.cpu, run.whole.cpu);
+            oursRead = std::min(oursRead, run.readCpu);
+            oursOwn = std::min(oursOwn, run.whole.cpu - run.readCpu);
             rows = std::atoi(g_app->m_adoDatabase.QueryValue("select count(*) from LSB_HJQK").c_str());
-            return run.cpu;
+            return run.whole.cpu - run.readCpu;
         },
         [&] {
             const AnchorTimes run = Anchor(rows / g_forms);
@@ -226,14 +254,13 @@ int main(int argc, char** argv) {
             return run.cpu - run.readCpu;
         },
         runs);
-    const double oursOwn = ours.cpu - anchor.readCpu;
     const double unshared = oursOwn / anchorOwn;
     std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows), best of %d turns: wall ours %.0f ms, "
-                "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms), anchor "
-                "%.0f ms, of which the form reader %.0f ms; without it %.0f ms against %.0f ms, ratio %.2f (target "
-                "at most %.1f): %s%s\n",
+                "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms, form reader "
+                "%.0f ms), anchor %.0f ms (form reader %.0f ms); without the reader %.0f ms against %.0f ms, ratio "
+                "%.2f (target at most %.1f): %s%s\n",
                 g_forms, g_document.size(), rows, runs, ours.wall, anchor.wall, ours.wall / anchor.wall, ours.cpu,
-                ours.callingThreadCpu, anchor.cpu, anchor.readCpu, oursOwn, anchorOwn, unshared, kTargetRatio,
+                ours.callingThreadCpu, oursRead, anchor.cpu, anchor.readCpu, oursOwn, anchorOwn, unshared, kTargetRatio,
                 unshared <= kTargetRatio ? "met" : "MISSED",
                 std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
                             [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })

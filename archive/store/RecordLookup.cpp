@@ -34,22 +34,37 @@ bool ListRecordIds(CDataAccess& db, std::vector<std::string>& wids, std::string&
     return true;
 }
 
-bool ReadRecordDocument(CDataAccess& db, const std::string& wid, RecordDocument& record, std::string& error) {
-    record = RecordDocument{};
-    ado::RecordsetPtr rs = ado::Recordset::Create();
-    // The id is known already: reading it again would walk the whole document stored before it. A local
-    // database gives the row once, forward only, with its document read as it comes.
-    if (!db.OpenRecordsetForward("select rid,sj from ad02 where wid=" + SqlQuoteText(wid), rs)) {
-        error = db.m_strError;
+// The id is known already: reading it again would walk the whole document stored before it.
+RecordDocumentReader::RecordDocumentReader(CDataAccess& db)
+    : m_db(db), m_query(db.PrepareRead("select rid,sj from ad02 where wid=?")) {}
+
+RecordDocumentReader::~RecordDocumentReader() = default;
+
+bool RecordDocumentReader::Read(const std::string& wid, std::string& error) {
+    m_found = false;
+    m_rid.clear();
+    m_document = {};
+    if (!m_query->Run({ado::Variant(wid)})) {
+        error = m_db.m_strError;
         return false;
     }
-    if (!rs->IsEOF()) {
-        record.found = true;
-        record.document = rs->GetCollect("sj");
-        record.rid = TextOf(rs, "rid");
+    if (m_query->IsEOF()) {
+        return true;
     }
-    rs->Close();
+    m_found = true;
+    m_rid = CFuncString::VariantToString(m_query->Value(0));
+    if (m_query->KindOf(1) == ado::Variant::Kind::Bytes) {
+        m_document = m_query->Bytes(1);
+    }
+    if (m_document.empty()) {
+        Finish(); // nothing to hold
+    }
     return true;
+}
+
+void RecordDocumentReader::Finish() {
+    m_document = {};
+    m_query->Finish();
 }
 
 std::optional<OfflineRecord> FirstOfflineRecord(CDataAccess& db) {

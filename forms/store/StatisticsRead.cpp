@@ -13,7 +13,14 @@ void StatisticsSession::AddStatTable(const std::string& name, const std::vector<
 bool ReadFormStatistics(StatisticsSession& session, std::string_view document, std::string& error) {
     const FormServices services(nullptr, &session);
     FormDocument::PageList pages;
-    if (!FormDocument::Read(services, document, pages, error)) {
+    if (session.readerWatch) {
+        session.readerWatch(true);
+    }
+    const bool read = FormDocument::Read(services, document, pages, error);
+    if (session.readerWatch) {
+        session.readerWatch(false);
+    }
+    if (!read) {
         session.Clear();
         return false;
     }

@@ -3,6 +3,7 @@
 #include "forms/hooks/ArchiveSession.h"
 #include "forms/store/StatisticsTables.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ public:
     // The blocks handed over since the last Clear.
     const StatisticsList& Tables() const { return m_tables; }
     void Clear() { m_tables.clear(); }
+
+    // Told just before (true) and just after (false) each document is read as a form: a measurement of the
+    // refresh takes the reader's time apart from the rest. Nothing is told while it is empty.
+    std::function<void(bool reading)> readerWatch;
 
 private:
     int m_edition;

@@ -74,25 +74,26 @@ void CDlgBatchUpdateStat::ShowProgress(int range, int pos) {
         Qt::QueuedConnection);
 }
 
-CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db, forms::StatisticsSession& session,
+CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db, archive::RecordDocumentReader& records,
+                                                                forms::StatisticsSession& session,
                                                                 const std::string& wid) {
-    archive::RecordDocument record;
     std::string readFailure;
-    if (!archive::ReadRecordDocument(db, wid, record, readFailure)) {
+    if (!records.Read(wid, readFailure)) {
         Warn(WithCause(kRecordFailed, readFailure));
         return Outcome::Refused;
     }
-    const ado::Variant& document = record.document;
-    if (!record.found || document.GetKind() != ado::Variant::Kind::Bytes || document.AsBytes().empty()) {
+    if (!records.Found() || records.Document().empty()) {
         // Deleted since the list was read, or a record without a document: nothing to count.
         return Outcome::Counted;
     }
-    // The document's bytes go straight to the reader; nothing outside the program reads them.
-    const ado::Bytes& bytes = document.AsBytes();
+    // The document's bytes go from where the database holds them straight to the reader; nothing outside the
+    // program reads them.
     std::string readError;
     session.Clear();
-    if (!forms::ReadFormStatistics(session, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                   readError)) {
+    const bool read = forms::ReadFormStatistics(session, records.Document(), readError);
+    // The database's read ends with the document's: the rows' writes never run beside it.
+    records.Finish();
+    if (!read) {
         // Word, Excel and PDF archives hold no form, so they have nothing to count. Their kind is asked only
         // now: it is stored behind the document, and reading it for every record would cost a second pass
         // over every document.
@@ -105,8 +106,8 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db,
     }
     // The rows wait for the next write of a batch; a table the form needs is made at once.
     PendingRows pending;
-    const std::string error =
-        forms::PrepareStatistics(db, db.m_iDbType, session.Tables(), record.rid, wid, pending.statements, m_tables);
+    const std::string error = forms::PrepareStatistics(db, db.m_iDbType, session.Tables(), records.Owner(), wid,
+                                                       pending.statements, m_tables);
     session.Clear();
     if (!error.empty()) {
         Warn(error);
@@ -157,8 +158,10 @@ bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int
     bool succeeded = true;
     int shownPercent = 0;
     forms::StatisticsSession session(edition);
+    session.readerWatch = m_readerWatch;
+    archive::RecordDocumentReader documents(db);
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const Outcome outcome = RefreshRecord(db, session, records[i]);
+        const Outcome outcome = RefreshRecord(db, documents, session, records[i]);
         if (outcome != Outcome::Counted) {
             succeeded = false;
         }

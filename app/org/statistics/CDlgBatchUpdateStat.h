@@ -6,6 +6,7 @@
 #include "forms/store/StatisticsRead.h"
 #include "forms/store/StatisticsTables.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ class CDataAccess;
 class CVELMApp;
 extern CVELMApp theApp;
 
+namespace archive {
+class RecordDocumentReader;
+}
 namespace ui {
 class WorkMonitor;
 }
@@ -39,6 +43,9 @@ public:
     bool OnBatchUpdate();
     bool IsRunning() const { return m_bRunning; }
 
+    // Given to the session that reads the forms (see StatisticsSession::readerWatch), on the worker.
+    std::function<void(bool reading)> m_readerWatch;
+
     CPercentProgressCtrl m_progress;
     CSkinButton m_btnUpdate;
     CSkinButton m_btnClose;
@@ -59,7 +66,8 @@ private:
     // The bar of the dialog, set from the worker.
     void ShowProgress(int range, int pos);
     // Loads one stored form for the collector and prepares its rows.
-    Outcome RefreshRecord(CDataAccess& db, forms::StatisticsSession& session, const std::string& wid);
+    Outcome RefreshRecord(CDataAccess& db, archive::RecordDocumentReader& records, forms::StatisticsSession& session,
+                          const std::string& wid);
     // Writes the rows of the records read since the last write in one batch; false after an error.
     bool WritePending(CDataAccess& db);
 

@@ -94,11 +94,45 @@ private:
     CDataAccess& m_inner;
 };
 
+// The active database, which deletes a record once the list of records has been read; its reads of the records
+// are the active database's own.
+class DeletesAfterListingDb : public CDataAccess {
+public:
+    DeletesAfterListingDb(CDataAccess& inner, std::string wid) : m_inner(inner), m_wid(std::move(wid)) {}
+
+protected:
+    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
+        const bool ok = m_inner.OpenRecordset(sql, rs);
+        if (sql == "select wid from ad02") {
+            EXPECT_TRUE(m_inner.Execute("delete from ad02 where wid='" + m_wid + "'"));
+        }
+        m_strError = m_inner.m_strError;
+        return ok;
+    }
+    std::unique_ptr<PreparedRead> DoPrepareRead(std::string sql) override { return m_inner.PrepareRead(sql); }
+    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
+        return m_inner.ExecuteBatch(statements);
+    }
+    [[nodiscard]] bool DoExecute(std::string sql) override { return m_inner.Execute(sql); }
+
+public:
+    std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
+    void LendTo(std::thread::id thread) override { m_inner.LendTo(thread); }
+
+private:
+    CDataAccess& m_inner;
+    std::string m_wid;
+};
+
 class StatisticsRefresh : public FormViewTest {
 protected:
-    // A main volume whose awards block holds one row, stored as the records of the ids.
-    void StoreForms(const std::vector<std::string>& wids) {
-        ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
+    // A main volume whose awards block holds one row of the year, stored as the records of the ids.
+    void StoreForms(const std::vector<std::string>& wids, const std::string& year = "2020",
+                    const std::string& rid = "P1") {
+        // Built once: a second building would add its pages to those there.
+        if (m_view->Pages().empty()) {
+            ASSERT_TRUE(m_view->BuildTemplateByTitle(templates::kMainVolumeName));
+        }
         CObjLayerCellItem* awards = nullptr;
         std::function<void(CObjLayer&)> find = [&](CObjLayer& layer) {
             for (auto& child : layer.m_childLayers) {
@@ -114,23 +148,23 @@ protected:
             find(page->m_rootLayer);
         }
         ASSERT_NE(awards, nullptr);
-        awards->m_parent->CellAt(awards->m_row + 1, awards->m_column + 1)->m_text = "2020";
+        awards->m_parent->CellAt(awards->m_row + 1, awards->m_column + 1)->m_text = year;
         const std::string file = m_dir.File("form.vrx");
         ASSERT_TRUE(m_view->SaveToFile(file));
         std::ifstream in(file, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         for (const std::string& wid : wids) {
-            StoreRecord(wid, 0, bytes);
+            StoreRecord(wid, 0, bytes, rid);
         }
     }
     // A record of the kind whose document is the given bytes.
-    void StoreRecord(const std::string& wid, int kind, const std::string& bytes) {
+    void StoreRecord(const std::string& wid, int kind, const std::string& bytes, const std::string& rid = "P1") {
         ado::RecordsetPtr rs = ado::Recordset::Create();
         ASSERT_TRUE(m_app.m_adoDatabase.OpenRecordset("select WID,WCRC,RID,SJ,LX,ZT,YJID from AD02 where 1=0", rs));
         EXPECT_TRUE(rs->AddNew());
         EXPECT_TRUE(rs->PutCollect("WID", wid));
         EXPECT_TRUE(rs->PutCollect("WCRC", ""));
-        EXPECT_TRUE(rs->PutCollect("RID", "P1"));
+        EXPECT_TRUE(rs->PutCollect("RID", rid));
         EXPECT_TRUE(rs->PutCollect("SJ", ado::Variant(ado::Bytes(bytes.begin(), bytes.end()))));
         EXPECT_TRUE(rs->PutCollect("LX", kind));
         EXPECT_TRUE(rs->PutCollect("ZT", 0));
@@ -278,6 +312,34 @@ TEST_F(StatisticsRefresh, RecordsThatCannotBeReadAreToldAndNoSuccessIsClaimed) {
         }
         EXPECT_EQ(Value("select count(*) from LSB_HJQK"), c.rows);
     }
+}
+
+// Every record is read by the one query the refresh keeps for them all, and each record's rows come from its own
+// document and owner, whatever lies between: a Word archive, a record without a document, one deleted since the
+// list was read.
+TEST_F(StatisticsRefresh, EachRecordsRowsComeFromItsOwnDocument) {
+    StoreForms({"W1"}, "2001", "P1");
+    StoreRecord("W2", 3, "PK\x03\x04 a Word document", "P2");
+    StoreRecord("W3", 0, "", "P3");
+    StoreForms({"W4"}, "2004", "P4");
+    StoreForms({"W5"}, "2005", "P5");
+    StoreForms({"W6"}, "2006", "P6");
+    DeletesAfterListingDb db(m_app.m_adoDatabase, "W5");
+    m_app.m_pDataAccess = &db;
+    // The reader's watch hears of every document read as a form, before and after it.
+    std::string watched;
+    EXPECT_EQ(Run([&](CDlgBatchUpdateStat& d) {
+                  d.m_readerWatch = [&](bool reading) { watched += reading ? "(" : ")"; };
+                  d.OnBatchUpdate();
+              }),
+              ui::IDOK);
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_EQ(watched, "()()()()") << "W1, the Word archive W2, W4 and W6";
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    std::vector<std::string> rows;
+    m_app.m_adoDatabase.QueryRows("select wid,rid,sj from LSB_HJQK order by wid", rows);
+    EXPECT_EQ(rows, (std::vector<std::string>{"W1|P1|2001", "W4|P4|2004", "W6|P6|2006"}));
 }
 
 // The refresh runs through the runner of long work: its wait window keeps animating between records.
