@@ -190,7 +190,7 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
     }
 }
 
-void RequestExecutor::GiveBack(CAdoDatabase& db) {
+std::uint64_t RequestExecutor::GiveBack(CAdoDatabase& db) {
     bool last = false;
     {
         const std::lock_guard<std::mutex> hold(m_freeLock);
@@ -200,13 +200,22 @@ void RequestExecutor::GiveBack(CAdoDatabase& db) {
     // run: the last request to end empties it while it still holds its connection (a request that came
     // meanwhile keeps it, and the next last one tries again).
     if (last && db.m_pConnection) {
-        db.m_pConnection->EmptyLog();
+        // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
+        // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
+        // the log is emptied under the write turn, so no store is under way meanwhile.
+        db.m_pConnection->CopyLog();
+        if (TryTakeWriteTurn()) {
+            db.m_pConnection->EmptyLog();
+            GiveWriteTurn();
+        }
     }
+    const std::uint64_t logBytes = db.m_pConnection ? db.m_pConnection->LogBytes() : 0;
     {
         const std::lock_guard<std::mutex> hold(m_freeLock);
         m_free.push_back(&db);
     }
     m_freed.notify_one();
+    return logBytes;
 }
 
 bool RequestExecutor::TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control) {
@@ -217,6 +226,15 @@ bool RequestExecutor::TakeWriteTurn(std::chrono::steady_clock::time_point until,
             return false;
         }
         m_writeFreed.wait_until(hold, std::min(until, now + kCancelCheck));
+    }
+    m_writing = true;
+    return true;
+}
+
+bool RequestExecutor::TryTakeWriteTurn() {
+    const std::lock_guard<std::mutex> hold(m_writeLock);
+    if (m_writing) {
+        return false;
     }
     m_writing = true;
     return true;
@@ -272,8 +290,14 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     if (control.Cancelled()) {
         return calledOff();
     }
-    // The request's time runs from now: waiting for the write turn counts.
+    // The request's time runs from now: waiting at the log's gate and for the write turn counts.
     const auto start = std::chrono::steady_clock::now();
+    m_logGate.Enter();
+    struct Pass {
+        LogGate& gate;
+        std::uint64_t logBytes = 0;
+        ~Pass() { gate.Leave(logBytes); }
+    } pass{m_logGate};
     const auto deadline = start + m_timeLimit;
     // SQLite lets one connection write at a time; the others would fail after a short wait instead of
     // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none.
@@ -298,8 +322,17 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     struct Return {
         RequestExecutor& executor;
         CAdoDatabase& db;
-        ~Return() { executor.GiveBack(db); }
-    } giveBack{*this, *db};
+        Turn& turn;
+        std::uint64_t& logBytes;
+        ~Return() {
+            // Its work is done: the turn goes first, so that the last request to end may empty the log under it.
+            if (turn.held) {
+                turn.held = false;
+                executor.GiveWriteTurn();
+            }
+            logBytes = executor.GiveBack(db);
+        }
+    } giveBack{*this, *db, turn, pass.logBytes};
     const ado::ConnectionPtr connection = db->m_pConnection;
     if (connection) {
         connection->SetDeadline(deadline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/server/LogGate.h"
 #include "net/server/RequestControl.h"
 #include "net/server/StatementGuard.h"
 #include "net/wire/Message.h"
@@ -25,6 +26,11 @@ namespace wire {
 
 class RequestExecutor {
 public:
+    // The log's size past which new requests wait for the running ones to end so that it can be emptied,
+    // and how long they wait at most.
+    static constexpr std::uint64_t kLogGateBytes = 64u << 20;
+    static constexpr std::chrono::milliseconds kLogGateWait{1000};
+
     // One more connection to the service's database, opened and restricted as the first, which its
     // owner keeps open as long as this executor lives; null when it cannot be opened.
     using Connect = std::function<CAdoDatabase*()>;
@@ -68,12 +74,15 @@ private:
     // A free connection, opening one more or waiting for one when all serve; null when none can be had
     // before the request is called off.
     CAdoDatabase* Take(RequestControl& control, std::string& error);
-    void GiveBack(CAdoDatabase& db);
     // The thread that opens connections ahead while fewer than the spare are free.
     void KeepSpare();
+    // Returns the connection; the log's size as it is left (emptied first when this was the last to run).
+    std::uint64_t GiveBack(CAdoDatabase& db);
     // The one writer's turn of an Access-kind file, waited for until the time given; false when it did
     // not come in time or the request was called off.
     bool TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control);
+    // The turn when nobody holds it, without waiting.
+    bool TryTakeWriteTurn();
     void GiveWriteTurn();
     // Whether the database is an Access-kind file (one writer at a time).
     bool OnSqlite();
@@ -109,6 +118,8 @@ private:
     bool m_closing = false;
     std::condition_variable m_spareWanted;
     std::thread m_opener;
+    // In front of the database while the log has grown long beside readers that never pause.
+    LogGate m_logGate{kLogGateBytes, kLogGateWait};
     // The result bytes the requests being served have read, of all of them.
     std::mutex m_buildLock;
     std::size_t m_building = 0;

@@ -155,6 +155,16 @@ void Connection::EmptyLog() {
     (void)Guard([&] { RequireOpen()->EmptyLog(); });
 }
 
+void Connection::CopyLog() {
+    (void)Guard([&] { RequireOpen()->CopyLog(); });
+}
+
+std::uint64_t Connection::LogBytes() {
+    std::uint64_t bytes = 0;
+    (void)Guard([&] { bytes = RequireOpen()->LogBytes(); });
+    return bytes;
+}
+
 void Connection::SetDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
     if (m_backend) {
         m_backend->SetDeadline(deadline);

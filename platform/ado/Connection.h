@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,11 @@ public:
     // so that long readers beside a writer leave no log behind that grows. Waits for no one; nothing to
     // do elsewhere.
     void EmptyLog();
+    // The long part of EmptyLog beside writers: the log copied into the file, not emptied. After it, EmptyLog
+    // holds the log's write lock only for what was written meanwhile.
+    void CopyLog();
+    // The bytes of the write-ahead log beside the file (0 when there is none or it cannot be read).
+    std::uint64_t LogBytes();
 
     // Every statement from now on that runs past the deadline is stopped and fails (a service gives each
     // request of its clients its time); nothing stops while it is unset.

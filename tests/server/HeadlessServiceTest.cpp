@@ -413,6 +413,86 @@ TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOn
               std::to_string(kStores));
 }
 
+// A store of 4 MiB into at01 as the writer's request number i.
+std::string StoreBlob(Client& writer, int i) {
+    BlobRequest request;
+    request.strRowQuery = "select * from at01 where 1=0";
+    request.arrValues = {{"XH", std::to_string(i)},
+                         {"TID", "T" + std::to_string(i)},
+                         {"TMC", "表"},
+                         {"QX", "0"},
+                         {"LX", "0"},
+                         {"TCRC", ""}};
+    request.strBlobColumn = "SJ";
+    return writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i)));
+}
+
+TEST_F(HeadlessServiceTest, StoresGoOnWhileTheLogGrownBesideAReaderIsCopiedAsItEnds) {
+    // The reader is stopped for its time while the stores go on, with a log of tens of MiB by then.
+    m_server->AddSetting("MaxStatementSeconds", "3");
+    Start();
+    Client writer(m_server->Port());
+    FillPages(writer);
+    net::Socket reader = nettest::Dial(m_server->Port());
+    ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
+                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d, ad03 e"));
+    std::this_thread::sleep_for(200ms);
+    // Stores until the reader has ended, then for 3 s more, while the log it left is copied into the file:
+    // none is refused.
+    std::optional<std::chrono::steady_clock::time_point> readerEnded;
+    wire::FrameParser parser(1024);
+    int stores = 0;
+    for (; !readerEnded || std::chrono::steady_clock::now() - *readerEnded < 3s; ++stores) {
+        ASSERT_EQ(StoreBlob(writer, stores), "1")
+            << "store " << stores << " of a log of "
+            << (FileSize((m_server->Folder() / "data" / "TORVANData.db-wal").string()) >> 20) << " MiB";
+        if (!readerEnded && nettest::Receive(reader.Fd(), parser, 50ms)) {
+            readerEnded = std::chrono::steady_clock::now();
+        }
+        ASSERT_LT(stores, 400) << "the reader did not end";
+    }
+    std::printf("%d stores beside the reader and after it\n", stores);
+}
+
+TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheLogBounded) {
+    Start();
+    Client writer(m_server->Port());
+    FillPages(writer);
+    const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
+    // Three readers of a few hundred milliseconds each, one after another on each connection and started
+    // apart: at every moment one of them holds a view of the log.
+    std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.emplace_back([&, r] {
+            std::this_thread::sleep_for(r * 70ms);
+            Client reader(m_server->Port());
+            while (!done) {
+                const std::string reply = reader.Text(wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c");
+                (reply == "3375000" ? answered : failed)++;
+            }
+        });
+    }
+    std::this_thread::sleep_for(300ms);
+    // 60 x 4 MiB: past the gate's limit (64 MiB) almost four times over.
+    std::uintmax_t longest = 0;
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_EQ(StoreBlob(writer, i), "1") << i;
+        longest = std::max(longest, FileSize(wal));
+    }
+    done = true;
+    for (std::thread& t : readers) {
+        t.join();
+    }
+    std::printf("the log at most %ju MiB beside %d readers answered\n", longest >> 20, answered.load());
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(answered, 10);
+    // The gate's limit, and what the stores add while the running readers end.
+    EXPECT_LT(longest, 112u << 20);
+}
+
 TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {
     Start();
     Client c(m_server->Port());

@@ -172,6 +172,11 @@ public:
     // Copies what the write-ahead log holds into the database and empties the log, without waiting for
     // anyone: a reader or writer of the process still using the log keeps it (tried again next time).
     virtual void EmptyLog() {}
+    // Copies what the write-ahead log holds into the database as far as its readers let, while writers go
+    // on (it holds nothing a writer waits for); the log stays as long.
+    virtual void CopyLog() {}
+    // The bytes of the write-ahead log beside the file; 0 when there is none.
+    virtual std::uint64_t LogBytes() const { return 0; }
 
     // Statements running past the deadline are stopped and fail; none while unset. Set and cleared on the
     // thread that uses the connection.

@@ -462,9 +462,7 @@ SqliteBackend::~SqliteBackend() {
     const InternalScope internal(*this);
     sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
     sqlite3_busy_timeout(m_db.Handle(), 0);
-    const char* file = sqlite3_db_filename(m_db.Handle(), "main");
-    struct stat log {};
-    if (file != nullptr && ::stat((std::string(file) + "-wal").c_str(), &log) == 0 && log.st_size > kLogCopiedAtClose) {
+    if (static_cast<long long>(LogBytes()) > kLogCopiedAtClose) {
         sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         return;
     }
@@ -473,6 +471,25 @@ SqliteBackend::~SqliteBackend() {
     } catch (const Error&) {
         // another connection of the process still has it
     }
+}
+
+void SqliteBackend::CopyLog() {
+    if (!m_withinProcess) {
+        return;
+    }
+    const InternalScope internal(*this);
+    int logFrames = 0;
+    int copied = 0;
+    (void)sqlite3_wal_checkpoint_v2(m_db.Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+}
+
+std::uint64_t SqliteBackend::LogBytes() const {
+    const char* file = sqlite3_db_filename(m_db.Handle(), "main");
+    struct stat log {};
+    if (file == nullptr || *file == 0 || ::stat((std::string(file) + "-wal").c_str(), &log) != 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(log.st_size);
 }
 
 void SqliteBackend::EmptyLog() {

@@ -52,6 +52,8 @@ public:
     void UpgradeFileFormat() override;
     void SetTablePolicy(TablePolicy policy) override;
     void EmptyLog() override;
+    void CopyLog() override;
+    std::uint64_t LogBytes() const override;
 
 protected:
     void DeadlineChanged() override;

@@ -1,0 +1,66 @@
+// The gate in front of the database while the log has grown long beside readers that never pause.
+#include "net/server/LogGate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using wire::LogGate;
+
+constexpr std::uint64_t kLimit = 100;
+
+TEST(LogGate, PastTheLimitNewRequestsWaitUntilTheRunningOnesHaveEndedAndTheLogIsEmptied) {
+    LogGate gate(kLimit, 10s);
+    gate.Enter();
+    gate.Enter();
+    // Under the limit, or past it with nobody else running (that one emptied it or could not): open.
+    gate.Leave(kLimit - 1);
+    EXPECT_FALSE(gate.IsClosed());
+    gate.Enter();
+    gate.Leave(kLimit);
+    ASSERT_TRUE(gate.IsClosed());
+
+    std::atomic<bool> passed{false};
+    std::thread next([&] {
+        gate.Enter();
+        passed = true;
+        gate.Leave(0);
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(passed) << "a new request went past a closed gate";
+    // The last running one empties the log as it leaves: the gate opens and the limit stands as it was.
+    gate.Leave(0);
+    next.join();
+    EXPECT_TRUE(passed);
+    EXPECT_FALSE(gate.IsClosed());
+    EXPECT_EQ(gate.ClosesAt(), kLimit);
+}
+
+TEST(LogGate, ALongReaderHoldsTheGateNoLongerThanItsWaitAndFewerTimesAsTheLogGrows) {
+    LogGate gate(kLimit, 300ms);
+    gate.Enter(); // the long reader
+    std::uint64_t log = 0;
+    int closed = 0;
+    std::chrono::steady_clock::duration longest{};
+    for (int i = 0; i < 40; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        gate.Enter();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        log += 25;
+        gate.Leave(log);
+        closed += gate.IsClosed() ? 1 : 0;
+    }
+    // 1,000 written: closed at 100, 200, 400 and 800, each time opened by the wait, never refused.
+    EXPECT_EQ(closed, 4);
+    EXPECT_LT(longest, 2s);
+    EXPECT_EQ(gate.ClosesAt(), 16 * kLimit);
+    // The reader ends last and empties the log: the limit is back.
+    gate.Leave(0);
+    EXPECT_EQ(gate.ClosesAt(), kLimit);
+}
+
+} // namespace
