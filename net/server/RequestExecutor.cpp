@@ -190,7 +190,7 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
     }
 }
 
-std::uint64_t RequestExecutor::GiveBack(CAdoDatabase& db) {
+std::uint64_t RequestExecutor::GiveBack(CAdoDatabase& db, bool mayEmptyLog) {
     bool last = false;
     {
         const std::lock_guard<std::mutex> hold(m_freeLock);
@@ -199,7 +199,7 @@ std::uint64_t RequestExecutor::GiveBack(CAdoDatabase& db) {
     // Readers overlapping beside a writer keep the log from starting over, so it grows as long as they
     // run: the last request to end empties it while it still holds its connection (a request that came
     // meanwhile keeps it, and the next last one tries again).
-    if (last && db.m_pConnection) {
+    if (last && mayEmptyLog && db.m_pConnection) {
         // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
         // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
         // the log is emptied under the write turn, so no store is under way meanwhile.
@@ -323,6 +323,7 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
         RequestExecutor& executor;
         CAdoDatabase& db;
         Turn& turn;
+        const RequestControl& control;
         std::uint64_t& logBytes;
         ~Return() {
             // Its work is done: the turn goes first, so that the last request to end may empty the log under it.
@@ -330,9 +331,11 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
                 turn.held = false;
                 executor.GiveWriteTurn();
             }
-            logBytes = executor.GiveBack(db);
+            // One called off (the service stops, or its client has gone) leaves the log to the next: a stop
+            // never waits for a long log to be copied.
+            logBytes = executor.GiveBack(db, !control.Cancelled());
         }
-    } giveBack{*this, *db, turn, pass.logBytes};
+    } giveBack{*this, *db, turn, control, pass.logBytes};
     const ado::ConnectionPtr connection = db->m_pConnection;
     if (connection) {
         connection->SetDeadline(deadline);

@@ -76,8 +76,9 @@ private:
     CAdoDatabase* Take(RequestControl& control, std::string& error);
     // The thread that opens connections ahead while fewer than the spare are free.
     void KeepSpare();
-    // Returns the connection; the log's size as it is left (emptied first when this was the last to run).
-    std::uint64_t GiveBack(CAdoDatabase& db);
+    // Returns the connection; the log's size as it is left (emptied first when this was the last to run and
+    // may empty it).
+    std::uint64_t GiveBack(CAdoDatabase& db, bool mayEmptyLog);
     // The one writer's turn of an Access-kind file, waited for until the time given; false when it did
     // not come in time or the request was called off.
     bool TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control);
