@@ -8,9 +8,11 @@ LogGate::LogGate(std::uint64_t limit, std::chrono::milliseconds longestWait)
 void LogGate::Enter() {
     std::unique_lock<std::mutex> hold(m_lock);
     while (m_closed) {
-        if (m_opened.wait_until(hold, m_closedUntil) == std::cv_status::timeout && m_closed &&
-            Clock::now() >= m_closedUntil) {
-            // The running requests outlast the wait: they go on beside the log, and so do the new ones.
+        if (m_emptying) {
+            m_opened.wait(hold);
+        } else if (m_opened.wait_until(hold, m_closedUntil) == std::cv_status::timeout && m_closed && !m_emptying &&
+                   Clock::now() >= m_closedUntil) {
+            // None of the running requests ended for the whole wait: a long reader. The others go on beside it.
             Open(false);
         }
     }
@@ -23,6 +25,9 @@ void LogGate::Leave(std::uint64_t logBytes) {
     if (m_closed) {
         if (m_running == 0) {
             Open(logBytes < m_limit);
+        } else {
+            // The running ones are ending, only slowly (a busy machine): the wait starts again.
+            m_closedUntil = Clock::now() + m_longestWait;
         }
         return;
     }
@@ -34,8 +39,14 @@ void LogGate::Leave(std::uint64_t logBytes) {
     }
 }
 
+void LogGate::Emptying() {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_emptying = m_closed;
+}
+
 void LogGate::Open(bool emptied) {
     m_closed = false;
+    m_emptying = false;
     m_closesAt = emptied ? m_limit : m_closesAt * 2;
     m_opened.notify_all();
 }

@@ -9,25 +9,32 @@
 // Readers that overlap without a pause beside a writer keep the write-ahead log from ever starting over:
 // one of them always holds a view older than the last write, so the log never goes into the file whole.
 // Once a request ends and finds the log past its limit, the gate closes: new requests wait in front of it
-// until the running ones have ended and the last of them has emptied the log, then all go on. The wait is
-// short and bounded (a long reader keeps the gate closed no longer than that), a request is delayed and
-// never refused, and a request waiting here holds no connection and no transaction, so none can wait for it.
+// until the running ones have ended and the last of them has emptied the log, then all go on. While the
+// running ones keep ending (however slowly, on a busy machine) the gate waits for them: their number is
+// bounded, as is the wait for each next one to end. Once none has ended for the whole wait, one of them is
+// a long reader and the gate opens without the log emptied. A request is delayed and never refused, and a
+// request waiting here holds no connection and no transaction, so none can wait for it.
 namespace wire {
 
 class LogGate {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // limit: the log's size past which the gate closes; longestWait: how long it stays closed at most.
+    // limit: the log's size past which the gate closes; longestWait: how long it stays closed at most while
+    // none of the running requests ends.
     LogGate(std::uint64_t limit, std::chrono::milliseconds longestWait);
 
     // Before a request uses the database: waits while the gate is closed, then counts the request as running.
     void Enter();
+    // The last running request begins to empty the log: the waiting ones wait for it however long the copy
+    // takes on a busy disk (it is bounded by the log, and what they would write would only lengthen it).
+    void Emptying();
     // The request has ended (and emptied the log when it was the last to run); logBytes: the log's size now.
     void Leave(std::uint64_t logBytes);
 
-    // The size at which the gate closes next: the limit, twice as much after each time the running requests
-    // outlasted the wait (so that a long reader delays the others a few times, not at every limit's worth).
+    // The size at which the gate closes next: the limit, twice as much after each time a long reader
+    // outlasted the wait (so that it delays the others a few times, not at every limit's worth), the limit
+    // again once the log is emptied.
     std::uint64_t ClosesAt() const;
     bool IsClosed() const;
 
@@ -41,6 +48,7 @@ private:
     std::uint64_t m_closesAt;
     std::size_t m_running = 0;
     bool m_closed = false;
+    bool m_emptying = false;
     Clock::time_point m_closedUntil;
 };
 

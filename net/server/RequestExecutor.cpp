@@ -203,6 +203,7 @@ std::uint64_t RequestExecutor::GiveBack(CAdoDatabase& db, bool mayEmptyLog) {
         // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
         // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
         // the log is emptied under the write turn, so no store is under way meanwhile.
+        m_logGate.Emptying();
         db.m_pConnection->CopyLog();
         if (TryTakeWriteTurn()) {
             db.m_pConnection->EmptyLog();

@@ -40,6 +40,36 @@ TEST(LogGate, PastTheLimitNewRequestsWaitUntilTheRunningOnesHaveEndedAndTheLogIs
     EXPECT_EQ(gate.ClosesAt(), kLimit);
 }
 
+TEST(LogGate, ACrowdOfSlowReadersThatKeepEndingIsWaitedForPastTheWaitAndTheLimitStands) {
+    // A busy machine: each of the running readers takes longer than the wait, but they keep ending.
+    LogGate gate(kLimit, 1s);
+    for (int i = 0; i < 4; ++i) {
+        gate.Enter();
+    }
+    gate.Leave(kLimit);
+    ASSERT_TRUE(gate.IsClosed());
+    std::atomic<bool> passed{false};
+    std::thread next([&] {
+        gate.Enter();
+        passed = true;
+        gate.Leave(0);
+    });
+    for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(600ms);
+        gate.Leave(kLimit);
+    }
+    std::this_thread::sleep_for(600ms);
+    EXPECT_FALSE(passed) << "the gate opened while the running readers were still ending";
+    // The last one empties the log, slowly on a busy disk: the gate stays closed for it.
+    gate.Emptying();
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_FALSE(passed) << "the gate opened while the last reader was emptying the log";
+    gate.Leave(0);
+    next.join();
+    EXPECT_FALSE(gate.IsClosed());
+    EXPECT_EQ(gate.ClosesAt(), kLimit);
+}
+
 TEST(LogGate, ALongReaderHoldsTheGateNoLongerThanItsWaitAndFewerTimesAsTheLogGrows) {
     LogGate gate(kLimit, 300ms);
     gate.Enter(); // the long reader

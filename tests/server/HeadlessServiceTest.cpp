@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -323,12 +324,45 @@ std::uintmax_t FileSize(const std::string& path) {
     return error ? 0 : size;
 }
 
+// A store of 4 MiB into at01 as the writer's request number i.
+std::string StoreBlob(Client& writer, int i) {
+    BlobRequest request;
+    request.strRowQuery = "select * from at01 where 1=0";
+    request.arrValues = {{"XH", std::to_string(i)},
+                         {"TID", "T" + std::to_string(i)},
+                         {"TMC", "表"},
+                         {"QX", "0"},
+                         {"LX", "0"},
+                         {"TCRC", ""}};
+    request.strBlobColumn = "SJ";
+    return writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i)));
+}
+
+// Starts the service with pages to read and two stores made, and starts it again with a statement's time of
+// what `stores` stores take on this machine now (seconds a store on a busy one), at least `least` seconds.
+long StartWithTimeOfStores(ServerProcess& server, int stores, long least) {
+    EXPECT_TRUE(server.Start()) << server.Log();
+    std::chrono::steady_clock::duration two{};
+    {
+        Client writer(server.Port());
+        FillPages(writer);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(StoreBlob(writer, 1000 + i), "1");
+        }
+        two = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_EQ(server.Stop(), 0) << server.Log();
+    const long seconds = std::clamp<long>(std::chrono::ceil<std::chrono::seconds>(two * stores / 2).count(), least, 90);
+    server.AddSetting("MaxStatementSeconds", std::to_string(seconds));
+    EXPECT_TRUE(server.Start()) << server.Log();
+    return seconds;
+}
+
 TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTheStopIsQuick) {
-    // The reader outlasts the stores also on a busy machine (there they took 19 s).
-    m_server->AddSetting("MaxStatementSeconds", "12");
-    Start();
+    // The reader outlasts the stores also on a busy machine: its time is that of twice as many stores.
+    StartWithTimeOfStores(*m_server, 20, 12);
     Client writer(m_server->Port());
-    FillPages(writer);
     const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
     net::Socket reader = nettest::Dial(m_server->Port());
     ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
@@ -371,7 +405,7 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTh
         local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
         << local.m_strError;
     EXPECT_EQ(local.QueryValue("select count(*) from at01 where length(sj)=" + std::to_string(4u << 20)),
-              std::to_string(kStores));
+              std::to_string(kStores + 2));
 }
 
 TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOnTheWayOutAndNothingIsLost) {
@@ -413,26 +447,11 @@ TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOn
               std::to_string(kStores));
 }
 
-// A store of 4 MiB into at01 as the writer's request number i.
-std::string StoreBlob(Client& writer, int i) {
-    BlobRequest request;
-    request.strRowQuery = "select * from at01 where 1=0";
-    request.arrValues = {{"XH", std::to_string(i)},
-                         {"TID", "T" + std::to_string(i)},
-                         {"TMC", "表"},
-                         {"QX", "0"},
-                         {"LX", "0"},
-                         {"TCRC", ""}};
-    request.strBlobColumn = "SJ";
-    return writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i)));
-}
-
 TEST_F(HeadlessServiceTest, StoresGoOnWhileTheLogGrownBesideAReaderIsCopiedAsItEnds) {
-    // The reader is stopped for its time while the stores go on, with a log of tens of MiB by then.
-    m_server->AddSetting("MaxStatementSeconds", "3");
-    Start();
+    // The reader is stopped for its time while the stores go on, with a log of tens of MiB by then: its time
+    // is what eight stores take on this machine now.
+    const long seconds = StartWithTimeOfStores(*m_server, 8, 3);
     Client writer(m_server->Port());
-    FillPages(writer);
     net::Socket reader = nettest::Dial(m_server->Port());
     ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
                                                    "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d, ad03 e"));
@@ -448,10 +467,11 @@ TEST_F(HeadlessServiceTest, StoresGoOnWhileTheLogGrownBesideAReaderIsCopiedAsItE
             << (FileSize((m_server->Folder() / "data" / "TORVANData.db-wal").string()) >> 20) << " MiB";
         if (!readerEnded && nettest::Receive(reader.Fd(), parser, 50ms)) {
             readerEnded = std::chrono::steady_clock::now();
+            EXPECT_GE(stores, 4) << "the reader (" << seconds << " s) ended before the log had grown";
         }
         ASSERT_LT(stores, 400) << "the reader did not end";
     }
-    std::printf("%d stores beside the reader and after it\n", stores);
+    std::printf("%d stores beside the reader (%ld s) and after it\n", stores, seconds);
 }
 
 TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheLogBounded) {
@@ -459,8 +479,8 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
     Client writer(m_server->Port());
     FillPages(writer);
     const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
-    // Three readers of a few hundred milliseconds each, one after another on each connection and started
-    // apart: at every moment one of them holds a view of the log.
+    // Three readers of about a tenth of a second each (under a second also on a busy machine), one after
+    // another on each connection and started apart: at every moment one of them holds a view of the log.
     std::atomic<bool> done{false};
     std::atomic<int> answered{0};
     std::atomic<int> failed{0};
@@ -470,8 +490,9 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
             std::this_thread::sleep_for(r * 70ms);
             Client reader(m_server->Port());
             while (!done) {
-                const std::string reply = reader.Text(wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c");
-                (reply == "3375000" ? answered : failed)++;
+                const std::string reply =
+                    reader.Text(wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c where c.ID < '2'");
+                (reply == "1395000" ? answered : failed)++;
             }
         });
     }
@@ -489,8 +510,10 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
     std::printf("the log at most %ju MiB beside %d readers answered\n", longest >> 20, answered.load());
     EXPECT_EQ(failed, 0);
     EXPECT_GT(answered, 10);
-    // The gate's limit, and what the stores add while the running readers end.
-    EXPECT_LT(longest, 112u << 20);
+    // The gate's limit, once doubled when the machine is so busy that no reader ended for the gate's whole
+    // wait (it then takes them for a long one), and what the stores add while the running readers end; all
+    // that is written is 240 MiB.
+    EXPECT_LT(longest, 140u << 20);
 }
 
 TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,15 @@ public:
     }
     std::filesystem::path LogFile() const { return m_root / "service.log"; }
 
+    // Sets a key (again: the new value replaces the old, for the next start).
     void AddSetting(const std::string& key, const std::string& value) {
-        m_settings.emplace_back(key, value);
+        const auto same =
+            std::find_if(m_settings.begin(), m_settings.end(), [&](const auto& s) { return s.first == key; });
+        if (same != m_settings.end()) {
+            same->second = value;
+        } else {
+            m_settings.emplace_back(key, value);
+        }
         std::ofstream out(SettingsFile(), std::ios::trunc);
         out << "[Settings]\n";
         for (const auto& [k, v] : m_settings) {
