@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 // Readers that overlap without a pause beside a writer keep the write-ahead log from ever starting over:
@@ -25,12 +26,14 @@ public:
     LogGate(std::uint64_t limit, std::chrono::milliseconds longestWait);
 
     // Before a request uses the database: waits while the gate is closed, then counts the request as running.
-    void Enter();
-    // The last running request begins to empty the log: the waiting ones wait for it however long the copy
-    // takes on a busy disk (it is bounded by the log, and what they would write would only lengthen it).
-    void Emptying();
-    // The request has ended (and emptied the log when it was the last to run); logBytes: the log's size now.
-    void Leave(std::uint64_t logBytes);
+    // False, with nothing counted, once calledOff tells so while it waits (the service stops, its client went).
+    bool Enter(const std::function<bool()>& calledOff = {});
+    // The last running request begins to empty the log (underWay), or could not after all: requests that find
+    // the gate closed until it is done wait for it however long the copy takes on a busy disk (it is bounded
+    // by the log, and what they would write would only lengthen it).
+    void Emptying(bool underWay);
+    // The request has ended; logBytes: the log's size now. afterEmptying: it was the one that emptied the log.
+    void Leave(std::uint64_t logBytes, bool afterEmptying = false);
 
     // The size at which the gate closes next: the limit, twice as much after each time a long reader
     // outlasted the wait (so that it delays the others a few times, not at every limit's worth), the limit

@@ -190,33 +190,53 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
     }
 }
 
-std::uint64_t RequestExecutor::GiveBack(CAdoDatabase& db, bool mayEmptyLog) {
+bool RequestExecutor::GiveBack(CAdoDatabase& db, bool mayCopyLog, std::uint64_t& logBytes) {
     bool last = false;
     {
         const std::lock_guard<std::mutex> hold(m_freeLock);
         last = m_free.size() + 1 == m_databases.size() && m_opening == 0;
     }
+    const ado::ConnectionPtr connection = db.m_pConnection;
+    logBytes = connection ? connection->LogBytes() : 0;
     // Readers overlapping beside a writer keep the log from starting over, so it grows as long as they
-    // run: the last request to end empties it while it still holds its connection (a request that came
-    // meanwhile keeps it, and the next last one tries again).
-    if (last && mayEmptyLog && db.m_pConnection) {
-        // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
-        // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
-        // the log is emptied under the write turn, so no store is under way meanwhile.
-        m_logGate.Emptying();
-        db.m_pConnection->CopyLog();
-        if (TryTakeWriteTurn()) {
-            db.m_pConnection->EmptyLog();
-            GiveWriteTurn();
+    // run: the last request to end copies it into the file and empties it, after its reply has gone, with
+    // the connection it holds (a request that comes meanwhile takes another, and the next last one tries
+    // again).
+    if (last && mayCopyLog && logBytes > 0) {
+        m_logGate->Emptying(true);
+        try {
+            m_copier.Post([this, &db] { CopyLog(db); }, [connection] { connection->Interrupt(); });
+            return true;
+        } catch (const std::exception&) {
+            // No memory or thread for it: the log is left to the next.
+            m_logGate->Emptying(false);
         }
     }
-    const std::uint64_t logBytes = db.m_pConnection ? db.m_pConnection->LogBytes() : 0;
+    Release(db);
+    return false;
+}
+
+void RequestExecutor::CopyLog(CAdoDatabase& db) {
+    const ado::ConnectionPtr& connection = db.m_pConnection;
+    // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
+    // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
+    // the log is emptied under the write turn, so no store is under way meanwhile.
+    connection->CopyLog();
+    if (!m_copier.Ending() && TryTakeWriteTurn()) {
+        connection->EmptyLog();
+        GiveWriteTurn();
+    }
+    const std::uint64_t logBytes = connection->LogBytes();
+    Release(db);
+    m_logGate->Leave(logBytes, true);
+}
+
+void RequestExecutor::Release(CAdoDatabase& db) {
     {
         const std::lock_guard<std::mutex> hold(m_freeLock);
         m_free.push_back(&db);
     }
     m_freed.notify_one();
-    return logBytes;
 }
 
 bool RequestExecutor::TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control) {
@@ -293,17 +313,26 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     }
     // The request's time runs from now: waiting at the log's gate and for the write turn counts.
     const auto start = std::chrono::steady_clock::now();
-    m_logGate.Enter();
+    if (!m_logGate->Enter([&control] { return control.Cancelled(); })) {
+        return calledOff();
+    }
+    // Its pass of the gate goes back at its end, or with its connection to the log's copier.
     struct Pass {
         LogGate& gate;
         std::uint64_t logBytes = 0;
-        ~Pass() { gate.Leave(logBytes); }
-    } pass{m_logGate};
+        bool handedOn = false;
+        ~Pass() {
+            if (!handedOn) {
+                gate.Leave(logBytes);
+            }
+        }
+    } pass{*m_logGate};
     const auto deadline = start + m_timeLimit;
     // SQLite lets one connection write at a time; the others would fail after a short wait instead of
-    // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none.
+    // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none. Its
+    // wait begins past the gate: a writer held there while the log was emptied has had no turn to wait for.
     const bool writes = OnSqlite() && !OnlyReads(request);
-    if (writes && !TakeWriteTurn(std::min(deadline, start + m_writeWait), control)) {
+    if (writes && !TakeWriteTurn(std::min(deadline, std::chrono::steady_clock::now() + m_writeWait), control)) {
         return control.Cancelled() ? calledOff() : std::optional<Message>(Reply(request.command, kDatabaseBusy));
     }
     struct Turn {
@@ -325,18 +354,18 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
         CAdoDatabase& db;
         Turn& turn;
         const RequestControl& control;
-        std::uint64_t& logBytes;
+        Pass& pass;
         ~Return() {
-            // Its work is done: the turn goes first, so that the last request to end may empty the log under it.
+            // Its work is done: the turn goes first, so that the copy of the log may empty it under the turn.
             if (turn.held) {
                 turn.held = false;
                 executor.GiveWriteTurn();
             }
             // One called off (the service stops, or its client has gone) leaves the log to the next: a stop
-            // never waits for a long log to be copied.
-            logBytes = executor.GiveBack(db, !control.Cancelled());
+            // never begins a copy.
+            pass.handedOn = executor.GiveBack(db, !control.Cancelled(), pass.logBytes);
         }
-    } giveBack{*this, *db, turn, control, pass.logBytes};
+    } giveBack{*this, *db, turn, control, pass};
     const ado::ConnectionPtr connection = db->m_pConnection;
     if (connection) {
         connection->SetDeadline(deadline);

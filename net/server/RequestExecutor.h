@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/server/LogCopier.h"
 #include "net/server/LogGate.h"
 #include "net/server/RequestControl.h"
 #include "net/server/StatementGuard.h"
@@ -60,14 +61,20 @@ public:
     // Serve for the service's workers: each request takes a free connection, and its statements stop once
     // the time limit is over, answered with kStatementTimedOut. On an Access-kind file the requests that
     // only read go beside each other and beside one that writes; those that write go one at a time, and
-    // the wait for that turn counts toward the time limit and lasts at most the write wait, after which
-    // the write is answered kDatabaseBusy with nothing done. A request called off through its control
-    // is answered with the control's reason (its transaction rolled back) unless it had already done all
-    // it was asked. Safe from several threads.
+    // the wait for that turn counts toward the time limit and lasts at most the write wait (from the moment
+    // the request has passed the log's gate), after which the write is answered kDatabaseBusy with nothing
+    // done. The last request to end is answered before the log is copied into the file. A request called
+    // off through its control is answered with the control's reason (its transaction rolled back) unless
+    // it had already done all it was asked. Safe from several threads.
     std::optional<Message> ServeInTime(const Message& request, RequestControl& control);
     std::optional<Message> ServeInTime(const Message& request);
     void SetStatementTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     void SetWriteWaitLimit(std::chrono::milliseconds limit) { m_writeWait = limit; }
+    // The log's size past which new requests wait at the gate, and how long at most while none of the
+    // running ones ends (kLogGateBytes and kLogGateWait unless set); before the first request.
+    void SetLogGate(std::uint64_t limit, std::chrono::milliseconds longestWait) {
+        m_logGate.emplace(limit, longestWait);
+    }
 
 private:
     std::optional<Message> Serve(CAdoDatabase& db, const Message& request);
@@ -76,9 +83,14 @@ private:
     CAdoDatabase* Take(RequestControl& control, std::string& error);
     // The thread that opens connections ahead while fewer than the spare are free.
     void KeepSpare();
-    // Returns the connection; the log's size as it is left (emptied first when this was the last to run and
-    // may empty it).
-    std::uint64_t GiveBack(CAdoDatabase& db, bool mayEmptyLog);
+    // Returns the connection (logBytes: the log's size as it is left), or, when this was the last request to
+    // run and the log holds something, hands it to the log's copier with the request's pass of the gate:
+    // then true.
+    bool GiveBack(CAdoDatabase& db, bool mayCopyLog, std::uint64_t& logBytes);
+    // On the copier's thread: copies the log into the file and empties it, then returns the connection and
+    // the pass.
+    void CopyLog(CAdoDatabase& db);
+    void Release(CAdoDatabase& db);
     // The one writer's turn of an Access-kind file, waited for until the time given; false when it did
     // not come in time or the request was called off.
     bool TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control);
@@ -120,7 +132,7 @@ private:
     std::condition_variable m_spareWanted;
     std::thread m_opener;
     // In front of the database while the log has grown long beside readers that never pause.
-    LogGate m_logGate{kLogGateBytes, kLogGateWait};
+    std::optional<LogGate> m_logGate{std::in_place, kLogGateBytes, kLogGateWait};
     // The result bytes the requests being served have read, of all of them.
     std::mutex m_buildLock;
     std::size_t m_building = 0;
@@ -132,6 +144,8 @@ private:
     std::mutex m_updateLock;
     std::vector<std::int64_t> m_updateStamp;
     std::string m_updateVersion;
+    // Last: it ends first, while the connections and the gate its copy uses are still there.
+    LogCopier m_copier;
 };
 
 } // namespace wire

@@ -72,10 +72,11 @@ public:
     // When no other connection of the process reads or writes (a service's last request has ended): the
     // write-ahead log of an Access-kind file shared in the process goes into the file and is emptied,
     // so that long readers beside a writer leave no log behind that grows. Waits for no one; nothing to
-    // do elsewhere.
+    // do elsewhere. A file shared in the process has its log copied only so (and at its last close), never
+    // inside a commit.
     void EmptyLog();
     // The long part of EmptyLog beside writers: the log copied into the file, not emptied. After it, EmptyLog
-    // holds the log's write lock only for what was written meanwhile.
+    // holds the log's write lock only for what was written meanwhile. Interrupt stops either.
     void CopyLog();
     // The bytes of the write-ahead log beside the file (0 when there is none or it cannot be read).
     std::uint64_t LogBytes();

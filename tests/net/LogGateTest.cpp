@@ -61,12 +61,46 @@ TEST(LogGate, ACrowdOfSlowReadersThatKeepEndingIsWaitedForPastTheWaitAndTheLimit
     std::this_thread::sleep_for(600ms);
     EXPECT_FALSE(passed) << "the gate opened while the running readers were still ending";
     // The last one empties the log, slowly on a busy disk: the gate stays closed for it.
-    gate.Emptying();
+    gate.Emptying(true);
     std::this_thread::sleep_for(1200ms);
     EXPECT_FALSE(passed) << "the gate opened while the last reader was emptying the log";
-    gate.Leave(0);
+    gate.Leave(0, true);
     next.join();
     EXPECT_FALSE(gate.IsClosed());
+    EXPECT_EQ(gate.ClosesAt(), kLimit);
+}
+
+TEST(LogGate, ACopyBegunWhileOpenIsWaitedForOnceTheGateClosesAndACalledOffRequestLeavesAtOnce) {
+    LogGate gate(kLimit, 300ms);
+    gate.Enter();
+    gate.Emptying(true); // the last request copies the log after its reply
+    gate.Enter();        // one that came meanwhile ends past the limit: the gate closes
+    gate.Leave(kLimit);
+    ASSERT_TRUE(gate.IsClosed());
+    std::atomic<bool> passed{false};
+    std::thread next([&] {
+        passed = gate.Enter();
+        gate.Leave(0);
+    });
+    std::atomic<bool> calledOff{false};
+    std::atomic<bool> left{false};
+    std::thread stopped([&] {
+        EXPECT_FALSE(gate.Enter([&] { return calledOff.load(); }));
+        left = true;
+    });
+    std::this_thread::sleep_for(900ms);
+    EXPECT_FALSE(passed) << "the gate opened by its wait while the log was being copied";
+    // The service stops: a request waiting at the gate goes without waiting for the copy.
+    calledOff = true;
+    for (int i = 0; i < 100 && !left; ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(left) << "a request called off stayed at the gate";
+    EXPECT_FALSE(passed);
+    gate.Leave(0, true);
+    next.join();
+    stopped.join();
+    EXPECT_TRUE(passed);
     EXPECT_EQ(gate.ClosesAt(), kLimit);
 }
 

@@ -427,6 +427,9 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
                 Raise(kErrFail, holder.empty() ? std::string("文件已在使用中。") : "文件已在使用中。使用者：" + holder);
             }
             backend->m_db.Exec("PRAGMA journal_size_limit=" + std::to_string(kLogKeptBytes));
+            // The log goes into the file when the process copies it (CopyLog, EmptyLog, the last close), never
+            // inside a commit: there the writer's client would wait for the copy of all that the log holds.
+            sqlite3_wal_autocheckpoint(db, 0);
         } else if (readersBeside) {
             // The process takes the file's lock alone at its first statement (refused while another program
             // holds the file) and keeps it until its last connection closes. Among its own connections the
