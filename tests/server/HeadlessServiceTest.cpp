@@ -338,62 +338,46 @@ std::string StoreBlob(Client& writer, int i) {
     return writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i)));
 }
 
-// Starts the service with pages to read and two stores made, and starts it again with a statement's time of
-// what `stores` stores take on this machine now (seconds a store on a busy one), at least `least` seconds.
-long StartWithTimeOfStores(ServerProcess& server, int stores, long least) {
-    EXPECT_TRUE(server.Start()) << server.Log();
-    std::chrono::steady_clock::duration two{};
-    {
-        Client writer(server.Port());
-        FillPages(writer);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(StoreBlob(writer, 1000 + i), "1");
-        }
-        two = std::chrono::steady_clock::now() - start;
-    }
-    EXPECT_EQ(server.Stop(), 0) << server.Log();
-    const long seconds = std::clamp<long>(std::chrono::ceil<std::chrono::seconds>(two * stores / 2).count(), least, 90);
-    server.AddSetting("MaxStatementSeconds", std::to_string(seconds));
-    EXPECT_TRUE(server.Start()) << server.Log();
-    return seconds;
+// A reader that runs until its client goes (or for the service's longest statement time): its time on a busy
+// machine is what the test gives it.
+net::Socket StartLongReader(int port) {
+    net::Socket reader = nettest::Dial(port);
+    EXPECT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
+                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d, ad03 e"));
+    std::this_thread::sleep_for(200ms);
+    return reader;
 }
 
-TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTheStopIsQuick) {
-    // The reader outlasts the stores also on a busy machine: its time is that of twice as many stores.
-    StartWithTimeOfStores(*m_server, 20, 12);
+// Asks small questions until the log is at most `bytes` long (a reader called off leaves the log to the next
+// request that ends as the last); the log's size at the end.
+std::uintmax_t AskUntilTheLogIsWithin(Client& c, const std::string& wal, std::uintmax_t bytes) {
+    std::uintmax_t left = FileSize(wal);
+    for (int i = 0; i < 300 && left > bytes; ++i) {
+        EXPECT_EQ(c.Text(wire::kQueryValue, "select count(*) from ad01"), "0");
+        std::this_thread::sleep_for(100ms);
+        left = FileSize(wal);
+    }
+    return left;
+}
+
+TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedOnceItHasEndedAndTheStopIsQuick) {
+    m_server->AddSetting("MaxStatementSeconds", "90");
+    Start();
     Client writer(m_server->Port());
+    FillPages(writer);
     const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
-    net::Socket reader = nettest::Dial(m_server->Port());
-    ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
-                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d"));
-    std::this_thread::sleep_for(200ms);
+    net::Socket reader = StartLongReader(m_server->Port());
     // The reader keeps every page written meanwhile in the log: 10 x 4 MiB, past what the log keeps (16 MiB).
     constexpr int kStores = 10;
     for (int i = 0; i < kStores; ++i) {
-        BlobRequest request;
-        request.strRowQuery = "select * from at01 where 1=0";
-        request.arrValues = {{"XH", std::to_string(i)},
-                             {"TID", "T" + std::to_string(i)},
-                             {"TMC", "表"},
-                             {"QX", "0"},
-                             {"LX", "0"},
-                             {"TCRC", ""}};
-        request.strBlobColumn = "SJ";
-        ASSERT_EQ(writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i))),
-                  "1");
+        ASSERT_EQ(StoreBlob(writer, i), "1");
     }
     const std::uintmax_t grown = FileSize(path + "-wal");
     EXPECT_GT(grown, 32u << 20) << "the reader did not hold the log";
 
-    wire::FrameParser parser(1024);
-    ASSERT_TRUE(nettest::Receive(reader.Fd(), parser, 60000ms));
-    // Once the last reader has ended, the log has gone into the file and is cut back.
-    std::uintmax_t left = grown;
-    for (int i = 0; i < 40 && left > (16u << 20); ++i) {
-        std::this_thread::sleep_for(100ms);
-        left = FileSize(path + "-wal");
-    }
+    // Once the reader has ended (its client has gone), the log goes into the file and is cut back.
+    reader.Close();
+    const std::uintmax_t left = AskUntilTheLogIsWithin(writer, path + "-wal", 16u << 20);
     std::printf("the log: %ju MiB beside the reader, %ju KiB after it\n", grown >> 20, left >> 10);
     EXPECT_LE(left, 16u << 20);
 
@@ -405,38 +389,31 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedWhenItEndsAndTh
         local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
         << local.m_strError;
     EXPECT_EQ(local.QueryValue("select count(*) from at01 where length(sj)=" + std::to_string(4u << 20)),
-              std::to_string(kStores + 2));
+              std::to_string(kStores));
 }
 
 TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOnTheWayOutAndNothingIsLost) {
-    m_server->AddSetting("MaxStatementSeconds", "60");
+    m_server->AddSetting("MaxStatementSeconds", "90");
     Start();
     Client writer(m_server->Port());
     FillPages(writer);
     const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
-    net::Socket reader = nettest::Dial(m_server->Port());
-    ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
-                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d"));
-    std::this_thread::sleep_for(200ms);
+    net::Socket reader = StartLongReader(m_server->Port());
     // 20 x 4 MiB held in the log by the reader, past what the close copies into the file (64 MiB).
     constexpr int kStores = 20;
     for (int i = 0; i < kStores; ++i) {
-        BlobRequest request;
-        request.strRowQuery = "select * from at01 where 1=0";
-        request.arrValues = {{"XH", std::to_string(i)},
-                             {"TID", "T" + std::to_string(i)},
-                             {"TMC", "表"},
-                             {"QX", "0"},
-                             {"LX", "0"},
-                             {"TCRC", ""}};
-        request.strBlobColumn = "SJ";
-        ASSERT_EQ(writer.Text(wire::kWriteBlob, BuildBlobRequest(request), wire::Bytes(4u << 20, std::uint8_t(i))),
-                  "1");
+        ASSERT_EQ(StoreBlob(writer, i), "1");
     }
     const std::uintmax_t grown = FileSize(path + "-wal");
     ASSERT_GT(grown, 64u << 20) << "the reader did not hold the log";
     // Stopped while the reader still runs: neither the reader called off nor the close copies the log.
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
+    const auto stopped = std::chrono::steady_clock::now() - asked;
+    std::printf("stopped in %lld ms beside a log of %ju MiB\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count()),
+                grown >> 20);
+    EXPECT_LT(stopped, 5s);
     EXPECT_GE(FileSize(path + "-wal"), grown);
     // The next opening takes it up: every store is there.
     CAdoDatabase local;
@@ -447,31 +424,36 @@ TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOn
               std::to_string(kStores));
 }
 
-TEST_F(HeadlessServiceTest, StoresGoOnWhileTheLogGrownBesideAReaderIsCopiedAsItEnds) {
-    // The reader is stopped for its time while the stores go on, with a log of tens of MiB by then: its time
-    // is what eight stores take on this machine now.
-    const long seconds = StartWithTimeOfStores(*m_server, 8, 3);
+TEST_F(HeadlessServiceTest, StoresGoOnWhileTheLogGrownBesideAReaderIsCopiedAfterItEnds) {
+    m_server->AddSetting("MaxStatementSeconds", "90");
+    Start();
     Client writer(m_server->Port());
-    net::Socket reader = nettest::Dial(m_server->Port());
-    ASSERT_TRUE(nettest::SendText(reader.Fd(), std::to_string(wire::kQueryValue) +
-                                                   "|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d, ad03 e"));
-    std::this_thread::sleep_for(200ms);
-    // Stores until the reader has ended, then for 3 s more, while the log it left is copied into the file:
-    // none is refused.
-    std::optional<std::chrono::steady_clock::time_point> readerEnded;
-    wire::FrameParser parser(1024);
+    FillPages(writer);
+    const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
+    net::Socket reader = StartLongReader(m_server->Port());
+    // 12 stores beside the reader (48 MiB in the log), then its client goes, and stores go on for 3 s more
+    // while the log it left is copied into the file: none is refused, and none waits for the copy.
+    constexpr int kBeside = 12;
+    std::optional<std::chrono::steady_clock::time_point> readerGone;
+    std::chrono::steady_clock::duration longest{};
     int stores = 0;
-    for (; !readerEnded || std::chrono::steady_clock::now() - *readerEnded < 3s; ++stores) {
+    for (; !readerGone || std::chrono::steady_clock::now() - *readerGone < 3s; ++stores) {
+        const auto asked = std::chrono::steady_clock::now();
         ASSERT_EQ(StoreBlob(writer, stores), "1")
-            << "store " << stores << " of a log of "
-            << (FileSize((m_server->Folder() / "data" / "TORVANData.db-wal").string()) >> 20) << " MiB";
-        if (!readerEnded && nettest::Receive(reader.Fd(), parser, 50ms)) {
-            readerEnded = std::chrono::steady_clock::now();
-            EXPECT_GE(stores, 4) << "the reader (" << seconds << " s) ended before the log had grown";
+            << "store " << stores << " of a log of " << (FileSize(wal) >> 20) << " MiB";
+        if (readerGone) {
+            longest = std::max(longest, std::chrono::steady_clock::now() - asked);
         }
-        ASSERT_LT(stores, 400) << "the reader did not end";
+        if (stores + 1 == kBeside) {
+            EXPECT_GT(FileSize(wal), 40u << 20) << "the reader did not hold the log";
+            reader.Close();
+            readerGone = std::chrono::steady_clock::now();
+        }
     }
-    std::printf("%d stores beside the reader (%ld s) and after it\n", stores, seconds);
+    std::printf("%d stores, the longest after the reader %lld ms\n", stores,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+    // The log it left was copied meanwhile.
+    EXPECT_LE(AskUntilTheLogIsWithin(writer, wal, 16u << 20), 16u << 20);
 }
 
 TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheLogBounded) {
