@@ -461,8 +461,9 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
     Client writer(m_server->Port());
     FillPages(writer);
     const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
-    // Three readers of about a tenth of a second each (under a second also on a busy machine), one after
-    // another on each connection and started apart: at every moment one of them holds a view of the log.
+    // Three readers of a few hundredths of a second each (well under the gate's wait of a second also on a
+    // machine at load 50), one after another on each connection and started apart: at every moment one of
+    // them holds a view of the log.
     std::atomic<bool> done{false};
     std::atomic<int> answered{0};
     std::atomic<int> failed{0};
@@ -473,8 +474,8 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
             Client reader(m_server->Port());
             while (!done) {
                 const std::string reply =
-                    reader.Text(wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c where c.ID < '2'");
-                (reply == "1395000" ? answered : failed)++;
+                    reader.Text(wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c where c.ID < '12'");
+                (reply == "540000" ? answered : failed)++;
             }
         });
     }
