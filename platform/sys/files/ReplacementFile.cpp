@@ -14,6 +14,8 @@ namespace sys {
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 16;
+// The part of a large file that waits for the disk sent to it at a time.
+constexpr off_t kPushChunk = off_t{8} << 20;
 
 void SyncFolderOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
@@ -57,6 +59,8 @@ void ReplacementFile::SetWriter(WriteFunction writer) {
 
 bool ReplacementFile::Open() {
     Discard();
+    m_written = 0;
+    m_pushedTo = 0;
     FileWriteSeam::WriteBegins(m_targetPath);
     m_fd = m_pending.Create(m_targetPath, m_recorded);
     if (m_fd < 0) {
@@ -79,7 +83,32 @@ bool ReplacementFile::Open() {
 }
 
 bool ReplacementFile::Write(const void* bytes, std::size_t length) {
-    return m_fd >= 0 && (length == 0 || m_writer(m_fd, bytes, length));
+    if (m_fd < 0 || (length != 0 && !m_writer(m_fd, bytes, length))) {
+        return false;
+    }
+    m_written += static_cast<off_t>(length);
+    if (m_sync) {
+        PushToDisk();
+    }
+    return true;
+}
+
+// A file of gigabytes (a backup) left to the kernel fills the memory with its dirty pages and then floods the disk
+// with them at once; every page another thread needs back meanwhile (the window thread's own code, pushed out of
+// the cache by this very file) waits behind that flood. So each full chunk is sent to the disk as soon as it is
+// written, the one before it is waited for and dropped from the cache: the file holds two chunks of memory at
+// most, and its Commit waits for little. Errors are left to Commit's fsync, which reports them.
+void ReplacementFile::PushToDisk() {
+    while (m_written - m_pushedTo >= kPushChunk) {
+        ::sync_file_range(m_fd, m_pushedTo, kPushChunk, SYNC_FILE_RANGE_WRITE);
+        if (m_pushedTo >= kPushChunk) {
+            const off_t before = m_pushedTo - kPushChunk;
+            ::sync_file_range(m_fd, before, kPushChunk,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            ::posix_fadvise(m_fd, before, kPushChunk, POSIX_FADV_DONTNEED);
+        }
+        m_pushedTo += kPushChunk;
+    }
 }
 
 bool ReplacementFile::WriteFileOf(const std::string& sourcePath) {
@@ -112,6 +141,9 @@ bool ReplacementFile::Commit() {
     // system without permissions (a FAT stick) refuses the change, which is no reason to fail the write.
     [[maybe_unused]] const bool modeGiven = ::fchmod(m_fd, m_fixedMode.value_or(m_mode)) == 0;
     const bool flushed = !m_sync || ::fsync(m_fd) == 0;
+    if (flushed && m_pushedTo > 0) {
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED); // the rest of a large file, on the disk now
+    }
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
     if (!flushed || !closed || ::rename(m_temporaryPath.c_str(), m_targetPath.c_str()) != 0) {

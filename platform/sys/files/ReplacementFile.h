@@ -50,6 +50,8 @@ public:
     void SetMode(mode_t mode) { m_fixedMode = mode & 07777; }
 
     [[nodiscard]] bool Open();
+    // A file that waits for the disk is sent to it as it is written, a few MiB behind, and what is on the disk
+    // leaves the memory's cache (see PushToDisk).
     [[nodiscard]] bool Write(const void* bytes, std::size_t length);
     // Writes the whole content of another file (read as it is, to its end).
     [[nodiscard]] bool WriteFileOf(const std::string& sourcePath);
@@ -61,6 +63,8 @@ public:
     int Descriptor() const { return m_fd; }
 
 private:
+    void PushToDisk();
+
     std::string m_targetPath;
     std::string m_temporaryPath;
     PendingOutput m_pending;
@@ -70,6 +74,8 @@ private:
     WriteFunction m_writer;
     bool m_sync = true;
     bool m_recorded = true;
+    off_t m_written = 0;  // bytes written through Write
+    off_t m_pushedTo = 0; // the end of what was sent to the disk as it was written (PushToDisk)
 };
 
 } // namespace sys

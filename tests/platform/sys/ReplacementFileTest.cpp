@@ -2,10 +2,16 @@
 
 #include "SysTestSupport.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -15,6 +21,52 @@ unsigned ModeOf(const std::string& path) {
 }
 
 using ReplacementFileTest = SysTest;
+
+// How many bytes of the file the memory's cache holds.
+std::size_t CachedBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size == 0) {
+        ::close(fd);
+        return 0;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    std::size_t cached = 0;
+    if (map != MAP_FAILED && ::mincore(map, size, resident.data()) == 0) {
+        for (const unsigned char r : resident) {
+            cached += (r & 1) != 0 ? page : 0;
+        }
+    }
+    if (map != MAP_FAILED) {
+        ::munmap(map, size);
+    }
+    return cached;
+}
+
+// A large file that waits for the disk (a backup) is on the disk and out of the memory's cache a few MiB behind
+// its writer, so that it neither fills the memory with dirty pages nor pushes out the pages of the program's
+// other threads.
+TEST_F(ReplacementFileTest, ALargeFileThatWaitsForTheDiskLeavesTheCacheAsItIsWritten) {
+    struct statfs fs {};
+    if (::statfs(P("").c_str(), &fs) == 0 && fs.f_type == TMPFS_MAGIC) {
+        GTEST_SKIP() << "a memory file system keeps every page";
+    }
+    constexpr std::size_t kMiB = 1 << 20;
+    const std::string block(kMiB, 'b');
+    const std::string target = P("backup.bak");
+    sys::ReplacementFile file(target);
+    ASSERT_TRUE(file.Open());
+    for (int i = 0; i < 96; ++i) {
+        ASSERT_TRUE(file.Write(block.data(), block.size()));
+    }
+    EXPECT_LE(CachedBytes(file.TemporaryPath()), 24 * kMiB) << "while written";
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(CachedBytes(target), 0u) << "when whole";
+}
 
 // A partial file is its user's alone, whatever the target's permissions; the whole file takes them, or the
 // ones its writer asks for.
