@@ -17,6 +17,7 @@
 #include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/forms/CReportView.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/ToolkitWarmUp.h"
 #include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
 #include "bench/BenchSetup.h"
@@ -30,6 +31,7 @@
 #include "platform/gdi/ResourceModule.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
+#include "platform/sys/MemoryReuse.h"
 #include "platform/ui/core/MessageBox.h"
 #include "resources/ProgramResources.h"
 
@@ -436,10 +438,14 @@ bool PageThroughToTheEnd(const std::string& wid) {
 }
 
 // In a process of its own, as a clerk opens it: a scanned record opened into the archive window, the first
-// time (with what a program makes once: fonts, artwork, the form view's first layout) against the bare reader's
+// time (with what a program makes once for its first archive window: artwork, glyphs, the form view's first
+// layout; the fonts its start reads on a thread of its own are read by then) against the bare reader's
 // first call in the process, then again as a clerk opens the next record, in turns with the bare reader; the
 // large record is then paged through to its last page, and the peak memory of the process taken after that.
 int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes) {
+    // What the program's start reads off its window thread (the fonts, the file types), read by the time a clerk
+    // opens a record.
+    shell::ToolkitWarmUp(shell::ToolkitWarmUp::ProgramFonts()).Wait();
     UseFolder(folder);
     const double before = PeakResidentBytes();
     const double bareFirst = BareScannedPageOneMs(wid);
@@ -495,6 +501,8 @@ std::pair<double, double> Range(const std::function<double()>& run) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program's start does.
+    sys::KeepLargeBlocksForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     gdi::FontMap::Install();
