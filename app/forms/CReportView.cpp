@@ -365,10 +365,7 @@ void CReportView::PreparePictures() {
     if (m_bPrinting || m_bExporting || m_pages.empty()) {
         return;
     }
-    if (m_nPicturesList != m_nPageListsDropped) {
-        m_picturesComing.clear();
-        m_nPicturesList = m_nPageListsDropped;
-    }
+    FollowPageList();
     // The pages in view first; then the one above and the one below them, so that a step of scrolling finds
     // its page ready. What was asked for before and not read yet gives way to what is in view now.
     const Rect inView = ClientToDoc(GetClientRect());
@@ -405,6 +402,22 @@ void CReportView::PreparePictures() {
     ReadNextPicture();
 }
 
+void CReportView::FollowPageList() {
+    if (m_nPicturesList != m_nPageListsDropped) {
+        m_picturesComing.clear();
+        m_nPicturesList = m_nPageListsDropped;
+    }
+}
+
+forms::ScreenPictureDone CReportView::PictureDoneFor(const forms::CObjPageItem& page, int width, int height) {
+    return [view = QPointer<CReportView>(this), made = &page, pageList = m_nPicturesList, width,
+            height](QImage picture, std::string reason) {
+        if (view) {
+            view->PictureMade(made, pageList, width, height, std::move(picture), std::move(reason));
+        }
+    };
+}
+
 bool CReportView::PicturesComing() const {
     return m_nPicturesList == m_nPageListsDropped && (!m_picturesToRead.empty() || !m_picturesComing.empty());
 }
@@ -434,18 +447,12 @@ void CReportView::ReadNextPicture() {
         if (!page.WantsScreenPicture(target.Width(), target.Height()) || m_picturesComing.count(&page) > 0) {
             continue;
         }
-        const unsigned pageList = m_nPicturesList;
         const int width = target.Width();
         const int height = target.Height();
-        forms::ScreenPictureDone done = [view = QPointer<CReportView>(this), made = &page, pageList, width,
-                                         height](QImage picture, std::string reason) {
-            if (view) {
-                view->PictureMade(made, pageList, width, height, std::move(picture), std::move(reason));
-            }
-        };
         if (!page.m_pendingImage && stored) {
             m_picturesComing.insert(&page);
-            forms::MakeStoredScreenPicture(stored, page.m_imageId, width, height, std::move(done));
+            forms::MakeStoredScreenPicture(stored, page.m_imageId, width, height, PictureDoneFor(page, width, height),
+                                           m_pictureOrders.Current());
             continue;
         }
         m_bReadingPicture = true;
@@ -461,7 +468,8 @@ void CReportView::ReadNextPicture() {
             break;
         }
         m_picturesComing.insert(&page);
-        forms::MakeScreenPicture(std::move(bytes), width, height, std::move(done));
+        forms::MakeScreenPicture(std::move(bytes), width, height, PictureDoneFor(page, width, height),
+                                 m_pictureOrders.Current());
         break;
     }
     if (!m_picturesToRead.empty() && !m_bPictureReadPosted) {

@@ -5,6 +5,7 @@
 #include "forms/hooks/ItemView.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
+#include "forms/model/PagePictures.h"
 #include "forms/view/CellEditing.h"
 #include "org/tree/OrgNode.h"
 #include "platform/gdi/Font.h"
@@ -259,9 +260,14 @@ private:
     // Hands the pictures asked for to the makers, which read the stored ones; through the data service it reads
     // the next one here and the rest follow in later turns.
     void ReadNextPicture();
-    // Page 1's picture read and made on the opening path, on a worker that the opening waits for, so that the
-    // window's first paint shows it (nothing where the pictures come through the data service).
+    // Page 1's picture read and decoded on the opening path, on a worker that the opening waits for, so that the
+    // window's first paint shows it (nothing where the pictures come through the data service): scaled quickly
+    // there, and smoothly by a maker afterwards, which hands over the picture the page keeps.
     void MakeFirstPicture();
+    // The pictures asked for and being made belong to the page list of now.
+    void FollowPageList();
+    // Where a maker hands the picture of a page at a size.
+    forms::ScreenPictureDone PictureDoneFor(const forms::CObjPageItem& page, int width, int height);
     // A picture made for a page at a size, or why it could not be.
     void PictureMade(const forms::CObjPageItem* made, unsigned pageList, int width, int height, QImage picture,
                      std::string reason);
@@ -331,6 +337,8 @@ private:
     bool m_bPictureReadPosted = false;
     std::deque<std::size_t> m_picturesToRead;
     std::unordered_set<const forms::CObjPageItem*> m_picturesComing;
+    // Called off whenever the pages go: the makers drop what is ordered for pages nobody will see.
+    forms::PictureOrders m_pictureOrders;
     unsigned m_nPicturesList = 0;
     unsigned m_nPageListsDropped = 0;
     std::string m_strError;

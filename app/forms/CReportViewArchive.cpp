@@ -165,21 +165,36 @@ void CReportView::MakeFirstPicture() {
     // over through the event loop, after the first paint.
     const forms::PictureBytes pending = page.m_pendingImage;
     const std::string fileId = page.m_imageId;
+    const int width = target.Width();
+    const int height = target.Height();
+    QImage decoded;
     QImage picture;
+    bool final = true;
     LongWork work(kOpening);
     work.ShowAfter(kOpeningWindowDelay);
     work.OnWorker([&](ui::WorkMonitor&) {
         std::string reason;
         const forms::PictureBytes bytes = pending ? pending : stored->Read(fileId, reason);
         if (bytes) {
-            picture = forms::ScaleScreenPicture(forms::DecodePagePicture(bytes->data(), bytes->size(), reason),
-                                                target.Width(), target.Height());
+            decoded = forms::DecodePagePicture(bytes->data(), bytes->size(), reason);
+            picture = forms::QuickScreenPicture(decoded, width, height, final);
         }
     });
     // One that cannot be had is left to the makers, which name the reason.
-    if (!picture.isNull()) {
-        page.TakeScreenPicture(std::move(picture));
+    if (picture.isNull()) {
+        return;
     }
+    if (final) {
+        page.TakeScreenPicture(std::move(picture));
+        return;
+    }
+    // The smooth scaling takes longer than the decode: the first paint shows the quick picture, and the smooth
+    // one, scaled by a maker from the same pixels, takes its place a moment later.
+    page.TakeQuickScreenPicture(std::move(picture));
+    FollowPageList();
+    m_picturesComing.insert(&page);
+    forms::MakeScreenPictureFrom(std::move(decoded), width, height, PictureDoneFor(page, width, height),
+                                 m_pictureOrders.Current());
 }
 
 bool CReportView::FailOpen(const std::string& message) {
@@ -502,6 +517,7 @@ void CReportView::ClearCarriedValues() {
 
 void CReportView::DeleteAllPages() {
     ++m_nPageListsDropped;
+    m_pictureOrders.CallOff();
     for (auto& page : m_pages) {
         page->ReleaseResources();
     }

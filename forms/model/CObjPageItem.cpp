@@ -129,6 +129,7 @@ std::size_t CObjPageItem::PictureBytesHeld() const {
 void CObjPageItem::DropPicture() {
     PagePictures::Forget(*this);
     m_screenPicture = gdi::Bitmap();
+    m_screenPictureQuick = false;
     if (CanReadPictureAgain()) {
         m_image.reset();
     }
@@ -152,12 +153,18 @@ Rect CObjPageItem::PictureRect() const {
 
 bool CObjPageItem::WantsScreenPicture(int width, int height) const {
     return m_pageKind != kFormPage && !m_pictureDamaged && CanReadPictureAgain() && width > 0 && height > 0 &&
-           (m_screenPicture.Width() != width || m_screenPicture.Height() != height);
+           (m_screenPictureQuick || m_screenPicture.Width() != width || m_screenPicture.Height() != height);
 }
 
 void CObjPageItem::TakeScreenPicture(QImage picture) {
     m_screenPicture = gdi::Bitmap(std::move(picture));
+    m_screenPictureQuick = false;
     PagePictures::Touch(*this);
+}
+
+void CObjPageItem::TakeQuickScreenPicture(QImage picture) {
+    TakeScreenPicture(std::move(picture));
+    m_screenPictureQuick = true;
 }
 
 bool CObjPageItem::LoadPicture(ArchiveSession& session) {
@@ -259,6 +266,7 @@ CObjBase* CObjPageItem::HitTest(const FormServices& services, unsigned flags, in
 void CObjPageItem::ReleaseResources() {
     PagePictures::Forget(*this);
     m_screenPicture = gdi::Bitmap();
+    m_screenPictureQuick = false;
     m_image.reset();
     m_rootLayer.ReleaseResources();
     m_titles.clear();

@@ -69,10 +69,14 @@ public:
     PictureBytes ReadPictureBytes(ArchiveSession& session);
     // Where the picture is drawn in the sheet.
     Rect PictureRect() const;
-    // Whether the page has no screen picture of the size yet and can have one.
+    // Whether the page has no screen picture of the size yet, or only a quick one, and can have one.
     bool WantsScreenPicture(int width, int height) const;
     // The picture scaled to its place on the screen, made off the window thread.
     void TakeScreenPicture(QImage picture);
+    // A picture of the size made at once for a first paint (QuickScreenPicture): shown until the smooth one
+    // comes.
+    void TakeQuickScreenPicture(QImage picture);
+    bool HoldsQuickScreenPicture() const { return m_screenPictureQuick; }
     // Reads and decodes the picture when the page holds none (printing, exporting, and views that do not
     // prepare their pictures); false, with the page shown damaged, when it cannot be had.
     bool LoadPicture(ArchiveSession& session);
@@ -117,6 +121,7 @@ private:
 
     // The picture as last drawn on the screen, at its size there.
     gdi::Bitmap m_screenPicture;
+    bool m_screenPictureQuick = false;
     bool m_pictureDamaged = false;
 };
 

@@ -17,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace forms {
@@ -26,6 +28,30 @@ namespace {
 
 // Sizes within a hundredth of the picture's own.
 constexpr int kNearlyOwnSize = 100;
+
+// A page shown at about its picture's size (zoom 1 leaves out a pixel or two at the edges) is the picture
+// itself: averaging there changes nothing the eye sees and costs as much as a real reduction.
+bool NearlyItsSize(const QImage& picture, int width, int height) {
+    return !picture.isNull() && width > 0 && height > 0 &&
+           std::abs(picture.width() - width) * kNearlyOwnSize <= picture.width() &&
+           std::abs(picture.height() - height) * kNearlyOwnSize <= picture.height();
+}
+
+// The picture's middle at the size, pixel for pixel: where even the nearest-pixel scaling visits every pixel. A
+// picture of whole 32-bit pixels lends its own memory (written to, the middle is copied first); a copy of some
+// megabytes would be as many fresh pages to fault in.
+QImage MiddleOf(const QImage& picture, int width, int height) {
+    const int left = (picture.width() - width) / 2;
+    const int top = (picture.height() - height) / 2;
+    if (picture.depth() != 32) {
+        return picture.copy(left, top, width, height);
+    }
+    auto* lender = new QImage(picture);
+    const uchar* middle = lender->constScanLine(top) + static_cast<std::size_t>(left) * 4;
+    return QImage(
+        middle, width, height, lender->bytesPerLine(), lender->format(),
+        [](void* held) { delete static_cast<QImage*>(held); }, lender);
+}
 
 // The pages holding decoded pixels, each with the moment it last took or drew them.
 struct Use {
@@ -45,9 +71,6 @@ HeldSet& Held() {
     static HeldSet set;
     return set;
 }
-
-// A page's picture takes a core for some milliseconds; a few at once fill the pages in view.
-constexpr int kPictureMakers = 4;
 
 QPointer<QThreadPool>& Makers() {
     static QPointer<QThreadPool> makers;
@@ -112,60 +135,102 @@ QThreadPool* PictureMakers() {
     return makers.data();
 }
 
-QImage MakeScreenPictureNow(const PictureBytes& bytes, int width, int height, std::string& reason) {
-    return ScaleScreenPicture(DecodePagePicture(bytes->data(), bytes->size(), reason), width, height);
+bool CalledOff(const PictureOrders::Ticket& ticket) {
+    return ticket && ticket->load(std::memory_order_relaxed);
+}
+
+// A maker's picture with the reason of a failure; nothing when its order was called off.
+using Made = std::optional<std::pair<QImage, std::string>>;
+
+Made ScaleUnlessCalledOff(const QImage& decoded, int width, int height, std::string reason,
+                          const PictureOrders::Ticket& ticket) {
+    if (CalledOff(ticket)) {
+        return std::nullopt;
+    }
+    return std::make_pair(ScaleScreenPicture(decoded, width, height), std::move(reason));
+}
+
+Made DecodeAndScale(const PictureBytes& bytes, int width, int height, const PictureOrders::Ticket& ticket) {
+    if (CalledOff(ticket)) {
+        return std::nullopt;
+    }
+    std::string reason;
+    const QImage decoded = DecodePagePicture(bytes->data(), bytes->size(), reason);
+    return ScaleUnlessCalledOff(decoded, width, height, std::move(reason), ticket);
+}
+
+// The making on a maker, its picture handed to `done` on the window thread; without makers, at once.
+void Order(std::function<Made()> make, ScreenPictureDone done, PictureOrders::Ticket ticket) {
+    QThreadPool* makers = PictureMakers();
+    if (makers == nullptr) {
+        if (Made made = make()) {
+            done(std::move(made->first), std::move(made->second));
+        }
+        return;
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    makers->start([make = std::move(make), done = std::move(done), ticket = std::move(ticket), application]() mutable {
+        Made made = CalledOff(ticket) ? std::nullopt : make();
+        make = nullptr; // the bytes or the decoded picture go as soon as they are used
+        if (!made || CalledOff(ticket)) {
+            return;
+        }
+        // The makers end before the application does (EndPictureMakers): it is there to take the picture.
+        QMetaObject::invokeMethod(
+            application,
+            [done = std::move(done), made = std::move(made)]() mutable {
+                done(std::move(made->first), std::move(made->second));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace
 
-void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done) {
-    QThreadPool* makers = PictureMakers();
-    if (makers == nullptr || !bytes) {
-        std::string reason;
-        QImage picture = bytes ? MakeScreenPictureNow(bytes, width, height, reason) : QImage();
-        done(std::move(picture), std::move(reason));
+PictureOrders::PictureOrders() : m_calledOff(std::make_shared<std::atomic<bool>>(false)) {}
+
+PictureOrders::~PictureOrders() {
+    m_calledOff->store(true, std::memory_order_relaxed);
+}
+
+void PictureOrders::CallOff() {
+    m_calledOff->store(true, std::memory_order_relaxed);
+    m_calledOff = std::make_shared<std::atomic<bool>>(false);
+}
+
+void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done,
+                       PictureOrders::Ticket ticket) {
+    if (!bytes) {
+        done(QImage(), std::string());
         return;
     }
-    QCoreApplication* application = QCoreApplication::instance();
-    makers->start([bytes = std::move(bytes), width, height, done = std::move(done), application]() mutable {
-        std::string reason;
-        QImage picture = MakeScreenPictureNow(bytes, width, height, reason);
-        bytes.reset();
-        // The makers end before the application does (EndPictureMakers): it is there to take the picture.
-        QMetaObject::invokeMethod(
-            application,
-            [done = std::move(done), picture = std::move(picture), reason = std::move(reason)]() mutable {
-                done(std::move(picture), std::move(reason));
-            },
-            Qt::QueuedConnection);
-    });
+    Order([bytes = std::move(bytes), width, height, ticket]() { return DecodeAndScale(bytes, width, height, ticket); },
+          std::move(done), ticket);
+}
+
+void MakeScreenPictureFrom(QImage decoded, int width, int height, ScreenPictureDone done,
+                           PictureOrders::Ticket ticket) {
+    Order([decoded = std::move(decoded), width, height,
+           ticket]() { return ScaleUnlessCalledOff(decoded, width, height, {}, ticket); },
+          std::move(done), ticket);
 }
 
 void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string fileId, int width, int height,
-                             ScreenPictureDone done) {
+                             ScreenPictureDone done, PictureOrders::Ticket ticket) {
     RememberSource(source);
-    auto readAndMake = [source = std::move(source), fileId = std::move(fileId), width, height]() {
-        std::string reason;
-        PictureBytes bytes = source->Read(fileId, reason);
-        QImage picture = bytes ? MakeScreenPictureNow(bytes, width, height, reason) : QImage();
-        return std::make_pair(std::move(picture), std::move(reason));
-    };
-    QThreadPool* makers = PictureMakers();
-    if (makers == nullptr) {
-        auto [picture, reason] = readAndMake();
-        done(std::move(picture), std::move(reason));
-        return;
-    }
-    QCoreApplication* application = QCoreApplication::instance();
-    makers->start([readAndMake = std::move(readAndMake), done = std::move(done), application]() mutable {
-        auto [picture, reason] = readAndMake();
-        QMetaObject::invokeMethod(
-            application,
-            [done = std::move(done), picture = std::move(picture), reason = std::move(reason)]() mutable {
-                done(std::move(picture), std::move(reason));
-            },
-            Qt::QueuedConnection);
-    });
+    Order(
+        [source = std::move(source), fileId = std::move(fileId), width, height, ticket]() -> Made {
+            if (CalledOff(ticket)) {
+                return std::nullopt;
+            }
+            std::string reason;
+            const PictureBytes bytes = source->Read(fileId, reason);
+            if (!bytes) {
+                return std::make_pair(QImage(), std::move(reason));
+            }
+            return DecodeAndScale(bytes, width, height, ticket);
+        },
+        std::move(done), ticket);
 }
 
 // Pictures nobody will see any more are not made; those being made are waited for, their reads cut short. A
@@ -198,15 +263,18 @@ QImage ScalePagePicture(const QImage& picture, int width, int height) {
     return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+QImage QuickScreenPicture(const QImage& picture, int width, int height, bool& final) {
+    final = picture.isNull() || width <= 0 || height <= 0 || NearlyItsSize(picture, width, height);
+    if (final) {
+        return ScaleScreenPicture(picture, width, height);
+    }
+    return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QImage ScaleScreenPicture(const QImage& picture, int width, int height) {
-    // A page shown at about its picture's size (zoom 1 leaves out a pixel or two at the edges) is the picture
-    // itself: averaging there changes nothing the eye sees and costs as much as a real reduction.
-    const bool nearlyItsSize = !picture.isNull() && width > 0 && height > 0 &&
-                               std::abs(picture.width() - width) * kNearlyOwnSize <= picture.width() &&
-                               std::abs(picture.height() - height) * kNearlyOwnSize <= picture.height();
+    const bool nearlyItsSize = NearlyItsSize(picture, width, height);
     if (nearlyItsSize && width <= picture.width() && height <= picture.height()) {
-        // Its middle, pixel for pixel: a copy of rows, where even the nearest-pixel scaling visits every pixel.
-        return picture.copy((picture.width() - width) / 2, (picture.height() - height) / 2, width, height);
+        return MiddleOf(picture, width, height);
     }
     if (nearlyItsSize) {
         return picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);

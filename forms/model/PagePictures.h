@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,12 +42,48 @@ QImage ScaleScreenPicture(const QImage& picture, int width, int height);
 // system reads (any thread).
 PictureBytes MakePagePicture(const std::string& path, const JpegOptions& options, std::string& reason);
 
+// At most this many pictures are made at once: a page's picture takes a core for some milliseconds, and a few
+// fill the pages in view.
+inline constexpr int kPictureMakers = 4;
+
+// A screen picture for a page's first paint, made at once: where ScaleScreenPicture only takes the picture's
+// own pixels it is that very picture (`final`), else the nearest pixels, which the smooth one made by the
+// makers replaces a moment later (any thread).
+QImage QuickScreenPicture(const QImage& picture, int width, int height, bool& final);
+
+// The pictures a view has ordered from the makers. When the view lets its pages go (another record, the window
+// closed) it calls them off: a maker drops an order it has not finished at its next step (the read, the
+// decode, the scaling) and hands nothing over, so that no core works on pages nobody will see. Called on the
+// window thread; the makers only look.
+class PictureOrders {
+public:
+    // What an order carries to its maker; none is never called off.
+    using Ticket = std::shared_ptr<const std::atomic<bool>>;
+
+    PictureOrders();
+    ~PictureOrders();
+    PictureOrders(const PictureOrders&) = delete;
+    PictureOrders& operator=(const PictureOrders&) = delete;
+
+    // The orders given so far are called off; those given afterwards stand.
+    void CallOff();
+    Ticket Current() const { return m_calledOff; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_calledOff;
+};
+
 // Screen pictures made away from the window thread, on a few workers that stay alive from one document to
 // the next: the bytes decoded and scaled to the size, then handed with the reason of a failure (a null
-// picture) to `done` on the window thread, through the application's event loop. Without an application the
-// picture is made and handed over at once. Called on the window thread.
+// picture) to `done` on the window thread, through the application's event loop, unless the order was called
+// off meanwhile. Without an application the picture is made and handed over at once. Called on the window
+// thread.
 using ScreenPictureDone = std::function<void(QImage picture, std::string reason)>;
-void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done);
+void MakeScreenPicture(PictureBytes bytes, int width, int height, ScreenPictureDone done,
+                       PictureOrders::Ticket ticket = {});
+// The same for a picture already decoded (the first page's, decoded on the opening path): only scaled.
+void MakeScreenPictureFrom(QImage decoded, int width, int height, ScreenPictureDone done,
+                           PictureOrders::Ticket ticket = {});
 // Where the makers read the stored picture of a page (AD03.SJ by its file id): from any thread, never through
 // the window thread's connection, so that a slow disk holds a maker and not the window.
 class StoredPictures {
@@ -61,7 +98,7 @@ public:
 // The same as MakeScreenPicture for a stored picture: the maker that decodes it reads it first. A picture
 // that cannot be read comes as a null picture with the reason. Called on the window thread.
 void MakeStoredScreenPicture(std::shared_ptr<StoredPictures> source, std::string fileId, int width, int height,
-                             ScreenPictureDone done);
+                             ScreenPictureDone done, PictureOrders::Ticket ticket = {});
 // Whether a picture is being made or waits for a maker (the makers end with the application's event loop).
 bool PictureMakersAtWork();
 // The makers end (when the application's event loop does, or at the process's exit): pictures not begun are

@@ -12,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -22,7 +27,8 @@ using forms::PagePictures;
 using formstest::FakeSession;
 using formstest::FakeView;
 
-constexpr std::size_t kScreenPage = std::size_t{825} * 1167 * 4; // a page's picture at zoom 1
+// A page's picture at zoom 1: the picture's middle rows, in the picture's own memory.
+constexpr std::size_t kScreenPage = std::size_t{827} * 1167 * 4;
 
 std::string SheetJpeg(QColor colour) {
     QImage sheet(827, 1169, QImage::Format_RGB32);
@@ -139,14 +145,23 @@ TEST(ScreenPicture, ASizeNearlyThePicturesOwnKeepsItsPixelsAndOthersAreSmoothed)
         int height;
         QPoint origin; // where the picture's pixel (0, 0) of the result comes from; none: averaged
         bool own;
+        bool smoothed;
     };
-    for (const Case& c :
-         {Case{"zoom 1: its middle", 825, 1167, {1, 1}, true}, Case{"its own size", 827, 1169, {0, 0}, true},
-          Case{"a pixel larger: no black edge", 829, 1171, {0, 0}, false},
-          Case{"half the size", 413, 584, {0, 0}, false}}) {
+    for (const Case& c : {Case{"zoom 1: its middle", 825, 1167, {1, 1}, true, false},
+                          Case{"its own size", 827, 1169, {0, 0}, true, false},
+                          Case{"a pixel larger: no black edge", 829, 1171, {0, 0}, false, false},
+                          Case{"half the size", 413, 584, {0, 0}, false, true}}) {
         SCOPED_TRACE(c.name);
         const QImage shown = forms::ScaleScreenPicture(picture, c.width, c.height);
         ASSERT_EQ(shown.size(), QSize(c.width, c.height));
+        // The first paint's quick picture is the one kept wherever no smoothing is done.
+        bool final = false;
+        const QImage quick = forms::QuickScreenPicture(picture, c.width, c.height, final);
+        EXPECT_EQ(quick.size(), shown.size());
+        EXPECT_EQ(final, !c.smoothed);
+        if (final) {
+            EXPECT_EQ(quick, shown);
+        }
         if (c.own) {
             for (const QPoint at : {QPoint(0, 0), QPoint(400, 600), QPoint(c.width - 1, c.height - 1)}) {
                 EXPECT_EQ(shown.pixel(at), picture.pixel(at + c.origin)) << at.x() << "," << at.y();
@@ -154,6 +169,72 @@ TEST(ScreenPicture, ASizeNearlyThePicturesOwnKeepsItsPixelsAndOthersAreSmoothed)
         }
         EXPECT_NE(qGray(shown.pixel(c.width - 1, c.height - 1)), 0) << "the edge is the picture's";
     }
+}
+
+// A store whose reads wait until the test lets them go.
+class HeldStore : public forms::StoredPictures {
+public:
+    explicit HeldStore(forms::PictureBytes bytes) : m_bytes(std::move(bytes)) {}
+
+    forms::PictureBytes Read(const std::string&, std::string&) override {
+        std::unique_lock lock(m_mutex);
+        ++m_reads;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        return m_bytes;
+    }
+    bool WaitForARead() {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_reads > 0; });
+    }
+    void LetGo() {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int Reads() {
+        const std::lock_guard lock(m_mutex);
+        return m_reads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    forms::PictureBytes m_bytes;
+    int m_reads = 0;
+    bool m_open = false;
+};
+
+// The pages a view ordered pictures for went (another record, the window closed): what waits for a maker is
+// never read and nothing is handed over; what is ordered afterwards is made.
+TEST(ScreenPicture, OrdersCalledOffAreNeitherReadNorHandedOver) {
+    formstest::EnsureGuiApp();
+    const std::string jpeg = SheetJpeg(Qt::darkRed);
+    auto store =
+        std::make_shared<HeldStore>(std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end()));
+    forms::PictureOrders orders;
+    int handed = 0;
+    for (int i = 0; i < 2 * forms::kPictureMakers; ++i) {
+        forms::MakeStoredScreenPicture(
+            store, "IMG", 700, 900, [&handed](QImage, std::string) { ++handed; }, orders.Current());
+    }
+    ASSERT_TRUE(store->WaitForARead());
+    orders.CallOff();
+    bool madeAfter = false;
+    forms::MakeStoredScreenPicture(
+        store, "IMG", 700, 900, [&madeAfter](QImage picture, std::string) { madeAfter = !picture.isNull(); },
+        orders.Current());
+    store->LetGo();
+    QElapsedTimer clock;
+    clock.start();
+    while ((!madeAfter || forms::PictureMakersAtWork()) && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(madeAfter);
+    EXPECT_EQ(handed, 0);
+    // Only reads begun before the call-off (one a maker at most) and the later order's.
+    EXPECT_LE(store->Reads(), forms::kPictureMakers + 1);
 }
 
 } // namespace

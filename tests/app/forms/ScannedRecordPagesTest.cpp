@@ -5,6 +5,7 @@
 #include "FormViewTestSupport.h"
 
 #include "app/forms/PrinterChoice.h"
+#include "archive/store/StoredPictureReader.h"
 #include "forms/model/PagePictures.h"
 #include "forms/view/PageOrder.h"
 #include "tests/app/StallCheck.h"
@@ -14,6 +15,9 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QPrinter>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -199,6 +203,118 @@ TEST_F(ScannedRecordPages, PicturesReadFromASlowDiskHoldNoWindow) {
     }
     m_app.m_pDataAccess = &m_app.m_adoDatabase;
     m_app.m_pStoredPictures->Close();
+}
+
+// Reads the stored pictures as the program does, except that every read after the first (page 1's, on the opening
+// path) waits until the test lets it go.
+class HeldPictureReader : public archive::StoredPictureReader {
+public:
+    using StoredPictureReader::StoredPictureReader;
+
+    forms::PictureBytes Read(const std::string& fileId, std::string& reason) override {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_reads++ > 0) {
+                m_changed.wait(lock, [this] { return m_open; });
+            }
+        }
+        return StoredPictureReader::Read(fileId, reason);
+    }
+    void LetGo() {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int HeldReads() {
+        const std::lock_guard lock(m_mutex);
+        return std::max(0, m_reads - 1);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_reads = 0;
+    bool m_open = false;
+};
+
+// The clerk pages through a record and closes it while the pictures of the pages passed are still being read:
+// nothing more is read or made for the pages of the closed window.
+TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
+    std::vector<forms::PictureBytes> pictures;
+    for (int i = 0; i < 20; ++i) {
+        pictures.push_back(SheetJpeg(kColours[i % 3]));
+    }
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", pictures));
+    auto reader = std::make_shared<HeldPictureReader>(
+        [open = m_app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
+    m_app.m_pStoredPictures = reader;
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = "SCAN20";
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    for (const int page : {5, 9, 13, 17}) {
+        m_view->ScrollToPosition(m_view->Pages()[page]->m_rect.top - 10);
+        m_view->PreparePictures();
+    }
+    delete m_view;
+    m_view = nullptr;
+    reader->LetGo();
+    QElapsedTimer clock;
+    clock.start();
+    while (forms::PictureMakersAtWork() && clock.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(forms::PictureMakersAtWork());
+    // Three pages at each of the four places were ordered; only the reads begun before the close went on.
+    EXPECT_LE(reader->HeldReads(), forms::kPictureMakers);
+    reader->Close();
+}
+
+// At a zoom where the picture is scaled smoothly, the window's first paint shows page 1 scaled quickly, and a
+// moment later the very picture it showed before the quick one was made.
+TEST_F(ScannedRecordPages, PageOneShowsAtOnceAndSharpAMomentLater) {
+    // Grain in every pixel, so that the nearest pixels and the smooth average differ.
+    QImage sheet(827, 1169, QImage::Format_RGB32);
+    for (int y = 0; y < sheet.height(); ++y) {
+        for (int x = 0; x < sheet.width(); ++x) {
+            sheet.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 5 + y * 29) % 256, (x ^ y) % 256));
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sheet.save(&buffer, "JPG", 95));
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN2", {bytes, bytes}));
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = "SCAN2";
+    m_view->SetZoom(0.75);
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    CObjPageItem& first = *m_view->Pages()[0];
+    const forms::Rect place = first.PictureRect();
+    std::string reason;
+    const QImage smooth = forms::ScaleScreenPicture(forms::DecodePagePicture(bytes->data(), bytes->size(), reason),
+                                                    place.Width(), place.Height());
+    const forms::Rect shownAt = m_view->DocToClient(place);
+    // A part of the picture well inside the view.
+    auto seen = [this, &shownAt] {
+        return m_view->grab().toImage().copy(shownAt.left + 20, shownAt.top + 20, 300, 300);
+    };
+    const QImage wanted = smooth.copy(20, 20, 300, 300).convertToFormat(QImage::Format_RGB32);
+
+    EXPECT_GT(first.PictureBytesHeld(), 0u) << "the first paint has a picture to show";
+    EXPECT_TRUE(first.HoldsQuickScreenPicture());
+    EXPECT_NE(seen().convertToFormat(QImage::Format_RGB32), wanted);
+    QElapsedTimer clock;
+    clock.start();
+    while (first.HoldsQuickScreenPicture() && clock.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(first.HoldsQuickScreenPicture());
+    EXPECT_EQ(seen().convertToFormat(QImage::Format_RGB32), wanted);
 }
 
 } // namespace
