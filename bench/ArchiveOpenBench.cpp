@@ -445,7 +445,7 @@ bool PageThroughToTheEnd(const std::string& wid) {
 int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes) {
     // What the program's start reads off its window thread (the fonts, the file types), read by the time a clerk
     // opens a record.
-    shell::ToolkitWarmUp(shell::ToolkitWarmUp::ProgramFonts()).Wait();
+    shell::ToolkitWarmUp(&shell::ToolkitWarmUp::ProgramFonts).Wait();
     UseFolder(folder);
     const double before = PeakResidentBytes();
     const double bareFirst = BareScannedPageOneMs(wid);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -47,6 +49,19 @@ void DrawWithFonts(const std::vector<QFont>& fonts) {
     }
 }
 
+// The picture readers are the toolkit's plugins, opened and linked when the first picture is read: the artwork
+// of the first window shown.
+void OpenPictureReaders() {
+    QImage sample(1, 1, QImage::Format_RGB32);
+    sample.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    sample.save(&buffer, "PNG");
+    QImage read;
+    static_cast<void>(read.loadFromData(bytes, "PNG"));
+}
+
 } // namespace
 
 ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
@@ -54,6 +69,7 @@ ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
           // The fonts first: the start waits for them before its first window.
           DrawWithFonts(fonts());
           ReadFileTypes();
+          OpenPictureReaders();
       }) {}
 
 ToolkitWarmUp::~ToolkitWarmUp() {

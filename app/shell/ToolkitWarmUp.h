@@ -10,12 +10,13 @@
 namespace shell {
 
 // The toolkit reads some of the desktop's shared tables only when a window first needs them: the description
-// of each file type when a file dialog lists a folder (one small file of the desktop's file types each), and
-// the font configuration and font files when a font is first drawn. Each is a read from disk on the window
-// thread, and a freeze while the disk is busy (behind a backup being written, say). The tables are the
-// process's own, shared by its threads, so a thread of ours reads them while the program starts and the
-// window thread finds them loaded. The program's own fonts are made there too: the start waits for them on a
-// worker of its own, never on the window thread.
+// of each file type when a file dialog lists a folder (one small file of the desktop's file types each), the
+// font configuration and font files when a font is first drawn, and the picture readers' plugins when the
+// first picture (the first window's artwork) is read. Each is a read from disk on the window thread, and a
+// freeze while the disk is busy (behind a backup being written, say). The tables are the process's own, shared
+// by its threads, so a thread of ours reads them while the program starts and the window thread finds them
+// loaded. The program's own fonts are made there too: the start waits for them on a worker of its own, never on
+// the window thread.
 class ToolkitWarmUp {
 public:
     // Starts the thread, which first makes the fonts the windows draw with (the font configuration and the

@@ -1,6 +1,7 @@
 #include "app/shell/ToolkitWarmUp.h"
 
 #include "app/controls/CAppFonts.h"
+#include "platform/gdi/ResourceModule.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QMimeDatabase>
@@ -77,5 +78,20 @@ TEST(ToolkitWarmUp, TheProgramsFontsAreMadeOffTheWindowThread) {
     for (const gdi::Font* font : {&CAppFonts::Small(), &CAppFonts::Dialog(), &CAppFonts::Title()}) {
         EXPECT_GT(font->QtFont().pixelSize(), 0);
     }
+    EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
+}
+
+// The first window shown reads its artwork: the picture readers' plugins were opened by the warm-up, and the
+// window thread reads none of them.
+TEST(ToolkitWarmUp, TheFirstArtworkReadOpensNoPictureReaderOnTheWindowThread) {
+    EnsureApp();
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+    warmUp.Wait();
+
+    const long first = ReadCallsOfThisThread();
+    const long counting = ReadCallsOfThisThread() - first;
+    ASSERT_GE(first, 0) << "the kernel does not count this thread's reads";
+    const long before = ReadCallsOfThisThread();
+    EXPECT_GT(gdi::LoadBitmap(145).Width(), 0);
     EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
 }
