@@ -31,7 +31,6 @@
 #include "platform/gdi/ResourceModule.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
-#include "platform/sys/MemoryReuse.h"
 #include "platform/ui/core/MessageBox.h"
 #include "resources/ProgramResources.h"
 
@@ -501,8 +500,6 @@ std::pair<double, double> Range(const std::function<double()>& run) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // As the program's start does.
-    sys::KeepLargeBlocksForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     gdi::FontMap::Install();

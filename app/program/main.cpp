@@ -15,7 +15,6 @@
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
 #include "platform/gdi/ResourceModule.h"
-#include "platform/sys/MemoryReuse.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "resources/ProgramResources.h"
@@ -90,8 +89,6 @@ void RegisterAdminWindows(WindowDialogs& dialogs, ArchiveWindowHooks& archiveHoo
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before the toolkit starts its threads: each record opened decodes and paints pictures of some megabytes.
-    sys::KeepLargeBlocksForReuse();
     QApplication application(argc, argv);
     std::unique_ptr<sys::StallWatch> stallWatch = sys::StallWatch::FromEnvironment();
     EndOnSignals(application);

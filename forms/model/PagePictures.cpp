@@ -1,6 +1,7 @@
 #include "forms/model/PagePictures.h"
 
 #include "forms/model/CObjPageItem.h"
+#include "forms/model/PictureBuffers.h"
 #include "common/image/CHImg.h"
 #include "common/image/DibPaint.h"
 #include "common/image/ImageFileIo.h"
@@ -250,7 +251,7 @@ bool PictureMakersAtWork() {
 }
 
 QImage DecodePagePicture(const std::uint8_t* data, std::size_t size, std::string& reason) {
-    return CHImgJpeg::ReadMemoryImage(data, size, reason);
+    return CHImgJpeg::ReadMemoryImage(data, size, reason, PictureBuffers::Make);
 }
 
 QImage ScalePagePicture(const QImage& picture, int width, int height) {

@@ -117,7 +117,8 @@ struct ImageDecoder {
     }
 };
 
-bool DecodeImage(ImageDecoder& d, const std::uint8_t* data, std::size_t size, std::string& reason) {
+bool DecodeImage(ImageDecoder& d, const std::uint8_t* data, std::size_t size, std::string& reason,
+                 const CHImgJpeg::ImageMaker& make) {
     SetUp(d.err);
     d.cinfo.err = &d.err.base;
     if (setjmp(d.err.jump)) {
@@ -140,8 +141,9 @@ bool DecodeImage(ImageDecoder& d, const std::uint8_t* data, std::size_t size, st
     }
     // Blue, green, red and a filler byte of 255: the memory order of an opaque 32-bit image.
     d.cinfo.out_color_space = JCS_EXT_BGRX;
-    d.image =
-        QImage(static_cast<int>(d.cinfo.image_width), static_cast<int>(d.cinfo.image_height), QImage::Format_RGB32);
+    const auto width = static_cast<int>(d.cinfo.image_width);
+    const auto height = static_cast<int>(d.cinfo.image_height);
+    d.image = make ? make(width, height, QImage::Format_RGB32) : QImage(width, height, QImage::Format_RGB32);
     if (d.image.isNull()) {
         reason = std::string(image::kReasonTooLarge);
         return false;
@@ -297,13 +299,18 @@ DibHandle CHImgJpeg::ReadMemory(const std::uint8_t* data, std::size_t size, std:
 }
 
 QImage CHImgJpeg::ReadMemoryImage(const std::uint8_t* data, std::size_t size, std::string& reason) {
+    return ReadMemoryImage(data, size, reason, {});
+}
+
+QImage CHImgJpeg::ReadMemoryImage(const std::uint8_t* data, std::size_t size, std::string& reason,
+                                  const ImageMaker& make) {
     reason.clear();
     if (data == nullptr || size == 0) {
         reason = std::string(image::kReasonDamaged);
         return {};
     }
     ImageDecoder d;
-    if (!DecodeImage(d, data, size, reason)) {
+    if (!DecodeImage(d, data, size, reason, make)) {
         return {};
     }
     return std::move(d.image);

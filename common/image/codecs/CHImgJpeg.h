@@ -32,6 +32,10 @@ public:
     // The same picture as an opaque 32-bit image, rows from the top, decoded straight into it (what the
     // screen draws and the scaler takes); a null image with the reason.
     static QImage ReadMemoryImage(const std::uint8_t* data, std::size_t size, std::string& reason);
+    // The same decoded into the picture `make` gives for the size (a null one: too large to decode).
+    using ImageMaker = std::function<QImage(int width, int height, QImage::Format format)>;
+    static QImage ReadMemoryImage(const std::uint8_t* data, std::size_t size, std::string& reason,
+                                  const ImageMaker& make);
     // The JPEG bytes of a 24-bit bitmap, or of an 8-bit one as one grey channel; false with the reason.
     static bool Encode(const DibHandle& dib, const JpegOptions& options, std::string& out, std::string& reason);
     // The same bytes handed to the sink in pieces as the encoder makes them; a piece the sink refuses ends
