@@ -13,21 +13,6 @@ ConnectionPtr Connection::Create() {
 
 Connection::~Connection() = default;
 
-template <typename F>
-bool Connection::Guard(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (const Error& e) {
-        m_lastError = e;
-    } catch (const std::bad_alloc&) {
-        m_lastError = Error(static_cast<HResult>(0x8007000E), "内存不足。");
-    } catch (const std::exception& e) {
-        m_lastError = Error(kErrFail, e.what());
-    }
-    return false;
-}
-
 detail::Backend* Connection::RequireOpen() {
     if (!m_backend) {
         RaiseCode(kErrObjectClosed);
@@ -56,7 +41,7 @@ bool Connection::CreateDatabaseFile(const std::string& path, Error* error) {
 }
 
 bool Connection::Open(const std::string& connectionString, const std::string& user, const std::string& password, long) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (m_backend) {
             RaiseCode(kErrObjectOpen);
         }
@@ -82,7 +67,7 @@ bool Connection::Open(const std::string& connectionString, const std::string& us
 }
 
 bool Connection::Close() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_transaction) {
             try {
@@ -98,11 +83,11 @@ bool Connection::Close() {
 }
 
 bool Connection::Execute(const std::string& sql, long* recordsAffected, long) {
-    return Guard([&] { RequireOpen()->Execute(sql, recordsAffected); });
+    return Guarded(m_lastError, [&] { RequireOpen()->Execute(sql, recordsAffected); });
 }
 
 bool Connection::BeginTrans() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (m_transaction) {
             Raise(kErrIllegalOperation, "不能再启动更多的事务。");
         }
@@ -112,7 +97,7 @@ bool Connection::BeginTrans() {
 }
 
 bool Connection::CommitTrans() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         detail::Backend* b = RequireOpen();
         if (!m_transaction) {
             Raise(kErrIllegalOperation, "没有活动的事务。");
@@ -123,7 +108,7 @@ bool Connection::CommitTrans() {
 }
 
 bool Connection::RollbackTrans() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         detail::Backend* b = RequireOpen();
         if (!m_transaction) {
             Raise(kErrIllegalOperation, "没有活动的事务。");
@@ -135,7 +120,7 @@ bool Connection::RollbackTrans() {
 
 RecordsetPtr Connection::OpenSchema(long schema, const std::vector<Variant>& restrictions) {
     RecordsetPtr rs;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         detail::ResultTable table = RequireOpen()->Schema(schema, restrictions);
         rs = Recordset::Create();
         rs->Attach(std::move(table), nullptr, std::string(), adOpenStatic, adLockReadOnly);
@@ -144,24 +129,24 @@ RecordsetPtr Connection::OpenSchema(long schema, const std::vector<Variant>& res
 }
 
 bool Connection::RestrictToOwnDatabase(bool on) {
-    return Guard([&] { RequireOpen()->RestrictToOwnDatabase(on); });
+    return Guarded(m_lastError, [&] { RequireOpen()->RestrictToOwnDatabase(on); });
 }
 
 bool Connection::UpgradeFileFormat() {
-    return Guard([&] { RequireOpen()->UpgradeFileFormat(); });
+    return Guarded(m_lastError, [&] { RequireOpen()->UpgradeFileFormat(); });
 }
 
 void Connection::EmptyLog() {
-    (void)Guard([&] { RequireOpen()->EmptyLog(); });
+    (void)Guarded(m_lastError, [&] { RequireOpen()->EmptyLog(); });
 }
 
 void Connection::CopyLog() {
-    (void)Guard([&] { RequireOpen()->CopyLog(); });
+    (void)Guarded(m_lastError, [&] { RequireOpen()->CopyLog(); });
 }
 
 std::uint64_t Connection::LogBytes() {
     std::uint64_t bytes = 0;
-    (void)Guard([&] { bytes = RequireOpen()->LogBytes(); });
+    (void)Guarded(m_lastError, [&] { bytes = RequireOpen()->LogBytes(); });
     return bytes;
 }
 
@@ -198,7 +183,7 @@ bool Connection::StoppedByDeadline() const {
 }
 
 bool Connection::RestrictTables(TablePolicy policy) {
-    return Guard([&] { RequireOpen()->SetTablePolicy(std::move(policy)); });
+    return Guarded(m_lastError, [&] { RequireOpen()->SetTablePolicy(std::move(policy)); });
 }
 
 } // namespace ado

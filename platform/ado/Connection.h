@@ -114,8 +114,6 @@ public:
 
 private:
     Connection() = default;
-    template <typename F>
-    bool Guard(F&& f);
     detail::Backend* RequireOpen();
     // Raises unless the calling thread may use the connection now.
     void RequireThisThread() const;

@@ -14,7 +14,7 @@ bool Field::IsValid() const {
 
 std::string Field::GetName() const {
     std::string name;
-    m_owner->Guard([&] {
+    Guarded(m_owner->m_lastError, [&] {
         m_owner->RequireIndex(m_index);
         name = m_owner->m_data.columns[static_cast<std::size_t>(m_index)].name;
     });
@@ -23,7 +23,7 @@ std::string Field::GetName() const {
 
 int Field::GetType() const {
     int type = adEmpty;
-    m_owner->Guard([&] {
+    Guarded(m_owner->m_lastError, [&] {
         m_owner->RequireIndex(m_index);
         type = m_owner->m_data.columns[static_cast<std::size_t>(m_index)].type;
     });
@@ -32,7 +32,7 @@ int Field::GetType() const {
 
 long Field::GetDefinedSize() const {
     long size = -1;
-    m_owner->Guard([&] {
+    Guarded(m_owner->m_lastError, [&] {
         m_owner->RequireIndex(m_index);
         size = m_owner->m_data.columns[static_cast<std::size_t>(m_index)].definedSize;
     });
@@ -41,7 +41,7 @@ long Field::GetDefinedSize() const {
 
 long Field::GetActualSize() const {
     long size = -1;
-    m_owner->Guard([&] {
+    Guarded(m_owner->m_lastError, [&] {
         const Variant& v = m_owner->ValueAt(m_index);
         switch (v.GetKind()) {
         case Variant::Kind::Null:
@@ -63,17 +63,17 @@ long Field::GetActualSize() const {
 
 Variant Field::GetValue() const {
     Variant v;
-    m_owner->Guard([&] { v = m_owner->ValueAt(m_index); });
+    Guarded(m_owner->m_lastError, [&] { v = m_owner->ValueAt(m_index); });
     return v;
 }
 
 bool Field::PutValue(const Variant& value) {
-    return m_owner->Guard([&] { m_owner->Put(m_index, value); });
+    return Guarded(m_owner->m_lastError, [&] { m_owner->Put(m_index, value); });
 }
 
 Variant Field::GetChunk(long length) {
     Variant chunk;
-    m_owner->Guard([&] {
+    Guarded(m_owner->m_lastError, [&] {
         const Variant& v = m_owner->ValueAt(m_index);
         if (length < 0) {
             RaiseCode(kErrDataFormat);
@@ -108,7 +108,7 @@ Variant Field::GetChunk(long length) {
 }
 
 bool Field::AppendChunk(const Variant& chunk) {
-    return m_owner->Guard([&] {
+    return Guarded(m_owner->m_lastError, [&] {
         m_owner->RequireIndex(m_index);
         m_owner->RequireCurrent();
         const auto i = static_cast<std::size_t>(m_index);

@@ -4,32 +4,15 @@
 #include "platform/ado/core/Constants.h"
 #include "platform/ado/sql/SqlLexer.h"
 
-#include <new>
-
 namespace ado {
 
 PreparedQuery::~PreparedQuery() = default;
-
-template <typename F>
-bool PreparedQuery::Guard(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (const Error& e) {
-        m_lastError = e;
-    } catch (const std::bad_alloc&) {
-        m_lastError = Error(kErrOutOfMemory, "内存不足。");
-    } catch (const std::exception& e) {
-        m_lastError = Error(kErrFail, e.what());
-    }
-    return false;
-}
 
 bool PreparedQuery::Prepare(const std::string& sql, const ConnectionPtr& connection) {
     m_onRow = false;
     m_rows.reset();
     m_connection.reset();
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (!connection) {
             RaiseCode(kErrInvalidConnection);
         }
@@ -61,14 +44,14 @@ void PreparedQuery::Step() {
 
 bool PreparedQuery::Run(const std::vector<Variant>& values) {
     m_onRow = false;
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         Rows().Run(values);
         Step();
     });
 }
 
 bool PreparedQuery::MoveNext() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (!m_onRow) {
             RaiseCode(kErrNoCurrentRecord);
         }
@@ -79,7 +62,7 @@ bool PreparedQuery::MoveNext() {
 void PreparedQuery::Finish() {
     m_onRow = false;
     // A statement of a database closed since holds nothing to end.
-    Guard([&] { Rows().Finish(); });
+    Guarded(m_lastError, [&] { Rows().Finish(); });
 }
 
 long PreparedQuery::GetFieldCount() const {
@@ -88,13 +71,13 @@ long PreparedQuery::GetFieldCount() const {
 
 Variant::Kind PreparedQuery::GetKind(long index) {
     Variant::Kind kind = Variant::Kind::Null;
-    Guard([&] { kind = Rows().KindOf(static_cast<std::size_t>(index < 0 ? GetFieldCount() : index)); });
+    Guarded(m_lastError, [&] { kind = Rows().KindOf(static_cast<std::size_t>(index < 0 ? GetFieldCount() : index)); });
     return kind;
 }
 
 Variant PreparedQuery::GetCollect(long index) {
     Variant value;
-    Guard([&] { value = Rows().Value(static_cast<std::size_t>(index < 0 ? GetFieldCount() : index)); });
+    Guarded(m_lastError, [&] { value = Rows().Value(static_cast<std::size_t>(index < 0 ? GetFieldCount() : index)); });
     return value;
 }
 
@@ -113,7 +96,8 @@ Variant PreparedQuery::GetCollect(std::string_view name) {
 
 std::string_view PreparedQuery::GetBytesInPlace(long index) {
     std::string_view bytes;
-    Guard([&] { bytes = Rows().InPlace(static_cast<std::size_t>(index < 0 ? GetFieldCount() : index)); });
+    Guarded(m_lastError,
+            [&] { bytes = Rows().InPlace(static_cast<std::size_t>(index < 0 ? GetFieldCount() : index)); });
     return bytes;
 }
 

@@ -49,8 +49,6 @@ public:
     const Error& GetLastError() const { return m_lastError; }
 
 private:
-    template <typename F>
-    bool Guard(F&& f);
     // The rows, once their connection is known to be open, on its backend, and free for this thread.
     detail::PreparedRows& Rows();
     void Step();

@@ -243,7 +243,7 @@ void Recordset::ResetChunks() {
 
 bool Recordset::Open(const std::string& source, const ConnectionPtr& connection, long cursorType, long lockType,
                      long options) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (m_open) {
             RaiseCode(kErrObjectOpen);
         }
@@ -296,7 +296,7 @@ bool Recordset::Open(const std::string& source, const ConnectionPtr& connection,
 }
 
 bool Recordset::Close() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         m_open = false;
         m_stream.reset();
@@ -314,7 +314,7 @@ bool Recordset::Close() {
 
 bool Recordset::IsEOF() const {
     bool eof = true;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         RequireOpen();
         eof = m_position >= static_cast<long>(VisibleCount());
     });
@@ -323,7 +323,7 @@ bool Recordset::IsEOF() const {
 
 bool Recordset::IsBOF() const {
     bool bof = true;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         RequireOpen();
         bof = m_position < 0 || VisibleCount() == 0;
     });
@@ -343,7 +343,7 @@ void Recordset::MoveTo(long position) {
 }
 
 bool Recordset::MoveFirst() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_cursorType == adOpenForwardOnly && (m_position > 0 || m_streamMoved)) {
             RaiseCode(kErrFeatureNotAvailable);
@@ -356,7 +356,7 @@ bool Recordset::MoveFirst() {
 }
 
 bool Recordset::MoveLast() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         RequireNotStreaming();
         MoveTo(static_cast<long>(VisibleCount()) - 1);
@@ -367,7 +367,7 @@ bool Recordset::MoveLast() {
 }
 
 bool Recordset::MoveNext() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_editMode == adEditNone && m_position >= static_cast<long>(VisibleCount())) {
             RaiseCode(kErrNoCurrentRecord);
@@ -382,7 +382,7 @@ bool Recordset::MoveNext() {
 }
 
 bool Recordset::MovePrevious() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_cursorType == adOpenForwardOnly) {
             RaiseCode(kErrFeatureNotAvailable);
@@ -396,7 +396,7 @@ bool Recordset::MovePrevious() {
 
 long Recordset::GetRecordCount() const {
     long count = -1;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         RequireOpen();
         count = m_cursorType == adOpenForwardOnly ? -1 : static_cast<long>(VisibleCount());
     });
@@ -405,7 +405,7 @@ long Recordset::GetRecordCount() const {
 
 long Recordset::GetFieldCount() const {
     long count = 0;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         RequireOpen();
         count = static_cast<long>(m_data.columns.size());
     });
@@ -413,13 +413,13 @@ long Recordset::GetFieldCount() const {
 }
 
 Field Recordset::GetField(long index) {
-    Guard([&] { RequireIndex(index); });
+    Guarded(m_lastError, [&] { RequireIndex(index); });
     return Field(this, index);
 }
 
 Field Recordset::GetField(std::string_view name) {
     long index = -1;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         RequireOpen();
         index = IndexOf(name);
         if (index < 0) {
@@ -431,13 +431,13 @@ Field Recordset::GetField(std::string_view name) {
 
 Variant Recordset::GetCollect(long index) {
     Variant v;
-    Guard([&] { v = ValueAt(index); });
+    Guarded(m_lastError, [&] { v = ValueAt(index); });
     return v;
 }
 
 Variant Recordset::GetCollect(std::string_view name) {
     Variant v;
-    Guard([&] {
+    Guarded(m_lastError, [&] {
         RequireOpen();
         v = ValueAt(IndexOf(name));
     });
@@ -468,11 +468,11 @@ void Recordset::Put(long index, Variant value) {
 }
 
 bool Recordset::PutCollect(long index, const Variant& value) {
-    return Guard([&] { Put(index, value); });
+    return Guarded(m_lastError, [&] { Put(index, value); });
 }
 
 bool Recordset::PutCollect(std::string_view name, const Variant& value) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         Put(IndexOf(name), value);
     });
@@ -483,7 +483,7 @@ bool Recordset::IsReadOnly() const {
 }
 
 bool Recordset::AddNew() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_editMode != adEditNone) {
             FinishEdit();
@@ -608,7 +608,7 @@ void Recordset::UpdateRow(std::size_t row, const std::vector<detail::ColumnValue
 }
 
 bool Recordset::Update() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_editMode == adEditNone) {
             return;
@@ -618,7 +618,7 @@ bool Recordset::Update() {
 }
 
 bool Recordset::CancelUpdate() {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (m_editMode == adEditAdd) {
             m_position = std::min<long>(m_position, static_cast<long>(VisibleCount()));
@@ -630,7 +630,7 @@ bool Recordset::CancelUpdate() {
 }
 
 bool Recordset::SetFilter(const std::string& criteria) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         RequireNotStreaming();
         if (m_editMode != adEditNone) {
@@ -710,7 +710,7 @@ bool Recordset::SetFilter(const std::string& criteria) {
 }
 
 bool Recordset::Save(Bytes& out) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         RequireOpen();
         if (IsStreaming()) {
             // The rows from the current one to the last go into the image as they come, each let go
@@ -736,7 +736,7 @@ bool Recordset::Save(Bytes& out) {
 }
 
 bool Recordset::Load(const std::uint8_t* data, std::size_t size) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (m_open) {
             RaiseCode(kErrObjectOpen);
         }
@@ -747,7 +747,7 @@ bool Recordset::Load(const std::uint8_t* data, std::size_t size) {
 }
 
 bool Recordset::SetActiveConnection(const ConnectionPtr& connection) {
-    return Guard([&] {
+    return Guarded(m_lastError, [&] {
         if (connection && !connection->m_backend) {
             RaiseCode(kErrInvalidConnection);
         }

@@ -82,8 +82,6 @@ public:
 private:
     Recordset() = default;
 
-    template <typename F>
-    bool Guard(F&& f) const;
     void Attach(detail::ResultTable table, ConnectionPtr connection, std::string baseTable, long cursorType,
                 long lockType);
     void RequireOpen() const;
@@ -147,20 +145,5 @@ private:
     friend class Connection;
     friend class Field;
 };
-
-template <typename F>
-bool Recordset::Guard(F&& f) const {
-    try {
-        f();
-        return true;
-    } catch (const Error& e) {
-        m_lastError = e;
-    } catch (const std::bad_alloc&) {
-        m_lastError = Error(static_cast<HResult>(0x8007000E), "内存不足。");
-    } catch (const std::exception& e) {
-        m_lastError = Error(kErrFail, e.what());
-    }
-    return false;
-}
 
 } // namespace ado

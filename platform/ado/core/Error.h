@@ -3,6 +3,7 @@
 #include "platform/ado/core/Constants.h"
 
 #include <exception>
+#include <new>
 #include <string>
 
 namespace ado {
@@ -33,5 +34,22 @@ std::string SystemMessageOf(HResult code);
 [[noreturn]] void Raise(HResult code, std::string description);
 // Raises with the system's message text of the code as the description.
 [[noreturn]] void RaiseCode(HResult code);
+
+// The public surface of every object of the stand-in: runs f, and turns what it throws into the object's last
+// error and a false result, so that no exception leaves platform/ado.
+template <typename F>
+bool Guarded(Error& lastError, F&& f) {
+    try {
+        f();
+        return true;
+    } catch (const Error& e) {
+        lastError = e;
+    } catch (const std::bad_alloc&) {
+        lastError = Error(kErrOutOfMemory, "内存不足。");
+    } catch (const std::exception& e) {
+        lastError = Error(kErrFail, e.what());
+    }
+    return false;
+}
 
 } // namespace ado

@@ -35,6 +35,15 @@ constexpr long long kLogKeptBytes = 16LL << 20;
 constexpr long long kLogCopiedAtClose = 64LL << 20;
 constexpr long kExpressionTextWidth = 255;
 
+// A kept statement lets go of its values and is ready again however its run ends.
+struct StatementReset {
+    sqlite3_stmt* stmt;
+    ~StatementReset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
 Variant ReadCell(sqlite3_stmt* stmt, int i, int type) {
     switch (sqlite3_column_type(stmt, i)) {
     case SQLITE_INTEGER:
@@ -700,13 +709,7 @@ bool SqliteBackend::ExecuteInsertOfLiterals(const std::string& sql, long* record
         found = m_cache.emplace(*form, std::move(stmt)).first;
     }
     sqlite3_stmt* stmt = found->second.get();
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset() {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{stmt};
+    const StatementReset reset{stmt};
     for (std::size_t i = 0; i < literals.size(); ++i) {
         const Literal& literal = literals[i];
         const int index = static_cast<int>(i + 1);
@@ -975,14 +978,7 @@ std::int64_t SqliteBackend::Insert(const std::string& table, const std::vector<d
         sql += " (" + names + ") VALUES (" + marks + ")";
     }
     sqlite3_stmt* stmt = CachedStatement(sql);
-    // The statement lets go of the values and is ready again however this ends.
-    struct Reset {
-        sqlite3_stmt* s;
-        ~Reset() {
-            sqlite3_reset(s);
-            sqlite3_clear_bindings(s);
-        }
-    } reset{stmt};
+    const StatementReset reset{stmt};
     for (std::size_t i = 0; i < values.size(); ++i) {
         Bind(stmt, static_cast<int>(i + 1), values[i].value);
     }
