@@ -115,20 +115,29 @@ void RequestExecutor::KeepSpare() {
         if (m_closing) {
             return;
         }
-        ++m_opening;
-        const Connect connect = m_connect;
-        hold.unlock();
-        CAdoDatabase* db = connect();
-        hold.lock();
-        --m_opening;
+        CAdoDatabase* db = OpenOneMore(hold);
         if (db == nullptr) {
             m_spareWanted.wait_for(hold, kRetry, [this] { return m_closing; });
             continue;
         }
-        m_databases.push_back(db);
         m_free.push_back(db);
         m_freed.notify_one();
     }
+}
+
+CAdoDatabase* RequestExecutor::OpenOneMore(std::unique_lock<std::mutex>& hold) {
+    // Opening may take a moment: the others take and give back connections meanwhile, and count the one
+    // being opened toward the most.
+    ++m_opening;
+    const Connect connect = m_connect;
+    hold.unlock();
+    CAdoDatabase* db = connect();
+    hold.lock();
+    --m_opening;
+    if (db != nullptr) {
+        m_databases.push_back(db);
+    }
+    return db;
 }
 
 std::optional<Message> RequestExecutor::Serve(const Message& request) {
@@ -170,15 +179,8 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
             return db;
         }
         if (m_connect && m_databases.size() + m_opening < m_most) {
-            // All serve: one more, opened outside the lock (it may take a moment).
-            ++m_opening;
-            const Connect connect = m_connect;
-            hold.unlock();
-            CAdoDatabase* db = connect();
-            hold.lock();
-            --m_opening;
-            if (db != nullptr) {
-                m_databases.push_back(db);
+            // All serve: one more.
+            if (CAdoDatabase* db = OpenOneMore(hold)) {
                 return db;
             }
             error = kDatabaseUnavailable;

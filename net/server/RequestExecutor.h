@@ -83,6 +83,9 @@ private:
     CAdoDatabase* Take(RequestControl& control, std::string& error);
     // The thread that opens connections ahead while fewer than the spare are free.
     void KeepSpare();
+    // One more connection of the pool, opened with the lock (held) let go meanwhile; null when it could not be
+    // opened.
+    CAdoDatabase* OpenOneMore(std::unique_lock<std::mutex>& hold);
     // Returns the connection (logBytes: the log's size as it is left), or, when this was the last request to
     // run and the log holds something, hands it to the log's copier with the request's pass of the gate:
     // then true.
