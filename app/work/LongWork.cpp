@@ -5,6 +5,7 @@
 #include "common/db/CDataAccess.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
+#include "platform/ui/ServeUntil.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -308,17 +309,14 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
             }
         });
         worker.detach();
-        bool done = false;
         {
             const std::lock_guard lock(finish->mutex);
-            done = finish->done;
-            finish->loop = done ? nullptr : &loop;
+            finish->loop = finish->done ? nullptr : &loop;
         }
-        while (!done) {
-            loop.exec();
+        ui::ServeUntil(loop, [&finish] {
             const std::lock_guard lock(finish->mutex);
-            done = finish->done;
-        }
+            return finish->done;
+        });
         const std::lock_guard lock(finish->mutex);
         finish->loop = nullptr;
     } else {

@@ -1,5 +1,7 @@
 #include "platform/ui/OffWindowThread.h"
 
+#include "platform/ui/ServeUntil.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -48,15 +50,17 @@ void Start(const std::shared_ptr<Shared>& shared) {
 bool Wait(const std::shared_ptr<Shared>& shared, std::chrono::milliseconds bound) {
     QEventLoop loop;
     QTimer limit;
+    bool passed = false;
     if (bound.count() > 0) {
         limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+            passed = true;
+            loop.quit();
+        });
         limit.start(bound);
     }
     shared->loop = &loop;
-    if (!shared->done.load()) {
-        loop.exec();
-    }
+    ServeUntil(loop, [&] { return passed || shared->done.load(); });
     shared->loop = nullptr;
     return shared->done.load();
 }
@@ -72,8 +76,7 @@ void RunOffWindowThread(const std::function<void()>& work) {
     // The work is the caller's, which waits for it to end: it may touch what the caller holds.
     shared->work = [&work] { work(); };
     Start(shared);
-    while (!Wait(shared, std::chrono::milliseconds(0))) {
-    }
+    Wait(shared, std::chrono::milliseconds(0));
     if (shared->error) {
         std::rethrow_exception(shared->error);
     }
