@@ -7,6 +7,7 @@
 #include "platform/sys/files/PrivateFolder.h"
 #include "resources/DataFileImage.h"
 #include "tests/admin/AdminTestSupport.h"
+#include "tests/common/system/ProcStatus.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -280,18 +281,6 @@ TEST_F(DataFile, RefusedFilesChangeNothing) {
     EXPECT_EQ(DumpSystem(), system);
 }
 
-// The process's peak resident memory in bytes (VmHWM).
-std::size_t PeakResident() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stoull(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // A report or backup holding a document larger than the record store takes is refused before any of it is
 // read, in both modes, naming the row; the file's size costs no memory.
 TEST_F(DataFile, ADocumentLargerThanTheStoreTakesIsRefusedNamingItsRow) {
@@ -299,7 +288,7 @@ TEST_F(DataFile, ADocumentLargerThanTheStoreTakesIsRefusedNamingItsRow) {
     ChangePlain(path, "insert into AD03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX,SJ) values ('P1','W1','P1','BIG','page',"
                       "'','admin','1','2024-01-01',1,zeroblob(" +
                           std::to_string(forms::kMaxArchiveFileBytes + 1) + "))");
-    const std::size_t before = PeakResident();
+    const std::size_t before = proctest::StatusBytes(::getpid(), "VmHWM");
     const std::string system = DumpSystem();
     const std::string refused =
         std::string(admin::kOpenFailed) + "\r\n错误原因：数据文件中的文件超过512MB，不能导入\r\n数据表：AD03，ID：BIG";
@@ -307,7 +296,7 @@ TEST_F(DataFile, ADocumentLargerThanTheStoreTakesIsRefusedNamingItsRow) {
         EXPECT_EQ(admin::ImportDataFile(m_db, mode, path, "", nullptr, nullptr), refused);
     }
     EXPECT_EQ(DumpSystem(), system);
-    EXPECT_LT(PeakResident(), before + (64u << 20));
+    EXPECT_LT(proctest::StatusBytes(::getpid(), "VmHWM"), before + (64u << 20));
     EXPECT_TRUE(FilesIn(CopyFolder()).empty());
 }
 

@@ -21,6 +21,9 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <cstdlib>
@@ -182,6 +185,30 @@ inline bool StoreScannedRecord(CDataAccess& db, const std::string& wid,
     record.lx = std::to_string(kArchiveScan);
     record.wid = wid;
     return document && forms::StoreArchiveRow(db, record, {document, {}}, extras).Stored();
+}
+
+// A scanned sheet of one colour as the scanner gives it (A4 at 100 dpi), in JPEG.
+inline forms::PictureBytes SheetJpeg(const QColor& colour) {
+    QImage sheet(827, 1169, QImage::Format_RGB32);
+    sheet.fill(colour);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    sheet.save(&buffer, "JPG");
+    return std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
+}
+
+// The pictures of a scanned record of so many pages, the colours in turn (each colour's sheet made once).
+inline std::vector<forms::PictureBytes> ColouredSheets(int pages, const std::vector<QColor>& colours) {
+    std::vector<forms::PictureBytes> sheets;
+    for (const QColor& colour : colours) {
+        sheets.push_back(SheetJpeg(colour));
+    }
+    std::vector<forms::PictureBytes> pictures;
+    for (int i = 0; i < pages; ++i) {
+        pictures.push_back(sheets[static_cast<std::size_t>(i) % sheets.size()]);
+    }
+    return pictures;
 }
 
 // A page of one table of the given rows: a caption in column 1 and the given kinds after it.

@@ -18,7 +18,6 @@
 #include "tests/server/ServerProcess.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWheelEvent>
@@ -37,16 +36,6 @@ using formviewtest::FormViewTest;
 
 constexpr int kPages = 20;
 const std::string kWid = "SCAN20";
-
-forms::PictureBytes SheetJpeg(const QColor& colour) {
-    QImage sheet(827, 1169, QImage::Format_RGB32);
-    sheet.fill(colour);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    sheet.save(&buffer, "JPG");
-    return std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
-}
 
 // Stands between the program and the service: what the program sends goes on at once, what the service
 // answers is handed on only after the delay, as from a service on a slow line or under load.
@@ -161,12 +150,8 @@ protected:
         ASSERT_TRUE(seed.Connect(kDbAccessOdbc, (m_service->Folder() / "data" / "TORVANData.db").string(), "", "Admin",
                                  crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
             << seed.m_strError;
-        std::vector<forms::PictureBytes> pictures;
-        const QColor colours[] = {QColor(200, 40, 40), QColor(40, 160, 40)};
-        for (int i = 0; i < kPages; ++i) {
-            pictures.push_back(SheetJpeg(colours[i % 2]));
-        }
-        ASSERT_TRUE(formviewtest::StoreScannedRecord(seed, kWid, pictures));
+        ASSERT_TRUE(formviewtest::StoreScannedRecord(
+            seed, kWid, formviewtest::ColouredSheets(kPages, {QColor(200, 40, 40), QColor(40, 160, 40)})));
         seed.Close();
         ASSERT_TRUE(m_service->Start()) << m_service->Log();
         m_slow = std::make_unique<SlowAnswers>(m_service->Port(), delay);

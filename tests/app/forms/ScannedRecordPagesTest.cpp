@@ -26,17 +26,7 @@ using formviewtest::FormViewTest;
 
 constexpr int kPages = 300;
 constexpr int kDamagedPage = 150; // from 0
-const QColor kColours[] = {QColor(200, 40, 40), QColor(40, 160, 40), QColor(40, 40, 200)};
-
-forms::PictureBytes SheetJpeg(const QColor& colour) {
-    QImage sheet(827, 1169, QImage::Format_RGB32);
-    sheet.fill(colour);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    sheet.save(&buffer, "JPG");
-    return std::make_shared<const std::vector<std::uint8_t>>(jpeg.begin(), jpeg.end());
-}
+const std::vector<QColor> kColours = {QColor(200, 40, 40), QColor(40, 160, 40), QColor(40, 40, 200)};
 
 class ScannedRecordPages : public FormViewTest {
 protected:
@@ -48,12 +38,8 @@ protected:
 
     // A scanned record of the person: each page's picture a row of AD03; the damaged page's holds no JPEG.
     std::string StoreRecord() {
-        const forms::PictureBytes pictures[] = {SheetJpeg(kColours[0]), SheetJpeg(kColours[1]), SheetJpeg(kColours[2])};
-        std::vector<forms::PictureBytes> pages;
-        for (int i = 0; i < kPages; ++i) {
-            pages.push_back(i == kDamagedPage ? std::make_shared<const std::vector<std::uint8_t>>(100, 0x55)
-                                              : pictures[i % 3]);
-        }
+        std::vector<forms::PictureBytes> pages = formviewtest::ColouredSheets(kPages, kColours);
+        pages[kDamagedPage] = std::make_shared<const std::vector<std::uint8_t>>(100, 0x55);
         EXPECT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN300", pages));
         return "SCAN300";
     }
@@ -157,11 +143,7 @@ TEST_F(ScannedRecordPages, PicturesReadFromASlowDiskHoldNoWindow) {
     const std::string file = m_dir.File("db.db");
     ASSERT_TRUE(m_app.m_adoDatabase.Connect(kDbAccessOdbc, file, "", "Admin", "pw")) << m_app.m_adoDatabase.m_strError;
     const std::string wid = "SCAN20";
-    std::vector<forms::PictureBytes> pictures;
-    for (int i = 0; i < 20; ++i) {
-        pictures.push_back(SheetJpeg(kColours[i % 3]));
-    }
-    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, wid, pictures));
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, wid, formviewtest::ColouredSheets(20, kColours)));
     longworktest::SlowDataAccess slow(m_app.m_adoDatabase, kRead, slowed);
     m_app.m_pDataAccess = &slow;
     m_app.m_pStoredPictures =
@@ -240,11 +222,8 @@ private:
 // The clerk pages through a record and closes it while the pictures of the pages passed are still being read:
 // nothing more is read or made for the pages of the closed window.
 TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
-    std::vector<forms::PictureBytes> pictures;
-    for (int i = 0; i < 20; ++i) {
-        pictures.push_back(SheetJpeg(kColours[i % 3]));
-    }
-    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", pictures));
+    ASSERT_TRUE(
+        formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours)));
     auto reader = std::make_shared<HeldPictureReader>(
         [open = m_app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
     m_app.m_pStoredPictures = reader;
