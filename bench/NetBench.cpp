@@ -14,6 +14,7 @@
 // 1.5x), with the 99th percentile of "210" answered meanwhile (target: at most 50 ms) and the service's peak
 // memory against its memory account's bound. Last, the attacks on its memory at once (the zeroblob loop,
 // records stored, unread binary parts on long statements): its peak against its bound.
+#include "tests/common/system/ProcStatus.h"
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "bench/HeadlessService.h"
@@ -582,18 +583,6 @@ double g_oneAfterAnother = 0;
 double g_probeP99 = 0;
 double g_peakMiB = 0;
 
-// A line of /proc/<pid>/status in bytes (VmHWM: the peak resident memory so far).
-std::size_t StatusBytes(pid_t pid, const std::string& key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stoull(line.substr(key.size() + 1)) * 1024;
-        }
-    }
-    return 0;
-}
-
 // The frame of a record of 300 pages, its pages shared between the clerks' frames (the bench holds them once).
 wire::FrameBytes RecordFrame(const std::string& wid, const std::shared_ptr<const wire::Bytes>& page) {
     RecordRows rows;
@@ -728,7 +717,7 @@ void BM_RecordsSideBySide(benchmark::State& state) {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
         std::tie(g_oneAfterAnother, g_sideBySide) = bench::BestInTurns(oneAfterAnother, sideBySide, 1);
-        g_peakMiB = static_cast<double>(StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        g_peakMiB = static_cast<double>(proctest::StatusBytes(service.pid, "VmHWM")) / (1u << 20);
         bench::StopHeadlessService(service);
         fs::remove_all(root);
         std::sort(probes.begin(), probes.end());
@@ -806,7 +795,7 @@ void BM_MemoryAttacks(benchmark::State& state) {
         fs::create_directories(root / "config" / "VELM");
         std::ofstream(root / "config" / "VELM" / "VELMServer.conf") << "[Settings]\nMaxStatementSeconds=20\n";
         const bench::HeadlessService service = bench::StartHeadlessService(root);
-        g_attackBaseMiB = static_cast<double>(StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        g_attackBaseMiB = static_cast<double>(proctest::StatusBytes(service.pid, "VmHWM")) / (1u << 20);
         {
             // Pages enough for a join of four that outlasts the other attacks.
             net::Socket seed = Clerk(service.port, "127.0.0.1", 60s);
@@ -865,7 +854,7 @@ void BM_MemoryAttacks(benchmark::State& state) {
         for (std::thread& t : clients) {
             t.join();
         }
-        g_attackPeakMiB = static_cast<double>(StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        g_attackPeakMiB = static_cast<double>(proctest::StatusBytes(service.pid, "VmHWM")) / (1u << 20);
         g_zeroblobWhole = whole.load();
         g_zeroblobRefused = refused.load();
         carriers.clear();

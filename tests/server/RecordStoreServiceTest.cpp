@@ -1,5 +1,6 @@
 // Archive records of many pages stored through the real data service, as a client in network mode
 // stores them: whole, or not at all.
+#include "tests/common/system/ProcStatus.h"
 #include "common/crypto/BuiltInSecrets.h"
 #include "common/db/CAdoDatabase.h"
 #include "forms/store/ArchiveStore.h"
@@ -23,18 +24,6 @@ struct Owner : ChannelOwner {
     void OnServerDisconnected() override {}
     int connected = 0;
 };
-
-// A line of /proc/<pid>/status in bytes (VmHWM: the peak resident memory so far), 0 when unreadable.
-std::size_t StatusBytes(qint64 pid, const std::string& key) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stoull(line.substr(key.size() + 1)) * 1024;
-        }
-    }
-    return 0;
-}
 
 class RecordStoreService : public ServerTest {
 protected:
@@ -138,11 +127,11 @@ TEST_F(RecordStoreService, AScannedArchiveOfThreeHundredLargePagesStoresWhole) {
     constexpr std::size_t kRecordBytes = kPages * kPageBytes;
     Start();
     ASSERT_EQ(Value("select count(*) from ad03"), "0");
-    const std::size_t before = StatusBytes(m_server->Pid(), "VmRSS");
+    const std::size_t before = proctest::StatusBytes(m_server->Pid(), "VmRSS");
     ASSERT_GT(before, 0u);
     const forms::StoreOutcome stored = Store("W1", Pages("W1", kPages, kPageBytes));
     ASSERT_TRUE(stored.Stored()) << stored.error;
-    const std::size_t peak = StatusBytes(m_server->Pid(), "VmHWM");
+    const std::size_t peak = proctest::StatusBytes(m_server->Pid(), "VmHWM");
     EXPECT_EQ(Value("select count(*)||'/'||sum(length(sj)) from ad03 where wid='W1'"),
               std::to_string(kPages) + "/" + std::to_string(kRecordBytes));
 #if !defined(__SANITIZE_ADDRESS__)
