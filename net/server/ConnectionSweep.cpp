@@ -26,7 +26,7 @@ ConnectionSweep::Step ConnectionSweep::Judge(HostConnection& c, std::chrono::ste
         c.WatchSending(now, m_limits.slowWindow, m_limits.minRate);
         return now - c.sendProgress > m_limits.sendStallLimit ? Step{Act::CloseSlowReader, "takes no reply"} : Step{};
     }
-    if (c.busy || c.held || c.waitingRoom) {
+    if (c.busy || c.held || c.AwaitsRoom()) {
         return {}; // held back by us, not silent
     }
     return JudgeReading(c, now);

@@ -41,6 +41,8 @@ struct HostConnection {
     std::shared_ptr<RequestControl> control;
     // Not read until its frame on the way has room in the memory account.
     bool waitingRoom = false;
+    // The buffer of its long part is being made away from the event loop.
+    bool makingRoom = false;
     bool closing = false;
     // The declared length of its frame on the way, once the account has room for it.
     std::size_t reserved = 0;
@@ -65,7 +67,9 @@ struct HostConnection {
         frameSince = now;
         frameBytes = 0;
     }
-    bool HeldBack() const { return busy || held || waitingRoom || socket->PendingBytes() > 0; }
+    // Its frame on the way waits for room in the account, or for its long part's buffer to be made.
+    bool AwaitsRoom() const { return waitingRoom || parser.LongPartToMake() > 0; }
+    bool HeldBack() const { return busy || held || AwaitsRoom() || socket->PendingBytes() > 0; }
     // True when the peer has closed or the connection failed, also while its bytes are not read.
     bool PeerHasGone() const;
     // A reply starts to leave: the taking of it is watched from now.

@@ -28,6 +28,8 @@ constexpr std::size_t kReadWhileFull = 256u << 10;
 // The most of a long binary part one read puts in its place: few system calls for a long frame, and the
 // event loop's turn stays short for the other clients.
 constexpr std::size_t kPlacedPerRead = 1u << 20;
+// Threads that make the buffers of long binary parts; more frames wait for them in turn.
+constexpr std::size_t kRoomMakers = 2;
 
 std::size_t WithinFileLimit(std::size_t wanted) {
     rlimit limit{};
@@ -101,6 +103,7 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     // A worker for each address with nothing running, past maxWorkers too (the admission rules).
     m_pool = std::make_unique<WorkerPool>(std::max(rules.maxWorkers, rules.maxConnections));
     m_light = std::make_unique<WorkerPool>(1);
+    m_roomMaker = std::make_unique<WorkerPool>(kRoomMakers);
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
     Write("at most " + std::to_string(rules.maxConnections) + " clients at once, " +
           std::to_string(m_limits.maxConnectionsPerAddress) + " from one address");
@@ -119,6 +122,7 @@ void ServiceHost::Stop() {
     // The requests being served end at once; their results go with the receiver.
     m_pool.reset();
     m_light.reset();
+    m_roomMaker.reset();
     m_inFlight = 0;
     m_connections.clear();
     m_admission.reset();
@@ -525,8 +529,48 @@ void ServiceHost::Drain() {
 
 void ServiceHost::UpdateReading(Connection& c) {
     if (!c.gone && !c.closing) {
+        MakeRoomAway(c);
         c.socket->PauseReading(c.HeldBack());
     }
+}
+
+void ServiceHost::MakeRoomAway(Connection& c) {
+    const std::size_t size = c.parser.LongPartToMake();
+    if (size == 0 || c.makingRoom || c.waitingRoom || !m_roomMaker) {
+        return;
+    }
+    c.makingRoom = true;
+    QObject* loop = m_sweeper.get();
+    m_roomMaker->Post([this, id = c.id, size, loop] {
+        auto made = std::make_shared<Bytes>();
+        try {
+            made->resize(size); // zero-filled here: every page is touched on this thread
+        } catch (const std::bad_alloc&) {
+            made.reset();
+        }
+        QMetaObject::invokeMethod(
+            loop, [this, id, made] { OnRoomMade(id, made); }, Qt::QueuedConnection);
+    });
+}
+
+void ServiceHost::OnRoomMade(std::uint64_t id, std::shared_ptr<Bytes> made) {
+    Connection* c = Find(id);
+    if (c == nullptr || c->gone || c->closing) {
+        if (made && m_roomMaker) {
+            m_roomMaker->Post([made] {}); // its pages are given back there too
+        }
+        return;
+    }
+    c->makingRoom = false;
+    if (!made) {
+        CloseNow(*c, "out of memory for its frame");
+        return;
+    }
+    // Its frame's time runs on: the making takes a few milliseconds, and a sender slow over its frame is not
+    // given a fresh start by it.
+    c->parser.GiveMadeLongPart(std::move(*made));
+    CountHeld(*c);
+    UpdateReading(*c);
 }
 
 void ServiceHost::CountHeld(Connection& c) {

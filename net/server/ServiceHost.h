@@ -100,6 +100,11 @@ private:
     void Drain();
     // Reads from the connection unless something holds it back.
     void UpdateReading(Connection& c);
+    // A long binary part with its room in the account gets its buffer made by m_roomMaker: zero-filling and
+    // first touching a frame's pages cost the event loop most of its time while big frames arrive, and
+    // every client waits behind that. The connection is not read meanwhile.
+    void MakeRoomAway(Connection& c);
+    void OnRoomMade(std::uint64_t id, std::shared_ptr<Bytes> made);
     // Keeps the connection's part of the memory account in step with its parser, its frame on the way
     // (reserved by its declared length when there is room, else the connection waits for room) and its
     // request waiting or served.
@@ -138,6 +143,7 @@ private:
     std::unique_ptr<LongRequestWatch> m_longRequests;
     std::unique_ptr<WorkerPool> m_pool;
     std::unique_ptr<WorkerPool> m_light;
+    std::unique_ptr<WorkerPool> m_roomMaker;
     std::shared_ptr<MemoryAccount> m_account;
     // Connections not read until their frame has room in the account, first come first.
     std::deque<std::uint64_t> m_waitingRoom;

@@ -45,9 +45,6 @@ std::array<std::uint8_t, 2> FrameCrc(std::string_view text, const std::uint8_t* 
     return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value & 0xFF)};
 }
 
-namespace {
-
-// The magic, the two lengths and the text.
 Bytes FrameHead(std::string_view textGbk, std::size_t binarySize, std::size_t reserve) {
     Bytes head(sizeof kMagic);
     head.reserve(kHeaderSize + textGbk.size() + reserve);
@@ -60,8 +57,6 @@ Bytes FrameHead(std::string_view textGbk, std::size_t binarySize, std::size_t re
     }
     return head;
 }
-
-} // namespace
 
 std::optional<Bytes> BuildFrame(std::string_view textGbk, const std::uint8_t* binary, std::size_t binarySize) {
     if (textGbk.size() > kMaxTextSize || binarySize > 0xFFFFFFFFu) {

@@ -51,6 +51,9 @@ bool IsRequest(int command);
 // The two CRC bytes as they stand on the wire for the text and binary parts.
 std::array<std::uint8_t, 2> FrameCrc(std::string_view text, const std::uint8_t* binary, std::size_t binarySize);
 
+// The frame's start: the magic, the two lengths and the text, with room reserved for `reserve` more bytes.
+Bytes FrameHead(std::string_view textGbk, std::size_t binarySize, std::size_t reserve = 0);
+
 // The whole frame; nothing when the text is longer than 65535 bytes (its length would not fit).
 std::optional<Bytes> BuildFrame(std::string_view textGbk, const std::uint8_t* binary = nullptr,
                                 std::size_t binarySize = 0);

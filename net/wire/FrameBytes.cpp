@@ -9,12 +9,6 @@ namespace {
 // Pieces this small are copied rather than shared: a piece of its own each would only cost writes.
 constexpr std::size_t kSmallestShared = 4096;
 
-void PutBigEndian(Bytes& out, std::uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(static_cast<std::uint8_t>((value >> (8 * i)) & 0xFF));
-    }
-}
-
 } // namespace
 
 FrameBytes::FrameBytes(Bytes whole) {
@@ -91,12 +85,7 @@ std::optional<FrameBytes> BuildFrame(std::string_view textGbk, FrameBytes binary
     if (textGbk.size() > kMaxTextSize || binarySize > 0xFFFFFFFFu) {
         return std::nullopt;
     }
-    Bytes head;
-    head.reserve(kHeaderSize + textGbk.size());
-    head.insert(head.end(), std::begin(kMagic), std::end(kMagic));
-    PutBigEndian(head, textGbk.size(), 2);
-    PutBigEndian(head, binarySize, 4);
-    head.insert(head.end(), textGbk.begin(), textGbk.end());
+    Bytes head = FrameHead(textGbk, binarySize);
     // The checksum covers only the first 65536 bytes of the parts (Frame.h).
     const Bytes covered = binary.Prefix(0x10000);
     const std::array<std::uint8_t, 2> crc = FrameCrc(textGbk, covered.data(), binarySize);

@@ -32,7 +32,8 @@ std::size_t FrameParser::BufferCapacity() const {
 }
 
 std::size_t FrameParser::BufferedBytes() const {
-    return m_buffer.size() + (m_large ? m_largeHead.size() + m_largeBinary.size() + m_largeCrcGot : 0);
+    const std::size_t binary = m_largeMade ? m_largeGot : m_largeBinary.size();
+    return m_buffer.size() + (m_large ? m_largeHead.size() + binary + m_largeCrcGot : 0);
 }
 
 std::size_t FrameParser::PartialFrameSize() const {
@@ -79,20 +80,40 @@ void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::span<std::uint8_t> FrameParser::Room(std::size_t most) {
-    if (m_broken || !m_large || m_largeWhole) {
+    if (m_broken || !m_large || m_largeWhole || (m_largeMadeAway && !m_largeMade)) {
         return {};
     }
-    m_roomAt = m_largeBinary.size();
-    const std::size_t room = std::min(most, m_largeBinarySize - m_roomAt);
-    // Within the capacity reserved for the part: nothing is allocated or moved.
-    m_largeBinary.resize(m_roomAt + room);
-    return {m_largeBinary.data() + m_roomAt, room};
+    m_roomAt = m_largeGot;
+    m_roomSize = std::min(most, m_largeBinarySize - m_roomAt);
+    if (!m_largeMade) {
+        // Within the capacity reserved for the part: nothing is allocated or moved.
+        m_largeBinary.resize(m_roomAt + m_roomSize);
+    }
+    return {m_largeBinary.data() + m_roomAt, m_roomSize};
 }
 
 void FrameParser::Placed(std::size_t size) {
-    if (m_large && !m_largeWhole) {
-        m_largeBinary.resize(m_roomAt + std::min(size, m_largeBinary.size() - m_roomAt));
+    if (!m_large || m_largeWhole || (m_largeMadeAway && !m_largeMade)) {
+        return;
     }
+    m_largeGot = m_roomAt + std::min(size, m_roomSize);
+    m_roomSize = 0;
+    if (!m_largeMade) {
+        m_largeBinary.resize(m_largeGot);
+    }
+}
+
+std::size_t FrameParser::LongPartToMake() const {
+    return !m_broken && m_large && !m_largeWhole && m_largeMadeAway && !m_largeMade ? m_largeBinarySize : 0;
+}
+
+void FrameParser::GiveMadeLongPart(Bytes made) {
+    if (LongPartToMake() == 0 || made.size() != m_largeBinarySize) {
+        return;
+    }
+    std::memcpy(made.data(), m_largeBinary.data(), m_largeGot);
+    m_largeBinary = std::move(made);
+    m_largeMade = true;
 }
 
 void FrameParser::TryStartLong() {
@@ -112,8 +133,13 @@ void FrameParser::TryStartLong() {
     m_largeWhole = false;
     m_largeHead.assign(head, head + kHeaderSize + textSize);
     m_largeBinarySize = binarySize;
+    m_largeGot = 0;
+    m_largeMadeAway = binarySize >= kMadeAway;
+    m_largeMade = false;
     m_largeBinary = Bytes();
-    m_largeBinary.reserve(binarySize);
+    if (!m_largeMadeAway) {
+        m_largeBinary.reserve(binarySize);
+    }
     m_largeCrcGot = 0;
     // What of it came with the header (one read at most) goes to its place; the buffer is left empty.
     const std::size_t begun = m_offset + kHeaderSize + textSize;
@@ -124,8 +150,14 @@ void FrameParser::TryStartLong() {
 }
 
 std::size_t FrameParser::FeedLong(const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t toBinary = std::min(size, m_largeBinarySize - m_largeBinary.size());
-    m_largeBinary.insert(m_largeBinary.end(), bytes, bytes + toBinary);
+    const std::size_t toBinary = std::min(size, m_largeBinarySize - m_largeGot);
+    if (m_largeMade) {
+        std::memcpy(m_largeBinary.data() + m_largeGot, bytes, toBinary);
+    } else {
+        // Into the reserved part, or kept until the made buffer comes.
+        m_largeBinary.insert(m_largeBinary.end(), bytes, bytes + toBinary);
+    }
+    m_largeGot += toBinary;
     const std::size_t toCrc = std::min(size - toBinary, kCrcSize - m_largeCrcGot);
     std::memcpy(m_largeCrc + m_largeCrcGot, bytes + toBinary, toCrc);
     m_largeCrcGot += toCrc;
@@ -148,6 +180,9 @@ FrameParser::Event FrameParser::TakeLong() {
     m_largeWhole = false;
     m_largeCrcGot = 0;
     m_largeBinarySize = 0;
+    m_largeGot = 0;
+    m_largeMadeAway = false;
+    m_largeMade = false;
     return event;
 }
 

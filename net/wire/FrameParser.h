@@ -43,6 +43,13 @@ public:
     // asked of the parser.
     std::span<std::uint8_t> Room(std::size_t most);
     void Placed(std::size_t size);
+    // A binary part of kMadeAway bytes or more is not given room by the parser: touching that much new memory
+    // would hold up the thread that reads. While one waits for its buffer this is its size (else 0); the
+    // owner makes a buffer of that size elsewhere, reads nothing more of the stream meanwhile, and hands it
+    // over with GiveMadeLongPart. What arrived of the part before that is copied to its place then.
+    static constexpr std::size_t kMadeAway = 4u << 20;
+    std::size_t LongPartToMake() const;
+    void GiveMadeLongPart(Bytes made);
     // The next frame or failure, in stream order; nothing while a frame is incomplete or after a failure
     // was told.
     std::optional<Event> Next();
@@ -85,7 +92,13 @@ private:
     Bytes m_largeHead;
     Bytes m_largeBinary;
     std::size_t m_largeBinarySize = 0;
-    std::size_t m_roomAt = 0; // the size of the binary part when its room was given
+    std::size_t m_largeGot = 0; // bytes of the binary part arrived
+    // The part's buffer is made by the owner (kMadeAway), and has been handed over: it has the part's
+    // whole size from then on, and m_largeGot tells how much of it holds bytes.
+    bool m_largeMadeAway = false;
+    bool m_largeMade = false;
+    std::size_t m_roomAt = 0;   // the bytes of the binary part when its room was given
+    std::size_t m_roomSize = 0; // the room given
     std::uint8_t m_largeCrc[kCrcSize] = {};
     std::size_t m_largeCrcGot = 0;
 };

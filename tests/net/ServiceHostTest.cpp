@@ -663,6 +663,55 @@ TEST_F(ServiceHostTest, FramesLargerTogetherThanTheMemoryBoundWaitForRoomAndAllA
     ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->HeldBytes() == 0; }, 5000ms));
 }
 
+TEST_F(ServiceHostTest, ALongFrameArrivesIntoABufferMadeAwayFromTheEventLoop) {
+    // A 32 MiB part (an honest scanned record is 146 MiB): the event loop only copies bytes into memory made
+    // elsewhere, so it takes a few of the part's pages in faults, not every one of them; the part arrives
+    // whole and in order, also when it comes in small pieces.
+    constexpr std::size_t kPart = 32u << 20;
+    const auto byteAt = [](std::size_t i) { return static_cast<std::uint8_t>(i * 7 + i / 4093); };
+    wire::HostLimits limits = Limits();
+    limits.maxRequestBinary = 64u << 20;
+    Restart(limits, [&](const Message& request) {
+        bool inOrder = request.binary.size() == kPart;
+        for (std::size_t i = 0; inOrder && i < request.binary.size(); ++i) {
+            inOrder = request.binary[i] == byteAt(i);
+        }
+        return std::optional<Message>(Message{request.command + 1, inOrder ? "whole" : "broken", {}});
+    });
+    wire::Bytes part(kPart);
+    for (std::size_t i = 0; i < kPart; ++i) {
+        part[i] = byteAt(i);
+    }
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    for (const std::size_t piece : {kPart, std::size_t{3000}}) {
+        rusage before{};
+        ::getrusage(RUSAGE_THREAD, &before);
+        std::string reply;
+        ASSERT_TRUE(nettest::WhileServing(
+            [&] {
+                net::Socket s = nettest::DialFrom("127.0.0.2", m_port);
+                const wire::Bytes frame = *wire::BuildFrame("208|scan", part.data(), part.size());
+                for (std::size_t at = 0; at < frame.size(); at += piece) {
+                    const auto from = frame.begin() + static_cast<std::ptrdiff_t>(at);
+                    const std::size_t size = std::min(piece, frame.size() - at);
+                    if (!nettest::WriteAll(s.Fd(), wire::Bytes(from, from + static_cast<std::ptrdiff_t>(size)))) {
+                        return;
+                    }
+                }
+                wire::FrameParser parser(1u << 20);
+                if (auto event = nettest::Receive(s.Fd(), parser, 30000ms)) {
+                    reply = event->text;
+                }
+            },
+            60000ms));
+        rusage after{};
+        ::getrusage(RUSAGE_THREAD, &after);
+        EXPECT_EQ(reply, "209|whole") << piece;
+        const long faults = after.ru_minflt - before.ru_minflt;
+        EXPECT_LT(faults, static_cast<long>(kPart / pageSize / 8)) << "the loop touched the part's new pages";
+    }
+}
+
 TEST_F(ServiceHostTest, AClientGoneWhileHeldBackHasNothingServed) {
     constexpr std::size_t kReply = 16u << 20;
     std::atomic<int> served{0};

@@ -275,6 +275,52 @@ TEST(WireFrame, BufferGrowsWithWhatArrivesAndALongBinaryPartIsReceivedOnceIntoIt
     }
 }
 
+TEST(WireFrame, AVeryLongBinaryPartWaitsForABufferMadeByItsOwnerAndKeepsWhatCameBefore) {
+    // A part of kMadeAway bytes or more gets no room from the parser: it asks for a buffer of its size, keeps
+    // the bytes that come meanwhile, and receives the rest straight into the buffer handed over, which is the
+    // part handed on. A wrong size is not taken.
+    const std::size_t size = FrameParser::kMadeAway + 12345;
+    Bytes blob(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        blob[i] = static_cast<std::uint8_t>(i * 31 + i / 977);
+    }
+    const Bytes stream = Join({Frame("208|x", blob), Frame("206|y")});
+    FrameParser parser(64u << 20);
+    constexpr std::size_t kRead = 64u << 10;
+    parser.Feed(stream.data(), kRead);
+    EXPECT_EQ(parser.LongPartToMake(), size);
+    EXPECT_TRUE(parser.Room(1u << 20).empty());
+    parser.Feed(stream.data() + kRead, kRead); // a read already on its way
+    parser.GiveMadeLongPart(Bytes(size - 1));
+    EXPECT_EQ(parser.LongPartToMake(), size) << "a buffer of the wrong size was taken";
+    Bytes made(size);
+    const std::uint8_t* madeAt = made.data();
+    parser.GiveMadeLongPart(std::move(made));
+    EXPECT_EQ(parser.LongPartToMake(), 0u);
+    std::vector<FrameParser::Event> events;
+    for (std::size_t at = 2 * kRead; at < stream.size();) {
+        if (const std::span<std::uint8_t> room = parser.Room(1u << 20); !room.empty()) {
+            const std::size_t got = std::min({room.size(), stream.size() - at, std::size_t{300000}});
+            std::memcpy(room.data(), stream.data() + at, got);
+            parser.Placed(got);
+            at += got;
+        } else {
+            const std::size_t got = std::min(stream.size() - at, kRead);
+            parser.Feed(stream.data() + at, got);
+            at += got;
+        }
+        for (FrameParser::Event& e : Drain(parser)) {
+            events.push_back(std::move(e));
+        }
+    }
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, FrameParser::Event::Kind::Frame);
+    EXPECT_TRUE(events[0].binary == blob);
+    EXPECT_EQ(events[0].binary.data(), madeAt);
+    EXPECT_EQ(events[1].text, "206|y");
+    EXPECT_FALSE(parser.HasPartialFrame());
+}
+
 TEST(WireFrame, TextIsDecodedBeforeItIsSplit) {
     // The GBK form of "亅" ends in 0x7C, the byte of "|".
     const std::string gbk = *text::Utf8ToGbk("204|select * from ad01 where mc='亅'");
