@@ -10,15 +10,18 @@
 // nothing may be lost, and the 99th percentile of the answer times beside them against alone is printed
 // (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
 // the bytes: the copying stays linear). And four clerks storing scanned archives of 300 pages (146.5 MiB
-// each) through a service of its own, side by side against one after another (all stored; target: at most
-// 1.5x), with the 99th percentile of "210" answered meanwhile (target: at most 50 ms) and the service's peak
-// memory against its memory account's bound. Last, the attacks on its memory at once (the zeroblob loop,
-// records stored, unread binary parts on long statements): its peak against its bound.
+// each) through a service of its own as VELM stores them (a store refused for load is sent again after a
+// wait), side by side against one after another (all stored; target: at most 1.5x), with the 99th percentile of "210"
+// answered meanwhile (target: at most 50 ms) and the service's peak memory against its memory account's bound. Last,
+// the attacks on its memory at once (the zeroblob loop, records stored, unread binary parts on long statements): its
+// peak against its bound. A request that fails is told on the error stream as it fails (which one, when, and its reply,
+// or how it went without one), and so is each store sent again.
 #include "tests/common/system/ProcStatus.h"
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "bench/HeadlessService.h"
 #include "common/db/RecordRows.h"
+#include "net/channel/CDataChannel.h"
 #include "net/wire/FrameBytes.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/RecordRequest.h"
@@ -37,11 +40,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -615,30 +621,83 @@ net::Socket Clerk(int port, const std::string& address, std::chrono::seconds rep
     return s;
 }
 
-// The text of the next reply on the connection; nothing when it breaks off or does not come in time.
-std::optional<std::string> NextReply(int fd, wire::FrameParser& parser) {
+// What became of a request: the text of its reply (UTF-8), or how it went without one.
+struct Outcome {
+    std::optional<std::string> reply;
+    std::string failure; // without a reply: the service closed the connection, no reply in time, ...
+
+    bool Is(const std::string& text) const { return reply == text; }
+    std::string Describe() const { return reply ? "\"" + *reply + "\"" : "<" + failure + ">"; }
+};
+
+// Why a receive or a send on a blocking socket with time limits ended without its bytes.
+std::string SocketFailure(long result, int error, const char* doing) {
+    if (result == 0) {
+        return std::string("the service closed the connection while ") + doing;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        return std::string("timed out while ") + doing;
+    }
+    return std::string(doing) + " failed: " + std::strerror(error);
+}
+
+// The next reply on the connection, or how it broke off or did not come in time.
+Outcome NextReply(int fd, wire::FrameParser& parser) {
     for (;;) {
         if (std::optional<wire::FrameParser::Event> event = parser.Next()) {
-            return event->text;
+            return {text::GbkToUtf8(event->text).value_or(event->text), {}};
         }
         std::uint8_t buffer[65536];
         const long n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n <= 0) {
-            return std::nullopt;
+            return {std::nullopt, SocketFailure(n, errno, "waiting for the reply")};
         }
         parser.Feed(buffer, static_cast<std::size_t>(n));
     }
 }
 
-// Sends the record on a connection of its own and waits for its reply: its text, or nothing when it
-// broke off.
-std::optional<std::string> StoreRecordReply(int port, const std::string& address, const wire::FrameBytes& frame) {
+// The failures of a run and the requests sent again, each told on the error stream as it comes (which
+// request, when, and what became of it); the first is the run's error.
+class RunLog {
+public:
+    RunLog() : m_start(std::chrono::steady_clock::now()) {}
+    void Failed(const std::string& who, const Outcome& outcome) { Tell(who, outcome, true); }
+    void SentAgain(const std::string& who, const Outcome& outcome) { Tell(who, outcome, false); }
+    int Failures() const { return m_failures.load(); }
+    int Resent() const { return m_resent.load(); }
+    std::string First() const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_first;
+    }
+
+private:
+    void Tell(const std::string& who, const Outcome& outcome, bool failed) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        const std::string line = who + ": " + outcome.Describe() + (failed ? "" : ", sent again");
+        std::fprintf(stderr, "[%.1f s] %s\n", seconds, line.c_str());
+        ++(failed ? m_failures : m_resent);
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (failed && m_first.empty()) {
+            m_first = line;
+        }
+    }
+
+    std::chrono::steady_clock::time_point m_start;
+    std::atomic<int> m_failures{0};
+    std::atomic<int> m_resent{0};
+    mutable std::mutex m_lock;
+    std::string m_first;
+};
+
+// Sends the record on a connection of its own and waits for its reply.
+Outcome StoreRecordOnce(int port, const std::string& address, const wire::FrameBytes& frame) {
     net::Socket s = Clerk(port, address, 600s);
     for (std::size_t sent = 0; sent < frame.Size();) {
         const auto [piece, left] = frame.From(sent);
         const long n = ::send(s.Fd(), piece, left, MSG_NOSIGNAL);
         if (n <= 0) {
-            return std::nullopt;
+            return {std::nullopt, SocketFailure(n, errno, "sending the record") + " (" + std::to_string(sent >> 20) +
+                                      " of " + std::to_string(frame.Size() >> 20) + " MiB sent)"};
         }
         sent += static_cast<std::size_t>(n);
     }
@@ -646,14 +705,38 @@ std::optional<std::string> StoreRecordReply(int port, const std::string& address
     return NextReply(s.Fd(), parser);
 }
 
-// True when the record was stored.
-bool StoreRecord(int port, const std::string& address, const wire::FrameBytes& frame) {
-    return StoreRecordReply(port, address, frame) == std::optional<std::string>("215|1");
+// Stores the record as VELM does: a store refused for the service's load goes again after a wait that
+// doubles each time, as often as VELM sends it. The last outcome.
+Outcome StoreRecordAsVelm(int port, const std::string& address, const wire::FrameBytes& frame, const std::string& who,
+                          RunLog& log) {
+    std::chrono::milliseconds backOff = CDataChannel::kStoreBackOff;
+    for (int attempt = 1;; ++attempt) {
+        Outcome outcome = StoreRecordOnce(port, address, frame);
+        const std::string reply = outcome.reply.value_or("");
+        const std::string argument = reply.size() > 4 ? reply.substr(4) : std::string();
+        if (attempt >= CDataChannel::kStoreTries || !wire::RefusedForLoad(argument)) {
+            return outcome;
+        }
+        log.SentAgain(who + ", try " + std::to_string(attempt), outcome);
+        std::this_thread::sleep_for(backOff);
+        backOff *= 2;
+    }
+}
+
+// True when the record was stored; what became of it otherwise is logged.
+bool StoreRecord(int port, const std::string& address, const wire::FrameBytes& frame, const std::string& who,
+                 RunLog& log) {
+    const Outcome outcome = StoreRecordAsVelm(port, address, frame, who + " from " + address, log);
+    if (!outcome.Is("215|1")) {
+        log.Failed(who + " from " + address, outcome);
+        return false;
+    }
+    return true;
 }
 
 // Whether a reply is the service's refusal for want of memory.
 bool RefusedForMemory(const std::string& reply, int command) {
-    return text::GbkToUtf8(reply).value_or("") == std::to_string(command + 1) + "|" + wire::kOutOfMemory;
+    return reply == std::to_string(command + 1) + "|" + wire::kOutOfMemory;
 }
 
 void BM_RecordsSideBySide(benchmark::State& state) {
@@ -666,15 +749,14 @@ void BM_RecordsSideBySide(benchmark::State& state) {
         const fs::path root = pattern;
         bench::LayOutService(ProgramDir(), root);
         const bench::HeadlessService service = bench::StartHeadlessService(root);
-        int failed = 0;
+        RunLog log;
         int round = 0;
         const auto oneAfterAnother = [&] {
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kClerks; ++i) {
-                failed += StoreRecord(service.port, "127.0.0." + std::to_string(20 + i),
-                                      RecordFrame("S" + std::to_string(round) + "-" + std::to_string(i), page))
-                              ? 0
-                              : 1;
+                (void)StoreRecord(service.port, "127.0.0." + std::to_string(20 + i),
+                                  RecordFrame("S" + std::to_string(round) + "-" + std::to_string(i), page),
+                                  "one after another: clerk " + std::to_string(i), log);
             }
             ++round;
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -682,37 +764,40 @@ void BM_RecordsSideBySide(benchmark::State& state) {
         std::vector<double> probes;
         const auto sideBySide = [&] {
             std::atomic<int> storing{kClerks};
-            std::atomic<int> lost{0};
             const auto start = std::chrono::steady_clock::now();
             std::vector<std::thread> clerks;
             for (int i = 0; i < kClerks; ++i) {
                 clerks.emplace_back([&, i, tag = round] {
-                    lost += StoreRecord(service.port, "127.0.0." + std::to_string(30 + i),
-                                        RecordFrame("P" + std::to_string(tag) + "-" + std::to_string(i), page))
-                                ? 0
-                                : 1;
+                    (void)StoreRecord(service.port, "127.0.0." + std::to_string(30 + i),
+                                      RecordFrame("P" + std::to_string(tag) + "-" + std::to_string(i), page),
+                                      "side by side: clerk " + std::to_string(i), log);
                     --storing;
                 });
             }
             // A client of its own asks for the update offer all the while.
             net::Socket probe = Clerk(service.port, "127.0.0.99", 30s);
             wire::FrameParser parser(1u << 20);
-            while (storing.load() > 0) {
-                const auto asked = std::chrono::steady_clock::now();
+            for (int asked = 1; storing.load() > 0; ++asked) {
+                const auto askedAt = std::chrono::steady_clock::now();
+                const std::string who = "side by side: \"210\" probe from 127.0.0.99, request " + std::to_string(asked);
                 const wire::Bytes frame = *wire::BuildFrame("210|0.0.0.1");
-                ::send(probe.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
-                if (!NextReply(probe.Fd(), parser)) {
-                    ++lost;
+                const long sent = ::send(probe.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                if (sent != static_cast<long>(frame.size())) {
+                    log.Failed(who, {std::nullopt, SocketFailure(sent, errno, "sending the request")});
+                    break;
+                }
+                const Outcome reply = NextReply(probe.Fd(), parser);
+                if (!reply.reply || reply.reply->rfind("211|", 0) != 0) {
+                    log.Failed(who, reply);
                     break;
                 }
                 probes.push_back(
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - askedAt).count());
                 std::this_thread::sleep_for(10ms);
             }
             for (std::thread& clerk : clerks) {
                 clerk.join();
             }
-            failed += lost.load();
             ++round;
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
@@ -726,21 +811,25 @@ void BM_RecordsSideBySide(benchmark::State& state) {
         state.counters["one_after_another_ms"] = g_oneAfterAnother;
         state.counters["p99_210_ms"] = g_probeP99;
         state.counters["peak_MiB"] = g_peakMiB;
-        if (failed > 0) {
-            state.SkipWithError("a record was not stored");
+        state.counters["sent_again"] = log.Resent();
+        if (log.Failures() > 0) {
+            state.SkipWithError(("a request failed, the first: " + log.First()).c_str());
         }
     }
 }
 
-// The text and binary size of the next reply, its binary part read and dropped as it comes (a reply of
-// 500 MB is not kept by the bench); nothing when the connection breaks off.
-std::optional<std::pair<std::string, std::size_t>> ReplySkippingBinary(int fd) {
+// The next reply and the size of its binary part, read and dropped as it comes (a reply of 500 MB is not
+// kept by the bench); or how it broke off.
+std::pair<Outcome, std::size_t> ReplySkippingBinary(int fd) {
     std::vector<std::uint8_t> scratch(1u << 20);
-    const auto readExactly = [&](std::uint8_t* into, std::size_t size) {
+    std::string failure;
+    const auto readExactly = [&](std::uint8_t* into, std::size_t size, const char* part) {
         for (std::size_t got = 0; got < size;) {
             const std::size_t want = into != nullptr ? size - got : std::min(scratch.size(), size - got);
             const long n = ::recv(fd, into != nullptr ? into + got : scratch.data(), want, 0);
             if (n <= 0) {
+                failure = SocketFailure(n, errno, part) + " (" + std::to_string(got) + " of " + std::to_string(size) +
+                          " bytes in)";
                 return false;
             }
             got += static_cast<std::size_t>(n);
@@ -748,8 +837,8 @@ std::optional<std::pair<std::string, std::size_t>> ReplySkippingBinary(int fd) {
         return true;
     };
     std::uint8_t header[wire::kHeaderSize];
-    if (!readExactly(header, sizeof header)) {
-        return std::nullopt;
+    if (!readExactly(header, sizeof header, "waiting for the reply")) {
+        return {{std::nullopt, failure}, 0};
     }
     const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
     const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 |
@@ -757,11 +846,12 @@ std::optional<std::pair<std::string, std::size_t>> ReplySkippingBinary(int fd) {
                                    static_cast<std::size_t>(header[10]) << 8 | header[11];
     std::string text(textSize, '\0');
     std::uint8_t crc[wire::kCrcSize];
-    if (!readExactly(reinterpret_cast<std::uint8_t*>(text.data()), textSize) || !readExactly(nullptr, binarySize) ||
-        !readExactly(crc, sizeof crc)) {
-        return std::nullopt;
+    if (!readExactly(reinterpret_cast<std::uint8_t*>(text.data()), textSize, "reading the reply's text") ||
+        !readExactly(nullptr, binarySize, "reading the reply's binary part") ||
+        !readExactly(crc, sizeof crc, "reading the reply's checksum")) {
+        return {{std::nullopt, failure}, binarySize};
     }
-    return std::make_pair(text, binarySize);
+    return {{text::GbkToUtf8(text).value_or(text), {}}, binarySize};
 }
 
 constexpr int kZeroblobClients = 8;
@@ -780,7 +870,7 @@ int g_zeroblobRefused = 0;
 
 // The attacks on the service's memory at once, against a service of its own: eight clients asking for
 // `select zeroblob(500000000)` again and again (three rounds each, every reply taken whole), two clerks
-// storing records of 300 pages, and long statements from eight addresses each carrying a binary part of
+// storing records of 300 pages as VELM does, and long statements from eight addresses each carrying a binary part of
 // 32 MiB that nothing reads. Every reply is either whole or "错误原因：内存不足"; the service's peak is
 // printed against its bound.
 void BM_MemoryAttacks(benchmark::State& state) {
@@ -807,11 +897,11 @@ void BM_MemoryAttacks(benchmark::State& state) {
             const wire::Bytes frame = *wire::BuildFrame(batch);
             ::send(seed.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
             wire::FrameParser parser(1u << 20);
-            bench::Require(NextReply(seed.Fd(), parser) == std::optional<std::string>("203|1"));
+            bench::Require(NextReply(seed.Fd(), parser).Is("203|1"));
         }
         std::atomic<int> whole{0};
         std::atomic<int> refused{0};
-        std::atomic<int> failed{0};
+        RunLog log;
         std::vector<std::thread> clients;
         std::vector<net::Socket> carriers;
         for (int i = 0; i < kPartCarriers; ++i) {
@@ -823,31 +913,43 @@ void BM_MemoryAttacks(benchmark::State& state) {
         }
         for (int i = 0; i < kZeroblobClients; ++i) {
             clients.emplace_back([&, i] {
-                net::Socket s = Clerk(service.port, "127.0.4." + std::to_string(1 + i), 600s);
+                const std::string address = "127.0.4." + std::to_string(1 + i);
+                net::Socket s = Clerk(service.port, address, 600s);
                 for (int r = 0; r < kZeroblobRounds; ++r) {
+                    const std::string who = "zeroblob client " + std::to_string(i) + " from " + address + ", round " +
+                                            std::to_string(r + 1);
                     const wire::Bytes frame = *wire::BuildFrame("204|select zeroblob(500000000)");
-                    ::send(s.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
-                    const auto reply = ReplySkippingBinary(s.Fd());
-                    if (reply && reply->first == "205|1" && reply->second >= 500000000) {
+                    const long sent = ::send(s.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                    if (sent != static_cast<long>(frame.size())) {
+                        log.Failed(who, {std::nullopt, SocketFailure(sent, errno, "sending the request")});
+                        return;
+                    }
+                    const auto [reply, binarySize] = ReplySkippingBinary(s.Fd());
+                    if (reply.Is("205|1") && binarySize >= 500000000) {
                         ++whole;
-                    } else if (reply && RefusedForMemory(reply->first, 204)) {
+                    } else if (reply.reply && RefusedForMemory(*reply.reply, 204)) {
                         ++refused;
                     } else {
-                        ++failed;
+                        Outcome told = reply;
+                        if (reply.reply) {
+                            told.reply = *reply.reply + " with " + std::to_string(binarySize) + " bytes";
+                        }
+                        log.Failed(who, told);
                         return;
                     }
                 }
             });
         }
-        // A record refused for memory is what the account is for (VELM sends it again later).
+        // Stored as VELM stores them, sent again while refused for load; one still refused for memory after
+        // the last try is what the account is for.
         for (int i = 0; i < 2; ++i) {
             clients.emplace_back([&, i] {
-                const std::optional<std::string> reply = StoreRecordReply(
-                    service.port, "127.0.5." + std::to_string(1 + i), RecordFrame("M-" + std::to_string(i), page));
-                if (!reply || (*reply != "215|1" && !RefusedForMemory(*reply, 214))) {
-                    std::fprintf(stderr, "record %d: %s\n", i,
-                                 reply ? text::GbkToUtf8(*reply).value_or(*reply).c_str() : "<broken off>");
-                    ++failed;
+                const std::string address = "127.0.5." + std::to_string(1 + i);
+                const std::string who = "record " + std::to_string(i) + " from " + address;
+                const Outcome reply =
+                    StoreRecordAsVelm(service.port, address, RecordFrame("M-" + std::to_string(i), page), who, log);
+                if (!reply.Is("215|1") && !(reply.reply && RefusedForMemory(*reply.reply, 214))) {
+                    log.Failed(who, reply);
                 }
             });
         }
@@ -864,8 +966,13 @@ void BM_MemoryAttacks(benchmark::State& state) {
         state.counters["bound_MiB"] = kAccountMiB + kSqliteHeapMiB + g_attackBaseMiB;
         state.counters["zeroblob_whole"] = g_zeroblobWhole;
         state.counters["zeroblob_refused"] = g_zeroblobRefused;
-        if (failed > 0 || g_zeroblobWhole == 0) {
-            state.SkipWithError("a reply was lost, broken or neither whole nor refused for memory");
+        state.counters["sent_again"] = log.Resent();
+        if (log.Failures() > 0) {
+            state.SkipWithError(
+                ("a reply was lost, broken or neither whole nor refused for memory, the first: " + log.First())
+                    .c_str());
+        } else if (g_zeroblobWhole == 0) {
+            state.SkipWithError("no zeroblob reply came whole");
         }
     }
 }

@@ -18,11 +18,6 @@ constexpr const char* kImageUnreadable = "错误原因:记录集数据无法读�
 constexpr const char* kStagingFailed = "升级文件保存失败！";
 constexpr const char* kRecordUnsendable = "错误原因:档案数据无法组成请求";
 
-// The replies that refuse a request for the service's load, not for the request: it may pass a moment later.
-bool RefusedForLoad(const std::string& reply) {
-    return reply == wire::kDatabaseBusy || reply == wire::kOutOfMemory || reply == wire::kServiceStopping;
-}
-
 bool Stage(const std::string& path, const wire::Bytes& bytes) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
@@ -96,7 +91,7 @@ bool CDataChannel::DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) {
         if (answer.argument == kSuccess) {
             return true;
         }
-        if (attempt >= kStoreTries || !RefusedForLoad(answer.argument)) {
+        if (attempt >= kStoreTries || !wire::RefusedForLoad(answer.argument)) {
             m_strError = answer.argument;
             m_strStatus = answer.argument;
             return false;

@@ -23,6 +23,10 @@ std::optional<std::string> FrameText(const Message& message, std::string& error)
 
 } // namespace
 
+bool RefusedForLoad(const std::string& argument) {
+    return argument == kDatabaseBusy || argument == kOutOfMemory || argument == kServiceStopping;
+}
+
 std::optional<Bytes> EncodeMessage(const Message& message, std::string& error) {
     const std::optional<std::string> text = FrameText(message, error);
     if (!text) {

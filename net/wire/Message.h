@@ -37,6 +37,10 @@ inline constexpr const char* kServiceStopping = "错误原因：数据服务正�
 // The start of the reply to a client over a connection cap; the cap it is over follows.
 inline constexpr const char* kOverConnectionCap = "连接数超过限制";
 
+// Whether a reply's argument refuses its request for the service's load, not for the request: the same
+// request may pass a moment later.
+bool RefusedForLoad(const std::string& argument);
+
 struct Message {
     int command = 0;
     std::string argument; // UTF-8
