@@ -50,13 +50,16 @@ AsyncSocket::AsyncSocket(Socket socket) : m_socket(std::move(socket)) {
     if (!m_socket.IsValid()) {
         return;
     }
+    m_watch = ReadyWatch::OfThisThread();
+    if (!m_watch) {
+        // Nothing could watch it (no descriptor left for the set): it goes as a connection not accepted.
+        m_socket.Close();
+        return;
+    }
     m_sender->m_fd = m_socket.Fd();
     SetNonBlocking(m_socket.Fd(), true);
-    m_reader = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Read);
-    m_writer = std::make_unique<QSocketNotifier>(m_socket.Fd(), QSocketNotifier::Write);
-    m_writer->setEnabled(false);
-    QObject::connect(m_reader.get(), &QSocketNotifier::activated, m_reader.get(), [this] { OnReadable(); });
-    QObject::connect(m_writer.get(), &QSocketNotifier::activated, m_writer.get(), [this] { OnWritable(); });
+    m_token = m_watch->Add(m_socket.Fd(), [this](bool readable, bool writable) { OnReady(readable, writable); });
+    UpdateNotifiers();
 }
 
 AsyncSocket::~AsyncSocket() {
@@ -123,8 +126,10 @@ void AsyncSocket::CloseAfterSending() {
 }
 
 void AsyncSocket::Close() {
-    Retire(m_reader);
-    Retire(m_writer);
+    if (m_token != 0) {
+        m_watch->Remove(m_token);
+        m_token = 0;
+    }
     {
         // A worker writing now finishes first; none writes afterwards.
         const std::lock_guard<std::mutex> lock(m_sender->m_lock);
@@ -145,11 +150,21 @@ void AsyncSocket::Finish() {
 }
 
 void AsyncSocket::UpdateNotifiers() {
-    if (m_reader) {
-        m_reader->setEnabled(!m_paused);
+    if (m_token != 0) {
+        m_watch->Want(m_token, !m_paused, !m_queue.empty());
     }
-    if (m_writer) {
-        m_writer->setEnabled(!m_queue.empty());
+}
+
+void AsyncSocket::OnReady(bool readable, bool writable) {
+    const std::weak_ptr<bool> alive = m_alive;
+    if (readable) {
+        OnReadable();
+        if (alive.expired()) {
+            return;
+        }
+    }
+    if (writable && m_socket.IsValid() && !m_queue.empty()) {
+        OnWritable();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/ReadyWatch.h"
 #include "platform/net/Socket.h"
 
 #include <cstdint>
@@ -90,6 +91,7 @@ public:
     int Fd() const { return m_socket.Fd(); }
 
 private:
+    void OnReady(bool readable, bool writable);
     void OnReadable();
     void OnWritable();
     // Writes what the socket takes; the drained handler runs only when asked (never inside Send).
@@ -101,8 +103,9 @@ private:
     void MarkIdle(bool idle);
 
     Socket m_socket;
-    std::unique_ptr<QSocketNotifier> m_reader;
-    std::unique_ptr<QSocketNotifier> m_writer;
+    // Watched with the other sockets of its thread in one set (0: not watched).
+    std::shared_ptr<ReadyWatch> m_watch;
+    ReadyWatch::Token m_token = 0;
     std::function<void(const std::uint8_t*, std::size_t)> m_onRead;
     std::function<void()> m_onClosed;
     std::function<std::span<std::uint8_t>()> m_room;

@@ -1,15 +1,25 @@
 // A connected socket on the event loop: bytes handed to their reader, or received straight into the room
-// the reader keeps for them.
+// the reader keeps for them; the sockets of a thread watched through one set.
 #include "platform/net/AsyncSocket.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +83,105 @@ TEST(AsyncSocket, BytesGoIntoTheRoomTheReaderKeepsAndTheRestToItsHandler) {
     ASSERT_EQ(placed, kRoom);
     EXPECT_EQ(std::memcmp(room.data(), sent.data(), kRoom), 0);
     EXPECT_EQ(handed, std::vector<std::uint8_t>(sent.begin() + kRoom, sent.end()));
+}
+
+// How many descriptors the thread waits on while it is blocked in poll or ppoll (its event loop's wait),
+// read from the system's view of the thread; nothing when it is not seen waiting within two seconds.
+std::optional<unsigned long> PollDescriptorsOf(pid_t tid) {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+        long number = -1;
+        std::string fds;
+        std::string count;
+        file >> number >> fds >> count;
+        if (number == SYS_ppoll || number == SYS_poll) {
+            return std::stoul(count, nullptr, 16);
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return std::nullopt;
+}
+
+TEST(AsyncSocket, TheEventLoopWaitsOnAFewDescriptorsHoweverManySocketsItWatches) {
+    EnsureCoreApp();
+    // Each connection held would otherwise be walked by every turn of the loop.
+    constexpr int kSockets = 64;
+    std::vector<net::Socket> peers;
+    std::vector<std::unique_ptr<net::AsyncSocket>> sockets;
+    for (int i = 0; i < kSockets; ++i) {
+        auto [accepted, client] = Connected();
+        ASSERT_TRUE(accepted.IsValid() && client.IsValid());
+        sockets.push_back(std::make_unique<net::AsyncSocket>(std::move(accepted)));
+        sockets.back()->SetReadHandler([](const std::uint8_t*, std::size_t) {});
+        peers.push_back(std::move(client));
+    }
+    const pid_t loopThread = static_cast<pid_t>(::gettid());
+    std::optional<unsigned long> waitedOn;
+    std::thread looker([&] { waitedOn = PollDescriptorsOf(loopThread); });
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    std::thread ender([&] {
+        looker.join();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    ender.join();
+    ASSERT_TRUE(waitedOn.has_value());
+    EXPECT_LT(*waitedOn, 16u);
+}
+
+TEST(AsyncSocket, APausedSocketWhosePeerWentIsToldClosedWhenItReadsAgain) {
+    EnsureCoreApp();
+    auto [accepted, client] = Connected();
+    net::AsyncSocket socket(std::move(accepted));
+    bool closed = false;
+    socket.SetClosedHandler([&] { closed = true; });
+    socket.PauseReading(true);
+    client.Close();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_FALSE(closed); // not read while paused
+    socket.PauseReading(false);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!closed && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_TRUE(closed);
+}
+
+TEST(AsyncSocket, AHandlerMayEndTheOtherSocketsReadyInTheSameTurn) {
+    EnsureCoreApp();
+    constexpr int kSockets = 8;
+    std::vector<net::Socket> peers;
+    std::vector<std::unique_ptr<net::AsyncSocket>> sockets(kSockets);
+    int told = 0;
+    for (int i = 0; i < kSockets; ++i) {
+        auto [accepted, client] = Connected();
+        ASSERT_TRUE(accepted.IsValid() && client.IsValid());
+        sockets[static_cast<std::size_t>(i)] = std::make_unique<net::AsyncSocket>(std::move(accepted));
+        // The first one told ends every socket, its own too.
+        sockets[static_cast<std::size_t>(i)]->SetReadHandler([&](const std::uint8_t*, std::size_t) {
+            ++told;
+            sockets.clear();
+        });
+        peers.push_back(std::move(client));
+    }
+    const std::uint8_t byte = 1;
+    for (net::Socket& peer : peers) {
+        ASSERT_EQ(net::WriteSome(peer.Fd(), &byte, 1), 1);
+    }
+    std::this_thread::sleep_for(50ms); // every byte is in before the loop looks
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (told == 0 && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(sockets.empty());
 }
 
 } // namespace
