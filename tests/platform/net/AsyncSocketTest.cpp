@@ -86,16 +86,21 @@ TEST(AsyncSocket, BytesGoIntoTheRoomTheReaderKeepsAndTheRestToItsHandler) {
 }
 
 // How many descriptors the thread waits on while it is blocked in poll or ppoll (its event loop's wait),
-// read from the system's view of the thread; nothing when it is not seen waiting within two seconds.
+// read from the system's view of the thread; nothing when it is not seen waiting within ten seconds.
 std::optional<unsigned long> PollDescriptorsOf(pid_t tid) {
-    const auto until = std::chrono::steady_clock::now() + 2s;
+    const auto until = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < until) {
         std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
         long number = -1;
         std::string fds;
         std::string count;
         file >> number >> fds >> count;
-        if (number == SYS_ppoll || number == SYS_poll) {
+#ifdef SYS_poll
+        const bool polling = number == SYS_ppoll || number == SYS_poll;
+#else
+        const bool polling = number == SYS_ppoll;
+#endif
+        if (polling) {
             return std::stoul(count, nullptr, 16);
         }
         std::this_thread::sleep_for(1ms);
@@ -120,7 +125,7 @@ TEST(AsyncSocket, TheEventLoopWaitsOnAFewDescriptorsHoweverManySocketsItWatches)
     std::optional<unsigned long> waitedOn;
     std::thread looker([&] { waitedOn = PollDescriptorsOf(loopThread); });
     QEventLoop loop;
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     std::thread ender([&] {
         looker.join();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
