@@ -298,7 +298,10 @@ TEST_F(ServiceHostTest, AFrameHasItsTimeAsAWholeHoweverOftenBytesCome) {
     int cutAfter = 0;
     for (int second = 1; second <= 90 && cutAfter == 0; ++second) {
         nettest::WriteAll(trickle.Fd(), wire::Bytes{frame[static_cast<std::size_t>(second - 1)]});
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Each byte is taken in its own second, however busy the machine is.
+        nettest::PumpUntil(
+            [&] { return m_host->HeldBytes() >= static_cast<std::size_t>(second) || m_host->ConnectionCount() == 0; },
+            10000ms);
         m_now += 1s;
         m_host->Sweep();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
