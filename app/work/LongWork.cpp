@@ -11,10 +11,12 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -57,6 +59,22 @@ QWidget* WaitedWindow() {
         return modal;
     }
     return QApplication::activeWindow();
+}
+
+// The workers of long work, kept between works. On a busy machine a thread started for each work waited for a CPU
+// before it began (the kernel places a new thread on whatever CPU it balances it to, behind the work running there),
+// often longer than a record's read took; a kept worker is woken beside the window thread and begins at once. Work
+// started while other work runs (from the window thread's events meanwhile) has a worker of its own, never a place
+// behind the other: the works at once are few, and so are the workers kept. Never destroyed: a worker may still run
+// at the program's exit.
+QThreadPool& Workers() {
+    static QThreadPool* const workers = [] {
+        auto* pool = new QThreadPool;
+        pool->setMaxThreadCount(std::numeric_limits<int>::max());
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
+    return *workers;
 }
 
 bool OnUiThread() {
@@ -287,8 +305,8 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
     std::exception_ptr error;
     if (onWorker) {
         // The worker's end is told through a state it shares: once the work is over the worker touches nothing of
-        // this frame, and this thread does not wait for it to exit. On a busy machine the exit of a thread that
-        // has just woken this one may wait for a CPU for a long while, and a join would hold the window meanwhile.
+        // this frame, and this thread does not wait for it to be free again. On a busy machine a worker that has
+        // just woken this one may wait for a CPU for a long while, and a wait for it would hold the window.
         struct Finish {
             std::mutex mutex;
             bool done = false;
@@ -296,7 +314,7 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
         };
         const auto finish = std::make_shared<Finish>();
         QEventLoop loop;
-        std::thread worker([&body, &monitor, &error, finish] {
+        Workers().start([&body, &monitor, &error, finish] {
             try {
                 body(monitor);
             } catch (...) {
@@ -308,7 +326,6 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
                 QMetaObject::invokeMethod(finish->loop, &QEventLoop::quit, Qt::QueuedConnection);
             }
         });
-        worker.detach();
         {
             const std::lock_guard lock(finish->mutex);
             finish->loop = finish->done ? nullptr : &loop;

@@ -16,8 +16,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -84,6 +87,36 @@ TEST_F(LongWorkTest, AWorkerThreadGivesItsResultAndProgressBackOnTheUiThread) {
     EXPECT_NE(ranOn, ui);
     EXPECT_EQ(shownPercent, 40);
     EXPECT_EQ(shownText, "正在写入备份文件...");
+}
+
+// A clerk's reads, one after another (a record opened, its attachment rows, its first page's picture): each is
+// handed to a worker waiting for it, not to a thread started for it, which on a busy machine waits for a CPU first.
+TEST_F(LongWorkTest, WorksOneAfterAnotherAreHandedToTheWorkersKeptForThem) {
+    constexpr int kWorks = 10;
+    std::set<pid_t> workers;
+    for (int k = 0; k < kWorks; ++k) {
+        workers.insert(LongWork("正在打开文件，请耐心等待...").OnWorker([](ui::WorkMonitor&) { return ::gettid(); }));
+        QTest::qWait(20); // a worker that told its end has gone back to wait by now, also on a busy machine
+    }
+    EXPECT_FALSE(workers.count(::gettid()));
+    EXPECT_LE(workers.size(), 3u) << "a thread per work";
+}
+
+// Work started from the window thread's events while a worker runs (a cell's look-up during an import) does not
+// wait behind it: the running work may wait for it.
+TEST_F(LongWorkTest, WorkStartedWhileAWorkerRunsHasAWorkerOfItsOwn) {
+    std::atomic<bool> innerDone{false};
+    QTimer::singleShot(0, [&innerDone] {
+        LongWork("正在读取，请稍候...").OnWorker([&innerDone](ui::WorkMonitor&) { innerDone = true; });
+    });
+    const bool innerRan = LongWork("正在导入，请稍候...").OnWorker([&innerDone](ui::WorkMonitor&) {
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (!innerDone && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return innerDone.load();
+    });
+    EXPECT_TRUE(innerRan);
 }
 
 TEST_F(LongWorkTest, TheWaitWindowAnimatesWhileAWorkerRuns) {
