@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
-// The memory of decoded page pictures, kept for the next one. Each record opened decodes its first page into a
-// picture of some megabytes, on a worker of its own; memory of that size fresh from the kernel faults once a
-// page on first touch, and a fault is costly on a virtual machine (the decode took several times as long). A
-// few buffers of freed pictures are kept here, the rest handed back, so that the next picture is decoded into
-// warm memory while a long record paged through does not grow the program.
+// The memory of decoded page pictures, kept for the next one, whichever thread decodes it. Pictures of some megabytes
+// are decoded on the picture makers and the long work's workers and dropped on the window thread; the C library kept
+// each one's memory in the heap of the thread that decoded it, so a long record paged through held a picture's memory
+// per maker beside those in view (its peak a fifth higher). A few buffers of freed pictures are kept here, the rest
+// handed back.
 namespace forms {
 
 class PictureBuffers {

@@ -7,9 +7,10 @@
 #include <QBuffer>
 #include <QImage>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include <malloc.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,14 +19,8 @@ namespace {
 
 using forms::PictureBuffers;
 
-long ThreadPageFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
-}
-
 std::string SheetJpeg() {
-    QImage sheet(827, 1169, QImage::Format_RGB32);
+    QImage sheet(forms::kPagePictureWidth, forms::kPagePictureHeight, QImage::Format_RGB32);
     sheet.fill(QColor(200, 190, 180));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -34,30 +29,54 @@ std::string SheetJpeg() {
     return jpeg.toStdString();
 }
 
-// As each record opened does: its page picture decoded on a worker of its own, and freed when it is done with.
-long PageFaultsOfADecodeOnAWorker(const std::string& jpeg) {
-    long faults = 0;
-    std::thread worker([&jpeg, &faults] {
-        const long before = ThreadPageFaults();
-        std::string reason;
-        QImage picture =
-            forms::DecodePagePicture(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), reason);
-        EXPECT_FALSE(picture.isNull()) << reason;
-        picture = QImage();
-        faults = ThreadPageFaults() - before;
-    });
-    worker.join();
-    return faults;
+// The bytes the C library holds for the program: in use and free in its heaps, and mapped on their own.
+std::size_t HeapBytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.arena + info.hblkhd;
 }
 
-TEST(PictureBuffers, APictureDecodedAfterAnotherWasFreedIsDecodedIntoItsMemory) {
+// As the picture makers page through a long record: each page's picture decoded on the next maker in turn, each
+// maker with a heap of its own, and dropped on the window thread once its page is out of view.
+TEST(PictureBuffers, PagingThroughPicturesDecodedOnSeveralMakersHoldsAFewPicturesMemory) {
+    constexpr int kMakers = 4;
+    constexpr int kPages = 24;
     const std::string jpeg = SheetJpeg();
-    const long pages =
-        static_cast<long>(std::size_t{827} * 1169 * 4 / static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
-    PageFaultsOfADecodeOnAWorker(jpeg); // the first picture's memory is new
-    for (int worker = 0; worker < 3; ++worker) {
-        EXPECT_LT(PageFaultsOfADecodeOnAWorker(jpeg), pages / 4) << "worker " << worker;
+    const std::size_t pictureBytes = std::size_t{forms::kPagePictureWidth} * forms::kPagePictureHeight * 4;
+    std::mutex mutex;
+    std::condition_variable turn;
+    int page = 0;
+    QImage decoded;
+    const std::size_t before = HeapBytes();
+    std::vector<std::thread> makers;
+    for (int maker = 0; maker < kMakers; ++maker) {
+        makers.emplace_back([&, maker] {
+            for (;;) {
+                std::unique_lock lock(mutex);
+                turn.wait(lock, [&] { return page >= kPages || (page % kMakers == maker && decoded.isNull()); });
+                if (page >= kPages) {
+                    return;
+                }
+                std::string reason;
+                decoded =
+                    forms::DecodePagePicture(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), reason);
+                EXPECT_FALSE(decoded.isNull()) << reason;
+                turn.notify_all();
+            }
+        });
     }
+    for (int k = 0; k < kPages; ++k) {
+        std::unique_lock lock(mutex);
+        turn.wait(lock, [&] { return !decoded.isNull(); });
+        decoded = QImage();
+        ++page;
+        turn.notify_all();
+    }
+    for (std::thread& maker : makers) {
+        maker.join();
+    }
+    const std::size_t grown = HeapBytes() > before ? HeapBytes() - before : 0;
+    // The picture in view and the one kept for the next; not one left behind in each maker's heap.
+    EXPECT_LE(grown, 2 * pictureBytes) << grown / pictureBytes << " pictures' memory held";
 }
 
 TEST(PictureBuffers, AFreedBufferServesTheNextPictureItHoldsAndOnlyAFewAreKept) {
