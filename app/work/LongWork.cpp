@@ -2,6 +2,7 @@
 
 #include "app/dialogs/CDlgProgress.h"
 #include "app/dialogs/CDlgWait.h"
+#include "app/work/ProgramPagesLook.h"
 #include "common/db/CDataAccess.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
@@ -315,11 +316,14 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
         const auto finish = std::make_shared<Finish>();
         QEventLoop loop;
         Workers().start([&body, &monitor, &error, finish] {
+            // The program's pages that a long work pushes out are read back here, behind the window.
+            const std::shared_ptr<ProgramPagesLook> pages = ProgramPagesLook::Begin(Workers());
             try {
                 body(monitor);
             } catch (...) {
                 error = std::current_exception();
             }
+            pages->End();
             const std::lock_guard lock(finish->mutex);
             finish->done = true;
             if (finish->loop != nullptr) {
