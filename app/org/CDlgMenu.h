@@ -34,8 +34,8 @@ public:
     void LoadNodes();
     // Frees all records, empties the tree and shows the home panel again.
     void ClearTree();
-    // Frees the records of both lists; the tree's items stay.
-    void FreeNodes();
+    // Frees the records of both lists, and the items given (out of the tree already); the tree's items stay.
+    void FreeNodes(std::vector<QTreeWidgetItem*> items = {});
     // The records of the ids, in the order of m_arrNodes, and the highest of their items; a record's subtree is
     // among the ids. It only reads the records and items: the delete's worker finds them while the window thread
     // waits, as a unit's ids are tens of thousands.
@@ -132,6 +132,8 @@ private:
     void CreateTree();
     void LoadImages();
     QTreeWidgetItem* MakeItem(OrgNode* node, bool topLevel) const;
+    // Takes every item out of the tree in one step, for FreeNodes.
+    std::vector<QTreeWidgetItem*> TakeAllItems();
     void SetItemImages(QTreeWidgetItem* item, const OrgNode& node) const;
     // Shows the warnings evaluated: the changed persons' images, the counters and the head count.
     void ShowWarnings(const WarningOutcome& outcome);

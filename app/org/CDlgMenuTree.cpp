@@ -48,10 +48,7 @@ void Free(std::vector<std::unique_ptr<OrgNode>> nodes, std::vector<QTreeWidgetIt
 } // namespace
 
 void CDlgMenu::LoadNodes() {
-    FreeNodes();
-    if (m_tree != nullptr) {
-        m_tree->clear();
-    }
+    FreeNodes(TakeAllItems());
     m_hSelectedItem = nullptr;
     if (m_app.m_pDataAccess == nullptr) {
         return;
@@ -68,13 +65,23 @@ void CDlgMenu::LoadNodes() {
     m_bWarningsRead = true;
 }
 
-void CDlgMenu::FreeNodes() {
+void CDlgMenu::FreeNodes(std::vector<QTreeWidgetItem*> items) {
     std::vector<std::unique_ptr<OrgNode>> nodes = std::move(m_arrNodes);
     m_arrNodes.clear();
     std::move(m_arrLoaded.begin(), m_arrLoaded.end(), std::back_inserter(nodes));
     m_arrLoaded.clear();
     const std::size_t count = nodes.size();
-    Free(std::move(nodes), {}, count);
+    Free(std::move(nodes), std::move(items), count);
+}
+
+// Emptying the control deletes every item on the window thread: an organisation's tens of thousands of them took it
+// a good part of a second (after a restore). Taken out, they cost the control no work for the rows below them.
+std::vector<QTreeWidgetItem*> CDlgMenu::TakeAllItems() {
+    if (m_tree == nullptr) {
+        return {};
+    }
+    const QList<QTreeWidgetItem*> tops = m_tree->invisibleRootItem()->takeChildren();
+    return {tops.begin(), tops.end()};
 }
 
 CDlgMenu::TakeOut CDlgMenu::FindTakeOut(const std::vector<std::string>& ids) const {
@@ -118,10 +125,7 @@ void CDlgMenu::TakeOutRecords(TakeOut out) {
 
 void CDlgMenu::ClearTree() {
     const SelectionHandlingOff off(*this);
-    if (m_tree != nullptr) {
-        m_tree->clear();
-    }
-    FreeNodes();
+    FreeNodes(TakeAllItems());
     m_hSelectedItem = nullptr;
     m_host.SetStatusPaneText(0, kNoSelection);
     if (m_host.IsArchivePanelShown()) {

@@ -19,6 +19,8 @@
 #include <QCheckBox>
 #include <QTreeWidget>
 
+#include <future>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -353,6 +355,29 @@ TEST_F(DataRoads, TheTreeReadsItsRowsOnAWorker) {
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_EQ(Tree()->m_arrNodes.size(), 8u);
     EXPECT_EQ(ChildNames("d1"), (std::vector<std::string>{"张三", "李四"}));
+}
+
+// Reloading the tree of an organisation (after a restore or an import): its tens of thousands of old items are freed
+// away from the window thread, as their records are.
+TEST_F(DataRoads, ReloadingTheTreeOfFortyThousandPersonsFreesTheOldItemsAside) {
+    StartWithPersons(40000, true);
+    // A mark that one old item holds tells on which thread the item went.
+    const auto freedOn = std::make_shared<std::promise<std::thread::id>>();
+    std::future<std::thread::id> freed = freedOn->get_future();
+    {
+        const std::shared_ptr<int> mark(new int(0), [freedOn](int* p) {
+            delete p;
+            freedOn->set_value(std::this_thread::get_id());
+        });
+        Tree()->FindItemById("s20000")->setData(0, Qt::UserRole + 1, QVariant::fromValue(mark));
+    }
+    apptest::StallCheck stalls;
+    Tree()->ReloadTree();
+    EXPECT_TRUE(stalls.NoStall());
+    ASSERT_EQ(freed.wait_for(60s), std::future_status::ready);
+    EXPECT_NE(freed.get(), std::this_thread::get_id()) << "an old item was freed on the window thread";
+    EXPECT_EQ(Tree()->m_arrNodes.size(), 40001u);
+    EXPECT_NE(Tree()->FindItemById("s20000"), nullptr);
 }
 
 TEST_F(DataRoads, AnOrderingMoveWritesOnlyTheRowsThatMoved) {
