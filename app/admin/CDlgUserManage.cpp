@@ -6,6 +6,7 @@
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/work/LongWork.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QCheckBox>
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr int kUserRowHeight = 22;
+// The users' rows are few, but a busy disk or the data service may take a while over any reading or durable write:
+// each goes behind a window shown only when it does.
+constexpr const char* kReading = "正在读取数据，请稍候...";
+constexpr const char* kSaving = "正在保存，请稍候...";
+constexpr const char* kDeleting = "正在删除，请稍候...";
 
 enum UserColumn { kHidden, kNumber, kName, kFullName, kRights };
 enum TemplateColumn { kCheck, kTemplateName, kTemplateId };
@@ -53,7 +59,12 @@ bool CDlgUserManage::OnInitDialog() {
 void CDlgUserManage::Reload() {
     m_list.DeleteAllItems();
     std::vector<admin::UserRecord> users;
-    if (m_app.m_pDataAccess == nullptr || !admin::ListUsers(*m_app.m_pDataAccess, users)) {
+    bool listed = false;
+    if (m_app.m_pDataAccess != nullptr) {
+        LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess,
+                                 [&](CDataAccess& db) { listed = admin::ListUsers(db, users); });
+    }
+    if (!listed) {
         return;
     }
     for (std::size_t i = 0; i < users.size(); ++i) {
@@ -100,8 +111,9 @@ void CDlgUserManage::OnDelete() {
         return;
     }
     std::string error;
-    if (!admin::DeleteUser(*m_app.m_pDataAccess, name, error)) {
-        TellDeleteRefused(error);
+    const auto remove = [&](ui::WorkMonitor&, CDataAccess& db) { return admin::DeleteUser(db, name, error); };
+    if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove, kSmallWriteWindowDelay)) {
+        TellDeleteRefused(error.empty() ? m_app.m_pDataAccess->m_strError : error);
         return;
     }
     Reload();
@@ -124,7 +136,12 @@ bool CDlgUserEdit::OnInitDialog() {
         m_strCaption = "修改用户资料";
         EnableDlgItem(IDC_USER_NAME, false);
         admin::UserRecord user;
-        if (m_app.m_pDataAccess != nullptr && admin::LoadUser(*m_app.m_pDataAccess, m_strName, user)) {
+        bool loaded = false;
+        if (m_app.m_pDataAccess != nullptr) {
+            LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess,
+                                     [&](CDataAccess& db) { loaded = admin::LoadUser(db, m_strName, user); });
+        }
+        if (loaded) {
             m_strFullName = user.fullName;
             m_bEditArchives = user.MayEditArchives();
             m_arrTemplates = user.templates;
@@ -191,9 +208,17 @@ void CDlgUserEdit::OnOK() {
     if (m_app.m_pDataAccess == nullptr) {
         return;
     }
-    const admin::UserOutcome outcome = admin::SaveUser(
-        *m_app.m_pDataAccess, {m_nMode == 1, m_strName, m_strPassword, m_strFullName, m_bEditArchives, rights});
+    const admin::UserEdit user{m_nMode == 1, m_strName, m_strPassword, m_strFullName, m_bEditArchives, rights};
     m_strPassword.clear();
+    admin::UserOutcome outcome;
+    const auto save = [&](ui::WorkMonitor&, CDataAccess& db) {
+        outcome = admin::SaveUser(db, user);
+        return true;
+    };
+    if (!RunBehindWindow(*m_app.m_pDataAccess, kSaving, save, kSmallWriteWindowDelay)) {
+        ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_ICONWARNING);
+        return;
+    }
     if (!outcome.Saved()) {
         ui::MessageBox(outcome.message, "提示", outcome.icon);
         return;

@@ -319,6 +319,43 @@ TEST_F(DataDialogs, TheReportHintNamesTheRootAndTellsOfAReceivingUnitThatIsGone)
     });
 }
 
+// Every reading and durable write of the users' rows goes behind the window: on a busy disk or through the data
+// service each may take a while.
+TEST_F(DataDialogs, UserCommandsOnASlowDiskRunBehindTheWindow) {
+    CDataAccess* own = m_app->m_pDataAccess;
+    longworktest::SlowDataAccess slow(*own, apptest::StallCheck::kHeavyStep, "as01");
+    m_app->m_pDataAccess = &slow;
+    ui::MessageBoxSeam boxes;
+    ui::DialogSeam seam;
+    apptest::StallCheck stalls;
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        auto& list = static_cast<CDlgUserManage&>(dialog);
+        list.OnCommand(IDC_USER_NEW);
+        ASSERT_EQ(list.m_list.GetItemCount(), 1);
+        list.OnCommand(IDC_USER_MODIFY);
+        boxes.QueueAnswer(ui::IDYES);
+        list.OnCommand(IDC_USER_DELETE);
+        EXPECT_EQ(list.m_list.GetItemCount(), 0);
+        list.EndDialog(ui::IDCANCEL);
+    });
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        dialog.SetDlgItemText(IDC_USER_NAME, "li");
+        dialog.SetDlgItemText(IDC_USER_PASSWORD, "secret");
+        dialog.SetDlgItemText(IDC_USER_FULL_NAME, "李四");
+        dialog.OnCommand(ui::IDOK);
+    });
+    seam.QueueScript([&](ui::Dialog& dialog) {
+        EXPECT_EQ(dialog.GetDlgItemText(IDC_USER_FULL_NAME), "李四");
+        dialog.SetDlgItemText(IDC_USER_FULL_NAME, "李四光");
+        dialog.OnCommand(ui::IDOK);
+    });
+    ASSERT_TRUE(Frame()->Dispatcher().Execute(cmd::kUserManage));
+    EXPECT_TRUE(stalls.NoStall());
+    m_app->m_pDataAccess = own;
+    EXPECT_EQ(seam.Runs().size(), 3u);
+    EXPECT_EQ(Query("select count(*) from as01 where yhm='li'"), "0");
+}
+
 TEST_F(DataDialogs, UsersAreCreatedChangedAndDeletedWithoutShowingPasswords) {
     ui::MessageBoxSeam boxes;
     ui::DialogSeam seam;
