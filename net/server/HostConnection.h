@@ -60,7 +60,7 @@ struct HostConnection {
     bool slowReader = false;
     bool gone = false;
 
-    explicit HostConnection(std::size_t maxBinary) : parser(maxBinary) {}
+    explicit HostConnection(std::size_t maxBinary) : parser(maxBinary) { parser.LetOwnerMakeLongParts(); }
 
     void RestartFrameClock(TimePoint now) {
         lastByte = now;

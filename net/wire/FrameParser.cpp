@@ -134,7 +134,7 @@ void FrameParser::TryStartLong() {
     m_largeHead.assign(head, head + kHeaderSize + textSize);
     m_largeBinarySize = binarySize;
     m_largeGot = 0;
-    m_largeMadeAway = binarySize >= kMadeAway;
+    m_largeMadeAway = m_ownerMakes && binarySize >= kMadeAway;
     m_largeMade = false;
     m_largeBinary = Bytes();
     if (!m_largeMadeAway) {

@@ -47,7 +47,9 @@ public:
     // would hold up the thread that reads. While one waits for its buffer this is its size (else 0); the
     // owner makes a buffer of that size elsewhere, reads nothing more of the stream meanwhile, and hands it
     // over with GiveMadeLongPart. What arrived of the part before that is copied to its place then.
+    // Only for an owner that asked for it (the service); a client's parser reserves such a part itself.
     static constexpr std::size_t kMadeAway = 4u << 20;
+    void LetOwnerMakeLongParts() { m_ownerMakes = true; }
     std::size_t LongPartToMake() const;
     void GiveMadeLongPart(Bytes made);
     // The next frame or failure, in stream order; nothing while a frame is incomplete or after a failure
@@ -95,6 +97,7 @@ private:
     std::size_t m_largeGot = 0; // bytes of the binary part arrived
     // The part's buffer is made by the owner (kMadeAway), and has been handed over: it has the part's
     // whole size from then on, and m_largeGot tells how much of it holds bytes.
+    bool m_ownerMakes = false;
     bool m_largeMadeAway = false;
     bool m_largeMade = false;
     std::size_t m_roomAt = 0;   // the bytes of the binary part when its room was given

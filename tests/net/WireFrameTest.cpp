@@ -285,8 +285,24 @@ TEST(WireFrame, AVeryLongBinaryPartWaitsForABufferMadeByItsOwnerAndKeepsWhatCame
         blob[i] = static_cast<std::uint8_t>(i * 31 + i / 977);
     }
     const Bytes stream = Join({Frame("208|x", blob), Frame("206|y")});
-    FrameParser parser(64u << 20);
     constexpr std::size_t kRead = 64u << 10;
+    {
+        // A client's parser (no owner to make it) reserves the part itself: it is never grown or moved.
+        FrameParser client(64u << 20);
+        std::vector<FrameParser::Event> events;
+        for (std::size_t at = 0; at < stream.size(); at += kRead) {
+            client.Feed(stream.data() + at, std::min(kRead, stream.size() - at));
+            EXPECT_EQ(client.LongPartToMake(), 0u);
+            for (FrameParser::Event& e : Drain(client)) {
+                events.push_back(std::move(e));
+            }
+        }
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_TRUE(events[0].binary == blob);
+        EXPECT_EQ(events[0].binary.capacity(), size) << "the client's part was grown";
+    }
+    FrameParser parser(64u << 20);
+    parser.LetOwnerMakeLongParts();
     parser.Feed(stream.data(), kRead);
     EXPECT_EQ(parser.LongPartToMake(), size);
     EXPECT_TRUE(parser.Room(1u << 20).empty());
