@@ -1,10 +1,12 @@
 #include "common/checksum/CCrc32.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <vector>
+#include <memory>
 
 std::uint32_t CCrc32::Update(std::uint32_t crc, const void* bytes, std::size_t length) {
     // zlib's CRC-32 is this one (same polynomial, same inversions) and many times faster than a byte-wise
@@ -17,18 +19,26 @@ std::uint32_t CCrc32::Compute(const void* bytes, std::size_t length) {
 }
 
 std::string CCrc32::ComputeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return {};
     }
-    std::vector<char> chunk(1 << 16);
+    // Large plain reads: a stored scan is hundreds of megabytes, and a stream's small reads cost a system call
+    // per 64 KiB. Left unfilled: every byte used is read into it first.
+    constexpr std::size_t kPiece = 1u << 20;
+    const std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece]);
     std::uint32_t crc = 0;
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        crc = Update(crc, chunk.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        return {};
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.get(), kPiece);
+        if (got > 0) {
+            crc = Update(crc, piece.get(), static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(fd);
+            if (got < 0) {
+                return {};
+            }
+            break;
+        }
     }
     char text[16];
     std::snprintf(text, sizeof text, "%X", crc);

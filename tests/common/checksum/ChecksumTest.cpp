@@ -114,6 +114,8 @@ TEST_F(Crc32File, FileLongerThanOneReadIsWhole) {
 
 TEST(Crc32FileMissing, GivesEmptyText) {
     EXPECT_EQ(GetFileCrc32String("/nonexistent/velm/crc.bin"), "");
+    // Opens but cannot be read: not the CRC of nothing.
+    EXPECT_EQ(GetFileCrc32String(testing::TempDir()), "");
 }
 
 } // namespace
