@@ -133,6 +133,8 @@ TreeFixture& Tree() {
 double BuildPanelTreeMs(int persons) {
     TreeFixture& f = Tree();
     f.Load(persons);
+    // The old tree goes outside the clock, as the bare tree's does: the panel frees it on a thread of its own.
+    f.panel.WaitForFreeing();
     const auto start = std::chrono::steady_clock::now();
     f.panel.BuildTree();
     QApplication::processEvents();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/org/TreeFreeing.h"
 #include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
 #include "org/warnings/WarningEntry.h"
@@ -35,7 +36,10 @@ public:
     // Frees all records, empties the tree and shows the home panel again.
     void ClearTree();
     // Frees the records of both lists, and the items given (out of the tree already); the tree's items stay.
+    // Those of a large tree are freed away from the window thread: the next build waits for them.
     void FreeNodes(std::vector<QTreeWidgetItem*> items = {});
+    // Returns once the records and items freed away from the window thread are gone.
+    void WaitForFreeing() const { m_freeing.Wait(); }
     // The records of the ids, in the order of m_arrNodes, and the highest of their items; a record's subtree is
     // among the ids. It only reads the records and items: the delete's worker finds them while the window thread
     // waits, as a unit's ids are tens of thousands.
@@ -160,6 +164,7 @@ private:
     std::vector<QIcon> m_icons;                 // the eleven tree images
     std::vector<QIcon> m_selectableIcons;       // image i with image i + 1 when selected
     bool m_bWarningsRead = false;               // m_arrWarnings holds the entries read with the loaded rows
+    TreeFreeing m_freeing;
 };
 
 // Holds the panel's selection handling off while the program itself changes the tree or its selection (what

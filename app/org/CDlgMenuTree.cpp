@@ -19,31 +19,11 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_set>
 
 namespace {
 
-// From this many records on, freeing them takes the window thread noticeably long.
-constexpr std::size_t kNodesFreedAside = 1000;
 constexpr const char* kDeletingGarbage = "正在删除，请稍候...";
-
-// Records and items out of the tree: those of a unit of tens of thousands take the heap a good part of a second
-// to take back, so a thread of their own frees them. Nothing refers to them any more, and the items belong to no
-// tree control.
-void Free(std::vector<std::unique_ptr<OrgNode>> nodes, std::vector<QTreeWidgetItem*> items, std::size_t count) {
-    const auto free = [](std::vector<std::unique_ptr<OrgNode>>& n, std::vector<QTreeWidgetItem*>& i) {
-        for (QTreeWidgetItem* item : i) {
-            delete item;
-        }
-        n.clear();
-    };
-    if (count < kNodesFreedAside) {
-        free(nodes, items);
-        return;
-    }
-    std::thread([free, nodes = std::move(nodes), items = std::move(items)]() mutable { free(nodes, items); }).detach();
-}
 
 } // namespace
 
@@ -70,8 +50,7 @@ void CDlgMenu::FreeNodes(std::vector<QTreeWidgetItem*> items) {
     m_arrNodes.clear();
     std::move(m_arrLoaded.begin(), m_arrLoaded.end(), std::back_inserter(nodes));
     m_arrLoaded.clear();
-    const std::size_t count = nodes.size();
-    Free(std::move(nodes), std::move(items), count);
+    m_freeing.Free(std::move(nodes), std::move(items));
 }
 
 // Emptying the control deletes every item on the window thread: an organisation's tens of thousands of them took it
@@ -119,8 +98,7 @@ void CDlgMenu::TakeOutRecords(TakeOut out) {
             m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(item));
         }
     }
-    const std::size_t count = removed.size();
-    Free(std::move(removed), std::move(out.tops), count);
+    m_freeing.Free(std::move(removed), std::move(out.tops));
 }
 
 void CDlgMenu::ClearTree() {
@@ -199,6 +177,8 @@ void CDlgMenu::BuildTree() {
         LongWork work(kLoading);
         work.ShowAfter(kLoadingWindowDelay);
         work.OnWorker([&](ui::WorkMonitor&) {
+            // Made beside a free under way, in the same heap, the items fought it for the heap's locks.
+            m_freeing.Wait();
             const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
             if (warned) {
                 warnings = WarningEvaluator::Evaluate(NodePointers(), m_arrWarnings, settings, std::time(nullptr));

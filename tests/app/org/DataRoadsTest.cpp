@@ -10,6 +10,7 @@
 #include "app/org/statistics/CDlgMoreSearch.h"
 #include "app/org/CDlgSortOrder.h"
 #include "app/org/OrgTreeWidgets.h"
+#include "app/org/TreeFreeing.h"
 #include "app/org/TreeImport.h"
 #include "common/text/Identifiers.h"
 #include "tests/app/StallCheck.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
@@ -378,6 +380,27 @@ TEST_F(DataRoads, ReloadingTheTreeOfFortyThousandPersonsFreesTheOldItemsAside) {
     EXPECT_NE(freed.get(), std::this_thread::get_id()) << "an old item was freed on the window thread";
     EXPECT_EQ(Tree()->m_arrNodes.size(), 40001u);
     EXPECT_NE(Tree()->FindItemById("s20000"), nullptr);
+}
+
+// The new tree's items are made once the old ones are freed, never beside them.
+TEST_F(DataRoads, ReloadingTheTreeMakesTheNewItemsOnceTheOldOnesAreFreed) {
+    StartWithPersons(static_cast<int>(TreeFreeing::kFreedAside) * 2);
+    // An old item that takes long to free: without a wait for it, the new tree is built while it goes.
+    const auto freed = std::make_shared<std::atomic<bool>>(false);
+    {
+        const std::shared_ptr<int> slow(new int(0), [freed](int* p) {
+            std::this_thread::sleep_for(1s);
+            delete p;
+            freed->store(true);
+        });
+        Tree()->FindItemById("s1000")->setData(0, Qt::UserRole + 1, QVariant::fromValue(slow));
+    }
+    apptest::StallCheck stalls;
+    Tree()->ReloadTree();
+    EXPECT_TRUE(stalls.NoStall());
+    EXPECT_TRUE(freed->load()) << "the new tree was built while the old one was being freed";
+    EXPECT_EQ(Tree()->m_arrNodes.size(), TreeFreeing::kFreedAside * 2 + 1);
+    EXPECT_NE(Tree()->FindItemById("s1000"), nullptr);
 }
 
 TEST_F(DataRoads, AnOrderingMoveWritesOnlyTheRowsThatMoved) {
