@@ -4,8 +4,10 @@
 // inserts into AD01 of the same empty database in the same folder, with the exclusive locking mode the
 // program's connection holds its file in, each row committed on its own as the import commits each row
 // (target: at most 3 times, and the archive panel loaded once). The same import of 4,000 persons is timed
-// in the same run: its cost must grow with the rows (target: at most 4.5 times the time of 1,000). The
-// import without the panel is printed beside it.
+// in the same run: its cost must grow with the rows (target: at most 4.5 times the time of 1,000), and the
+// bare loop's own growth from 1,000 to 4,000 rows is printed beside it, timed in the same turns: each row's
+// commit waits for the disk, and what that costs grows with the file. The import without the panel is
+// printed beside it.
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
@@ -152,7 +154,7 @@ std::string BareId(int n) {
     return id;
 }
 
-double BareLoopMs() {
+double BareLoopMs(int persons = kPersons) {
     Folder folder;
     sqlite3* db = nullptr;
     sqlite3_open(folder.Database().c_str(), &db);
@@ -190,7 +192,7 @@ double BareLoopMs() {
         sqlite3_bind_text(department, 2, departmentName.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(department, 3, d + 1);
         step(department);
-        for (int p = 0; p < kPersons / kDepartments; ++p) {
+        for (int p = 0; p < persons / kDepartments; ++p) {
             const std::string id = BareId(++n);
             const std::string name = "人员" + std::to_string(d * 1000 + p);
             const std::string card = "11010119630412" + std::to_string(1000 + p);
@@ -226,7 +228,7 @@ BENCHMARK(BM_Import)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_BareLoop(benchmark::State& state) {
     for (auto _ : state) {
-        state.SetIterationTime(BareLoopMs() / 1000.0);
+        state.SetIterationTime(BareLoopMs(kPersons) / 1000.0);
     }
 }
 BENCHMARK(BM_BareLoop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -241,11 +243,22 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto [tree, bare] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); }, BareLoopMs, 5);
+    const auto [tree, bare] =
+        bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); }, [] { return BareLoopMs(kPersons); }, 5);
     const int loads = g_panelLoads;
-    // The two sizes in turns as well, so that the growth is not the load's.
-    const auto [few, many] = bench::BestInTurns([] { return ImportThroughTreeMs(kPersons); },
-                                                [] { return ImportThroughTreeMs(kManyPersons); }, 3);
+    // The two sizes in turns as well, so that the growth is not the load's; the bare loop's two sizes in the same
+    // turns.
+    double few = 0;
+    double many = 0;
+    double bareFew = 0;
+    double bareMany = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+        const auto best = [turn](double& kept, double now) { kept = turn == 0 ? now : std::min(kept, now); };
+        best(few, ImportThroughTreeMs(kPersons));
+        best(many, ImportThroughTreeMs(kManyPersons));
+        best(bareFew, BareLoopMs(kPersons));
+        best(bareMany, BareLoopMs(kManyPersons));
+    }
     const double import = Best(ImportMs, 3);
     const double ratio = tree / bare;
     const double growth = many / std::min(few, tree);
@@ -255,7 +268,8 @@ int main(int argc, char** argv) {
                 kPersons, kDepartments, tree, loads, bare, ratio, kTargetRatio,
                 ratio <= kTargetRatio && loads == 1 ? "met" : "MISSED", import, import / bare);
     std::printf("Import of %d persons through the tree panel: %.1f ms, %.2f times the time of %d (target at most "
-                "%.1f): %s\n",
-                kManyPersons, many, growth, kPersons, kTargetGrowth, growth <= kTargetGrowth ? "met" : "MISSED");
+                "%.1f): %s (the bare sqlite3 loop in the same turns: %.1f ms, %.2f times its time of %d)\n",
+                kManyPersons, many, growth, kPersons, kTargetGrowth, growth <= kTargetGrowth ? "met" : "MISSED",
+                bareMany, bareMany / bareFew, kPersons);
     return 0;
 }
