@@ -74,6 +74,8 @@ public:
     bool IsListening() const { return m_listener != nullptr; }
     int Port() const { return m_port; }
     std::size_t ConnectionCount() const { return m_connections.size(); }
+    // Requests with a worker, or served and not yet taken back by the event loop.
+    std::size_t RequestsInFlight() const { return m_inFlight; }
     // Reply bytes queued and not yet taken by their peers.
     std::size_t UnsentBytes() const { return m_admission ? m_admission->Unsent() : 0; }
     // Bytes held for the clients (the memory account), and the most held at once since it listened.

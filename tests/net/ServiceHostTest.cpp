@@ -187,6 +187,7 @@ TEST_F(ServiceHostTest, SilentAndStalledConnectionsAreClosed) {
     ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 3; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(Ask(active.Fd(), "206|first"), "207|echo:first");
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->RequestsInFlight() == 0; }));
 
     // Nothing whole within half a minute of connecting: the silent one and the stalled one go.
     m_now += 29s;
@@ -203,6 +204,9 @@ TEST_F(ServiceHostTest, SilentAndStalledConnectionsAreClosed) {
     // One that has asked goes after ten hours without a byte.
     m_now += 9h;
     EXPECT_EQ(Ask(active.Fd(), "206|keep"), "207|echo:keep");
+    // The worker sends the reply before the event loop takes the request back and notes when it was done: the
+    // clock moved on at once would have it noted ten hours late.
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->RequestsInFlight() == 0; }));
     m_now += 10h - 1s;
     m_host->Sweep();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
