@@ -8,6 +8,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -157,6 +158,46 @@ TEST_F(StallWatchTest, ChildIdlingUntilToldToEnd) {
     watch.Lines();
 }
 
+// Stops the child with its window thread inside its event loop's poll. A stop that lands while the thread runs a
+// handler (the watch's own beat, under load a long one) is a stall of that handler's: it is let go at once, too
+// short to be written, and tried again. True once stopped idle; also when the kernel does not say where the
+// thread was.
+bool StopWhileIdleInItsLoop(pid_t child) {
+    const std::string task = "/proc/" + std::to_string(child) + "/task/" + std::to_string(child);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::kill(child, SIGSTOP) != 0) {
+            return false;
+        }
+        char state = '?';
+        for (int i = 0; i < 2000 && state != 'T' && state != 't'; ++i) {
+            std::ifstream stat(task + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            state = close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+            if (state != 'T' && state != 't') {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        std::ifstream syscall(task + "/syscall");
+        std::string number;
+        if (!(syscall >> number)) {
+            return true;
+        }
+        const bool polling =
+#ifdef SYS_poll
+            number == std::to_string(SYS_poll) ||
+#endif
+            number == std::to_string(SYS_ppoll);
+        if (polling) {
+            return true;
+        }
+        ::kill(child, SIGCONT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + attempt % 7));
+    }
+    return false;
+}
+
 TEST_F(StallWatchTest, StoppedWhileIdleIsNotScheduled) {
     QProcess child;
     QStringList environment = QProcess::systemEnvironment();
@@ -171,7 +212,7 @@ TEST_F(StallWatchTest, StoppedWhileIdleIsNotScheduled) {
     }
     ASSERT_TRUE(std::filesystem::exists(m_root / "ready"));
     std::this_thread::sleep_for(200ms);
-    ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(StopWhileIdleInItsLoop(static_cast<pid_t>(child.processId())));
     std::this_thread::sleep_for(1s);
     ASSERT_EQ(::kill(static_cast<pid_t>(child.processId()), SIGCONT), 0);
     std::this_thread::sleep_for(300ms);
