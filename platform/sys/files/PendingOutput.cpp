@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <new>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -28,6 +31,8 @@ constexpr std::size_t kNameLetters = 6;
 constexpr std::chrono::hours kUnreachableKept{24 * 30};
 // A record holds a path and two numbers.
 constexpr std::size_t kLargestRecord = 16384;
+// Records kept held for the next writes once their file is in place.
+constexpr std::size_t kIdleRecordsKept = 4;
 
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -90,7 +95,8 @@ Leftover RemoveRecordedFile(const std::string& record) {
     const std::string path = record.substr(0, end);
     unsigned long long device = 0;
     unsigned long long inode = 0;
-    const std::string identity = record.substr(end + 1);
+    // A record used again ends its identity with a zero: what lies after it is an earlier file's.
+    const std::string identity = record.substr(end + 1, record.find('\0', end + 1) - (end + 1));
     const bool identified = std::sscanf(identity.c_str(), "%llu %llu\n", &device, &inode) == 2 && !identity.empty() &&
                             identity.back() == '\n';
     struct stat info {};
@@ -122,6 +128,95 @@ bool OutlivedItsFile(const struct stat& record) {
     return std::chrono::system_clock::now() - written > kUnreachableKept;
 }
 
+// Making a record and removing it costs the file system an inode each time, and on a busy disk each waits for
+// the journal for milliseconds: more than the rest of a small file's write. So a record whose file is in place
+// is kept, held and naming no file, for the next write of the process. A later start removes an unheld one
+// like any record that names nothing; a normal end removes them at once.
+class IdleRecords {
+public:
+    static IdleRecords& Instance() {
+        // Never destroyed (writes may still end during the program's end), and not on the heap: in a library
+        // that is unloaded, the only pointer to a heap object would go with it. What it holds on the heap is
+        // freed when the records are let go: at the program's end, or when such a library is unloaded.
+        alignas(IdleRecords) static unsigned char storage[sizeof(IdleRecords)];
+        static IdleRecords* records = [] {
+            auto* made = new (storage) IdleRecords;
+            std::atexit([] { Instance().Release(); });
+            return made;
+        }();
+        return *records;
+    }
+
+    // A held record of the folder, or -1.
+    int Take(const std::string& folder, std::string& name) {
+        std::lock_guard lock(m_mutex);
+        Forget();
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if (it->folder == folder) {
+                name = it->name;
+                const int fd = it->fd;
+                m_idle.erase(it);
+                return fd;
+            }
+        }
+        return -1;
+    }
+
+    // Keeps a record that names no file; false when it is not kept.
+    bool Keep(const std::string& folder, const std::string& name, int fd) {
+        std::lock_guard lock(m_mutex);
+        Forget();
+        // Those of a folder used before (the cache folder moved) would wait for good.
+        std::erase_if(m_idle, [&](const Idle& idle) {
+            if (idle.folder == folder) {
+                return false;
+            }
+            ::unlink(idle.name.c_str());
+            ::close(idle.fd);
+            return true;
+        });
+        if (m_released || m_idle.size() >= kIdleRecordsKept) {
+            return false;
+        }
+        m_idle.push_back({folder, name, fd});
+        return true;
+    }
+
+private:
+    struct Idle {
+        std::string folder;
+        std::string name;
+        int fd;
+    };
+
+    // A process forked from ours shares its records' descriptors and locks: those stay the parent's.
+    void Forget() {
+        if (m_owner != ::getpid()) {
+            for (const Idle& idle : m_idle) {
+                ::close(idle.fd);
+            }
+            m_idle.clear();
+            m_owner = ::getpid();
+        }
+    }
+
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        Forget();
+        for (const Idle& idle : m_idle) {
+            ::unlink(idle.name.c_str());
+            ::close(idle.fd);
+        }
+        std::vector<Idle>().swap(m_idle);
+        m_released = true;
+    }
+
+    std::mutex m_mutex;
+    std::vector<Idle> m_idle;
+    pid_t m_owner = ::getpid();
+    bool m_released = false;
+};
+
 } // namespace
 
 std::string PendingOutputFolder() {
@@ -133,6 +228,16 @@ PendingOutput::~PendingOutput() {
 }
 
 bool PendingOutput::Record(const std::string& folder) {
+    m_strFolder = folder;
+    for (int idle; (idle = IdleRecords::Instance().Take(folder, m_strRecord)) >= 0;) {
+        // One whose name was removed meanwhile (the folder emptied by hand) would be found by no sweep.
+        struct stat info {};
+        if (::fstat(idle, &info) == 0 && info.st_nlink > 0) {
+            m_recordFd = idle;
+            return true;
+        }
+        ::close(idle);
+    }
     if (!MakePrivateFolder(folder)) {
         return false;
     }
@@ -164,12 +269,14 @@ bool PendingOutput::Note(const std::string& text, bool replace) {
     if (m_recordFd < 0) {
         return false;
     }
-    struct stat info {};
-    if (replace && ::ftruncate(m_recordFd, 0) != 0) {
+    // Written over what the record held before, ended by a zero: no truncation, which would free the record's
+    // disk block and wait for the journal.
+    const off_t at = replace ? 0 : m_noted;
+    if (!WriteAllAt(m_recordFd, text + std::string(1, '\0'), at)) {
         return false;
     }
-    const off_t at = replace || ::fstat(m_recordFd, &info) != 0 ? 0 : info.st_size;
-    return WriteAllAt(m_recordFd, text, at);
+    m_noted = at + static_cast<off_t>(text.size());
+    return true;
 }
 
 int PendingOutput::Create(const std::string& targetPath, bool recorded) {
@@ -208,11 +315,15 @@ int PendingOutput::Create(const std::string& targetPath, bool recorded) {
 
 void PendingOutput::Done() {
     if (m_recordFd >= 0) {
-        // The name goes while the record is held: a sweep never reads a record whose file is in place.
-        ::unlink(m_strRecord.c_str());
-        ::close(m_recordFd);
+        // The record names no file before it is let go: a sweep never reads a record whose file is in place.
+        const bool cleared = WriteAllAt(m_recordFd, std::string(1, '\0'), 0);
+        if (!cleared || !IdleRecords::Instance().Keep(m_strFolder, m_strRecord, m_recordFd)) {
+            ::unlink(m_strRecord.c_str());
+            ::close(m_recordFd);
+        }
         m_recordFd = -1;
     }
+    m_noted = 0;
     m_strRecord.clear();
     m_strPath.clear();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 // A new file written beside its target ("<target>$XXXXXX") until it takes the target's place. While it
 // is partial it is private (mode 0600) and recorded in the user's folder of pending outputs on disk, in a
-// record that its writer holds (locked) for as long as it writes. A writer that is killed leaves the file
-// and an unheld record: RemoveStalePendingOutputs, run at the start of every program that writes files
+// record that its writer holds (locked) for as long as it writes. Once the file is in place its record names
+// no file and stays held for the process's next write; the program's normal end removes it. A writer that is killed
+// leaves the file and an unheld record: RemoveStalePendingOutputs, run at the start of every program that writes files
 // whole, removes both. Every file written whole goes through this one record, so that no road leaves a
 // partial copy of the user's data behind for good.
 namespace sys {
@@ -40,8 +43,10 @@ private:
     [[nodiscard]] bool Note(const std::string& line, bool replace);
 
     std::string m_strPath;
+    std::string m_strFolder;
     std::string m_strRecord;
     int m_recordFd = -1;
+    off_t m_noted = 0; // where the next note goes
 };
 
 // Removes the files of writers that have ended without putting them in place or removing them, with

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -235,11 +236,14 @@ TEST(WholeFileCipher, RecordsThePartialCopyOnlyOfAFileOnDisk) {
     const char* oldCache = std::getenv("XDG_CACHE_HOME");
     const std::optional<std::string> kept = oldCache ? std::optional<std::string>(oldCache) : std::nullopt;
     ::setenv("XDG_CACHE_HOME", cache.Path("").c_str(), 1);
+    // Records that name a file (a record kept for the next write names none: it begins with a zero).
     const auto recordsNow = [] {
         std::error_code error;
         std::size_t records = 0;
         for (const auto& entry : std::filesystem::directory_iterator(sys::PendingOutputFolder(), error)) {
-            records += entry.path().extension() == ".rec" ? 1 : 0;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const int first = in.get();
+            records += entry.path().extension() == ".rec" && first != std::ifstream::traits_type::eof() && first != 0;
         }
         return records;
     };
