@@ -18,8 +18,11 @@ ConnectionSweep::Step ConnectionSweep::Judge(HostConnection& c, std::chrono::ste
     if (!c.refusal.empty()) {
         return now - c.connectedAt > m_limits.refusalWait ? Step{Act::CloseNow, "over the cap of its address"} : Step{};
     }
-    // Not read while held back, so its closing is looked for here: what it asked for is not served.
-    if (c.HeldBack() && c.PeerHasGone()) {
+    // Not read while held back, so its closing is looked for here: what it asked for is not served. (A
+    // request whose reply went out whole is served: a client that took it and left is read as gone once the
+    // loop has taken its worker's result.)
+    const bool servedNotTaken = c.busy && c.control && c.control->HasRepliedWhole();
+    if (c.HeldBack() && !servedNotTaken && c.PeerHasGone()) {
         return {Act::CloseNow, "gone while held back"};
     }
     if (c.socket->PendingBytes() > 0) {

@@ -74,6 +74,11 @@ public:
     void HoldUntilSent(std::function<void()> giveBack);
     void Sent();
 
+    // From the serving thread: its whole reply has gone to the client's socket. Until the host takes the
+    // worker's result, the request is served though its connection still shows it busy.
+    void RepliedWhole() { m_repliedWhole.store(true); }
+    bool HasRepliedWhole() const { return m_repliedWhole.load(); }
+
 private:
     mutable std::mutex m_mutex;
     std::atomic<bool> m_cancelled{false};
@@ -94,6 +99,7 @@ private:
     std::atomic<bool> m_lowered{false};
     // WhileComputing has nothing more to do (stepped, or the step could not be taken).
     std::atomic<bool> m_stepped{false};
+    std::atomic<bool> m_repliedWhole{false};
 };
 
 } // namespace wire

@@ -425,6 +425,9 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
             try {
                 if (std::optional<Message> reply = m_serve(*request, *control)) {
                     *served = SendShortReply(*sender, std::move(*reply));
+                    if (served->encoded && served->rest.empty()) {
+                        control->RepliedWhole();
+                    }
                 }
             } catch (const std::bad_alloc&) {
                 outOfMemory = true;
