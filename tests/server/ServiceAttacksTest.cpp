@@ -16,6 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Under the address sanitizer the service's every turn and statement take two to three times as long, and
+// the good client's wait with them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlower = 3;
+#else
+constexpr int kSlower = 1;
+#endif
 // Far longer than any deadline below: a statement that comes to its own end proves nothing.
 constexpr int kStatementSeconds = 40;
 constexpr const char* kJoin = "select count(*) from ad03 a, ad03 b, ad03 c, ad03 d";
@@ -102,15 +109,16 @@ TEST_P(ServiceAttacks, AGoodClientIsServedInTimeAndBeforeTheAttackEnds) {
         Attack attack(server.Port());
         row.mount(attack);
         std::this_thread::sleep_for(500ms); // the attack is in place
+        const auto deadline = row.deadline * kSlower;
         const auto asked = std::chrono::steady_clock::now();
         // Waited for past the deadline, so that a late answer still tells how late.
-        const std::string reply = AskFrom("127.0.0.200", server.Port(), row.request, row.deadline + 10s);
+        const std::string reply = AskFrom("127.0.0.200", server.Port(), row.request, deadline + 5s);
         // The good client's time is the figure the attack is judged by.
         const auto took =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
         std::printf("good client answered in %lld ms\n", static_cast<long long>(took.count()));
         EXPECT_EQ(reply.substr(0, row.answer.size()), row.answer) << reply;
-        EXPECT_LE(took, row.deadline);
+        EXPECT_LE(took, deadline);
         // Order is the point: the good client was served while the attack still held the service.
         EXPECT_FALSE(attack.AnyAnswered());
     }
