@@ -2,6 +2,7 @@
 
 #include "forms/document/FormDocument.h"
 #include "forms/store/ArchiveStore.h"
+#include "forms/store/RecordReads.h"
 #include "forms/hooks/ItemView.h"
 #include "forms/hooks/FormServices.h"
 #include "forms/hooks/PageExportSource.h"
@@ -260,10 +261,11 @@ private:
     // Hands the pictures asked for to the makers, which read the stored ones; through the data service it reads
     // the next one here and the rest follow in later turns.
     void ReadNextPicture();
-    // Page 1's picture read and decoded on the opening path, on a worker that the opening waits for, so that the
-    // window's first paint shows it (nothing where the pictures come through the data service): scaled quickly
-    // there, and smoothly by a maker afterwards, which hands over the picture the page keeps.
-    void MakeFirstPicture();
+    // Page 1's picture on the opening path, so that the window's first paint shows it (nothing where the pictures
+    // come through the data service): the one read with a scanned record, else read and decoded on a worker that
+    // the opening waits for; scaled quickly, and smoothly by a maker afterwards, which hands over the picture the
+    // page keeps.
+    void MakeFirstPicture(forms::FirstPagePicture first);
     // The pictures asked for and being made belong to the page list of now.
     void FollowPageList();
     // Where a maker hands the picture of a page at a size.
@@ -321,6 +323,8 @@ private:
     // The document of a form record on its way from the database into the pages.
     bool m_bDocumentFound = false;
     std::string m_strDocumentBytes;
+    // Page 1's picture, read and decoded with a stored scanned record's document, until the opening takes it.
+    forms::FirstPagePicture m_firstPicture;
     // The Word, Excel or PDF file the viewer shows: a save without editing stores it as it is.
     std::string m_strDocFile;
     // The text of a Word or Excel document (what the search finds) and the key of the document's bytes it

@@ -4,6 +4,7 @@
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
+#include "archive/store/BlobStore.h"
 #include "archive/store/ContextRecord.h"
 #include "common/file/CFuncFile.h"
 #include "common/text/CFuncString.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -123,6 +125,7 @@ bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scanne
         }
         return OpenStep::Opened;
     });
+    forms::FirstPagePicture first = std::exchange(m_firstPicture, {});
     switch (step) {
     case OpenStep::SourceFailed:
     case OpenStep::FetchFailed:
@@ -143,7 +146,7 @@ bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scanne
     }
     RecalcLayout();
     CreateCellEditors();
-    MakeFirstPicture();
+    MakeFirstPicture(std::move(first));
     update();
     // The pictures of the pages that show first are read and made while the window is built and shown.
     PreparePictures();
@@ -151,7 +154,7 @@ bool CReportView::OpenArchive(bool isNew, const std::vector<std::string>& scanne
     return true;
 }
 
-void CReportView::MakeFirstPicture() {
+void CReportView::MakeFirstPicture(forms::FirstPagePicture first) {
     if (m_pages.empty()) {
         return;
     }
@@ -170,16 +173,26 @@ void CReportView::MakeFirstPicture() {
     QImage decoded;
     QImage picture;
     bool final = true;
-    LongWork work(kOpening);
-    work.ShowAfter(kOpeningWindowDelay);
-    work.OnWorker([&](ui::WorkMonitor&) {
-        std::string reason;
-        const forms::PictureBytes bytes = pending ? pending : stored->Read(fileId, reason);
-        if (bytes) {
-            decoded = forms::DecodePagePicture(bytes->data(), bytes->size(), reason);
-            picture = forms::QuickScreenPicture(decoded, width, height, final);
+    if (!pending && !first.fileId.empty() && first.fileId == fileId) {
+        // Read with the record; one that could not be had is left to the makers, which name the reason.
+        if (first.decoded.isNull()) {
+            return;
         }
-    });
+        decoded = std::move(first.decoded);
+        // The quick scaling of one page is bounded by the page: it is done here.
+        picture = forms::QuickScreenPicture(decoded, width, height, final);
+    } else {
+        LongWork work(kOpening);
+        work.ShowAfter(kOpeningWindowDelay);
+        work.OnWorker([&](ui::WorkMonitor&) {
+            std::string reason;
+            const forms::PictureBytes bytes = pending ? pending : stored->Read(fileId, reason);
+            if (bytes) {
+                decoded = forms::DecodePagePicture(bytes->data(), bytes->size(), reason);
+                picture = forms::QuickScreenPicture(decoded, width, height, final);
+            }
+        });
+    }
     // One that cannot be had is left to the makers, which name the reason.
     if (picture.isNull()) {
         return;
@@ -328,9 +341,31 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     // The record and its document are read on a worker: on a large database the read waits for the disk.
     const std::string wid = context.m_strWID;
     std::string error = kNoDatabase;
-    const auto read = [&wid, &stored, &error](ui::WorkMonitor&, CDataAccess& lent) {
+    // The worker that reads a scanned record reads and decodes its page 1 too: one hand-off there and back, where
+    // each is a wait for a CPU on a busy machine. It reads the picture through the program's connection it was lent,
+    // which has just read the record, unless the pictures come through the data service.
+    const std::shared_ptr<forms::StoredPictures> pictures =
+        context.m_nKind == kArchiveScan ? m_app.StoredPictures() : nullptr;
+    forms::FirstPagePicture& first = m_firstPicture;
+    const auto read = [&wid, &stored, &error, &pictures, &first](ui::WorkMonitor&, CDataAccess& lent) {
         const bool found = forms::ReadStoredRecord(lent, wid, stored);
         error = lent.m_strError;
+        if (!found || !stored || !pictures) {
+            return found;
+        }
+        first = forms::ReadFirstPagePicture(
+            stored->document,
+            [&lent, &pictures](const std::string& fileId, std::string& reason) -> forms::PictureBytes {
+                if (lent.IsRemote()) {
+                    return pictures->Read(fileId, reason);
+                }
+                forms::PictureBytes bytes = archive::ReadImageBytes(lent, fileId);
+                if (!bytes || bytes->empty()) {
+                    reason = lent.m_strError;
+                    return nullptr;
+                }
+                return bytes;
+            });
         return found;
     };
     if (db == nullptr || !LongWork(kOpening).OnDatabase(*db, read)) {

@@ -78,6 +78,8 @@ QThreadPool& Workers() {
     return *workers;
 }
 
+std::atomic<std::size_t> g_handOffs{0};
+
 bool OnUiThread() {
     return QCoreApplication::instance() != nullptr &&
            QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -277,6 +279,10 @@ bool LongWork::IsRunning() {
     return ui::LongWorkDepth() > 0;
 }
 
+std::size_t LongWork::HandOffs() {
+    return g_handOffs.load();
+}
+
 void LongWork::ReadOnDatabase(const std::string& text, std::chrono::milliseconds showAfter, CDataAccess& db,
                               const std::function<void(CDataAccess&)>& read) {
     LongWork work(text);
@@ -315,6 +321,7 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
         };
         const auto finish = std::make_shared<Finish>();
         QEventLoop loop;
+        ++g_handOffs;
         Workers().start([&body, &monitor, &error, finish] {
             // The program's pages that a long work pushes out are read back here, behind the window.
             const std::shared_ptr<ProgramPagesLook> pages = ProgramPagesLook::Begin(Workers());

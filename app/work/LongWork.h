@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,6 +97,9 @@ public:
 
     // Whether any long work runs now.
     static bool IsRunning();
+    // The works handed to a worker so far in the process. Each is a wait for a CPU there and back on a busy machine:
+    // tests count those of a road.
+    static std::size_t HandOffs();
     // This runner as the code below the windows takes it. Work it is given off the window thread runs at
     // once there: nothing on the window thread waits for it.
     static ui::WorkRunner& Runner();

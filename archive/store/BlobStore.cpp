@@ -29,6 +29,20 @@ std::optional<std::string> ReadImageBlob(CDataAccess& db, const std::string& id)
     return bytes;
 }
 
+std::shared_ptr<const ado::Bytes> ReadImageBytes(CDataAccess& db, const std::string& id) {
+    ado::RecordsetPtr rs = ado::Recordset::Create();
+    if (!db.OpenRecordset("select sj from ad03 where id='" + SqlEscapeText(id) + "'", rs)) {
+        return nullptr;
+    }
+    std::shared_ptr<const ado::Bytes> bytes;
+    if (!rs->IsEOF()) {
+        const ado::Variant sj = rs->GetCollect("sj");
+        bytes = sj.GetKind() == ado::Variant::Kind::Bytes ? sj.SharedBytes() : std::make_shared<const ado::Bytes>();
+    }
+    rs->Close();
+    return bytes;
+}
+
 std::optional<StoredFile> ReadStoredFile(CDataAccess& db, const std::string& id) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (!db.OpenRecordset("select sj,wjm from ad03 where id='" + SqlEscapeText(id) + "'", rs) || rs->IsEOF()) {

@@ -2,6 +2,7 @@
 
 #include "platform/ado/core/Variant.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,9 @@ namespace archive {
 // The bytes of AD03.SJ of the id: nothing when the query fails or no row has the id; an empty row
 // gives an empty buffer.
 std::optional<std::string> ReadImageBlob(CDataAccess& db, const std::string& id);
+// The same as the bytes the database handed over, shared and not copied (a scanned page's picture is some hundred
+// kilobytes, read whenever a page is shown): null when the query fails or no row has the id.
+std::shared_ptr<const ado::Bytes> ReadImageBytes(CDataAccess& db, const std::string& id);
 
 // An attachment as its row keeps it: the stored file name and its bytes.
 struct StoredFile {

@@ -38,13 +38,13 @@ forms::PictureBytes StoredPictureReader::Read(const std::string& fileId, std::st
         return nullptr;
     }
     m_db->m_strError.clear();
-    const std::optional<std::string> blob = ReadImageBlob(*m_db, fileId);
+    forms::PictureBytes blob = ReadImageBytes(*m_db, fileId);
     mark(nullptr);
     if (!blob || blob->empty()) {
         reason = m_db->m_strError;
         return nullptr;
     }
-    return std::make_shared<const std::vector<std::uint8_t>>(blob->begin(), blob->end());
+    return blob;
 }
 
 void StoredPictureReader::Close() {

@@ -94,6 +94,28 @@ bool FormDocument::Read(const FormServices& services, std::string_view bytes, Pa
     return true;
 }
 
+std::string FormDocument::FirstPictureId(std::string_view bytes) {
+    ItemView view;
+    ArchiveSession session;
+    FormArchive ar(bytes, FormServices(&view, &session));
+    ar.SetStamp(static_cast<std::int32_t>(ar.ReadUInt32()));
+    const std::uint32_t count = ar.Failed() ? 0 : ar.ReadCount();
+    FormArchive::ObjectTag tag;
+    // Null entries hold no page.
+    for (std::uint32_t i = 0; i < count && !ar.Failed() && tag.kind == FormArchive::TagKind::Null; ++i) {
+        tag = ar.ReadObjectTag();
+    }
+    if (ar.Failed() || tag.kind != FormArchive::TagKind::NewObject || tag.className != kPageClassName) {
+        return {};
+    }
+    CObjPageItem page{ForReading()};
+    page.Serialize(ar);
+    if (ar.Failed() || page.m_pageKind == CObjPageItem::kFormPage) {
+        return {};
+    }
+    return page.m_imageId;
+}
+
 bool FormDocument::SaveToFile(const FormServices& services, const std::string& path, PageList& pages,
                               std::string& error, sys::Durability durability) {
     std::string bytes;

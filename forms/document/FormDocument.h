@@ -40,6 +40,9 @@ public:
     // session.
     static bool Read(const FormServices& services, std::string_view bytes, PageList& pages, std::string& error,
                      std::int32_t* stamp = nullptr, ui::WorkMonitor* monitor = nullptr);
+    // The file id of the picture of the document's first page when that page is a picture page; empty when it is
+    // none or the bytes hold no such page. Only the first page is read, with services of its own: from any thread.
+    static std::string FirstPictureId(std::string_view bytes);
 
     // Writes the file anew (a new file that replaces the old one whole); nothing is written when the
     // document cannot be made, and a failure leaves an old file as it was. A working copy that the record

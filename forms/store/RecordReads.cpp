@@ -3,6 +3,7 @@
 #include "common/db/CDataAccess.h"
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
+#include "forms/document/FormDocument.h"
 
 namespace forms {
 
@@ -94,6 +95,19 @@ bool ReadRecordDocument(CDataAccess& db, const std::string& wid, std::optional<s
         rs->Close();
     }
     return true;
+}
+
+FirstPagePicture ReadFirstPagePicture(std::string_view document,
+                                      const std::function<PictureBytes(const std::string&, std::string&)>& read) {
+    FirstPagePicture first;
+    first.fileId = FormDocument::FirstPictureId(document);
+    if (first.fileId.empty()) {
+        return first;
+    }
+    if (const PictureBytes bytes = read(first.fileId, first.reason)) {
+        first.decoded = DecodePagePicture(bytes->data(), bytes->size(), first.reason);
+    }
+    return first;
 }
 
 } // namespace forms

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "forms/model/PagePictures.h"
 #include "forms/store/ArchiveRecord.h"
 
+#include <QImage>
+
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CDataAccess;
 
@@ -26,5 +31,17 @@ struct TemplateRow {
 bool ReadStoredRecord(CDataAccess& db, const std::string& wid, std::optional<StoredRecord>& record);
 bool ReadTemplateRow(CDataAccess& db, const std::string& tid, std::optional<TemplateRow>& row);
 bool ReadRecordDocument(CDataAccess& db, const std::string& wid, std::optional<std::string>& document);
+
+// Page 1's picture read and decoded with its record, on the record's worker, so that the opening hands both to the
+// window in one go and the window's first paint shows the page: the file id of the picture of the document's first
+// page (empty when that page is no picture page) and the picture, null with the reason when it cannot be had.
+struct FirstPagePicture {
+    std::string fileId;
+    QImage decoded;
+    std::string reason;
+};
+// read: the picture's bytes by their file id, null with the reason when they cannot be had.
+FirstPagePicture ReadFirstPagePicture(std::string_view document,
+                                      const std::function<PictureBytes(const std::string&, std::string&)>& read);
 
 } // namespace forms

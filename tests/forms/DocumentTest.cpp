@@ -392,6 +392,40 @@ TEST(FormDocumentDamage, NullEntriesHoldNoPage) {
     EXPECT_EQ(pages.size(), 1u);
 }
 
+// The opening of a scanned record reads page 1's picture beside the record: the picture id of the first page, read
+// from that page alone; none for a form page, a cut document or one without pages.
+TEST(FormDocumentFirstPicture, IsThePictureIdOfAFirstPicturePageOnly) {
+    auto picturePage = [](const char* id) {
+        auto page = std::make_unique<CObjPageItem>();
+        page->m_pageKind = CObjPageItem::kPicturePage;
+        page->m_imageId = id;
+        return page;
+    };
+    FormDocument::PageList scanned;
+    scanned.push_back(picturePage("PIC-1"));
+    scanned.push_back(picturePage("PIC-2"));
+    const std::string scannedBytes = WriteOrFail(scanned);
+    FormDocument::PageList formFirst = SmallDocument();
+    formFirst.push_back(picturePage("PIC-9"));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"a scanned record", scannedBytes, "PIC-1"},
+        {"a null entry before the first page",
+         std::string("\x61\x2C\x33\x01\x02\x00\x00\x00", 8) + scannedBytes.substr(6), "PIC-1"},
+        {"a form page first", WriteOrFail(formFirst), ""},
+        {"cut inside the first page's picture id", scannedBytes.substr(0, scannedBytes.find("PIC-1") + 2), ""},
+        {"no page", std::string("\x61\x2C\x33\x01\x00\x00", 6), ""},
+        {"no bytes", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormDocument::FirstPictureId(c.bytes), c.id) << c.name;
+    }
+}
+
 TEST(FormDocumentFile, SavedFileLoadsIntoTheSamePagesAfterThoseThere) {
     auto pages = SmallDocument();
     std::string path = testing::TempDir() + "/small.vrx";

@@ -5,6 +5,7 @@
 #include "FormViewTestSupport.h"
 
 #include "app/forms/PrinterChoice.h"
+#include "app/work/LongWork.h"
 #include "archive/store/StoredPictureReader.h"
 #include "forms/model/PagePictures.h"
 #include "forms/view/PageOrder.h"
@@ -248,6 +249,46 @@ TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
     // Three pages at each of the four places were ordered; only the reads begun before the close went on.
     EXPECT_LE(reader->HeldReads(), forms::kPictureMakers);
     reader->Close();
+}
+
+// Page 1's picture comes with its record from the one worker that reads it, so that the window's first paint shows
+// it after one hand-off there and back (on a busy machine, each is a wait for a CPU); a page 1 that cannot be decoded
+// is left to the makers, which name it.
+TEST_F(ScannedRecordPages, OpeningReadsTheRecordAndPageOnesPictureInOneHandOff) {
+    struct Row {
+        const char* name;
+        bool damaged;
+    };
+    for (const Row& row : {Row{"sound", false}, Row{"damaged", true}}) {
+        SCOPED_TRACE(row.name);
+        std::vector<forms::PictureBytes> pictures = formviewtest::ColouredSheets(3, kColours);
+        if (row.damaged) {
+            pictures[0] = std::make_shared<const std::vector<std::uint8_t>>(100, 0x55);
+        }
+        const std::string wid = std::string("SCAN3-") + row.name;
+        ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, wid, pictures));
+        CArchiveContext& c = m_app.m_curArchive;
+        c.Clear();
+        c.m_nKind = kArchiveScan;
+        c.m_strWID = wid;
+        const std::size_t before = LongWork::HandOffs();
+        ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+        EXPECT_EQ(LongWork::HandOffs() - before, 1u);
+        CObjPageItem& first = *m_view->Pages()[0];
+        if (!row.damaged) {
+            EXPECT_GT(first.PictureBytesHeld(), 0u);
+            EXPECT_TRUE(Near(SeenAt(0), kColours[0])) << SeenAt(0).name().toStdString();
+            continue;
+        }
+        EXPECT_EQ(first.PictureBytesHeld(), 0u);
+        ASSERT_TRUE(WaitForPicture(0));
+        EXPECT_TRUE(first.IsPictureDamaged());
+        int named = 0;
+        for (const auto& shown : m_messages.Shown()) {
+            named += shown.text.find("（第 1 页）") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(named, 1);
+    }
 }
 
 // At a zoom where the picture is scaled smoothly, the window's first paint shows page 1 scaled quickly, and a

@@ -140,7 +140,7 @@ TEST_F(LongWorkRoads, PicturesAreReadByTheMakersAndTheClerksWheelAndCloseActWhil
         auto slow = std::make_unique<SlowDataAccess>(*second, kSlowRequest, "ad03");
         // The clerk turns the wheel and closes the window while a neighbour's picture is read.
         slow->answered = [&] {
-            if (++pictureReads != 2) {
+            if (++pictureReads != 1) {
                 return;
             }
             const QPointF at(500, 400);
@@ -162,7 +162,7 @@ TEST_F(LongWorkRoads, PicturesAreReadByTheMakersAndTheClerksWheelAndCloseActWhil
     m_app.m_curArchive.m_strWID = wid;
     ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
     EXPECT_EQ(m_view->PageCount(), kScannedPages);
-    EXPECT_EQ(pictureReads, 1) << "the opening reads page 1's picture alone; the rest follow on the makers";
+    EXPECT_EQ(pictureReads, 0) << "the opening reads page 1's picture with its record; the rest follow on the makers";
 
     QElapsedTimer clock;
     clock.start();
@@ -170,7 +170,7 @@ TEST_F(LongWorkRoads, PicturesAreReadByTheMakersAndTheClerksWheelAndCloseActWhil
         EXPECT_FALSE(LongWork::IsRunning()) << "no long work holds the clerk's input";
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    EXPECT_GE(pictureReads, 2);
+    EXPECT_GE(pictureReads, 1);
     EXPECT_GT(m_view->GetScrollPosition().y, 0) << "the wheel scrolled the pages";
     EXPECT_FALSE(m_host.isVisible()) << "the close closed the window";
     EXPECT_GT(m_view->Pages()[0]->PictureBytesHeld(), 0u) << "page 1 got its picture";
