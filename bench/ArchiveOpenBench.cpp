@@ -293,6 +293,11 @@ double OpenWindowMs(const std::string& wid, int kind) {
     watchdog.stop();
     qApp->removeEventFilter(&watch);
     QApplication::processEvents();
+    // The pictures of the pages beside page 1 are still being made or dropped when the window has closed: the turn
+    // of whatever is timed next begins once they are, so that it is not timed beside them.
+    while (forms::PictureMakersAtWork()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     if (!watch.seen) {
         std::fprintf(stderr, "the archive window never painted its first page\n");
         std::exit(1);
