@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -548,6 +549,13 @@ bool ListCtrl::EnsureVisible(int row, bool partialOk) {
     }
     scrollTo(at, QAbstractItemView::EnsureVisible);
     return true;
+}
+
+void ListCtrl::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QScrollBar* across = horizontalScrollBar();
+    const int kept = across->value();
+    QTreeView::scrollTo(index, hint);
+    across->setValue(kept);
 }
 
 void ListCtrl::SetExtendedStyle(unsigned style) {

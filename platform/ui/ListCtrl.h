@@ -114,6 +114,10 @@ public:
     QModelIndex RowIndex(int row, int column = 0) const;
     static int RowOf(const QModelIndex& index);
 
+    // Brings the index's row into sight and leaves the columns where they stand: a cell wider than the list
+    // (a long name column) would otherwise slide the columns before it out of sight on a click.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = QAbstractItemView::EnsureVisible) override;
+
 protected:
     // Called when a row's state image changed (a check box was ticked or cleared, by hand or by call); -1 when
     // the states of many rows changed at once.

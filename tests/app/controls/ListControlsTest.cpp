@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,38 @@ TEST_F(ListControls, RowHeightZeroKeepsTheMeasuredHeight) {
     EXPECT_NE(measured, kReportRowHeight);
     list.SetRowHeight(30);
     EXPECT_EQ(list.visualRect(list.RowIndex(0)).height(), 30);
+}
+
+// A name column wider than the list, as in the form names' dialog: picking a row by its name, by keys or by
+// call brings the row into sight and leaves the columns where they stood, the numbers included.
+TEST_F(ListControls, PickingARowLeavesTheColumnsWhereTheyStood) {
+    CGridListCtrl list;
+    PrepareReportList(list);
+    list.InsertColumn(0, kRowNumberHeading, ui::LVCFMT_CENTER, 45);
+    InsertHiddenColumn(list, 1, "id");
+    list.InsertColumn(2, "档案名称", ui::LVCFMT_LEFT, 350);
+    for (int i = 0; i < 40; ++i) {
+        AppendReportRow(list, {"T" + std::to_string(i), "干部档案扫描件" + std::to_string(i)}, true);
+    }
+    list.resize(290, 160);
+    list.show();
+    QScrollBar* across = list.horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0) << "the names must be wider than the list";
+    const QRect name = list.visualRect(list.RowIndex(1, 2));
+    for (int start : {0, 30}) {
+        across->setValue(start);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(200, name.center().y()));
+        // A click scrolls to its cell once it is sure no second click makes it a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 300);
+        EXPECT_EQ(list.GetNextSelectedItem(-1), 1);
+        EXPECT_EQ(across->value(), start) << "a click on a name";
+        QTest::keyClick(list.viewport(), Qt::Key_End);
+        EXPECT_EQ(across->value(), start) << "End";
+        EXPECT_TRUE(list.visualRect(list.RowIndex(39, 2)).intersects(list.viewport()->rect()));
+        list.EnsureVisible(0, false);
+        EXPECT_EQ(across->value(), start) << "EnsureVisible";
+        EXPECT_TRUE(list.visualRect(list.RowIndex(0, 2)).intersects(list.viewport()->rect()));
+    }
 }
 
 TEST_F(ListControls, FillFromAStatementThatFailsStaysEmptyAndSilent) {
