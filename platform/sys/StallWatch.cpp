@@ -66,6 +66,9 @@ constexpr int kShownFrames = 10;
 void* g_frames[kMaxFrames];
 std::atomic<int> g_frameCount{0};
 std::atomic<bool> g_stackTaken{false};
+// The window thread's last beat when it took the stack: the stack is of a stall when it was taken before the
+// thread came back from it.
+std::atomic<std::int64_t> g_stackBeat{0};
 
 int StackSignal() {
     return SIGRTMIN + 4;
@@ -73,6 +76,7 @@ int StackSignal() {
 
 void TakeStack(int) {
     g_frameCount.store(::backtrace(g_frames, kMaxFrames));
+    g_stackBeat.store(g_lastAlive.load());
     g_stackTaken.store(true);
 }
 
@@ -531,7 +535,11 @@ private:
             sample.syscall = ThreadSyscall();
         }
         const Stack stack = m_stacks ? StackNow() : Stack{};
-        if (g_lastAlive.load() != alive) {
+        // A thread held in the kernel (a read of the disk, a fault of a page) takes no stack until it leaves it, and
+        // may come back from the stall before the look ends: the state and the system call read before were of the
+        // stall all the same, and so is a stack it took before its next beat, at the place it was held.
+        const bool ofTheStall = (m_stacks && !stack.taken) || (stack.taken && g_stackBeat.load() == alive);
+        if (g_lastAlive.load() != alive && !(first && ofTheStall)) {
             return; // the thread came back meanwhile: what was seen is of the time after the stall
         }
         if (first) {

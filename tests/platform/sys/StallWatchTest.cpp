@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -358,6 +359,35 @@ TEST_F(StallWatchTest, AReadAfterAWaitForACpuIsOurs) {
         readSeen = readSeen || (StalledMs(line) >= 700 && !StallWatch::IsNotScheduled(line));
     }
     EXPECT_TRUE(readSeen) << (lines.empty() ? std::string("no line") : lines[0]);
+}
+
+// A parent held by vfork until its child ends is in the kernel, where no signal reaches it: the look at it asks for a
+// stack in vain, and the thread may come back while the look still waits for one. The line keeps what the look read
+// of it while it was held. Tried a few times: a look that came too late on a busy machine finds nothing to read.
+TEST_F(StallWatchTest, AThreadHeldInTheKernelIsNamedEvenWhenItCameBackDuringTheLook) {
+    std::vector<std::string> lines;
+    bool named = false;
+    for (int attempt = 0; attempt < 5 && !named; ++attempt) {
+        StallWatch watch(Limit(100ms));
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&loop] {
+            const pid_t child = ::vfork();
+            if (child == 0) {
+                const timespec held{0, 250'000'000};
+                ::nanosleep(&held, nullptr);
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            loop.quit();
+        });
+        loop.exec();
+        lines = watch.Lines();
+        for (const std::string& line : lines) {
+            named = named || (StalledMs(line) >= 240 && line.find("线程: D") != std::string::npos);
+        }
+    }
+    EXPECT_TRUE(named) << (lines.empty() ? std::string("no line") : lines[0]);
 }
 
 TEST_F(StallWatchTest, EachStallGetsItsOwnLineAndTheLoopBetweenEndsTheFirst) {
