@@ -70,9 +70,20 @@ std::uint32_t DigitProduct(std::string_view digits) {
 
 } // namespace
 
+// Written digit by digit: a statistics refresh makes one for every row it writes.
 std::string NewGuidString() {
-    auto f = GuidFields(NewGuid());
-    return f[0] + "-" + f[1] + "-" + f[2] + "-" + f[3] + f[4] + "-" + f[5] + f[6] + f[7] + f[8] + f[9] + f[10];
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const GuidBytes bytes = NewGuid();
+    std::string text(36, '-');
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            ++at;
+        }
+        text[at++] = kHexDigits[bytes[i] >> 4];
+        text[at++] = kHexDigits[bytes[i] & 0x0F];
+    }
+    return text;
 }
 
 std::string NewShortIdString() {

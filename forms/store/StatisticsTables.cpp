@@ -8,6 +8,7 @@
 #include "forms/schema/CSchemaUpgrader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace forms {
@@ -174,20 +175,25 @@ std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList&
         if (block.rows.size() <= kFirstDataRow) {
             continue;
         }
-        const std::vector<std::string> columns = StatisticsColumnNames(block.rows[kHeadingsRow]);
+        const std::vector<std::string>& headings = block.rows[kHeadingsRow];
         auto known = tables.find(block.name);
         if (known == tables.end()) {
+            std::vector<std::string> columns = StatisticsColumnNames(headings);
             std::string error;
-            const std::string table = TableOfBlock(db, dbKind, block, columns, error);
+            std::string table = TableOfBlock(db, dbKind, block, columns, error);
             if (!error.empty()) {
                 return error;
             }
-            known = tables.emplace(block.name, table).first;
+            known =
+                tables.emplace(block.name, KnownStatisticsTable{std::move(table), headings, std::move(columns)}).first;
+        } else if (known->second.headings != headings) {
+            known->second.headings = headings;
+            known->second.columns = StatisticsColumnNames(headings);
         }
-        const std::vector<std::string> rows = RowStatements(block, known->second, columns, rid, wid);
-        archive.insert(archive.end(), rows.begin(), rows.end());
+        std::vector<std::string> rows = RowStatements(block, known->second.table, known->second.columns, rid, wid);
+        std::move(rows.begin(), rows.end(), std::back_inserter(archive));
     }
-    statements.insert(statements.end(), archive.begin(), archive.end());
+    std::move(archive.begin(), archive.end(), std::back_inserter(statements));
     return {};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,9 +45,17 @@ std::vector<std::string> StatisticsColumnNames(const std::vector<std::string>& h
 [[nodiscard]] std::string CollectStatistics(CDataAccess& db, int dbKind, const StatisticsList& list,
                                             const std::string& rid, const std::string& wid);
 
-// The statistics table of each block name met so far in one refresh, so that TJBGL is asked once per
-// block name and run rather than once per archive.
-using StatisticsTableCache = std::map<std::string, std::string>;
+// The statistics table of a block name met in a refresh, with the columns of the headings it last came with.
+struct KnownStatisticsTable {
+    std::string table;
+    std::vector<std::string> headings;
+    std::vector<std::string> columns;
+};
+
+// The statistics table of each block name met so far in one refresh, so that TJBGL is asked once per block name
+// and run rather than once per archive, and a block's column names are made again only when its headings differ
+// from the last archive's.
+using StatisticsTableCache = std::map<std::string, KnownStatisticsTable, std::less<>>;
 
 // As CollectStatistics, but the data rows' statements are appended to statements instead of being run:
 // a caller that writes the blocks of many archives runs them in a few batches. Missing tables are made

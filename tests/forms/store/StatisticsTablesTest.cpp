@@ -172,6 +172,26 @@ TEST_F(StatisticsTables, ARefusedBatchIsWrittenAgainArchiveByArchiveTellingEachF
     EXPECT_EQ(Value("select group_concat(WID) from (select distinct WID from LSB_T order by WID)"), "W1,W2,W3,W4");
 }
 
+// A block that comes with its headings in another order than the archive before: each text goes to the column of
+// its own heading, not to the one the heading held before.
+TEST_F(StatisticsTables, PreparedRowsFollowEachArchivesOwnHeadings) {
+    forms::StatisticsTableCache tables;
+    std::vector<std::string> statements;
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> archives = {
+        {{"时间", "获奖名称"}, {"2020", "先进"}},
+        {{"获奖名称", "时间"}, {"优秀", "2021"}},
+        {{"时间", "获奖名称"}, {"2022", "标兵"}},
+    };
+    for (const auto& [headings, row] : archives) {
+        StatisticsList list;
+        forms::AddStatTable(list, "获奖情况", Block(headings, {row}));
+        ASSERT_EQ(forms::PrepareStatistics(m_db, kDbJet, list, "P1", "W1", statements, tables), "");
+    }
+    ASSERT_TRUE(m_db.ExecuteBatch(statements)) << m_db.m_strError;
+    EXPECT_EQ(Column("select SJ || '=' || HJMC from LSB_HJQK order by SJ"),
+              (std::vector<std::string>{"2020=先进", "2021=优秀", "2022=标兵"}));
+}
+
 // The database as the refresh sees it, counting the questions put to TJBGL.
 class CountingDb : public CDataAccess {
 public:
