@@ -10,7 +10,8 @@ void StatisticsSession::AddStatTable(const std::string& name, const std::vector<
     forms::AddStatTable(m_tables, name, rows);
 }
 
-bool ReadFormStatistics(StatisticsSession& session, std::string_view document, std::string& error) {
+bool ReadFormStatistics(StatisticsSession& session, std::string_view document, std::string& error,
+                        const std::function<void()>& documentRead) {
     const FormServices services(nullptr, &session);
     FormDocument::PageList pages;
     if (session.readerWatch) {
@@ -19,6 +20,9 @@ bool ReadFormStatistics(StatisticsSession& session, std::string_view document, s
     const bool read = FormDocument::Read(services, document, pages, error);
     if (session.readerWatch) {
         session.readerWatch(false);
+    }
+    if (documentRead) {
+        documentRead();
     }
     if (!read) {
         session.Clear();

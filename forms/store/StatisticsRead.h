@@ -34,7 +34,10 @@ private:
 };
 
 // Reads the document and refreshes its pages, whose cells hand their blocks to the session; false with the
-// reader's error (the blocks handed over before it failed are cleared).
-bool ReadFormStatistics(StatisticsSession& session, std::string_view document, std::string& error);
+// reader's error (the blocks handed over before it failed are cleared). documentRead, when given, is told as soon
+// as the document has been read, whether or not it could be: the pages hold copies of all they need, so the bytes
+// may go before the blocks are handed over.
+bool ReadFormStatistics(StatisticsSession& session, std::string_view document, std::string& error,
+                        const std::function<void()>& documentRead = {});
 
 } // namespace forms

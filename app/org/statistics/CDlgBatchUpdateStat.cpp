@@ -87,12 +87,13 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db,
         return Outcome::Counted;
     }
     // The document's bytes go from where the database holds them straight to the reader; nothing outside the
-    // program reads them.
+    // program reads them. The database's read ends as soon as the form is read, before its pages are counted and
+    // let go of: the rows' writes never run beside it, and the database's buffer for the bytes is given back
+    // before the pages' many small pieces are.
     std::string readError;
     session.Clear();
-    const bool read = forms::ReadFormStatistics(session, records.Document(), readError);
-    // The database's read ends with the document's: the rows' writes never run beside it.
-    records.Finish();
+    const bool read =
+        forms::ReadFormStatistics(session, records.Document(), readError, [&records] { records.Finish(); });
     if (!read) {
         // Word, Excel and PDF archives hold no form, so they have nothing to count. Their kind is asked only
         // now: it is stored behind the document, and reading it for every record would cost a second pass

@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -425,10 +426,18 @@ TEST_F(FormViewRecords, AStoredFormReadForTheStatisticsHandsItsBlocksToTheStatis
     ASSERT_EQ(m_app.DropStatisticsTables(), "");
     // The batch refresh's road: the stored form read away from any window, into a session of its own.
     std::ifstream in(file, std::ios::binary);
-    const std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string document((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     forms::StatisticsSession session(m_app.m_archiveSession.Edition());
     std::string error;
-    ASSERT_TRUE(forms::ReadFormStatistics(session, document, error)) << error;
+    // The bytes may go once the form is read, before any block is handed over: the refresh ends the database's
+    // read there, and the database reuses their memory.
+    std::size_t blocksWhenRead = 99;
+    const auto documentRead = [&] {
+        blocksWhenRead = session.Tables().size();
+        std::fill(document.begin(), document.end(), '\xFF');
+    };
+    ASSERT_TRUE(forms::ReadFormStatistics(session, document, error, documentRead)) << error;
+    EXPECT_EQ(blocksWhenRead, 0u);
     ASSERT_EQ(session.Tables().size(), 1u);
     EXPECT_EQ(session.Tables()[0].name, "获奖情况");
     ASSERT_EQ(
