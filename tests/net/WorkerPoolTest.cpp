@@ -24,7 +24,9 @@ TEST(WorkerPool, AJobPostedWhileItsThreadsRetireStillRuns) {
         std::shared_future<void> postedFuture = posted.get_future().share();
         std::atomic<std::size_t> started{0};
         for (std::size_t i = 0; i < threads; ++i) {
-            pool.Post([&] {
+            // The future is the job's own copy: a retiring thread may still be leaving its wait when this turn's
+            // locals are gone.
+            pool.Post([&, postedFuture] {
                 if (++started == threads) {
                     allBusy.set_value();
                 }
