@@ -7,6 +7,7 @@
 #include <chrono>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -35,9 +36,9 @@ TEST(WorkerPool, AJobPostedWhileItsThreadsRetireStillRuns) {
             });
         }
         allBusy.get_future().wait();
-        std::promise<void> ran;
-        std::future<void> ranFuture = ran.get_future();
-        pool.Post([&] { ran.set_value(); });
+        auto ran = std::make_shared<std::promise<void>>();
+        std::future<void> ranFuture = ran->get_future();
+        pool.Post([ran] { ran->set_value(); });
         posted.set_value();
         EXPECT_EQ(ranFuture.wait_for(30s), std::future_status::ready) << threads << " threads";
         if (ranFuture.wait_for(0s) != std::future_status::ready) {
@@ -59,9 +60,9 @@ TEST(WorkerPool, AJobAfterABurstWaitsForNoneOfItsThreadsAndAFullPoolKeepsTheOrde
         // The burst's jobs hold their threads until the last job is posted: none is made free for it.
         std::promise<void> posted;
         std::shared_future<void> postedFuture = posted.get_future().share();
-        std::promise<void> done;
+        auto done = std::make_shared<std::promise<void>>();
         for (int i = 0; i <= kBurst; ++i) {
-            pool.Post([&, i] {
+            pool.Post([&, i, postedFuture, done] {
                 const int mine = rank++;
                 if (i == kBurst) {
                     lastRank = mine;
@@ -69,38 +70,39 @@ TEST(WorkerPool, AJobAfterABurstWaitsForNoneOfItsThreadsAndAFullPoolKeepsTheOrde
                     postedFuture.wait();
                 }
                 if (mine == kBurst) {
-                    done.set_value();
+                    done->set_value();
                 }
             });
         }
         posted.set_value();
-        ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
+        ASSERT_EQ(done->get_future().wait_for(30s), std::future_status::ready);
         EXPECT_LT(lastRank.load(), kBurst / 2);
     }
     {
         wire::WorkerPool pool(1);
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        std::promise<void> busy;
-        pool.Post([&] {
-            busy.set_value();
+        // What a job touches after it lets the test on is its own: the test's locals may be gone by then.
+        auto busy = std::make_shared<std::promise<void>>();
+        pool.Post([busy, released] {
+            busy->set_value();
             released.wait();
         });
-        busy.get_future().wait();
+        busy->get_future().wait();
         std::mutex lock;
         std::vector<int> order;
-        std::promise<void> done;
+        auto done = std::make_shared<std::promise<void>>();
         for (int i = 0; i < 3; ++i) {
-            pool.Post([&, i] {
+            pool.Post([&, i, done] {
                 const std::lock_guard<std::mutex> hold(lock);
                 order.push_back(i);
                 if (order.size() == 3) {
-                    done.set_value();
+                    done->set_value();
                 }
             });
         }
         release.set_value();
-        ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
+        ASSERT_EQ(done->get_future().wait_for(30s), std::future_status::ready);
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     }
 }
