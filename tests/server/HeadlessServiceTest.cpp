@@ -37,7 +37,8 @@ public:
         if (!frame || !nettest::WriteAll(m_socket.Fd(), *frame)) {
             return std::nullopt;
         }
-        std::optional<wire::FrameParser::Event> event = nettest::Receive(m_socket.Fd(), m_parser, 10000ms);
+        std::optional<wire::FrameParser::Event> event =
+            nettest::Receive(m_socket.Fd(), m_parser, 10000ms * kSanitizerSlower);
         Message reply;
         if (!event || wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
             return std::nullopt;
@@ -268,7 +269,8 @@ TEST_F(HeadlessServiceTest, ALongStatementHoldsNeitherReadersNorTheNextWriter) {
     EXPECT_EQ(writer.Text(wire::kExecute, "insert into ad01 (ID,MC,PID,LX,XH) values ('w','乙','',0,1)"), "1");
 
     wire::FrameParser parser(1024);
-    const std::optional<wire::FrameParser::Event> stopped = nettest::Receive(heavy.Fd(), parser, 20000ms);
+    const std::optional<wire::FrameParser::Event> stopped =
+        nettest::Receive(heavy.Fd(), parser, 20000ms * kSanitizerSlower);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(text::GbkToUtf8(stopped->text).value_or(""), std::string("201|") + wire::kStatementTimedOut);
     EXPECT_EQ(reader.Text(wire::kQueryValue, "select mc from ad01 where id='w'"), "乙");
@@ -383,7 +385,7 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedOnceItHasEndedA
 
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s * kSanitizerSlower);
     CAdoDatabase local;
     ASSERT_TRUE(
         local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
@@ -413,7 +415,7 @@ TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOn
     std::printf("stopped in %lld ms beside a log of %ju MiB\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count()),
                 grown >> 20);
-    EXPECT_LT(stopped, 5s);
+    EXPECT_LT(stopped, 5s * kSanitizerSlower);
     EXPECT_GE(FileSize(path + "-wal"), grown);
     // The next opening takes it up: every store is there.
     CAdoDatabase local;
@@ -467,7 +469,20 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
     std::atomic<bool> done{false};
     std::atomic<int> answered{0};
     std::atomic<int> failed{0};
-    std::vector<std::thread> readers;
+    // Joined however the test leaves, a failed assertion included: a thread left running ends the whole run.
+    struct Readers {
+        std::atomic<bool>& done;
+        std::vector<std::thread> threads;
+        ~Readers() {
+            done = true;
+            for (std::thread& t : threads) {
+                if (t.joinable()) {
+                    t.join();
+                }
+            }
+        }
+    } readersGuard{done, {}};
+    std::vector<std::thread>& readers = readersGuard.threads;
     for (int r = 0; r < 3; ++r) {
         readers.emplace_back([&, r] {
             std::this_thread::sleep_for(r * 70ms);

@@ -30,6 +30,10 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         m_server = std::make_unique<ServerProcess>(m_root / "service");
+        // The service gives a statement the same minutes of headroom the channel gives its reply (below): a
+        // record of 150 MB written and synced under the address sanitizer on a busy machine takes more than
+        // the default minute.
+        m_server->AddSetting("MaxStatementSeconds", "300");
     }
     void TearDown() override {
         m_channel.reset();
@@ -153,6 +157,10 @@ TEST_F(RecordStoreService, RecordsLargerTogetherThanTheMemoryBoundAllStoreSideBy
     m_server->AddSetting("MaxReplyBytes", std::to_string(8u << 20));
     m_server->AddSetting("MaxUnsentBytes", std::to_string(8u << 20));
     m_server->AddSetting("MaxHeldBytes", std::to_string(56u << 20));
+    // The stores take the write turn one after another: the last waits for the three before it, which on a
+    // busy machine under the address sanitizer is longer than a clerk's write waits by default. What this
+    // test proves is that none is cut for memory.
+    m_server->AddSetting("MaxWriteWaitSeconds", "240");
     Start();
     std::vector<std::string> replies(kClerks);
     std::vector<std::thread> clerks;

@@ -16,13 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Under the address sanitizer the service's every turn and statement take two to three times as long, and
-// the good client's wait with them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSlower = 3;
-#else
-constexpr int kSlower = 1;
-#endif
 // Far longer than any deadline below: a statement that comes to its own end proves nothing.
 constexpr int kStatementSeconds = 40;
 constexpr const char* kJoin = "select count(*) from ad03 a, ad03 b, ad03 c, ad03 d";
@@ -109,7 +102,7 @@ TEST_P(ServiceAttacks, AGoodClientIsServedInTimeAndBeforeTheAttackEnds) {
         Attack attack(server.Port());
         row.mount(attack);
         std::this_thread::sleep_for(500ms); // the attack is in place
-        const auto deadline = row.deadline * kSlower;
+        const auto deadline = row.deadline * kSanitizerSlower;
         const auto asked = std::chrono::steady_clock::now();
         // Waited for past the deadline, so that a late answer still tells how late.
         const std::string reply = AskFrom("127.0.0.200", server.Port(), row.request, deadline + 5s);
