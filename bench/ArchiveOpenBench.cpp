@@ -443,13 +443,20 @@ bool PageThroughToTheEnd(const std::string& wid) {
 
 // In a process of its own, as a clerk opens it: a scanned record opened into the archive window, the first
 // time (with what a program makes once for its first archive window: artwork, glyphs, the form view's first
-// layout; the fonts its start reads on a thread of its own are read by then) against the bare reader's
-// first call in the process, then again as a clerk opens the next record, in turns with the bare reader; the
-// large record is then paged through to its last page, and the peak memory of the process taken after that.
+// layout; the fonts its start reads on a thread of its own and draws with on its window thread are made by then)
+// against the bare reader's first call in the process, then again as a clerk opens the next record, in turns with the
+// bare reader; the large record is then paged through to its last page, and the peak memory of the process taken after
+// that.
 int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages, double recordBytes) {
-    // What the program's start reads off its window thread (the fonts, the file types), read by the time a clerk
-    // opens a record.
-    shell::ToolkitWarmUp(&shell::ToolkitWarmUp::ProgramFonts).Wait();
+    // What the program's start reads off its window thread (the fonts, the file types) and what its window thread
+    // draws once idle, done by the time a clerk opens a record.
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+    bool drawn = false;
+    warmUp.DrawOnWindowThread(shell::ToolkitWarmUp::ProgramDrawnFonts(), [&drawn] { drawn = true; });
+    while (!drawn) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    warmUp.Wait();
     UseFolder(folder);
     const double before = PeakResidentBytes();
     const double bareFirst = BareScannedPageOneMs(wid);

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
-    const shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kSlashEnd);
     if (qEnvironmentVariableIsEmpty(kUnattended)) {
         ui::InstallMessageBoxPresenter();
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     shell::DesktopStartupServices services(ArgumentsAfterProgram(), std::move(startup));
     theApp.SetServices(&services);
     if (theApp.InitInstance()) {
+        warmUp.DrawOnWindowThread(shell::ToolkitWarmUp::ProgramDrawnFonts());
         QApplication::exec();
     }
     // The watch ends with the event loop: once the windows are closed nothing waits for the window thread, and

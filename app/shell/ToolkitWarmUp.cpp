@@ -1,6 +1,8 @@
 #include "app/shell/ToolkitWarmUp.h"
 
 #include "app/controls/CAppFonts.h"
+#include "forms/text/DrawTaggedText.h"
+#include "platform/gdi/Dc.h"
 
 #include <QApplication>
 
@@ -10,6 +12,10 @@
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QPainter>
+#include <QTimer>
+
+#include <chrono>
+#include <utility>
 
 namespace shell {
 
@@ -18,6 +24,11 @@ namespace {
 // Digits, Latin letters and the Chinese the windows show most, so that each font's faces for all three are
 // found and opened.
 constexpr const char* kSampleText = "0123456789 ABCabc 档案管理系统，人员单位：预警（）";
+// A line of a list or a header as the windows tag it: its bold and sized parts are fonts of their own.
+constexpr const char* kTaggedSample = "姓名:<font color='#0000ff' bold='1' size='14'>档案</font> 共有 "
+                                      "<font color='#ff0000' bold='1'>12</font> 份，2024-03-01 扫描件";
+// How often the window thread looks whether the thread has made its fonts.
+constexpr std::chrono::milliseconds kFontsMadeLook{20};
 
 void ReadFileType(const QMimeType& type) {
     // Each of these reads what the file dialog asks of a file's type: its description and its icons.
@@ -49,6 +60,21 @@ void DrawWithFonts(const std::vector<QFont>& fonts) {
     }
 }
 
+// As a window draws: on an opaque surface, as its backing store is, the plain text and a tagged line.
+void DrawAsWindowsDo(const gdi::Font& font) {
+    QImage canvas(256, 64, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font.QtFont());
+        painter.drawText(0, 32, QString::fromUtf8(kSampleText));
+    }
+    gdi::Dc dc(&canvas);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.SelectObject(font);
+    forms::DrawTaggedText(dc, 0, 0, canvas.width(), canvas.height(), kTaggedSample, 0, 0);
+}
+
 // The picture readers are the toolkit's plugins, opened and linked when the first picture is read: the artwork
 // of the first window shown.
 void OpenPictureReaders() {
@@ -65,15 +91,47 @@ void OpenPictureReaders() {
 } // namespace
 
 ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
-    : m_thread([fonts = std::move(fonts)] {
+    : m_thread([this, fonts = std::move(fonts)] {
           // The fonts first: the start waits for them before its first window.
           DrawWithFonts(fonts());
+          {
+              const std::lock_guard<std::mutex> lock(m_mutex);
+              m_fontsMade = true;
+          }
           ReadFileTypes();
           OpenPictureReaders();
       }) {}
 
 ToolkitWarmUp::~ToolkitWarmUp() {
     Wait();
+}
+
+void ToolkitWarmUp::DrawOnWindowThread(std::vector<gdi::Font> fonts, std::function<void()> done) {
+    m_windowThreadFonts = std::move(fonts);
+    m_drawnOnWindowThread = 0;
+    m_windowThreadDone = std::move(done);
+    m_windowThreadTurns = std::make_unique<QObject>();
+    QTimer::singleShot(0, m_windowThreadTurns.get(), [this] { DrawNextOnWindowThread(); });
+}
+
+void ToolkitWarmUp::DrawNextOnWindowThread() {
+    bool made = false;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        made = m_fontsMade;
+    }
+    if (!made) {
+        QTimer::singleShot(kFontsMadeLook, m_windowThreadTurns.get(), [this] { DrawNextOnWindowThread(); });
+        return;
+    }
+    if (m_drawnOnWindowThread == m_windowThreadFonts.size()) {
+        if (m_windowThreadDone) {
+            std::exchange(m_windowThreadDone, {})();
+        }
+        return;
+    }
+    DrawAsWindowsDo(m_windowThreadFonts[m_drawnOnWindowThread++]);
+    QTimer::singleShot(0, m_windowThreadTurns.get(), [this] { DrawNextOnWindowThread(); });
 }
 
 void ToolkitWarmUp::Wait() {
@@ -87,6 +145,15 @@ std::vector<QFont> ToolkitWarmUp::ProgramFonts() {
     for (const gdi::Font* font : {&CAppFonts::Small(), &CAppFonts::SmallBold(), &CAppFonts::Dialog(),
                                   &CAppFonts::Large(), &CAppFonts::Title(), &CAppFonts::Subtitle()}) {
         fonts.push_back(font->QtFont());
+    }
+    return fonts;
+}
+
+std::vector<gdi::Font> ToolkitWarmUp::ProgramDrawnFonts() {
+    std::vector<gdi::Font> fonts{gdi::Font::FromQFont(QApplication::font())};
+    for (const gdi::Font* font : {&CAppFonts::Small(), &CAppFonts::SmallBold(), &CAppFonts::Dialog(),
+                                  &CAppFonts::Large(), &CAppFonts::Title(), &CAppFonts::Subtitle()}) {
+        fonts.push_back(*font);
     }
     return fonts;
 }

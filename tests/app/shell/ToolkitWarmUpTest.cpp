@@ -1,18 +1,40 @@
 #include "app/shell/ToolkitWarmUp.h"
 
 #include "app/controls/CAppFonts.h"
+#include "forms/text/DrawTaggedText.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/ResourceModule.h"
 #include "tests/app/AppTestSupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+namespace {
+thread_local int t_fontMatches = 0;
+} // namespace
+
+// The toolkit matches each font it makes against the font configuration here: the matches of each thread are
+// counted, and the configuration's own answers them.
+extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
+    using Match = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
+    static const auto match = reinterpret_cast<Match>(::dlsym(RTLD_NEXT, "FcFontMatch"));
+    ++t_fontMatches;
+    return match(config, pattern, result);
+}
 
 namespace {
 
@@ -40,6 +62,27 @@ void AskAsAFileDialogDoes(const QString& fileName) {
         static_cast<void>(type.comment());
         static_cast<void>(type.iconName());
     }
+}
+
+// A window's text in the fonts: a plain line and a list's tagged line, whose bold part is a font of its own.
+void DrawAsAWindow(const std::vector<gdi::Font>& fonts) {
+    QImage surface(300, 60, QImage::Format_RGB32);
+    surface.fill(Qt::white);
+    gdi::Dc dc(&surface);
+    for (const gdi::Font& font : fonts) {
+        dc.SelectObject(font);
+        dc.TextOut(2, 2, "人员档案 2024-03-01");
+        forms::DrawTaggedText(dc, 0, 20, 300, 60, "王五 共有 <font color='#ff0000' bold='1'>3</font> 份", 0, 0);
+    }
+}
+
+bool PumpUntil(const bool& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 60000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done;
 }
 
 } // namespace
@@ -94,4 +137,49 @@ TEST(ToolkitWarmUp, TheFirstArtworkReadOpensNoPictureReaderOnTheWindowThread) {
     const long before = ReadCallsOfThisThread();
     EXPECT_GT(gdi::LoadBitmap(145).Width(), 0);
     EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
+}
+
+// The toolkit keeps what it makes of a font per thread: the warm-up's thread leaves the window thread to match each
+// font again at its first text, the first archive window's wait. Once idle, the window thread draws with the
+// program's fonts itself, and the first window's texts in them, bold parts included, match no font.
+TEST(ToolkitWarmUp, TheWindowThreadsFirstTextsInTheProgramsFontsMatchNoFont) {
+    EnsureApp();
+    // Sizes no other test draws with, so that the window thread has made nothing of them.
+    const std::vector<gdi::Font> fonts{gdi::Font("宋体", 23, 0), gdi::Font("黑体", 31, gdi::FW_BOLD)};
+    shell::ToolkitWarmUp warmUp([&fonts] {
+        std::vector<QFont> made;
+        for (const gdi::Font& font : fonts) {
+            made.push_back(font.QtFont());
+        }
+        return made;
+    });
+    bool drawn = false;
+    warmUp.DrawOnWindowThread(fonts, [&drawn] { drawn = true; });
+    ASSERT_TRUE(PumpUntil(drawn));
+
+    const int before = t_fontMatches;
+    DrawAsAWindow(fonts);
+    EXPECT_EQ(t_fontMatches - before, 0);
+
+    // The count sees a font the window thread has not made.
+    const int other = t_fontMatches;
+    DrawAsAWindow({gdi::Font("宋体", 37, 0)});
+    EXPECT_GT(t_fontMatches - other, 0);
+}
+
+// The window thread's turns end with the warm-up: a program that ends before they ran draws nothing and is not
+// called back.
+TEST(ToolkitWarmUp, TheWindowThreadsTurnsEndWithTheWarmUp) {
+    EnsureApp();
+    bool called = false;
+    {
+        shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+        warmUp.DrawOnWindowThread(shell::ToolkitWarmUp::ProgramDrawnFonts(), [&called] { called = true; });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(called);
 }
