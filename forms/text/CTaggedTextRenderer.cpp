@@ -203,6 +203,7 @@ struct CTaggedTextRenderer::Measures {
         std::unordered_map<std::string, int> advances;
     };
     std::map<std::tuple<std::string, int, bool>, Font> fonts;
+    std::size_t measured = 0;
 
     Font& Of(const CharRecord& record) {
         Font& font = fonts[{record.face, record.size, record.bold}];
@@ -214,11 +215,23 @@ struct CTaggedTextRenderer::Measures {
     }
 };
 
+std::shared_ptr<CTaggedTextRenderer::Measures> CTaggedTextRenderer::MeasuresOfThisThread() {
+    // Begun again past these, as the fonts are: the sizes a long text is tried at and the characters of many
+    // documents would otherwise gather for the thread's life.
+    constexpr std::size_t kMostFonts = 256;
+    constexpr std::size_t kMostMeasured = 20000;
+    thread_local std::shared_ptr<Measures> measures;
+    if (!measures || measures->fonts.size() >= kMostFonts || measures->measured >= kMostMeasured) {
+        measures = std::make_shared<Measures>();
+    }
+    return measures;
+}
+
 void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double factor, int emptyLineHeight) {
     m_lines.clear();
     ++m_cost.layouts;
     if (!m_measures) {
-        m_measures = std::make_shared<Measures>();
+        m_measures = MeasuresOfThisThread();
     }
     LineRecord line;
     auto close = [&]() {
@@ -258,6 +271,7 @@ void CTaggedTextRenderer::LayOut(gdi::Dc&, int width, int reduction, double fact
         auto [advance, added] = font->advances.try_emplace(ch, 0);
         if (added) {
             ++m_cost.measured;
+            ++m_measures->measured;
             advance->second = font->metrics->horizontalAdvance(QString::fromStdString(ch));
         }
         record.width = advance->second;

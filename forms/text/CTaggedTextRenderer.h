@@ -65,6 +65,9 @@ public:
 private:
     struct Measures;
 
+    // Those of the renderers of this thread: a list or a header lays out each of its lines with a renderer of its
+    // own at every paint, in the same few fonts and characters.
+    static std::shared_ptr<Measures> MeasuresOfThisThread();
     const std::string* Attribute(int index, std::string_view name) const;
     void LayOut(gdi::Dc& dc, int width, int reduction, double factor, int emptyLineHeight);
 
@@ -75,9 +78,9 @@ private:
     std::string m_defaultFace;
     std::vector<Run> m_runs;
     std::string m_text;
-    // The fonts met and the advances of their characters, kept across the layouts of the renderer: a long text
-    // in a small cell is laid out again at each smaller size, and shaping a character costs far more than
-    // looking its advance up.
+    // The fonts met and the advances of their characters, kept across the layouts of the renderer (a long text in a
+    // small cell is laid out again at each smaller size) and the renderers of the thread: shaping a character costs
+    // far more than looking its advance up.
     std::shared_ptr<Measures> m_measures;
     Cost m_cost;
 };

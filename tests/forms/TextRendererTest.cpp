@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <thread>
+
 namespace {
 
 using forms::CTaggedTextRenderer;
@@ -250,3 +252,30 @@ TEST(FittedText, VerticalTextStandsOneCharacterUnderTheOther) {
 }
 
 } // namespace
+
+// A list lays out each line with a renderer of its own at every paint: the characters one renderer measured are
+// not measured again by the next on the same thread, and measure the same; another thread measures its own.
+TEST(TaggedTextDrawing, RenderersOfAThreadMeasureACharacterOnce) {
+    formstest::EnsureGuiApp();
+    // A size no other test draws at: nothing of it is measured yet.
+    const gdi::Font font("宋体", 27);
+    const std::string text = "王五 共有 <font color='#ff0000' bold='1'>3</font> 份档案";
+    auto draw = [&font, &text] {
+        QImage image(400, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        gdi::Dc dc(&image);
+        dc.SelectObject(font);
+        CTaggedTextRenderer renderer;
+        renderer.SetText(text);
+        renderer.Draw(dc, {0, 0, 400, 60}, 0, 0);
+        return std::make_pair(renderer.LastCost().measured, renderer.Lines().front().width);
+    };
+    const auto [first, width] = draw();
+    EXPECT_GT(first, 0);
+    const auto [again, widthAgain] = draw();
+    EXPECT_EQ(again, 0);
+    EXPECT_EQ(widthAgain, width);
+    int elsewhere = 0;
+    std::thread([&] { elsewhere = draw().first; }).join();
+    EXPECT_EQ(elsewhere, first);
+}
