@@ -150,7 +150,8 @@ std::vector<QFont> ToolkitWarmUp::ProgramFonts() {
 }
 
 std::vector<gdi::Font> ToolkitWarmUp::ProgramDrawnFonts() {
-    std::vector<gdi::Font> fonts{gdi::Font::FromQFont(QApplication::font())};
+    // With the one a drawing context holds before a font is selected into it.
+    std::vector<gdi::Font> fonts{gdi::Font::FromQFont(QApplication::font()), gdi::Font()};
     for (const gdi::Font* font : {&CAppFonts::Small(), &CAppFonts::SmallBold(), &CAppFonts::Dialog(),
                                   &CAppFonts::Large(), &CAppFonts::Title(), &CAppFonts::Subtitle()}) {
         fonts.push_back(*font);

@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QPainter>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,4 +185,34 @@ TEST(ToolkitWarmUp, TheWindowThreadsTurnsEndWithTheWarmUp) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     EXPECT_FALSE(called);
+}
+
+// The program's own list holds what its windows draw with: on a thread that has drawn nothing yet, once the warm-up
+// has drawn there, a window's texts in the font a drawing context begins with, the lists' and the dialogs' fonts,
+// bold parts included, match no font.
+TEST(ToolkitWarmUp, AfterTheProgramsFontsAThreadsFirstWindowTextsMatchNoFont) {
+    EnsureApp();
+    int matches = -1;
+    bool drawn = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        {
+            shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+            QEventLoop loop;
+            warmUp.DrawOnWindowThread(shell::ToolkitWarmUp::ProgramDrawnFonts(), [&] {
+                drawn = true;
+                loop.quit();
+            });
+            loop.exec();
+        }
+        const int before = t_fontMatches;
+        QImage surface(300, 60, QImage::Format_RGB32);
+        gdi::Dc dc(&surface);
+        dc.TextOut(2, 2, "人员档案 2024-03-01");
+        DrawAsAWindow({CAppFonts::Small(), CAppFonts::SmallBold(), CAppFonts::Dialog()});
+        matches = t_fontMatches - before;
+    }));
+    thread->start();
+    ASSERT_TRUE(thread->wait(QDeadlineTimer(120000)));
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(matches, 0);
 }
