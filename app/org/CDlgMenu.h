@@ -138,6 +138,9 @@ private:
     QTreeWidgetItem* MakeItem(OrgNode* node, bool topLevel) const;
     // Takes every item out of the tree in one step, for FreeNodes.
     std::vector<QTreeWidgetItem*> TakeAllItems();
+    // Frees all records and the tree control with every item in it, away from the window thread; a new, empty
+    // control stands in its place.
+    void FreeNodesWithControl();
     void SetItemImages(QTreeWidgetItem* item, const OrgNode& node) const;
     // Shows the warnings evaluated: the changed persons' images, the counters and the head count.
     void ShowWarnings(const WarningOutcome& outcome);

@@ -53,6 +53,27 @@ void CDlgMenu::FreeNodes(std::vector<QTreeWidgetItem*> items) {
     m_freeing.Free(std::move(nodes), std::move(items));
 }
 
+// An organisation's tree goes whole: a new control takes the old one's place, and the old one, its items still in
+// it, is emptied and freed aside.
+void CDlgMenu::FreeNodesWithControl() {
+    std::vector<std::unique_ptr<OrgNode>> nodes = std::move(m_arrNodes);
+    m_arrNodes.clear();
+    std::move(m_arrLoaded.begin(), m_arrLoaded.end(), std::back_inserter(nodes));
+    m_arrLoaded.clear();
+    std::unique_ptr<QTreeWidget> old(m_tree);
+    if (old != nullptr) {
+        const bool focused = old->hasFocus();
+        disconnect(old.get(), nullptr, this, nullptr);
+        old->viewport()->removeEventFilter(this);
+        CreateTree();
+        m_tree->setGeometry(old->geometry());
+        if (focused) {
+            m_tree->setFocus();
+        }
+    }
+    m_freeing.FreeWithControl(std::move(nodes), std::move(old));
+}
+
 // Emptying the control deletes every item on the window thread: an organisation's tens of thousands of them took it
 // a good part of a second (after a restore). Taken out, they cost the control no work for the rows below them.
 std::vector<QTreeWidgetItem*> CDlgMenu::TakeAllItems() {
@@ -103,8 +124,13 @@ void CDlgMenu::TakeOutRecords(TakeOut out) {
 
 void CDlgMenu::ClearTree() {
     const SelectionHandlingOff off(*this);
-    FreeNodes(TakeAllItems());
+    if (m_arrNodes.size() + m_arrLoaded.size() >= TreeFreeing::kFreedAside) {
+        FreeNodesWithControl();
+    } else {
+        FreeNodes(TakeAllItems());
+    }
     m_hSelectedItem = nullptr;
+    m_pSelectedAtPress = nullptr;
     m_host.SetStatusPaneText(0, kNoSelection);
     if (m_host.IsArchivePanelShown()) {
         m_host.CloseArchivePanel();

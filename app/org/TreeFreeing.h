@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+class QTreeWidget;
 class QTreeWidgetItem;
 
 // Records and items out of the tree panel, freed away from the window thread: those of a unit of tens of
@@ -21,6 +22,12 @@ public:
     static constexpr std::size_t kFreedAside = 1000;
 
     void Free(std::vector<std::unique_ptr<OrgNode>> nodes, std::vector<QTreeWidgetItem*> items);
+    // The records and a whole tree control, with its items still in it, out of sight and out of its window.
+    // Taking tens of thousands of items out of a control visits each of them, and after a restore on a busy
+    // machine the window thread took 400 ms over it: here the control is held still on the window thread
+    // (hidden, its model and selection telling no one, its events dropped) while a thread of its own takes the
+    // items out and frees them; the empty control is deleted on the window thread afterwards.
+    void FreeWithControl(std::vector<std::unique_ptr<OrgNode>> nodes, std::unique_ptr<QTreeWidget> control);
     // Returns once every free under way is over.
     void Wait() const;
 

@@ -14,6 +14,7 @@
 #include "app/org/TreeImport.h"
 #include "common/text/Identifiers.h"
 #include "tests/app/StallCheck.h"
+#include "tests/app/org/ColdPages.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
 #include <QLineEdit>
@@ -380,6 +381,41 @@ TEST_F(DataRoads, ReloadingTheTreeOfFortyThousandPersonsFreesTheOldItemsAside) {
     EXPECT_NE(freed.get(), std::this_thread::get_id()) << "an old item was freed on the window thread";
     EXPECT_EQ(Tree()->m_arrNodes.size(), 40001u);
     EXPECT_NE(Tree()->FindItemById("s20000"), nullptr);
+}
+
+// After a restore on a busy machine the old items' memory was slow to touch again: taking the 40,000 items out of
+// the control one by one held the window thread 400 ms. The old tree, open and with a person selected, leaves the
+// panel without the window thread visiting its items.
+TEST_F(DataRoads, ClearingTheTreeOfFortyThousandPersonsLeavesTheOldItemsUntouched) {
+    StartWithPersons(40000, true);
+    Select("s20000");
+    std::vector<const void*> items;
+    for (const auto& node : Tree()->m_arrNodes) {
+        items.push_back(node->item);
+    }
+    {
+        const apptest::ColdPages cold(items, sizeof(QTreeWidgetItem), 200us);
+        ASSERT_GT(cold.Pages(), 1000u);
+        {
+            apptest::StallCheck stalls;
+            Tree()->ClearTree();
+            EXPECT_TRUE(stalls.NoStall());
+        }
+        Tree()->WaitForFreeing();
+    }
+    EXPECT_EQ(Tree()->Tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(Tree()->GetSelectedNode(), nullptr);
+    EXPECT_EQ(Tree()->GetSelectedPath(), "/");
+    // The panel shows the tree read again in the control that took the old one's place.
+    Tree()->LoadNodes();
+    Tree()->BuildTree();
+    QApplication::processEvents();
+    EXPECT_EQ(Tree()->m_arrNodes.size(), 40001u);
+    Select("s100");
+    ASSERT_NE(Tree()->GetSelectedNode(), nullptr);
+    EXPECT_EQ(Tree()->GetSelectedNode()->ID, "s100");
+    EXPECT_TRUE(Tree()->Tree()->isVisible());
+    EXPECT_FALSE(Tree()->Tree()->geometry().isEmpty());
 }
 
 // The new tree's items are made once the old ones are freed, never beside them.
