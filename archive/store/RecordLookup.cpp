@@ -34,39 +34,6 @@ bool ListRecordIds(CDataAccess& db, std::vector<std::string>& wids, std::string&
     return true;
 }
 
-// The id is known already: reading it again would walk the whole document stored before it.
-RecordDocumentReader::RecordDocumentReader(CDataAccess& db)
-    : m_db(db), m_query(db.PrepareRead("select rid,sj from ad02 where wid=?")) {}
-
-RecordDocumentReader::~RecordDocumentReader() = default;
-
-bool RecordDocumentReader::Read(const std::string& wid, std::string& error) {
-    m_found = false;
-    m_rid.clear();
-    m_document = {};
-    if (!m_query->Run({ado::Variant(wid)})) {
-        error = m_db.m_strError;
-        return false;
-    }
-    if (m_query->IsEOF()) {
-        return true;
-    }
-    m_found = true;
-    m_rid = CFuncString::VariantToString(m_query->Value(0));
-    if (m_query->KindOf(1) == ado::Variant::Kind::Bytes) {
-        m_document = m_query->Bytes(1);
-    }
-    if (m_document.empty()) {
-        Finish(); // nothing to hold
-    }
-    return true;
-}
-
-void RecordDocumentReader::Finish() {
-    m_document = {};
-    m_query->Finish();
-}
-
 std::optional<OfflineRecord> FirstOfflineRecord(CDataAccess& db) {
     ado::RecordsetPtr rs = ado::Recordset::Create();
     std::optional<OfflineRecord> record;

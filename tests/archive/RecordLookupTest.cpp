@@ -58,64 +58,8 @@ TEST_F(RecordLookup, KindOwnerAndIdsOfRecords) {
     ASSERT_TRUE(archive::ListRecordIds(m_db, wids, error)) << error;
     std::sort(wids.begin(), wids.end());
     EXPECT_EQ(wids, (std::vector<std::string>{"W'2", "W1"}));
-}
-
-// The program's database as one that keeps no statement sees it (the data service): every read is a statement.
-class TextOnlyDb : public CDataAccess {
-public:
-    explicit TextOnlyDb(CDataAccess& inner) : m_inner(inner) {}
-
-protected:
-    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
-        const bool ok = m_inner.OpenRecordset(sql, rs);
-        m_strError = m_inner.m_strError;
-        return ok;
-    }
-
-private:
-    CDataAccess& m_inner;
-};
-
-// One reader reads record after record, each time the right one, on both roads: a record deleted in the middle
-// is found missing, a record without a document has none, and the one after it has its own.
-TEST_F(RecordLookup, RecordsAreReadOneAfterAnotherByOneReader) {
-    AddRecord("W1", "P1", "一", 0, "DOC-ONE");
-    AddRecord("W2", "P2", "二", 0);
-    AddRecord("W'3", "P3", "三", 0, std::string(100000, 'x'));
-    TextOnlyDb text(m_db);
-    for (CDataAccess* db : {static_cast<CDataAccess*>(&m_db), static_cast<CDataAccess*>(&text)}) {
-        SCOPED_TRACE(db == &m_db ? "kept" : "text");
-        archive::RecordDocumentReader reader(*db);
-        const struct {
-            const char* wid;
-            bool found;
-            const char* rid;
-            std::string document;
-        } reads[] = {
-            {"W'3", true, "P3", std::string(100000, 'x')},
-            {"W1", true, "P1", "DOC-ONE"},
-            {"gone", false, "", ""},
-            {"W2", true, "P2", ""},
-            {"W1", true, "P1", "DOC-ONE"},
-        };
-        for (const auto& r : reads) {
-            SCOPED_TRACE(r.wid);
-            std::string error;
-            ASSERT_TRUE(reader.Read(r.wid, error)) << error;
-            EXPECT_EQ(reader.Found(), r.found);
-            EXPECT_EQ(reader.Owner(), r.rid);
-            EXPECT_EQ(std::string(reader.Document()), r.document);
-            reader.Finish();
-            EXPECT_TRUE(reader.Document().empty());
-        }
-    }
-    archive::RecordDocumentReader reader(m_db);
     m_db.Close();
-    std::string error;
-    EXPECT_FALSE(reader.Read("W1", error));
-    EXPECT_FALSE(error.empty());
-    std::vector<std::string> wids;
-    error.clear();
+    wids.clear();
     EXPECT_FALSE(archive::ListRecordIds(m_db, wids, error));
     EXPECT_FALSE(error.empty());
 }

@@ -10,6 +10,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kUnreadableDocument = "档案内容无法识别";
@@ -75,25 +77,17 @@ void CDlgBatchUpdateStat::ShowProgress(int range, int pos) {
 }
 
 CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db, archive::RecordDocumentReader& records,
-                                                                forms::StatisticsSession& session,
-                                                                const std::string& wid) {
-    std::string readFailure;
-    if (!records.Read(wid, readFailure)) {
-        Warn(WithCause(kRecordFailed, readFailure));
-        return Outcome::Refused;
-    }
-    if (!records.Found() || records.Document().empty()) {
-        // Deleted since the list was read, or a record without a document: nothing to count.
+                                                                forms::StatisticsSession& session) {
+    if (records.Document().empty()) {
+        // A record without a document: nothing to count.
         return Outcome::Counted;
     }
     // The document's bytes go from where the database holds them straight to the reader; nothing outside the
-    // program reads them. The database's read ends as soon as the form is read, before its pages are counted and
-    // let go of: the rows' writes never run beside it, and the database's buffer for the bytes is given back
-    // before the pages' many small pieces are.
+    // program reads them.
+    const std::string& wid = records.Id();
     std::string readError;
     session.Clear();
-    const bool read =
-        forms::ReadFormStatistics(session, records.Document(), readError, [&records] { records.Finish(); });
+    const bool read = forms::ReadFormStatistics(session, records.Document(), readError);
     if (!read) {
         // Word, Excel and PDF archives hold no form, so they have nothing to count. Their kind is asked only
         // now: it is stored behind the document, and reading it for every record would cost a second pass
@@ -104,6 +98,11 @@ CDlgBatchUpdateStat::Outcome CDlgBatchUpdateStat::RefreshRecord(CDataAccess& db,
         }
         Warn(WithCause(kRecordFailed, readError.empty() ? std::string(kUnreadableDocument) : readError));
         return Outcome::Failed;
+    }
+    // A block met for the first time in the run may have its table made: no write runs beside the read.
+    if (std::any_of(session.Tables().begin(), session.Tables().end(),
+                    [this](const forms::StatTableRef& block) { return !m_tables.contains(block.name); })) {
+        records.Pause();
     }
     // The rows wait for the next write of a batch; a table the form needs is made at once.
     PendingRows pending;
@@ -160,28 +159,43 @@ bool CDlgBatchUpdateStat::Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int
     int shownPercent = 0;
     forms::StatisticsSession session(edition);
     session.readerWatch = m_readerWatch;
-    archive::RecordDocumentReader documents(db);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const Outcome outcome = RefreshRecord(db, documents, session, records[i]);
-        if (outcome != Outcome::Counted) {
-            succeeded = false;
-        }
-        if (outcome == Outcome::Refused) {
-            // The database itself refused the record: the records after it would only fail the same way.
-            break;
-        }
-        if (m_pendingStatements >= kStatementsPerBatch && !WritePending(db)) {
-            succeeded = false;
-        }
-        // The bar moves by the hundredth: a step for every record would queue thousands of repaints on the
-        // window thread for a bar that cannot show them.
-        const int percent = static_cast<int>((i + 1) * 100 / records.size());
+    archive::RecordDocumentReader documents(db, std::move(records), m_batchTime);
+    // The bar moves by the hundredth: a step for every record would queue thousands of repaints on the window
+    // thread for a bar that cannot show them.
+    const auto showDone = [&] {
+        const int done = static_cast<int>(documents.Settled());
+        const int percent = count == 0 ? 0 : done * 100 / count;
         if (percent != shownPercent) {
             shownPercent = percent;
-            ShowProgress(count, static_cast<int>(i) + 1);
+            ShowProgress(count, done);
             monitor.SetPos(percent);
         }
+    };
+    for (;;) {
+        std::string readFailure;
+        const archive::RecordDocumentReader::Step step = documents.Next(readFailure);
+        if (step == archive::RecordDocumentReader::Step::End) {
+            break;
+        }
+        if (step == archive::RecordDocumentReader::Step::Refused) {
+            // The database itself refused the record: the records after it would only fail the same way.
+            Warn(WithCause(kRecordFailed, readFailure));
+            succeeded = false;
+            break;
+        }
+        if (RefreshRecord(db, documents, session) != Outcome::Counted) {
+            succeeded = false;
+        }
+        if (m_pendingStatements >= kStatementsPerBatch) {
+            documents.Pause(); // the rows' writes never run beside the read
+            if (!WritePending(db)) {
+                succeeded = false;
+            }
+        }
+        showDone();
     }
+    showDone();
+    documents.Pause();
     if (!WritePending(db)) {
         succeeded = false;
     }

@@ -2,10 +2,12 @@
 
 #include "app/controls/CPercentProgressCtrl.h"
 #include "app/dialogs/CSkinDialog.h"
+#include "archive/store/RecordDocumentReader.h"
 #include "common/widgets/CSkinButton.h"
 #include "forms/store/StatisticsRead.h"
 #include "forms/store/StatisticsTables.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,9 +16,6 @@ class CDataAccess;
 class CVELMApp;
 extern CVELMApp theApp;
 
-namespace archive {
-class RecordDocumentReader;
-}
 namespace ui {
 class WorkMonitor;
 }
@@ -45,6 +44,8 @@ public:
 
     // Given to the session that reads the forms (see StatisticsSession::readerWatch), on the worker.
     std::function<void(bool reading)> m_readerWatch;
+    // How long the database's read of a batch of records may stay open (RecordDocumentReader).
+    std::chrono::milliseconds m_batchTime = archive::RecordDocumentReader::kBatchTime;
 
     CPercentProgressCtrl m_progress;
     CSkinButton m_btnUpdate;
@@ -56,18 +57,16 @@ protected:
     bool PreTranslateMessage(QKeyEvent* event) override;
 
 private:
-    // What became of one record: its rows prepared (or none to prepare), a warning shown for it, or a
-    // warning that the database refused to read it, after which the run stops.
-    enum class Outcome { Counted, Failed, Refused };
+    // What became of one record: its rows prepared (or none to prepare), or a warning shown for it.
+    enum class Outcome { Counted, Failed };
 
     void SetRunning(bool running);
     // The whole run, on the worker with the database lent to it; true when every record was read and written.
     bool Refresh(ui::WorkMonitor& monitor, CDataAccess& db, int edition);
     // The bar of the dialog, set from the worker.
     void ShowProgress(int range, int pos);
-    // Loads one stored form for the collector and prepares its rows.
-    Outcome RefreshRecord(CDataAccess& db, archive::RecordDocumentReader& records, forms::StatisticsSession& session,
-                          const std::string& wid);
+    // Reads the record the reader is on as a form for the collector and prepares its rows.
+    Outcome RefreshRecord(CDataAccess& db, archive::RecordDocumentReader& records, forms::StatisticsSession& session);
     // Writes the rows of the records read since the last write in one batch; false after an error.
     bool WritePending(CDataAccess& db);
 

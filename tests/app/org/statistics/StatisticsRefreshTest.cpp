@@ -56,7 +56,7 @@ private:
 };
 
 // The active database with a hand in every statement that opens a recordset: it may refuse the statement,
-// answer it with no row, or take its time.
+// answer it without the row of a record, or count it.
 class ScriptedReadsDb : public CDataAccess {
 public:
     explicit ScriptedReadsDb(CDataAccess& inner) : m_inner(inner) {}
@@ -64,14 +64,14 @@ public:
 protected:
     [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
         if (onRead) {
-            onRead();
+            onRead(sql);
         }
         if (!refused.empty() && sql.find(refused) != std::string::npos) {
             m_strError = "连接已断开";
             return false;
         }
-        if (!vanished.empty() && sql.find(vanished) != std::string::npos) {
-            sql += " and 1=0";
+        if (!vanished.empty() && sql.find("'" + vanished + "'") != std::string::npos) {
+            sql += " and wid<>'" + vanished + "'";
         }
         return Pass(m_inner.OpenRecordset(sql, rs));
     }
@@ -83,8 +83,8 @@ protected:
 public:
     std::string QueryValue(std::string sql) override { return m_inner.QueryValue(sql); }
     std::string refused;
-    std::string vanished;
-    std::function<void()> onRead;
+    std::string vanished; // the id of a record its reads do not find
+    std::function<void(const std::string& sql)> onRead;
 
 private:
     bool Pass(bool ok) {
@@ -275,9 +275,9 @@ TEST_F(StatisticsRefresh, RecordsThatCannotBeReadAreToldAndNoSuccessIsClaimed) {
     };
     const Case cases[] = {
         {"the list of records", "select wid from ad02", "", "", CDlgBatchUpdateStat::kListFailed, "3"},
-        {"one record", "where wid='W2'", "", "", CDlgBatchUpdateStat::kRecordFailed, "1"},
+        {"one record", "'W2'", "", "", CDlgBatchUpdateStat::kRecordFailed, "1"},
         {"a broken document", "", "", "W2", CDlgBatchUpdateStat::kRecordFailed, "2"},
-        {"a deleted record", "", "where wid='W2'", "", nullptr, "2"},
+        {"a deleted record", "", "W2", "", nullptr, "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +342,30 @@ TEST_F(StatisticsRefresh, EachRecordsRowsComeFromItsOwnDocument) {
     EXPECT_EQ(rows, (std::vector<std::string>{"W1|P1|2001", "W4|P4|2004", "W6|P6|2006"}));
 }
 
+// The forms are read a few dozen to a statement (one request to the data service), not one by one: 70 records
+// take four reads of the archive table.
+TEST_F(StatisticsRefresh, TheFormsAreReadAFewDozenToAStatement) {
+    std::vector<std::string> wids;
+    for (int i = 0; i < 70; ++i) {
+        wids.push_back("W" + std::to_string(i));
+    }
+    StoreForms(wids);
+    ScriptedReadsDb db(m_app.m_adoDatabase);
+    int reads = 0;
+    db.onRead = [&](const std::string& sql) { reads += sql.find("sj from ad02 where wid") != std::string::npos; };
+    m_app.m_pDataAccess = &db;
+    EXPECT_EQ(Run([](CDlgBatchUpdateStat& d) {
+                  d.m_batchTime = std::chrono::hours(1); // a busy machine cuts no batch short
+                  d.OnBatchUpdate();
+              }),
+              ui::IDOK);
+    m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "70");
+    // 1 + 31 + 32 + 6: the first form's table is made with the read paused.
+    EXPECT_EQ(reads, 4);
+}
+
 // The refresh runs through the runner of long work: its wait window keeps animating between records.
 TEST_F(StatisticsRefresh, TheWaitWindowAnimatesWhileTheRefreshRuns) {
     std::vector<std::string> wids;
@@ -350,15 +374,16 @@ TEST_F(StatisticsRefresh, TheWaitWindowAnimatesWhileTheRefreshRuns) {
     }
     StoreForms(wids);
     longworktest::BusyBarWatch counter;
-    ScriptedReadsDb db(m_app.m_adoDatabase);
-    // Each record takes a slice of blocking work.
-    db.onRead = [] { std::this_thread::sleep_for(std::chrono::milliseconds(15)); };
-    m_app.m_pDataAccess = &db;
     const int result = Run([](CDlgBatchUpdateStat& d) {
         d.show();
+        // Each record takes a slice of blocking work.
+        d.m_readerWatch = [](bool reading) {
+            if (reading) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            }
+        };
         d.OnBatchUpdate();
     });
-    m_app.m_pDataAccess = &m_app.m_adoDatabase;
     EXPECT_EQ(result, ui::IDOK);
     EXPECT_GE(counter.paints, 5) << "a wait window showed and kept painting";
     EXPECT_NE(counter.lastBand, counter.firstBand) << "the band moved between the paints";
