@@ -95,6 +95,7 @@ public:
     // The connection's waiting request is dropped (it closes, the service stops).
     void Withdraw(Id id);
     bool Waiting(Id id) const;
+    bool AnyWaiting() const { return !m_waiters[0].empty() || !m_waiters[1].empty(); }
     std::size_t Running() const { return m_running; }
     std::size_t RunningFrom(const std::string& address) const;
     // Long requests that hold no kept worker.

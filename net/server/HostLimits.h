@@ -39,6 +39,9 @@ struct HostLimits {
     std::chrono::milliseconds sweepPeriod = std::chrono::seconds(1);
     // While the service stops: how long the replies to the requests called off have to leave.
     std::chrono::milliseconds stopFlushLimit = std::chrono::seconds(2);
+    // How long a worker whose short reply left whole waits on its connection for the next request, to serve
+    // it itself (0: never). Anyone waiting for the service, a cancel and the stop end the wait at once.
+    std::chrono::milliseconds nextRequestWait{2};
     int backlog = 300;
 };
 

@@ -1,6 +1,7 @@
 #include "net/server/ServiceHost.h"
 
 #include "net/server/HostConnection.h"
+#include "net/server/NextRequest.h"
 #include "net/server/ShortReply.h"
 #include "net/server/WorkerPool.h"
 
@@ -10,7 +11,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 
 namespace wire {
 namespace {
@@ -38,12 +41,6 @@ std::size_t WithinFileLimit(std::size_t wanted) {
     }
     const auto files = static_cast<std::size_t>(limit.rlim_cur);
     return std::min(wanted, files > kSpareFiles ? files - kSpareFiles : std::size_t{1});
-}
-
-// The update offer and the protocol version are answered from memory and the program folder: they never
-// wait for a worker of the database.
-Lane LaneOf(int command) {
-    return command == kRequestUpdate || command == kServiceVersion ? Lane::Light : Lane::Database;
 }
 
 } // namespace
@@ -417,20 +414,19 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     CountHeld(c);
     QObject* loop = m_sweeper.get();
     WorkerPool& lane = start.lane == Lane::Light ? *m_light : *m_pool;
-    lane.Post([this, id, control, loop, request, sender = c.socket->Sender()] {
+    // Its worker may read the connection itself only while the loop holds none of its bytes, and a large
+    // request's bytes count as served until the loop has the connection back.
+    const bool stay = start.lane == Lane::Database && !c.parser.HasPartialFrame() && c.serving <= kNextRequestRead &&
+                      m_limits.nextRequestWait.count() > 0;
+    lane.Post([this, id, control, loop, request, stay, sender = c.socket->Sender()] {
         auto served = std::make_shared<ServedReply>();
         bool outOfMemory = false;
         if (!control->Cancelled()) {
             control->RunningOnThisThread();
-            try {
-                if (std::optional<Message> reply = m_serve(*request, *control)) {
-                    *served = SendShortReply(*sender, std::move(*reply));
-                    if (served->encoded && served->rest.empty()) {
-                        control->RepliedWhole();
-                    }
-                }
-            } catch (const std::bad_alloc&) {
-                outOfMemory = true;
+            outOfMemory = !ServeOne(*request, *control, *sender, *served);
+            if (stay && !outOfMemory) {
+                request->binary = Bytes();
+                outOfMemory = !ServeWhatFollows(*control, *sender, *served);
             }
             if (control->Finished()) {
                 WorkerPool::RetireThisThread();
@@ -450,6 +446,50 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
             },
             Qt::QueuedConnection);
     });
+}
+
+bool ServiceHost::ServeOne(const Message& request, RequestControl& control, net::DirectSender& sender,
+                           ServedReply& served) {
+    try {
+        if (std::optional<Message> reply = m_serve(request, control)) {
+            served = SendShortReply(sender, std::move(*reply));
+            if (served.encoded && served.rest.empty()) {
+                control.RepliedWhole();
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool ServiceHost::ServeWhatFollows(RequestControl& control, net::DirectSender& sender, ServedReply& served) {
+    thread_local std::array<std::uint8_t, kNextRequestRead> room;
+    for (std::size_t n = 0; n < kMostServedInStay; ++n) {
+        const bool sentWhole = served.encoded && served.rest.empty() && !served.message;
+        if (!sentWhole || control.Cancelled() || control.Lowered() || m_waiting.IsSet()) {
+            return true;
+        }
+        const std::size_t size = WaitForNextRequest(control, sender, room, m_waiting.Fd(), m_limits.nextRequestWait);
+        if (size == 0) {
+            return true;
+        }
+        const std::span<const std::uint8_t> bytes(room.data(), size);
+        std::optional<Message> next = WholeDatabaseRequest(bytes);
+        if (!next || m_waiting.IsSet() || control.Cancelled()) {
+            served.unread.assign(bytes.begin(), bytes.end());
+            return true;
+        }
+        // The reply before has left whole: the memory it took goes back before the next is built.
+        control.Sent();
+        control.ServingNext();
+        control.RunningOnThisThread();
+        served = ServedReply{};
+        if (!ServeOne(*next, control, sender, served)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void ServiceHost::OnServed(std::uint64_t id, ServedReply served, bool outOfMemory) {
@@ -506,6 +546,9 @@ void ServiceHost::OnServed(std::uint64_t id, ServedReply served, bool outOfMemor
         c->RestartFrameClock(Now());
         TakeFrames(*c);
     }
+    if (!c->gone && !served.unread.empty()) {
+        OnBytes(*c, served.unread.data(), served.unread.size());
+    }
     Drain();
 }
 
@@ -528,6 +571,11 @@ void ServiceHost::Drain() {
         Dispatch(*c, *start);
         UpdateReading(*c);
     }
+    NoteWaiting();
+}
+
+void ServiceHost::NoteWaiting() {
+    m_waiting.Set((m_admission && m_admission->AnyWaiting()) || !m_waitingRoom.empty());
 }
 
 void ServiceHost::UpdateReading(Connection& c) {
@@ -595,6 +643,7 @@ void ServiceHost::CountHeld(Connection& c) {
             } else {
                 c.waitingRoom = true;
                 m_waitingRoom.push_back(c.id);
+                NoteWaiting();
             }
         }
         held = std::max(c.parser.BufferedBytes(), c.reserved) + (c.held ? c.held->binary.size() : 0) + c.serving;
@@ -624,6 +673,7 @@ void ServiceHost::GrantRoom() {
         const std::size_t declared = c->parser.PartialFrameSize();
         const std::size_t wanted = declared + (c->held ? c->held->binary.size() : 0) + c->serving;
         if (wanted > c->counted && !m_account->TryTake(wanted - c->counted)) {
+            NoteWaiting();
             return; // the first in line waits for more room; those after it wait behind it
         }
         c->counted = std::max(c->counted, wanted);
@@ -636,6 +686,7 @@ void ServiceHost::GrantRoom() {
         CountHeld(*c);
         UpdateReading(*c);
     }
+    NoteWaiting();
 }
 
 void ServiceHost::CountUnsent(Connection& c) {

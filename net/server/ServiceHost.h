@@ -8,6 +8,7 @@
 #include "net/server/MemoryAccount.h"
 #include "net/server/RequestControl.h"
 #include "net/server/ShortReply.h"
+#include "net/server/WaitingSignal.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
 #include "platform/net/Addresses.h"
@@ -97,7 +98,14 @@ private:
     void TakeFrames(Connection& c);
     void AnswerRefused(Connection& c);
     void Dispatch(Connection& c, const Admission::Start& start);
+    // On a worker: serves the request and sends its reply when short; false when memory ran out.
+    bool ServeOne(const Message& request, RequestControl& control, net::DirectSender& sender, ServedReply& served);
+    // On a worker, after a short reply left whole: serves the connection's next requests as they come
+    // (NextRequest's stay); false when memory ran out.
+    bool ServeWhatFollows(RequestControl& control, net::DirectSender& sender, ServedReply& served);
     void OnServed(std::uint64_t id, ServedReply served, bool outOfMemory);
+    // Tells the workers waiting on their connections whether anyone waits for the service.
+    void NoteWaiting();
     // Starts the waiting requests that the rules let go now.
     void Drain();
     // Reads from the connection unless something holds it back.
@@ -147,6 +155,7 @@ private:
     std::unique_ptr<WorkerPool> m_light;
     std::unique_ptr<WorkerPool> m_roomMaker;
     std::shared_ptr<MemoryAccount> m_account;
+    WaitingSignal m_waiting;
     // Connections not read until their frame has room in the account, first come first.
     std::deque<std::uint64_t> m_waitingRoom;
     // The request bytes of connections gone while a worker serves their request: they count until it is back.

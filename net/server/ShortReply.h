@@ -18,6 +18,9 @@ struct ServedReply {
     // Encoded here: the bytes the socket did not take (none when it went whole).
     std::vector<Bytes> rest;
     bool encoded = false;
+    // The connection's bytes its worker read while it waited there and did not serve: they come before
+    // anything the socket still holds.
+    Bytes unread;
 };
 
 // Replies up to this much are written by their worker.

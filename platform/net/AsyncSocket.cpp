@@ -2,6 +2,9 @@
 
 #include <QSocketNotifier>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <array>
 
 namespace net {
@@ -44,6 +47,36 @@ long DirectSender::TrySend(const iovec* parts, int count) {
     }
     const long n = WriteSomeOf(m_fd, parts, count);
     return n < 0 ? kWouldBlock : n;
+}
+
+std::size_t DirectSender::WaitAndReceive(std::span<std::uint8_t> room, std::span<const int> wakes,
+                                         std::chrono::milliseconds within) {
+    constexpr std::size_t kMostWakes = 3;
+    int fd = -1;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        fd = m_fd;
+    }
+    if (fd < 0 || wakes.size() > kMostWakes) {
+        return 0;
+    }
+    // Polled outside the lock: a close meanwhile (and a new socket on the same number) is found under it.
+    std::array<pollfd, kMostWakes + 1> waits{};
+    waits[0] = pollfd{fd, POLLIN, 0};
+    for (std::size_t i = 0; i < wakes.size(); ++i) {
+        waits[i + 1] = pollfd{wakes[i], POLLIN, 0};
+    }
+    const auto count = static_cast<nfds_t>(wakes.size() + 1);
+    if (::poll(waits.data(), count, static_cast<int>(within.count())) <= 0 || waits[0].revents == 0 ||
+        std::any_of(waits.begin() + 1, waits.begin() + count, [](const pollfd& w) { return w.revents != 0; })) {
+        return 0;
+    }
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (m_fd != fd || !m_idle) {
+        return 0;
+    }
+    const long n = ReadSome(fd, room.data(), room.size());
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 AsyncSocket::AsyncSocket(Socket socket) : m_socket(std::move(socket)) {

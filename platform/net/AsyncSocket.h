@@ -3,6 +3,7 @@
 #include "platform/net/ReadyWatch.h"
 #include "platform/net/Socket.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -42,6 +43,12 @@ public:
     // Writes what the socket takes now of the parts, when it is open and nothing is queued before them:
     // the bytes written, or kWouldBlock when nothing could be written here (the caller queues them all).
     long TrySend(const iovec* parts, int count);
+    // While its owner does not read the socket: waits up to `within` for the peer's next bytes and receives
+    // what has come (at most the room's size), unless one of the `wakes` becomes readable first. 0 when
+    // nothing came in time, the wait was woken, the peer ended or the socket closed: its owner reads the
+    // socket again then and sees the same end.
+    std::size_t WaitAndReceive(std::span<std::uint8_t> room, std::span<const int> wakes,
+                               std::chrono::milliseconds within);
 
 private:
     friend class AsyncSocket;

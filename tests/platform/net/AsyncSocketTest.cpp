@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -190,3 +192,43 @@ TEST(AsyncSocket, AHandlerMayEndTheOtherSocketsReadyInTheSameTurn) {
 }
 
 } // namespace
+
+TEST(AsyncSocket, AnotherThreadWaitingOnThePausedSocketTakesWhatComesOrLeavesItToTheOwnerWhenWoken) {
+    EnsureCoreApp();
+    auto [accepted, client] = Connected();
+    net::AsyncSocket socket(std::move(accepted));
+    std::vector<std::uint8_t> handed;
+    socket.SetReadHandler(
+        [&](const std::uint8_t* bytes, std::size_t size) { handed.insert(handed.end(), bytes, bytes + size); });
+    socket.PauseReading(true);
+    const std::shared_ptr<net::DirectSender> sender = socket.Sender();
+    std::array<std::uint8_t, 16> room{};
+    const int wake = ::eventfd(0, EFD_CLOEXEC);
+    const std::array<int, 1> wakes{wake};
+
+    // Bytes that come are taken by the waiting thread.
+    std::size_t taken = 0;
+    std::thread waiter([&] { taken = sender->WaitAndReceive(room, wakes, 10000ms); });
+    std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(net::WriteSome(client.Fd(), "abc", 3), 3);
+    waiter.join();
+    EXPECT_EQ(std::string(room.begin(), room.begin() + static_cast<std::ptrdiff_t>(taken)), "abc");
+
+    // Woken while bytes wait: it takes none, and the owner reads them.
+    const std::uint64_t one = 1;
+    ASSERT_EQ(::write(wake, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    ASSERT_EQ(net::WriteSome(client.Fd(), "def", 3), 3);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sender->WaitAndReceive(room, wakes, 10000ms), 0u);
+    socket.PauseReading(false);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (handed.size() < 3 && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_EQ(std::string(handed.begin(), handed.end()), "def");
+
+    // Closed by its owner: nothing is read from the number again.
+    socket.Close();
+    EXPECT_EQ(sender->WaitAndReceive(room, {}, 10000ms), 0u);
+    ::close(wake);
+}
