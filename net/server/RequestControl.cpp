@@ -69,6 +69,15 @@ void RequestControl::RunningOnThisThread() {
     }
 }
 
+void RequestControl::ServingNext() {
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_repliedWhole.store(false);
+    // The same thread at the same level: only its clock starts again.
+    if (m_thread != 0) {
+        m_processorAtStart = ClockNow(m_threadClock);
+    }
+}
+
 std::chrono::nanoseconds RequestControl::ProcessorTime() const {
     const std::lock_guard<std::mutex> hold(m_mutex);
     // The thread is alive while it is set: Finished clears it before the thread can end.

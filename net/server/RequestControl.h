@@ -78,8 +78,9 @@ public:
     // worker's result, the request is served though its connection still shows it busy.
     void RepliedWhole() { m_repliedWhole.store(true); }
     bool HasRepliedWhole() const { return m_repliedWhole.load(); }
-    // From the serving thread: it serves the connection's next request under the same control.
-    void ServingNext() { m_repliedWhole.store(false); }
+    // From the serving thread, not lowered: it serves the connection's next request under the same control,
+    // its processor time counted afresh.
+    void ServingNext();
 
 private:
     mutable std::mutex m_mutex;

@@ -483,7 +483,6 @@ bool ServiceHost::ServeWhatFollows(RequestControl& control, net::DirectSender& s
         // The reply before has left whole: the memory it took goes back before the next is built.
         control.Sent();
         control.ServingNext();
-        control.RunningOnThisThread();
         served = ServedReply{};
         if (!ServeOne(*next, control, sender, served)) {
             return false;
