@@ -137,6 +137,23 @@ TEST_F(ServiceNextRequestTest, ARequestWaitingForTheWorkerEndsTheStayAtOnce) {
     EXPECT_EQ(Ask(staying.Fd(), "206|again"), "207|echo:again");
 }
 
+TEST_F(ServiceNextRequestTest, AFrameWaitingForRoomEndsTheStayAtOnce) {
+    wire::HostLimits limits = Limits();
+    limits.maxHeldBytes = 1u << 20;
+    Restart(limits);
+    net::Socket staying = nettest::Dial(m_port);
+    ASSERT_EQ(Ask(staying.Fd(), "206|first"), "207|echo:first");
+    ASSERT_EQ(m_host->RequestsInFlight(), 1u);
+    // One frame on its way holds most of the account; the next one's room waits for it.
+    net::Socket holder = nettest::Dial(m_port);
+    ASSERT_TRUE(nettest::WriteAll(holder.Fd(), nettest::HeaderClaiming(5, 900u << 10)));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return m_host->HeldBytes() >= (900u << 10); }, 10000ms));
+    net::Socket waiting = nettest::Dial(m_port);
+    ASSERT_TRUE(nettest::WriteAll(waiting.Fd(), nettest::HeaderClaiming(5, 600u << 10)));
+    EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->RequestsInFlight() == 0; }, 10000ms));
+    EXPECT_EQ(Ask(staying.Fd(), "206|again"), "207|echo:again");
+}
+
 TEST_F(ServiceNextRequestTest, AConnectionClosedByTheServiceEndsItsStay) {
     wire::HostLimits limits = Limits();
     limits.maxConnections = 3;
