@@ -11,9 +11,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <span>
+#include <vector>
 
 namespace wire {
 namespace {
@@ -464,7 +464,9 @@ bool ServiceHost::ServeOne(const Message& request, RequestControl& control, net:
 }
 
 bool ServiceHost::ServeWhatFollows(RequestControl& control, net::DirectSender& sender, ServedReply& served) {
-    thread_local std::array<std::uint8_t, kNextRequestRead> room;
+    // Made by the first stay of each thread: a buffer in every thread's own storage would cost each of them
+    // its pages whether it ever stays or not.
+    thread_local std::vector<std::uint8_t> room(kNextRequestRead);
     for (std::size_t n = 0; n < kMostServedInStay; ++n) {
         const bool sentWhole = served.encoded && served.rest.empty() && !served.message;
         if (!sentWhole || control.Cancelled() || control.Lowered() || m_waiting.IsSet()) {
