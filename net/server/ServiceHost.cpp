@@ -415,9 +415,12 @@ void ServiceHost::Dispatch(Connection& c, const Admission::Start& start) {
     QObject* loop = m_sweeper.get();
     WorkerPool& lane = start.lane == Lane::Light ? *m_light : *m_pool;
     // Its worker may read the connection itself only while the loop holds none of its bytes, and a large
-    // request's bytes count as served until the loop has the connection back.
+    // request's bytes count as served until the loop has the connection back. On a busy host a worker waiting
+    // on one client's next request keeps a place the others are about to want: it stays only while at least
+    // half the kept workers are free.
     const bool stay = start.lane == Lane::Database && !c.parser.HasPartialFrame() && c.serving <= kNextRequestRead &&
-                      m_limits.nextRequestWait.count() > 0;
+                      m_limits.nextRequestWait.count() > 0 &&
+                      m_admission->Running() <= std::max<std::size_t>(m_limits.workers / 2, 1);
     lane.Post([this, id, control, loop, request, stay, sender = c.socket->Sender()] {
         auto served = std::make_shared<ServedReply>();
         bool outOfMemory = false;
