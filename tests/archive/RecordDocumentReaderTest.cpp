@@ -147,6 +147,7 @@ protected:
 
 // 70 records come in three statements, each once with its own owner and document, on both roads; a batch cut
 // short by its time (here: after every record) hands the rest of its records to the next, none lost or doubled.
+// The whole batches are given an hour: a busy machine (or the sanitizers) cuts none of them short.
 TEST_F(RecordDocuments, EveryRecordComesOnceAFewDozenToAStatement) {
     StoreRecords(70);
     const struct {
@@ -155,8 +156,8 @@ TEST_F(RecordDocuments, EveryRecordComesOnceAFewDozenToAStatement) {
         std::chrono::milliseconds batchTime;
         int runs;
     } cases[] = {
-        {"kept", true, Reader::kBatchTime, 3},
-        {"text", false, Reader::kBatchTime, 3},
+        {"kept", true, std::chrono::hours(1), 3},
+        {"text", false, std::chrono::hours(1), 3},
         {"kept, a record a batch", true, std::chrono::milliseconds(0), 70},
         {"text, a record a batch", false, std::chrono::milliseconds(0), 70},
     };
@@ -167,12 +168,7 @@ TEST_F(RecordDocuments, EveryRecordComesOnceAFewDozenToAStatement) {
         Handed handed;
         EXPECT_EQ(ReadAll(reader, handed), Reader::Step::End);
         ExpectEach(handed, 70);
-        if (c.batchTime == Reader::kBatchTime) {
-            // On a busy machine a batch may still run out of time: the count is at most, not exactly.
-            EXPECT_LE(db.runs, c.runs);
-        } else {
-            EXPECT_EQ(db.runs, c.runs);
-        }
+        EXPECT_EQ(db.runs, c.runs);
         EXPECT_EQ(reader.Settled(), 70u);
     }
 }
@@ -185,7 +181,7 @@ TEST_F(RecordDocuments, APauseOrADeletionInTheMiddleLosesNoOtherRecord) {
     for (const bool kept : {true, false}) {
         SCOPED_TRACE(kept ? "kept" : "text");
         CountedReadsDb db(m_db, kept);
-        Reader reader(db, m_wids);
+        Reader reader(db, m_wids, std::chrono::hours(1)); // no batch cut short by a busy machine
         Handed handed;
         std::vector<std::string> deleted;
         const Reader::Step end = ReadAll(reader, handed, [&](std::size_t count) {
