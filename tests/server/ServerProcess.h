@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/server/SanitizerSlower.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -97,11 +99,11 @@ public:
         m_process.setStandardErrorFile(QString::fromStdString(LogFile().string()), QIODevice::Append);
         m_process.start(QString::fromStdString((Folder() / "VELMServer").string()),
                         {"--headless", "--address", "127.0.0.1", "--port", QString::number(port)});
-        if (!m_process.waitForStarted(10000)) {
+        if (!m_process.waitForStarted(10000 * kSanitizerSlower)) {
             return false;
         }
         std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * kSanitizerSlower);
         while (std::chrono::steady_clock::now() < deadline) {
             m_process.waitForReadyRead(100);
             out += m_process.readAllStandardOutput().toStdString();
@@ -118,13 +120,14 @@ public:
         return false;
     }
 
-    // Ends the service as its unit does (SIGTERM); its exit code.
+    // Ends the service as its unit does (SIGTERM); its exit code. Under the sanitizer on a busy machine the
+    // threads of a few hundred interrupted statements take more than ten seconds to end.
     int Stop() {
         if (m_process.state() == QProcess::NotRunning) {
             return m_process.exitCode();
         }
         m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
+        if (!m_process.waitForFinished(10000 * kSanitizerSlower)) {
             m_process.kill();
             m_process.waitForFinished(5000);
         }

@@ -3,6 +3,7 @@
 #include "common/crypto/EncryptLibrary.h"
 #include "platform/gdi/FontMap.h"
 #include "tests/ScreenTestSupport.h"
+#include "tests/server/SanitizerSlower.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,14 +15,6 @@
 
 #include <filesystem>
 #include <string>
-
-// Under the address sanitizer the service's every turn and statement take two to three times as long; the
-// tests' waits for it, and the bounds they hold it to, scale with it there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int kSanitizerSlower = 3;
-#else
-inline constexpr int kSanitizerSlower = 1;
-#endif
 
 // One application object for the run, a folder per test, screenshots for people to look at.
 inline void EnsureServerApp() {
