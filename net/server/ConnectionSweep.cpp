@@ -21,7 +21,7 @@ ConnectionSweep::Step ConnectionSweep::Judge(HostConnection& c, std::chrono::ste
     // Not read while held back, so its closing is looked for here: what it asked for is not served. (A
     // request whose reply went out whole is served: a client that took it and left is read as gone once the
     // loop has taken its worker's result.)
-    const bool servedNotTaken = c.busy && c.control && c.control->HasRepliedWhole();
+    const bool servedNotTaken = c.busy && c.control && c.control->HasReplyLeft();
     if (c.HeldBack() && !servedNotTaken && c.PeerHasGone()) {
         return {Act::CloseNow, "gone while held back"};
     }

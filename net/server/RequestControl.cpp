@@ -71,7 +71,7 @@ void RequestControl::RunningOnThisThread() {
 
 void RequestControl::ServingNext() {
     const std::lock_guard<std::mutex> hold(m_mutex);
-    m_repliedWhole.store(false);
+    m_replyLeaving.store(false);
     // The same thread at the same level: only its clock starts again.
     if (m_thread != 0) {
         m_processorAtStart = ClockNow(m_threadClock);

@@ -74,10 +74,13 @@ public:
     void HoldUntilSent(std::function<void()> giveBack);
     void Sent();
 
-    // From the serving thread: its whole reply has gone to the client's socket. Until the host takes the
-    // worker's result, the request is served though its connection still shows it busy.
-    void RepliedWhole() { m_repliedWhole.store(true); }
-    bool HasRepliedWhole() const { return m_repliedWhole.load(); }
+    // From the serving thread: its reply goes to the client's socket from now on (told before the first
+    // byte), and afterwards whether part of it stayed behind. From the first byte a client may take its
+    // answer and leave while the serving thread has not yet said so: until the host takes the worker's
+    // result, a request whose reply left whole is served though its connection still shows it busy.
+    void ReplyLeaving() { m_replyLeaving.store(true); }
+    void ReplyLeftInPart() { m_replyLeaving.store(false); }
+    bool HasReplyLeft() const { return m_replyLeaving.load(); }
     // From the serving thread, not lowered: it serves the connection's next request under the same control,
     // its processor time counted afresh.
     void ServingNext();
@@ -102,7 +105,7 @@ private:
     std::atomic<bool> m_lowered{false};
     // WhileComputing has nothing more to do (stepped, or the step could not be taken).
     std::atomic<bool> m_stepped{false};
-    std::atomic<bool> m_repliedWhole{false};
+    std::atomic<bool> m_replyLeaving{false};
 };
 
 } // namespace wire

@@ -455,9 +455,9 @@ bool ServiceHost::ServeOne(const Message& request, RequestControl& control, net:
                            ServedReply& served) {
     try {
         if (std::optional<Message> reply = m_serve(request, control)) {
-            served = SendShortReply(sender, std::move(*reply));
-            if (served.encoded && served.rest.empty()) {
-                control.RepliedWhole();
+            served = SendShortReply(sender, std::move(*reply), [&control] { control.ReplyLeaving(); });
+            if (!served.rest.empty()) {
+                control.ReplyLeftInPart();
             }
         }
     } catch (const std::bad_alloc&) {

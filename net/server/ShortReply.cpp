@@ -6,7 +6,7 @@
 
 namespace wire {
 
-ServedReply SendShortReply(net::DirectSender& sender, Message reply) {
+ServedReply SendShortReply(net::DirectSender& sender, Message reply, const std::function<void()>& leaving) {
     ServedReply served;
     if (reply.argument.size() + reply.binary.size() > kShortReplyBytes) {
         served.message = std::move(reply);
@@ -26,6 +26,7 @@ ServedReply SendShortReply(net::DirectSender& sender, Message reply) {
             vectors[count++] = iovec{part.data(), part.size()};
         }
     }
+    leaving();
     long written = sender.TrySend(vectors.data(), count);
     written = written < 0 ? 0 : written;
     served.encoded = true;

@@ -3,6 +3,7 @@
 #include "net/wire/Message.h"
 #include "platform/net/AsyncSocket.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct ServedReply {
 // Replies up to this much are written by their worker.
 inline constexpr std::size_t kShortReplyBytes = 64u << 10;
 
-ServedReply SendShortReply(net::DirectSender& sender, Message reply);
+// `leaving` runs just before the first byte is written: from then on the client may have its answer.
+ServedReply SendShortReply(net::DirectSender& sender, Message reply, const std::function<void()>& leaving);
 
 } // namespace wire

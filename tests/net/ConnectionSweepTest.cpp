@@ -14,7 +14,7 @@ TEST(ConnectionSweep, AClientGoneWhileHeldBackIsClosedUnlessItsRequestWasAnswere
     struct Row {
         const char* name;
         bool busy;
-        bool repliedWhole;
+        bool replyLeft;
         bool peerGone;
         ConnectionSweep::Act act;
     };
@@ -38,8 +38,8 @@ TEST(ConnectionSweep, AClientGoneWhileHeldBackIsClosedUnlessItsRequestWasAnswere
         c.framed = true;
         c.busy = row.busy;
         c.control = std::make_shared<wire::RequestControl>();
-        if (row.repliedWhole) {
-            c.control->RepliedWhole();
+        if (row.replyLeft) {
+            c.control->ReplyLeaving();
         }
         if (row.peerGone) {
             ::close(pair[1]);
