@@ -3,6 +3,7 @@
 #include "app/commands/CommandIds.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
+#include "app/org/OrgTreeItem.h"
 #include "app/org/PanelTemplates.h"
 #include "app/org/TreeItemDelegate.h"
 #include "app/org/TreePanelHost.h"
@@ -167,8 +168,8 @@ bool CDlgMenu::eventFilter(QObject* watched, QEvent* event) {
 }
 
 OrgNode* CDlgMenu::NodeOf(const QTreeWidgetItem* item) {
-    if (item == nullptr) {
+    if (item == nullptr || item->type() != OrgTreeItem::kType) {
         return nullptr;
     }
-    return reinterpret_cast<OrgNode*>(item->data(0, Qt::UserRole).value<quintptr>());
+    return static_cast<const OrgTreeItem*>(item)->Node();
 }

@@ -5,6 +5,7 @@
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeItem.h"
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
@@ -392,10 +393,9 @@ void CDlgMenu::InsertSubtree(Item oldItem, Item newItem) {
     }
     for (int i = 0; i < oldItem->childCount(); ++i) {
         QTreeWidgetItem* child = oldItem->child(i);
-        auto* copy = new QTreeWidgetItem;
+        auto* copy = new OrgTreeItem(NodeOf(child));
         copy->setText(0, child->text(0));
         copy->setIcon(0, child->icon(0));
-        copy->setData(0, Qt::UserRole, child->data(0, Qt::UserRole));
         copy->setFlags(child->flags());
         if (child->data(0, Qt::CheckStateRole).isValid()) {
             copy->setCheckState(0, child->checkState(0));
@@ -428,12 +428,11 @@ std::string CDlgMenu::TransferIn(const std::string& id) {
     const std::string targetId = targetNode != nullptr ? targetNode->ID : std::string();
     const int order = ChildCount(m_tree, target) + 1;
 
-    auto* moved = new QTreeWidgetItem;
+    auto* moved = new OrgTreeItem(node);
     {
         const SelectionHandlingOff off(*this);
         moved->setText(0, oldItem->text(0));
         moved->setIcon(0, oldItem->icon(0));
-        moved->setData(0, Qt::UserRole, oldItem->data(0, Qt::UserRole));
         moved->setFlags(oldItem->flags());
         if (oldItem->data(0, Qt::CheckStateRole).isValid()) {
             moved->setCheckState(0, oldItem->checkState(0));

@@ -1,5 +1,6 @@
 // The records of the tree panel: loading, building, garbage rows, single nodes and the warnings.
 #include "app/org/CDlgMenu.h"
+#include "app/org/OrgTreeItem.h"
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
 #include "app/tasks/RedrawViewNow.h"
@@ -139,9 +140,8 @@ void CDlgMenu::ClearTree() {
 
 // Touches no pixmap and nothing of the tree control: the items of a whole tree are made on a worker.
 QTreeWidgetItem* CDlgMenu::MakeItem(OrgNode* node, bool topLevel) const {
-    auto* item = new QTreeWidgetItem;
+    auto* item = new OrgTreeItem(node);
     item->setText(0, QString::fromStdString(node->MC));
-    item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
     const int image = OrgTreeArranger::ImageOf(*node, topLevel);
     const int selected = OrgTreeArranger::SelectedImageOf(*node, topLevel);
     if (image >= 0 && image < static_cast<int>(m_icons.size())) {
@@ -170,7 +170,10 @@ void CDlgMenu::ApplyCheckBox(QTreeWidgetItem* item) const {
         item->setFlags(flags);
         item->setCheckState(0, Qt::Unchecked);
     } else {
-        item->setData(0, Qt::CheckStateRole, QVariant());
+        // A new item has no box to take away: a role set even to nothing is one more entry in its list.
+        if (item->data(0, Qt::CheckStateRole).isValid()) {
+            item->setData(0, Qt::CheckStateRole, QVariant());
+        }
         item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
     }
 }
@@ -194,7 +197,8 @@ void CDlgMenu::BuildTree() {
         m_arrBatchParents.clear();
         const OrgTreeRoots roots{m_app.m_bReportClient == 1, m_app.m_strReportUnitId};
         const bool makeItems = m_tree != nullptr;
-        const bool warned = m_bWarningsRead;
+        // Without a database there are no stored warnings to read: the dates alone are judged, on the worker too.
+        const bool warned = m_bWarningsRead || m_app.m_pDataAccess == nullptr;
         const WarningSettings settings = m_app.m_tagYJCS;
         // Placing the records, their warnings and making their items grow with the organisation: on a worker,
         // which touches nothing of the tree control. The items are joined while they stand outside the tree, then

@@ -3,6 +3,10 @@
 
 #include "platform/ui/core/MessageBox.h"
 
+#include <QDataStream>
+
+#include <algorithm>
+
 namespace {
 
 // The colour at the middle of an item's picture.
@@ -36,6 +40,51 @@ TEST_F(TreePanelTest, BuildsTheTreeWithWarningPicturesCountersAndHeadCount) {
     const QColor grey = PictureColour(Item("p3"));
     EXPECT_LT(std::abs(grey.red() - grey.blue()), 30);
     EXPECT_EQ(panel.GetSelectedPath(), "/");
+}
+
+// The items are made for every person of an organisation: each keeps its record and its picture itself, and Qt's
+// own lists of roles, written out as a copy of the item takes them, hold only its text.
+TEST_F(TreePanelTest, AnItemKeepsItsRecordAndPictureOutOfTheListsOfRoles) {
+    m_db.AddUnit("u1", "单位", "", 1);
+    m_db.AddPerson("p1", "张三", "u1", 1, "在职");
+    m_db.AddWarning("w1", "p1", 3, 65536, "");
+    for (const std::string id : {"u1", "p1"}) {
+        SCOPED_TRACE(id);
+        QTreeWidgetItem* item = Item(id);
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(CDlgMenu::NodeOf(item), nullptr);
+        EXPECT_EQ(CDlgMenu::NodeOf(item)->ID, id);
+        EXPECT_FALSE(item->icon(0).isNull());
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        item->write(out);
+        QTreeWidgetItem copy;
+        QDataStream in(bytes);
+        copy.read(in);
+        EXPECT_EQ(copy.text(0), item->text(0));
+        EXPECT_FALSE(copy.data(0, Qt::UserRole).isValid());
+        EXPECT_FALSE(copy.data(0, Qt::DecorationRole).isValid());
+    }
+}
+
+// A picture changed after the build reaches the control: it is told of the item, and shows the new picture.
+TEST_F(TreePanelTest, AWarningFoundLaterRepaintsThePersonsPicture) {
+    m_db.AddUnit("u1", "单位", "", 1);
+    m_db.AddPerson("p1", "张三", "u1", 1, "在职");
+    CDlgMenu& panel = Panel();
+    Item("u1")->setExpanded(true);
+    const QColor before = PictureColour(Item("p1"));
+    const QModelIndex index = panel.Tree()->model()->index(0, 0, panel.Tree()->model()->index(0, 0));
+    ASSERT_EQ(CDlgMenu::NodeOf(Item("p1")), CDlgMenu::NodeOf(Panel().Tree()->itemFromIndex(index)));
+    std::vector<QModelIndex> told;
+    QObject::connect(panel.Tree()->model(), &QAbstractItemModel::dataChanged,
+                     [&told](const QModelIndex& from, const QModelIndex&) { told.push_back(from); });
+    m_db.AddWarning("w1", "p1", 3, 65536, "");
+    panel.EvaluateWarnings();
+    EXPECT_EQ(panel.m_nRedCount, 1);
+    EXPECT_NE(PictureColour(Item("p1")), before);
+    EXPECT_GT(PictureColour(Item("p1")).red(), 150);
+    EXPECT_NE(std::find(told.begin(), told.end(), index), told.end());
 }
 
 TEST_F(TreePanelTest, AnEmptyTableGivesAnEmptyTreeWithoutQuestion) {
