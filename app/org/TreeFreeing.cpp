@@ -36,12 +36,14 @@ void HoldStill(QTreeWidget& control) {
     control.setParent(nullptr);
 }
 
+// The lists' own blocks go too: freeing the last, large one has the heap gather all the small blocks just freed,
+// and done after the free was reported finished, that held the heap against the next tree's items.
 void FreeNow(std::vector<std::unique_ptr<OrgNode>>& nodes, std::vector<QTreeWidgetItem*>& items) {
     for (QTreeWidgetItem* item : items) {
         delete item;
     }
-    items.clear();
-    nodes.clear();
+    std::vector<QTreeWidgetItem*>().swap(items);
+    std::vector<std::unique_ptr<OrgNode>>().swap(nodes);
 }
 
 } // namespace
@@ -75,9 +77,12 @@ void TreeFreeing::FreeWithControl(std::vector<std::unique_ptr<OrgNode>> nodes, s
     }
     QTreeWidget* held = control.release();
     std::thread([state = m_state, nodes = std::move(nodes), held]() mutable {
-        const QList<QTreeWidgetItem*> tops = held->invisibleRootItem()->takeChildren();
-        std::vector<QTreeWidgetItem*> items(tops.begin(), tops.end());
-        FreeNow(nodes, items);
+        {
+            QList<QTreeWidgetItem*> tops = held->invisibleRootItem()->takeChildren();
+            std::vector<QTreeWidgetItem*> items(tops.begin(), tops.end());
+            tops = {};
+            FreeNow(nodes, items);
+        }
         // Empty now, the control is deleted on the thread it lives on (with no event loop left, at the process's end).
         QMetaObject::invokeMethod(
             held, [held] { delete held; }, Qt::QueuedConnection);
