@@ -95,7 +95,7 @@ void CDlgMenu::LoadImages() {
 }
 
 void CDlgMenu::CreateTree() {
-    m_tree = new QTreeWidget(this);
+    m_tree = new OrgTreeControl(this);
     ui::SetControlId(m_tree, IDC_TREE_MENU);
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/org/OrgTreeControl.h"
 #include "app/org/TreeFreeing.h"
 #include "common/widgets/CSkinButton.h"
 #include "org/tree/OrgNode.h"
@@ -15,7 +16,6 @@
 
 class CDlgMenuView;
 class CVELMApp;
-class QTreeWidget;
 class QTreeWidgetItem;
 class TreePanelHost;
 
@@ -80,7 +80,11 @@ public:
     // Expands (1) or collapses (0) every item below the item; the whole tree when none is given.
     void ExpandAll(Item item, int expand);
     void CollectCheckedIds(Item item, std::vector<std::string>& ids) const;
-    // Appends the ids below the item (not its own) to m_arrSubtreeIds.
+    // The ids of the ticked items below the item, each followed by everything below it, in one pre-order walk.
+    // It only reads the items: the delete's worker gathers them while the window thread waits.
+    void CollectCheckedSubtrees(Item item, std::vector<std::string>& ids) const;
+    // Appends the ids below the item (not its own) to m_arrSubtreeIds. It only reads the items: the delete's
+    // worker runs it while the window thread waits.
     void CollectSubtreeIds(Item item);
     void CollectPersons(Item item, std::vector<std::string>& ids, std::vector<OrgNode*>& nodes) const;
     // The record of the id and everything below it.
@@ -101,11 +105,11 @@ public:
     // Commands of the context menu go to the main window's dispatch.
     bool OnCommand(int id) override;
 
-    QTreeWidget* Tree() const { return m_tree; }
+    OrgTreeControl* Tree() const { return m_tree; }
     CDlgMenuView* MenuView() const { return m_pMenuView; }
     static OrgNode* NodeOf(const QTreeWidgetItem* item);
 
-    QTreeWidget* m_tree = nullptr;
+    OrgTreeControl* m_tree = nullptr;
     Item m_hSelectedItem = nullptr;
     int m_bHandleSelChange = 1;
     std::vector<std::unique_ptr<OrgNode>> m_arrNodes;  // the records in the tree, in insertion order

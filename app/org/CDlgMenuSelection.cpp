@@ -296,25 +296,23 @@ void CDlgMenu::ExpandAll(Item item, int expand) {
     // the scroll bars again, and a person has nothing to expand.
     const bool updates = m_tree->updatesEnabled();
     m_tree->setUpdatesEnabled(false);
-    if (item == nullptr) {
-        if (expand != 0) {
-            m_tree->expandAll();
-        } else {
-            m_tree->collapseAll();
-        }
+    if (item == nullptr && expand == 0) {
+        m_tree->collapseAll();
     } else {
-        std::vector<QTreeWidgetItem*> units{item};
-        while (!units.empty()) {
-            QTreeWidgetItem* unit = units.back();
-            units.pop_back();
+        std::vector<QTreeWidgetItem*> units;
+        std::vector<QTreeWidgetItem*> below{item != nullptr ? item : m_tree->invisibleRootItem()};
+        while (!below.empty()) {
+            QTreeWidgetItem* unit = below.back();
+            below.pop_back();
             for (int i = 0; i < unit->childCount(); ++i) {
                 QTreeWidgetItem* child = unit->child(i);
                 if (child->childCount() > 0) {
-                    child->setExpanded(expand != 0);
                     units.push_back(child);
+                    below.push_back(child);
                 }
             }
         }
+        m_tree->SetExpandedInOnePass(units, expand != 0);
     }
     m_tree->setUpdatesEnabled(updates);
     --m_nProgrammaticExpand;
@@ -332,6 +330,23 @@ void CDlgMenu::CollectCheckedIds(Item item, std::vector<std::string>& ids) const
             ids.push_back(node->ID);
         }
         CollectCheckedIds(child, ids);
+    }
+}
+
+void CDlgMenu::CollectCheckedSubtrees(Item item, std::vector<std::string>& ids) const {
+    if (m_tree == nullptr) {
+        return;
+    }
+    const int count = ChildCount(m_tree, item);
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = ChildAt(m_tree, item, i);
+        const OrgNode* node = NodeOf(child);
+        if (node != nullptr && child->checkState(0) == Qt::Checked) {
+            ids.push_back(node->ID);
+            CollectItemIds(child, ids);
+        } else {
+            CollectCheckedSubtrees(child, ids);
+        }
     }
 }
 

@@ -34,6 +34,7 @@
 namespace {
 
 constexpr const char* kUnitRecordForm = "单位基本情况记载一览表";
+constexpr const char* kReadingTree = "正在读取单位和人员，请稍候...";
 
 } // namespace
 
@@ -156,15 +157,20 @@ void PersonCommands::OnDelete() {
         return;
     }
     tree->m_arrSubtreeIds.clear();
+    // The ids of a unit's subtree are tens of thousands of items to visit: they are gathered on a worker while the
+    // window thread waits, as the statements and the records to take out are. The tree stays as it is meanwhile:
+    // the wait takes no input.
     std::vector<std::string> ids;
+    CDlgMenu::Item subtree = nullptr;
     if (tree->HasCheckBoxes()) {
         // Every ticked node goes with everything below it, so that nothing is left without its parent.
-        std::vector<std::string> ticked;
-        tree->CollectCheckedIds(nullptr, ticked);
-        for (const std::string& id : ticked) {
-            tree->CollectIdsUnder(id, ids);
-        }
-        ids = persons::UniqueInOrder(ids);
+        LongWork collect(kReadingTree);
+        collect.ShowAfter(kSmallWriteWindowDelay);
+        ids = collect.OnWorker([tree](ui::WorkMonitor&) {
+            std::vector<std::string> ticked;
+            tree->CollectCheckedSubtrees(nullptr, ticked);
+            return persons::UniqueInOrder(ticked);
+        });
         const std::string question = "确认是否批量删除 " + std::to_string(ids.size()) + " 人吗？";
         if (ui::MessageBox(question, "请确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES) {
             return;
@@ -179,11 +185,14 @@ void PersonCommands::OnDelete() {
             return;
         }
         ids.push_back(node->ID);
-        tree->CollectSubtreeIds(tree->m_hSelectedItem);
-        ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
+        subtree = tree->m_hSelectedItem;
     }
     CDlgMenu::TakeOut out;
-    const auto remove = [&ids, &out, tree](ui::WorkMonitor& monitor, CDataAccess& lent) {
+    const auto remove = [&ids, &out, tree, subtree](ui::WorkMonitor& monitor, CDataAccess& lent) {
+        if (subtree != nullptr) {
+            tree->CollectSubtreeIds(subtree);
+            ids.insert(ids.end(), tree->m_arrSubtreeIds.begin(), tree->m_arrSubtreeIds.end());
+        }
         if (!persons::DeleteNodes(lent, ids, monitor)) {
             return false;
         }
@@ -192,6 +201,7 @@ void PersonCommands::OnDelete() {
     };
     if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
         TellDeleteRefused(m_app.m_pDataAccess->m_strError);
+        tree->m_arrSubtreeIds.clear();
         return;
     }
     RemoveNodes(std::move(out));

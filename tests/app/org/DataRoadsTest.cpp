@@ -9,6 +9,7 @@
 #include "app/org/CDlgLeave.h"
 #include "app/org/statistics/CDlgMoreSearch.h"
 #include "app/org/CDlgSortOrder.h"
+#include "app/org/OrgTreeItem.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/TreeFreeing.h"
 #include "app/org/TreeImport.h"
@@ -127,6 +128,64 @@ TEST_F(DataRoads, DeletingAUnitOfFortyThousandPersonsSixUnitsDown) {
     EXPECT_EQ(Count("select count(*) from ad01"), 2 * kDepth - 1);
     EXPECT_EQ(Tree()->FindItemById(parent), nullptr);
     EXPECT_EQ(Tree()->m_arrNodes.size(), static_cast<std::size_t>(2 * kDepth - 1));
+}
+
+// The items of a unit's persons, each page of them slow to touch again (memory a busy machine let go of).
+std::vector<const void*> PersonItems(const CDlgMenu& tree) {
+    std::vector<const void*> items;
+    for (const auto& node : tree.m_arrNodes) {
+        if (node->IsPerson()) {
+            items.push_back(node->item);
+        }
+    }
+    return items;
+}
+
+// The ids of the unit's subtree are gathered on the worker: visiting 35,000 items on the window thread stalled it
+// when their memory was cold.
+TEST_F(DataRoads, DeletingAUnitOfThirtyFiveThousandPersonsWhoseItemsAreColdLeavesTheWindowThreadFree) {
+    constexpr int kPersons = 35000;
+    StartWithPersons(kPersons, true);
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDYES);
+    {
+        const apptest::ColdPages cold(PersonItems(*Tree()), sizeof(OrgTreeItem), 200us);
+        ASSERT_GT(cold.Pages(), 1000u);
+        apptest::StallCheck stalls;
+        Command(cmd::kDelete);
+        EXPECT_TRUE(stalls.NoStall());
+        Tree()->WaitForFreeing();
+    }
+    EXPECT_EQ(m_messages.Last().text, "确认是否删除 市纪委 吗？");
+    EXPECT_EQ(Count("select count(*) from ad01"), 0);
+    EXPECT_EQ(Tree()->Tree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(Tree()->m_arrSubtreeIds.empty());
+}
+
+// The batch mode's ticked persons are found on a worker too, before the question that counts them.
+TEST_F(DataRoads, DeletingFiveThousandTickedPersonsOfThirtyFiveThousandColdItemsLeavesTheWindowThreadFree) {
+    constexpr int kPersons = 35000;
+    constexpr int kEvery = 7;
+    StartWithPersons(kPersons, true);
+    Command(cmd::kToggleBatchDeleteMode);
+    ASSERT_TRUE(Tree()->HasCheckBoxes());
+    for (int i = kEvery; i <= kPersons; i += kEvery) {
+        Tree()->FindItemById("s" + std::to_string(i))->setCheckState(0, Qt::Checked);
+    }
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDYES);
+    {
+        const apptest::ColdPages cold(PersonItems(*Tree()), sizeof(OrgTreeItem), 200us);
+        apptest::StallCheck stalls;
+        Command(cmd::kDelete);
+        EXPECT_TRUE(stalls.NoStall());
+        Tree()->WaitForFreeing();
+    }
+    EXPECT_EQ(m_messages.Last().text, "确认是否批量删除 " + std::to_string(kPersons / kEvery) + " 人吗？");
+    EXPECT_EQ(Count("select count(*) from ad01"), 1 + kPersons - kPersons / kEvery);
+    EXPECT_EQ(Tree()->FindItemById("s7"), nullptr);
+    EXPECT_NE(Tree()->FindItemById("s8"), nullptr);
+    EXPECT_EQ(Tree()->m_arrNodes.size(), static_cast<std::size_t>(1 + kPersons - kPersons / kEvery));
 }
 
 TEST_F(DataRoads, ClearingAllDataRunsBehindTheWindowOnAWorker) {
