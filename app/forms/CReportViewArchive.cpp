@@ -22,6 +22,7 @@
 #include "platform/ui/core/MessageBox.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -63,6 +64,22 @@ const char* ExtensionOf(int kind) {
 
 void ShowPlain(const std::string& text) {
     ui::MessageBox(text, CVELMApp::kAppTitle, ui::MB_OK);
+}
+
+// A read of a document from the program's database, on a worker: on a large database or a busy disk the blob's
+// pages wait for the disk, and the opening of a record runs on the window thread between its reads.
+bool ReadBehindWindow(CDataAccess* db, std::string& error, const std::function<bool(CDataAccess&)>& read) {
+    if (db == nullptr) {
+        error = kNoDatabase;
+        return false;
+    }
+    return LongWork(kOpening).OnDatabase(*db, [&error, &read](ui::WorkMonitor&, CDataAccess& lent) {
+        const bool done = read(lent);
+        if (!done) {
+            error = lent.m_strError;
+        }
+        return done;
+    });
 }
 
 // Marks a store as running for as long as it runs.
@@ -229,10 +246,10 @@ bool CReportView::FailOpen(const std::string& message) {
 
 bool CReportView::ReadSourceRecord() {
     CArchiveContext& context = m_app.m_curArchive;
-    CDataAccess* db = m_app.m_pDataAccess;
     std::optional<std::string> bytes;
-    if (db == nullptr || !forms::ReadRecordDocument(*db, context.m_strSourceWid, bytes)) {
-        m_strError = db != nullptr ? db->m_strError : kNoDatabase;
+    const std::string& wid = context.m_strSourceWid;
+    if (!ReadBehindWindow(m_app.m_pDataAccess, m_strError,
+                          [&wid, &bytes](CDataAccess& lent) { return forms::ReadRecordDocument(lent, wid, bytes); })) {
         return false;
     }
     if (!bytes) {
@@ -286,10 +303,9 @@ bool CReportView::FetchNewRecord(std::string& path, const std::vector<std::strin
     default: {
         CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
         const std::string tid = m_app.m_templateCatalog.GetTemplateIdByReportName(context.m_strWJM);
-        CDataAccess* db = m_app.m_pDataAccess;
         std::optional<forms::TemplateRow> row;
-        if (db == nullptr || !forms::ReadTemplateRow(*db, tid, row)) {
-            m_strError = db != nullptr ? db->m_strError : kNoDatabase;
+        if (!ReadBehindWindow(m_app.m_pDataAccess, m_strError,
+                              [&tid, &row](CDataAccess& lent) { return forms::ReadTemplateRow(lent, tid, row); })) {
             return false;
         }
         if (!row) {

@@ -189,6 +189,32 @@ TEST_F(StallRoads, OpeningAStoredArchiveReadsItsRecordOnAWorker) {
     EXPECT_TRUE(m_view->HasPages());
 }
 
+// A new archive reads its template's document, or the record it starts from, on a worker too.
+TEST_F(StallRoads, OpeningANewArchiveReadsItsTemplateAndTheRecordItStartsFromOnAWorker) {
+    NewMainVolume();
+    ASSERT_TRUE(m_view->OpenArchive(true)) << m_view->LastError();
+    ASSERT_TRUE(m_view->OnSaveArchive()) << m_view->LastError();
+    const std::string source = m_app.m_curArchive.m_strWID;
+    const struct {
+        const char* slow;
+        std::string sourceWid;
+    } roads[] = {{"from at01 where tid", ""}, {"from ad02 where wid", source}};
+    for (const auto& road : roads) {
+        SlowAdoDatabase slow(apptest::StallCheck::kHeavyStep, road.slow);
+        ASSERT_TRUE(slow.Connect(kDbJet, m_dir.File("db.db"), "", "Admin", ""));
+        m_app.m_pDataAccess = &slow;
+        NewMainVolume();
+        m_app.m_curArchive.m_strSourceWid = road.sourceWid;
+        {
+            apptest::StallCheck stalls;
+            ASSERT_TRUE(m_view->OpenArchive(true)) << road.slow << ": " << m_view->LastError();
+            EXPECT_TRUE(stalls.NoStall()) << road.slow;
+        }
+        EXPECT_TRUE(m_view->HasPages()) << road.slow;
+        m_app.m_pDataAccess = &m_app.m_adoDatabase;
+    }
+}
+
 TEST_F(StallRoads, AFullTextSearchOverEveryStoredArchive) {
     constexpr int kArchives = 200;
     std::string text;
