@@ -1,6 +1,8 @@
 #include "app/shell/ToolkitWarmUp.h"
 
 #include "app/controls/CAppFonts.h"
+#include "forms/model/PagePictures.h"
+#include "forms/model/PictureBuffers.h"
 #include "forms/text/DrawTaggedText.h"
 #include "platform/gdi/Dc.h"
 
@@ -100,6 +102,8 @@ ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
           }
           ReadFileTypes();
           OpenPictureReaders();
+          // The memory of the first page picture decoded: faulted in here, not on the way to a record's first paint.
+          forms::PictureBuffers::MakeReady(forms::kPagePictureWidth, forms::kPagePictureHeight);
       }) {}
 
 ToolkitWarmUp::~ToolkitWarmUp() {

@@ -27,6 +27,8 @@ namespace shell {
 // glyphs loaded) it keeps per thread, though: the window thread makes its own at the first text a window draws,
 // most of the first archive window's wait. So the window thread draws with the program's fonts too, once the
 // program is idle, one font a turn of its event loop.
+// The thread also makes the memory a first page picture is decoded into, its pages the process's own before a
+// record is opened.
 class ToolkitWarmUp {
 public:
     // Starts the thread, which first makes the fonts the windows draw with (the font configuration and the

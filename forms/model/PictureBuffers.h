@@ -24,6 +24,14 @@ public:
     // buffer comes back here when the last image sharing it goes (any thread).
     static QImage Make(int width, int height, QImage::Format format);
 
+    // Kept memory for one opaque 32-bit picture of the size, written through once, unless a kept buffer holds one
+    // already: done before the first record opens, its first picture then faults in no fresh pages on the way to
+    // the first paint (some thousand of them for a page, each a trip through the kernel).
+    static void MakeReady(int width, int height);
+
+    // The buffers taken from the C library so far: each a picture's worth of fresh pages.
+    static std::size_t Made();
+
     // The buffers kept now, and their bytes.
     static std::size_t Kept();
     static std::size_t KeptBytes();

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -105,6 +106,43 @@ TEST(PictureBuffers, AFreedBufferServesTheNextPictureItHoldsAndOnlyAFewAreKept) 
     ASSERT_FALSE(huge.isNull());
     huge = QImage();
     EXPECT_EQ(PictureBuffers::KeptBytes(), kept);
+}
+
+long PagesFaultedByThisThread() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// Memory made ready for a page's picture before any record opens is the first decoded page's: the decode takes no
+// fresh buffer and faults in next to none of its pages. Sizes no page picture has are not made ready.
+TEST(PictureBuffers, MemoryMadeReadyServesTheFirstPageDecodedWithItsPagesFaultedIn) {
+    const std::string jpeg = SheetJpeg();
+    // Pictures still in view hold whatever page-sized memory was kept before.
+    std::vector<QImage> inView;
+    for (std::size_t k = 0; k < PictureBuffers::kKept; ++k) {
+        inView.push_back(
+            PictureBuffers::Make(forms::kPagePictureWidth, forms::kPagePictureHeight, QImage::Format_RGB32));
+    }
+    const std::size_t kept = PictureBuffers::Kept();
+    PictureBuffers::MakeReady(40, 40);
+    PictureBuffers::MakeReady(3000, 3000);
+    EXPECT_EQ(PictureBuffers::Kept(), kept);
+
+    PictureBuffers::MakeReady(forms::kPagePictureWidth, forms::kPagePictureHeight);
+    PictureBuffers::MakeReady(forms::kPagePictureWidth, forms::kPagePictureHeight);
+    EXPECT_EQ(PictureBuffers::Kept(), kept + 1) << "made ready once";
+    const std::size_t made = PictureBuffers::Made();
+    const std::size_t pictureBytes = std::size_t{forms::kPagePictureWidth} * forms::kPagePictureHeight * 4;
+    const long before = PagesFaultedByThisThread();
+    std::string reason;
+    const QImage decoded =
+        forms::DecodePagePicture(reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size(), reason);
+    const long faulted = PagesFaultedByThisThread() - before;
+    ASSERT_FALSE(decoded.isNull()) << reason;
+    EXPECT_EQ(PictureBuffers::Made(), made);
+    // The decoder's own tables and rows take a few pages; the picture alone would take about a thousand.
+    EXPECT_LT(faulted, static_cast<long>(pictureBytes / 4096 / 8)) << faulted << " pages faulted in";
 }
 
 TEST(PictureBuffers, APictureWrittenToKeepsItsMemoryAndOneOfNoSizeIsNull) {

@@ -1,12 +1,16 @@
 #include "app/shell/ToolkitWarmUp.h"
 
 #include "app/controls/CAppFonts.h"
+#include "forms/model/PagePictures.h"
+#include "forms/model/PictureBuffers.h"
 #include "forms/text/DrawTaggedText.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/ResourceModule.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -140,6 +144,27 @@ TEST(ToolkitWarmUp, TheFirstArtworkReadOpensNoPictureReaderOnTheWindowThread) {
     const long before = ReadCallsOfThisThread();
     EXPECT_GT(gdi::LoadBitmap(145).Width(), 0);
     EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
+}
+
+// A record's first page picture is decoded on the way to its first paint: its memory was made, and its pages
+// faulted in, by the warm-up, so that the decode takes no fresh memory from the C library.
+TEST(ToolkitWarmUp, TheFirstPagePictureDecodedTakesTheMemoryTheWarmUpMade) {
+    EnsureApp();
+    QImage sheet(forms::kPagePictureWidth, forms::kPagePictureHeight, QImage::Format_RGB32);
+    sheet.fill(QColor(220, 215, 205));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sheet.save(&buffer, "JPG"));
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+    warmUp.Wait();
+
+    const std::size_t made = forms::PictureBuffers::Made();
+    std::string reason;
+    const QImage decoded = forms::DecodePagePicture(reinterpret_cast<const std::uint8_t*>(jpeg.constData()),
+                                                    static_cast<std::size_t>(jpeg.size()), reason);
+    ASSERT_FALSE(decoded.isNull()) << reason;
+    EXPECT_EQ(forms::PictureBuffers::Made(), made);
 }
 
 // The toolkit keeps what it makes of a font per thread: the warm-up's thread leaves the window thread to match each
