@@ -137,6 +137,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The ticked items below the item in pre-order; with what is below each ticked one instead of its walk.
+    void CollectChecked(Item item, std::vector<std::string>& ids, bool withWhatIsBelow) const;
     void CreateTree();
     void LoadImages();
     QTreeWidgetItem* MakeItem(OrgNode* node, bool topLevel) const;

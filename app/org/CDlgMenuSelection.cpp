@@ -319,21 +319,14 @@ void CDlgMenu::ExpandAll(Item item, int expand) {
 }
 
 void CDlgMenu::CollectCheckedIds(Item item, std::vector<std::string>& ids) const {
-    if (m_tree == nullptr) {
-        return;
-    }
-    const int count = ChildCount(m_tree, item);
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* child = ChildAt(m_tree, item, i);
-        const OrgNode* node = NodeOf(child);
-        if (node != nullptr && child->checkState(0) == Qt::Checked) {
-            ids.push_back(node->ID);
-        }
-        CollectCheckedIds(child, ids);
-    }
+    CollectChecked(item, ids, false);
 }
 
 void CDlgMenu::CollectCheckedSubtrees(Item item, std::vector<std::string>& ids) const {
+    CollectChecked(item, ids, true);
+}
+
+void CDlgMenu::CollectChecked(Item item, std::vector<std::string>& ids, bool withWhatIsBelow) const {
     if (m_tree == nullptr) {
         return;
     }
@@ -341,11 +334,14 @@ void CDlgMenu::CollectCheckedSubtrees(Item item, std::vector<std::string>& ids) 
     for (int i = 0; i < count; ++i) {
         QTreeWidgetItem* child = ChildAt(m_tree, item, i);
         const OrgNode* node = NodeOf(child);
-        if (node != nullptr && child->checkState(0) == Qt::Checked) {
+        const bool ticked = node != nullptr && child->checkState(0) == Qt::Checked;
+        if (ticked) {
             ids.push_back(node->ID);
+        }
+        if (ticked && withWhatIsBelow) {
             CollectItemIds(child, ids);
         } else {
-            CollectCheckedSubtrees(child, ids);
+            CollectChecked(child, ids, withWhatIsBelow);
         }
     }
 }
