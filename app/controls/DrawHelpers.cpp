@@ -6,6 +6,9 @@
 #include "platform/gdi/SysColour.h"
 #include "platform/text/Gbk.h"
 
+#include <QColor>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <map>
@@ -69,9 +72,10 @@ void GradientFillRect(gdi::Dc& dc, gdi::Rect rect, COLORREF first, COLORREF seco
 
 namespace {
 
-// A smooth round rectangle is drawn eight times as large and brought down smoothly: megabytes of pixels for a
-// box of a few thousand. What comes out depends on nothing but the size and the colours, and a window paints
-// the same few boxes again and again, so each is drawn once and kept.
+// A smooth round rectangle is drawn at its own size with its edges smoothed: a supersampled canvas would take
+// megabytes of fresh memory for a box of a few thousand pixels, on the window thread at a window's first paint.
+// What comes out depends on nothing but the size and the colours, and a window paints the same few boxes again
+// and again, so each is drawn once and kept.
 struct SmoothRoundRectKey {
     int width;
     int height;
@@ -85,20 +89,25 @@ struct SmoothRoundRectKey {
 // Enough for every box the windows show at once; beyond it the drawings kept are let go and made again.
 constexpr std::size_t kKeptRoundRects = 32;
 
+QColor ToColour(COLORREF c) {
+    return QColor(gdi::GetRValue(c), gdi::GetGValue(c), gdi::GetBValue(c));
+}
+
 gdi::Bitmap DrawSmoothRoundRectPicture(const SmoothRoundRectKey& key) {
-    const int w = key.width;
-    const int h = key.height;
-    gdi::MemoryDc big(8 * w, 8 * h);
-    big.FillSolidRect({0, 0, 8 * w, 4 * w}, key.upperCorner);
-    big.FillSolidRect({0, 4 * w, 8 * w, 8 * w}, key.lowerCorner == gdi::kMagenta ? key.upperCorner : key.lowerCorner);
+    const double w = key.width;
+    gdi::MemoryDc small(key.width, key.height);
+    QPainter& painter = small.Painter();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    // The corners show the colours above and below the box's middle; the box is as tall as it is wide.
+    const COLORREF lower = key.lowerCorner == gdi::kMagenta ? key.upperCorner : key.lowerCorner;
+    painter.fillRect(QRectF(0, 0, w, key.height), ToColour(lower));
+    painter.fillRect(QRectF(0, 0, w, w / 2), ToColour(key.upperCorner));
+    QLinearGradient gradient(0, 0, 0, w);
+    gradient.setColorAt(0, ToColour(key.first));
+    gradient.setColorAt(1, ToColour(key.second));
     QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, 8 * w, 8 * w), 2.0 * w, 2.0 * w);
-    big.Painter().setClipPath(path);
-    big.GradientFill({0, 0, 8 * w, 8 * w}, key.first, key.second, false);
-    big.Painter().setClipping(false);
-    gdi::MemoryDc small(w, h);
-    small.SetStretchBltMode(gdi::HALFTONE);
-    small.StretchBlt(0, 0, w, h, big, 0, 0, 8 * w, 8 * h);
+    path.addRoundedRect(QRectF(0, 0, w, w), w / 4, w / 4);
+    painter.fillPath(path, QBrush(gradient));
     return small.GetBitmap();
 }
 
@@ -136,17 +145,14 @@ void DrawRoundLabel(gdi::Dc& dc, int x, int y, std::string_view text, COLORREF f
     // Widths count GBK bytes: a Chinese character is two, as wide as two digits.
     const int len = static_cast<int>(text::GbkLength(text));
     const gdi::Rect r{x - 5 * len - 5, y - 10, x + 5 * len + 5, y + 10};
-    gdi::MemoryDc big(8 * r.Width(), 8 * r.Height());
-    if (!big.StretchBlt(0, 0, 8 * r.Width(), 8 * r.Height(), dc, r.left, r.top, r.Width(), r.Height())) {
-        big.FillSolidRect({0, 0, 8 * r.Width(), 8 * r.Height()}, gdi::RGB(255, 255, 255));
-    }
+    // Drawn where it stands with its edges smoothed, so that its corners show what is beneath it.
     QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, 8 * r.Width(), 8 * r.Height()), 80, 80);
-    big.Painter().setRenderHint(QPainter::Antialiasing, true);
-    big.Painter().fillPath(path, QColor(gdi::GetRValue(fill), gdi::GetGValue(fill), gdi::GetBValue(fill)));
-    const int mode = dc.SetStretchBltMode(gdi::HALFTONE);
-    dc.StretchBlt(r.left, r.top, r.Width(), r.Height(), big, 0, 0, 8 * r.Width(), 8 * r.Height());
-    dc.SetStretchBltMode(mode);
+    path.addRoundedRect(QRectF(r.left, r.top, r.Width(), r.Height()), 10, 10);
+    QPainter& painter = dc.Painter();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(path, ToColour(fill));
+    painter.restore();
     dc.DrawText(text, r, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
 }
 

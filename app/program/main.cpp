@@ -116,8 +116,10 @@ int main(int argc, char** argv) {
     RegisterStatistics(theApp, dialogs);
     shell::DesktopStartupServices services(ArgumentsAfterProgram(), std::move(startup));
     theApp.SetServices(&services);
+    // The window thread draws with the program's fonts while the start waits for the database and the clerk, so
+    // that the main window's first paint finds them made.
+    warmUp.DrawOnWindowThread(shell::ToolkitWarmUp::ProgramDrawnFonts());
     if (theApp.InitInstance()) {
-        warmUp.DrawOnWindowThread(shell::ToolkitWarmUp::ProgramDrawnFonts());
         QApplication::exec();
     }
     // The watch ends with the event loop: once the windows are closed nothing waits for the window thread, and

@@ -5,6 +5,7 @@
 #include "forms/model/PictureBuffers.h"
 #include "forms/text/DrawTaggedText.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/ResourceModule.h"
 
 #include <QApplication>
 
@@ -93,7 +94,7 @@ void OpenPictureReaders() {
 } // namespace
 
 ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
-    : m_thread([this, fonts = std::move(fonts)] {
+    : m_thread([this, fonts = std::move(fonts), artwork = gdi::ResourceModule::Current()] {
           // The fonts first: the start waits for them before its first window.
           DrawWithFonts(fonts());
           {
@@ -102,6 +103,13 @@ ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
           }
           ReadFileTypes();
           OpenPictureReaders();
+          // The windows' artwork, decoded where its memory is made: the first paints of the login and the main
+          // window find it ready.
+          if (artwork != nullptr) {
+              for (const int id : artwork->Ids()) {
+                  static_cast<void>(artwork->LoadBitmap(id));
+              }
+          }
           // The memory of the first page picture decoded: faulted in here, not on the way to a record's first paint.
           forms::PictureBuffers::MakeReady(forms::kPagePictureWidth, forms::kPagePictureHeight);
       }) {}

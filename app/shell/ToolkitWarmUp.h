@@ -28,11 +28,12 @@ namespace shell {
 // most of the first archive window's wait. So the window thread draws with the program's fonts too, once the
 // program is idle, one font a turn of its event loop.
 // The thread also makes the memory a first page picture is decoded into, its pages the process's own before a
-// record is opened.
+// record is opened, and decodes the artwork of the current resource module, which the windows draw from.
 class ToolkitWarmUp {
 public:
     // Starts the thread, which first makes the fonts the windows draw with (the font configuration and the
-    // font files are read at the first font made), then draws with them.
+    // font files are read at the first font made), then draws with them. The resource module current now is the
+    // one whose artwork it decodes.
     explicit ToolkitWarmUp(std::function<std::vector<QFont>()> fonts);
     // Waits for the thread, which has a bounded amount to read.
     ~ToolkitWarmUp();

@@ -6,6 +6,9 @@
 #include "platform/gdi/MemoryDc.h"
 
 #include "AppTestSupport.h"
+#include "tests/ThreadFaults.h"
+
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,19 @@ TEST_F(DrawHelpers, SmoothRoundRectRunsItsGradientInsideCornersOfItsOwnColours) 
     }
 }
 
+// The home panel's boxes are drawn at its first paint, on the window thread: a box's drawing takes next to no
+// fresh memory (drawn at eight times its size it took a megabyte, a page fault at every 4 KiB).
+TEST_F(DrawHelpers, SmoothRoundRectOfABoxTakesNextToNoFreshMemory) {
+    gdi::MemoryDc dc(100, 100);
+    const long before = PagesFaultedByThisThread();
+    DrawSmoothRoundRect(dc, 10, 10, 74, 74, RGB(250, 230, 100), RGB(240, 210, 40), kWhite, RGB(234, 244, 253));
+    EXPECT_LT(PagesFaultedByThisThread() - before, 32);
+    EXPECT_EQ(dc.GetPixel(10, 10), kWhite);
+    EXPECT_EQ(dc.GetPixel(10, 73), RGB(234, 244, 253));
+    EXPECT_EQ(dc.GetPixel(42, 42), dc.GetPixel(43, 42)) << "a gradient from top to bottom";
+    EXPECT_GT(gdi::GetGValue(dc.GetPixel(42, 20)), gdi::GetGValue(dc.GetPixel(42, 64)));
+}
+
 TEST_F(DrawHelpers, EmptyRoundLabelIsATenByTwentyPill) {
     auto dc = Canvas();
     DrawRoundLabel(*dc, 20, 20, "", RGB(255, 0, 0));
@@ -112,6 +128,21 @@ TEST_F(DrawHelpers, RoundLabelIsAsWideAsItsGbkBytes) {
     EXPECT_EQ(dc.GetPixel(43, 20), RGB(255, 0, 0));
     EXPECT_EQ(dc.GetPixel(12, 20), kWhite);
     EXPECT_EQ(dc.GetPixel(48, 20), kWhite);
+}
+
+// On a window the pill is drawn over what is there: its round corners show the box beneath them, not white.
+TEST_F(DrawHelpers, RoundLabelOnAWindowShowsWhatIsBeneathItsCorners) {
+    QPixmap surface(40, 40);
+    surface.fill(QColor(10, 20, 30));
+    {
+        gdi::Dc dc(&surface);
+        ASSERT_TRUE(dc.IsValid());
+        DrawRoundLabel(dc, 20, 20, "", RGB(255, 0, 0));
+    }
+    const QImage shown = surface.toImage();
+    EXPECT_EQ(shown.pixelColor(20, 20), QColor(255, 0, 0));
+    EXPECT_EQ(shown.pixelColor(15, 10), QColor(10, 20, 30)) << "a corner";
+    EXPECT_EQ(shown.pixelColor(5, 20), QColor(10, 20, 30)) << "beside the pill";
 }
 
 TEST_F(DrawHelpers, ArrowWidensAwayFromItsTip) {

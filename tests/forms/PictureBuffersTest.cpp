@@ -1,6 +1,7 @@
 // Decoded page pictures take the memory of pictures freed before them, and only a few freed ones are kept.
 #include "forms/model/PagePictures.h"
 #include "forms/model/PictureBuffers.h"
+#include "tests/ThreadFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,6 @@ TEST(PictureBuffers, AFreedBufferServesTheNextPictureItHoldsAndOnlyAFewAreKept) 
     ASSERT_FALSE(huge.isNull());
     huge = QImage();
     EXPECT_EQ(PictureBuffers::KeptBytes(), kept);
-}
-
-long PagesFaultedByThisThread() {
-    struct rusage usage {};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_minflt;
 }
 
 // Memory made ready for a page's picture before any record opens is the first decoded page's: the decode takes no

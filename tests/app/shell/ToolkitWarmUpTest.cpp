@@ -6,6 +6,7 @@
 #include "forms/text/DrawTaggedText.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/ResourceModule.h"
+#include "tests/ThreadFaults.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <QApplication>
@@ -144,6 +145,27 @@ TEST(ToolkitWarmUp, TheFirstArtworkReadOpensNoPictureReaderOnTheWindowThread) {
     const long before = ReadCallsOfThisThread();
     EXPECT_GT(gdi::LoadBitmap(145).Width(), 0);
     EXPECT_EQ(ReadCallsOfThisThread() - before, counting);
+}
+
+// The login's picture, the main window's and the home panel's backgrounds are drawn at their windows' first
+// paints: the warm-up decoded every bitmap of the program's own, and the window thread takes them with no fresh
+// memory (decoding them there faulted in some hundreds of pages).
+TEST(ToolkitWarmUp, TheWindowsArtworkIsDecodedOffTheWindowThread) {
+    EnsureApp();
+    shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+    warmUp.Wait();
+
+    const gdi::ResourceModule* artwork = gdi::ResourceModule::Current();
+    ASSERT_NE(artwork, nullptr);
+    const std::vector<int> ids = artwork->Ids();
+    ASSERT_GT(ids.size(), 50U);
+    const long before = PagesFaultedByThisThread();
+    std::vector<gdi::Bitmap> taken;
+    for (const int id : ids) {
+        taken.push_back(artwork->LoadBitmap(id));
+        EXPECT_GT(taken.back().Width(), 0) << id;
+    }
+    EXPECT_LT(PagesFaultedByThisThread() - before, 16);
 }
 
 // A record's first page picture is decoded on the way to its first paint: its memory was made, and its pages
