@@ -261,7 +261,9 @@ int main(int argc, char** argv) {
     }
     const double import = Best(ImportMs, 3);
     const double ratio = tree / bare;
-    const double growth = many / std::min(few, tree);
+    // Both sizes the best of the same turns, as the bare loop's: the best of the five turns above as well would give
+    // the smaller size more tries at a quiet disk than the larger.
+    const double growth = many / few;
     std::printf("Import of %d persons in %d departments through the tree panel: %.1f ms, archive panel loaded %d "
                 "time(s); bare sqlite3 inserts, exclusive locking, same folder %.1f ms, ratio %.2f (target at most "
                 "%.0f and one load): %s (without the panel: %.1f ms, ratio %.2f)\n",
