@@ -11,6 +11,7 @@
 #include "app/shell/CVELMApp.h"
 #include "app/shell/WindowServices.h"
 #include "app/shell/ToolkitWarmUp.h"
+#include "app/work/LongWork.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
@@ -91,6 +92,7 @@ void RegisterAdminWindows(WindowDialogs& dialogs, ArchiveWindowHooks& archiveHoo
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     std::unique_ptr<sys::StallWatch> stallWatch = sys::StallWatch::FromEnvironment();
+    LongWork::FollowActiveWindows();
     EndOnSignals(application);
     QApplication::setApplicationName(QString::fromUtf8(CVELMApp::kAppTitle));
     gdi::FontMap::Install();

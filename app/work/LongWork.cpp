@@ -11,11 +11,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -53,13 +55,52 @@ bool HasWidgets() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-// The window the work holds up: the modal one on top, else the active one. The wait window is its child,
-// so that the window manager keeps it above, also above a maximized or full-screen window.
+// The windows last active, the latest first; a window closed leaves its place empty.
+std::deque<QPointer<QWidget>>& ActiveWindowsSeen() {
+    static std::deque<QPointer<QWidget>> seen;
+    return seen;
+}
+
+constexpr std::size_t kActiveWindowsKept = 8;
+
+void NoteActiveWindow(QWidget* active) {
+    auto& seen = ActiveWindowsSeen();
+    std::erase_if(seen, [active](const QPointer<QWidget>& w) { return w.isNull() || w == active; });
+    seen.push_front(active);
+    if (seen.size() > kActiveWindowsKept) {
+        seen.pop_back();
+    }
+}
+
+// Each window made active gets the event, whichever way it was activated.
+class ActiveWindowFollower : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow()) {
+            NoteActiveWindow(static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+// The window the work holds up: the modal one on top, else the active one, else (no window active yet, the
+// focus not given back after a question closed) the one last active that is still shown. The wait window is its
+// child, so that the window manager keeps it above, also above a maximized or full-screen window; a wait window
+// of no window could be put behind the main window by a click on it, and the program looked frozen.
 QWidget* WaitedWindow() {
     if (QWidget* modal = QApplication::activeModalWidget()) {
         return modal;
     }
-    return QApplication::activeWindow();
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (const QPointer<QWidget>& window : ActiveWindowsSeen()) {
+        if (!window.isNull() && window->isVisible()) {
+            return window.data();
+        }
+    }
+    return nullptr;
 }
 
 // The workers of long work, kept between works. On a busy machine a thread started for each work waited for a CPU
@@ -262,7 +303,23 @@ CDataAccess& LongWork::Loan::Database() const {
     return m_door ? *m_door : m_db;
 }
 
-LongWork::LongWork(std::string text, Window window) : m_text(std::move(text)), m_window(window) {}
+LongWork::LongWork(std::string text, Window window) : m_text(std::move(text)), m_window(window) {
+    FollowActiveWindows();
+}
+
+void LongWork::FollowActiveWindows() {
+    static bool following = false;
+    if (following || !HasWidgets()) {
+        return;
+    }
+    following = true;
+    auto* follower = new ActiveWindowFollower;
+    follower->setParent(qApp);
+    qApp->installEventFilter(follower);
+    if (QWidget* active = QApplication::activeWindow()) {
+        NoteActiveWindow(active);
+    }
+}
 
 LongWork::~LongWork() {
     End();

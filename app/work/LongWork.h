@@ -61,6 +61,11 @@ public:
 
     explicit LongWork(std::string text, Window window = Window::Wait);
     ~LongWork();
+
+    // From now on the windows the clerk works in are followed as they become active, so that a wait window
+    // shown while none is active (a question just closed, the window manager slow to give the focus back)
+    // still stands over the window it holds up. The program calls it at its start; a work's start calls it too.
+    static void FollowActiveWindows();
     LongWork(const LongWork&) = delete;
     LongWork& operator=(const LongWork&) = delete;
 

@@ -42,4 +42,31 @@ TEST(WaitWindowPlace, TheRunnersWindowIsAboveTheWindowItWaitsFor) {
     }
 }
 
+// A question closed just before the work began, and the window manager has not yet given the focus back: no
+// window is active. The runner's window still stands over the window last active, not over no window, which a
+// click on the main window put behind it while the work held the program.
+TEST(WaitWindowPlace, WithNoWindowActiveTheRunnersWindowIsAboveTheOneLastActive) {
+    EnsureApp();
+    LongWork::FollowActiveWindows();
+    QDialog main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    {
+        QDialog question(&main);
+        question.show();
+        QApplication::setActiveWindow(&question);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+        question.hide();
+    }
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    LongWork work("正在删除，请稍候...", LongWork::Window::Wait);
+    QWindow* above = nullptr;
+    work.InSlices([&](ui::WorkMonitor&) { above = TransientParentOf(work.WaitWindow()); });
+    EXPECT_EQ(above, main.windowHandle());
+    main.hide();
+}
+
 } // namespace
