@@ -37,6 +37,7 @@ bool HelperProcess::Start(const std::string& program, std::string& error) {
     }
     m_buffer.assign(kReceiveBuffer, 0);
     m_start = m_end = 0;
+    m_owed.clear();
     return true;
 }
 
@@ -106,6 +107,22 @@ std::optional<HelperProcess::Receipt> HelperProcess::ReadSome(std::uint8_t* into
 HelperProcess::Receipt HelperProcess::Receive(Frame& frame, std::chrono::milliseconds limit,
                                               sys::ByteBuffer* pageBytes) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!m_owed.empty()) {
+        const Receipt receipt = ReceiveOne(frame, deadline, nullptr);
+        if (receipt != Receipt::Frame) {
+            return receipt;
+        }
+        StatusMessage owed;
+        if (!DecodeStatus(frame, owed) || owed.call != m_owed.front()) {
+            return Receipt::Garbled;
+        }
+        m_owed.pop_front();
+    }
+    return ReceiveOne(frame, deadline, pageBytes);
+}
+
+HelperProcess::Receipt HelperProcess::ReceiveOne(Frame& frame, std::chrono::steady_clock::time_point deadline,
+                                                 sys::ByteBuffer* pageBytes) {
     if (m_buffer.empty()) {
         m_buffer.assign(kReceiveBuffer, 0);
     }

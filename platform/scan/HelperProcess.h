@@ -5,6 +5,7 @@
 #include "platform/sys/DefaultInitAllocator.h"
 
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,12 @@ public:
     // The next frame; Silent when none came within the limit, Ended when the helper closed its output
     // (Garbled when that cut a frame short), Garbled for bytes that are no frame. With pageBytes, the body
     // of a frame of page bytes is read straight onto its end and frame.body stays empty.
+    // The answers owed to calls that did not wait for them (OweAnswer) come first, each a status of its call, and
+    // are taken here before the frame asked for (Garbled when one is not).
     Receipt Receive(Frame& frame, std::chrono::milliseconds limit, sys::ByteBuffer* pageBytes = nullptr);
+    // A command sent whose answer, a status of the call, nobody waits for: the helper works on it while this
+    // side goes on, and the next Receive takes it.
+    void OweAnswer(SaneCall call) { m_owed.push_back(call); }
     // Asks the helper to end now (SIGTERM to its group); safe from any thread. End still waits for it.
     void Terminate();
     // Closes its input, gives it the grace to end (not when it is known to hang), then SIGTERM, then
@@ -48,6 +54,7 @@ public:
     bool Alive() { return m_child.Alive(); }
 
 private:
+    Receipt ReceiveOne(Frame& frame, std::chrono::steady_clock::time_point deadline, sys::ByteBuffer* pageBytes);
     // Reads what the socket has, up to the room given, waiting until the deadline; the bytes read, or
     // the receipt that ends the wait.
     std::optional<Receipt> ReadSome(std::uint8_t* into, std::size_t room,
@@ -58,6 +65,7 @@ private:
     std::vector<std::uint8_t> m_buffer;
     std::size_t m_start = 0;
     std::size_t m_end = 0;
+    std::deque<SaneCall> m_owed;
 };
 
 } // namespace scan

@@ -587,11 +587,13 @@ void Scanner::Cancel() {
     if (!IsOpen()) {
         return;
     }
-    // The status of the call that failed stays the last one.
+    // The status of the call that failed stays the last one. The helper cancels while this side goes on: its
+    // answer is taken with the next one waited for (a click's scan ends with a cancel and a close, each of which
+    // would otherwise wait for the helper to be given a processor on a busy machine).
     const int status = m_status;
     std::string error;
     if (m_helper->Send(EncodeFrame(Message::Cancel, {}))) {
-        AwaitStatus(static_cast<int>(SaneCall::Cancel), "", error);
+        m_helper->OweAnswer(SaneCall::Cancel);
     } else {
         HelperFailed(static_cast<int>(Receipt::Ended), error);
     }
@@ -602,14 +604,12 @@ void Scanner::Close() {
     if (m_helper == nullptr) {
         return;
     }
-    const int status = m_status;
-    std::string error;
-    if (m_helper->Running() && m_helper->Send(EncodeFrame(Message::CloseDevice, {})) &&
-        AwaitStatus(static_cast<int>(SaneCall::Close), "", error)) {
+    // The helper closes the device while this side goes on; whoever takes the helper next takes its answer first.
+    if (m_helper->Running() && m_helper->Send(EncodeFrame(Message::CloseDevice, {}))) {
+        m_helper->OweAnswer(SaneCall::Close);
         KeepHelper(std::move(m_helper));
     }
     m_helper.reset();
-    m_status = status;
 }
 
 } // namespace scan

@@ -48,6 +48,23 @@ protected:
         scan::SetHelperProgram(script);
     }
 
+    // Says the first answers at once and the later ones only after a pause, then hangs.
+    void UseWithPause(const std::vector<Bytes>& first, const std::vector<Bytes>& later, int seconds) {
+        const auto write = [](const std::string& path, const std::vector<Bytes>& answers) {
+            std::ofstream out(path, std::ios::binary);
+            for (const Bytes& answer : answers) {
+                out.write(reinterpret_cast<const char*>(answer.data()), static_cast<std::streamsize>(answer.size()));
+            }
+        };
+        write(m_dir.File("answers"), first);
+        write(m_dir.File("later"), later);
+        const std::string script = m_dir.File("fake-scan");
+        std::ofstream(script) << "#!/bin/sh\ncat '" << m_dir.File("answers") << "'\nsleep " << seconds << "\ncat '"
+                              << m_dir.File("later") << "'\nsleep 30\n";
+        ::chmod(script.c_str(), 0755);
+        scan::SetHelperProgram(script);
+    }
+
     // The bytes of what the scanner says up to the start of a scan: the helper that ends takes them first,
     // as a real one would, so that it is not gone before it is spoken to.
     static std::size_t CommandsUpToTheScan() {
@@ -209,6 +226,38 @@ TEST_F(FakeHelper, AClosedDeviceLeavesItsHelperForTheNextOpen) {
     // Another helper program: the kept one is not it.
     scan::SetHelperProgram(m_dir.File("nowhere/velm-scan"));
     EXPECT_FALSE(scanner.Open("test:0", error));
+}
+
+// A click ends its scan with a cancel and a close: neither waits for the helper, whose answers the next open takes
+// before its own, each checked.
+TEST_F(FakeHelper, CancelAndCloseDoNotWaitForTheHelperAndTheNextOpenTakesTheirAnswers) {
+    constexpr int kPauseSeconds = 3;
+    struct Case {
+        const char* name;
+        std::vector<Bytes> later;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the answers in order",
+         {Good(scan::SaneCall::Cancel), Good(scan::SaneCall::Close), Good(scan::SaneCall::Open)},
+         true},
+        {"the close's answer missing", {Good(scan::SaneCall::Cancel), Good(scan::SaneCall::Open)}, false},
+    };
+    for (const Case& c : cases) {
+        UseWithPause(Ready(), c.later, kPauseSeconds);
+        scan::SetAnswerLimit(std::chrono::seconds(kPauseSeconds * 4));
+        scan::Scanner scanner;
+        std::string error;
+        ASSERT_TRUE(OpenAndConfigure(scanner, error)) << c.name << ": " << error;
+        const auto start = std::chrono::steady_clock::now();
+        scanner.Cancel();
+        scanner.Close();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kPauseSeconds) / 2) << c.name;
+        EXPECT_EQ(scanner.Open("test:0", error), c.opens) << c.name << ": " << error;
+        if (!c.opens) {
+            EXPECT_EQ(error, "扫描程序的回答无法识别") << c.name;
+        }
+    }
 }
 
 TEST_F(FakeHelper, APageInFramesOfAnySizeArrivesWholeAndInPlace) {
