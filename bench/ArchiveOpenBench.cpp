@@ -6,7 +6,7 @@
 // - stored scanned records of 20 and 300 pages (pictures of about 430 KB) into the archive window, from the
 //   command to page 1 painted with its picture, against SQLite reading the record's document and page 1's
 //   picture and libjpeg-turbo decoding that picture (target: 20 pages within 3 times, the first open of a
-//   process against the bare reader's first call in it, then the best of five of each side run in turns;
+//   process against the bare reader's first call in it, then the best of nine of each side run in turns;
 //   300 pages within 0.5 s from the first open on), each opened in a process of its own as a clerk opens it,
 //   with the peak memory once the 300 pages were paged through to the last (target: under 1.5 times the
 //   record's bytes);
@@ -79,6 +79,9 @@ constexpr const char* kOpenPeakArgument = "--open-peak";
 constexpr int kDistinctPictures = 10;
 constexpr double kSecondOfficeOpenTargetMs = 1000.0;
 constexpr int kRuns = 5;
+// An open of a record after the first takes a few milliseconds on each side: on a busy machine a turn that shares its
+// processor for a slice takes twice that, and five turns leave it to chance which side met a quiet one.
+constexpr int kScannedTurns = 9;
 constexpr std::chrono::seconds kOpenPatience{120};
 
 std::filesystem::path g_folder;
@@ -462,7 +465,7 @@ int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages
     const double bareFirst = BareScannedPageOneMs(wid);
     const double first = OpenWindowMs(wid, kArchiveScan);
     const auto [best, bareBest] = bench::BestInTurns([&] { return OpenWindowMs(wid, kArchiveScan); },
-                                                     [&] { return BareScannedPageOneMs(wid); }, kRuns);
+                                                     [&] { return BareScannedPageOneMs(wid); }, kScannedTurns);
     const bool large = pages > 20;
     const bool pagedThrough = !large || PageThroughToTheEnd(wid);
     const double peak = PeakResidentBytes();
@@ -484,7 +487,7 @@ int MeasureOpenPeak(const std::string& folder, const std::string& wid, int pages
                 "first open %.0f ms against the bare read and decode's first %.1f ms (%.1f times), then best of %d "
                 "in turns %.0f ms against %.1f ms (%.1f times) (target %s: %s); %s, %.0f MiB above the program "
                 "before it opened\n",
-                pages, recordBytes / (1 << 20), first, bareFirst, first / bareFirst, kRuns, best, bareBest,
+                pages, recordBytes / (1 << 20), first, bareFirst, first / bareFirst, kScannedTurns, best, bareBest,
                 best / bareBest, large ? "first and best at most 500 ms" : "first and best within 3 times",
                 met ? "met" : "MISSED", memory.c_str(), (peak - before) / (1 << 20));
     theApp.m_adoDatabase.Close();

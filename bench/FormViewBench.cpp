@@ -3,7 +3,7 @@
 //   the same document bytes alone (target: at most 3 times as long);
 // - writing five stacked page images as one JPEG file through the image class, against bare
 //   libjpeg-turbo compressing the same picture with the same settings into a file (target: at most 1.2
-//   times as long). Each pair is timed in turns, best of five.
+//   times as long). Each pair is timed in turns: the open best of five, the JPEG best of fifteen.
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
@@ -49,6 +49,7 @@ constexpr int kStackedPages = 5;
 constexpr double kOpenTargetRatio = 3.0;
 constexpr double kJpegTargetRatio = 1.2;
 constexpr int kJpegQuality = 90;
+constexpr int kJpegTurns = 15;
 
 std::filesystem::path g_folder;
 std::string g_document;
@@ -218,7 +219,10 @@ int main(int argc, char** argv) {
         "(target at most %.1f): %s\n",
         kDocumentPages, g_openedPages, g_document.size(), open, read, open / read, kOpenTargetRatio,
         open / read <= kOpenTargetRatio ? "met" : "MISSED");
-    const auto [ours, bare] = bench::BestInTurns(OurJpegMs, BareJpegMs, 5);
+    // A write of this picture takes a few milliseconds of one processor on both sides (their CPU times within a few
+    // per cent of each other); on a busy machine a turn that shares its processor for a slice takes twice that, and
+    // five turns leave it to chance which side met a quiet one. Each side gets fifteen.
+    const auto [ours, bare] = bench::BestInTurns(OurJpegMs, BareJpegMs, kJpegTurns);
     std::printf("JPEG of %d stacked pages (%dx%d): ours %.1f ms, bare libjpeg-turbo %.1f ms, ratio %.2f "
                 "(target at most %.1f): %s\n",
                 kStackedPages, g_stacked.width(), g_stacked.height(), ours, bare, ours / bare, kJpegTargetRatio,
