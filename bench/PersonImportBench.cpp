@@ -269,9 +269,10 @@ int main(int argc, char** argv) {
                 "%.0f and one load): %s (without the panel: %.1f ms, ratio %.2f)\n",
                 kPersons, kDepartments, tree, loads, bare, ratio, kTargetRatio,
                 ratio <= kTargetRatio && loads == 1 ? "met" : "MISSED", import, import / bare);
-    std::printf("Import of %d persons through the tree panel: %.1f ms, %.2f times the time of %d (target at most "
-                "%.1f): %s (the bare sqlite3 loop in the same turns: %.1f ms, %.2f times its time of %d)\n",
-                kManyPersons, many, growth, kPersons, kTargetGrowth, growth <= kTargetGrowth ? "met" : "MISSED",
+    // The growth stands last before its target, where the bench runner reads a line's figure.
+    std::printf("Import of %d persons through the tree panel: %.1f ms against %.1f ms for %d, growth %.2f (target at "
+                "most %.1f): %s (the bare sqlite3 loop in the same turns: %.1f ms, %.2f times its time of %d)\n",
+                kManyPersons, many, few, kPersons, growth, kTargetGrowth, growth <= kTargetGrowth ? "met" : "MISSED",
                 bareMany, bareMany / bareFew, kPersons);
     return 0;
 }
