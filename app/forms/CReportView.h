@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/forms/RecordToOpen.h"
 #include "forms/document/FormDocument.h"
 #include "forms/store/ArchiveStore.h"
 #include "forms/store/RecordReads.h"
@@ -134,6 +135,9 @@ public:
     // Word, Excel or PDF record shows and stores the document file handed in.
     // False, with the view empty, when the database fails, the stored document is damaged or an Office or PDF
     // record has no viewer; the window then closes.
+    // The read of the stored record the next opening names, begun by the window while it built itself: the opening
+    // takes it (and waits for it) rather than reading the record itself.
+    void TakeRecordAhead(RecordAhead ahead) { m_recordAhead = std::move(ahead); }
     bool OpenArchive(bool isNew, const std::vector<std::string>& scannedPages = {},
                      const std::string& documentFile = {});
     bool OpenDocument(std::string& path, bool isNew, const std::vector<std::string>& scannedPages);
@@ -325,6 +329,7 @@ private:
     std::string m_strDocumentBytes;
     // Page 1's picture, read and decoded with a stored scanned record's document, until the opening takes it.
     forms::FirstPagePicture m_firstPicture;
+    std::optional<RecordAhead> m_recordAhead;
     // The Word, Excel or PDF file the viewer shows: a save without editing stores it as it is.
     std::string m_strDocFile;
     // The text of a Word or Excel document (what the search finds) and the key of the document's bytes it

@@ -1,6 +1,7 @@
 // The form view's part of opening a new or a stored archive record, taking over an earlier record's values,
 // and saving and storing the record; the reads and the store themselves are forms/store's.
 #include "app/forms/CReportView.h"
+#include "app/forms/RecordToOpen.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
@@ -353,41 +354,34 @@ bool CReportView::FetchStoredRecord(std::string& path) {
     CArchiveContext& context = m_app.m_curArchive;
     CFuncFile::DeleteFolderFiles(forms::WorkingFolder());
     CDataAccess* db = m_app.m_pDataAccess;
-    std::optional<forms::StoredRecord> stored;
-    // The record and its document are read on a worker: on a large database the read waits for the disk.
+    // The record and its document are read on a worker: on a large database the read waits for the disk. The worker
+    // that reads a scanned record reads and decodes its page 1 too: one hand-off there and back, where each is a wait
+    // for a CPU on a busy machine. A window that built itself while the read ran takes the read it began.
     const std::string wid = context.m_strWID;
-    std::string error = kNoDatabase;
-    // The worker that reads a scanned record reads and decodes its page 1 too: one hand-off there and back, where
-    // each is a wait for a CPU on a busy machine. It reads the picture through the program's connection it was lent,
-    // which has just read the record, unless the pictures come through the data service.
     const std::shared_ptr<forms::StoredPictures> pictures =
         context.m_nKind == kArchiveScan ? m_app.StoredPictures() : nullptr;
-    forms::FirstPagePicture& first = m_firstPicture;
-    const auto read = [&wid, &stored, &error, &pictures, &first](ui::WorkMonitor&, CDataAccess& lent) {
-        const bool found = forms::ReadStoredRecord(lent, wid, stored);
-        error = lent.m_strError;
-        if (!found || !stored || !pictures) {
-            return found;
-        }
-        first = forms::ReadFirstPagePicture(
-            stored->document,
-            [&lent, &pictures](const std::string& fileId, std::string& reason) -> forms::PictureBytes {
-                if (lent.IsRemote()) {
-                    return pictures->Read(fileId, reason);
-                }
-                forms::PictureBytes bytes = archive::ReadImageBytes(lent, fileId);
-                if (!bytes || bytes->empty()) {
-                    reason = lent.m_strError;
-                    return nullptr;
-                }
-                return bytes;
+    RecordToOpen read;
+    const std::optional<RecordAhead> ahead = std::exchange(m_recordAhead, std::nullopt);
+    if (ahead) {
+        // Taken even when it read another record: the connection is lent to its worker until it has.
+        LongWork work(kOpening);
+        read = ahead->take(work);
+    }
+    if (!ahead || ahead->wid != wid || ahead->kind != context.m_nKind) {
+        read = {};
+        read.error = kNoDatabase;
+        if (db != nullptr) {
+            read = LongWork(kOpening).OnDatabase(*db, [&wid, &pictures](ui::WorkMonitor&, CDataAccess& lent) {
+                return ReadRecordToOpen(lent, wid, pictures);
             });
-        return found;
-    };
-    if (db == nullptr || !LongWork(kOpening).OnDatabase(*db, read)) {
-        m_strError = error;
+        }
+    }
+    if (!read.queried) {
+        m_strError = read.error;
         return false;
     }
+    m_firstPicture = std::move(read.first);
+    std::optional<forms::StoredRecord>& stored = read.stored;
     if (!stored) {
         return true;
     }

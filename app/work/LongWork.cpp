@@ -357,6 +357,16 @@ DatabaseRunner& LongWork::RunnerOnDatabase() {
     return runner;
 }
 
+void LongWork::StartOnWorker(std::function<void()> job) {
+    ++g_handOffs;
+    Workers().start([job = std::move(job)] {
+        // The program's pages that a long work pushes out are read back here, behind the window.
+        const std::shared_ptr<ProgramPagesLook> pages = ProgramPagesLook::Begin(Workers());
+        job();
+        pages->End();
+    });
+}
+
 void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)>& body) {
     if (!HasWidgets()) {
         ui::NoWorkMonitor quiet;

@@ -100,6 +100,31 @@ public:
     static void ReadOnDatabase(const std::string& text, std::chrono::milliseconds showAfter, CDataAccess& db,
                                const std::function<void(CDataAccess&)>& read);
 
+    // Steps of work on the program's database begun at once on one worker, one after the other, for a window that
+    // builds itself meanwhile (an archive window's list and record are read while its controls are made): one hand-off
+    // for them all, and the build and the reads share the wait. Join waits, as OnDatabase does, until the first steps
+    // are done. The connection stays lent to the worker until the last step is done, so the window thread uses it only
+    // after joining them all; an Ahead that goes unjoined waits for its steps as it goes. Without a QApplication the
+    // steps simply run, at once.
+    class Ahead {
+    public:
+        using Step = std::function<void(CDataAccess&)>;
+        Ahead(CDataAccess& db, std::vector<Step> steps);
+        ~Ahead();
+        Ahead(const Ahead&) = delete;
+        Ahead& operator=(const Ahead&) = delete;
+
+        // Waits under the work (its window, its input guard) until the first `count` steps are done. An exception
+        // that one of them threw is thrown again here, once.
+        void Join(LongWork& work, std::size_t count);
+        std::size_t StepCount() const { return m_count; }
+
+    private:
+        struct State;
+        std::shared_ptr<State> m_state;
+        std::size_t m_count = 0;
+    };
+
     // Whether any long work runs now.
     static bool IsRunning();
     // The works handed to a worker so far in the process. Each is a wait for a CPU there and back on a busy machine:
@@ -147,6 +172,8 @@ private:
     }
 
     void Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)>& body);
+    // A job handed to a worker of the runner, counted as a hand-off.
+    static void StartOnWorker(std::function<void()> job);
     void Begin();
     void ShowWindow();
     void End();

@@ -62,7 +62,8 @@ constexpr int kOnTheShownArchive[] = {IDC_ARCHIVE_SAVE,
 CDlgArchive::CDlgArchive(CVELMApp& app, const ArchiveWindowHooks& hooks, WindowServices* windows, QWidget* parent,
                          std::vector<std::string> scannedPages, std::string documentFile)
     : ui::Dialog(IDD_DLG_ARCHIVE, parent), m_app(app), m_hooks(hooks), m_pWindows(windows),
-      m_arrScannedPages(std::move(scannedPages)), m_strDocumentFile(std::move(documentFile)) {
+      m_arrScannedPages(std::move(scannedPages)), m_strDocumentFile(std::move(documentFile)),
+      m_ahead(ArchiveWindowAhead::Begin(app, !m_arrScannedPages.empty() || !m_strDocumentFile.empty())) {
     RegisterArchiveWindowTemplate();
 }
 
@@ -108,6 +109,9 @@ void CDlgArchive::CreateViews() {
     m_pReportView->OnInitialUpdate();
     m_pReportView->SetOwner(this);
     m_pReportView->setGeometry(right.left, right.top, right.Width(), right.Height());
+    if (m_ahead) {
+        m_pReportView->TakeRecordAhead(m_ahead->Record());
+    }
 
     m_pListView = new CReportViewZHJS(m_app, this);
     ui::SetControlId(m_pListView, CReportViewZHJS::kViewId);
@@ -116,6 +120,9 @@ void CDlgArchive::CreateViews() {
                              std::max(1, left.Height() - kListHeaderHeight));
     m_pListView->show();
     m_pListView->SetOwner({[this] { return SaveIfModified(); }, [this](bool isNew) { OpenInView(isNew); }});
+    if (m_ahead) {
+        m_pListView->TakePersonListAhead(m_ahead->PersonList());
+    }
     m_pListView->OnInitialUpdate();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/archive/page/StripImages.h"
+#include "app/archive/window/ArchiveWindowAhead.h"
 #include "app/archive/window/ArchiveWindowHooks.h"
 #include "app/controls/CFlatComboBox.h"
 #include "app/controls/CSplitterBar.h"
@@ -132,6 +133,8 @@ private:
     CSkinButton m_btnAbout;
     StripImages m_markImages;
     std::unique_ptr<ArchiveViewer> m_pViewer;
+    // The list and the record read while the window builds itself; gone once both are taken or the window is.
+    std::unique_ptr<ArchiveWindowAhead> m_ahead;
     bool m_bClosing = false;
     bool m_bShowsArchive = false;
 };

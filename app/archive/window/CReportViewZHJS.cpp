@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <utility>
+
 using archive::ListMode;
 using archive::SearchResult;
 using gdi::Rect;
@@ -133,14 +135,18 @@ bool CReportViewZHJS::LoadList() {
     } else if (m_app.m_pDataAccess != nullptr) {
         // A search reads the text of every stored archive: on a worker, the window painting meanwhile.
         std::vector<SearchResult> results;
-        const std::string keyword = m_app.m_strSearchKeyword;
-        const std::string personId = m_app.GetCurrentPersonId();
-        const bool sqlServer = m_app.m_bSQLServer != 0;
         LongWork work(kSearching);
         work.ShowAfter(kSearchWindowDelay);
-        work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
-            archive::LoadResults(db, mode, keyword, personId, sqlServer, results, &monitor);
-        });
+        if (const auto ahead = std::exchange(m_personListAhead, nullptr); ahead && mode == ListMode::Person) {
+            results = ahead(work);
+        } else {
+            const std::string keyword = m_app.m_strSearchKeyword;
+            const std::string personId = m_app.GetCurrentPersonId();
+            const bool sqlServer = m_app.m_bSQLServer != 0;
+            work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
+                archive::LoadResults(db, mode, keyword, personId, sqlServer, results, &monitor);
+            });
+        }
         m_arrResults = std::move(results);
         if (!m_arrResults.empty() && mode == ListMode::Person) {
             for (std::size_t i = 0; i < m_arrResults.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CVELMApp;
+class LongWork;
 class QScrollBar;
 
 // The list in the archive window's left pane: the person's archives, the hits of the full-text search
@@ -31,6 +32,11 @@ public:
     ~CReportViewZHJS() override;
 
     void SetOwner(Owner owner) { m_owner = std::move(owner); }
+    // The person's rows, read by the window while it built itself (given only while the list is the person's): the
+    // list's next read takes them, waiting for them, rather than reading them itself.
+    void TakePersonListAhead(std::function<std::vector<archive::SearchResult>(LongWork&)> take) {
+        m_personListAhead = std::move(take);
+    }
     void OnInitialUpdate();
     void DoSearch();
     void RecalcLayout();
@@ -59,6 +65,7 @@ private:
 
     CVELMApp& m_app;
     Owner m_owner;
+    std::function<std::vector<archive::SearchResult>(LongWork&)> m_personListAhead;
     std::vector<archive::SearchResult> m_arrResults;
     std::string m_strElapsed;
     gdi::Rect m_rcVisible;

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -197,3 +198,62 @@ TEST_F(DatabaseWorkTest, ADialogsDataWorkRunsOnAWorkerWithItsBarFollowingTheRows
 }
 
 } // namespace
+
+// Steps begun ahead run one after the other on one worker while the window thread goes on; a join waits only for the
+// steps it names, the connection stays the worker's until the last is over, and a step's failure comes back at the
+// join that covers it without keeping the next step from running.
+TEST_F(DatabaseWorkTest, StepsBegunAheadShareOneWorkerAndAreJoinedStepByStep) {
+    std::atomic<bool> secondMayEnd{false};
+    std::atomic<bool> secondEnded{false};
+    std::string first;
+    std::string second;
+    const QThread* firstOn = nullptr;
+    const QThread* secondOn = nullptr;
+    const std::size_t before = LongWork::HandOffs();
+    LongWork::Ahead ahead(m_db, {[&](CDataAccess& db) {
+                                     firstOn = QThread::currentThread();
+                                     first = db.QueryValue("select name from t where id=1");
+                                     throw std::runtime_error("the first step failed");
+                                 },
+                                 [&](CDataAccess& db) {
+                                     secondOn = QThread::currentThread();
+                                     while (!secondMayEnd) {
+                                         std::this_thread::sleep_for(1ms);
+                                     }
+                                     second = db.QueryValue("select count(*) from t");
+                                     secondEnded = true;
+                                 }});
+    EXPECT_EQ(LongWork::HandOffs() - before, 1u);
+    {
+        LongWork work("正在进行处理...");
+        EXPECT_THROW(ahead.Join(work, 1), std::runtime_error);
+    }
+    EXPECT_EQ(first, "a");
+    EXPECT_FALSE(secondEnded) << "the first join waits for the first step only";
+    EXPECT_FALSE(m_db.Execute("insert into t values (2,'ui')")) << "the connection is the worker's until its last step";
+    secondMayEnd = true;
+    {
+        LongWork work("正在打开文件，请耐心等待...");
+        EXPECT_NO_THROW(ahead.Join(work, 2)) << "a failure is told once";
+    }
+    EXPECT_TRUE(secondEnded);
+    EXPECT_EQ(second, "1");
+    EXPECT_NE(firstOn, QThread::currentThread());
+    EXPECT_EQ(firstOn, secondOn);
+    EXPECT_TRUE(m_db.Execute("insert into t values (3,'ui')")) << m_db.m_strError;
+}
+
+// An Ahead nobody joins (its window closed before it took the reads) waits for its steps as it goes: the window thread
+// finds the connection its own again.
+TEST_F(DatabaseWorkTest, StepsBegunAheadAndNeverJoinedAreWaitedForAsTheyGo) {
+    std::atomic<bool> ended{false};
+    {
+        LongWork::Ahead ahead(m_db, {[&](CDataAccess& db) {
+            std::this_thread::sleep_for(50ms);
+            (void)db.QueryValue("select count(*) from t");
+            ended = true;
+        }});
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(m_db.Execute("insert into t values (2,'after')")) << m_db.m_strError;
+}

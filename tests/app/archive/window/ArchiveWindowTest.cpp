@@ -1,8 +1,10 @@
 // The archive window over a stored main volume: toolbar by mode, saving and closing, warning mark,
 // splitter, wheel, zoom and the search list.
 #include "ArchiveWindowTestSupport.h"
+#include "tests/app/forms/FormViewTestSupport.h"
 
 #include "app/archive/window/ArchiveWindowTemplates.h"
+#include "app/work/LongWork.h"
 #include "forms/catalogue/BuiltInTemplates.h"
 #include "platform/gdi/ResourceModule.h"
 #include "platform/ui/ControlId.h"
@@ -201,6 +203,39 @@ TEST_F(ArchiveWindow, ARecordOpenedFromTheListAndSavedKeepsWhatTheUserDidNotChan
             << r.wid;
     }
     window->DestroyWindow();
+}
+
+// A window opened on a person's stored scanned record reads the person's list and the record, page 1's picture with
+// it, in one trip to a worker begun as the window is made: it shows the row selected and page 1 with its picture at
+// once.
+TEST_F(ArchiveWindow, AStoredRecordsListAndRecordAreReadInOneHandOffWhileTheWindowBuildsItself) {
+    OpenStored(false);
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN2",
+                                                 {formviewtest::SheetJpeg(Qt::red), formviewtest::SheetJpeg(Qt::blue)}));
+    m_app.m_curArchive.Clear();
+    m_app.m_curArchive.m_nKind = kArchiveScan;
+    m_app.m_curArchive.m_strWID = "SCAN2";
+    const std::size_t before = LongWork::HandOffs();
+    auto window = OpenWindow();
+    EXPECT_EQ(LongWork::HandOffs() - before, 1u);
+    const auto& rows = window->ListView()->Results();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_GE(window->ListView()->SelectedRow(), 0);
+    EXPECT_EQ(rows[static_cast<std::size_t>(window->ListView()->SelectedRow())].strWID, "SCAN2");
+    ASSERT_EQ(window->FormView()->PageCount(), 2);
+    EXPECT_GT(window->FormView()->Pages().front()->PictureBytesHeld(), 0u) << "page 1 came with its record";
+    EXPECT_TRUE(m_app.m_adoDatabase.Execute("update ad02 set bz='x' where wid='SCAN2'"))
+        << "the connection is the window thread's again: " << m_app.m_adoDatabase.m_strError;
+    window->DestroyWindow();
+
+    // A window gone before its opening took the reads (never shown here) waits for them as it goes.
+    m_app.m_curArchive.m_strWID = m_wid;
+    m_app.m_curArchive.m_nKind = kArchiveForm;
+    {
+        CDlgArchive unshown(m_app, m_hooks, &m_windows, nullptr, {}, {});
+    }
+    EXPECT_TRUE(m_app.m_adoDatabase.Execute("update ad02 set bz='y' where wid='SCAN2'"))
+        << m_app.m_adoDatabase.m_strError;
 }
 
 TEST_F(ArchiveWindow, TheSplitterKeepsItsPlaceAndTheWheelAlwaysScrollsTheForm) {
