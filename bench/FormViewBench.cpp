@@ -3,7 +3,9 @@
 //   the same document bytes alone (target: at most 3 times as long);
 // - writing five stacked page images as one JPEG file through the image class, against bare
 //   libjpeg-turbo compressing the same picture with the same settings into a file (target: at most 1.2
-//   times as long). Each pair is timed in turns: the open best of five, the JPEG best of fifteen.
+//   times as long). Each pair is timed in turns: the open best of five, the JPEG best of fifteen. Each JPEG turn
+//   writes a new file: the file of the turn before is removed before the timing, on each side, so that neither times
+//   the freeing of its blocks (on a disk mounted with `discard` that waits for the disk).
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
@@ -137,6 +139,7 @@ double OurJpegMs() {
     JpegOptions options;
     options.quality = kJpegQuality;
     bool saved = false;
+    std::filesystem::remove(file);
     const double ms = Milliseconds([&] { saved = CHImg().SaveJpeg(dib, file, options, false, nullptr); });
     if (!saved) {
         std::fprintf(stderr, "SaveJpeg failed: %s\n", file.c_str());
@@ -147,6 +150,7 @@ double OurJpegMs() {
 
 double BareJpegMs() {
     const std::string file = (g_folder / "bare.jpg").string();
+    std::filesystem::remove(file);
     return Milliseconds([&] {
         jpeg_compress_struct info{};
         jpeg_error_mgr errors{};
