@@ -12,7 +12,8 @@ RecordToOpen ReadRecordToOpen(CDataAccess& lent, const std::string& wid,
         return record;
     }
     record.first = forms::ReadFirstPagePicture(
-        record.stored->document, [&lent, &pictures](const std::string& fileId, std::string& reason) -> forms::PictureBytes {
+        record.stored->document,
+        [&lent, &pictures](const std::string& fileId, std::string& reason) -> forms::PictureBytes {
             if (lent.IsRemote()) {
                 return pictures->Read(fileId, reason);
             }

@@ -14,7 +14,7 @@ class LongWork;
 // A stored record as its opening reads it on a worker: the row with its document and, for a scanned record, page 1's
 // picture decoded, so that the window's first paint shows the page.
 struct RecordToOpen {
-    bool queried = false;                    // false when the query failed, `error` saying why
+    bool queried = false;                      // false when the query failed, `error` saying why
     std::optional<forms::StoredRecord> stored; // none when no row has the id
     std::string error;
     forms::FirstPagePicture first;

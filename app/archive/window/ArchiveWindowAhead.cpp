@@ -35,9 +35,8 @@ std::unique_ptr<ArchiveWindowAhead> ArchiveWindowAhead::Begin(CVELMApp& app, boo
     steps.emplace_back([self, personId, sqlServer](CDataAccess& lent) {
         archive::LoadResults(lent, archive::ListMode::Person, {}, personId, sqlServer, self->m_list);
     });
-    steps.emplace_back([self, pictures](CDataAccess& lent) {
-        self->m_record = ReadRecordToOpen(lent, self->m_wid, pictures);
-    });
+    steps.emplace_back(
+        [self, pictures](CDataAccess& lent) { self->m_record = ReadRecordToOpen(lent, self->m_wid, pictures); });
     ahead->m_reads = std::make_unique<LongWork::Ahead>(*db, std::move(steps));
     return ahead;
 }

@@ -249,10 +249,10 @@ TEST_F(DatabaseWorkTest, StepsBegunAheadAndNeverJoinedAreWaitedForAsTheyGo) {
     std::atomic<bool> ended{false};
     {
         LongWork::Ahead ahead(m_db, {[&](CDataAccess& db) {
-            std::this_thread::sleep_for(50ms);
-            (void)db.QueryValue("select count(*) from t");
-            ended = true;
-        }});
+                                  std::this_thread::sleep_for(50ms);
+                                  (void)db.QueryValue("select count(*) from t");
+                                  ended = true;
+                              }});
     }
     EXPECT_TRUE(ended);
     EXPECT_TRUE(m_db.Execute("insert into t values (2,'after')")) << m_db.m_strError;

@@ -210,8 +210,8 @@ TEST_F(ArchiveWindow, ARecordOpenedFromTheListAndSavedKeepsWhatTheUserDidNotChan
 // once.
 TEST_F(ArchiveWindow, AStoredRecordsListAndRecordAreReadInOneHandOffWhileTheWindowBuildsItself) {
     OpenStored(false);
-    ASSERT_TRUE(formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN2",
-                                                 {formviewtest::SheetJpeg(Qt::red), formviewtest::SheetJpeg(Qt::blue)}));
+    ASSERT_TRUE(formviewtest::StoreScannedRecord(
+        m_app.m_adoDatabase, "SCAN2", {formviewtest::SheetJpeg(Qt::red), formviewtest::SheetJpeg(Qt::blue)}));
     m_app.m_curArchive.Clear();
     m_app.m_curArchive.m_nKind = kArchiveScan;
     m_app.m_curArchive.m_strWID = "SCAN2";
@@ -231,11 +231,24 @@ TEST_F(ArchiveWindow, AStoredRecordsListAndRecordAreReadInOneHandOffWhileTheWind
     // A window gone before its opening took the reads (never shown here) waits for them as it goes.
     m_app.m_curArchive.m_strWID = m_wid;
     m_app.m_curArchive.m_nKind = kArchiveForm;
-    {
-        CDlgArchive unshown(m_app, m_hooks, &m_windows, nullptr, {}, {});
-    }
+    { CDlgArchive unshown(m_app, m_hooks, &m_windows, nullptr, {}, {}); }
     EXPECT_TRUE(m_app.m_adoDatabase.Execute("update ad02 set bz='y' where wid='SCAN2'"))
         << m_app.m_adoDatabase.m_strError;
+}
+
+// A record whose read the database refuses, read while the window builds itself: the clerk is told why, whole, and
+// the window shows no archive; the connection is the window thread's again.
+TEST_F(ArchiveWindow, ARecordTheDatabaseCannotReadAheadIsToldAndTheWindowShowsNone) {
+    OpenStored(false);
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("alter table ad02 rename to ad02_away"));
+    const std::size_t before = LongWork::HandOffs();
+    auto window = OpenWindow();
+    EXPECT_EQ(LongWork::HandOffs() - before, 1u);
+    EXPECT_FALSE(window->FormView()->HasPages());
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_NE(m_messages.Last().text.find("ad02"), std::string::npos) << m_messages.Last().text;
+    window->DestroyWindow();
+    EXPECT_TRUE(m_app.m_adoDatabase.Execute("alter table ad02_away rename to ad02")) << m_app.m_adoDatabase.m_strError;
 }
 
 TEST_F(ArchiveWindow, TheSplitterKeepsItsPlaceAndTheWheelAlwaysScrollsTheForm) {
