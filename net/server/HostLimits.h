@@ -31,6 +31,13 @@ struct HostLimits {
     // Everything held for the clients together: frames on their way (by their declared length), whole
     // requests waiting or served, the results being built and the replies not yet taken.
     std::size_t maxHeldBytes = std::size_t{1} << 30;
+    // While a sender waits with its bytes for room in the account, a frame holding room that at its pace
+    // since it had it would need longer than frameLimit more gives its room up, once it has had roomGrace to
+    // show its pace.
+    std::chrono::milliseconds roomGrace = std::chrono::seconds(3);
+    // How long a frame waits for room at most before its connection closes (its sender gives up sending
+    // after about as long).
+    std::chrono::milliseconds roomWaitLimit = std::chrono::seconds(30);
     // Workers kept for requests that use the database, and the most there may be (the Admission rules).
     std::size_t workers = 8;
     std::size_t maxWorkers = 32;
