@@ -32,6 +32,8 @@ constexpr std::size_t kReadWhileFull = 256u << 10;
 // The most of a long binary part one read puts in its place: few system calls for a long frame, and the
 // event loop's turn stays short for the other clients.
 constexpr std::size_t kPlacedPerRead = 1u << 20;
+// Clients accepted in one turn of the event loop at most.
+constexpr int kAcceptsPerTurn = 32;
 // Threads that make the buffers of long binary parts; more frames wait for them in turn.
 constexpr std::size_t kPartMakers = 2;
 
@@ -222,7 +224,9 @@ ServiceHost::Connection* ServiceHost::Find(std::uint64_t id) const {
 
 void ServiceHost::OnAcceptable() {
     const int listenFd = m_listener->GetSocket().Fd();
-    for (;;) {
+    // A crowd arriving at once is taken a part at a time: the loop turns to its clients between the parts
+    // (the listener stays readable until every one is taken).
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
         net::Socket socket = net::AcceptTcp(m_listener->GetSocket());
         if (!socket.IsValid()) {
             // A client still waiting after a failed accept means the accept cannot be done now (no file or
@@ -337,8 +341,8 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
         CloseNow(c, "out of memory for its frame");
     }
     if (!c.gone) {
-        if (!waited && c.waitingRoom) {
-            // In line behind others: it may fit where they do not.
+        if (!waited && c.waitingRoom && m_account && m_account->Held() + RoomWanted(c) <= m_account->Bound()) {
+            // In line behind others that do not fit where it does.
             GrantRoom();
         }
         UpdateReading(c);
@@ -727,6 +731,8 @@ void ServiceHost::Remove(Connection* c) {
         return;
     }
     c->gone = true;
+    // Only what held room lets the line for room move on.
+    const bool heldRoom = c->counted > 0 || c->unsentCounted > 0;
     if (c->control) {
         // A client that has gone has nothing more done for it: its statement stops.
         c->control->Cancel({});
@@ -763,9 +769,11 @@ void ServiceHost::Remove(Connection* c) {
     // The socket that told us may still be on the call stack: the record goes once the loop is back, and
     // what waited for its place or its unsent bytes goes on then.
     const std::uint64_t id = c->id;
-    QTimer::singleShot(0, m_sweeper.get(), [this, id] {
+    QTimer::singleShot(0, m_sweeper.get(), [this, id, heldRoom] {
         m_connections.erase(id);
-        GrantRoom();
+        if (heldRoom) {
+            GrantRoom();
+        }
         Drain();
         if (m_stopping) {
             FinishStopIfDone(false);
