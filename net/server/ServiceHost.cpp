@@ -595,7 +595,9 @@ void ServiceHost::NoteWaiting() {
 void ServiceHost::UpdateReading(Connection& c) {
     if (!c.gone && !c.closing) {
         MakePartAway(c);
-        c.socket->PauseReading(c.HeldBack());
+        if (!c.gone) {
+            c.socket->PauseReading(c.HeldBack());
+        }
     }
 }
 

@@ -96,6 +96,9 @@ void ServiceHost::GrantRoom() {
         }
         for (const RoomLine::Waiter& w : RoomLine::Order(std::move(waiters))) {
             Connection* c = Find(w.id);
+            if (c == nullptr) {
+                continue;
+            }
             if (w.wanted > 0 && !m_account->TryTake(w.wanted)) {
                 break; // the first in line waits for more room; those after it wait behind it
             }

@@ -569,35 +569,42 @@ TEST_F(HeadlessServiceTest, LongReadersOverlappingBesideAWriterAreStoppedAndTold
     FillPages(writer);
     const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
     // Three joins that would run for hours, each asked again as soon as it is answered and started apart, so
-    // that one of them always holds a view of the log: each is stopped and told why, or answered in time.
+    // that one of them always holds a view of the log: each is stopped and told why once the log has passed
+    // its limit, however long the stores take to get there on a busy machine.
     std::atomic<bool> done{false};
     std::atomic<int> stopped{0};
     std::mutex wrongLock;
     std::vector<std::string> wrong;
+    // Joined however the test leaves; the service's stop answers the joins still running.
     struct Readers {
         std::atomic<bool>& done;
+        ServerProcess& server;
         std::vector<std::thread> threads;
         ~Readers() {
             done = true;
+            server.Stop();
             for (std::thread& t : threads) {
                 if (t.joinable()) {
                     t.join();
                 }
             }
         }
-    } readers{done, {}};
+    } readers{done, *m_server, {}};
     for (int r = 0; r < 3; ++r) {
         readers.threads.emplace_back([&, r] {
             std::this_thread::sleep_for(r * 300ms);
-            Client reader(m_server->Port());
-            while (!done) {
-                const std::string reply =
-                    reader.Text(wire::kQueryValue, "select count(*) from ad03 a, ad03 b, ad03 c, ad03 d, ad03 e");
-                if (reply == wire::kReadStopped) {
+            net::Socket reader = nettest::Dial(m_server->Port());
+            wire::FrameParser parser(1024);
+            while (!done && nettest::SendText(reader.Fd(), std::string("206|select count(*) from ad03 a, ad03 b, "
+                                                                       "ad03 c, ad03 d, ad03 e"))) {
+                const std::optional<wire::FrameParser::Event> reply =
+                    nettest::Receive(reader.Fd(), parser, 120000ms * kSanitizerSlower);
+                const std::string text = reply ? text::GbkToUtf8(reply->text).value_or("") : "<no reply>";
+                if (text == std::string("207|") + wire::kReadStopped) {
                     ++stopped;
                 } else if (!done) {
                     const std::lock_guard<std::mutex> hold(wrongLock);
-                    wrong.push_back(reply);
+                    wrong.push_back(text);
                 }
             }
         });
@@ -610,6 +617,7 @@ TEST_F(HeadlessServiceTest, LongReadersOverlappingBesideAWriterAreStoppedAndTold
         longest = std::max(longest, FileSize(wal));
     }
     done = true;
+    m_server->Stop();
     for (std::thread& t : readers.threads) {
         t.join();
     }
