@@ -1,6 +1,6 @@
 #include "platform/scan/HelperProcess.h"
 
-#include "platform/scan/protocol/ShortTurns.h"
+#include "platform/sys/turns/ShortTurns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -110,7 +110,7 @@ HelperProcess::Receipt HelperProcess::Receive(Frame& frame, std::chrono::millise
                                               sys::ByteBuffer* pageBytes) {
     // Woken by the helper's every frame while a page comes, this thread runs at once on a busy machine, as the helper
     // does: with the system's own turns it waited for a CPU at each frame of each page.
-    const ShortTurnsWhile turns;
+    const sys::ShortTurnsWhile turns;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!m_owed.empty()) {
         const Receipt receipt = ReceiveOne(frame, deadline, nullptr);

@@ -1,7 +1,7 @@
 #include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/Scanner.h"
-#include "platform/scan/protocol/ShortTurns.h"
-#include "tests/platform/scan/TaskTurn.h"
+#include "platform/sys/turns/ShortTurns.h"
+#include "tests/platform/sys/TaskTurn.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -334,7 +334,7 @@ TEST_F(FakeHelper, APagesLinesAreHandedOnAsTheirBytesComeBeforeTheRest) {
 }
 
 TEST_F(FakeHelper, AThreadWaitingForTheHelperHasShortTurnsOnlyWhileItWaits) {
-    if (scantest::TurnOf(0) == 0) {
+    if (systest::TurnOf(0) == 0) {
         GTEST_SKIP() << "this system reports no turn of its own for a thread";
     }
     // Five of the ten lines come, then nothing: the sixth is waited for until the answer limit.
@@ -352,20 +352,20 @@ TEST_F(FakeHelper, AThreadWaitingForTheHelperHasShortTurnsOnlyWhileItWaits) {
     std::uint64_t own = 0;
     std::uint64_t after = 0;
     std::thread taker([&] {
-        own = scantest::TurnOf(0);
+        own = systest::TurnOf(0);
         waiter = static_cast<int>(::gettid());
         EXPECT_EQ(scanner.PageLine(5), nullptr);
-        after = scantest::TurnOf(0);
+        after = systest::TurnOf(0);
         done = true;
     });
     bool shortWhileWaiting = false;
     while (!done && !shortWhileWaiting) {
-        shortWhileWaiting = waiter != 0 && scantest::TurnOf(waiter) == scan::kTurnNanoseconds;
+        shortWhileWaiting = waiter != 0 && systest::TurnOf(waiter) == sys::kShortTurnNanoseconds;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     taker.join();
     EXPECT_TRUE(shortWhileWaiting);
-    EXPECT_NE(own, scan::kTurnNanoseconds);
+    EXPECT_NE(own, sys::kShortTurnNanoseconds);
     EXPECT_EQ(after, own);
 }
 

@@ -1,6 +1,6 @@
 #include "platform/scan/Scanner.h"
-#include "platform/scan/protocol/ShortTurns.h"
-#include "tests/platform/scan/TaskTurn.h"
+#include "platform/sys/turns/ShortTurns.h"
+#include "tests/platform/sys/TaskTurn.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ std::vector<int> HelperThreads() {
 }
 
 TEST(Scanner, TheHelperRunsAsSoonAsItIsWokenOnABusyMachine) {
-    if (scantest::TurnOf(0) == 0) {
+    if (systest::TurnOf(0) == 0) {
         GTEST_SKIP() << "this system reports no turn of its own for a process";
     }
     std::string error;
@@ -165,10 +165,10 @@ TEST(Scanner, TheHelperRunsAsSoonAsItIsWokenOnABusyMachine) {
     const std::vector<int> threads = HelperThreads();
     ASSERT_FALSE(threads.empty());
     for (int thread : threads) {
-        EXPECT_EQ(scantest::TurnOf(thread), scan::kTurnNanoseconds) << "thread " << thread;
+        EXPECT_EQ(systest::TurnOf(thread), sys::kShortTurnNanoseconds) << "thread " << thread;
     }
     // This process keeps the system's turns.
-    EXPECT_NE(scantest::TurnOf(0), scan::kTurnNanoseconds);
+    EXPECT_NE(systest::TurnOf(0), sys::kShortTurnNanoseconds);
     scanner.Cancel();
     scanner.Close();
 }

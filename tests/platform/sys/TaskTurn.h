@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace scantest {
+namespace systest {
 
 // The length of a task's turn on the CPU as the system reports it (0 where it reports none); 0 is the calling thread.
 inline std::uint64_t TurnOf(int task) {
@@ -22,4 +22,4 @@ inline std::uint64_t TurnOf(int task) {
     return attributes.runtime;
 }
 
-} // namespace scantest
+} // namespace systest

@@ -1,9 +1,9 @@
-#include "platform/scan/protocol/ShortTurns.h"
+#include "platform/sys/turns/ShortTurns.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace scan {
+namespace sys {
 
 namespace {
 
@@ -20,9 +20,9 @@ struct SchedulingAttributes {
     std::uint64_t period;
 };
 
-// Sets the calling thread's turn, keeping its policy, niceness and flags; the turn it had, or nothing where the system
-// refuses.
-bool SetTurn(std::uint64_t nanoseconds, std::uint64_t* had) {
+// Sets the calling thread's turn (0: the system's own), keeping its policy, niceness and flags; the turn it had. A
+// normal thread's runtime is the length of its turn.
+bool SetTurn(std::uint64_t nanoseconds, std::uint64_t* had = nullptr) {
     SchedulingAttributes attributes{};
     if (::syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0) {
         return false;
@@ -30,7 +30,6 @@ bool SetTurn(std::uint64_t nanoseconds, std::uint64_t* had) {
     if (had != nullptr) {
         *had = attributes.runtime;
     }
-    // A normal thread's runtime is the length of its turn.
     attributes.size = sizeof attributes;
     attributes.runtime = nanoseconds;
     return ::syscall(SYS_sched_setattr, 0, &attributes, 0) == 0;
@@ -39,16 +38,20 @@ bool SetTurn(std::uint64_t nanoseconds, std::uint64_t* had) {
 } // namespace
 
 bool AskForShortTurns() {
-    return SetTurn(kTurnNanoseconds, nullptr);
+    return SetTurn(kShortTurnNanoseconds);
 }
 
-ShortTurnsWhile::ShortTurnsWhile() : m_asked(SetTurn(kTurnNanoseconds, &m_ownTurn)) {}
+bool TakeSystemTurns() {
+    return SetTurn(0);
+}
+
+ShortTurnsWhile::ShortTurnsWhile() : m_asked(SetTurn(kShortTurnNanoseconds, &m_had)) {}
 
 ShortTurnsWhile::~ShortTurnsWhile() {
     if (m_asked) {
-        // Nothing to do where the system refuses it now: the thread keeps short turns, and its share of the CPU.
-        (void)SetTurn(m_ownTurn, nullptr);
+        // Where the system refuses it now, the thread keeps short turns, and its share of the CPU.
+        (void)SetTurn(m_had);
     }
 }
 
-} // namespace scan
+} // namespace sys
