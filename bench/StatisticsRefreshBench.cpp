@@ -255,17 +255,18 @@ int main(int argc, char** argv) {
         },
         runs);
     const double unshared = oursOwn / anchorOwn;
-    std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows), best of %d turns: wall ours %.0f ms, "
-                "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms, form reader "
-                "%.0f ms), anchor %.0f ms (form reader %.0f ms); without the reader %.0f ms against %.0f ms, ratio "
-                "%.2f (target at most %.1f): %s%s\n",
-                g_forms, g_document.size(), rows, runs, ours.wall, anchor.wall, ours.wall / anchor.wall, ours.cpu,
-                ours.callingThreadCpu, oursRead, anchor.cpu, anchor.readCpu, oursOwn, anchorOwn, unshared, kTargetRatio,
-                unshared <= kTargetRatio ? "met" : "MISSED",
-                std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
-                            [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })
-                    ? ""
-                    : " (a refresh failed!)");
+    std::printf(
+        "Refresh of %d stored forms (%zu bytes each, %d statistics rows), best of %d turns: wall ours %.0f ms, "
+        "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms, form reader "
+        "%.0f ms), anchor %.0f ms (form reader %.0f ms); without the reader %.0f ms against %.0f ms, ratio "
+        "%.2f (target at most %.1f): %s%s\n",
+        g_forms, g_document.size(), rows, runs, ours.wall, anchor.wall, ours.wall / anchor.wall, ours.cpu,
+        ours.callingThreadCpu, oursRead, anchor.cpu, anchor.readCpu, oursOwn, anchorOwn, unshared, kTargetRatio,
+        unshared <= kTargetRatio ? "met" : "MISSED",
+        std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
+                    [](const ui::ShownMessage& m) { return m.text.rfind(CDlgBatchUpdateStat::kSucceeded, 0) == 0; })
+            ? ""
+            : " (a refresh failed!)");
     g_app.reset();
     std::error_code ec;
     std::filesystem::remove_all(g_folder, ec);
