@@ -459,6 +459,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         throw;
     }
     backend->m_withinProcess = withinProcess;
+    backend->WatchTableUse();
     return backend;
 }
 
