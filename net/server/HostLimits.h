@@ -32,11 +32,12 @@ struct HostLimits {
     // requests waiting or served, the results being built and the replies not yet taken.
     std::size_t maxHeldBytes = std::size_t{1} << 30;
     // While a sender waits with its bytes for room in the account, a frame holding room that at its pace
-    // since it had it would need longer than frameLimit more gives its room up, once it has had roomGrace to
-    // show its pace.
+    // since it had it would need longer than roomHoldLimit more gives its room up, once it has had roomGrace
+    // to show its pace (a record of 146 MiB keeps it at 250 KB a second, a busy service's pace included).
     std::chrono::milliseconds roomGrace = std::chrono::seconds(3);
-    // How long a frame waits for room at most before its connection closes (its sender gives up sending
-    // after about as long).
+    std::chrono::milliseconds roomHoldLimit = std::chrono::minutes(10);
+    // How long a frame whose sender has nothing more waiting to be read waits for room before its connection
+    // closes (a sender that waits with its bytes waits as long as room takes to free).
     std::chrono::milliseconds roomWaitLimit = std::chrono::seconds(30);
     // Workers kept for requests that use the database, and the most there may be (the Admission rules).
     std::size_t workers = 8;

@@ -131,12 +131,15 @@ void ServiceHost::JudgeRoom(std::chrono::steady_clock::time_point now) {
         if (c == nullptr || !c->waitingRoom || c->closing) {
             continue;
         }
-        if (now - c->waitingSince > m_limits.roomWaitLimit) {
-            CloseNow(*c, "waited too long for room for its frame");
+        // A sender that waits with its bytes waits as long as room takes to free; one with nothing more to send
+        // holds a place in the line for nothing.
+        const bool sending = c->BytesWaiting() > 0;
+        if (!sending && now - c->waitingSince > m_limits.roomWaitLimit) {
+            CloseNow(*c, "sends nothing more of a frame that waits for room");
             continue;
         }
         const std::size_t wanted = RoomWanted(*c);
-        if (wanted > free && c->BytesWaiting() > 0) {
+        if (wanted > free && sending) {
             needed = needed == 0 ? wanted - free : std::min(needed, wanted - free);
         }
     }
@@ -155,7 +158,7 @@ void ServiceHost::JudgeRoom(std::chrono::steady_clock::time_point now) {
                             arrived > c.grantedBytes ? arrived - c.grantedBytes : 0, c.grantedAt});
     }
     for (const std::uint64_t id :
-         RoomLine::GiveUp(std::move(arriving), needed, now, m_limits.roomGrace, m_limits.frameLimit)) {
+         RoomLine::GiveUp(std::move(arriving), needed, now, m_limits.roomGrace, m_limits.roomHoldLimit)) {
         if (Connection* c = Find(id)) {
             CloseNow(*c, "too slow over a frame while others wait for room");
         }
