@@ -238,13 +238,13 @@ TEST_F(OrgDialogs, TextTheFilesCannotHoldIsRefusedNamingTheField) {
                 QApplication::setActiveWindow(&d);
                 Type(d, kName, "赵😀");
                 Press(d, ui::IDOK);
-                EXPECT_EQ(m_messages.Last().text, "姓名中含有无法保存的字符“😀”，请修改！");
+                EXPECT_EQ(m_messages.Last().text, "姓名中的第2个字“😀”（U+1F600）无法保存，请修改！");
                 EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
                 EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(kName));
                 Type(d, kName, "赵七");
                 Type(d, kRemark, "备注한");
                 Press(d, ui::IDOK);
-                EXPECT_EQ(m_messages.Last().text, "备注中含有无法保存的字符“한”，请修改！");
+                EXPECT_EQ(m_messages.Last().text, "备注中的第3个字“한”（U+D55C）无法保存，请修改！");
                 EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(kRemark));
                 Type(d, kRemark, "备注");
                 Press(d, ui::IDOK);
@@ -258,7 +258,7 @@ TEST_F(OrgDialogs, TextTheFilesCannotHoldIsRefusedNamingTheField) {
                 Type(d, kName, "二室");
                 Type(d, kIdCard, "钱😀");
                 Press(d, ui::IDOK);
-                EXPECT_EQ(m_messages.Last().text, "联系人中含有无法保存的字符“😀”，请修改！");
+                EXPECT_EQ(m_messages.Last().text, "联系人中的第2个字“😀”（U+1F600）无法保存，请修改！");
                 Press(d, ui::IDCANCEL);
             }});
     EXPECT_EQ(Count("select count(*) from ad01 where mc='二室'"), 0);

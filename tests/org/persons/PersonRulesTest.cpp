@@ -82,15 +82,15 @@ TEST(PersonRules, TextThatCannotBeKeptIsNamedByTheFormsFieldName) {
     EXPECT_FALSE(CheckStorableText(person));
     person.YHMM = "密😀";
     person.BZ = "备注€";
-    EXPECT_EQ(CheckStorableText(person)->message, "密码中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(CheckStorableText(person)->message, "密码中的第2个字“😀”（U+1F600）无法保存，请修改！");
     person.ZZ = "住址한";
-    EXPECT_EQ(CheckStorableText(person)->message, "住址中含有无法保存的字符“한”，请修改！");
+    EXPECT_EQ(CheckStorableText(person)->message, "住址中的第3个字“한”（U+D55C）无法保存，请修改！");
     EXPECT_EQ(CheckStorableText(person)->column, "ZZ");
 
     OrgNode unit;
     unit.MC = "单位😀";
-    EXPECT_EQ(CheckStorableText(unit)->message, "单位中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(CheckStorableText(unit)->message, "单位中的第3个字“😀”（U+1F600）无法保存，请修改！");
     unit.MC = "市纪委";
     unit.SFZ = "联系人😀";
-    EXPECT_EQ(CheckStorableText(unit)->message, "联系人中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(CheckStorableText(unit)->message, "联系人中的第4个字“😀”（U+1F600）无法保存，请修改！");
 }
