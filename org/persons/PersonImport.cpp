@@ -37,6 +37,25 @@ std::string FlawReason(const std::string& title, office::CellFlaw flaw, const st
     return {};
 }
 
+// The flawed cells of the rows kept for another try, by their places among them below the titles; the password
+// column's only where the password stays in the rows.
+office::CellFlaws FlawsOfKeptRows(const std::vector<FailedImportRow>& failed, bool password) {
+    office::CellFlaws flaws;
+    int row = 1;
+    for (const FailedImportRow& f : failed) {
+        if (f.passedOver) {
+            continue;
+        }
+        ++row;
+        for (const auto& [column, flaw] : f.flaws) {
+            if (password || column != kPassword + 1) {
+                flaws[{row, column}] = flaw;
+            }
+        }
+    }
+    return flaws;
+}
+
 } // namespace
 
 std::string ImportOutcome::Summary() const {
@@ -91,35 +110,11 @@ office::Rows ImportOutcome::FailedSheet() const {
 }
 
 office::CellFlaws ImportOutcome::FailedFlaws() const {
-    office::CellFlaws flaws;
-    int row = 1;
-    for (const FailedImportRow& f : failed) {
-        if (f.passedOver) {
-            continue;
-        }
-        ++row;
-        for (const auto& [column, flaw] : f.flaws) {
-            if (column != kPassword + 1) {
-                flaws[{row, column}] = flaw;
-            }
-        }
-    }
-    return flaws;
+    return FlawsOfKeptRows(failed, false);
 }
 
 office::CellFlaws ImportOutcome::RetryFlaws() const {
-    office::CellFlaws flaws;
-    int row = 1;
-    for (const FailedImportRow& f : failed) {
-        if (f.passedOver) {
-            continue;
-        }
-        ++row;
-        for (const auto& [column, flaw] : f.flaws) {
-            flaws[{row, column}] = flaw;
-        }
-    }
-    return flaws;
+    return FlawsOfKeptRows(failed, true);
 }
 
 office::Rows ImportOutcome::RetrySheet() const {

@@ -164,12 +164,15 @@ TEST_F(OrgDialogs, NamesAndIdCardsAreKeptAsTheSearchLooksForThem) {
 
     Select("p1");
     Command(cmd::kModify, {[&](ui::Dialog& d) {
-                Type(d, kName, "张三\u00A0");
-                Type(d, kIdCard, "\t110101196304121234\u2002");
+                Type(d, kName, "张\u200B三\u00A0");
+                Type(d, kIdCard, "\t'110101196304121234\u2002");
+                Type(d, kRemark, "已\u00A0调出");
                 Press(d, ui::IDOK);
             }});
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
     EXPECT_EQ(Value("select mc from ad01 where id='p1'"), "张三");
     EXPECT_EQ(Value("select sfz from ad01 where id='p1'"), "110101196304121234");
+    EXPECT_EQ(Value("select bz from ad01 where id='p1'"), "已 调出");
     EXPECT_EQ(Tree()->FindItemById("p1")->text(0).toStdString(), "张三");
 
     Select("u2");
