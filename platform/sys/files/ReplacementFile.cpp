@@ -17,6 +17,8 @@ constexpr std::size_t kCopyBlock = 1 << 16;
 // The part of a large file that waits for the disk sent to it at a time.
 constexpr off_t kPushChunk = off_t{8} << 20;
 
+} // namespace
+
 void SyncFolderOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
@@ -27,9 +29,11 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
-} // namespace
-
 bool WriteAll(int fd, const void* bytes, std::size_t length) {
+    if (length > 0 && !FileWriteSeam::HasRoom(fd)) {
+        errno = ENOSPC;
+        return false;
+    }
     const auto* at = static_cast<const char*>(bytes);
     while (length > 0) {
         const ssize_t written = ::write(fd, at, length);

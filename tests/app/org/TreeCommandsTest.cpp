@@ -88,14 +88,14 @@ TEST_F(OrgDialogs, BatchModeDeletesTickedNodesWithWhatIsBelowThem) {
 
 // The clerk reads the headline and the database's reason; the statement goes to the log only.
 TEST_F(OrgDialogs, AFailedDeleteLeavesRowsAndTree) {
-    Seed({"create trigger keep before delete on AD01 when old.ID='p3' begin select raise(abort,'kept by rule'); end"});
+    Seed({"create trigger keep before delete on AD01 when old.ID='p3' begin select raise(abort,'按规定保留'); end"});
     StartWithTree();
     const LogFileSeam log(P("log/"), [] { return std::tm{}; });
     Select("d2");
     m_messages.QueueAnswer(ui::IDYES);
     Command(cmd::kDelete);
-    EXPECT_EQ(m_messages.Last().text.rfind("删除失败！\r\n错误原因:", 0), 0u) << m_messages.Last().text;
-    EXPECT_NE(m_messages.Last().text.find("kept by rule"), std::string::npos);
+    EXPECT_EQ(m_messages.Last().text.rfind("删除失败！\r\n错误原因：", 0), 0u) << m_messages.Last().text;
+    EXPECT_NE(m_messages.Last().text.find("按规定保留"), std::string::npos);
     EXPECT_EQ(m_messages.Last().text.find("SQL:"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
     std::ifstream logged(LogFilePath(std::tm{}));
