@@ -83,7 +83,8 @@ std::vector<RowKind> KindsOfImportRows(const office::Rows& rows, const std::set<
             kind = RowKind::Blank;
         } else if (TitlesRepeated(row) >= 2) {
             kind = RowKind::Titles;
-        } else if (IsTotalsText(department) || IsTotalsText(name) || IsCount(name)) {
+        } else if (IsTotalsText(department) || IsTotalsText(name) || IsCount(name) || IsCount(department)) {
+            // A count under 部门 is the rest of a totals row whose 合计 stood in a column not read (序号).
             kind = RowKind::Totals;
         } else if (!IsBlankCell(department) && OnlyField(row, kDepartment)) {
             const bool merged = mergedAcross.count(static_cast<int>(i) + 1) > 0;

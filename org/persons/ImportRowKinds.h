@@ -15,7 +15,7 @@ namespace persons {
 enum class RowKind {
     Blank,
     Titles, // two cells or more equal the titles of their columns
-    Totals, // 部门 or 姓名 is, or begins with, 合计/小计/总计/汇总; or 姓名 is only a count ("2人", "共3人")
+    Totals, // 部门 or 姓名 is, or begins with, 合计/小计/总计/汇总; or 部门 or 姓名 is only a count ("2人", "共3人")
     NoteAsUnit, // 部门 alone, reading as a note ("填表人：…", "注：…。"), or merged across the row below the
                 // last person of the rows
     NoteAsPerson, // 姓名 alone, reading as a note

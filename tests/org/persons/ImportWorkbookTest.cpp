@@ -458,12 +458,15 @@ TEST(ImportWorkbook, OnlyPersonsAndUnitsComeInAndTheOtherRowsAreToldWhy) {
                  {{{"S", titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}}) + row(3, {{1, "李四"}}) +
                              row(4, {{0, "小计"}, {1, "纪检一室"}, {2, "2人"}}) +
                              row(5, {{0, "纪检二室"}, {1, "王五"}}) + row(6, {{0, "合　计"}, {1, "3人"}}) +
-                             row(7, {{0, "合计：3人"}}) + row(8, {{1, "共3人"}})}}});
+                             row(7, {{0, "合计：3人"}}) + row(8, {{1, "共3人"}}) +
+                             // "合计,3人" of a .csv whose 合计 stood in its 序号 column, which is not read
+                             row(9, {{0, "3人"}})}}});
          },
          [&](const Imported& r) {
-             EXPECT_EQ(r.outcome.Summary(), "成功导入 3 行（新增部门 2 个，人员 3 人），4 行未导入");
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 3 行（新增部门 2 个，人员 3 人），5 行未导入");
              EXPECT_EQ(reasons(r), (std::vector<std::string>{"第4行是合计行，未导入", "第6行是合计行，未导入",
-                                                             "第7行是合计行，未导入", "第8行是合计行，未导入"}));
+                                                             "第7行是合计行，未导入", "第8行是合计行，未导入",
+                                                             "第9行是合计行，未导入"}));
              EXPECT_EQ(r.units, 2);
              EXPECT_EQ(r.persons, 3);
          }},
