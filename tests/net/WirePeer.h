@@ -126,7 +126,8 @@ inline std::optional<wire::FrameParser::Event> Receive(int fd, wire::FrameParser
 // it slowly. Nothing when it did not come whole in time.
 inline std::optional<std::pair<std::string, std::size_t>> ReceiveDropping(int fd, std::size_t rate,
                                                                           std::chrono::steady_clock::time_point until) {
-    std::vector<std::uint8_t> scratch(64 * 1024);
+    // Reads of 1 MiB when it takes all it can: on a busy machine each read waits for a CPU.
+    std::vector<std::uint8_t> scratch(rate > 0 ? 64 * 1024 : 1024 * 1024);
     const auto start = std::chrono::steady_clock::now();
     std::size_t taken = 0;
     auto read = [&](std::uint8_t* into, std::size_t size) {

@@ -29,7 +29,8 @@ using wire::Message;
 // One connection to the service that asks and waits like the client does.
 class Client {
 public:
-    explicit Client(int port) : m_socket(nettest::Dial(port)) {}
+    // wait: how long it waits for each reply (a clerk's store waits 40 seconds).
+    explicit Client(int port, std::chrono::milliseconds wait = 10s) : m_socket(nettest::Dial(port)), m_wait(wait) {}
     bool IsConnected() const { return m_socket.IsValid(); }
 
     std::optional<Message> Ask(int command, const std::string& argument, wire::Bytes binary = {}) {
@@ -39,7 +40,7 @@ public:
             return std::nullopt;
         }
         std::optional<wire::FrameParser::Event> event =
-            nettest::Receive(m_socket.Fd(), m_parser, 10000ms * kSanitizerSlower);
+            nettest::Receive(m_socket.Fd(), m_parser, m_wait * kSanitizerSlower);
         Message reply;
         if (!event || wire::DecodeMessage(event->text, std::move(event->binary), reply) != wire::DecodeResult::Ok) {
             return std::nullopt;
@@ -54,6 +55,7 @@ public:
 
 private:
     net::Socket m_socket;
+    std::chrono::milliseconds m_wait;
     wire::FrameParser m_parser{1u << 26};
 };
 
@@ -565,7 +567,8 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
 TEST_F(HeadlessServiceTest, LongReadersOverlappingBesideAWriterAreStoppedAndToldAndTheLogStaysShort) {
     m_server->AddSetting("MaxStatementSeconds", "90");
     Start();
-    Client writer(m_server->Port());
+    // The writer waits as VELM does for a store: beside three joins on a busy machine a store takes seconds.
+    Client writer(m_server->Port(), 40s);
     FillPages(writer);
     const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
     // Three joins that would run for hours, each asked again as soon as it is answered and started apart, so
@@ -613,7 +616,7 @@ TEST_F(HeadlessServiceTest, LongReadersOverlappingBesideAWriterAreStoppedAndTold
     // 80 x 4 MiB: past the gate's limit five times over, and past 256 MiB in all.
     std::uintmax_t longest = 0;
     for (int i = 0; i < 80; ++i) {
-        ASSERT_EQ(StoreBlob(writer, i), "1") << i;
+        ASSERT_EQ(StoreBlob(writer, i), "1") << i << "\n" << m_server->Log();
         longest = std::max(longest, FileSize(wal));
     }
     done = true;
