@@ -16,7 +16,8 @@ void TellRefused(const std::string& headline, const std::string& error) {
     }
     const std::string cause = CauseWithoutStatement(error);
     if (const std::string statement = StatementOfFailure(error); !statement.empty()) {
-        WriteLogFile(title + cause + " SQL:" + statement, false, kDatabaseLogCode);
+        // Written aside: the clerk's window does not wait for the disk the line is flushed to.
+        WriteLogFileAside(title + cause + " SQL:" + statement, kDatabaseLogCode);
     }
     ui::MessageBox(cause.empty() ? title : title + "\r\n" + cause, "提示", ui::MB_OK | ui::MB_ICONERROR);
 }

@@ -251,6 +251,48 @@ TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
     reader->Close();
 }
 
+// A page whose picture is still being read (a slow disk or share) says so in its middle until the picture comes,
+// instead of standing there white.
+TEST_F(ScannedRecordPages, APageOnItsWaySaysSoUntilItsPictureComes) {
+    ASSERT_TRUE(
+        formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours)));
+    auto reader = std::make_shared<HeldPictureReader>(
+        [open = m_app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
+    m_app.m_pStoredPictures = reader;
+    CArchiveContext& c = m_app.m_curArchive;
+    c.Clear();
+    c.m_nKind = kArchiveScan;
+    c.m_strWID = "SCAN20";
+    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    constexpr int kPage = 5; // the sixth
+    m_view->ScrollToPosition(m_view->Pages()[kPage]->m_rect.top - 10);
+    QElapsedTimer clock;
+    clock.start();
+    while (reader->HeldReads() == 0 && clock.elapsed() < 20000) {
+        m_view->update();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_GT(reader->HeldReads(), 0) << "its read was not asked";
+    const forms::Rect area = m_view->DocToClient(m_view->Pages()[kPage]->PictureRect());
+    const QImage shown = m_view->grab().toImage();
+    SaveImage(shown, "forms/page_on_its_way");
+    // The words stand in grey across the middle of the page; the rest of it is white.
+    int grey = 0;
+    const int middle = (area.top + area.bottom) / 2;
+    for (int y = middle - 12; y <= middle + 12; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            grey += pixel.red() < 200 && std::abs(pixel.red() - pixel.blue()) < 16 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(grey, 40) << "the page on its way is an empty white page";
+    EXPECT_TRUE(Near(shown.pixelColor(area.left + 20, area.top + 20), Qt::white));
+    reader->LetGo();
+    ASSERT_TRUE(WaitForPicture(kPage));
+    EXPECT_TRUE(Near(SeenAt(kPage), kColours[kPage % kColours.size()]));
+    reader->Close();
+}
+
 // Page 1's picture comes with its record from the one worker that reads it, so that the window's first paint shows
 // it after one hand-off there and back (on a busy machine, each is a wait for a CPU); a page 1 that cannot be decoded
 // is left to the makers, which name it.
