@@ -81,6 +81,24 @@ inline std::pair<double, double> BestInTurns(const std::function<double()>& firs
     return best;
 }
 
+// The same in both orders: the second goes first every other turn, so that neither side always meets what the
+// other left behind (a file grown, a cache filled, a disk still writing). At least two turns, so that each order
+// runs.
+inline std::pair<double, double> BestInTurnsBothOrders(const std::function<double()>& first,
+                                                       const std::function<double()>& second, int rounds) {
+    std::pair<double, double> best{1e300, 1e300};
+    for (int i = 0; i < std::max(rounds, 2); ++i) {
+        if (i % 2 == 0) {
+            best.first = std::min(best.first, first());
+            best.second = std::min(best.second, second());
+        } else {
+            best.second = std::min(best.second, second());
+            best.first = std::min(best.first, first());
+        }
+    }
+    return best;
+}
+
 // The total times of `turns` runs of each of two short works, one of each in turn: on a shared machine a work
 // that takes milliseconds meets the same load as the other side's run beside it, which two long runs, each a
 // second of its own, do not.

@@ -158,8 +158,8 @@ void ReadDamaged(const char* name, const std::string& bytes) {
     std::string error;
     const bool read = forms::FormDocument::Read({}, bytes, pages, error);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s (%.1f KB): %s in %.1f ms, peak memory grew %.1f MB (target under 100 ms and 100 MB)\n", name,
-                static_cast<double>(bytes.size()) / 1024, read ? "read" : "refused", ms,
+    std::printf("%s (%.1f KB): %s in %.1f ms (target under 100 ms), peak memory grew %.1f MB (target under 100 MB)\n",
+                name, static_cast<double>(bytes.size()) / 1024, read ? "read" : "refused", ms,
                 PeakResidentMegabytes() - before);
 }
 

@@ -1,6 +1,8 @@
 // An A4 page at 300 dpi through our JPEG reader and writer against bare libjpeg-turbo with the same
-// settings (in memory, and CHImg::SaveJpeg into a file against libjpeg's own file destination), and our
-// BMP and GIF readers against Qt's on the same files, in the same run, each pair in turns; prints the ratios.
+// settings (in memory, and CHImg::SaveJpeg into a file against libjpeg's own file destination), our BMP reader
+// against a bare reader doing the same work (the headers read and checked, a picture made and the pixels copied into
+// it: a 24-bit BMP is the picture's own layout, so there is nothing to decode), and our GIF reader against Qt's on the
+// same file, in the same run, each pair in turns; prints the ratios.
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "common/image/CHImg.h"
@@ -20,9 +22,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,6 +186,38 @@ bool OurSaveJpeg(const std::string& path) {
     return CHImg().SaveJpeg(page, path, options, false, nullptr);
 }
 
+// The least any reader of an uncompressed BMP does: the two headers read and the pixels' place and size checked
+// against the bytes, a picture of the information header and the pixels made, both copied into it.
+struct BarePicture {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+};
+BarePicture BareBmp(const std::string& file) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(file.data());
+    const auto le32 = [data](std::size_t at) {
+        return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+               static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+    };
+    constexpr std::size_t kFileHeader = 14;
+    constexpr std::size_t kInfoHeader = 40;
+    if (file.size() < kFileHeader + kInfoHeader || data[0] != 'B' || data[1] != 'M') {
+        return {};
+    }
+    const std::size_t pixelsAt = le32(10);
+    const auto width = static_cast<std::int32_t>(le32(kFileHeader + 4));
+    const auto height = static_cast<std::int32_t>(le32(kFileHeader + 8));
+    const std::size_t bits = data[kFileHeader + 14];
+    const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
+    const std::size_t pixels = stride * static_cast<std::size_t>(height < 0 ? -height : height);
+    if (width <= 0 || bits != 24 || pixelsAt > file.size() || pixels > file.size() - pixelsAt) {
+        return {};
+    }
+    BarePicture picture{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kInfoHeader + pixels]), kInfoHeader + pixels};
+    std::memcpy(picture.bytes.get(), data + kFileHeader, kInfoHeader);
+    std::memcpy(picture.bytes.get() + kInfoHeader, data + pixelsAt, pixels);
+    return picture;
+}
+
 QImage QtRead(const std::string& bytes, const char* format) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
@@ -246,9 +282,9 @@ void BM_OurBmpDecode(benchmark::State& state) {
         benchmark::DoNotOptimize(OurBmp());
     }
 }
-void BM_QtBmpDecode(benchmark::State& state) {
+void BM_BareBmpRead(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(QtRead(PageBmp(), "bmp"));
+        benchmark::DoNotOptimize(BareBmp(PageBmp()));
     }
 }
 void BM_OurGifDecode(benchmark::State& state) {
@@ -269,7 +305,7 @@ BENCHMARK(BM_BareJpegEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurSaveJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareJpegFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurBmpDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QtBmpDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBmpRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurGifDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtGifDecode)->Unit(benchmark::kMillisecond);
 
@@ -312,7 +348,15 @@ int main(int argc, char** argv) {
     std::printf("SaveJpeg writes the bytes of the bare encoder: %s\n",
                 FileBytes(ourFile) == FileBytes(bareFile) ? "yes" : "NO");
     Ratio(
-        "BMP decode vs QImageReader", [] { OurBmp(); }, [] { QtRead(PageBmp(), "bmp"); }, 1.5);
+        "BMP read vs a bare reader copying the pixels", [] { benchmark::DoNotOptimize(OurBmp()); },
+        [] { benchmark::DoNotOptimize(BareBmp(PageBmp())); }, 1.5);
+    const DibHandle ourBmp = OurBmp();
+    const BarePicture bareBmp = BareBmp(PageBmp());
+    std::printf("BMP read gives the same pixels as the bare reader: %s\n",
+                bareBmp.size > 40 && ourBmp.Size() == bareBmp.size &&
+                        std::equal(bareBmp.bytes.get() + 40, bareBmp.bytes.get() + bareBmp.size, ourBmp.Lock() + 40)
+                    ? "yes"
+                    : "NO");
     Ratio(
         "GIF decode vs QImageReader", [] { OurGif(); }, [] { QtRead(PageGif(), "gif"); }, 1.5);
     benchmark::Shutdown();

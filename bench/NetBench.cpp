@@ -11,7 +11,8 @@
 // (target: at most 3x). Last, long replies taken in reads of 64 KiB as the client takes them (the buffer grows with
 // the bytes: the copying stays linear). And four clerks storing scanned archives of 300 pages (146.5 MiB
 // each) through a service of its own as VELM stores them (a store refused for load is sent again after a
-// wait), side by side against one after another (all stored; target: at most 1.5x), with the 99th percentile of "210"
+// wait), side by side against one after another, two turns of each in both orders (all stored; target: at most
+// 1.5x), with the 99th percentile of "210"
 // answered meanwhile (target: at most 50 ms) and the service's peak memory against its memory account's bound. Last,
 // the attacks on its memory at once (the zeroblob loop, records stored, unread binary parts on long statements): its
 // peak against its bound. A request that fails is told on the error stream as it fails (which one, when, and its reply,
@@ -801,7 +802,7 @@ void BM_RecordsSideBySide(benchmark::State& state) {
             ++round;
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         };
-        std::tie(g_oneAfterAnother, g_sideBySide) = bench::BestInTurns(oneAfterAnother, sideBySide, 1);
+        std::tie(g_oneAfterAnother, g_sideBySide) = bench::BestInTurnsBothOrders(oneAfterAnother, sideBySide, 2);
         g_peakMiB = static_cast<double>(proctest::StatusBytes(service.pid, "VmHWM")) / (1u << 20);
         bench::StopHeadlessService(service);
         fs::remove_all(root);
@@ -1004,7 +1005,8 @@ int main(int argc, char** argv) {
                     g_besideP99, g_aloneP99, g_besideP99 / g_aloneP99);
     }
     if (g_oneAfterAnother > 0) {
-        std::printf("four 146.5 MiB records side by side / one after another: %.0f ms / %.0f ms = %.2f (target at "
+        std::printf("four 146.5 MiB records side by side / one after another, best of two turns in both orders: %.0f "
+                    "ms / %.0f ms = %.2f (target at "
                     "most 1.5); \"210\" p99 meanwhile %.1f ms (target at most 50); service peak %.0f MiB (account "
                     "1024 MiB)\n",
                     g_sideBySide, g_oneAfterAnother, g_sideBySide / g_oneAfterAnother, g_probeP99, g_peakMiB);
@@ -1012,10 +1014,10 @@ int main(int argc, char** argv) {
     if (g_attackPeakMiB > 0) {
         const double bound = kAccountMiB + kSqliteHeapMiB + g_attackBaseMiB;
         std::printf("memory attacks at once (zeroblob loop %d whole, %d refused for memory; two records; unread "
-                    "parts): service peak %.0f MiB, bound %.0f MiB (account %.0f + SQLite heap %.0f + the program's "
-                    "own %.0f): %s\n",
+                    "parts): service peak %.0f MiB (target at most %.0f MiB: account %.0f + SQLite heap %.0f + the "
+                    "program's own %.0f): %s\n",
                     g_zeroblobWhole, g_zeroblobRefused, g_attackPeakMiB, bound, kAccountMiB, kSqliteHeapMiB,
-                    g_attackBaseMiB, g_attackPeakMiB <= bound ? "within" : "OVER");
+                    g_attackBaseMiB, g_attackPeakMiB <= bound ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return 0;

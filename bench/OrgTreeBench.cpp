@@ -1,8 +1,9 @@
-// The unit and person tree with 10,000 and with 40,000 persons under 200 units, the persons' names of 18 to 24
+// The unit and person tree with 10,000, 40,000 and 80,000 persons under 200 units, the persons' names of 18 to 24
 // characters: building it in the tree panel against filling a bare QTreeWidget with the same items in the same
 // run (target: at most 3 times at each size), and
-// evaluating the warnings of those persons with 50,000 archive rows in AD02 (target: under 200 ms), and the
-// window thread's time of a reload of 20,000 persons from the database (target: under 100 ms).
+// evaluating the warnings of 10,000 persons with 50,000 archive rows in AD02, the first evaluation of the process (the
+// login's, on a database just opened, before anything else ran) and the best of five later ones (target: under 200 ms
+// each), and the window thread's time of a reload of 20,000 persons from the database (target: under 100 ms).
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/org/CDlgMenu.h"
@@ -38,7 +39,7 @@ constexpr int kTopUnits = 20;
 constexpr int kSubUnitsEach = 9;
 constexpr int kPersons = 10000;
 // The sizes of the tree compared with a bare one.
-constexpr int kTreeSizes[] = {10000, 40000};
+constexpr int kTreeSizes[] = {10000, 40000, 80000};
 constexpr int kWarningRows = 50000;
 constexpr double kTargetRatio = 3.0;
 constexpr double kTargetWarningsMs = 200.0;
@@ -169,14 +170,24 @@ void BM_BuildPanelTree(benchmark::State& state) {
         state.SetIterationTime(BuildPanelTreeMs(static_cast<int>(state.range(0))) / 1000.0);
     }
 }
-BENCHMARK(BM_BuildPanelTree)->Arg(kTreeSizes[0])->Arg(kTreeSizes[1])->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPanelTree)
+    ->Arg(kTreeSizes[0])
+    ->Arg(kTreeSizes[1])
+    ->Arg(kTreeSizes[2])
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FillBareTree(benchmark::State& state) {
     for (auto _ : state) {
         state.SetIterationTime(FillBareTreeMs(static_cast<int>(state.range(0))) / 1000.0);
     }
 }
-BENCHMARK(BM_FillBareTree)->Arg(kTreeSizes[0])->Arg(kTreeSizes[1])->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillBareTree)
+    ->Arg(kTreeSizes[0])
+    ->Arg(kTreeSizes[1])
+    ->Arg(kTreeSizes[2])
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A system database with the persons' archive rows, 50,000 of them carrying warning levels.
 struct WarningFixture {
@@ -199,6 +210,9 @@ struct WarningFixture {
                            std::to_string(kinds[(seed >> 12) % 4]) + ",'谈话提醒',0)");
         }
         bench::Require(db.ExecuteBatch(rows));
+        // Opened afresh, as the login opens the program's database before the tree and its warnings are read.
+        db.Close();
+        bench::Require(db.Connect(3, path, "", "Admin", "pemvobla"));
         for (const OrgNode& node : Nodes()) {
             nodes.push_back(std::make_unique<OrgNode>(node));
             pointers.push_back(nodes.back().get());
@@ -216,10 +230,14 @@ struct WarningFixture {
 
 std::unique_ptr<WarningFixture> g_warnings;
 
-double EvaluateWarningsMs() {
+void MakeWarningFixture() {
     if (!g_warnings) {
         g_warnings = std::make_unique<WarningFixture>();
     }
+}
+
+double EvaluateWarningsMs() {
+    MakeWarningFixture();
     WarningSettings settings;
     settings.YJCS = 1 | 256 | 512 | 65536;
     const auto start = std::chrono::steady_clock::now();
@@ -325,6 +343,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     gdi::FontMap::Install();
     gdi::ResourceModule::SetCurrent(&resources::ProgramResources());
+    // The first evaluation of the process, before anything else has read the database or run the evaluation: the
+    // one a clerk's login pays.
+    MakeWarningFixture();
+    const double firstWarnings = EvaluateWarningsMs();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -338,9 +360,13 @@ int main(int argc, char** argv) {
                     persons, kTopUnits * (1 + kSubUnitsEach), panel, bare, ratio, kTargetRatio,
                     ratio <= kTargetRatio ? "met" : "MISSED");
     }
+    std::printf("Warnings of %d persons with %d AD02 rows, the first evaluation in the process: %.1f ms (target under "
+                "%.0f ms): %s\n",
+                kPersons, kWarningRows, firstWarnings, kTargetWarningsMs,
+                firstWarnings < kTargetWarningsMs ? "met" : "MISSED");
     const double warnings = Best(EvaluateWarningsMs, 5);
-    std::printf("Warnings of %d persons with %d AD02 rows: %.1f ms (target under %.0f ms): %s\n", kPersons,
-                kWarningRows, warnings, kTargetWarningsMs, warnings < kTargetWarningsMs ? "met" : "MISSED");
+    std::printf("Warnings of %d persons with %d AD02 rows, best of 5 later: %.1f ms (target under %.0f ms): %s\n",
+                kPersons, kWarningRows, warnings, kTargetWarningsMs, warnings < kTargetWarningsMs ? "met" : "MISSED");
     const double reload = Best(ReloadWindowThreadMs, 5);
     std::printf(
         "Reload of the tree of %d persons under %d units: %.1f ms of the window thread's CPU time (target under "

@@ -1,4 +1,4 @@
-// Refreshing the statistics tables from 1,000 stored forms, against reading the same documents out of
+// Refreshing the statistics tables from 1,000 and from 8,000 stored forms, against reading the same documents out of
 // AD02 with bare sqlite3, FormDocument::Read of each, and bare sqlite3 inserts of the same statistics rows
 // in one transaction. Both sides read every form with the program's own reader, which is most of the
 // anchor's time; so the reader's time is measured in each side's run and the ratio that counts is that of the
@@ -9,8 +9,8 @@
 // (the refresh's through the watch the dialog gives its reading session). On a shared machine the wall clock
 // also counts the waits for a core, which the difference of two sides' times magnifies; the wall-clock times and
 // the ratio of the wholes are printed beside it. Both files are read into the system's cache the same way before
-// the turns. Prints its ratio line whatever the arguments (a number as the first argument sets the turns, 7
-// unless given; a second sets the number of forms, 1,000 unless given).
+// the turns. Prints a ratio line for each size whatever the arguments (a number as the first argument sets the turns,
+// 7 unless given; a second sets one number of forms in place of the two).
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "app/forms/CReportView.h"
@@ -43,7 +43,8 @@
 
 namespace {
 
-int g_forms = 1000;
+constexpr int kFormCounts[] = {1000, 8000};
+int g_forms = kFormCounts[0];
 constexpr double kTargetRatio = 1.5;
 
 std::filesystem::path g_folder;
@@ -213,18 +214,10 @@ AnchorTimes Anchor(int rowsPerForm) {
     return times;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    gdi::FontMap::Install();
+// The refresh of g_forms stored forms against its anchor, in turns; prints its line.
+void MeasureRefresh(int runs) {
     ui::MessageCollector quiet;
-    if (argc > 2 && std::atoi(argv[2]) > 0) {
-        g_forms = std::atoi(argv[2]);
-    }
     PrepareDatabase();
-    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 7;
     // The best of each figure over the turns. Each side's own part is measured in each of its runs: its CPU time
     // less its reader's in the same run (the reader's time on the thread that reads, so a wait for a core in
     // between counts on neither side).
@@ -255,19 +248,37 @@ int main(int argc, char** argv) {
         },
         runs);
     const double unshared = oursOwn / anchorOwn;
+    const bool refreshed = std::all_of(quiet.Shown().begin(), quiet.Shown().end(), [](const ui::ShownMessage& m) {
+        return m.text == CDlgBatchUpdateStat::kSucceeded;
+    });
     std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows), best of %d turns: wall ours %.0f ms, "
                 "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms, form reader "
                 "%.0f ms), anchor %.0f ms (form reader %.0f ms); without the reader %.0f ms against %.0f ms, ratio "
                 "%.2f (target at most %.1f): %s%s\n",
                 g_forms, g_document.size(), rows, runs, ours.wall, anchor.wall, ours.wall / anchor.wall, ours.cpu,
                 ours.callingThreadCpu, oursRead, anchor.cpu, anchor.readCpu, oursOwn, anchorOwn, unshared, kTargetRatio,
-                unshared <= kTargetRatio ? "met" : "MISSED",
-                std::all_of(quiet.Shown().begin(), quiet.Shown().end(),
-                            [](const ui::ShownMessage& m) { return m.text == CDlgBatchUpdateStat::kSucceeded; })
-                    ? ""
-                    : " (a refresh failed!)");
+                refreshed && unshared <= kTargetRatio ? "met" : "MISSED", refreshed ? "" : " (a refresh failed!)");
+    std::fflush(stdout);
     g_app.reset();
     std::error_code ec;
     std::filesystem::remove_all(g_folder, ec);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    gdi::FontMap::Install();
+    const int runs = argc > 1 && std::atoi(argv[1]) > 0 ? std::atoi(argv[1]) : 7;
+    if (argc > 2 && std::atoi(argv[2]) > 0) {
+        g_forms = std::atoi(argv[2]);
+        MeasureRefresh(runs);
+        return 0;
+    }
+    for (const int forms : kFormCounts) {
+        g_forms = forms;
+        MeasureRefresh(runs);
+    }
     return 0;
 }

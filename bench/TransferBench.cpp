@@ -1,6 +1,7 @@
 // Transfers over loopback, each against its anchor in the same run: 64 MiB by FTP with CFtpClient
-// against libcurl's FTP, and CFtpClient::DownLoadFile against a bare libcurl transfer into a file.
-// Prints the ratios, each pair timed in turns.
+// against libcurl's FTP (target: at most 1.2 times as long), and CFtpClient::DownLoadFile against a bare libcurl
+// transfer into a file (target: at most 1.1 times). Prints the ratios, each pair timed in turns; a transfer that
+// fails on either side misses its target.
 #include "LoopbackTransferServers.h"
 #include "bench/BenchTiming.h"
 #include "common/net/CFtpClient.h"
@@ -8,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -107,17 +107,32 @@ BENCHMARK_TEMPLATE(BM_Fetch, CurlFtp)->Name("FtpDownload/libcurl")->Unit(benchma
 BENCHMARK_TEMPLATE(BM_Fetch, OurHttp)->Name("HttpDownload/DownLoadFile")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Fetch, CurlHttp)->Name("HttpDownload/libcurl")->Unit(benchmark::kMillisecond);
 
-// The best of five runs of each of two fetches in turns: what the machine can do when nothing else
-// interferes, with both sides meeting the same load.
-std::pair<double, double> BestSecondsInTurns(bool (*ours)(), bool (*anchor)()) {
-    const auto seconds = [](bool (*fetch)()) {
-        return [fetch] {
-            const auto start = std::chrono::steady_clock::now();
-            fetch();
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+constexpr double kFtpTarget = 1.2;
+constexpr double kHttpTarget = 1.1;
+
+// The best of five runs of each of two fetches in turns, in milliseconds: what the machine can do when nothing else
+// interferes, with both sides meeting the same load. Failed is set when a fetch of either side failed.
+std::pair<double, double> BestMsInTurns(bool (*ours)(), bool (*anchor)(), bool& failed) {
+    const auto timed = [&failed](bool (*fetch)()) {
+        return [fetch, &failed] {
+            bool fetched = false;
+            const double ms = bench::Milliseconds([&] { fetched = fetch(); });
+            failed = failed || !fetched;
+            return ms;
         };
     };
-    return bench::BestInTurns(seconds(ours), seconds(anchor), 5);
+    return bench::BestInTurns(timed(ours), timed(anchor), 5);
+}
+
+void PrintRatio(const char* what, const char* ourName, bool (*ours)(), bool (*anchor)(), double target) {
+    bool failed = false;
+    const auto [oursMs, anchorMs] = BestMsInTurns(ours, anchor, failed);
+    const double ratio = oursMs / anchorMs;
+    std::printf("%s: %s %.1f ms, libcurl %.1f ms, ratio %.2fx (target at most %.1fx): %s\n", what, ourName, oursMs,
+                anchorMs, ratio, target,
+                !failed && ratio <= target ? "met"
+                : failed                   ? "MISSED (a transfer failed)"
+                                           : "MISSED");
 }
 
 } // namespace
@@ -126,12 +141,8 @@ int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    const auto [ourFtp, curlFtp] = BestSecondsInTurns(OurFtp, CurlFtp);
-    const auto [ourHttp, curlHttp] = BestSecondsInTurns(OurHttp, CurlHttp);
-    std::printf("FTP 64 MiB: CFtpClient %.1f ms, libcurl %.1f ms, ratio %.2fx\n", ourFtp * 1e3, curlFtp * 1e3,
-                ourFtp / curlFtp);
-    std::printf("HTTP 64 MiB: DownLoadFile %.1f ms, libcurl %.1f ms, ratio %.2fx\n", ourHttp * 1e3, curlHttp * 1e3,
-                ourHttp / curlHttp);
+    PrintRatio("FTP 64 MiB", "CFtpClient", OurFtp, CurlFtp, kFtpTarget);
+    PrintRatio("HTTP 64 MiB", "DownLoadFile", OurHttp, CurlHttp, kHttpTarget);
     std::filesystem::remove_all(std::filesystem::path(Target("x")).parent_path());
     benchmark::Shutdown();
     curl_global_cleanup();

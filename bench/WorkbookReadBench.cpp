@@ -3,13 +3,15 @@
 // XML parser over the same part as it comes out of the package. Printed after the runs: the ratio of the
 // two, the fastest of each run in turns so that both meet the same load (target: within 2x the bare
 // pass), and the reader's peak memory beside the sheet's cell text (target: under 3x the cell text plus
-// 64 MB). The import's whole road (the sheet chosen, its rows placed) runs too.
+// 64 MB). The import's whole road (the sheet chosen, its rows placed) runs too, and its peak is held to the same
+// bound.
 #include "bench/BenchTiming.h"
 #include "org/persons/PersonImport.h"
 #include "platform/office/XlsxReader.h"
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -234,20 +236,38 @@ std::uint64_t StatusKiB(const char* field) {
     return 0;
 }
 
-// The reader's own peak: the process's high-water mark set back to what it holds now, then one read.
-double ReaderPeakMiB() {
-    const Fixture& book = Book();
+// The peak of one run of the work: the process's high-water mark set back to what it holds now, then the work; below
+// zero when the work failed. What an earlier run freed goes back to the system first: the work would find it in the
+// heap and seem to cost less.
+template <class Work>
+double PeakMiB(Work&& work) {
+    ::malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::uint64_t before = StatusKiB("VmRSS:");
-    {
-        office::XlsxReader reader;
-        office::Sheet sheet;
-        if (!reader.Open(book.path).ok || !reader.ReadSheet(0, sheet).ok) {
-            return -1;
-        }
-        benchmark::DoNotOptimize(sheet);
+    if (!work()) {
+        return -1;
     }
     return static_cast<double>(StatusKiB("VmHWM:") - before) / 1024.0;
+}
+
+// The reader's own peak.
+double ReaderPeakMiB() {
+    return PeakMiB([] {
+        office::XlsxReader reader;
+        office::Sheet sheet;
+        const bool read = reader.Open(Book().path).ok && reader.ReadSheet(0, sheet).ok;
+        benchmark::DoNotOptimize(sheet);
+        return read;
+    });
+}
+
+// The import road's: the sheet chosen and read, its rows placed, as the person import takes a workbook.
+double ImportRoadPeakMiB() {
+    return PeakMiB([] {
+        const persons::ImportWorkbook workbook = persons::ReadImportWorkbook(Book().path);
+        benchmark::DoNotOptimize(workbook);
+        return workbook.read.ok && workbook.placed;
+    });
 }
 
 // The machine's load over the last minute, as the figures met it.
@@ -265,6 +285,7 @@ constexpr int kRounds = 7;
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const double peak = ReaderPeakMiB();
+    const double importPeak = ImportRoadPeakMiB();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // The reader and the bare pass in turns, so that on a shared machine both meet the same load; the CPU
@@ -292,8 +313,11 @@ int main(int argc, char** argv) {
                 "average %.1f\n",
                 kRows, kColumns, read, bare, ratio, kTargetRatio, done && ratio <= kTargetRatio ? "met" : "MISSED",
                 readWall, bareWall, readWall / bareWall, kRounds, LoadAverage());
-    std::printf("Reader peak %.1f MiB, cell text %.1f MiB (target under %.1f MiB): %s\n", peak, text, peakTarget,
-                peak >= 0 && peak < peakTarget ? "met" : "MISSED");
+    std::printf("Workbook reader: peak %.1f MiB, cell text %.1f MiB (target under %.1f MiB): %s\n", peak, text,
+                peakTarget, peak >= 0 && peak < peakTarget ? "met" : "MISSED");
+    // The import reads the same sheet through the same reader, and no workbook may cost it more.
+    std::printf("Import road (the sheet read, its rows placed): peak %.1f MiB (target under %.1f MiB): %s\n",
+                importPeak, peakTarget, importPeak >= 0 && importPeak < peakTarget ? "met" : "MISSED");
     std::filesystem::remove(Book().path);
     return 0;
 }

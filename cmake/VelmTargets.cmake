@@ -109,7 +109,8 @@ endfunction()
 
 # velm_write_link_map(<file>)
 # Writes every target of the tree with its folder, sources and direct links, one per line
-# ("name<TAB>type<TAB>folder<TAB>sources<TAB>links", lists separated by ";"), for tools/linkcheck.
+# ("name<TAB>type<TAB>folder<TAB>sources<TAB>links", lists separated by ";"), for tools/linkcheck. Interface
+# libraries have a line too, with neither sources nor links, so that a link to one of them names a target.
 function(velm_write_link_map file)
     set(lines "")
     set(folders "${CMAKE_SOURCE_DIR}")
@@ -120,7 +121,10 @@ function(velm_write_link_map file)
         get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
-            if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+            if(type STREQUAL "UTILITY")
+                continue()
+            elseif(type STREQUAL "INTERFACE_LIBRARY")
+                string(APPEND lines "${target}\t${type}\t${folder}\t\t\n")
                 continue()
             endif()
             get_target_property(sources ${target} SOURCES)

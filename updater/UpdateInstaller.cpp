@@ -6,7 +6,6 @@
 #include "platform/sys/files/ReplacementFile.h"
 #include "platform/sys/ChildProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,27 +51,11 @@ std::optional<std::vector<std::uint8_t>> ReadStaged(const std::string& path, std
     return sys::ReadFileBytesAs<std::vector<std::uint8_t>>(path, maxBytes, sys::LastLink::Refuse);
 }
 
-bool WriteFlushed(const std::string& path, const std::vector<std::uint8_t>& bytes, mode_t mode) {
-    ::unlink(path.c_str());
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = sys::WriteAll(fd, bytes.data(), bytes.size());
-    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(path.c_str());
-    }
-    return ok;
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+// The bytes as the file at path with the mode given, whole or not at all.
+bool WriteProgramFile(const std::string& path, const std::vector<std::uint8_t>& bytes, mode_t mode) {
+    sys::ReplacementFile file(path);
+    file.SetMode(mode);
+    return file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit();
 }
 
 // Keeps the installed program as "<name>.previous": a second name for the same file.
@@ -86,7 +69,7 @@ bool KeepPrevious(const std::string& target, const std::string& previous) {
     }
     const std::optional<std::vector<std::uint8_t>> bytes = ReadStaged(target, std::size_t(-1));
     struct stat info {};
-    return bytes && ::stat(target.c_str(), &info) == 0 && WriteFlushed(previous, *bytes, info.st_mode & 07777);
+    return bytes && ::stat(target.c_str(), &info) == 0 && WriteProgramFile(previous, *bytes, info.st_mode & 07777);
 }
 
 // Starts the program; 0 when it cannot be started or dies of a signal (or cannot run its file) at once.
@@ -125,7 +108,6 @@ Outcome Install(const InstallRequest& request) {
     }
     const std::string staged = request.strFolder + "Temp/" + request.strName;
     const std::string target = request.strFolder + request.strName;
-    const std::string fresh = request.strFolder + "." + request.strName + ".new";
     const std::string previous = target + ".previous";
     struct stat info {};
     if (::lstat(staged.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -145,20 +127,20 @@ Outcome Install(const InstallRequest& request) {
         return Fail(Result::Refused, update::VerdictMessage(verdict));
     }
     const mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) | 0100 : kProgramMode;
-    if (!WriteFlushed(fresh, *bytes, mode)) {
+    // The new program is written whole beside the old one before the old one is kept, and takes its place last.
+    sys::ReplacementFile fresh(target);
+    fresh.SetMode(mode);
+    if (!fresh.Open() || !fresh.Write(bytes->data(), bytes->size())) {
         return Fail(Result::Failed, kUpdateFailed);
     }
-    if (!KeepPrevious(target, previous) || ::rename(fresh.c_str(), target.c_str()) != 0) {
-        ::unlink(fresh.c_str());
+    if (!KeepPrevious(target, previous) || !fresh.Commit()) {
         return Fail(Result::Failed, kUpdateFailed);
     }
-    SyncFolder(request.strFolder);
     ::unlink(staged.c_str());
     const int started = StartAndWatch(target, request.startWatch);
     if (started == 0) {
-        if (::access(previous.c_str(), F_OK) == 0) {
-            ::rename(previous.c_str(), target.c_str());
-            SyncFolder(request.strFolder);
+        if (::access(previous.c_str(), F_OK) == 0 && ::rename(previous.c_str(), target.c_str()) == 0) {
+            sys::SyncFolderOf(target);
         }
         return Fail(Result::RolledBack, kUpdateFailed);
     }

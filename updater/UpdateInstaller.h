@@ -5,8 +5,8 @@
 
 // The updater's work: the main program staged as Temp/<name> in the program folder replaces <name> once
 // the old program has ended. The staged bytes are read once and checked in memory (signature and a newer
-// version stamp); only those bytes are written, as ".<name>.new", flushed to disk and renamed over the
-// program, whose old file stays as "<name>.previous" and comes back when the new one cannot start.
+// version stamp); only those bytes are written, whole beside the program and renamed over it (the project's
+// one whole-file write), whose old file stays as "<name>.previous" and comes back when the new one cannot start.
 namespace updater {
 
 inline constexpr const char* kNotAlone = "软件不能独立运行！";

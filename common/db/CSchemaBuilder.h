@@ -18,11 +18,11 @@ public:
 
     // Empties the statement list (unless the definitions are empty) and fills it; returns the
     // messages of definitions without a type name, joined by "\r\n" (empty: success).
-    std::string BuildScript(const ColumnDefs& defs, std::vector<std::string>& statements, int mode);
-    std::string BuildAddColumn(const ColumnDef& def, std::vector<std::string>& statements);
-    std::string BuildCreateTable(const ColumnDefs& defs, std::vector<std::string>& statements);
-    std::string BuildDropTable(const ColumnDef& def, std::vector<std::string>& statements);
-    std::string BuildDropColumn(const ColumnDef& def, std::vector<std::string>& statements);
+    [[nodiscard]] std::string BuildScript(const ColumnDefs& defs, std::vector<std::string>& statements, int mode);
+    [[nodiscard]] std::string BuildAddColumn(const ColumnDef& def, std::vector<std::string>& statements);
+    [[nodiscard]] std::string BuildCreateTable(const ColumnDefs& defs, std::vector<std::string>& statements);
+    [[nodiscard]] std::string BuildDropTable(const ColumnDef& def, std::vector<std::string>& statements);
+    [[nodiscard]] std::string BuildDropColumn(const ColumnDef& def, std::vector<std::string>& statements);
     // "<column> <type>[ not null]": the column clause of a create statement.
     std::string BuildNullClause(const ColumnDef& def) const;
     static std::string GetAddColumnTemplate();
@@ -35,13 +35,13 @@ public:
 
     // Appends the statements that make the definition's column part of its table's primary key;
     // returns what GetPrimaryKey returned.
-    std::string BuildAddKeyColumn(const ColumnDef& def, std::vector<std::string>& statements);
+    [[nodiscard]] std::string BuildAddKeyColumn(const ColumnDef& def, std::vector<std::string>& statements);
     // The name and columns of a table's primary key; returns the empty text or the error text.
-    std::string GetPrimaryKey(int iDbType, const std::string& strTable, std::string& strKeyName,
-                              std::vector<std::string>& arrKeyColumns);
+    [[nodiscard]] std::string GetPrimaryKey(int iDbType, const std::string& strTable, std::string& strKeyName,
+                                            std::vector<std::string>& arrKeyColumns);
     // SQL Server only: the name of a column's default constraint.
-    std::string GetDefaultConstraintName(int iDbType, const std::string& strTable, const std::string& strColumn,
-                                         std::string& strConstraint);
+    [[nodiscard]] std::string GetDefaultConstraintName(int iDbType, const std::string& strTable,
+                                                       const std::string& strColumn, std::string& strConstraint);
 
 private:
     CAdoDatabase& m_db;

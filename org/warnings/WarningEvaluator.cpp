@@ -6,7 +6,8 @@
 #include "platform/ado/Recordset.h"
 
 #include <algorithm>
-#include <deque>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -23,6 +24,78 @@ std::time_t LocalMidnight(int year, int month, int day) {
     tm.tm_isdst = -1;
     return std::mktime(&tm);
 }
+
+// The local midnights one evaluation has worked out, by day: each costs the C library a look at the time zone's file,
+// and an organisation's persons share their post dates by the thousand.
+class LocalMidnights {
+public:
+    std::time_t Of(int year, int month, int day) {
+        const auto [at, added] = m_known.try_emplace(year * 10000 + month * 100 + day, 0);
+        if (added) {
+            at->second = LocalMidnight(year, month, day);
+        }
+        return at->second;
+    }
+
+private:
+    std::unordered_map<int, std::time_t> m_known;
+};
+
+bool PostHeldTooLong(const std::string& shortPostDate, int years, std::time_t now, LocalMidnights& midnights) {
+    std::string date = shortPostDate;
+    std::replace(date.begin(), date.end(), '.', '-');
+    if (date.size() <= 7) {
+        date += "-1"; // a month alone means its first day
+    }
+    const std::optional<text::DateTimeParts> parts = text::ParseDateTimeText(date);
+    if (!parts) {
+        return false;
+    }
+    // A year before the calendar's start reads as the start of the time scale.
+    const std::time_t since =
+        parts->year < kEarliestYear ? std::time_t{0} : midnights.Of(parts->year, parts->month, parts->day);
+    if (since == static_cast<std::time_t>(-1)) {
+        return false;
+    }
+    const long long days = static_cast<long long>(now - since) / kSecondsPerDay;
+    return days >= static_cast<long long>(years) * kDaysPerYear;
+}
+
+// The stored warnings of each person, taken in the order of the entries, one at a time. The entries of a person are
+// chained by their places, so that an organisation's tens of thousands cost no list of their own each.
+class EntriesByPerson {
+public:
+    explicit EntriesByPerson(const std::vector<WarningEntry>& entries) : m_next(entries.size(), kNone) {
+        m_chains.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto [at, added] = m_chains.try_emplace(entries[i].personId, Chain{i, i});
+            if (!added) {
+                m_next[at->second.last] = i;
+                at->second.last = i;
+            }
+        }
+    }
+
+    // The place of the person's next entry, which is then used up; nothing when none is left.
+    std::optional<std::size_t> Take(std::string_view personId) {
+        const auto found = m_chains.find(personId);
+        if (found == m_chains.end() || found->second.first == kNone) {
+            return std::nullopt;
+        }
+        const std::size_t taken = found->second.first;
+        found->second.first = m_next[taken];
+        return taken;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    struct Chain {
+        std::size_t first;
+        std::size_t last;
+    };
+    std::unordered_map<std::string_view, Chain> m_chains;
+    std::vector<std::size_t> m_next;
+};
 
 } // namespace
 
@@ -58,8 +131,10 @@ WarningCounts CountStates(const std::vector<OrgNode*>& nodes) {
 
 std::vector<WarningEntry> WarningEvaluator::ReadEntries(CDataAccess& db) {
     std::vector<WarningEntry> entries;
+    // The rows are taken as they are read: an organisation's archives hold tens of thousands of them, and a copy of
+    // them all beside the entries is fresh memory the login's first evaluation pays for.
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (!db.OpenRecordset(kSelectEntries, rs)) {
+    if (!db.OpenRecordsetForward(kSelectEntries, rs)) {
         return entries;
     }
     std::string previous;
@@ -105,33 +180,15 @@ std::string WarningEvaluator::SamePostReason(int years) {
 }
 
 bool WarningEvaluator::IsSamePostTooLong(const std::string& shortPostDate, int years, std::time_t now) {
-    std::string date = shortPostDate;
-    std::replace(date.begin(), date.end(), '.', '-');
-    if (date.size() <= 7) {
-        date += "-1"; // a month alone means its first day
-    }
-    const std::optional<text::DateTimeParts> parts = text::ParseDateTimeText(date);
-    if (!parts) {
-        return false;
-    }
-    // A year before the calendar's start reads as the start of the time scale.
-    const std::time_t since =
-        parts->year < kEarliestYear ? std::time_t{0} : LocalMidnight(parts->year, parts->month, parts->day);
-    if (since == static_cast<std::time_t>(-1)) {
-        return false;
-    }
-    const long long days = static_cast<long long>(now - since) / kSecondsPerDay;
-    return days >= static_cast<long long>(years) * kDaysPerYear;
+    LocalMidnights midnights;
+    return PostHeldTooLong(shortPostDate, years, now, midnights);
 }
 
 WarningOutcome WarningEvaluator::Evaluate(const std::vector<OrgNode*>& nodes, const std::vector<WarningEntry>& entries,
                                           const WarningSettings& settings, std::time_t now) {
     // Each person takes the first entry of its id; an entry is used once.
-    std::unordered_map<std::string_view, std::deque<std::size_t>> byPerson;
-    byPerson.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        byPerson[entries[i].personId].push_back(i);
-    }
+    EntriesByPerson byPerson(entries);
+    LocalMidnights midnights;
 
     WarningOutcome outcome;
     WarningCounts& counts = outcome.counts;
@@ -145,15 +202,14 @@ WarningOutcome WarningEvaluator::Evaluate(const std::vector<OrgNode*>& nodes, co
 
         counts.CountState(*node);
 
-        if (samePostOn && !node->ZWRQ.empty() && IsSamePostTooLong(node->ShortPostDate(), settings.iGZLX, now)) {
+        if (samePostOn && !node->ZWRQ.empty() &&
+            PostHeldTooLong(node->ShortPostDate(), settings.iGZLX, now, midnights)) {
             node->warningLevel = kLevelYellow;
             node->warningText = SamePostReason(settings.iGZLX);
         }
 
-        const auto found = byPerson.find(node->ID);
-        if (found != byPerson.end() && !found->second.empty()) {
-            const WarningEntry& entry = entries[found->second.front()];
-            found->second.pop_front();
+        if (const std::optional<std::size_t> taken = byPerson.Take(node->ID)) {
+            const WarningEntry& entry = entries[*taken];
             const int level = std::min(entry.level, kLevelRed);
             if (level > node->warningLevel) {
                 node->warningLevel = level;

@@ -136,6 +136,9 @@ bool Connection::UpgradeFileFormat() {
     return Guarded(m_lastError, [&] { RequireOpen()->UpgradeFileFormat(); });
 }
 
+// The log's upkeep answers nothing: a copy or an emptying that fails (a reader came, the request was
+// interrupted, the disk refused) leaves the log as it was, no row is lost, and the next request's end tries
+// again; the cause stays the connection's last error for whoever asks.
 void Connection::EmptyLog() {
     (void)Guarded(m_lastError, [&] { RequireOpen()->EmptyLog(); });
 }
@@ -146,6 +149,7 @@ void Connection::CopyLog() {
 
 std::uint64_t Connection::LogBytes() {
     std::uint64_t bytes = 0;
+    // A size that cannot be read counts as no log: its caller then only leaves a copy to the next request's end.
     (void)Guarded(m_lastError, [&] { bytes = RequireOpen()->LogBytes(); });
     return bytes;
 }

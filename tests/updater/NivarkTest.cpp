@@ -8,13 +8,17 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +69,13 @@ protected:
     }
 
     fs::path Folder() const { return m_root / "program"; }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(Folder())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
     fs::path Marker() const { return m_root / "started"; }
 
     Bytes Signed(const char* stub) const { return update::SignImage(ReadAll(stub), m_pair.privateKey).value(); }
@@ -124,38 +135,64 @@ TEST_F(NivarkTest, ASignedNewerBuildReplacesTheProgramAndRuns) {
     EXPECT_EQ(ReadAll(Folder() / "VELM"), image);
     EXPECT_EQ(ReadAll(Folder() / "VELM.previous"), m_installed);
     EXPECT_FALSE(fs::exists(Folder() / "Temp" / "VELM"));
-    EXPECT_FALSE(fs::exists(Folder() / ".VELM.new"));
+    EXPECT_EQ(Names(), (std::set<std::string>{"Nivark", "Temp", "VELM", "VELM.previous"}));
     ASSERT_TRUE(WaitForMarker());
     EXPECT_EQ(ReadText(Marker()), "4.8.0.0");
 }
 
+// A disk that takes only the first few KiB of any file the processes started meanwhile write: a limit of the
+// file size, which binds root as well (a folder's permissions do not), reported as a failed write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_before.rlim_max};
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    bool IsSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
 TEST_F(NivarkTest, AnythingButThatChangesNothing) {
     Bytes flipped = Signed(VELM_STUB_NEWER);
     flipped[flipped.size() / 2] ^= 0x01;
+    constexpr rlim_t kDiskTakes = 4096;
+    ASSERT_GT(flipped.size(), 2 * kDiskTakes);
     struct Case {
         const char* name;
         Bytes staged;
-        bool blockFolder;
+        bool diskFull;
         const char* message;
     } cases[] = {
         {"a flipped byte", flipped, false, "升级文件签名无效，已拒绝升级！"},
         {"a signed older build", Signed(VELM_STUB_OLDER), false, "升级文件的版本不比当前版本新，已拒绝升级！"},
-        {"an unwritable folder", Signed(VELM_STUB_NEWER), true, "软件更新失败！"},
+        {"a disk that refuses the new program", Signed(VELM_STUB_NEWER), true, "软件更新失败！"},
     };
     for (const Case& c : cases) {
         Stage(c.staged);
-        if (c.blockFolder) {
-            // Root writes anywhere: a folder in the place of the new file stops it all the same.
-            fs::create_directories(Folder() / ".VELM.new" / "x");
-            fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.diskFull) {
+                limit.emplace(kDiskTakes);
+                ASSERT_TRUE(limit->IsSet());
+            }
+            EXPECT_EQ(RunNivark({"VELM"}), 1) << c.name;
         }
-        EXPECT_EQ(RunNivark({"VELM"}), 1) << c.name;
         EXPECT_NE(m_messages.find(c.message), std::string::npos) << c.name << ": " << m_messages;
-        fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(ReadAll(Folder() / "VELM"), m_installed) << c.name;
         EXPECT_FALSE(fs::exists(Folder() / "VELM.previous")) << c.name;
         EXPECT_FALSE(fs::exists(Marker())) << c.name;
-        fs::remove_all(Folder() / ".VELM.new");
+        // Nothing of the new program is left beside the old one.
+        EXPECT_EQ(Names(), (std::set<std::string>{"Nivark", "Temp", "VELM"})) << c.name;
     }
     fs::remove(Folder() / "Temp" / "VELM");
     EXPECT_EQ(RunNivark({}), 1);

@@ -103,7 +103,8 @@ DibHandle CHImgBmp::ReadBytes(const std::uint8_t* data, std::size_t size, std::s
     }
     h.biSizeImage = runLengths ? static_cast<std::uint32_t>(imageBytes) : static_cast<std::uint32_t>(stride * height);
     const std::size_t masks = bitFields ? 12 : 0;
-    DibHandle out = DibHandle::Allocate(image::kInfoHeaderSize + masks + h.biClrUsed * 4 + imageBytes);
+    // Every byte of the picture is written below: filling it first would touch the pixels' memory twice.
+    DibHandle out = DibHandle::AllocateForOverwrite(image::kInfoHeaderSize + masks + h.biClrUsed * 4 + imageBytes);
     if (out.IsNull()) {
         reason = std::string(image::kReasonTooLarge);
         return out;
@@ -117,6 +118,7 @@ DibHandle CHImgBmp::ReadBytes(const std::uint8_t* data, std::size_t size, std::s
     }
     for (std::uint32_t i = 0; i < h.biClrUsed; ++i) {
         std::memcpy(p + at + i * 4, dib + tableAt + i * entry, 3);
+        p[at + i * 4 + 3] = 0;
     }
     at += h.biClrUsed * 4;
     std::memcpy(p + at, dib + bitsAt, imageBytes);

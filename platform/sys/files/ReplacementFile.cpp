@@ -17,6 +17,8 @@ constexpr std::size_t kCopyBlock = 1 << 16;
 // The part of a large file that waits for the disk sent to it at a time.
 constexpr off_t kPushChunk = off_t{8} << 20;
 
+} // namespace
+
 void SyncFolderOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
@@ -26,8 +28,6 @@ void SyncFolderOf(const std::string& path) {
         ::close(fd);
     }
 }
-
-} // namespace
 
 bool WriteAll(int fd, const void* bytes, std::size_t length) {
     const auto* at = static_cast<const char*>(bytes);

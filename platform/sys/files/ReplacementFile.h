@@ -24,6 +24,10 @@ enum class Durability { WaitForDisk, NoWait, WorkingFile, InMemory };
 // error.
 [[nodiscard]] bool WriteAll(int fd, const void* bytes, std::size_t length);
 
+// Sends the folder that holds the path to the disk, so that a rename in it outlives a crash (Commit does it for
+// the file it puts in place; a caller that renames a file back does it too).
+void SyncFolderOf(const std::string& path);
+
 // Writes the new content of a file beside it and, on Commit, flushes it to disk and renames it over the
 // file, so that a crash or a full disk at any moment leaves either the old file or the new one. Without
 // Commit the new content is thrown away. The new file keeps the old file's permission bits (a new file

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """tools/linkcheck on a small tree: three libraries in a row, one of them with a library in a sub-folder, and
-the folder map of the lowest one in its README."""
+the folder map of each in its README."""
 import os
 import subprocess
 import sys
@@ -24,8 +24,14 @@ BASE_FILES = {
                      "|---|---|---|\n"
                      "| (files here) | `velm_low` | `mid/`, `top/` |\n"
                      "| `sub` | `velm_low_sub` | `mid/`, `top/` |\n",
+    "mid/README.md": "# mid/\n\nOne library. It may be included by `top/`.\n",
+    "top/README.md": "# top/\n\n| folder | may be included by |\n|---|---|\n| (files here) | — (the program) |\n",
     "tests/TopTest.cpp": '#include "low/Low.h"\n',
 }
+# A library made at build time, on the map as every folder is.
+GEN_FILES = {"gen/Gen.h": "#pragma once\nextern const int kGen;\n",
+             "gen/README.md": "# gen/\n\nIt may be included by `top/`.\n",
+             "top/Top.cpp": '#include "mid/Mid.h"\n#include "gen/Gen.h"\n'}
 # The map of low/ with its sub-folder kept to mid/.
 SUB_FOR_MID = {"low/README.md": "# low/\n\n"
                                 "| folder | library | may be included by |\n"
@@ -38,6 +44,7 @@ BASE_LINKS = {
     "velm_mid": ("mid", "Mid.cpp", "velm_low;velm_low_sub;Qt6::Core"),
     "velm_top": ("top", "Top.cpp", "velm_mid"),
     "test_top": ("tests", "TopTest.cpp", "velm_top"),
+    "velm_build_flags": ("", "", ""),  # an interface library: no sources
 }
 
 
@@ -51,7 +58,7 @@ def run(files, links):
         link_map = os.path.join(root, "build", "velm-link-map.tsv")
         with open(link_map, "w") as out:
             for name, (folder, sources, libs) in links.items():
-                kind = "EXECUTABLE" if name.startswith("test_") else "STATIC_LIBRARY"
+                kind = "EXECUTABLE" if name.startswith("test_") else "STATIC_LIBRARY" if sources else "INTERFACE_LIBRARY"
                 sources = sources.format(build=os.path.join(root, "build"))
                 out.write(f"{name}\t{kind}\t{os.path.join(root, folder)}\t{sources}\t{libs}\n")
         done = subprocess.run([sys.executable, LINKCHECK, link_map, root], capture_output=True, text=True)
@@ -74,14 +81,13 @@ class LinkCheckTest(unittest.TestCase):
              {}, {"velm_mid": ("mid", "Mid.cpp", "velm_low")},
              ["velm_mid includes velm_low_sub without linking it (mid/Mid.cpp:2: #include \"low/sub/Sub.h\")"]),
             ("a library made at build time is known by its header beside its CMakeLists.txt",
-             {"gen/Gen.h": "#pragma once\nextern const int kGen;\n",
-              "top/Top.cpp": '#include "mid/Mid.h"\n#include "gen/Gen.h"\n'},
+             GEN_FILES,
              {"velm_gen": ("gen", "{build}/gen/Gen.cpp", ""), "velm_top": ("top", "Top.cpp", "velm_mid;velm_gen")}, []),
-            ("... and asks for its link",
-             {"gen/Gen.h": "#pragma once\nextern const int kGen;\n",
-              "top/Top.cpp": '#include "mid/Mid.h"\n#include "gen/Gen.h"\n'},
-             {"velm_gen": ("gen", "{build}/gen/Gen.cpp", "")},
+            ("... and asks for its link", GEN_FILES, {"velm_gen": ("gen", "{build}/gen/Gen.cpp", "")},
              ["velm_top includes velm_gen without linking it (top/Top.cpp:2: #include \"gen/Gen.h\")"]),
+            ("a link to a name of ours that no target carries, a test's included", {},
+             {"test_top": ("tests", "TopTest.cpp", "velm_top;velm_lowsub")},
+             ["test_top links velm_lowsub, which no target of the tree is"]),
             # The folder map.
             ("a header with no source beside it counts on the map",
              {**SUB_FOR_MID, "top/Top.h": '#pragma once\n#include "low/sub/Kinds.h"\n'}, {},
@@ -114,6 +120,12 @@ class LinkCheckTest(unittest.TestCase):
             ("a folder that no row holds",
              {"low/extra/Extra.h": "#pragma once\n"}, {},
              ["low/extra/Extra.h: low/extra/ is on no row of low/README.md"]),
+            ("a top folder with sources and no README: its includes from every folder pass unseen without the rule",
+             {"other/Other.h": "#pragma once\n", "low/Low.cpp": '#include "low/Low.h"\n#include "other/Other.h"\n'},
+             {}, ["other/Other.h: other/ holds sources, and no other/README.md says who may include it"]),
+            ("a README with no map counts as none",
+             {"top/README.md": "# top/\n\nThe program.\n"}, {},
+             ["top/Top.cpp: top/ holds sources, and no top/README.md says who may include it"]),
         ]
         for name, changed, relinked, expected in cases:
             with self.subTest(name):
