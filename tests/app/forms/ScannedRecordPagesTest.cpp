@@ -220,19 +220,27 @@ private:
     bool m_open = false;
 };
 
-// The clerk pages through a record and closes it while the pictures of the pages passed are still being read:
-// nothing more is read or made for the pages of the closed window.
-TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
-    ASSERT_TRUE(
-        formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours)));
+// A record of 20 pages opened in the view, every picture read after page 1's held until the reader lets it go; null
+// when it could not be opened.
+std::shared_ptr<HeldPictureReader> OpenWithHeldReads(CVELMApp& app, CReportView& view) {
+    if (!formviewtest::StoreScannedRecord(app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours))) {
+        return nullptr;
+    }
     auto reader = std::make_shared<HeldPictureReader>(
-        [open = m_app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
-    m_app.m_pStoredPictures = reader;
-    CArchiveContext& c = m_app.m_curArchive;
+        [open = app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
+    app.m_pStoredPictures = reader;
+    CArchiveContext& c = app.m_curArchive;
     c.Clear();
     c.m_nKind = kArchiveScan;
     c.m_strWID = "SCAN20";
-    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    return view.OpenArchive(false) ? reader : nullptr;
+}
+
+// The clerk pages through a record and closes it while the pictures of the pages passed are still being read:
+// nothing more is read or made for the pages of the closed window.
+TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
+    const std::shared_ptr<HeldPictureReader> reader = OpenWithHeldReads(m_app, *m_view);
+    ASSERT_NE(reader, nullptr);
     for (const int page : {5, 9, 13, 17}) {
         m_view->ScrollToPosition(m_view->Pages()[page]->m_rect.top - 10);
         m_view->PreparePictures();
@@ -254,16 +262,8 @@ TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
 // A page whose picture is still being read (a slow disk or share) says so in its middle until the picture comes,
 // instead of standing there white.
 TEST_F(ScannedRecordPages, APageOnItsWaySaysSoUntilItsPictureComes) {
-    ASSERT_TRUE(
-        formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours)));
-    auto reader = std::make_shared<HeldPictureReader>(
-        [open = m_app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
-    m_app.m_pStoredPictures = reader;
-    CArchiveContext& c = m_app.m_curArchive;
-    c.Clear();
-    c.m_nKind = kArchiveScan;
-    c.m_strWID = "SCAN20";
-    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    const std::shared_ptr<HeldPictureReader> reader = OpenWithHeldReads(m_app, *m_view);
+    ASSERT_NE(reader, nullptr);
     constexpr int kPage = 5; // the sixth
     m_view->ScrollToPosition(m_view->Pages()[kPage]->m_rect.top - 10);
     QElapsedTimer clock;
@@ -276,13 +276,14 @@ TEST_F(ScannedRecordPages, APageOnItsWaySaysSoUntilItsPictureComes) {
     const forms::Rect area = m_view->DocToClient(m_view->Pages()[kPage]->PictureRect());
     const QImage shown = m_view->grab().toImage();
     SaveImage(shown, "forms/page_on_its_way");
-    // The words stand in grey across the middle of the page; the rest of it is white.
+    // The words stand in grey across the middle of the page (the sheet's black lines are not grey); the rest of it is
+    // white.
     int grey = 0;
     const int middle = (area.top + area.bottom) / 2;
     for (int y = middle - 12; y <= middle + 12; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
+        for (int x = area.left + 3; x < area.right - 3; ++x) {
             const QColor pixel = shown.pixelColor(x, y);
-            grey += pixel.red() < 200 && std::abs(pixel.red() - pixel.blue()) < 16 ? 1 : 0;
+            grey += pixel.red() > 64 && pixel.red() < 200 && std::abs(pixel.red() - pixel.blue()) < 16 ? 1 : 0;
         }
     }
     EXPECT_GT(grey, 40) << "the page on its way is an empty white page";
