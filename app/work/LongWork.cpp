@@ -229,7 +229,13 @@ private:
     QObject* m_context;
 };
 
-LongWork::Loan::Loan(CDataAccess& db) : m_db(db), m_own(db.ConnectionForWorker()) {
+LongWork::ErrorBack::~ErrorBack() {
+    if (m_text) {
+        m_db.m_strError = std::move(*m_text);
+    }
+}
+
+LongWork::Loan::Loan(CDataAccess& db, const ErrorBack* back) : m_db(db), m_own(db.ConnectionForWorker()), m_back(back) {
     if (!m_own) {
         db.LendTo(std::this_thread::get_id());
     }
@@ -238,6 +244,8 @@ LongWork::Loan::Loan(CDataAccess& db) : m_db(db), m_own(db.ConnectionForWorker()
 LongWork::Loan::~Loan() {
     if (!m_own) {
         m_db.LendTo(std::thread::id());
+    } else if (m_back != nullptr) {
+        m_back->Keep(m_own->m_strError);
     }
 }
 

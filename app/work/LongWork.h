@@ -85,8 +85,9 @@ public:
     }
     template <class Work>
     auto OnDatabase(CDataAccess& db, Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&> {
-        auto withLoan = [&db, &work](ui::WorkMonitor& monitor) {
-            const Loan loan(db);
+        const ErrorBack back(db);
+        auto withLoan = [&db, &work, &back](ui::WorkMonitor& monitor) {
+            const Loan loan(db, &back);
             return work(monitor, loan.Database());
         };
         return Run(true, withLoan);
@@ -144,11 +145,27 @@ private:
     class Monitor;
     class InputGuard;
 
+    // The text of the worker's own connection's last failure, handed to the program's database on the thread that
+    // began the work once the work is over: the caller reads a failure's reason there, in either mode.
+    class ErrorBack {
+    public:
+        explicit ErrorBack(CDataAccess& db) : m_db(db) {}
+        ~ErrorBack();
+        ErrorBack(const ErrorBack&) = delete;
+        ErrorBack& operator=(const ErrorBack&) = delete;
+        void Keep(std::string text) const { m_text = std::move(text); }
+
+    private:
+        CDataAccess& m_db;
+        mutable std::optional<std::string> m_text;
+    };
+
     // The program's database as the worker uses it, for the life of the object (made on the worker): the
-    // database itself, lent to the worker's thread, or the worker's own connection to the data service.
+    // database itself, lent to the worker's thread, or the worker's own connection to the data service, whose last
+    // failure goes back through back.
     class Loan {
     public:
-        explicit Loan(CDataAccess& db);
+        explicit Loan(CDataAccess& db, const ErrorBack* back = nullptr);
         ~Loan();
         Loan(const Loan&) = delete;
         Loan& operator=(const Loan&) = delete;
@@ -157,6 +174,7 @@ private:
     private:
         CDataAccess& m_db;
         std::shared_ptr<CDataAccess> m_own;
+        const ErrorBack* m_back;
     };
 
     template <class Work>

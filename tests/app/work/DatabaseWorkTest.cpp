@@ -139,6 +139,8 @@ TEST_F(DatabaseWorkTest, InNetworkModeTheWorkerAsksOverAConnectionOfItsOwn) {
     EXPECT_NE(ranOn, QThread::currentThread());
     EXPECT_EQ(value, "7");
     EXPECT_EQ(failure, "错误原因:执行超时") << "the service's error comes with its answer";
+    EXPECT_EQ(remote.m_strError, "错误原因:执行超时")
+        << "the caller reads the work's failure on the program's database";
     EXPECT_EQ(remote.connectionsMade, 1);
     EXPECT_EQ(remote.WorkersAsked(), std::set<const QThread*>{ranOn});
     EXPECT_TRUE(remote.Asked().empty()) << "the window thread's connection carried a worker's request";
