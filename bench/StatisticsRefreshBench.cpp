@@ -249,7 +249,7 @@ void MeasureRefresh(int runs) {
         runs);
     const double unshared = oursOwn / anchorOwn;
     const bool refreshed = std::all_of(quiet.Shown().begin(), quiet.Shown().end(), [](const ui::ShownMessage& m) {
-        return m.text == CDlgBatchUpdateStat::kSucceeded;
+        return m.text.rfind(CDlgBatchUpdateStat::kSucceeded, 0) == 0;
     });
     std::printf("Refresh of %d stored forms (%zu bytes each, %d statistics rows), best of %d turns: wall ours %.0f ms, "
                 "read + bare inserts %.0f ms (whole: ratio %.2f); CPU ours %.0f ms (window thread %.0f ms, form reader "

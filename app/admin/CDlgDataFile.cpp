@@ -6,7 +6,7 @@
 #include "app/admin/AdminTree.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/WindowServices.h"
 #include "platform/ui/core/MessageBox.h"
@@ -91,7 +91,7 @@ void CDlgRestore::OnRestore() {
             return admin::ImportDataFile(m_app.m_adoDatabase, admin::ImportMode::Restore, m_strPath, "", nullptr, p);
         });
     if (!error.empty()) {
-        TellRefused("备份还原失败！", error);
+        TellFailure({"备份还原失败！", error});
         return;
     }
     admin::RebuildTreeAfterImport(m_windows);

@@ -1,6 +1,6 @@
 #include "app/admin/CDlgUserManage.h"
 
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/dialogs/StorableInput.h"
 #include "admin/UserAccounts.h"
 #include "app/admin/DataDialogSupport.h"
@@ -113,7 +113,7 @@ void CDlgUserManage::OnDelete() {
     std::string error;
     const auto remove = [&](ui::WorkMonitor&, CDataAccess& db) { return admin::DeleteUser(db, name, error); };
     if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove, kSmallWriteWindowDelay)) {
-        TellDeleteRefused(error.empty() ? m_app.m_pDataAccess->m_strError : error);
+        TellFailure({kDeleteFailed, error.empty() ? m_app.m_pDataAccess->m_strError : error});
         return;
     }
     Reload();

@@ -1,10 +1,7 @@
 #include "app/controls/ReportList.h"
 
 #include "app/controls/CAppFonts.h"
-#include "common/db/RowTexts.h"
 #include "common/widgets/CGridListCtrl.h"
-
-#include <optional>
 
 void PrepareReportList(CGridListCtrl& list) {
     list.SetExtendedStyle(list.GetExtendedStyle() | ui::LVS_EX_FULLROWSELECT);
@@ -27,15 +24,4 @@ int AppendReportRow(CGridListCtrl& list, const std::vector<std::string>& cells, 
         list.SetItemText(row, static_cast<int>(i) + first, cells[i]);
     }
     return row;
-}
-
-bool FillReportList(CGridListCtrl& list, CDataAccess& database, const std::string& sql, bool numbered) {
-    const std::optional<RowTexts> rows = ReadRowTexts(database, sql);
-    if (!rows) {
-        return false;
-    }
-    for (const std::vector<std::string>& cells : *rows) {
-        AppendReportRow(list, cells, numbered);
-    }
-    return true;
 }

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-class CDataAccess;
 class CGridListCtrl;
 
 // How the dialogs show rows from the database: full-row selection, rows 22 pixels high in the list font,
@@ -18,6 +17,3 @@ void PrepareReportList(CGridListCtrl& list);
 int InsertHiddenColumn(CGridListCtrl& list, int column, std::string_view heading);
 // Appends a row: its number in column 0 when the list counts its rows, then the cells in order.
 int AppendReportRow(CGridListCtrl& list, const std::vector<std::string>& cells, bool numbered);
-// Appends a row for each record of the statement, its fields in order (after the number when numbered).
-// A statement that fails leaves the list as it was and shows no message; the answer says whether it ran.
-bool FillReportList(CGridListCtrl& list, CDataAccess& database, const std::string& sql, bool numbered);

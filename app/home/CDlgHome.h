@@ -37,6 +37,8 @@ public:
     int SavedCount(int level) const;
 
     void OnFullTextSearch();
+    // The command of the quick link (1 report data, 2 backup, 3 statistics by rank).
+    int LinkCommand(int link) const;
     // What a click at the point does, as the left button would.
     void ClickAt(gdi::Point point);
 
@@ -61,7 +63,6 @@ private:
     void PlaceControls();
     int& SavedField(int level) const;
     bool IsLinkEnabled(int link) const;
-    int LinkCommand(int link) const;
     void OnPickerChoice(const std::string& id);
 
     CVELMApp& m_app;

@@ -1,6 +1,6 @@
 #include "app/org/CDlgAutoWarning.h"
 
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/org/PersonTemplates.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
@@ -94,8 +94,8 @@ void CDlgAutoWarning::OnSave() {
             !RunBehindWindow(*m_app.m_pDataAccess, kSaving, levels, kSavingWindowDelay)) {
             // The levels could not follow the rules: the rules stay as they were.
             store(m_app.m_tagYJCS);
-            TellRefused("自动预警设置保存失败！",
-                        m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
+            TellFailure({"自动预警设置保存失败！",
+                         m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string()});
             return;
         }
     }

@@ -1,6 +1,6 @@
 #include "app/org/CDlgBatchDelete.h"
 
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
@@ -135,7 +135,7 @@ void CDlgBatchDelete::OnDelete() {
         !RunBehindWindow(*m_app.m_pDataAccess, kDeleting, [&ids](ui::WorkMonitor& monitor, CDataAccess& lent) {
             return persons::DeleteNodes(lent, ids, monitor);
         })) {
-        TellDeleteRefused(m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
+        TellFailure({kDeleteFailed, m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string()});
         return;
     }
     m_list.DeleteItems(checks);

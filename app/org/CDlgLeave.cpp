@@ -1,6 +1,6 @@
 #include "app/org/CDlgLeave.h"
 
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
@@ -132,8 +132,8 @@ void CDlgLeave::OnOK() {
         return persons::RetirePersons(lent, ids, monitor);
     };
     if (m_app.m_pDataAccess == nullptr || !RunBehindWindow(*m_app.m_pDataAccess, kSaving, retire, kSavingWindowDelay)) {
-        TellRefused("人员离职退休保存失败！",
-                    m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
+        TellFailure({"人员离职退休保存失败！",
+                     m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string()});
         return;
     }
     CSkinDialog::OnOK();

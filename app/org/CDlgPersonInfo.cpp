@@ -2,7 +2,7 @@
 
 #include "app/controls/TreeHelpers.h"
 #include "app/dialogs/CDlgInputBox.h"
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/org/CDlgMenu.h"
 #include "app/org/PersonChoices.h"
 #include "app/org/PersonTemplates.h"
@@ -388,7 +388,7 @@ bool CDlgPersonInfo::Add() {
     const auto insert = [this](ui::WorkMonitor&, CDataAccess& lent) { return persons::InsertPerson(lent, m_record); };
     if (!RunBehindWindow(db, kStoring, insert, kStoringWindowDelay)) {
         m_record.ID.clear();
-        TellRefused("人员保存失败！", db.m_strError);
+        TellFailure({"人员保存失败！", db.m_strError});
         return false;
     }
     std::unique_ptr<OrgNode> node = BuildNode(m_record.MC);
@@ -420,7 +420,7 @@ bool CDlgPersonInfo::Modify() {
         return persons::UpdatePerson(lent, m_record, keepPassword);
     };
     if (!RunBehindWindow(db, kStoring, update, kStoringWindowDelay)) {
-        TellRefused("人员修改失败！", db.m_strError);
+        TellFailure({"人员修改失败！", db.m_strError});
         return false;
     }
     if (CDlgMenu* tree = m_windows.TreePanel()) {

@@ -1,6 +1,6 @@
 #include "app/org/CDlgSortOrder.h"
 
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/controls/TreeHelpers.h"
 #include "app/org/OrgTreeWidgets.h"
 #include "app/org/PersonTemplates.h"
@@ -200,7 +200,7 @@ bool CDlgSortOrder::SaveOrder(QTreeWidgetItem* parent) {
         m_app.m_pDataAccess != nullptr && RunBehindWindow(*m_app.m_pDataAccess, kSaving, store, kSavingWindowDelay);
     if (!saved) {
         // The statements run as one unit: the stored numbers are still those the siblings carry.
-        TellRefused(kSaveFailed, m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string());
+        TellFailure({kSaveFailed, m_app.m_pDataAccess != nullptr ? m_app.m_pDataAccess->m_strError : std::string()});
         return false;
     }
     for (std::size_t i = 0; i < siblings.size(); ++i) {

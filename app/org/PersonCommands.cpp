@@ -2,7 +2,7 @@
 
 #include "app/commands/CommandDispatcher.h"
 #include "app/commands/CommandIds.h"
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/login/CDlgAdminPwd.h"
 #include "app/org/CDlgAutoWarning.h"
 #include "app/org/CDlgBatchAddPerson.h"
@@ -200,7 +200,7 @@ void PersonCommands::OnDelete() {
         return true;
     };
     if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
-        TellDeleteRefused(m_app.m_pDataAccess->m_strError);
+        TellFailure({kDeleteFailed, m_app.m_pDataAccess->m_strError});
         tree->m_arrSubtreeIds.clear();
         return;
     }

@@ -1,16 +1,8 @@
-#include "app/archive/ArchiveDialogs.h"
 #include "app/DesktopStartupServices.h"
-#include "app/admin/AdminWindows.h"
-#include "app/admin/NetworkMode.h"
-#include "app/archive/ArchiveFileWindows.h"
-#include "app/archive/window/ArchiveEntryPoints.h"
-#include "app/archive/window/ArchiveWindowHooks.h"
-#include "app/frame/MainWindowFactory.h"
-#include "app/org/PersonCommands.h"
-#include "app/org/statistics/StatisticsCommands.h"
+#include "app/shell/StartupExtensions.h"
 #include "app/shell/CVELMApp.h"
-#include "app/shell/WindowServices.h"
 #include "app/shell/ToolkitWarmUp.h"
+#include "app/wiring/ProgramWiring.h"
 #include "app/work/LongWork.h"
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
@@ -75,18 +67,6 @@ void EndOnSignals(QApplication& application) {
     ::sigaction(SIGHUP, &action, nullptr);
 }
 
-// The windows of data exchange and administration and the batch import of dropped files.
-void RegisterAdminWindows(WindowDialogs& dialogs, ArchiveWindowHooks& archiveHooks) {
-    dialogs.wireCommands.push_back(
-        [](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(theApp, d, windows); });
-    dialogs.runChangePassword = [](WindowServices&) { return admin::RunChangePassword(theApp); };
-    dialogs.runSystemSettings = [](WindowServices&) { return admin::RunSystemSettings(theApp); };
-    dialogs.runAutoImport = [](WindowServices& windows, bool folderMode, const std::vector<std::string>& paths) {
-        RunAutoImport(theApp, windows, folderMode, paths);
-    };
-    archiveHooks.editArchiveRemark = [](QWidget* parent) { return admin::RunArchiveRemark(theApp, parent); };
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,19 +83,10 @@ int main(int argc, char** argv) {
         ui::InstallMessageBoxPresenter();
     }
 
-    // What the later subsystems bring to the start-up, the main window and the archive window, for the
-    // program's life.
-    static WindowDialogs dialogs;
-    static ArchiveWindowHooks archiveHooks;
+    // What the subsystems bring to the start-up, the main window and the archive window, for the program's life.
+    static ProgramWiring wiring;
     shell::StartupExtensions startup;
-    RegisterMainWindow(dialogs, startup);
-    admin::RegisterNetworkMode(startup);
-    RegisterArchiveWindows(theApp, dialogs, archiveHooks);
-    RegisterOfflineArchiveWindow(archiveHooks, startup);
-    RegisterPersonDialogs(theApp, dialogs);
-    RegisterArchiveDialogs(theApp, dialogs, archiveHooks);
-    RegisterAdminWindows(dialogs, archiveHooks);
-    RegisterStatistics(theApp, dialogs);
+    WireProgram(theApp, wiring, startup);
     shell::DesktopStartupServices services(ArgumentsAfterProgram(), std::move(startup));
     theApp.SetServices(&services);
     // The window thread draws with the program's fonts while the start waits for the database and the clerk, so

@@ -5,6 +5,7 @@
 #include "app/work/ProgramPagesLook.h"
 #include "common/db/CDataAccess.h"
 #include "platform/sys/StallWatch.h"
+#include "platform/sys/turns/ShortTurns.h"
 #include "platform/ui/MessageBoxPresenter.h"
 #include "platform/ui/ServeUntil.h"
 
@@ -120,6 +121,17 @@ QThreadPool& Workers() {
 }
 
 std::atomic<std::size_t> g_handOffs{0};
+
+// A worker's turns on a CPU: the system's own for the work it is handed, short ones while it waits for the next, so
+// that on a busy machine a hand-off does not wait for a CPU first.
+class WorkerTurns {
+public:
+    // Where the system refuses either, the worker keeps the turns it had: only its wake-ups are slower.
+    WorkerTurns() { (void)sys::TakeSystemTurns(); }
+    ~WorkerTurns() { (void)sys::AskForShortTurns(); }
+    WorkerTurns(const WorkerTurns&) = delete;
+    WorkerTurns& operator=(const WorkerTurns&) = delete;
+};
 
 bool OnUiThread() {
     return QCoreApplication::instance() != nullptr &&
@@ -310,6 +322,7 @@ DatabaseRunner& LongWork::RunnerOnDatabase() {
 void LongWork::StartOnWorker(std::function<void()> job) {
     ++g_handOffs;
     Workers().start([job = std::move(job)] {
+        const WorkerTurns turns;
         // The program's pages that a long work pushes out are read back here, behind the window.
         const std::shared_ptr<ProgramPagesLook> pages = ProgramPagesLook::Begin(Workers());
         job();
@@ -340,6 +353,7 @@ void LongWork::Execute(bool onWorker, const std::function<void(ui::WorkMonitor&)
         QEventLoop loop;
         ++g_handOffs;
         Workers().start([&body, &monitor, &error, finish] {
+            const WorkerTurns turns;
             // The program's pages that a long work pushes out are read back here, behind the window.
             const std::shared_ptr<ProgramPagesLook> pages = ProgramPagesLook::Begin(Workers());
             try {

@@ -1,7 +1,76 @@
 #include "common/db/FailureText.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <regex>
+#include <string_view>
+
 namespace {
+
 constexpr const char* kStatementMark = "\nSQL:";
+constexpr std::array<std::string_view, 4> kLeads = {"错误原因:", "错误原因：", "连接失败!", "连接失败！"};
+constexpr const char* kUnknown = "操作未能完成（详细原因已写入日志）";
+
+// A cause that holds no Chinese is a library's own words: the clerk reads their meaning instead.
+bool HoldsChinese(const std::string& text) {
+    // Every character of the CJK blocks is three bytes in UTF-8, led by 0xE3..0xE9.
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0xE3 && byte <= 0xE9;
+    });
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The meaning of the database's and the system's own words that a clerk meets; empty for others.
+std::string MeaningOf(const std::string& words) {
+    const std::string lower = Lower(words);
+    std::smatch named;
+    if (std::regex_search(words, named, std::regex(R"(access to ([A-Za-z0-9_]+)\.[A-Za-z0-9_]+ is prohibited)"))) {
+        return "数据库拒绝读取数据表" + named[1].str();
+    }
+    if (std::regex_search(words, named, std::regex(R"(no such table: (?:main\.)?([A-Za-z0-9_]+))"))) {
+        return "数据库中没有数据表" + named[1].str();
+    }
+    if (std::regex_search(words, named, std::regex(R"(no such column: ([A-Za-z0-9_.]+))"))) {
+        return "数据库中没有字段" + named[1].str();
+    }
+    struct Meaning {
+        std::string_view words;
+        const char* meaning;
+    };
+    static constexpr Meaning kMeanings[] = {
+        {"not authorized", "数据库拒绝了这项操作"},
+        {"prohibited", "数据库拒绝了这项操作"},
+        {"or disk is full", "磁盘空间不足"},
+        {"no space left", "磁盘空间不足"},
+        {"readonly database", "数据库文件不能写入"},
+        {"read-only", "数据库文件不能写入"},
+        {"database is locked", "数据库正被其他程序使用，请稍后重试"},
+        {"busy", "数据库正被其他程序使用，请稍后重试"},
+        {"disk i/o error", "磁盘读写错误"},
+        {"input/output error", "磁盘读写错误"},
+        {"file is not a database", "数据库文件已损坏"},
+        {"malformed", "数据库文件已损坏"},
+        {"corrupt", "数据库文件已损坏"},
+        {"unable to open database", "数据库文件无法打开"},
+        {"permission denied", "没有访问权限"},
+        {"constraint failed", "数据与已有的记录冲突"},
+        {"interrupted", "操作已中止"},
+        {"out of memory", "内存不足"},
+    };
+    for (const Meaning& m : kMeanings) {
+        if (lower.find(m.words) != std::string::npos) {
+            return m.meaning;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::string CauseWithoutStatement(const std::string& error) {
@@ -16,4 +85,32 @@ std::string CauseWithoutStatement(const std::string& error) {
 std::string StatementOfFailure(const std::string& error) {
     const std::size_t at = error.find(kStatementMark);
     return at == std::string::npos ? std::string() : error.substr(at + std::string(kStatementMark).size());
+}
+
+ClerkCause CauseForClerk(const std::string& error) {
+    std::string cause = CauseWithoutStatement(error);
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (const std::string_view lead : kLeads) {
+            if (cause.compare(0, lead.size(), lead) == 0) {
+                cause.erase(0, lead.size());
+                stripped = true;
+            }
+        }
+        while (!cause.empty() && std::isspace(static_cast<unsigned char>(cause.front()))) {
+            cause.erase(0, 1);
+            stripped = true;
+        }
+    }
+    ClerkCause result;
+    if (cause.empty() || HoldsChinese(cause)) {
+        result.shown = cause;
+    } else {
+        const std::string meaning = MeaningOf(cause);
+        result.shown = meaning.empty() ? kUnknown : meaning;
+    }
+    if (result.shown != cause || !StatementOfFailure(error).empty()) {
+        result.logged = error;
+    }
+    return result;
 }

@@ -198,7 +198,7 @@ std::string PrepareStatistics(CDataAccess& db, int dbKind, const StatisticsList&
 }
 
 bool WritePreparedStatistics(CDataAccess& db, const std::vector<std::vector<std::string>>& perArchive,
-                             std::vector<std::string>& errors) {
+                             StatisticsWriteFailures& failures) {
     std::vector<std::string> all;
     for (const std::vector<std::string>& rows : perArchive) {
         all.insert(all.end(), rows.begin(), rows.end());
@@ -207,9 +207,9 @@ bool WritePreparedStatistics(CDataAccess& db, const std::vector<std::vector<std:
         return true;
     }
     bool written = true;
-    for (const std::vector<std::string>& rows : perArchive) {
-        if (!db.ExecuteBatch(rows)) {
-            errors.push_back(db.m_strError);
+    for (std::size_t i = 0; i < perArchive.size(); ++i) {
+        if (!db.ExecuteBatch(perArchive[i])) {
+            failures.emplace_back(i, db.m_strError);
             written = false;
         }
     }

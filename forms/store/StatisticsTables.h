@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CDataAccess;
@@ -67,9 +68,11 @@ using StatisticsTableCache = std::map<std::string, KnownStatisticsTable, std::le
 
 // Writes the rows PrepareStatistics gave for several archives (one list each) as one batch. When the batch is
 // refused, nothing of it is kept and each archive's rows are written again on their own, so that the error of
-// every failing archive is appended to errors. True when every archive's rows are written.
+// every failing archive is appended to failures with the archive's place in perArchive. True when every archive's
+// rows are written.
+using StatisticsWriteFailures = std::vector<std::pair<std::size_t, std::string>>;
 [[nodiscard]] bool WritePreparedStatistics(CDataAccess& db, const std::vector<std::vector<std::string>>& perArchive,
-                                           std::vector<std::string>& errors);
+                                           StatisticsWriteFailures& failures);
 
 // Drops every statistics table that TJBGL names, then TJBGL, and creates TJBGL again empty. Empty on
 // success, else the error; when the drop fails TJBGL is not made again.

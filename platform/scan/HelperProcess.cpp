@@ -1,5 +1,7 @@
 #include "platform/scan/HelperProcess.h"
 
+#include "platform/sys/turns/ShortTurns.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cerrno>
@@ -106,6 +108,9 @@ std::optional<HelperProcess::Receipt> HelperProcess::ReadSome(std::uint8_t* into
 
 HelperProcess::Receipt HelperProcess::Receive(Frame& frame, std::chrono::milliseconds limit,
                                               sys::ByteBuffer* pageBytes) {
+    // Woken by the helper's every frame while a page comes, this thread runs at once on a busy machine, as the helper
+    // does: with the system's own turns it waited for a CPU at each frame of each page.
+    const sys::ShortTurnsWhile turns;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!m_owed.empty()) {
         const Receipt receipt = ReceiveOne(frame, deadline, nullptr);

@@ -40,6 +40,17 @@ inline gdi::COLORREF PixelAt(const QImage& image, int x, int y) {
     return gdi::RGB(qRed(p), qGreen(p), qBlue(p));
 }
 
+// The first child of the type (our widgets carry no meta-object of their own, so findChild cannot tell them).
+template <class T>
+T* FindChild(QWidget& parent) {
+    for (QWidget* widget : parent.findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<T*>(widget)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 inline bool SaveScreen(QWidget& widget, const std::string& name) {
     return SaveImage(widget.grab().toImage(), name);
 }

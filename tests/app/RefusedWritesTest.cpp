@@ -194,13 +194,6 @@ protected:
             m_server = std::make_unique<ServerProcess>(m_root / "service");
             database = (m_server->Folder() / "data" / "TORVANData.db").string();
         }
-        RegisterArchiveWindows(*m_app, MainWindowTest::Dialogs(), m_archiveHooks);
-        RegisterArchiveDialogs(*m_app, MainWindowTest::Dialogs(), m_archiveHooks);
-        MainWindowTest::Dialogs().wireCommands.push_back(
-            [this](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(*m_app, d, windows); });
-        MainWindowTest::Dialogs().runChangePassword = [this](WindowServices&) {
-            return admin::RunChangePassword(*m_app);
-        };
         // The staged database: the built-in templates are in AT01.
         std::filesystem::copy_file(std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db", database,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -315,7 +308,6 @@ protected:
     std::string m_database;
     std::unique_ptr<ServerProcess> m_server;
     std::optional<TestPrivateFolders> m_folders;
-    ArchiveWindowHooks m_archiveHooks;
     ui::FileDialogSeam m_files;
     FolderBrowserSeam m_folderChoices;
 };

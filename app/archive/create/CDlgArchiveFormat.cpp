@@ -1,6 +1,6 @@
 #include "app/archive/create/CDlgArchiveFormat.h"
 
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/dialogs/CDlgInputBox.h"
 #include "app/shell/CVELMApp.h"
@@ -42,8 +42,8 @@ std::optional<std::string> AskName(QWidget* parent, const char* title, const std
 }
 
 // A command the database refused: nothing of it was stored and the list stays as it is; the clerk reads why.
-void TellRefused(const char* step, const CDataAccess& db) {
-    ::TellRefused(step, db.m_strError);
+void TellRefusedBy(const char* step, const CDataAccess& db) {
+    TellFailure({step, db.m_strError});
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void CDlgArchiveFormat::LoadList() {
         });
     }
     if (!read) {
-        ::TellRefused(newarchive::kFormListUnread, error);
+        TellFailure({newarchive::kFormListUnread, error});
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = m_listNames.GetItemCount();
@@ -156,7 +156,7 @@ void CDlgArchiveFormat::OnNew() {
         return newarchive::AddFormat(lent, kind, *name);
     };
     if (!RunBehindWindow(db, kSaving, add, kSmallWriteWindowDelay)) {
-        TellRefused("档案名称新建失败！", db);
+        TellRefusedBy("档案名称新建失败！", db);
         return;
     }
     LoadList();
@@ -179,7 +179,7 @@ void CDlgArchiveFormat::OnRename() {
         LoadList();
         m_listNames.SelectRow(row);
     } else {
-        TellRefused("档案名称修改失败！", *m_app.m_pDataAccess);
+        TellRefusedBy("档案名称修改失败！", *m_app.m_pDataAccess);
     }
 }
 
@@ -198,7 +198,7 @@ void CDlgArchiveFormat::OnDelete() {
         return newarchive::DeleteFormat(lent, tid, monitor);
     };
     if (!RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
-        TellDeleteRefused(m_app.m_pDataAccess->m_strError);
+        TellFailure({kDeleteFailed, m_app.m_pDataAccess->m_strError});
         return;
     }
     LoadList();
@@ -222,6 +222,6 @@ void CDlgArchiveFormat::OnMove(bool up) {
         LoadList();
         m_listNames.SelectRow(neighbour);
     } else {
-        TellRefused("档案名称移动失败！", *m_app.m_pDataAccess);
+        TellRefusedBy("档案名称移动失败！", *m_app.m_pDataAccess);
     }
 }

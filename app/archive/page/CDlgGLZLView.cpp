@@ -1,7 +1,7 @@
 #include "app/archive/page/CDlgGLZLView.h"
 
 #include "app/commands/CommandDispatcher.h"
-#include "app/dialogs/RefusedWrite.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/menu/MenuResources.h"
 #include "app/office/MenuTrimming.h"
 #include "app/office/OfficeCheck.h"
@@ -50,8 +50,8 @@ void Refuse(const char* text) {
 }
 
 // A step the database refused: nothing of it was stored, so the rows stay as they are; the clerk reads why.
-void TellRefused(const char* step, const CDataAccess& db) {
-    ::TellRefused(step, db.m_strError);
+void TellRefusedBy(const char* step, const CDataAccess& db) {
+    TellFailure({step, db.m_strError});
 }
 
 } // namespace
@@ -402,7 +402,7 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         if (RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
             AfterChange(true);
         } else {
-            TellDeleteRefused(m_app.m_pDataAccess->m_strError);
+            TellFailure({kDeleteFailed, m_app.m_pDataAccess->m_strError});
         }
         return;
     }
@@ -414,7 +414,7 @@ void CDlgGLZLView::OnRowLink(std::size_t index, gdi::Point p) {
         if (RunBehindWindow(*m_app.m_pDataAccess, "正在保存，请稍候...", submit, kSmallWriteWindowDelay)) {
             LoadArchives();
         } else {
-            TellRefused("档案上报失败！", *m_app.m_pDataAccess);
+            TellRefusedBy("档案上报失败！", *m_app.m_pDataAccess);
         }
     }
 }
@@ -444,7 +444,7 @@ void CDlgGLZLView::OnPenaltyLink(std::size_t index, gdi::Point p) {
     if (RunBehindWindow(*m_app.m_pDataAccess, kDeleting, remove)) {
         AfterChange(true);
     } else {
-        TellDeleteRefused(m_app.m_pDataAccess->m_strError);
+        TellFailure({kDeleteFailed, m_app.m_pDataAccess->m_strError});
     }
 }
 

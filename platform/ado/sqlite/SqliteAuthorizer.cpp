@@ -34,7 +34,13 @@ void SqliteBackend::BeginStatement(const std::string& statement) {
 
 int SqliteBackend::Authorize(void* self, int action, const char* a, const char* b, const char*, const char*) {
     auto* backend = static_cast<SqliteBackend*>(self);
-    if (!backend->m_restricted || backend->m_internal > 0) {
+    if (backend->m_internal > 0) {
+        return SQLITE_OK;
+    }
+    if (backend->AuthorizeUse(action, a) != SQLITE_OK) {
+        return SQLITE_DENY;
+    }
+    if (!backend->m_restricted) {
         return SQLITE_OK;
     }
     switch (action) {
@@ -112,10 +118,35 @@ int SqliteBackend::AuthorizeTables(int action, const char* a, const char* b) con
     }
 }
 
+int SqliteBackend::AuthorizeUse(int action, const char* table) const {
+    const TableUseSeam::Hook* hook = m_watched ? TableUseSeam::Current() : nullptr;
+    if (hook == nullptr || table == nullptr || sql::EqualsNoCase(table, "sqlite_master") ||
+        sql::EqualsNoCase(table, "sqlite_schema") || sql::EqualsNoCase(table, "sqlite_temp_master")) {
+        return SQLITE_OK;
+    }
+    switch (action) {
+    case SQLITE_READ:
+        return (*hook)(TableUse::Read, table) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        return (*hook)(TableUse::Write, table) ? SQLITE_OK : SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+void SqliteBackend::WatchTableUse() {
+    m_watched = TableUseSeam::Current() != nullptr;
+    if (m_watched) {
+        sqlite3_set_authorizer(m_db.Handle(), &SqliteBackend::Authorize, this);
+    }
+}
+
 void SqliteBackend::RestrictToOwnDatabase(bool on) {
     m_cache.clear(); // statements are checked when they are prepared
     m_restricted = on;
-    sqlite3_set_authorizer(m_db.Handle(), on ? &SqliteBackend::Authorize : nullptr, this);
+    sqlite3_set_authorizer(m_db.Handle(), on || m_watched ? &SqliteBackend::Authorize : nullptr, this);
 }
 
 void SqliteBackend::SetTablePolicy(TablePolicy policy) {

@@ -460,6 +460,7 @@ std::unique_ptr<SqliteBackend> SqliteBackend::Open(const std::string& path, bool
         throw;
     }
     backend->m_withinProcess = withinProcess;
+    backend->WatchTableUse();
     return backend;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ado/core/TableUseSeam.h"
+
 #include "platform/ado/core/Backend.h"
 #include "platform/ado/sqlite/JetStatement.h"
 #include "platform/ado/sqlite/SqliteDb.h"
@@ -66,6 +68,10 @@ private:
     explicit SqliteBackend(sqlite3* db);
 
     static int Authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+    // Whether the table seam lets the program's statement use the table.
+    int AuthorizeUse(int action, const char* table) const;
+    // Asks the table seam, when one lives, while the statements are prepared.
+    void WatchTableUse();
 
     // ALTER TABLE forms that SQLite lacks.
     void RunAlter(const AlterTable& alter);
@@ -109,6 +115,8 @@ private:
     static constexpr std::size_t kCachedStatements = 16;
     std::unordered_map<std::string, Statement> m_cache; // finalised before the database closes
     bool m_restricted = false;
+    // Opened while a test seam of table use lived (TableUseSeam): its hook is asked while it lives.
+    bool m_watched = false;
     TablePolicy m_policy;
     // Set while a statement that changes a table's definition is prepared: SQLite reads its catalogue
     // for it. Cleared at the start of every statement.

@@ -4,7 +4,7 @@
 // or at the end of its input (when the program ends).
 #include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/helper/DeviceOptions.h"
-#include "platform/scan/helper/ShortTurns.h"
+#include "platform/sys/turns/ShortTurns.h"
 
 #include <sane/sane.h>
 
@@ -228,7 +228,7 @@ int main() {
     std::signal(SIGPIPE, SIG_IGN);
     // Before SANE starts, so that its backends' readers have them too. Without them the scan goes on, only
     // slower on a busy machine.
-    (void)scanhelper::AskForShortTurns();
+    (void)sys::AskForShortTurns();
     Channel channel;
     if (!channel.Usable()) {
         return 2;

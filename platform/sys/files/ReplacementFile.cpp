@@ -30,6 +30,10 @@ void SyncFolderOf(const std::string& path) {
 }
 
 bool WriteAll(int fd, const void* bytes, std::size_t length) {
+    if (length > 0 && !FileWriteSeam::HasRoom(fd)) {
+        errno = ENOSPC;
+        return false;
+    }
     const auto* at = static_cast<const char*>(bytes);
     while (length > 0) {
         const ssize_t written = ::write(fd, at, length);

@@ -71,8 +71,6 @@ protected:
         // The staged system database: the built-in templates are in AT01.
         std::filesystem::copy_file(std::string(VELM_PROGRAM_DIR) + "/data/TORVANData.db",
                                    P("program/data/TORVANData.db"), std::filesystem::copy_options::overwrite_existing);
-        Dialogs().wireCommands.push_back(
-            [this](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(*m_app, d, windows); });
         Seed({Unit("r", "市纪委", "", 1), Unit("u1", "区局", "r", 1), Person("p1", "张三", "u1", 1),
               Person("p2", "李四", "u1", 2), "update AD01 set ZJ='正科级', SFZ='110101198001010011' where ID='p1'",
               "update AD01 set ZJ='科员' where ID='p2'",

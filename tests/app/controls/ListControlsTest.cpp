@@ -4,11 +4,9 @@
 #include "app/controls/CCheckListCtrl.h"
 #include "app/controls/CStripedListBox.h"
 #include "app/controls/ReportList.h"
-#include "common/db/CAdoDatabase.h"
 #include "platform/sys/Clipboard.h"
 #include "platform/ui/core/MessageBox.h"
 #include "tests/app/StallCheck.h"
-#include "tests/platform/ado/AdoTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -176,24 +174,15 @@ TEST_F(ListControls, PickingARowLeavesTheColumnsWhereTheyStood) {
     }
 }
 
-TEST_F(ListControls, FillFromAStatementThatFailsStaysEmptyAndSilent) {
-    ui::MessageBoxSeam seam;
-    adotest::TempDir dir;
-    ASSERT_TRUE(ado::Connection::CreateDatabaseFile(dir.File("d.db")));
-    CAdoDatabase db;
-    ASSERT_TRUE(db.Connect(0, dir.File("d.db"), "", "Admin", "")) << db.m_strError;
-    ASSERT_TRUE(db.Execute("create table ad01 (id varchar(40), mc varchar(100))"));
-    ASSERT_TRUE(db.Execute("insert into ad01 values ('U1','组织部')"));
-    ASSERT_TRUE(db.Execute("insert into ad01 values ('U2','财政局')"));
+TEST_F(ListControls, NumberedRowsCountFromOneAndKeepTheirHiddenIds) {
     CGridListCtrl list;
     PrepareReportList(list);
     list.InsertColumn(0, kRowNumberHeading, ui::LVCFMT_LEFT, 40);
     InsertHiddenColumn(list, 1, "id");
     list.InsertColumn(2, "单位", ui::LVCFMT_LEFT, 100);
-    EXPECT_FALSE(FillReportList(list, db, "select id,mc from missing", true));
-    EXPECT_EQ(list.GetItemCount(), 0);
-    EXPECT_TRUE(seam.Shown().empty());
-    EXPECT_TRUE(FillReportList(list, db, "select id,mc from ad01 order by id", true));
+    for (const std::vector<std::string>& cells : {std::vector<std::string>{"U1", "组织部"}, {"U2", "财政局"}}) {
+        EXPECT_GE(AppendReportRow(list, cells, true), 0);
+    }
     ASSERT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetCellText(1, 0), "2");
     EXPECT_EQ(list.GetCellText(1, 1), "U2");

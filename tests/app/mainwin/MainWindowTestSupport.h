@@ -2,14 +2,12 @@
 
 #include "../shell/ShellTestSupport.h"
 
-#include "app/archive/page/CDlgArchiveHost.h"
 #include "app/frame/CMainFrame.h"
 #include "app/frame/MainWindowFactory.h"
 #include "app/login/CDlgLogin.h"
 #include "app/login/LoginTemplates.h"
-#include "app/org/PersonCommands.h"
-#include "app/org/statistics/StatisticsCommands.h"
 #include "app/shell/WindowServices.h"
+#include "app/wiring/ProgramWiring.h"
 #include "platform/ui/DialogSeam.h"
 #include "tests/ScopedEnv.h"
 
@@ -70,12 +68,8 @@ protected:
         m_app->SetServices(m_services.get());
         WriteLocalAccessIni();
         MakeProgramDatabase();
-        RegisterPersonDialogs(*m_app, Dialogs());
-        RegisterStatistics(*m_app, Dialogs());
-        // A selected person shows the archive page.
-        Dialogs().createArchiveHost = [this](WindowServices& windows, QWidget* view) -> std::unique_ptr<ArchiveHost> {
-            return std::make_unique<CDlgArchiveHost>(*m_app, windows, view);
-        };
+        // The program's own wiring of its windows.
+        WireWindows(*m_app, Dialogs(), m_archiveHooks);
     }
 
     void TearDown() override {
@@ -96,6 +90,8 @@ protected:
     MainWindowServices& Services() { return static_cast<MainWindowServices&>(*m_services); }
     // The main window's dialogs, as the program fills them at its start.
     WindowDialogs& Dialogs() { return Services().dialogs; }
+    // The archive window's hooks, as the program fills them at its start.
+    ArchiveWindowHooks m_archiveHooks;
     CMainFrame* Frame() const { return m_app ? dynamic_cast<CMainFrame*>(m_app->m_pWindows) : nullptr; }
     CDlgMenu* TreePanel() const { return Frame() != nullptr ? Frame()->Tree() : nullptr; }
 

@@ -35,17 +35,6 @@ void ForEachItem(const MenuItems& items, const std::function<void(const MenuItem
     }
 }
 
-// The first child of the type (our widgets carry no meta-object of their own, so findChild cannot tell them).
-template <class T>
-T* Find(QWidget& parent) {
-    for (QWidget* widget : parent.findChildren<QWidget*>()) {
-        if (auto* found = dynamic_cast<T*>(widget)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 bool NeedsTheEditRight(int id) {
     const CommandInfo* info = CommandTable::Find(id);
     return info != nullptr && info->rights != RightsTest::None;
@@ -55,10 +44,6 @@ class RightsWalk : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        RegisterArchiveWindows(*m_app, Dialogs(), m_archiveHooks);
-        RegisterArchiveDialogs(*m_app, Dialogs(), m_archiveHooks);
-        Dialogs().wireCommands.push_back(
-            [this](CommandDispatcher& d, WindowServices& windows) { admin::WireAdminCommands(*m_app, d, windows); });
         Seed({Unit("u1", "市纪委", "", 1), Unit("d1", "办公室", "u1", 1), Person("p1", "张三", "d1", 1),
               Person("p2", "李四", "d1", 2),
               "insert into AD02 (WID,RID,WJM,TID,LX,SBZT,QSRQ,NF,ZT) values ('W1','p1','谈话记录','K1',3,0,"
@@ -79,7 +64,6 @@ protected:
         SetPopupMenuPresenter({});
         MainWindowTest::TearDown();
     }
-    ArchiveWindowHooks m_archiveHooks;
     ui::MessageBoxSeam m_messages;
     ui::DialogSeam m_dialogs;
 };
@@ -134,7 +118,7 @@ TEST_F(RightsWalk, AUserWithoutTheEditRightIsOfferedNothingThatRefusesOnceClicke
     EXPECT_EQ(offered, 0);
 
     // The task links under the tree ("快捷菜单").
-    const CDlgMenuView* links = Find<CDlgMenuView>(tree);
+    const CDlgMenuView* links = FindChild<CDlgMenuView>(tree);
     ASSERT_NE(links, nullptr);
     for (const CDlgMenuView::LinkItem& link : links->Items()) {
         if (NeedsTheEditRight(link.command)) {
@@ -144,7 +128,7 @@ TEST_F(RightsWalk, AUserWithoutTheEditRightIsOfferedNothingThatRefusesOnceClicke
 
     // The archive page: the pencil and the "+" links are greyed, a click on them opens nothing and says nothing;
     // the rows offer "查阅" only.
-    CDlgGLZLView* page = Find<CDlgGLZLView>(*Frame());
+    CDlgGLZLView* page = FindChild<CDlgGLZLView>(*Frame());
     ASSERT_NE(page, nullptr);
     page->repaint();
     SaveScreen(*Frame(), "rights/archive_page_without_the_edit_right");

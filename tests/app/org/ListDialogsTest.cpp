@@ -60,7 +60,7 @@ TEST_F(OrgDialogs, OrderingWritesTheSiblingsAtEveryMove) {
 TEST_F(OrgDialogs, AnOrderTheDatabaseRefusesIsToldAndNotKept) {
     Start({Unit("u1", "市纪委", "", 1), Person("s1", "人1", "u1", 1), Person("s2", "人2", "u1", 2),
            Person("s3", "人3", "u1", 3),
-           "create trigger stay before update on AD01 begin select raise(abort,'not now'); end"});
+           "create trigger stay before update on AD01 begin select raise(abort,'暂不允许'); end"});
     const auto names = [](CDlgSortOrder& sort) {
         std::vector<std::string> out;
         QTreeWidgetItem* unit = sort.m_tree->topLevelItem(0);
@@ -74,7 +74,7 @@ TEST_F(OrgDialogs, AnOrderTheDatabaseRefusesIsToldAndNotKept) {
                 sort.SelectById("s3");
                 Press(d, CDlgSortOrder::kPlaceButtons[0]);
                 ASSERT_FALSE(m_messages.Shown().empty());
-                EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+                EXPECT_NE(m_messages.Last().text.find("暂不允许"), std::string::npos) << m_messages.Last().text;
                 EXPECT_EQ(names(sort), (std::vector<std::string>{"人1", "人2", "人3"}));
                 ASSERT_TRUE(m_app->m_pDataAccess->Execute("drop trigger stay"));
                 sort.SelectById("s2");
@@ -148,7 +148,7 @@ TEST_F(OrgDialogs, BatchDeletionBelowDeputySectionAfterTheAdminPassword) {
 // A retirement the database refuses keeps the dialog and every person where they were.
 TEST_F(OrgDialogs, ARetirementTheDatabaseRefusesKeepsTheDialogAndThePersons) {
     Start({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1), Person("p2", "李四", "u1", 2),
-           "create trigger stay before update on AD01 begin select raise(abort,'not now'); end"});
+           "create trigger stay before update on AD01 begin select raise(abort,'暂不允许'); end"});
     bool stayed = false;
     Command(cmd::kRetire, {[&](ui::Dialog& d) {
                 auto& leave = static_cast<CDlgLeave&>(d);
@@ -160,6 +160,6 @@ TEST_F(OrgDialogs, ARetirementTheDatabaseRefusesKeepsTheDialogAndThePersons) {
             }});
     EXPECT_TRUE(stayed);
     ASSERT_FALSE(m_messages.Shown().empty());
-    EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+    EXPECT_NE(m_messages.Last().text.find("暂不允许"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(Count("select count(*) from ad01 where zt='退休'"), 0);
 }

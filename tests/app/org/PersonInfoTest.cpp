@@ -286,7 +286,7 @@ TEST_F(OrgDialogs, EnterInTheRemarkMovesOnToTheNextField) {
 TEST_F(OrgDialogs, APersonTheDatabaseRefusesKeepsTheFormAndAddsNoNode) {
     StartWithTree();
     ASSERT_TRUE(m_app->m_pDataAccess->Execute(
-        "create trigger refuse before insert on AD01 begin select raise(abort,'no room'); end"));
+        "create trigger refuse before insert on AD01 begin select raise(abort,'没有空间'); end"));
     Select("d1");
     const auto before = ChildNames("d1");
     std::string kept;
@@ -297,7 +297,7 @@ TEST_F(OrgDialogs, APersonTheDatabaseRefusesKeepsTheFormAndAddsNoNode) {
                 Press(d, ui::IDCANCEL);
             }});
     ASSERT_FALSE(m_messages.Shown().empty());
-    EXPECT_NE(m_messages.Last().text.find("no room"), std::string::npos) << m_messages.Last().text;
+    EXPECT_NE(m_messages.Last().text.find("没有空间"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(kept, "周八");
     EXPECT_EQ(ChildNames("d1"), before);
     EXPECT_EQ(Count("select count(*) from ad01 where mc='周八'"), 0);

@@ -91,7 +91,7 @@ TEST_F(OrgDialogs, BatchModeDeletesTickedNodesWithWhatIsBelowThem) {
 // The clerk reads the headline and the database's reason; the statement goes to the log only, written aside: on a
 // slow disk the window does not wait for it.
 TEST_F(OrgDialogs, AFailedDeleteLeavesRowsAndTree) {
-    Seed({"create trigger keep before delete on AD01 when old.ID='p3' begin select raise(abort,'kept by rule'); end"});
+    Seed({"create trigger keep before delete on AD01 when old.ID='p3' begin select raise(abort,'按规定保留'); end"});
     StartWithTree();
     const LogFileSeam log(
         P("log/"), [] { return std::tm{}; }, [] { std::this_thread::sleep_for(apptest::StallCheck::kHeavyStep); });
@@ -103,8 +103,8 @@ TEST_F(OrgDialogs, AFailedDeleteLeavesRowsAndTree) {
         EXPECT_TRUE(stalls.NoStall());
     }
     FlushLogFileAside();
-    EXPECT_EQ(m_messages.Last().text.rfind("删除失败！\r\n错误原因:", 0), 0u) << m_messages.Last().text;
-    EXPECT_NE(m_messages.Last().text.find("kept by rule"), std::string::npos);
+    EXPECT_EQ(m_messages.Last().text.rfind("删除失败！\r\n错误原因：", 0), 0u) << m_messages.Last().text;
+    EXPECT_NE(m_messages.Last().text.find("按规定保留"), std::string::npos);
     EXPECT_EQ(m_messages.Last().text.find("SQL:"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
     std::ifstream logged(LogFilePath(std::tm{}));

@@ -84,15 +84,15 @@ TEST_F(OrgDialogs, AutoWarningSettingsRewriteTheLevelsAndAreKept) {
     EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.iGZLX", 0), 5);
 
     // A batch that fails stores no setting and keeps the dialog open.
-    EXPECT_TRUE(
-        m_app->m_pDataAccess->Execute("create trigger stop before update on AD02 begin select raise(abort,'no'); end"));
+    EXPECT_TRUE(m_app->m_pDataAccess->Execute(
+        "create trigger stop before update on AD02 begin select raise(abort,'不允许修改'); end"));
     Command(cmd::kWarningSettings, {[&](ui::Dialog& d) {
                 d.GetDlgItemAs<QCheckBox>(1151)->setChecked(true);
                 Press(d, 1031);
                 EXPECT_TRUE(d.isVisible());
                 Press(d, ui::IDCANCEL);
             }});
-    EXPECT_NE(m_messages.Last().text.find("no"), std::string::npos);
+    EXPECT_NE(m_messages.Last().text.find("不允许修改"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(m_app->m_tagYJCS.YJCS, 256);
     EXPECT_EQ(m_app->GetProfileInt("Settings", "m_tagYJCS.YJCS", 0), 256);
 

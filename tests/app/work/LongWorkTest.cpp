@@ -4,10 +4,12 @@
 #include "app/dialogs/CDlgWait.h"
 #include "app/work/LongWork.h"
 #include "platform/ui/MessageBoxPresenter.h"
+#include "platform/sys/turns/ShortTurns.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
+#include "tests/platform/sys/TaskTurn.h"
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,6 +102,34 @@ TEST_F(LongWorkTest, WorksOneAfterAnotherAreHandedToTheWorkersKeptForThem) {
     }
     EXPECT_FALSE(workers.count(::gettid()));
     EXPECT_LE(workers.size(), 3u) << "a thread per work";
+}
+
+// A hand-off is a wake-up on each side: the worker waits for its next work, and the window thread for the worker, with
+// short turns on a CPU, so that on a busy machine neither waits for a CPU first; the work itself runs with the
+// system's turns, and so does the window thread once its wait is over.
+TEST_F(LongWorkTest, AHandOffsWaitsHaveShortTurnsAndItsWorkTheSystems) {
+    const std::uint64_t own = systest::TurnOf(0);
+    if (own == 0) {
+        GTEST_SKIP() << "this system reports no turn of its own for a thread";
+    }
+    const int window = static_cast<int>(::gettid());
+    struct Seen {
+        int worker = 0;
+        std::uint64_t working = 0;
+        std::uint64_t windowWaiting = 0;
+    };
+    const Seen seen = LongWork("正在打开文件，请耐心等待...").OnWorker([window](ui::WorkMonitor&) {
+        return Seen{static_cast<int>(::gettid()), systest::TurnOf(0), systest::TurnOf(window)};
+    });
+    EXPECT_NE(seen.working, sys::kShortTurnNanoseconds);
+    EXPECT_EQ(seen.windowWaiting, sys::kShortTurnNanoseconds);
+    EXPECT_EQ(systest::TurnOf(0), own);
+    // The worker goes back to wait once it has told its end.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (systest::TurnOf(seen.worker) != sys::kShortTurnNanoseconds && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(systest::TurnOf(seen.worker), sys::kShortTurnNanoseconds);
 }
 
 // Work started from the window thread's events while a worker runs (a cell's look-up during an import) does not

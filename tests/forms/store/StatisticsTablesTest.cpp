@@ -162,13 +162,15 @@ TEST_F(StatisticsTables, ARefusedBatchIsWrittenAgainArchiveByArchiveTellingEachF
         return std::vector<std::string>{"insert into LSB_T values ('1','" + wid + "')",
                                         "insert into LSB_T values ('2','" + wid + "')"};
     };
-    std::vector<std::string> errors;
+    forms::StatisticsWriteFailures errors;
     EXPECT_TRUE(forms::WritePreparedStatistics(m_db, {rows("W1"), {}, rows("W2")}, errors));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Value("select count(*) from LSB_T"), "4");
     EXPECT_FALSE(forms::WritePreparedStatistics(m_db, {rows("W3"), rows("BAD1"), rows("W4"), rows("BAD2")}, errors));
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].find("refused"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].first, 1u);
+    EXPECT_EQ(errors[1].first, 3u);
+    EXPECT_NE(errors[0].second.find("refused"), std::string::npos) << errors[0].second;
     EXPECT_EQ(Value("select group_concat(WID) from (select distinct WID from LSB_T order by WID)"), "W1,W2,W3,W4");
 }
 

@@ -1,5 +1,7 @@
 #include "platform/scan/protocol/ScanProtocol.h"
 #include "platform/scan/Scanner.h"
+#include "platform/sys/turns/ShortTurns.h"
+#include "tests/platform/sys/TaskTurn.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -328,6 +331,42 @@ TEST_F(FakeHelper, APagesLinesAreHandedOnAsTheirBytesComeBeforeTheRest) {
     EXPECT_EQ(error, "扫描仪没有响应，扫描程序已被结束");
     EXPECT_FALSE(scanner.IsScanning());
     EXPECT_TRUE(HelperGone());
+}
+
+TEST_F(FakeHelper, AThreadWaitingForTheHelperHasShortTurnsOnlyWhileItWaits) {
+    if (systest::TurnOf(0) == 0) {
+        GTEST_SKIP() << "this system reports no turn of its own for a thread";
+    }
+    // Five of the ten lines come, then nothing: the sixth is waited for until the answer limit.
+    Use(HalfAFrame(), Then::Hang);
+    scan::Scanner scanner;
+    std::string error;
+    ASSERT_TRUE(OpenAndConfigure(scanner, error)) << error;
+    scan::Page page;
+    bool streaming = false;
+    ASSERT_TRUE(scanner.BeginPage(page, streaming, error)) << error;
+    ASSERT_TRUE(streaming);
+    scan::SetAnswerLimit(std::chrono::seconds(3));
+    std::atomic<int> waiter{0};
+    std::atomic<bool> done{false};
+    std::uint64_t own = 0;
+    std::uint64_t after = 0;
+    std::thread taker([&] {
+        own = systest::TurnOf(0);
+        waiter = static_cast<int>(::gettid());
+        EXPECT_EQ(scanner.PageLine(5), nullptr);
+        after = systest::TurnOf(0);
+        done = true;
+    });
+    bool shortWhileWaiting = false;
+    while (!done && !shortWhileWaiting) {
+        shortWhileWaiting = waiter != 0 && systest::TurnOf(waiter) == sys::kShortTurnNanoseconds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    taker.join();
+    EXPECT_TRUE(shortWhileWaiting);
+    EXPECT_NE(own, sys::kShortTurnNanoseconds);
+    EXPECT_EQ(after, own);
 }
 
 TEST_F(FakeHelper, APageWhoseLinesAreNotItsSamplesComesWhole) {

@@ -1,5 +1,6 @@
 #include "platform/scan/Scanner.h"
-#include "platform/scan/helper/ShortTurns.h"
+#include "platform/sys/turns/ShortTurns.h"
+#include "tests/platform/sys/TaskTurn.h"
 #include "tests/platform/ado/AdoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,21 +129,6 @@ TEST(Scanner, AFrameIsConvertedOnlyWhenItsLinesHoldTheirPixels) {
     EXPECT_FALSE(scan::FrameSamples(short_.data(), short_.size(), {100, 300, 3, 8}, samples, lines));
 }
 
-// The length of a task's turn on the CPU as the system reports it (0 where it reports none).
-std::uint64_t TurnOf(int task) {
-    struct {
-        std::uint32_t size, policy;
-        std::uint64_t flags;
-        std::int32_t nice;
-        std::uint32_t priority;
-        std::uint64_t runtime, deadline, period;
-    } attributes{};
-    if (::syscall(SYS_sched_getattr, task, &attributes, sizeof attributes, 0) != 0) {
-        return 0;
-    }
-    return attributes.runtime;
-}
-
 // The threads of this process's running helpers.
 std::vector<int> HelperThreads() {
     std::vector<int> threads;
@@ -167,7 +153,7 @@ std::vector<int> HelperThreads() {
 }
 
 TEST(Scanner, TheHelperRunsAsSoonAsItIsWokenOnABusyMachine) {
-    if (TurnOf(0) == 0) {
+    if (systest::TurnOf(0) == 0) {
         GTEST_SKIP() << "this system reports no turn of its own for a process";
     }
     std::string error;
@@ -179,10 +165,10 @@ TEST(Scanner, TheHelperRunsAsSoonAsItIsWokenOnABusyMachine) {
     const std::vector<int> threads = HelperThreads();
     ASSERT_FALSE(threads.empty());
     for (int thread : threads) {
-        EXPECT_EQ(TurnOf(thread), scanhelper::kTurnNanoseconds) << "thread " << thread;
+        EXPECT_EQ(systest::TurnOf(thread), sys::kShortTurnNanoseconds) << "thread " << thread;
     }
     // This process keeps the system's turns.
-    EXPECT_NE(TurnOf(0), scanhelper::kTurnNanoseconds);
+    EXPECT_NE(systest::TurnOf(0), sys::kShortTurnNanoseconds);
     scanner.Cancel();
     scanner.Close();
 }

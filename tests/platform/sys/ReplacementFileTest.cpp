@@ -1,5 +1,8 @@
 #include "platform/sys/files/ReplacementFile.h"
 
+#include "platform/sys/files/FileBytes.h"
+#include "platform/sys/files/FileWriteSeam.h"
+
 #include "SysTestSupport.h"
 
 #include <fcntl.h>
@@ -129,6 +132,24 @@ TEST_F(ReplacementFileTest, AFileCopiedInTakesTheTargetsPlaceOnlyWhenWhole) {
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(Read(target), bytes);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_root), {}), 2);
+}
+
+// Under the file seam's full disk a write fails as the disk would fail it, the old file stays whole and the partial
+// one goes; a folder with room beside it is written as ever.
+TEST_F(ReplacementFileTest, AFullDiskUnderTheSeamFailsTheWriteAndKeepsTheOldFile) {
+    const std::string target = Write("full/target.txt", "old");
+    const std::string other = P("roomy.txt");
+    const sys::FileWriteSeam seam({}, [this](const std::string& path) { return path.rfind(P("full/"), 0) != 0; });
+    sys::ReplacementFile file(target);
+    ASSERT_TRUE(file.Open());
+    errno = 0;
+    EXPECT_FALSE(file.Write("new", 3));
+    EXPECT_EQ(errno, ENOSPC);
+    file.Discard();
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(P("full")), {}), 1);
+    EXPECT_TRUE(sys::ReplaceFileBytes(other, "new"));
+    EXPECT_EQ(Read(other), "new");
 }
 
 // A colleague's file in a folder that a group shares keeps its group when another member of it replaces

@@ -1,5 +1,5 @@
 #include "../window/ArchiveWindowTestSupport.h"
-#include "app/archive/ArchiveDialogs.h"
+#include "app/wiring/ProgramWiring.h"
 #include "app/archive/create/CDlgCFQK.h"
 #include "app/archive/create/CDlgLRDR2.h"
 #include "app/archive/create/CDlgNewFileArchive.h"
@@ -29,7 +29,7 @@ protected:
         QDir().mkpath(QStringLiteral(VELM_SCREENS_DIR "/archives"));
         office::SetConverterProgram(kFixtures + "fake-soffice.sh");
         office::OfficeViewer::SetCacheFolder(m_dir.File("pdf-cache"));
-        RegisterArchiveDialogs(m_app, m_windows.dialogs, m_hooks);
+        WireWindows(m_app, m_windows.dialogs, m_hooks);
     }
     void TearDown() override {
         office::SetConverterProgram({});

@@ -104,14 +104,14 @@ TEST_F(FormatAndAttachments, FormNameCommandsTheDatabaseRefusesTellTheReason) {
         "insert into at01 (xh,tid,tmc,qx,lx,tcrc) values (1,'T7','谈话记录',0,1,''),(2,'T8','函询',0,1,'')"));
     for (const char* event : {"insert", "update", "delete"}) {
         ASSERT_TRUE(m_app.m_adoDatabase.Execute(std::string("create trigger no_") + event + " before " + event +
-                                                " on at01 begin select raise(abort,'not now'); end"));
+                                                " on at01 begin select raise(abort,'暂不允许'); end"));
     }
     m_dialogs.QueueScript([this](ui::Dialog& dialog) {
         auto& d = dynamic_cast<CDlgArchiveFormat&>(dialog);
         const std::vector<std::string> stored{"1.谈话记录", "2.函询"};
         const auto told = [this](const char* step) {
             EXPECT_EQ(m_messages.Last().text.rfind(step, 0), 0u) << m_messages.Last().text;
-            EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+            EXPECT_NE(m_messages.Last().text.find("暂不允许"), std::string::npos) << m_messages.Last().text;
         };
         QueueName("新表");
         dialog.OnCommand(1042);

@@ -174,9 +174,9 @@ TEST_F(ArchivePage, DeleteRemovesTheRecordWithItsFilesAfterTheQuestion) {
 // Deleting or submitting what the database refuses tells its reason and keeps the list as stored.
 TEST_F(ArchivePage, ARefusedDeleteOrSubmitTellsTheReasonAndKeepsTheRows) {
     ASSERT_TRUE(m_app.m_adoDatabase.Execute(
-        "create trigger stay before delete on ad02 begin select raise(abort,'not now'); end"));
+        "create trigger stay before delete on ad02 begin select raise(abort,'暂不允许'); end"));
     ASSERT_TRUE(m_app.m_adoDatabase.Execute(
-        "create trigger still before update on ad02 begin select raise(abort,'not now'); end"));
+        "create trigger still before update on ad02 begin select raise(abort,'暂不允许'); end"));
     m_app.m_bSocketMode = 1; // the submit column shows
     m_page->RecalcLayout();
     m_page->repaint();
@@ -186,9 +186,9 @@ TEST_F(ArchivePage, ARefusedDeleteOrSubmitTellsTheReasonAndKeepsTheRows) {
         const char* told;
     };
     const Case cases[] = {
-        {"archive delete", [&] { return m_page->Rows().archives[1].rcDelete; }, "删除失败！\r\n错误原因:"},
+        {"archive delete", [&] { return m_page->Rows().archives[1].rcDelete; }, "删除失败！\r\n错误原因："},
         {"submission", [&] { return m_page->Rows().archives[1].rcSubmit; }, "档案上报失败！"},
-        {"penalty delete", [&] { return m_page->Rows().penalties[0].rcDelete; }, "删除失败！\r\n错误原因:"},
+        {"penalty delete", [&] { return m_page->Rows().penalties[0].rcDelete; }, "删除失败！\r\n错误原因："},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -198,7 +198,7 @@ TEST_F(ArchivePage, ARefusedDeleteOrSubmitTellsTheReasonAndKeepsTheRows) {
         m_page->OnLButtonDown(Centre(link));
         ASSERT_FALSE(m_messages.Shown().empty());
         EXPECT_EQ(m_messages.Last().text.rfind(c.told, 0), 0u) << m_messages.Last().text;
-        EXPECT_NE(m_messages.Last().text.find("not now"), std::string::npos) << m_messages.Last().text;
+        EXPECT_NE(m_messages.Last().text.find("暂不允许"), std::string::npos) << m_messages.Last().text;
         // The statement is for the log, not for the clerk.
         EXPECT_EQ(m_messages.Last().text.find("SQL:"), std::string::npos) << m_messages.Last().text;
         EXPECT_EQ(m_page->Rows().archives.size(), 2u);

@@ -28,7 +28,6 @@ protected:
         // The staged system database, with the built-in templates the records are made from.
         std::filesystem::copy_file(VELM_PROGRAM_DIR "/data/TORVANData.db", P("program/data/TORVANData.db"),
                                    std::filesystem::copy_options::overwrite_existing);
-        RegisterArchiveWindows(*m_app, Dialogs(), m_archiveHooks);
     }
 
     // The person's new main volume, stored as the new-archive road would.
@@ -49,7 +48,6 @@ protected:
         return c.m_strWID;
     }
 
-    ArchiveWindowHooks m_archiveHooks;
     int m_tabs = 0;
 };
 

@@ -324,7 +324,7 @@ TEST_F(StatisticsDialogs, TheRefreshCommandRunsOnTheProgramDatabase) {
     EXPECT_EQ(m_dialogs.Runs().back().templateId, IDD_DLG_BATCH_UPDATE_STAT);
     EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK);
     ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text.rfind(CDlgBatchUpdateStat::kSucceeded, 0), 0u) << m_messages.Last().text;
     EXPECT_EQ(Value("select count(*) from TJBGL"), "0");
 }
 

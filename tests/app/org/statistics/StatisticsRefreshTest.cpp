@@ -124,6 +124,11 @@ private:
     std::string m_wid;
 };
 
+// The success box of a refresh that updated the number of archives.
+std::string Succeeded(int updated) {
+    return std::string(CDlgBatchUpdateStat::kSucceeded) + "\r\n共更新" + std::to_string(updated) + "份档案的统计信息";
+}
+
 class StatisticsRefresh : public FormViewTest {
 protected:
     // A main volume whose awards block holds one row of the year, stored as the records of the ids.
@@ -205,7 +210,7 @@ TEST_F(StatisticsRefresh, StoredFormsFillTheStatisticsTablesOnce) {
     EXPECT_TRUE(buttonsDisabled);
     EXPECT_TRUE(openAfterEscape) << "Escape does not end a running refresh";
     ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(2));
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
     EXPECT_EQ(Value("select count(*) from LSB_HJQK where wid='W2' and rid='P1' and sj='2020'"), "1");
     EXPECT_TRUE(WorkingFolderEmpty());
@@ -215,21 +220,24 @@ TEST_F(StatisticsRefresh, StoredFormsFillTheStatisticsTablesOnce) {
 TEST_F(StatisticsRefresh, NoRecordSucceedsAtOnce) {
     const int result = Run([](CDlgBatchUpdateStat& d) { d.OnBatchUpdate(); });
     EXPECT_EQ(result, ui::IDOK);
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(0));
 }
 
-TEST_F(StatisticsRefresh, CollectorErrorsAreShownAndTheRefreshCanRunAgain) {
+// The archives whose rows were refused are told in one box, each by its person and name with the cause, beside
+// the number updated; no success is claimed and the refresh can run again.
+TEST_F(StatisticsRefresh, CollectorErrorsAreToldInOneBoxAndTheRefreshCanRunAgain) {
     StoreForms({"W1", "W2"});
+    ASSERT_TRUE(m_app.m_adoDatabase.Execute("update AD02 set WJM='廉政档案'"));
     FailingInsertsDb failing(m_app.m_adoDatabase);
     failing.failInserts = true;
     m_app.m_pDataAccess = &failing;
     const int result = Run([&](CDlgBatchUpdateStat& d) {
         d.OnBatchUpdate();
-        ASSERT_EQ(m_messages.Shown().size(), 2u);
-        for (const auto& shown : m_messages.Shown()) {
-            EXPECT_EQ(shown.text, "插入失败");
-            EXPECT_EQ(shown.Icon(), ui::MB_ICONWARNING);
-        }
+        ASSERT_EQ(m_messages.Shown().size(), 1u);
+        EXPECT_EQ(m_messages.Last().text, std::string(CDlgBatchUpdateStat::kFailed) +
+                                              "\r\n已更新0份档案的统计信息，以下2份档案未能更新：\r\n"
+                                              "张三 '廉政档案'：插入失败\r\n张三 '廉政档案'：插入失败");
+        EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
         EXPECT_TRUE(d.isVisible()) << "the dialog stays";
         EXPECT_TRUE(d.GetDlgItem(CDlgBatchUpdateStat::kUpdate)->isEnabled());
         failing.failInserts = false;
@@ -237,7 +245,8 @@ TEST_F(StatisticsRefresh, CollectorErrorsAreShownAndTheRefreshCanRunAgain) {
     });
     m_app.m_pDataAccess = &m_app.m_adoDatabase;
     EXPECT_EQ(result, ui::IDOK);
-    EXPECT_EQ(m_messages.Shown().size(), 3u);
+    EXPECT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(2));
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
     EXPECT_TRUE(WorkingFolderEmpty());
 }
@@ -252,7 +261,7 @@ TEST_F(StatisticsRefresh, DocumentsAreReadWithoutAWorkingFolder) {
     std::ofstream(folder) << "in the way";
     ASSERT_EQ(forms::WorkingFolder(), "");
     EXPECT_EQ(Run([](CDlgBatchUpdateStat& d) { d.OnBatchUpdate(); }), ui::IDOK);
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(2));
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
     std::filesystem::remove(folder);
 }
@@ -270,13 +279,13 @@ TEST_F(StatisticsRefresh, RecordsThatCannotBeReadAreToldAndNoSuccessIsClaimed) {
         std::string refused;
         std::string vanished;
         std::string brokenDocument;
-        const char* warning; // nothing for a refresh that succeeds
+        const char* told; // what the box says after the headline; nothing for a refresh that succeeds
         const char* rows;
     };
     const Case cases[] = {
-        {"the list of records", "select wid from ad02", "", "", CDlgBatchUpdateStat::kListFailed, "3"},
-        {"one record", "'W2'", "", "", CDlgBatchUpdateStat::kRecordFailed, "1"},
-        {"a broken document", "", "", "W2", CDlgBatchUpdateStat::kRecordFailed, "2"},
+        {"the list of records", "select wid from ad02", "", "", "\r\n错误原因：连接已断开", "3"},
+        {"one record", "'W2'", "", "", "\r\n已更新1份档案的统计信息\r\n错误原因：连接已断开", "1"},
+        {"a broken document", "", "", "W2", "\r\n已更新2份档案的统计信息，以下1份档案未能更新：\r\nW2：", "2"},
         {"a deleted record", "", "W2", "", nullptr, "2"},
     };
     for (const Case& c : cases) {
@@ -293,22 +302,23 @@ TEST_F(StatisticsRefresh, RecordsThatCannotBeReadAreToldAndNoSuccessIsClaimed) {
         const int result = Run([&](CDlgBatchUpdateStat& d) {
             d.OnBatchUpdate();
             stays = d.GetDlgItem(CDlgBatchUpdateStat::kUpdate)->isEnabled();
-            if (c.warning != nullptr) {
+            if (c.told != nullptr) {
                 d.EndDialog(ui::IDCANCEL);
             }
         });
         m_app.m_pDataAccess = &m_app.m_adoDatabase;
         EXPECT_TRUE(stays);
-        if (c.warning == nullptr) {
+        ASSERT_EQ(m_messages.Shown().size(), 1u);
+        if (c.told == nullptr) {
             EXPECT_EQ(result, ui::IDOK);
-            ASSERT_EQ(m_messages.Shown().size(), 1u);
-            EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+            EXPECT_EQ(m_messages.Last().text.rfind(CDlgBatchUpdateStat::kSucceeded, 0), 0u) << m_messages.Last().text;
         } else {
             EXPECT_EQ(result, ui::IDCANCEL) << "the dialog stays open";
-            ASSERT_EQ(m_messages.Shown().size(), 1u);
-            EXPECT_EQ(m_messages.Last().text.rfind(c.warning, 0), 0u) << m_messages.Last().text;
-            EXPECT_GT(m_messages.Last().text.size(), std::string(c.warning).size()) << "with its cause";
-            EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
+            const std::string expected = std::string(CDlgBatchUpdateStat::kFailed) + c.told;
+            EXPECT_EQ(m_messages.Last().text.rfind(expected, 0), 0u) << m_messages.Last().text;
+            EXPECT_TRUE(c.brokenDocument.empty() || m_messages.Last().text.size() > expected.size())
+                << "with its cause";
+            EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
         }
         EXPECT_EQ(Value("select count(*) from LSB_HJQK"), c.rows);
     }
@@ -336,7 +346,7 @@ TEST_F(StatisticsRefresh, EachRecordsRowsComeFromItsOwnDocument) {
     m_app.m_pDataAccess = &m_app.m_adoDatabase;
     EXPECT_EQ(watched, "()()()()") << "W1, the Word archive W2, W4 and W6";
     ASSERT_EQ(m_messages.Shown().size(), 1u);
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(3) + "（另有2份档案没有可统计的表格）");
     std::vector<std::string> rows;
     m_app.m_adoDatabase.QueryRows("select wid,rid,sj from LSB_HJQK order by wid", rows);
     EXPECT_EQ(rows, (std::vector<std::string>{"W1|P1|2001", "W4|P4|2004", "W6|P6|2006"}));
@@ -360,7 +370,7 @@ TEST_F(StatisticsRefresh, TheFormsAreReadAFewDozenToAStatement) {
               }),
               ui::IDOK);
     m_app.m_pDataAccess = &m_app.m_adoDatabase;
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(70));
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "70");
     // 1 + 31 + 32 + 6: the first form's table is made with the read paused.
     EXPECT_EQ(reads, 4);
@@ -403,7 +413,7 @@ TEST_F(StatisticsRefresh, ASlowDiskHoldsNoWindow) {
     });
     m_app.m_pDataAccess = &m_app.m_adoDatabase;
     EXPECT_EQ(result, ui::IDOK);
-    EXPECT_EQ(m_messages.Last().text, CDlgBatchUpdateStat::kSucceeded);
+    EXPECT_EQ(m_messages.Last().text, Succeeded(2));
     EXPECT_EQ(Value("select count(*) from LSB_HJQK"), "2");
 }
 
