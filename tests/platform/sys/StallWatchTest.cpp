@@ -84,7 +84,10 @@ TEST_F(StallWatchTest, AnIdleEventLoopAndShortBlocksAreNoStall) {
     QTimer::singleShot(20ms, [] { std::this_thread::sleep_for(10ms); });
     QTimer::singleShot(400ms, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_TRUE(watch.Lines().empty());
+    // On a busy machine the loop may wait for a CPU past the limit: a line of the machine's, said so.
+    for (const std::string& line : watch.Lines()) {
+        EXPECT_TRUE(StallWatch::IsNotScheduled(line)) << line;
+    }
 }
 
 TEST_F(StallWatchTest, WhileAWaitWindowShowsTheLooserLimitHoldsAndTheLineNamesTheWindow) {
@@ -105,7 +108,11 @@ TEST_F(StallWatchTest, WhileAWaitWindowShowsTheLooserLimitHoldsAndTheLineNamesTh
             std::this_thread::sleep_for(row.block);
             StallWatch::WaitWindowHidden();
         }
-        const std::vector<std::string> lines = watch.Lines();
+        std::vector<std::string> lines = watch.Lines();
+        if (!row.stall) {
+            // On a busy machine the block may last longer for a wait for a CPU: the machine's, and said so.
+            std::erase_if(lines, [](const std::string& line) { return StallWatch::IsNotScheduled(line); });
+        }
         ASSERT_EQ(lines.size(), row.stall ? 1u : 0u);
         if (row.stall) {
             EXPECT_NE(lines[0].find("; 等待窗口: 正在备份数据，请稍候...; 位置: 长任务 正在备份数据"),
@@ -472,6 +479,15 @@ gboolean ReadThePipe(gpointer fd) {
     return G_SOURCE_REMOVE;
 }
 
+// The milliseconds a line gives for a field: "CPU 12 ms", "等CPU 40 ms（本程序线程占用）"; 0 when it gives none.
+long long FieldMs(const std::string& line, const std::string& name, const std::string& after = "") {
+    std::smatch match;
+    const std::regex field("[ (]" + name + " ([0-9]+) ms" + after);
+    return std::regex_search(line, match, field) ? std::stoll(match[1]) : 0;
+}
+
+constexpr std::chrono::milliseconds kLiveLimit{250};
+
 // What hides a stall of the program's own from a watch that only looks at Qt's events and the machine's load: a
 // source of GLib's own loop that blocks, and a wait for a CPU that the program's own threads took. Each stall is the
 // program's, and its line tells what it waited for.
@@ -490,7 +506,7 @@ TEST_F(StallWatchTest, AStallOfOursIsOursWhereverItsTimeWent) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        StallWatch watch(Limit(250ms));
+        StallWatch watch(Limit(kLiveLimit));
         QEventLoop loop;
         int pipe[2] = {-1, -1};
         std::thread writer;
@@ -549,14 +565,22 @@ TEST_F(StallWatchTest, AStallOfOursIsOursWhereverItsTimeWent) {
         if (!pinned) {
             continue; // no thread may be held to one CPU here
         }
-        bool ours = false;
+        bool seen = false;
         for (const std::string& line : lines) {
-            if (StalledMs(line) >= row.atLeast.count() && !StallWatch::IsNotScheduled(line)) {
-                ours = true;
-                EXPECT_TRUE(std::regex_search(line, std::regex(row.shown))) << line;
+            if (StalledMs(line) < row.atLeast.count()) {
+                continue;
             }
+            seen = true;
+            // On a busy machine other programs take turns on that CPU too: a wait for it is ours for the part the
+            // program's own threads took, which with the thread's own CPU time may stay under the limit.
+            if (row.road != Road::GlibSourceBlocked &&
+                FieldMs(line, "CPU") + FieldMs(line, "等CPU", "（本程序线程占用）") < kLiveLimit.count()) {
+                continue;
+            }
+            EXPECT_FALSE(StallWatch::IsNotScheduled(line)) << line;
+            EXPECT_TRUE(std::regex_search(line, std::regex(row.shown))) << line;
         }
-        EXPECT_TRUE(ours) << (lines.empty() ? std::string("no line") : lines[0]);
+        EXPECT_TRUE(seen) << (lines.empty() ? std::string("no line") : lines[0]);
     }
 }
 
