@@ -248,6 +248,12 @@ std::string ServiceRequests::QueryValue(std::string strSql) {
         AfterFailure(outcome, false);
         return {};
     }
+    if (wire::ServiceRefused(reply.argument)) {
+        // Told as the failure it is: the caller reads no value out of it.
+        m_strError = reply.argument;
+        m_strStatus = reply.argument;
+        return {};
+    }
     return reply.argument;
 }
 
