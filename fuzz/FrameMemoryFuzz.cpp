@@ -15,7 +15,9 @@
 namespace {
 
 constexpr std::size_t kServiceCap = 80u << 20;
-constexpr std::size_t kClientCap = 512u << 20;
+// Small enough that a long part the client reserves whole costs the sanitizer little: an input of a few
+// such headers runs in milliseconds, not seconds.
+constexpr std::size_t kClientCap = 16u << 20;
 constexpr std::size_t kLongestRead = 64u << 10;
 
 using wire::FrameParser;
