@@ -55,10 +55,12 @@ void CVELMApp::ActivateRunningInstance() {
     }
 }
 
-void CVELMApp::LoadTemplateCatalog(bool reload) {
-    if (m_pDataAccess != nullptr) {
-        m_templateCatalog.LoadTemplateCatalog(*m_pDataAccess, m_iAppType, reload);
-    }
+std::string CVELMApp::DatabaseError() const {
+    return m_pDataAccess != nullptr ? m_pDataAccess->m_strError : std::string("错误原因：没有打开数据库");
+}
+
+bool CVELMApp::LoadTemplateCatalog(bool reload) {
+    return m_pDataAccess != nullptr && m_templateCatalog.LoadTemplateCatalog(*m_pDataAccess, m_iAppType, reload);
 }
 
 bool CVELMApp::IsTemplateAllowed(std::string_view templateId) const {

@@ -22,7 +22,9 @@ public:
 
     // Fills both lists from AT01 unless the form list is filled already (reload empties them first).
     // The first entry of each list whose template was not found is reported.
-    void LoadTemplateCatalog(CDataAccess& db, int appType, bool reload);
+    // False, the database's error kept, when AT01 cannot be read: the lists stay as they were (empty at first), and
+    // the window that shows them tells why.
+    [[nodiscard]] bool LoadTemplateCatalog(CDataAccess& db, int appType, bool reload);
     // The id of the entry with this display name (main volume first); "" and a message when none has it.
     std::string GetTemplateIdByReportName(std::string_view displayName) const;
     // Whether the user may work with the template of this id: "admin" always; otherwise when the

@@ -22,7 +22,7 @@ TEST(FailureTeller, TellsTheActionTheCauseAndWhatItFailedOnAndLogsTheRest) {
     adotest::TempDir dir;
     const LogFileSeam log(dir.File("log/"), [] { return std::tm{}; });
     ui::MessageBoxSeam messages;
-    TellFailure({"打印失败！", "错误原因:No space left on device", "/media/u/表.pdf", "张三 '谈话材料'"});
+    TellFailure({"打印失败！", "错误原因:No space left on device", "/media/u/表.pdf", "档案：张三 '谈话材料'"});
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Last().text,
               "打印失败！\r\n错误原因：磁盘空间不足\r\n文件：/media/u/表.pdf\r\n档案：张三 '谈话材料'");

@@ -72,6 +72,8 @@ private:
     int AuthorizeUse(int action, const char* table) const;
     // Asks the table seam, when one lives, while the statements are prepared.
     void WatchTableUse();
+    // The database file's path, as the table seam is told it.
+    std::string_view FilePath() const;
 
     // ALTER TABLE forms that SQLite lacks.
     void RunAlter(const AlterTable& alter);

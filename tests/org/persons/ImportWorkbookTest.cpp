@@ -58,7 +58,8 @@ Imported ImportFile(const std::string& path, int runs = 1) {
         run.outcome = importer.Run(run.workbook.placed->rows, "", nullptr, run.workbook.placed->flaws);
     }
     run.units = std::stoi(db.Db().QueryValue("select count(*) from AD01 where LX=0"));
-    for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+    auto loaded = OrgNodeLoader::Load(db.Db(), 2026);
+    for (auto& node : loaded.value()) {
         run.stored[node->MC] = std::move(node);
     }
     return run;
