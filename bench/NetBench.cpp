@@ -15,12 +15,15 @@
 // 1.5x), with the 99th percentile of "210"
 // answered meanwhile (target: at most 50 ms) and the service's peak memory against its memory account's bound. Last,
 // the attacks on its memory at once (the zeroblob loop, records stored, unread binary parts on long statements): its
-// peak against its bound. A request that fails is told on the error stream as it fails (which one, when, and its reply,
-// or how it went without one), and so is each store sent again.
+// peak against its bound. And the header bomb (headers declaring 250 MiB closed at once, partial frames closed):
+// its peak against the same bound; and the database's log beside overlapping long readers and a clerk storing
+// records: its peak (target: at most 256 MiB). A request that fails is told on the error stream as it fails (which one,
+// when, and its reply, or how it went without one), and so is each store sent again.
 #include "tests/common/system/ProcStatus.h"
 #include "bench/BenchSetup.h"
 #include "bench/BenchTiming.h"
 #include "bench/HeadlessService.h"
+#include "common/db/RequestFields.h"
 #include "common/db/RecordRows.h"
 #include "net/channel/CDataChannel.h"
 #include "net/wire/FrameBytes.h"
@@ -978,12 +981,249 @@ void BM_MemoryAttacks(benchmark::State& state) {
     }
 }
 
+constexpr int kBombRounds = 3;
+constexpr int kBombsPerRound = 600;
+constexpr int kPartialsPerRound = 8;
+
+double g_bombPeakMiB = 0;
+double g_bombBaseMiB = 0;
+double g_bombProbeMs = 0;
+double g_bombQuietP99 = 0;
+
+// Writes what the socket takes of the bytes until all are sent, the peer closes or the time is over.
+void SendWithin(int fd, const wire::Bytes& bytes, std::chrono::steady_clock::time_point until) {
+    for (std::size_t sent = 0; sent < bytes.size() && std::chrono::steady_clock::now() < until;) {
+        const long n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return;
+        }
+        if (n <= 0) {
+            std::this_thread::sleep_for(5ms);
+            continue;
+        }
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// The header bomb against a service of its own (its account 1 GiB): rounds of connections from 200 addresses
+// that send a record's header declaring 250 MiB and one byte of it and close at once, with frames that send 6
+// MiB of a 200 MiB record and close, while a good client asks for the update offer: the service's resident peak
+// against its bound, and the longest "210" meanwhile.
+void BM_HeaderBombs(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string pattern = (fs::temp_directory_path() / "velm-bench-bombs-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        const fs::path root = pattern;
+        bench::LayOutService(ProgramDir(), root);
+        fs::create_directories(root / "config" / "VELM");
+        std::ofstream(root / "config" / "VELM" / "VELMServer.conf") << "[Settings]\nMaxConnectionsPerAddress=1000\n";
+        const bench::HeadlessService service = bench::StartHeadlessService(root);
+        g_bombBaseMiB = static_cast<double>(proctest::StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        RunLog log;
+        std::atomic<bool> stop{false};
+        // The good client's answer times, before the bombs (quiet) and while they come.
+        std::mutex timesLock;
+        std::vector<double> quiet;
+        std::vector<double> beside;
+        std::atomic<bool> bombing{false};
+        std::thread probe([&] {
+            net::Socket s = Clerk(service.port, "127.0.0.99", 30s);
+            wire::FrameParser parser(1u << 20);
+            const wire::Bytes frame = *wire::BuildFrame("210|0.0.0.1");
+            for (int asked = 1; !stop; ++asked) {
+                const bool during = bombing;
+                const auto askedAt = std::chrono::steady_clock::now();
+                ::send(s.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                const Outcome reply = NextReply(s.Fd(), parser);
+                if (!reply.Is("211|0")) {
+                    log.Failed("\"210\" probe, request " + std::to_string(asked), reply);
+                    return;
+                }
+                const double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - askedAt).count();
+                {
+                    const std::lock_guard<std::mutex> hold(timesLock);
+                    (during ? beside : quiet).push_back(ms);
+                }
+                std::this_thread::sleep_for(10ms);
+            }
+        });
+        std::this_thread::sleep_for(2s);
+        bombing = true;
+        const auto header = [](std::size_t textSize, std::size_t binarySize) {
+            wire::Bytes h(wire::kMagic, wire::kMagic + sizeof wire::kMagic);
+            h.push_back(static_cast<std::uint8_t>(textSize >> 8));
+            h.push_back(static_cast<std::uint8_t>(textSize));
+            for (int shift : {24, 16, 8, 0}) {
+                h.push_back(static_cast<std::uint8_t>(binarySize >> shift));
+            }
+            return h;
+        };
+        wire::Bytes bomb = header(4, (250u << 20) + 1);
+        bomb.insert(bomb.end(), {'2', '1', '4', '|', 'x'});
+        wire::Bytes partial = header(4, 200u << 20);
+        partial.insert(partial.end(), {'2', '1', '4', '|'});
+        partial.resize(partial.size() + (6u << 20), 'p');
+        for (int round = 0; round < kBombRounds; ++round) {
+            std::vector<std::thread> partials;
+            for (int i = 0; i < kPartialsPerRound; ++i) {
+                partials.emplace_back([&, i, round] {
+                    net::Socket s =
+                        ConnectFrom("127.0.2." + std::to_string(1 + i + kPartialsPerRound * round), service.port);
+                    SendWithin(s.Fd(), partial, std::chrono::steady_clock::now() + 10s);
+                });
+            }
+            for (int i = 0; i < kBombsPerRound; ++i) {
+                net::Socket s = ConnectFrom("127.0.1." + std::to_string(1 + i % 200), service.port);
+                ::send(s.Fd(), bomb.data(), bomb.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            for (std::thread& t : partials) {
+                t.join();
+            }
+        }
+        bombing = false;
+        stop = true;
+        probe.join();
+        g_bombPeakMiB = static_cast<double>(proctest::StatusBytes(service.pid, "VmHWM")) / (1u << 20);
+        const auto p99 = [](std::vector<double> times) {
+            std::sort(times.begin(), times.end());
+            return times.empty() ? 0.0 : times[std::min(times.size() - 1, times.size() * 99 / 100)];
+        };
+        g_bombQuietP99 = p99(quiet);
+        g_bombProbeMs = p99(beside);
+        bench::StopHeadlessService(service);
+        fs::remove_all(root);
+        state.counters["peak_MiB"] = g_bombPeakMiB;
+        state.counters["bound_MiB"] = kAccountMiB + kSqliteHeapMiB + g_bombBaseMiB;
+        state.counters["p99_210_ms"] = g_bombProbeMs;
+        state.counters["quiet_p99_210_ms"] = g_bombQuietP99;
+        if (log.Failures() > 0) {
+            state.SkipWithError(("the good client was not answered: " + log.First()).c_str());
+        }
+    }
+}
+
+constexpr int kLogReaders = 3;
+constexpr int kLogStores = 40;
+constexpr std::size_t kLogRecordBytes = 5u << 20;
+
+double g_logPeakMiB = 0;
+int g_logReadersStopped = 0;
+double g_logStoreMedianMs = 0;
+double g_logStoreLongestMs = 0;
+
+// Three joins that would run for hours, each asked again as soon as it is answered and started apart, beside a
+// clerk storing records of 5 MiB: the longest the database's log grew, and the readers stopped and told why.
+void BM_LogBesideReaders(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string pattern = (fs::temp_directory_path() / "velm-bench-log-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        const fs::path root = pattern;
+        bench::LayOutService(ProgramDir(), root);
+        fs::create_directories(root / "config" / "VELM");
+        std::ofstream(root / "config" / "VELM" / "VELMServer.conf") << "[Settings]\nMaxStatementSeconds=90\n";
+        const bench::HeadlessService service = bench::StartHeadlessService(root);
+        const std::string wal = bench::ServiceDatabase(root).string() + "-wal";
+        {
+            net::Socket seed = Clerk(service.port, "127.0.0.1", 60s);
+            std::string batch = "202|";
+            for (int i = 0; i < kPages; ++i) {
+                batch += (i > 0 ? "|" : "") + std::string("insert into ad03 (RID,WID,PID,ID,WJM,BZ,LRR,WJDX,RQ,LX) ") +
+                         "values ('R','W','P','" + std::to_string(i) + "','page','','admin','1',#2024-01-01#,1)";
+            }
+            const wire::Bytes frame = *wire::BuildFrame(batch);
+            ::send(seed.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+            wire::FrameParser parser(1u << 20);
+            bench::Require(NextReply(seed.Fd(), parser).Is("203|1"));
+        }
+        RunLog log;
+        std::atomic<bool> stop{false};
+        std::atomic<int> stopped{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < kLogReaders; ++r) {
+            readers.emplace_back([&, r] {
+                std::this_thread::sleep_for(r * 300ms);
+                const std::string address = "127.0.6." + std::to_string(1 + r);
+                net::Socket s = Clerk(service.port, address, 120s);
+                wire::FrameParser parser(1u << 20);
+                const wire::Bytes frame =
+                    *wire::BuildFrame("206|select count(*) from ad03 a, ad03 b, ad03 c, ad03 d, ad03 e");
+                while (!stop) {
+                    ::send(s.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                    const Outcome reply = NextReply(s.Fd(), parser);
+                    if (reply.Is(std::string("207|") + wire::kReadStopped)) {
+                        ++stopped;
+                    } else if (!stop) {
+                        log.Failed("reader from " + address, reply);
+                        return;
+                    }
+                }
+            });
+        }
+        std::this_thread::sleep_for(1s);
+        std::uintmax_t peak = 0;
+        std::vector<double> stores;
+        {
+            net::Socket clerk = Clerk(service.port, "127.0.0.7", 120s);
+            wire::FrameParser parser(1u << 20);
+            const wire::Bytes record(kLogRecordBytes, 'r');
+            for (int i = 0; i < kLogStores; ++i) {
+                BlobRequest request;
+                request.strRowQuery = "select * from at01 where 1=0";
+                request.arrValues = {{"XH", std::to_string(i)},
+                                     {"TID", "L" + std::to_string(i)},
+                                     {"TMC", "log"},
+                                     {"QX", "0"},
+                                     {"LX", "0"},
+                                     {"TCRC", ""}};
+                request.strBlobColumn = "SJ";
+                const wire::Bytes frame =
+                    *wire::BuildFrame("208|" + BuildBlobRequest(request), record.data(), record.size());
+                const auto asked = std::chrono::steady_clock::now();
+                ::send(clerk.Fd(), frame.data(), frame.size(), MSG_NOSIGNAL);
+                const Outcome reply = NextReply(clerk.Fd(), parser);
+                stores.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+                if (!reply.Is("209|1")) {
+                    log.Failed("store " + std::to_string(i), reply);
+                    break;
+                }
+                std::error_code error;
+                peak = std::max<std::uintmax_t>(peak, fs::file_size(wal, error));
+            }
+        }
+        // The readers' joins end with the service.
+        stop = true;
+        bench::StopHeadlessService(service);
+        for (std::thread& t : readers) {
+            t.join();
+        }
+        fs::remove_all(root);
+        g_logPeakMiB = static_cast<double>(peak) / (1u << 20);
+        g_logReadersStopped = stopped.load();
+        std::sort(stores.begin(), stores.end());
+        g_logStoreMedianMs = stores.empty() ? 0 : stores[stores.size() / 2];
+        g_logStoreLongestMs = stores.empty() ? 0 : stores.back();
+        state.counters["log_peak_MiB"] = g_logPeakMiB;
+        state.counters["readers_stopped"] = g_logReadersStopped;
+        if (log.Failures() > 0) {
+            state.SkipWithError(("a request was lost or answered wrongly, the first: " + log.First()).c_str());
+        }
+    }
+}
+
 BENCHMARK(BM_ServiceAgainstAnchors)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Load)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MixedLoadBesideMisbehaving)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LongFrameInReads)->Arg(80)->Arg(256)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsSideBySide)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemoryAttacks)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeaderBombs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogBesideReaders)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -1018,6 +1258,23 @@ int main(int argc, char** argv) {
                     "program's own %.0f): %s\n",
                     g_zeroblobWhole, g_zeroblobRefused, g_attackPeakMiB, bound, kAccountMiB, kSqliteHeapMiB,
                     g_attackBaseMiB, g_attackPeakMiB <= bound ? "met" : "MISSED");
+    }
+    if (g_bombPeakMiB > 0) {
+        const double bound = kAccountMiB + kSqliteHeapMiB + g_bombBaseMiB;
+        std::printf("header bombs (%d x %d headers of 250 MiB closed at once, %d x %d frames of 6 MiB closed): service "
+                    "peak %.0f MiB (target at most %.0f MiB: account %.0f + SQLite heap %.0f + the program's own "
+                    "%.0f): %s\n",
+                    kBombRounds, kBombsPerRound, kBombRounds, kPartialsPerRound, g_bombPeakMiB, bound, kAccountMiB,
+                    kSqliteHeapMiB, g_bombBaseMiB, g_bombPeakMiB <= bound ? "met" : "MISSED");
+        std::printf("\"210\" beside the header bombs: p99 %.1f ms (target at most %.1f ms, its quiet p99 and 50): %s\n",
+                    g_bombProbeMs, g_bombQuietP99 + 50, g_bombProbeMs <= g_bombQuietP99 + 50 ? "met" : "MISSED");
+    }
+    if (g_logPeakMiB > 0) {
+        std::printf("the log beside %d overlapping long readers and %d records of 5 MiB stored: peak %.0f MiB (target "
+                    "at most 256 MiB): %s; %d readers stopped and told; a store took %.0f ms (median), %.0f ms at "
+                    "most\n",
+                    kLogReaders, kLogStores, g_logPeakMiB, g_logPeakMiB <= 256 ? "met" : "MISSED", g_logReadersStopped,
+                    g_logStoreMedianMs, g_logStoreLongestMs);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,6 @@
-// The batch import of 1,000 persons in 10 departments as the import sheet runs it: through the tree
-// panel (CDlgMenu, with an archive panel shown beside it) and the runner of long work, against a bare
+// The batch import of 1,000 persons in 10 departments as the import sheet runs it: the look-up of their
+// identity-card numbers, then the rows through the tree panel (CDlgMenu, with an archive panel shown beside
+// it) and the runner of long work, against a bare
 // sqlite3 loop of the same 1,010 rows (the departments and the persons, with the same columns) as prepared
 // inserts into AD01 of the same empty database in the same folder, with the exclusive locking mode the
 // program's connection holds its file in, each row committed on its own as the import commits each row
@@ -113,10 +114,14 @@ double ImportThroughTreeMs(int persons) {
     const auto start = std::chrono::steady_clock::now();
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
     const persons::ImportOutcome outcome = work.InSlices([&](ui::WorkMonitor& monitor) {
-        return ImportIntoTree(db, &panel, 1, rows, [&monitor](int done, int total) {
-            monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
-            monitor.Tick();
-        });
+        // The numbers looked up first as the sheet's 添加 does; the clerk imports the repeated ones again.
+        return ImportIntoTree(
+            db, &panel, 1, rows,
+            [&monitor](int done, int total) {
+                monitor.SetPos(static_cast<int>(static_cast<long long>(done) * 100 / total));
+                monitor.Tick();
+            },
+            {}, {}, [](const persons::RepeatedPersons&) { return true; });
     });
     QApplication::processEvents();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

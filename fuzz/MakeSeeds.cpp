@@ -553,6 +553,38 @@ void Workbooks(const fs::path& fixtures) {
     }
     joined.pop_back();
     Seed("fuzz_xlsx_reader", "parts-hidden-calculated", joined);
+    // Merged blocks (one down a column, one across a row, one past the format's last row) and a table part
+    // with its totals row, named by the sheet's relationships.
+    const std::string mergedAndTable[] = {
+        R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)",
+        R"(<Relationships><Relationship Id="rId1" Type="/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)",
+        R"(<worksheet xmlns:r="r"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>部门</t></is></c>)"
+        R"(<c r="B1" t="inlineStr"><is><t>姓名</t></is></c></row><row r="2"><c r="A2" t="inlineStr"><is><t>一室)"
+        R"(</t></is></c><c r="B2" t="inlineStr"><is><t>张三</t></is></c></row><row r="4"><c r="A4" t="inlineStr">)"
+        R"(<is><t>汇总</t></is></c><c r="B4"><f>SUBTOTAL(103,B2:B3)</f><v>1</v></c></row></sheetData>)"
+        R"(<mergeCells count="3"><mergeCell ref="A2:A3"/><mergeCell ref="A5:V5"/>)"
+        R"(<mergeCell ref="C1:XFD1048577"/></mergeCells><tableParts count="2"><tablePart r:id="rId1"/>)"
+        R"(<tablePart r:id="rId9"/></tableParts></worksheet>)",
+        "<sst/>",
+        "<styleSheet/>",
+        R"(<Relationships><Relationship Id="rId1" Type="/table" Target="../tables/table1.xml"/></Relationships>)",
+        R"(<table id="1" name="T" ref="A1:B4" totalsRowCount="1"><autoFilter ref="A1:B3"/></table>)",
+    };
+    joined.assign(1, '\x01');
+    for (const std::string& p : mergedAndTable) {
+        joined += p + std::string(1, '\0');
+    }
+    joined.pop_back();
+    Seed("fuzz_xlsx_reader", "parts-merged-table", joined);
+
+    // Comma-separated rosters as editors and other systems write them: UTF-8 with its mark, GBK, quoted cells.
+    const std::string roster = "序号,部门,姓名,身份证,备注\r\n1,纪检一室,张三,'110101196304121234,\"调入,2010年\"\r\n"
+                               "2,,李四,,\"他说\"\"好\"\"\r\n1号\"\r\n合计,2人\r\n";
+    Seed("fuzz_csv_text", "roster-utf8-mark", "\xEF\xBB\xBF" + roster);
+    if (const std::optional<std::string> gbk = text::Utf8ToGbk(roster)) {
+        Seed("fuzz_csv_text", "roster-gbk", *gbk);
+    }
+    Seed("fuzz_csv_text", "tabs-unclosed-quote", "部门\t姓名\n一室\t\"张三\n李四,\r");
 
     // Cells typed here and there, a row inserted and one deleted, and two cells far apart.
     Seed("fuzz_workbook_block", "typed",

@@ -13,7 +13,6 @@
 #include "setup/EditionTable.h"
 #include "setup/PayloadResources.h"
 #include "setup/RunningPrograms.h"
-#include "setup/ServiceUnit.h"
 #include "setup/SettingsFileWriter.h"
 #include "setup/SetupSettings.h"
 #include "setup/pakra/CPakraArchive.h"
@@ -100,8 +99,8 @@ private:
 } // namespace
 
 CInstaller::CInstaller(CSetupPayload& payload, SetupSettings& settings, InstallLocations where, InstallUi& ui)
-    : m_writeSettingsFile(WriteInstalledSettings), m_runServiceCommands(RunServiceCommands), m_payload(payload),
-      m_settings(settings), m_where(std::move(where)), m_ui(ui) {}
+    : m_writeSettingsFile(WriteInstalledSettings), m_payload(payload), m_settings(settings), m_where(std::move(where)),
+      m_ui(ui) {}
 
 CInstaller::~CInstaller() {
     m_database.Close();
@@ -269,9 +268,6 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
         CFileTypeRegistrar registrar(m_where, m_list);
         registrar.RegisterFileType(kVdqExtension, program, icon);
     }
-    if (request.velmServer) {
-        InstallServiceUnit();
-    }
     if (std::string error = FinishFolder(); !error.empty()) {
         return End(error);
     }
@@ -282,28 +278,6 @@ InstallOutcome CInstaller::Run(const InstallRequest& request) {
     m_ui.SetProgressTotal(0);
     m_ui.StepProgress();
     return InstallOutcome::Finished;
-}
-
-void CInstaller::InstallServiceUnit() {
-    const std::string folder = ServiceUnitFolder(m_where);
-    const std::string path = folder + "/" + kServiceUnitName;
-    const std::string text = ServiceUnitText(m_folder, m_where.asRoot, m_where.asRoot ? ServiceUser(m_where) : "");
-    std::error_code made;
-    fs::create_directories(folder, made);
-    sys::ReplacementFile file(path);
-    std::string error;
-    if (!file.Open() || !file.Write(text.data(), text.size()) || !file.Commit()) {
-        error = path + "：无法写入";
-    } else {
-        m_list.AddFile(path);
-        if (!m_runServiceCommands(EnableServiceCommands(m_where.asRoot), error) && error.empty()) {
-            error = "systemctl";
-        }
-    }
-    if (!error.empty()) {
-        // The program is installed all the same: only the service's start with the machine is missing.
-        m_ui.Inform("VELM数据服务未能设为自动启动：" + error, kNoticeTitle, ui::MB_ICONWARNING);
-    }
 }
 
 bool CInstaller::Unpack(InstallOutcome& outcome) {

@@ -56,8 +56,6 @@ public:
 
     // The writer of VELM.ini (tests put a failing one in).
     std::function<bool(const std::string& path, int edition, std::string& error)> m_writeSettingsFile;
-    // Runs systemctl for the data service's unit (tests put a recorder in).
-    std::function<bool(const std::vector<std::vector<std::string>>& commands, std::string& error)> m_runServiceCommands;
 
     CAdoDatabase m_database;
     // What this run put on the machine.
@@ -78,8 +76,6 @@ private:
     bool PreviousFolderRuns();
     void UpgradeDatabase(const InstallRequest& request);
     void ImportTemplates();
-    // Writes the data service's unit and enables it; a failure is told, the installation goes on.
-    void InstallServiceUnit();
     // The last steps in the folder; the message of the first that failed, "" when all went well.
     [[nodiscard]] std::string FinishFolder();
     bool WriteUninstaller(std::string& why);

@@ -1,11 +1,12 @@
 #include "setup/CUninstaller.h"
 
 #include "platform/ui/core/MessageBox.h"
+#include "server/unit/ServiceUnit.h"
+#include "setup/InstallLocations.h"
 #include "setup/DesktopEntries.h"
 #include "setup/MimeAppsList.h"
 #include "setup/PayloadResources.h"
 #include "setup/RunningPrograms.h"
-#include "setup/ServiceUnit.h"
 #include "setup/UninstallList.h"
 
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -48,7 +51,8 @@ bool IsPlainAbsolute(const std::string& path) {
 } // namespace
 
 CUninstaller::CUninstaller(std::string folder, InstallUi& ui)
-    : m_runServiceCommands(RunServiceCommands), m_folder(WithoutTrailingSlash(std::move(folder))), m_ui(ui) {}
+    : m_runServiceCommands(service_unit::RunCommands), m_machineUnit(InstallLocations::ForThisProcess().asRoot),
+      m_folder(WithoutTrailingSlash(std::move(folder))), m_ui(ui) {}
 
 bool CUninstaller::IsInsideFolder(const std::string& path) const {
     const std::string data = m_folder + "/" + kDataFolder;
@@ -66,9 +70,18 @@ bool CUninstaller::MayRemoveFile(const std::string& path) const {
         return false;
     }
     const std::string name = fs::path(path).filename().string();
-    return name == kShortcutFileName || name == kServiceUnitName ||
-           name == CFileTypeRegistrar::HandlerIdOf(kVdqExtension) ||
+    return name == kShortcutFileName || name == CFileTypeRegistrar::HandlerIdOf(kVdqExtension) ||
            name == CFileTypeRegistrar::PackageNameOf(kVdqExtension);
+}
+
+std::string CUninstaller::ServiceUnitPath() const {
+    const std::string path = service_unit::UnitFolder(m_machineUnit) + "/" + service_unit::kUnitName;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return service_unit::IsUnitOf(text, m_folder) ? path : std::string();
 }
 
 bool CUninstaller::MayRemoveFolder(const std::string& path) const {
@@ -82,16 +95,35 @@ bool CUninstaller::Run() {
         m_ui.Inform("没有找到“" + m_folder + "”中的安装清单，无法卸载。", kNoticeTitle, ui::MB_ICONERROR);
         return false;
     }
-    for (const char* program : {kMainProgramFile, kDataServiceFile}) {
-        if (IsProgramRunningAt(m_folder + "/" + program)) {
-            m_ui.Inform(std::string("检测到“") + (program == kMainProgramFile ? "VELM" : "VELM数据服务") +
-                            "”在在运行，请关闭程序后再卸载！",
-                        kNoticeTitle, ui::MB_ICONWARNING);
+    const auto running = [&](const char* program) {
+        if (!IsProgramRunningAt(m_folder + "/" + program)) {
             return false;
         }
+        m_ui.Inform(std::string("检测到“") + (program == kMainProgramFile ? "VELM" : "VELM数据服务") +
+                        "”在在运行，请关闭程序后再卸载！",
+                    kNoticeTitle, ui::MB_ICONWARNING);
+        return true;
+    };
+    // A data service that runs under the unit it installed itself as is stopped with the unit below.
+    const std::string unit = ServiceUnitPath();
+    if (running(kMainProgramFile) || (unit.empty() && running(kDataServiceFile))) {
+        return false;
     }
     if (!m_ui.Confirm("确定要卸载VELM吗？数据文件夹data将保留。", "请确认")) {
         return false;
+    }
+    if (!unit.empty()) {
+        std::string why;
+        std::error_code error;
+        if (!m_runServiceCommands(service_unit::DisableCommands(m_machineUnit), why) ||
+            (!fs::remove(unit, error) && error)) {
+            const std::string cause = !why.empty() ? why : error ? error.message() : std::string("systemctl");
+            m_ui.Inform("VELM数据服务无法停止，未卸载：" + unit + "（" + cause + "）", kNoticeTitle, ui::MB_ICONERROR);
+            return false;
+        }
+        if (running(kDataServiceFile)) {
+            return false;
+        }
     }
     // Every item that could not be removed, with its path and the cause.
     std::vector<std::string> failures;
@@ -99,15 +131,6 @@ bool CUninstaller::Run() {
         failures.push_back(path + "（" + why + "）");
     };
     std::vector<std::string> entryFolders;
-    for (const std::string& file : list.files) {
-        // The data service's unit is stopped and taken off before its file goes.
-        std::string why;
-        std::error_code error;
-        if (fs::path(file).filename() == kServiceUnitName && MayRemoveFile(file) && fs::exists(file, error) &&
-            !m_runServiceCommands(DisableServiceCommands(file.rfind("/etc/", 0) == 0), why)) {
-            fail(file, why.empty() ? std::string("systemctl") : why);
-        }
-    }
     for (const std::string& file : list.files) {
         std::error_code error;
         if (!MayRemoveFile(file) || fs::is_directory(fs::symlink_status(file, error))) {

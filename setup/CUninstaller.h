@@ -8,9 +8,9 @@
 
 namespace setup {
 
-// Removes an installation: exactly what its uninstall.list names, after the user agrees. The folder
-// data/ with the database stays, and so does anything the list names outside the installation that is
-// not one of the installation's own desktop entries.
+// Removes an installation: exactly what its uninstall.list names, and the unit its data service installed
+// itself as, after the user agrees. The folder data/ with the database stays, and so does anything the list
+// names outside the installation that is not one of the installation's own desktop entries.
 class CUninstaller {
 public:
     CUninstaller(std::string folder, InstallUi& ui);
@@ -27,9 +27,14 @@ public:
 
     // Runs systemctl for the data service's unit (tests put a recorder in).
     std::function<bool(const std::vector<std::vector<std::string>>& commands, std::string& error)> m_runServiceCommands;
+    // Whether the data service's unit is the machine's (run as root) rather than the user's.
+    bool m_machineUnit;
 
 private:
     bool IsInsideFolder(const std::string& path) const;
+    // The unit the installation's data service installed itself as (VELMServer --install-service) among the
+    // units of this user (the machine's as root); "" when there is none.
+    std::string ServiceUnitPath() const;
 
     std::string m_folder;
     InstallUi& m_ui;

@@ -32,11 +32,11 @@ std::string Utf8Of(char32_t ch) {
     return out;
 }
 
-// A paste refused for a character the form document cannot keep says so: else it looks as if the paste
-// never happened.
-void TellRefusedPaste(const std::string& character) {
-    ui::MessageBox("粘贴的文字中含有无法保存的字符“" + character + "”，没有粘贴！", "提示",
-                   ui::MB_OK | ui::MB_ICONWARNING);
+// A paste refused for a character the form document cannot keep says so, and which character where: else it
+// looks as if the paste never happened, and many such characters cannot be seen.
+void TellRefusedPaste(const std::string& text, const storable::Refused& refused) {
+    ui::MessageBox(text + "中的第" + std::to_string(refused.place) + "个字" + refused.readable + "无法保存，没有粘贴！",
+                   "提示", ui::MB_OK | ui::MB_ICONWARNING);
 }
 
 } // namespace
@@ -136,10 +136,10 @@ void CCellEdit::ApplyColours() {
 void CCellEdit::OnTextChanged() {
     if (!m_bSettingText) {
         // A paste from the edit's own menu or a drop passes no key filter: it is taken back here.
-        if (const std::optional<std::string> refused = storable::FirstUnstorableCharacter(GetText())) {
+        if (const std::optional<storable::Refused> refused = storable::FirstRefused(GetText())) {
             m_bSettingText = true;
             SetEditorText(QString::fromStdString(m_strAccepted));
-            TellRefusedPaste(*refused);
+            TellRefusedPaste("粘贴后的文字", *refused);
             return;
         }
     }
@@ -171,10 +171,10 @@ bool CCellEdit::FilterKey(QKeyEvent* event) const {
             return true;
         }
         // A pasted text is refused whole when it holds a character the form document cannot keep.
-        const std::optional<std::string> refused =
-            storable::FirstUnstorableCharacter(QGuiApplication::clipboard()->text().toStdString());
+        const std::optional<storable::Refused> refused =
+            storable::FirstRefused(QGuiApplication::clipboard()->text().toStdString());
         if (refused) {
-            TellRefusedPaste(*refused);
+            TellRefusedPaste("粘贴的文字", *refused);
         }
         return refused.has_value();
     }

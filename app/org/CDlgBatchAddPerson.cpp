@@ -10,6 +10,7 @@
 #include "org/persons/PersonImport.h"
 
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -85,6 +86,10 @@ bool CDlgBatchAddPerson::LoadWorkbook(const std::string& path) {
             for (const auto& [cell, flaw] : placed->flaws) {
                 l.sheet.SetFlaw(cell.first, cell.second, flaw);
             }
+            // A 部门 merged across its row stays so in the sheet, for the import to know it.
+            for (const int row : placed->mergedAcross) {
+                l.sheet.AddMerge({row, 1, 1, static_cast<int>(persons::ImportColumnTitles().size())});
+            }
         }
         return l;
     });
@@ -134,6 +139,17 @@ void CDlgBatchAddPerson::OnOK() {
     // The titles stand in row 1 from column 1 on, so the rows read are the sheet's rows by their place.
     const office::Sheet* sheet = m_excel.Workbook()->Find(persons::kImportSheetName);
     const office::CellFlaws flaws = sheet != nullptr ? sheet->Flaws() : office::CellFlaws();
+    std::set<int> mergedAcross;
+    for (const office::CellRange& merged : sheet != nullptr ? sheet->Merges() : std::vector<office::CellRange>()) {
+        if (merged.firstColumn == 1 && merged.columnCount > 1) {
+            mergedAcross.insert(merged.firstRow);
+        }
+    }
+    // Persons there already are imported again only when the clerk says so; the question leans to no.
+    const AskRepeats askRepeats = [](const persons::RepeatedPersons& found) {
+        return ui::MessageBox(found.Question(), "确认", ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) ==
+               ui::IDYES;
+    };
     // The progress window follows the rows as they are stored (on a worker) and stays while their nodes are
     // placed in the tree (on the window thread, node by node).
     LongWork work("正在导入，请稍候...", LongWork::Window::Progress);
@@ -146,7 +162,7 @@ void CDlgBatchAddPerson::OnOK() {
                 }
                 monitor.Tick();
             },
-            flaws);
+            flaws, mergedAcross, askRepeats);
     });
     EnableDlgItem(ui::IDOK, true);
     EnableDlgItem(ui::IDCANCEL, true);
@@ -159,7 +175,10 @@ void CDlgBatchAddPerson::OnOK() {
     if (!outcome.uncounted.empty()) {
         ui::MessageBox(outcome.UncountedText(), "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
-    if (outcome.failed.empty()) {
+    if (!outcome.error.empty()) {
+        return; // nothing was taken: the sheet stays as it is for another try
+    }
+    if (!outcome.AnyToTryAgain()) {
         CSkinDialog::OnOK();
         return;
     }

@@ -5,8 +5,11 @@
 #include "app/org/SheetFiles.h"
 #include "platform/office/XlsxWriter.h"
 
+#include <QItemSelectionModel>
+
 namespace {
 constexpr int kSummary = 1142;
+constexpr int kReason = 1143;
 constexpr int kSave = 1004;
 } // namespace
 
@@ -43,14 +46,27 @@ bool CDlgImportResult::OnInitDialog() {
         }
         return rows;
     });
+    connect(m_list.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { ShowReason(ui::ListCtrl::RowOf(current)); });
+    if (!m_outcome.failed.empty()) {
+        m_list.setCurrentIndex(m_list.RowIndex(0));
+    }
     OnCommandId(kSave, [this] { OnSave(); });
-    // With every row stored there is nothing to save.
-    EnableDlgItem(kSave, !m_outcome.failed.empty());
+    // With every row stored, or left out by its kind, there is nothing to save.
+    EnableDlgItem(kSave, m_outcome.AnyToTryAgain());
     return true;
 }
 
+void CDlgImportResult::ShowReason(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_outcome.failed.size()) {
+        SetDlgItemText(kReason, "");
+        return;
+    }
+    SetDlgItemText(kReason, m_outcome.failed[static_cast<std::size_t>(row)].reason);
+}
+
 void CDlgImportResult::OnSave() {
-    if (m_outcome.failed.empty()) {
+    if (!m_outcome.AnyToTryAgain()) {
         return;
     }
     const std::string path = sheetfiles::ChooseWorkbookToSave(this);

@@ -5,8 +5,9 @@
 #include "common/widgets/CSkinButton.h"
 #include "org/persons/PersonImport.h"
 
-// After an import that refused rows: how many were stored, the refused rows with their sheet row numbers
-// and reasons, and "保存..." to write them with their reasons to a workbook (disabled when every row was stored).
+// After an import: how many rows were stored (or that none was), the rows not imported with their sheet row
+// numbers and reasons, the selected row's reason whole below the list (a long one does not fit its column), and
+// "保存..." to write the rows kept for another try with their reasons to a workbook (disabled when there is none).
 class CDlgImportResult : public CSkinDialog {
 public:
     explicit CDlgImportResult(const persons::ImportOutcome& outcome, QWidget* parent = nullptr);
@@ -17,6 +18,8 @@ public:
     CSkinButton m_btnClose;
 
     void OnSave();
+    // Shows the reason of the row (by its place in the list) whole below the list.
+    void ShowReason(int row);
 
 protected:
     bool OnInitDialog() override;

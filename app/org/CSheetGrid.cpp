@@ -1,7 +1,6 @@
 #include "app/org/CSheetGrid.h"
 
 #include "org/persons/PersonImport.h"
-#include "platform/office/CopiedCells.h"
 #include "platform/ui/core/MessageBox.h"
 
 #include <QAbstractTableModel>
@@ -159,7 +158,12 @@ void CSheetGrid::Show(std::shared_ptr<office::Workbook> workbook, const std::str
 void CSheetGrid::Reload() {
     m_model->Reset();
     setColumnWidth(2, 140); // the identity-card number
+    clearSpans();
     if (const office::Sheet* sheet = Sheet()) {
+        // A 部门 the file merged across its row (a note under the roster) shows across the row, as it did there.
+        for (const office::CellRange& merged : sheet->Merges()) {
+            setSpan(merged.firstRow - 1, merged.firstColumn - 1, merged.rowCount, merged.columnCount);
+        }
         verticalHeader()->setDefaultSectionSize(static_cast<int>(sheet->RowHeight() * 4 / 3));
         // Every title shows whole on its one line ("参加工作时间"), however narrow the column was.
         const QFontMetrics metrics(font());
@@ -179,13 +183,16 @@ office::Sheet* CSheetGrid::Sheet() const {
     return m_model->Sheet();
 }
 
-std::string CSheetGrid::PasteText(const std::string& text, int row, int column) {
+CSheetGrid::Pasted CSheetGrid::PasteText(const std::string& text, int row, int column) {
     office::Sheet* sheet = Sheet();
     if (sheet == nullptr || row < 1 || column < 1) {
         return {};
     }
-    const office::Rows rows = office::ParseCopiedCells(text);
-    if (const std::optional<persons::PlacedRows> placed = persons::PlacePastedRows(rows)) {
+    const persons::PastedText pasted = persons::ReadPastedText(text);
+    if (!pasted.refused.empty()) {
+        return {{}, pasted.refused};
+    }
+    if (const std::optional<persons::PlacedRows>& placed = pasted.placed) {
         // The sheet's column of each field, as its own titles stand.
         const std::size_t fields = persons::ImportColumnTitles().size();
         std::vector<int> columnOf(fields, 0);
@@ -203,28 +210,28 @@ std::string CSheetGrid::PasteText(const std::string& text, int row, int column) 
                 sheet->SetCell(first + static_cast<int>(i) - 1, c, placed->rows[i][f]);
             }
         }
-        m_model->workbook->Touch();
-        Reload();
-        return placed->Note(true);
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int r = row + static_cast<int>(i);
-        if (r < 2) {
-            continue; // the titles stay
-        }
-        for (std::size_t c = 0; c < rows[i].size(); ++c) {
-            sheet->SetCell(r, column + static_cast<int>(c), rows[i][c]);
+    } else {
+        for (std::size_t i = 0; i < pasted.cells.size(); ++i) {
+            const int r = row + static_cast<int>(i);
+            if (r < 2) {
+                continue; // the titles stay
+            }
+            for (std::size_t c = 0; c < pasted.cells[i].size(); ++c) {
+                sheet->SetCell(r, column + static_cast<int>(c), pasted.cells[i][c]);
+            }
         }
     }
     m_model->workbook->Touch();
     Reload();
-    return {};
+    return {pasted.Note(), {}};
 }
 
 void CSheetGrid::PasteClipboard(int row, int column) {
-    const std::string note = PasteText(QApplication::clipboard()->text().toStdString(), row, column);
-    if (!note.empty()) {
-        ui::MessageBox(note, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    const Pasted pasted = PasteText(QApplication::clipboard()->text().toStdString(), row, column);
+    if (!pasted.refused.empty()) {
+        ui::MessageBox(pasted.refused, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+    } else if (!pasted.note.empty()) {
+        ui::MessageBox(pasted.note, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
 }
 

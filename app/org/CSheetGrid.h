@@ -23,12 +23,15 @@ public:
     void Show(std::shared_ptr<office::Workbook> workbook, const std::string& sheetName);
     // Shows the workbook's cells again after a change made through the workbook calls.
     void Reload();
-    // Pastes copied cells (see office::ParseCopiedCells) from the cell on; rows of the text become sheet
-    // rows. Row 1 is skipped. When the first row pasted holds two titles or more (see
-    // persons::PlacePastedRows), it is no data: the rows below it become whole sheet rows from the row on
-    // (row 2 at the least), each field below the sheet's title of it. Answers what the clerk is to be told
-    // of the titles and columns pasted, empty for nothing.
-    std::string PasteText(const std::string& text, int row, int column);
+    // Pastes a text as persons::ReadPastedText takes it from the cell on; rows of the text become sheet rows.
+    // Row 1 is skipped. Rows placed by their titles become whole sheet rows from the row on (row 2 at the
+    // least), each field below the sheet's title of it. Answers what the clerk is to be told of the paste, or
+    // why nothing was pasted.
+    struct Pasted {
+        std::string note;
+        std::string refused;
+    };
+    Pasted PasteText(const std::string& text, int row, int column);
     void InsertRowAt(int row);
     void DeleteRowAt(int row);
     office::Sheet* Sheet() const;

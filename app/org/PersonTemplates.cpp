@@ -108,7 +108,8 @@ void AddLists() {
     ui::DialogTemplates::Add(DialogTemplate::Make(IDD_DLG_IMPORT_RESULT, 330, 200, kPopup,
                                                   {
                                                       {K::Static, 1142, "", 10, 26, 310, 27},
-                                                      {K::ListView, IDC_LIST, "", 10, 56, 310, 116},
+                                                      {K::ListView, IDC_LIST, "", 10, 56, 310, 84},
+                                                      {K::Static, 1143, "", 10, 144, 310, 32},
                                                       {K::Button, 1004, "保存...", 226, 180, 44, 14},
                                                       {K::Button, ui::IDCANCEL, "关闭", 276, 180, 44, 14},
                                                       Close(330),

@@ -13,9 +13,17 @@ Chooser& Override() {
     return chooser;
 }
 
-const QString kFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+// What the import reads, and the kinds it names with what to do when one is chosen; the refused rows are saved
+// as a workbook.
+const QString kOpenFilter = QStringLiteral("表格文件 (*.xlsx *.xlsm *.csv *.xls *.et *.ods);;"
+                                           "Excel 工作簿 (*.xlsx *.xlsm);;CSV 文件 (*.csv);;所有文件 (*)");
+const QString kSaveFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 
 } // namespace
+
+std::string OpenFilter() {
+    return kOpenFilter.toStdString();
+}
 
 void SetChooser(Chooser chooser) {
     Override() = std::move(chooser);
@@ -26,7 +34,7 @@ std::string ChooseWorkbookToOpen(QWidget* parent) {
         return Override()(parent, false);
     }
     const QString path =
-        QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), ui::FileDialogStartFolder(), kFilter);
+        QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), ui::FileDialogStartFolder(), kOpenFilter);
     ui::RememberFileDialogFolder(path);
     return path.toStdString();
 }
@@ -37,7 +45,7 @@ std::string ChooseWorkbookToSave(QWidget* parent) {
     }
     QString path = QFileDialog::getSaveFileName(
         parent, QStringLiteral("保存未导入的行"),
-        QDir(ui::FileDialogStartFolder()).filePath(QStringLiteral("未导入的行.xlsx")), kFilter);
+        QDir(ui::FileDialogStartFolder()).filePath(QStringLiteral("未导入的行.xlsx")), kSaveFilter);
     ui::RememberFileDialogFolder(path);
     if (!path.isEmpty() && !path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".xlsx");

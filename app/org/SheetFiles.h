@@ -14,6 +14,9 @@ using Chooser = std::function<std::string(QWidget* parent, bool save)>;
 void SetChooser(Chooser chooser);
 
 std::string ChooseWorkbookToOpen(QWidget* parent);
+// The kinds the open dialog offers: the workbooks and .csv files the import reads, and the kinds it names with
+// what to do (.xls, .et, .ods).
+std::string OpenFilter();
 std::string ChooseWorkbookToSave(QWidget* parent);
 
 } // namespace sheetfiles

@@ -9,16 +9,19 @@
 #include <QTreeWidget>
 
 #include <map>
+#include <optional>
 
 namespace {
 
 constexpr const char* kImporting = "正在导入，请稍候...";
+constexpr const char* kLookingUp = "正在查找已有人员，请稍候...";
 
 } // namespace
 
 persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int edition, const office::Rows& rows,
                                       const std::function<void(int done, int total)>& afterRow,
-                                      const office::CellFlaws& flaws) {
+                                      const office::CellFlaws& flaws, const std::set<int>& mergedAcross,
+                                      const AskRepeats& askRepeats) {
     QTreeWidgetItem* baseItem = tree != nullptr ? tree->m_hSelectedItem : nullptr;
     const OrgNode* base = CDlgMenu::NodeOf(baseItem);
     if (base != nullptr && base->IsPerson() && baseItem->parent() != nullptr) {
@@ -32,11 +35,29 @@ persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int editi
     if (tree != nullptr && baseItem != nullptr) {
         target.SetChildCount(baseItem, CountTreeChildren(tree->Tree(), baseItem));
     }
+    std::optional<persons::RepeatedPersons> leftOut; // the persons there already, when the clerk keeps them out
+    if (askRepeats) {
+        LongWork looking(kLookingUp);
+        persons::RepeatedPersons found = looking.OnDatabase(db, [&](ui::WorkMonitor&, CDataAccess& lent) {
+            return persons::FindRepeatedPersons(lent, rows, baseId, mergedAcross);
+        });
+        if (!found.ok) {
+            persons::ImportOutcome refused;
+            refused.error = "无法查找已有人员，" + found.error;
+            return refused;
+        }
+        if (!found.rows.empty() && !askRepeats(found)) {
+            leftOut = std::move(found);
+        }
+    }
     LongWork storing(kImporting);
     const persons::ImportOutcome outcome = storing.OnDatabase(db, [&](ui::WorkMonitor&, CDataAccess& lent) {
         persons::PersonImport import(lent, target, edition, StoredPasswordOf);
         import.afterRow = afterRow;
-        return import.Run(rows, baseId, baseItem, flaws);
+        if (leftOut) {
+            import.LeaveOutRepeats(*leftOut);
+        }
+        return import.Run(rows, baseId, baseItem, flaws, mergedAcross);
     });
     std::vector<std::unique_ptr<OrgNode>> nodes = target.TakeNodes();
     if (tree == nullptr || nodes.empty()) {

@@ -79,8 +79,8 @@ std::string ArchiveSession::OwnerField(std::string_view column) const {
 void ArchiveSession::SetOwnerField(std::string_view column, const std::string& value) {
     OrgNode* node = m_app.m_curArchive.m_pOwnerNode;
     if (std::string* field = node != nullptr ? PersonField(*node, column) : nullptr) {
-        // The main volume stores the person's number as the person dialog and the import keep it.
-        *field = column == "SFZ" && node->IsPerson() ? persons::IdCardAsSearched(value) : value;
+        // The main volume stores the person's fields as the person dialog and the import keep them.
+        *field = persons::KeptField(column, value, node->IsPerson());
     }
 }
 

@@ -164,6 +164,12 @@ std::string CDataChannel::QueryValue(std::string strSql) {
         AfterFailure(outcome, false);
         return {};
     }
+    if (wire::ServiceRefused(reply.argument)) {
+        // Told as the failure it is: the caller reads no value out of it.
+        m_strError = reply.argument;
+        m_strStatus = reply.argument;
+        return {};
+    }
     return reply.argument;
 }
 

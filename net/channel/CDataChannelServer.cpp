@@ -63,6 +63,11 @@ bool CDataChannel::OpenServiceDatabase() {
     const std::size_t count = std::max<std::size_t>(m_hostLimits.workers, 1);
     std::string refusal;
     bool connected = OpenServiceConnection(m_db, &refusal);
+    if (connected) {
+        // A log left by a service that was killed goes into the file before anyone is served: the file alone
+        // holds every acknowledged change again from the start on.
+        m_db.m_pConnection->EmptyLog();
+    }
     while (connected && 1 + m_workerDbs.size() < count) {
         connected = OpenWorkerConnection() != nullptr;
     }

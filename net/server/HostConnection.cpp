@@ -1,12 +1,18 @@
 #include "net/server/HostConnection.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 
 namespace wire {
 
 bool HostConnection::PeerHasGone() const {
     pollfd p{socket->Fd(), POLLRDHUP, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+std::size_t HostConnection::BytesWaiting() const {
+    int waiting = 0;
+    return ::ioctl(socket->Fd(), FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 void HostConnection::BeginSending(TimePoint now) {

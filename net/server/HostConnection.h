@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/server/LongPartMaker.h"
 #include "net/server/RequestControl.h"
 #include "net/wire/FrameParser.h"
 #include "net/wire/Message.h"
@@ -39,13 +40,19 @@ struct HostConnection {
     // A worker serves its request; its next one waits.
     bool busy = false;
     std::shared_ptr<RequestControl> control;
-    // Not read until its frame on the way has room in the memory account.
+    // Not read until its frame on the way has room in the memory account, since then.
     bool waitingRoom = false;
-    // The buffer of its long part is being made away from the event loop.
-    bool makingRoom = false;
+    TimePoint waitingSince;
+    // The buffer of its long part as it is made away from the event loop, and whether a step of it is being
+    // made.
+    std::shared_ptr<LongPartMaker::Part> making;
+    bool makingStep = false;
     bool closing = false;
-    // The declared length of its frame on the way, once the account has room for it.
+    // The declared length of its frame on the way, once the account has room for it; when it had the room,
+    // and the frame's bytes that had come then.
     std::size_t reserved = 0;
+    TimePoint grantedAt;
+    std::size_t grantedBytes = 0;
     // The bytes of its request on a worker.
     std::size_t serving = 0;
     // Its part of the memory account: frames and requests, and its replies not yet taken.
@@ -67,11 +74,13 @@ struct HostConnection {
         frameSince = now;
         frameBytes = 0;
     }
-    // Its frame on the way waits for room in the account, or for its long part's buffer to be made.
-    bool AwaitsRoom() const { return waitingRoom || parser.LongPartToMake() > 0; }
+    // Its frame on the way waits for room in the account, or for more of its long part's buffer to be made.
+    bool AwaitsRoom() const { return waitingRoom || parser.AwaitsMaking(); }
     bool HeldBack() const { return busy || held || AwaitsRoom() || socket->PendingBytes() > 0; }
     // True when the peer has closed or the connection failed, also while its bytes are not read.
     bool PeerHasGone() const;
+    // Bytes of the peer's waiting in the socket, not read yet.
+    std::size_t BytesWaiting() const;
     // A reply starts to leave: the taking of it is watched from now.
     void BeginSending(TimePoint now);
     // Notes how much of its replies is still unsent; each watched stretch of `window` tells whether the

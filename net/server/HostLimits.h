@@ -31,6 +31,14 @@ struct HostLimits {
     // Everything held for the clients together: frames on their way (by their declared length), whole
     // requests waiting or served, the results being built and the replies not yet taken.
     std::size_t maxHeldBytes = std::size_t{1} << 30;
+    // While a sender waits with its bytes for room in the account, a frame holding room that at its pace
+    // since it had it would need longer than roomHoldLimit more gives its room up, once it has had roomGrace
+    // to show its pace (a record of 146 MiB keeps it at 250 KB a second, a busy service's pace included).
+    std::chrono::milliseconds roomGrace = std::chrono::seconds(3);
+    std::chrono::milliseconds roomHoldLimit = std::chrono::minutes(10);
+    // How long a frame whose sender has nothing more waiting to be read waits for room before its connection
+    // closes (a sender that waits with its bytes waits as long as room takes to free).
+    std::chrono::milliseconds roomWaitLimit = std::chrono::seconds(30);
     // Workers kept for requests that use the database, and the most there may be (the Admission rules).
     std::size_t workers = 8;
     std::size_t maxWorkers = 32;

@@ -13,26 +13,47 @@ constexpr std::chrono::milliseconds kCallOffCheck{50};
 LogGate::LogGate(std::uint64_t limit, std::chrono::milliseconds longestWait)
     : m_limit(limit), m_longestWait(longestWait), m_closesAt(limit) {}
 
-bool LogGate::Enter(const std::function<bool()>& calledOff) {
+std::optional<LogGate::Ticket> LogGate::Enter(const std::function<bool()>& calledOff, StopReader stopReader) {
     std::unique_lock<std::mutex> hold(m_lock);
     while (m_closed) {
         if (calledOff && calledOff()) {
-            return false;
+            return std::nullopt;
         }
         const Clock::time_point now = Clock::now();
         if (!m_emptying && now >= m_closedUntil) {
-            // None of the running requests ended for the whole wait: a long reader. The others go on beside it.
-            Open(false);
-            break;
+            if (m_readers.empty() || m_readersStopped) {
+                // A long writer, or readers that did not end when told: the others go on beside them.
+                Open(false);
+                break;
+            }
+            // None of the running requests ended for the whole wait: the readers among them are long ones.
+            // They are stopped and waited for once more.
+            for (const auto& [ticket, stop] : m_readers) {
+                stop();
+            }
+            m_readers.clear();
+            m_readersStopped = true;
+            m_closedUntil = now + m_longestWait;
+            continue;
         }
         m_opened.wait_until(hold, m_emptying ? now + kCallOffCheck : std::min(m_closedUntil, now + kCallOffCheck));
     }
     ++m_running;
-    return true;
+    const Ticket ticket = m_nextTicket++;
+    if (stopReader) {
+        m_readers.emplace(ticket, std::move(stopReader));
+    }
+    return ticket;
 }
 
-void LogGate::Leave(std::uint64_t logBytes, bool afterEmptying) {
+void LogGate::Finished(Ticket ticket) {
     const std::lock_guard<std::mutex> hold(m_lock);
+    m_readers.erase(ticket);
+}
+
+void LogGate::Leave(Ticket ticket, std::uint64_t logBytes, bool afterEmptying) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_readers.erase(ticket);
     --m_running;
     if (afterEmptying) {
         m_emptying = false;
@@ -49,6 +70,7 @@ void LogGate::Leave(std::uint64_t logBytes, bool afterEmptying) {
     }
     if (logBytes >= m_closesAt && m_running > 0) {
         m_closed = true;
+        m_readersStopped = false;
         m_closedUntil = Clock::now() + m_longestWait;
     } else if (m_running == 0 && logBytes < m_limit) {
         m_closesAt = m_limit;

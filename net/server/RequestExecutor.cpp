@@ -6,6 +6,7 @@
 #include "common/file/CFuncFile.h"
 #include "common/system/CFuncSystem.h"
 #include "net/server/RecordRequestHandler.h"
+#include "net/server/ShortReply.h"
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/core/DataTypes.h"
 #include "platform/ado/Recordset.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace wire {
 namespace {
@@ -157,7 +159,7 @@ std::optional<Message> RequestExecutor::Serve(CAdoDatabase& db, const Message& r
     case kWriteBlob:
         return Reply(request.command, WriteBlob(db, request.argument, request.binary));
     case kRequestUpdate:
-        return OfferUpdate(request.argument);
+        return OfferUpdate(request.argument, nullptr);
     case kServiceVersion:
         return Reply(request.command, std::to_string(kProtocolVersion));
     case kStoreRecord:
@@ -192,33 +194,36 @@ CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error)
     }
 }
 
-bool RequestExecutor::GiveBack(CAdoDatabase& db, bool mayCopyLog, std::uint64_t& logBytes) {
-    bool last = false;
-    {
-        const std::lock_guard<std::mutex> hold(m_freeLock);
-        last = m_free.size() + 1 == m_databases.size() && m_opening == 0;
-    }
+bool RequestExecutor::GiveBack(CAdoDatabase& db, bool mayCopyLog, LogGate::Ticket ticket, std::uint64_t& logBytes) {
     const ado::ConnectionPtr connection = db.m_pConnection;
     logBytes = connection ? connection->LogBytes() : 0;
     // Readers overlapping beside a writer keep the log from starting over, so it grows as long as they
     // run: the last request to end copies it into the file and empties it, after its reply has gone, with
     // the connection it holds (a request that comes meanwhile takes another, and the next last one tries
-    // again).
-    if (last && mayCopyLog && logBytes > 0) {
-        m_logGate->Emptying(true);
-        try {
-            m_copier.Post([this, &db] { CopyLog(db); }, [connection] { connection->Interrupt(); });
-            return true;
-        } catch (const std::exception&) {
-            // No memory or thread for it: the log is left to the next.
-            m_logGate->Emptying(false);
+    // again). Which one is the last is decided as each gives its connection back, so that of two ending
+    // at once one is.
+    {
+        const std::lock_guard<std::mutex> hold(m_freeLock);
+        const bool last = m_free.size() + 1 == m_databases.size() && m_opening == 0;
+        if (!last || !mayCopyLog || logBytes == 0) {
+            m_free.push_back(&db);
+            m_freed.notify_one();
+            return false;
         }
+    }
+    m_logGate->Emptying(true);
+    try {
+        m_copier.Post([this, &db, ticket] { CopyLog(db, ticket); }, [connection] { connection->Interrupt(); });
+        return true;
+    } catch (const std::exception&) {
+        // No memory or thread for it: the log is left to the next.
+        m_logGate->Emptying(false);
     }
     Release(db);
     return false;
 }
 
-void RequestExecutor::CopyLog(CAdoDatabase& db) {
+void RequestExecutor::CopyLog(CAdoDatabase& db, LogGate::Ticket ticket) {
     const ado::ConnectionPtr& connection = db.m_pConnection;
     // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
     // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
@@ -230,7 +235,7 @@ void RequestExecutor::CopyLog(CAdoDatabase& db) {
     }
     const std::uint64_t logBytes = connection->LogBytes();
     Release(db);
-    m_logGate->Leave(logBytes, true);
+    m_logGate->Leave(ticket, logBytes, true);
 }
 
 void RequestExecutor::Release(CAdoDatabase& db) {
@@ -271,25 +276,46 @@ void RequestExecutor::GiveWriteTurn() {
     m_writeFreed.notify_one();
 }
 
-bool RequestExecutor::MayBuild(std::size_t& held, std::size_t bytes, const RequestControl& control) {
-    if (bytes > m_maxReplyBinary) {
+bool RequestExecutor::MayBuild(Built& built, std::size_t read, const RequestControl& control) {
+    if (read > m_maxReplyBinary) {
+        built.refused = true;
         return false;
     }
-    if (bytes <= held) {
+    if (read <= built.read) {
         return true;
     }
     const std::lock_guard<std::mutex> hold(m_buildLock);
-    const std::size_t more = bytes - held;
-    if (m_building + more + control.UnsentNow() > control.ReplyAllowance()) {
+    const std::size_t more = read - built.read;
+    // A result that fits a short reply is always built, as a short request is always read: it counts all the
+    // same, and the most it costs over the bounds is that much for each request being served.
+    const bool shortOne = read <= kShortReplyBytes;
+    if (!shortOne && m_building + more + control.UnsentNow() > control.ReplyAllowance()) {
+        built.refused = true;
         return false;
     }
     // What the service holds for all its clients has a bound of its own: past it the result is refused.
-    if (control.Account() && !control.Account()->TryTake(more)) {
-        return false;
+    const std::size_t taken = more * built.copies;
+    if (const std::shared_ptr<MemoryAccount>& account = control.Account()) {
+        if (shortOne) {
+            account->Take(taken);
+        } else if (!account->TryTake(taken)) {
+            built.refused = true;
+            return false;
+        }
     }
     m_building += more;
-    held = bytes;
+    built.read = read;
+    built.taken += taken;
     return true;
+}
+
+void RequestExecutor::HoldBuiltUntilSent(const std::shared_ptr<Built>& built, RequestControl& control) {
+    control.HoldUntilSent([this, built, account = control.Account()] {
+        GiveBackBuilt(built->read);
+        if (account) {
+            account->GiveBack(built->taken);
+        }
+    });
 }
 
 void RequestExecutor::GiveBackBuilt(std::size_t held) {
@@ -303,8 +329,11 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request) {
 }
 
 std::optional<Message> RequestExecutor::ServeInTime(const Message& request, RequestControl& control) {
-    if (request.command == kRequestUpdate || request.command == kServiceVersion) {
-        return Serve(request); // no statement: nothing of the database is used
+    if (request.command == kRequestUpdate) {
+        return OfferUpdate(request.argument, &control); // no statement: nothing of the database is used
+    }
+    if (request.command == kServiceVersion) {
+        return Serve(request);
     }
     const auto calledOff = [&]() -> std::optional<Message> {
         const std::string why = control.Why();
@@ -315,20 +344,35 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     }
     // The request's time runs from now: waiting at the log's gate and for the write turn counts.
     const auto start = std::chrono::steady_clock::now();
-    if (!m_logGate->Enter([&control] { return control.Cancelled(); })) {
+    // A reader that holds the log back past its bound while others wait to write is stopped by the gate; it
+    // still empties the log when it is the last to end.
+    std::atomic<bool> stoppedForLog{false};
+    LogGate::StopReader stopReader;
+    if (OnlyReads(request)) {
+        stopReader = [&control, &stoppedForLog] {
+            stoppedForLog = true;
+            control.Cancel(kReadStopped);
+        };
+    }
+    const std::optional<LogGate::Ticket> ticket =
+        m_logGate->Enter([&control] { return control.Cancelled(); }, std::move(stopReader));
+    if (!ticket) {
         return calledOff();
     }
-    // Its pass of the gate goes back at its end, or with its connection to the log's copier.
+    // Its pass of the gate goes back at its end, or with its connection to the log's copier; nothing stops it
+    // once it has returned.
     struct Pass {
         LogGate& gate;
+        LogGate::Ticket ticket;
         std::uint64_t logBytes = 0;
         bool handedOn = false;
         ~Pass() {
+            gate.Finished(ticket);
             if (!handedOn) {
-                gate.Leave(logBytes);
+                gate.Leave(ticket, logBytes);
             }
         }
-    } pass{*m_logGate};
+    } pass{*m_logGate, *ticket};
     const auto deadline = start + m_timeLimit;
     // SQLite lets one connection write at a time; the others would fail after a short wait instead of
     // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none. Its
@@ -356,6 +400,7 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
         CAdoDatabase& db;
         Turn& turn;
         const RequestControl& control;
+        const std::atomic<bool>& stoppedForLog;
         Pass& pass;
         ~Return() {
             // Its work is done: the turn goes first, so that the copy of the log may empty it under the turn.
@@ -364,10 +409,10 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
                 executor.GiveWriteTurn();
             }
             // One called off (the service stops, or its client has gone) leaves the log to the next: a stop
-            // never begins a copy.
-            pass.handedOn = executor.GiveBack(db, !control.Cancelled(), pass.logBytes);
+            // never begins a copy. A reader stopped for the log is what the copy waited for.
+            pass.handedOn = executor.GiveBack(db, !control.Cancelled() || stoppedForLog, pass.ticket, pass.logBytes);
         }
-    } giveBack{*this, *db, turn, control, pass};
+    } giveBack{*this, *db, turn, control, stoppedForLog, pass};
     const ado::ConnectionPtr connection = db->m_pConnection;
     if (connection) {
         connection->SetDeadline(deadline);
@@ -389,23 +434,20 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     if (watch.connection) {
         watch.connection->SetProgressWatch([&control] { control.WhileComputing(); });
     }
-    // What its statements read counts toward the reply memory until the host has its reply.
-    auto held = std::make_shared<std::size_t>(0);
+    // What its statements read counts toward the reply memory until the host has its reply; the rows of a
+    // recordset are written into its image as they are read, and each counts beside its copy there.
+    auto built = std::make_shared<Built>();
+    built->copies = request.command == kOpenRecordset ? 2 : 1;
     if (connection) {
         connection->SetResultGuard(
-            [this, held, &control](std::size_t bytes) { return MayBuild(*held, bytes, control); }, m_maxReplyBinary);
+            [this, built, &control](std::size_t bytes) { return MayBuild(*built, bytes, control); }, m_maxReplyBinary);
     }
     std::optional<Message> reply = Serve(*db, request);
     control.ClearInterrupt();
     if (connection) {
         connection->SetResultGuard(nullptr, 0);
     }
-    control.HoldUntilSent([this, held, account = control.Account()] {
-        GiveBackBuilt(*held);
-        if (account) {
-            account->GiveBack(*held);
-        }
-    });
+    HoldBuiltUntilSent(built, control);
     if (connection) {
         // What it left unfinished goes: a failure changes nothing.
         if (connection->InTransaction()) {
@@ -418,6 +460,9 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
             reply = calledOff();
         } else if (reply && reply->argument != kSuccess && connection->StoppedByDeadline()) {
             reply = Reply(request.command, kStatementTimedOut);
+        } else if (failed && built->refused) {
+            // A result the service could not hold is refused as such, never answered as an empty value.
+            reply = Reply(request.command, kOutOfMemory);
         }
         connection->SetDeadline(std::nullopt);
     }
@@ -502,7 +547,7 @@ std::string RequestExecutor::OfferedVersion() {
     return m_updateVersion;
 }
 
-Message RequestExecutor::OfferUpdate(const std::string& clientVersion) {
+Message RequestExecutor::OfferUpdate(const std::string& clientVersion, RequestControl* control) {
     if (m_updateFile.empty() || !CFuncFile::PathExists(m_updateFile)) {
         return Reply(kRequestUpdate, kNoUpdate);
     }
@@ -510,11 +555,24 @@ Message RequestExecutor::OfferUpdate(const std::string& clientVersion) {
     if (offered.empty() || CFuncSystem::CompareDottedVersions(clientVersion, offered) != 1) {
         return Reply(kRequestUpdate, kNoUpdate);
     }
-    std::optional<std::string> bytes = sys::ReadFileBytes(m_updateFile, m_maxReplyBinary);
+    // The program's image counts as a result does until its client has taken it: clients taking it slowly
+    // hold it, all of them together within what the service may hold.
+    auto built = std::make_shared<Built>();
+    struct stat st {};
+    if (control != nullptr && ::stat(m_updateFile.c_str(), &st) == 0 && st.st_size > 0 &&
+        static_cast<std::uint64_t>(st.st_size) <= m_maxReplyBinary) {
+        const bool room = MayBuild(*built, static_cast<std::size_t>(st.st_size), *control);
+        HoldBuiltUntilSent(built, *control);
+        if (!room) {
+            return Reply(kRequestUpdate, kOutOfMemory);
+        }
+    }
+    // Read straight into the reply's binary part: the image is held once.
+    std::optional<Bytes> bytes = sys::ReadFileBytesAs<Bytes>(m_updateFile, m_maxReplyBinary);
     if (!bytes || bytes->empty()) {
         return Reply(kRequestUpdate, kNoUpdate);
     }
-    return Reply(kRequestUpdate, kSuccess, Bytes(bytes->begin(), bytes->end()));
+    return Reply(kRequestUpdate, kSuccess, std::move(*bytes));
 }
 
 } // namespace wire

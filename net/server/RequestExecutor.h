@@ -28,7 +28,7 @@ namespace wire {
 class RequestExecutor {
 public:
     // The log's size past which new requests wait for the running ones to end so that it can be emptied,
-    // and how long they wait at most.
+    // and how long they wait for one to end before the readers still running are stopped.
     static constexpr std::uint64_t kLogGateBytes = 64u << 20;
     static constexpr std::chrono::milliseconds kLogGateWait{1000};
 
@@ -63,9 +63,11 @@ public:
     // only read go beside each other and beside one that writes; those that write go one at a time, and
     // the wait for that turn counts toward the time limit and lasts at most the write wait (from the moment
     // the request has passed the log's gate), after which the write is answered kDatabaseBusy with nothing
-    // done. The last request to end is answered before the log is copied into the file. A request called
-    // off through its control is answered with the control's reason (its transaction rolled back) unless
-    // it had already done all it was asked. Safe from several threads.
+    // done. The last request to end is answered before the log is copied into the file; a request that only
+    // reads and holds the log back past the gate's limit while others wait is stopped and answered
+    // kReadStopped. A request called off through its control is answered with the control's reason (its
+    // transaction rolled back) unless it had already done all it was asked; one whose result the service
+    // could not hold is answered kOutOfMemory. Safe from several threads.
     std::optional<Message> ServeInTime(const Message& request, RequestControl& control);
     std::optional<Message> ServeInTime(const Message& request);
     void SetStatementTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
@@ -89,10 +91,10 @@ private:
     // Returns the connection (logBytes: the log's size as it is left), or, when this was the last request to
     // run and the log holds something, hands it to the log's copier with the request's pass of the gate:
     // then true.
-    bool GiveBack(CAdoDatabase& db, bool mayCopyLog, std::uint64_t& logBytes);
+    bool GiveBack(CAdoDatabase& db, bool mayCopyLog, LogGate::Ticket ticket, std::uint64_t& logBytes);
     // On the copier's thread: copies the log into the file and empties it, then returns the connection and
     // the pass.
-    void CopyLog(CAdoDatabase& db);
+    void CopyLog(CAdoDatabase& db, LogGate::Ticket ticket);
     void Release(CAdoDatabase& db);
     // The one writer's turn of an Access-kind file, waited for until the time given; false when it did
     // not come in time or the request was called off.
@@ -103,10 +105,20 @@ private:
     // Whether the database is an Access-kind file (one writer at a time).
     bool OnSqlite();
 
+    // What a request's results have read so far and taken from the memory account, and whether one was
+    // refused; copies: how many times the memory the results take holds what was read.
+    struct Built {
+        std::size_t read = 0;
+        std::size_t taken = 0;
+        std::size_t copies = 1;
+        bool refused = false;
+    };
     // Whether a statement of a request may have read so many bytes of results: no more than the largest
     // reply, and with what other requests build and the replies unsent, no more than the request's
-    // allowance. held: what the request has counted so far.
-    bool MayBuild(std::size_t& held, std::size_t bytes, const RequestControl& control);
+    // allowance and what the memory account has room for.
+    bool MayBuild(Built& built, std::size_t read, const RequestControl& control);
+    // What was built counts until the host has queued the reply (or has none to queue).
+    void HoldBuiltUntilSent(const std::shared_ptr<Built>& built, RequestControl& control);
     void GiveBackBuilt(std::size_t held);
 
     std::string Execute(CAdoDatabase& db, const std::string& sql);
@@ -114,7 +126,8 @@ private:
     Message OpenRecordset(CAdoDatabase& db, const std::string& sql);
     std::string QueryValue(CAdoDatabase& db, const std::string& sql);
     std::string WriteBlob(CAdoDatabase& db, const std::string& argument, const Bytes& blob);
-    Message OfferUpdate(const std::string& clientVersion);
+    // control: the request's, whose memory the image counts in (none: not counted).
+    Message OfferUpdate(const std::string& clientVersion, RequestControl* control);
     // The version of the update file, read again only when the file has changed.
     std::string OfferedVersion();
 

@@ -1,6 +1,7 @@
 #include "net/server/ServiceHost.h"
 
 #include "net/server/HostConnection.h"
+#include "net/server/LongPartMaker.h"
 #include "net/server/NextRequest.h"
 #include "net/server/ShortReply.h"
 #include "net/server/WorkerPool.h"
@@ -31,8 +32,10 @@ constexpr std::size_t kReadWhileFull = 256u << 10;
 // The most of a long binary part one read puts in its place: few system calls for a long frame, and the
 // event loop's turn stays short for the other clients.
 constexpr std::size_t kPlacedPerRead = 1u << 20;
+// Clients accepted in one turn of the event loop at most.
+constexpr int kAcceptsPerTurn = 32;
 // Threads that make the buffers of long binary parts; more frames wait for them in turn.
-constexpr std::size_t kRoomMakers = 2;
+constexpr std::size_t kPartMakers = 2;
 
 std::size_t WithinFileLimit(std::size_t wanted) {
     rlimit limit{};
@@ -100,7 +103,7 @@ bool ServiceHost::Listen(const std::string& ipv4, int port, net::ListenFailure& 
     // A worker for each address with nothing running, past maxWorkers too (the admission rules).
     m_pool = std::make_unique<WorkerPool>(std::max(rules.maxWorkers, rules.maxConnections));
     m_light = std::make_unique<WorkerPool>(1);
-    m_roomMaker = std::make_unique<WorkerPool>(kRoomMakers);
+    m_partMaker = std::make_unique<LongPartMaker>(kPartMakers);
     Write("listening on " + ipv4 + ":" + std::to_string(m_port));
     Write("at most " + std::to_string(rules.maxConnections) + " clients at once, " +
           std::to_string(m_limits.maxConnectionsPerAddress) + " from one address");
@@ -119,7 +122,7 @@ void ServiceHost::Stop() {
     // The requests being served end at once; their results go with the receiver.
     m_pool.reset();
     m_light.reset();
-    m_roomMaker.reset();
+    m_partMaker.reset();
     m_inFlight = 0;
     m_connections.clear();
     m_admission.reset();
@@ -221,7 +224,9 @@ ServiceHost::Connection* ServiceHost::Find(std::uint64_t id) const {
 
 void ServiceHost::OnAcceptable() {
     const int listenFd = m_listener->GetSocket().Fd();
-    for (;;) {
+    // A crowd arriving at once is taken a part at a time: the loop turns to its clients between the parts
+    // (the listener stays readable until every one is taken).
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
         net::Socket socket = net::AcceptTcp(m_listener->GetSocket());
         if (!socket.IsValid()) {
             // A client still waiting after a failed accept means the accept cannot be done now (no file or
@@ -326,6 +331,7 @@ void ServiceHost::OnPlaced(Connection& c, std::size_t size) {
 
 void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t size) {
     NoteArrival(c, size);
+    const bool waited = c.waitingRoom;
     try {
         c.parser.Feed(bytes, size);
         CountHeld(c);
@@ -335,6 +341,10 @@ void ServiceHost::OnBytes(Connection& c, const std::uint8_t* bytes, std::size_t 
         CloseNow(c, "out of memory for its frame");
     }
     if (!c.gone) {
+        if (!waited && c.waitingRoom && m_account && m_account->Held() + RoomWanted(c) <= m_account->Bound()) {
+            // In line behind others that do not fit where it does.
+            GrantRoom();
+        }
         UpdateReading(c);
     }
 }
@@ -584,48 +594,11 @@ void ServiceHost::NoteWaiting() {
 
 void ServiceHost::UpdateReading(Connection& c) {
     if (!c.gone && !c.closing) {
-        MakeRoomAway(c);
-        c.socket->PauseReading(c.HeldBack());
-    }
-}
-
-void ServiceHost::MakeRoomAway(Connection& c) {
-    const std::size_t size = c.parser.LongPartToMake();
-    if (size == 0 || c.makingRoom || c.waitingRoom || !m_roomMaker) {
-        return;
-    }
-    c.makingRoom = true;
-    QObject* loop = m_sweeper.get();
-    m_roomMaker->Post([this, id = c.id, size, loop] {
-        auto made = std::make_shared<Bytes>();
-        try {
-            made->resize(size); // zero-filled here: every page is touched on this thread
-        } catch (const std::bad_alloc&) {
-            made.reset();
+        MakePartAway(c);
+        if (!c.gone) {
+            c.socket->PauseReading(c.HeldBack());
         }
-        QMetaObject::invokeMethod(
-            loop, [this, id, made] { OnRoomMade(id, made); }, Qt::QueuedConnection);
-    });
-}
-
-void ServiceHost::OnRoomMade(std::uint64_t id, std::shared_ptr<Bytes> made) {
-    Connection* c = Find(id);
-    if (c == nullptr || c->gone || c->closing) {
-        if (made && m_roomMaker) {
-            m_roomMaker->Post([made] {}); // its pages are given back there too
-        }
-        return;
     }
-    c->makingRoom = false;
-    if (!made) {
-        CloseNow(*c, "out of memory for its frame");
-        return;
-    }
-    // Its frame's time runs on: the making takes a few milliseconds, and a sender slow over its frame is not
-    // given a fresh start by it.
-    c->parser.GiveMadeLongPart(std::move(*made));
-    CountHeld(*c);
-    UpdateReading(*c);
 }
 
 void ServiceHost::CountHeld(Connection& c) {
@@ -644,8 +617,11 @@ void ServiceHost::CountHeld(Connection& c) {
             if (m_waitingRoom.empty() && (wanted <= c.counted || m_account->TryTake(wanted - c.counted))) {
                 c.counted = std::max(c.counted, wanted);
                 c.reserved = declared;
+                c.grantedAt = Now();
+                c.grantedBytes = c.parser.BufferedBytes();
             } else {
                 c.waitingRoom = true;
+                c.waitingSince = Now();
                 m_waitingRoom.push_back(c.id);
                 NoteWaiting();
             }
@@ -659,38 +635,6 @@ void ServiceHost::CountHeld(Connection& c) {
         m_account->GiveBack(c.counted - held);
     }
     c.counted = held;
-}
-
-void ServiceHost::GrantRoom() {
-    if (!m_account) {
-        return;
-    }
-    while (!m_waitingRoom.empty()) {
-        Connection* c = Find(m_waitingRoom.front());
-        if (c == nullptr || !c->waitingRoom || c->closing) {
-            if (c != nullptr) {
-                c->waitingRoom = false;
-            }
-            m_waitingRoom.pop_front();
-            continue;
-        }
-        const std::size_t declared = c->parser.PartialFrameSize();
-        const std::size_t wanted = declared + (c->held ? c->held->binary.size() : 0) + c->serving;
-        if (wanted > c->counted && !m_account->TryTake(wanted - c->counted)) {
-            NoteWaiting();
-            return; // the first in line waits for more room; those after it wait behind it
-        }
-        c->counted = std::max(c->counted, wanted);
-        c->reserved = declared;
-        c->waitingRoom = false;
-        m_waitingRoom.pop_front();
-        // Its frame's time runs again from now: the wait was the service's.
-        c->RestartFrameClock(Now());
-        c->frameBytes = c->parser.BufferedBytes();
-        CountHeld(*c);
-        UpdateReading(*c);
-    }
-    NoteWaiting();
 }
 
 void ServiceHost::CountUnsent(Connection& c) {
@@ -759,8 +703,13 @@ void ServiceHost::CloseAfterReplies(Connection& c, const char* why) {
     if (c.control) {
         c.control->Cancel({});
     }
+    FreeFrameOnItsWay(c);
+    CountHeld(c);
     if (c.held) {
         // Its waiting request goes now; its place and its unsent replies count until they have left.
+        if (m_partMaker) {
+            m_partMaker->Free(std::move(c.held->binary));
+        }
         c.held.reset();
         CountHeld(c);
         if (m_admission && c.refusal.empty()) {
@@ -784,9 +733,15 @@ void ServiceHost::Remove(Connection* c) {
         return;
     }
     c->gone = true;
+    // Only what held room lets the line for room move on.
+    const bool heldRoom = c->counted > 0 || c->unsentCounted > 0;
     if (c->control) {
         // A client that has gone has nothing more done for it: its statement stops.
         c->control->Cancel({});
+    }
+    FreeFrameOnItsWay(*c);
+    if (c->held && m_partMaker) {
+        m_partMaker->Free(std::move(c->held->binary));
     }
     // Its bytes leave the account with it; those of a request still on a worker count until it is back.
     const std::size_t serving = c->serving;
@@ -816,9 +771,11 @@ void ServiceHost::Remove(Connection* c) {
     // The socket that told us may still be on the call stack: the record goes once the loop is back, and
     // what waited for its place or its unsent bytes goes on then.
     const std::uint64_t id = c->id;
-    QTimer::singleShot(0, m_sweeper.get(), [this, id] {
+    QTimer::singleShot(0, m_sweeper.get(), [this, id, heldRoom] {
         m_connections.erase(id);
-        GrantRoom();
+        if (heldRoom) {
+            GrantRoom();
+        }
         Drain();
         if (m_stopping) {
             FinishStopIfDone(false);
@@ -876,6 +833,7 @@ void ServiceHost::Sweep() {
         }
     }
     CutSlowReaders();
+    JudgeRoom(now);
     GrantRoom();
     Drain();
 }

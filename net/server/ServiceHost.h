@@ -4,6 +4,7 @@
 #include "net/server/ConnectionSweep.h"
 #include "net/server/HostConnection.h"
 #include "net/server/HostLimits.h"
+#include "net/server/LongPartMaker.h"
 #include "net/server/LongRequestWatch.h"
 #include "net/server/MemoryAccount.h"
 #include "net/server/RequestControl.h"
@@ -110,17 +111,23 @@ private:
     void Drain();
     // Reads from the connection unless something holds it back.
     void UpdateReading(Connection& c);
-    // A long binary part with its room in the account gets its buffer made by m_roomMaker: zero-filling and
-    // first touching a frame's pages cost the event loop most of its time while big frames arrive, and
-    // every client waits behind that. The connection is not read meanwhile.
-    void MakeRoomAway(Connection& c);
-    void OnRoomMade(std::uint64_t id, std::shared_ptr<Bytes> made);
+    // A long binary part with its room in the account has its buffer made by m_partMaker as its bytes
+    // arrive, a step ahead of them (LongPartMaker); the connection is not read while the next step is made.
+    void MakePartAway(Connection& c);
+    void OnPartMade(std::uint64_t id, LongPartMaker::Step step);
+    // What the connection's frame on its way holds goes at once, on the maker's freeing thread.
+    void FreeFrameOnItsWay(Connection& c);
     // Keeps the connection's part of the memory account in step with its parser, its frame on the way
     // (reserved by its declared length when there is room, else the connection waits for room) and its
     // request waiting or served.
     void CountHeld(Connection& c);
-    // Gives the room freed to the connections waiting for it, in the order they came.
+    // Gives the room freed to the connections waiting for it, in RoomLine's order.
     void GrantRoom();
+    // Closes the connections that waited too long for room, and those whose frames give their room up to a
+    // sender that waits for it (RoomLine's rules).
+    void JudgeRoom(std::chrono::steady_clock::time_point now);
+    // The room a waiting connection still needs for its frame and its requests.
+    std::size_t RoomWanted(const Connection& c) const;
     void CountUnsent(Connection& c);
     void Answer(Connection& c, Message reply);
     // Queues a reply's bytes, written in one call.
@@ -153,7 +160,7 @@ private:
     std::unique_ptr<LongRequestWatch> m_longRequests;
     std::unique_ptr<WorkerPool> m_pool;
     std::unique_ptr<WorkerPool> m_light;
-    std::unique_ptr<WorkerPool> m_roomMaker;
+    std::unique_ptr<LongPartMaker> m_partMaker;
     std::shared_ptr<MemoryAccount> m_account;
     WaitingSignal m_waiting;
     // Connections not read until their frame has room in the account, first come first.

@@ -28,11 +28,11 @@ std::size_t FrameParser::CapacityBound(std::size_t held) {
 FrameParser::FrameParser(std::size_t maxBinarySize) : m_maxBinary(maxBinarySize) {}
 
 std::size_t FrameParser::BufferCapacity() const {
-    return m_buffer.capacity() + m_largeHead.capacity() + m_largeBinary.capacity();
+    return m_buffer.capacity() + m_largeHead.capacity() + m_largeBinary.capacity() + m_largePending.capacity();
 }
 
 std::size_t FrameParser::BufferedBytes() const {
-    const std::size_t binary = m_largeMade ? m_largeGot : m_largeBinary.size();
+    const std::size_t binary = m_largeMadeAway || m_largeMade ? LongArrived() : m_largeBinary.size();
     return m_buffer.size() + (m_large ? m_largeHead.size() + binary + m_largeCrcGot : 0);
 }
 
@@ -80,10 +80,18 @@ void FrameParser::Feed(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::span<std::uint8_t> FrameParser::Room(std::size_t most) {
-    if (m_broken || !m_large || m_largeWhole || (m_largeMadeAway && !m_largeMade)) {
+    if (m_broken || !m_large || m_largeWhole) {
         return {};
     }
     m_roomAt = m_largeGot;
+    if (m_largeMadeAway && !m_largeMade) {
+        // Only into the ready part of the owner's buffer, and never ahead of bytes still waiting for it.
+        if (m_madeStart == nullptr || !m_largePending.empty()) {
+            return {};
+        }
+        m_roomSize = std::min(most, m_madeReady - m_roomAt);
+        return {m_madeStart + m_roomAt, m_roomSize};
+    }
     m_roomSize = std::min(most, m_largeBinarySize - m_roomAt);
     if (!m_largeMade) {
         // Within the capacity reserved for the part: nothing is allocated or moved.
@@ -93,27 +101,89 @@ std::span<std::uint8_t> FrameParser::Room(std::size_t most) {
 }
 
 void FrameParser::Placed(std::size_t size) {
-    if (!m_large || m_largeWhole || (m_largeMadeAway && !m_largeMade)) {
+    if (!m_large || m_largeWhole) {
         return;
     }
     m_largeGot = m_roomAt + std::min(size, m_roomSize);
     m_roomSize = 0;
-    if (!m_largeMade) {
+    if (!m_largeMade && !m_largeMadeAway) {
         m_largeBinary.resize(m_largeGot);
     }
 }
 
 std::size_t FrameParser::LongPartToMake() const {
-    return !m_broken && m_large && !m_largeWhole && m_largeMadeAway && !m_largeMade ? m_largeBinarySize : 0;
+    return !m_broken && m_large && m_largeMadeAway && !m_largeMade ? m_largeBinarySize : 0;
+}
+
+std::size_t FrameParser::ReadyWanted() const {
+    if (LongPartToMake() == 0) {
+        return 0;
+    }
+    const std::size_t wanted = std::min(m_largeBinarySize, (LongArrived() / kMadeStep + 2) * kMadeStep);
+    return wanted > m_madeReady ? wanted : 0;
+}
+
+bool FrameParser::AwaitsMaking() const {
+    if (LongPartToMake() == 0) {
+        return false;
+    }
+    // Its binary part all in and placed but not handed over: nothing more is read before the frame is taken.
+    return m_madeStart == nullptr || !m_largePending.empty() || m_largeGot == m_madeReady;
+}
+
+void FrameParser::MadeReady(std::uint8_t* start, std::size_t ready) {
+    if (LongPartToMake() == 0 || start == nullptr || ready > m_largeBinarySize || ready < m_madeReady) {
+        return;
+    }
+    m_madeStart = start;
+    m_madeReady = ready;
+    PlacePending();
 }
 
 void FrameParser::GiveMadeLongPart(Bytes made) {
     if (LongPartToMake() == 0 || made.size() != m_largeBinarySize) {
         return;
     }
-    std::memcpy(made.data(), m_largeBinary.data(), m_largeGot);
+    if (m_madeStart != nullptr && made.data() != m_madeStart) {
+        // Not the buffer the bytes went into: what is there so far goes along.
+        std::memcpy(made.data(), m_madeStart, m_largeGot);
+    }
     m_largeBinary = std::move(made);
     m_largeMade = true;
+    m_madeStart = m_largeBinary.data();
+    m_madeReady = m_largeBinarySize;
+    PlacePending();
+    Bytes().swap(m_largePending);
+}
+
+void FrameParser::PlacePending() {
+    const std::size_t n = std::min(m_largePending.size(), m_madeReady - m_largeGot);
+    if (n == 0) {
+        return;
+    }
+    std::memcpy(m_madeStart + m_largeGot, m_largePending.data(), n);
+    m_largeGot += n;
+    m_largePending.erase(m_largePending.begin(), m_largePending.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+Bytes FrameParser::EndStream() {
+    Bytes taken = std::move(m_largeBinary);
+    m_largeBinary = Bytes();
+    Bytes().swap(m_largePending);
+    Bytes().swap(m_largeHead);
+    Bytes().swap(m_buffer);
+    m_offset = 0;
+    m_large = false;
+    m_largeWhole = false;
+    m_largeMadeAway = false;
+    m_largeMade = false;
+    m_madeStart = nullptr;
+    m_madeReady = 0;
+    m_largeGot = 0;
+    m_largeCrcGot = 0;
+    m_largeBinarySize = 0;
+    m_broken = true;
+    return taken;
 }
 
 void FrameParser::TryStartLong() {
@@ -136,7 +206,10 @@ void FrameParser::TryStartLong() {
     m_largeGot = 0;
     m_largeMadeAway = m_ownerMakes && binarySize >= kMadeAway;
     m_largeMade = false;
+    m_madeStart = nullptr;
+    m_madeReady = 0;
     m_largeBinary = Bytes();
+    Bytes().swap(m_largePending);
     if (!m_largeMadeAway) {
         m_largeBinary.reserve(binarySize);
     }
@@ -150,14 +223,24 @@ void FrameParser::TryStartLong() {
 }
 
 std::size_t FrameParser::FeedLong(const std::uint8_t* bytes, std::size_t size) {
-    const std::size_t toBinary = std::min(size, m_largeBinarySize - m_largeGot);
+    const std::size_t toBinary = std::min(size, m_largeBinarySize - LongArrived());
     if (m_largeMade) {
         std::memcpy(m_largeBinary.data() + m_largeGot, bytes, toBinary);
+        m_largeGot += toBinary;
+    } else if (m_largeMadeAway) {
+        // Into the ready part of the owner's buffer; the rest waits until more of it is ready.
+        std::size_t placed = 0;
+        if (m_madeStart != nullptr && m_largePending.empty()) {
+            placed = std::min(toBinary, m_madeReady - m_largeGot);
+            std::memcpy(m_madeStart + m_largeGot, bytes, placed);
+            m_largeGot += placed;
+        }
+        m_largePending.insert(m_largePending.end(), bytes + placed, bytes + toBinary);
     } else {
-        // Into the reserved part, or kept until the made buffer comes.
+        // Into the reserved part.
         m_largeBinary.insert(m_largeBinary.end(), bytes, bytes + toBinary);
+        m_largeGot += toBinary;
     }
-    m_largeGot += toBinary;
     const std::size_t toCrc = std::min(size - toBinary, kCrcSize - m_largeCrcGot);
     std::memcpy(m_largeCrc + m_largeCrcGot, bytes + toBinary, toCrc);
     m_largeCrcGot += toCrc;
@@ -183,6 +266,8 @@ FrameParser::Event FrameParser::TakeLong() {
     m_largeGot = 0;
     m_largeMadeAway = false;
     m_largeMade = false;
+    m_madeStart = nullptr;
+    m_madeReady = 0;
     return event;
 }
 
@@ -235,7 +320,7 @@ std::optional<FrameParser::Event> FrameParser::Next() {
         return std::nullopt;
     }
     if (m_large) {
-        if (!m_largeWhole) {
+        if (!m_largeWhole || (m_largeMadeAway && !m_largeMade)) {
             return std::nullopt;
         }
         Event event = TakeLong();

@@ -44,14 +44,31 @@ public:
     std::span<std::uint8_t> Room(std::size_t most);
     void Placed(std::size_t size);
     // A binary part of kMadeAway bytes or more is not given room by the parser: touching that much new memory
-    // would hold up the thread that reads. While one waits for its buffer this is its size (else 0); the
-    // owner makes a buffer of that size elsewhere, reads nothing more of the stream meanwhile, and hands it
-    // over with GiveMadeLongPart. What arrived of the part before that is copied to its place then.
+    // would hold up the thread that reads. Its owner makes the part's buffer elsewhere as the part's bytes
+    // arrive, one step of kMadeStep ahead of them, so that what the part costs is what has arrived and
+    // never its declared size ahead. While the buffer is not ready for the next bytes the owner reads nothing
+    // more of the stream; what arrived before (one read at most) is copied to its place once it is.
     // Only for an owner that asked for it (the service); a client's parser reserves such a part itself.
     static constexpr std::size_t kMadeAway = 4u << 20;
+    static constexpr std::size_t kMadeStep = 2u << 20;
     void LetOwnerMakeLongParts() { m_ownerMakes = true; }
+    // The declared size of the long part whose buffer the owner makes (0: none is being made).
     std::size_t LongPartToMake() const;
+    // How far the owner is to have the buffer ready now (one step past what has arrived, never past the
+    // part): more than it has made, or 0 when nothing more is wanted yet.
+    std::size_t ReadyWanted() const;
+    // The buffer's start and how much of it is ready for the part's bytes (the owner keeps the buffer until
+    // it is made whole; it never moves).
+    void MadeReady(std::uint8_t* start, std::size_t ready);
+    // The buffer made whole (of the part's size), handed over: the parser owns it from now on.
     void GiveMadeLongPart(Bytes made);
+    // The owner is to read nothing more of the stream until more of the part's buffer is ready.
+    bool AwaitsMaking() const;
+    // How much of the long part's buffer the owner has made (0 when it makes none).
+    std::size_t LongPartMade() const { return m_madeReady; }
+    // The stream ends here: nothing more is taken from it, and the bytes held of a long part on its way are
+    // handed out (so that its owner may let them go elsewhere than on the thread that reads).
+    Bytes EndStream();
     // The next frame or failure, in stream order; nothing while a frame is incomplete or after a failure
     // was told.
     std::optional<Event> Next();
@@ -95,11 +112,19 @@ private:
     Bytes m_largeBinary;
     std::size_t m_largeBinarySize = 0;
     std::size_t m_largeGot = 0; // bytes of the binary part arrived
-    // The part's buffer is made by the owner (kMadeAway), and has been handed over: it has the part's
-    // whole size from then on, and m_largeGot tells how much of it holds bytes.
+    // The part's buffer is made by the owner (kMadeAway): m_largeGot of its bytes are in the buffer's ready
+    // part, and those that came past it wait in m_largePending. Once handed over (m_largeMade) it has the
+    // part's whole size.
     bool m_ownerMakes = false;
     bool m_largeMadeAway = false;
     bool m_largeMade = false;
+    std::uint8_t* m_madeStart = nullptr;
+    std::size_t m_madeReady = 0;
+    Bytes m_largePending;
+    // The bytes of the binary part that have arrived, placed or not.
+    std::size_t LongArrived() const { return m_largeGot + m_largePending.size(); }
+    // Places what waits for the made buffer as far as it is ready.
+    void PlacePending();
     std::size_t m_roomAt = 0;   // the bytes of the binary part when its room was given
     std::size_t m_roomSize = 0; // the room given
     std::uint8_t m_largeCrc[kCrcSize] = {};

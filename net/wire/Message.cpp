@@ -27,6 +27,16 @@ bool RefusedForLoad(const std::string& argument) {
     return argument == kDatabaseBusy || argument == kOutOfMemory || argument == kServiceStopping;
 }
 
+bool ServiceRefused(const std::string& argument) {
+    for (const char* refusal : {kStatementTimedOut, kDatabaseBusy, kOutOfMemory, kServiceStopping, kReadStopped,
+                                kCrcReply, kNotGbkReply, kBadFrameReply, kOversizedReply}) {
+        if (argument == refusal) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<Bytes> EncodeMessage(const Message& message, std::string& error) {
     const std::optional<std::string> text = FrameText(message, error);
     if (!text) {

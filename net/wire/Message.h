@@ -33,6 +33,9 @@ inline constexpr const char* kStatementTimedOut = "错误原因：执行超时";
 inline constexpr const char* kDatabaseBusy = "错误原因：数据库忙，请稍后重试";
 // A result larger than the service may hold now: nothing was changed.
 inline constexpr const char* kOutOfMemory = "错误原因：内存不足";
+// A query that held the database's log from going into the file past its bound while others waited to
+// write was stopped: nothing was changed, and asked again later it runs.
+inline constexpr const char* kReadStopped = "错误原因：查询时间过长，为保存其他数据已中止，请稍后重试";
 // The service stops: a request being served was called off (nothing of it was changed) or never began.
 inline constexpr const char* kServiceStopping = "错误原因：数据服务正在停止，请稍后重试";
 // The start of the reply to a client over a connection cap; the cap it is over follows.
@@ -41,6 +44,9 @@ inline constexpr const char* kOverConnectionCap = "连接数超过限制";
 // Whether a reply's argument refuses its request for the service's load, not for the request: the same
 // request may pass a moment later.
 bool RefusedForLoad(const std::string& argument);
+// Whether a reply's argument is the service's own refusal of its request (load, time, memory, a stop, a
+// frame it could not read), not an answer: a "207" carrying one holds no value.
+bool ServiceRefused(const std::string& argument);
 
 struct Message {
     int command = 0;

@@ -37,11 +37,41 @@ std::string FlawReason(const std::string& title, office::CellFlaw flaw, const st
     return {};
 }
 
+// The flawed cells of the rows kept for another try, by their places among them below the titles; the password
+// column's only where the password stays in the rows.
+office::CellFlaws FlawsOfKeptRows(const std::vector<FailedImportRow>& failed, bool password) {
+    office::CellFlaws flaws;
+    int row = 1;
+    for (const FailedImportRow& f : failed) {
+        if (f.passedOver) {
+            continue;
+        }
+        ++row;
+        for (const auto& [column, flaw] : f.flaws) {
+            if (password || column != kPassword + 1) {
+                flaws[{row, column}] = flaw;
+            }
+        }
+    }
+    return flaws;
+}
+
 } // namespace
 
 std::string ImportOutcome::Summary() const {
+    const std::string notImported = std::to_string(failed.size()) + " 行未导入";
+    if (!error.empty()) {
+        return "导入失败：" + error;
+    }
+    if (stored == 0) {
+        return failed.empty() ? "没有可导入的行" : "导入失败：" + notImported;
+    }
     return "成功导入 " + std::to_string(stored) + " 行（新增部门 " + std::to_string(departments) + " 个，人员 " +
-           std::to_string(persons) + " 人），" + std::to_string(failed.size()) + " 行未导入";
+           std::to_string(persons) + " 人），" + notImported;
+}
+
+bool ImportOutcome::AnyToTryAgain() const {
+    return std::any_of(failed.begin(), failed.end(), [](const FailedImportRow& f) { return !f.passedOver; });
 }
 
 std::string ImportOutcome::UncountedText() const {
@@ -58,18 +88,14 @@ office::Rows ImportOutcome::FailedSheet() const {
     titles.push_back(kFailedReasonTitle);
     rows.push_back(std::move(titles));
     for (const FailedImportRow& f : failed) {
+        if (f.passedOver) {
+            continue;
+        }
         office::Row row = f.cells;
         row.resize(ImportColumnTitles().size());
         row[kPassword].clear();
+        // A formula without a result stays one (FailedFlaws), so that the file saved is refused again for it.
         std::string reason = f.reason;
-        // A formula's references would point elsewhere among the rows written: what it was is told.
-        for (const auto& [column, flaw] : f.flaws) {
-            const std::size_t c = static_cast<std::size_t>(column - 1);
-            if (flaw == office::CellFlaw::NoResult && c < row.size() && c != kPassword) {
-                reason += "；“" + ImportColumnTitles()[c] + "”的公式" + row[c] + "没有计算结果，已留空";
-                row[c].clear();
-            }
-        }
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (office::CutToCellLimit(row[c])) {
                 reason += "；“" + ImportColumnTitles()[c] + "”超过" + std::to_string(office::kMaxCellChars) +
@@ -84,31 +110,20 @@ office::Rows ImportOutcome::FailedSheet() const {
 }
 
 office::CellFlaws ImportOutcome::FailedFlaws() const {
-    office::CellFlaws flaws;
-    for (std::size_t i = 0; i < failed.size(); ++i) {
-        for (const auto& [column, flaw] : failed[i].flaws) {
-            if (flaw != office::CellFlaw::NoResult && column != kPassword + 1) {
-                flaws[{static_cast<int>(i) + 2, column}] = flaw;
-            }
-        }
-    }
-    return flaws;
+    return FlawsOfKeptRows(failed, false);
 }
 
 office::CellFlaws ImportOutcome::RetryFlaws() const {
-    office::CellFlaws flaws;
-    for (std::size_t i = 0; i < failed.size(); ++i) {
-        for (const auto& [column, flaw] : failed[i].flaws) {
-            flaws[{static_cast<int>(i) + 2, column}] = flaw;
-        }
-    }
-    return flaws;
+    return FlawsOfKeptRows(failed, true);
 }
 
 office::Rows ImportOutcome::RetrySheet() const {
     office::Rows rows;
     rows.push_back(ImportColumnTitles());
     for (const FailedImportRow& f : failed) {
+        if (f.passedOver) {
+            continue;
+        }
         office::Row row = f.cells;
         row.resize(ImportColumnTitles().size());
         rows.push_back(std::move(row));
@@ -120,9 +135,9 @@ std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string&
     auto node = std::make_unique<OrgNode>();
     node->ID = id;
     node->PID = parentId;
-    const std::string department = TrimmedOfSpaces(CellOf(row, kDepartment));
+    const std::string department = KeptName(CellOf(row, kDepartment));
     node->LX = department.empty() ? 1 : 0;
-    node->MC = department.empty() ? TrimmedOfSpaces(CellOf(row, kName)) : department;
+    node->MC = department.empty() ? CellOf(row, kName) : department;
     node->BZ = CellOf(row, kRemark);
     node->DW = CellOf(row, kUnit);
     node->ZW = CellOf(row, kPost);
@@ -138,11 +153,12 @@ std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string&
     node->ZJ = CellOf(row, kRank);
     node->CSRQ = CellOf(row, kBirth);
     node->CJGZSJ = CellOf(row, kStartWork);
-    node->SFZ = IdCardAsSearched(CellOf(row, kIdCard));
+    node->SFZ = CellOf(row, kIdCard);
     node->LXDH = CellOf(row, kPhone);
     node->SJ = CellOf(row, kMobile);
     node->YHM = CellOf(row, kUserName);
     node->YHMM = CellOf(row, kPassword);
+    KeepTypedForms(*node);
     return node;
 }
 
@@ -204,15 +220,28 @@ bool PersonImport::FindStandingUnit(const std::string& baseId, ImportTarget::Han
     return true;
 }
 
+void PersonImport::LeaveOutRepeats(const RepeatedPersons& found) {
+    m_leaveOutRepeats = true;
+    m_storedNumbers = found.stored;
+}
+
 ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& baseId, ImportTarget::Handle baseItem,
-                                const office::CellFlaws& flaws) {
+                                const office::CellFlaws& flaws, const std::set<int>& mergedAcross) {
     ImportOutcome outcome;
-    // The department rows below fill in; persons go below the last one, or below the base before any.
-    bool inDepartment = false;
-    bool departmentRefused = false;
-    Unit department;
+    const std::vector<RowKind> kinds = KindsOfImportRows(rows, mergedAcross);
+    // The department the rows below fill in: none before the first row that names one. Its unit stands once a
+    // unit row made it, a person's row found it below the base, or its first person stored made it.
+    struct Department {
+        bool named = false;
+        bool refused = false;
+        std::string name;
+        std::optional<Unit> unit;
+    };
+    Department department;
     // The units below the base by their names, as the rows made or found them: the last made of a name.
     std::map<std::string, Unit> units;
+    // The numbers of the persons stored by this run, each with its row.
+    std::map<std::string, int> storedNumbers;
 
     // The row's flawed cells, by column.
     auto flawsOf = [&flaws](int sheetRow) {
@@ -222,8 +251,8 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         return row;
     };
-    auto refuse = [&](int sheetRow, const office::Row& row, std::string reason) {
-        outcome.failed.push_back({sheetRow, row, std::move(reason), flawsOf(sheetRow)});
+    auto refuse = [&](int sheetRow, const office::Row& row, std::string reason, bool passedOver = false) {
+        outcome.failed.push_back({sheetRow, row, std::move(reason), flawsOf(sheetRow), passedOver});
     };
     // Why the first flawed cell among the columns refuses the row; nullopt for none.
     auto flawReason = [&](int sheetRow, const office::Row& row, int firstColumn, int lastColumn) {
@@ -237,18 +266,18 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         return reason;
     };
-    // A new unit of the name below the base; nullopt with the database's error text when it cannot be stored.
-    auto makeUnit = [&](const std::string& name, std::string& error) -> std::optional<Unit> {
-        const std::string id = newId();
-        const int order = m_target.CountChildren(baseItem) + 1;
-        if (!m_db.Execute(InsertDepartmentStatement(baseId, id, name, order))) {
-            error = m_db.m_strError;
-            return std::nullopt;
-        }
+    // A new unit of the name below the base: its node, numbered after the base's children.
+    auto unitNode = [&](const std::string& name) {
         office::Row unitRow(kColumnCount);
         unitRow[kDepartment] = name;
-        std::unique_ptr<OrgNode> node = BuildRowNode(unitRow, id, baseId);
-        node->XH = order;
+        std::unique_ptr<OrgNode> node = BuildRowNode(unitRow, newId(), baseId);
+        node->XH = m_target.CountChildren(baseItem) + 1;
+        return node;
+    };
+    // The unit stored and added below the base.
+    auto addUnit = [&](std::unique_ptr<OrgNode> node) {
+        const std::string id = node->ID;
+        const std::string name = node->MC;
         Unit made{id, m_target.AddNode(baseItem, std::move(node))};
         units[name] = made;
         ++outcome.departments;
@@ -262,14 +291,17 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         const office::Row& row = rows[i];
         const int sheetRow = static_cast<int>(i) + 1;
-        if (IsBlank(row)) {
+        const RowKind kind = kinds[i];
+        if (kind == RowKind::Blank) {
             continue;
         }
-        const std::vector<std::pair<int, office::CellFlaw>> rowFlaws = flawsOf(sheetRow);
-        const std::string departmentName = TrimmedOfSpaces(CellOf(row, kDepartment));
+        if (kind != RowKind::Unit && kind != RowKind::Person) {
+            refuse(sheetRow, row, NotImportedReason(kind, sheetRow), true);
+            continue;
+        }
+        const std::string departmentName = KeptName(CellOf(row, kDepartment));
         if (!departmentName.empty()) {
-            inDepartment = true;
-            departmentRefused = true;
+            department = Department{true, true, departmentName, std::nullopt};
             if (std::optional<std::string> flawed = flawReason(sheetRow, row, 1, 1)) {
                 refuse(sheetRow, row, std::move(*flawed));
                 continue;
@@ -278,60 +310,68 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
                 refuse(sheetRow, row, std::move(*unstorable));
                 continue;
             }
-            const bool alone =
-                std::all_of(row.begin() + 1, row.end(), [](const std::string& cell) { return IsBlankCell(cell); }) &&
-                std::all_of(rowFlaws.begin(), rowFlaws.end(), [](const auto& f) { return f.first == 1; });
-            std::string error;
-            std::optional<Unit> unit;
-            if (alone) {
+            if (kind == RowKind::Unit) {
                 // A department row makes a new unit of its name.
-                unit = makeUnit(departmentName, error);
-                if (unit) {
-                    ++outcome.stored;
+                std::unique_ptr<OrgNode> node = unitNode(departmentName);
+                if (!m_db.Execute(InsertDepartmentStatement(baseId, node->ID, node->MC, node->XH))) {
+                    refuse(sheetRow, row, m_db.m_strError);
+                    continue;
                 }
-            } else if (const auto known = units.find(departmentName); known != units.end()) {
-                unit = known->second;
+                department.unit = addUnit(std::move(node));
+                department.refused = false;
+                ++outcome.stored;
+                continue;
+            }
+            // A person of a department named on the person's own row: the unit of that name that stands below
+            // the base is taken, or made with the first person of it that is stored.
+            if (const auto known = units.find(departmentName); known != units.end()) {
+                department.unit = known->second;
             } else {
-                // A person of a department named on the person's own row: the unit of that name that
-                // stands below the base is taken, or made once.
+                std::string error;
                 std::optional<Unit> standing;
-                if (FindStandingUnit(baseId, baseItem, departmentName, standing, error)) {
-                    unit = standing ? standing : makeUnit(departmentName, error);
-                    if (standing) {
-                        units[departmentName] = *standing;
-                    }
+                if (!FindStandingUnit(baseId, baseItem, departmentName, standing, error)) {
+                    refuse(sheetRow, row, std::move(error));
+                    continue;
                 }
+                if (standing) {
+                    units[departmentName] = *standing;
+                }
+                department.unit = standing;
             }
-            if (!unit) {
-                refuse(sheetRow, row, std::move(error));
-                continue;
-            }
-            departmentRefused = false;
-            department = *unit;
-            if (alone) {
-                continue;
-            }
-        } else if (inDepartment && departmentRefused) {
+            department.refused = false;
+        } else if (department.named && department.refused) {
             refuse(sheetRow, row, kDepartmentRefused);
             continue;
         }
-        const std::string id = newId();
-        const std::string& parentId = inDepartment ? department.id : baseId;
-        ImportTarget::Handle parentItem = inDepartment ? department.item : baseItem;
         if (std::optional<std::string> flawed = flawReason(sheetRow, row, 1, kColumnCount)) {
             refuse(sheetRow, row, std::move(*flawed));
             continue;
         }
+        // The unit to make with this person, when its department has none yet.
+        std::unique_ptr<OrgNode> newUnit = department.named && !department.unit ? unitNode(department.name) : nullptr;
+        const std::string parentId = newUnit ? newUnit->ID : department.named ? department.unit->id : baseId;
+        ImportTarget::Handle parentItem = department.named && department.unit ? department.unit->item : baseItem;
         office::Row personRow = row;
         if (!personRow.empty()) {
             personRow[kDepartment].clear();
         }
-        std::unique_ptr<OrgNode> node = BuildRowNode(personRow, id, parentId);
+        std::unique_ptr<OrgNode> node = BuildRowNode(personRow, newId(), parentId);
+        if (m_leaveOutRepeats && !node->SFZ.empty()) {
+            const auto holder = m_storedNumbers.find(node->SFZ);
+            const auto earlier = storedNumbers.find(node->SFZ);
+            if (holder != m_storedNumbers.end() || earlier != storedNumbers.end()) {
+                refuse(sheetRow, row,
+                       holder != m_storedNumbers.end() ? RepeatedReason(holder->second, 0)
+                                                       : RepeatedReason({}, earlier->second),
+                       true);
+                continue;
+            }
+        }
         if (const std::optional<std::string> reason = RefusePerson(*node)) {
             refuse(sheetRow, row, *reason);
             continue;
         }
-        node->XH = m_target.CountChildren(parentItem) + 1;
+        node->XH = newUnit ? 1 : m_target.CountChildren(parentItem) + 1;
         OrgNode stored = *node;
         if (!node->YHMM.empty()) {
             const std::optional<std::string> cipher = m_cipher ? m_cipher(node->YHMM) : std::nullopt;
@@ -341,9 +381,21 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
             }
             stored.YHMM = *cipher;
         }
-        if (!m_db.Execute(InsertStatement(stored))) {
+        // A new unit and its first person are stored together or not at all.
+        const bool written =
+            newUnit ? m_db.ExecuteBatch({InsertDepartmentStatement(baseId, newUnit->ID, newUnit->MC, newUnit->XH),
+                                         InsertStatement(stored)})
+                    : m_db.Execute(InsertStatement(stored));
+        if (!written) {
             refuse(sheetRow, row, m_db.m_strError);
             continue;
+        }
+        if (newUnit) {
+            department.unit = addUnit(std::move(newUnit));
+            parentItem = department.unit->item;
+        }
+        if (!node->SFZ.empty()) {
+            storedNumbers.emplace(node->SFZ, sheetRow);
         }
         node->YHMM = stored.YHMM;
         node->age = OrgNode::AgeFromBirthDate(node->CSRQ, OrgNodeLoader::CurrentYear());

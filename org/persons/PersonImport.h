@@ -1,13 +1,17 @@
 #pragma once
 
+#include "org/persons/ImportRowKinds.h"
+#include "org/persons/RepeatedPersons.h"
 #include "org/statistics/CategoryStatistics.h"
 #include "org/tree/OrgNode.h"
 #include "platform/office/Workbook.h"
 #include "platform/office/XlsxReader.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +23,16 @@ class CDataAccess;
 // - 部门 alone: a new unit of that name;
 // - 部门 with a person's fields (a roster that names each person's department): a person of the unit of
 //   that name below the base, which the import takes where it stands already (made before, or by a row
-//   above) and makes once otherwise, so that importing the rows again makes no second one;
+//   above) and makes with the first person of it that is stored otherwise, so that importing the rows again
+//   makes no second one and a refused row leaves no unit;
 // - 部门 empty: a person of the department of the rows above, or of the base before any.
-// Blank rows are skipped. Each row is stored on its own; a refused row never stops the others. Person rows
-// pass the person dialog's rules first (the name, edition 8's fields, texts that can be kept, a free login
-// user name); the persons of a refused department are refused with it. Names are kept without the spaces
-// around them, identity-card numbers as the search looks for them. Added rows become nodes of the tree
-// through the target.
+// Rows of a roster that are neither (its titles again, totals, notes and signatures under it, see
+// KindsOfImportRows) are listed as not imported, and so are persons whose identity-card number a person below
+// the base holds already when the clerk so chose (LeaveOutRepeats). Blank rows are skipped. Each row is stored
+// on its own; a refused row never stops the others. Person rows pass the person dialog's rules first (the
+// name, edition 8's fields, texts that can be kept, a free login user name); the persons of a refused
+// department are refused with it. Texts are kept as every road that stores a person keeps them
+// (KeepTypedForms). Added rows become nodes of the tree through the target.
 namespace persons {
 
 // The sheet's name and its 22 column titles.
@@ -56,6 +63,8 @@ struct ImportColumn {
     bool hidden = false;
     bool operator==(const ImportColumn&) const = default;
 };
+// A cell merged down over rows (a 部门 written once beside its persons) gives its text to each of them; a
+// 部门 merged across its row is marked so. The totals rows of the file's tables are left empty.
 struct PlacedRows {
     office::Rows rows;                          // the titles, then every row below the file's title rows
     int titleRow = 0;                           // the file's first row taken as the titles, counted from 1
@@ -63,8 +72,10 @@ struct PlacedRows {
     std::vector<std::string> unknownTitles;     // titles of the file that head no field, in their order
     std::vector<ImportColumn> duplicateColumns; // columns not read as another column heads their field
     std::vector<ImportColumn> hiddenColumnsRead;
-    std::vector<int> hiddenRowsRead; // rows of the file, hidden there, that hold something and were read
-    office::CellFlaws flaws;         // flawed cells by their place in rows (row 1 the titles, field + 1)
+    std::vector<int> hiddenRowsRead;     // rows of the file, hidden there, that hold something and were read
+    std::vector<int> tableTotalsLeftOut; // rows of the file that total a table, not read
+    office::CellFlaws flaws;             // flawed cells by their place in rows (row 1 the titles, field + 1)
+    std::set<int> mergedAcross;          // rows, by their place in rows, whose 部门 the file merged across
 
     // What the clerk is told of the title rows and the columns and rows: which rows were the titles (when
     // not row 1 alone), the titles that are none of the import's, the columns left out and the hidden
@@ -79,10 +90,29 @@ std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std:
 // and the rows are placed as a workbook's are; nullopt otherwise (the rows are cells by their place).
 std::optional<PlacedRows> PlacePastedRows(const office::Rows& rows);
 
+// A text pasted into the import sheet as it is taken: cells copied from a spreadsheet program (tabs between
+// cells), placed by their titles when the first row holds them; or, with no tab in it, lines of a .csv file
+// copied from a text editor, split at their commas when the first line so split holds two titles or more.
+// Lines of commas that are no such thing are refused, naming why: pasted as they stand, each would be one
+// cell holding a whole row.
+struct PastedText {
+    office::Rows cells;               // the cells by their place, when not placed by titles
+    std::optional<PlacedRows> placed; // the rows placed by their titles
+    bool commaSeparated = false;      // split at commas
+    std::string refused;              // why nothing is pasted; empty when something is
+
+    // What the clerk is told of the paste: that it was split at commas, and the titles' note
+    // (PlacedRows::Note); empty for nothing.
+    std::string Note() const;
+};
+PastedText ReadPastedText(const std::string& text);
+
 // A workbook file as the import reads it, of one sheet only: the sheet named "基本情况表" when it holds
 // rows under its titles, else the first visible sheet whose titles have rows below them, the sheet the
 // workbook opens on first; when no sheet's titles have rows, "基本情况表" or the first sheet with titles.
-// A sheet is read down to row kMaxImportRows; the first row below that holds something is told.
+// A sheet is read down to row kMaxImportRows; the first row below that holds something is told. A .csv file
+// is read as one sheet; a file of a kind the import does not read (.xls, .ods, a web page) is refused
+// naming its kind and what to do.
 struct ImportWorkbook {
     office::XlsxReadResult read; // not ok: the file could not be read, and why
     std::size_t sheetCount = 0;
@@ -116,6 +146,9 @@ struct FailedImportRow {
     office::Row cells;
     std::string reason;
     std::vector<std::pair<int, office::CellFlaw>> flaws; // the row's flawed cells by column, from 1
+    // No unit or person to mend and try again (a title or totals row, a note, a person the clerk chose not to
+    // import again): told, not kept for another try.
+    bool passedOver = false;
 };
 
 struct ImportOutcome {
@@ -126,19 +159,24 @@ struct ImportOutcome {
     // Values of the persons added that the statistics by rank, education, political status or employment status
     // count nowhere.
     std::vector<stats::UncountedValue> uncounted;
+    // Why nothing at all was imported (a look-up before the rows that failed); empty when rows were taken.
+    std::string error;
 
-    // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入".
+    // "成功导入 n 行（新增部门 d 个，人员 p 人），m 行未导入"; when nothing was stored, "导入失败：m 行未导入"
+    // (or with the error), and "没有可导入的行" for no row at all.
     std::string Summary() const;
-    // The titles with "未导入原因", then each failed row with its reason: what "保存..." writes. The
-    // password column stays empty: the file leaves the program. A cell longer than a workbook cell
-    // holds is cut to it, and a formula without a result is left empty; the reason says so.
+    // Whether a failed row is kept for another try (see FailedImportRow::passedOver).
+    bool AnyToTryAgain() const;
+    // The titles with "未导入原因", then each failed row kept for another try with its reason: what
+    // "保存..." writes. The password column stays empty: the file leaves the program. A cell longer than a
+    // workbook cell holds is cut to it; the reason says so.
     office::Rows FailedSheet() const;
-    // The flawed cells of FailedSheet's rows, to be written as what they were read (booleans, errors), so
-    // that the file saved is refused again where the sheet was.
+    // The flawed cells of FailedSheet's rows, to be written as what they were read (booleans, errors,
+    // formulas without a result), so that the file saved is refused again where the sheet was.
     office::CellFlaws FailedFlaws() const;
     // What the statistics will not count of the persons added, a line for each value; empty when they count all.
     std::string UncountedText() const;
-    // The titles, then each failed row: what the sheet keeps for another try.
+    // The titles, then each failed row kept for another try: what the sheet keeps.
     office::Rows RetrySheet() const;
     // The flawed cells of the retry sheet's rows, which stay flawed until they are written over.
     office::CellFlaws RetryFlaws() const;
@@ -148,8 +186,7 @@ struct ImportOutcome {
 using PasswordCipher = std::function<std::optional<std::string>(const std::string&)>;
 
 // The node an import row makes: a department (kind 0, name column A) or a person (kind 1, name column B),
-// every other text from its column; the name without the spaces around it, the identity-card number as
-// the search looks for it.
+// every other text from its column, in the form the program keeps them (KeepTypedForms).
 std::unique_ptr<OrgNode> BuildRowNode(const office::Row& row, const std::string& id, const std::string& parentId);
 
 class PersonImport {
@@ -158,9 +195,13 @@ public:
 
     // Imports the rows below the base (its id and tree handle; both empty for the top level). The ids
     // come from newId (a fresh GUID text each call in the program). A row with a flawed cell (by its
-    // place in rows, from 1) in a field it stores is refused, naming the cell and what to do.
+    // place in rows, from 1) in a field it stores is refused, naming the cell and what to do. mergedAcross:
+    // the rows whose 部门 the file merged across the row (see KindsOfImportRows).
     ImportOutcome Run(const office::Rows& rows, const std::string& baseId, ImportTarget::Handle baseItem,
-                      const office::CellFlaws& flaws = {});
+                      const office::CellFlaws& flaws = {}, const std::set<int>& mergedAcross = {});
+    // The persons whose identity-card number a person below the base holds (as found) or a person stored
+    // from a row above are not imported again: they are listed with whose number it is.
+    void LeaveOutRepeats(const RepeatedPersons& found);
 
     std::function<std::string()> newId;
     // Told after every sheet row (its 1-based place among the rows below the titles, and their number),
@@ -182,6 +223,8 @@ private:
     ImportTarget& m_target;
     int m_edition;
     PasswordCipher m_cipher;
+    bool m_leaveOutRepeats = false;
+    std::map<std::string, StoredHolder> m_storedNumbers; // of persons below the base, as kept
 };
 
 } // namespace persons

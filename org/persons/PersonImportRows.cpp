@@ -4,6 +4,9 @@
 
 #include "org/persons/ImportFields.h"
 #include "org/persons/TypedForms.h"
+#include "platform/office/CopiedCells.h"
+#include "platform/office/CsvText.h"
+#include "platform/office/SpreadsheetKind.h"
 #include "platform/office/XlsxReader.h"
 
 #include <algorithm>
@@ -100,6 +103,66 @@ std::optional<std::pair<int, int>> FindTitleRows(const office::Sheet& sheet, int
     return std::make_pair(found, found);
 }
 
+using office::Sheet;
+
+bool IsBlankRowOfSheet(const Sheet& sheet, int row) {
+    for (std::size_t c = 1; c <= sheet.RowWidth(row); ++c) {
+        if (!IsBlankCell(sheet.Cell(row, static_cast<int>(c)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's merged blocks below the titles into the placed rows: a block one column wide (a 部门 written once
+// beside its persons) gives its text to every row it covers, in its field; a block that begins at the 部门
+// cell and spans columns marks its first row as merged across. Each column's rows are visited once however
+// the blocks overlap.
+void PlaceMerges(const Sheet& sheet, const std::vector<int>& columnOf, PlacedRows& placed) {
+    if (sheet.Merges().empty()) {
+        return;
+    }
+    std::map<int, int> fieldOfColumn;
+    for (std::size_t f = 0; f < columnOf.size(); ++f) {
+        if (columnOf[f] > 0) {
+            fieldOfColumn[columnOf[f]] = static_cast<int>(f);
+        }
+    }
+    const int rowsPlaced = static_cast<int>(placed.rows.size()) - 1; // below the titles
+    std::map<int, std::vector<office::CellRange>> downByField;
+    for (const office::CellRange& block : sheet.Merges()) {
+        if (block.firstRow <= placed.lastTitleRow || block.firstRow - placed.lastTitleRow > rowsPlaced) {
+            continue;
+        }
+        const auto field = fieldOfColumn.find(block.firstColumn);
+        if (field == fieldOfColumn.end()) {
+            continue;
+        }
+        if (block.columnCount == 1 && block.rowCount > 1) {
+            downByField[field->second].push_back(block);
+        } else if (block.columnCount > 1 && field->second == kDepartment) {
+            placed.mergedAcross.insert(block.firstRow - placed.lastTitleRow + 1);
+        }
+    }
+    for (auto& [field, blocks] : downByField) {
+        std::sort(blocks.begin(), blocks.end(),
+                  [](const office::CellRange& a, const office::CellRange& b) { return a.firstRow < b.firstRow; });
+        int filledTo = 0; // the last place in rows filled so far
+        for (const office::CellRange& block : blocks) {
+            const std::size_t top = static_cast<std::size_t>(block.firstRow - placed.lastTitleRow);
+            const std::string text = placed.rows[top][static_cast<std::size_t>(field)];
+            const int last = std::min(block.LastRow() - placed.lastTitleRow, rowsPlaced);
+            for (int r = std::max(static_cast<int>(top) + 1, filledTo + 1); r <= last; ++r) {
+                std::string& cell = placed.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(field)];
+                if (cell.empty()) {
+                    cell = text;
+                }
+            }
+            filledTo = std::max(filledTo, last);
+        }
+    }
+}
+
 } // namespace
 
 int FieldOfTitle(std::string_view title) {
@@ -149,7 +212,8 @@ std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std:
         const bool hidden = sheet.ColumnHidden(c);
         if (field >= 0) {
             headed[static_cast<std::size_t>(field)].push_back({title, c, hidden});
-        } else if (!title.empty()) {
+        } else if (!title.empty() && WithoutSpaces(title) != kFailedReasonTitle) {
+            // The reasons the program's own saved rows carry are no field, and known: not named.
             placed.unknownTitles.push_back(title);
         }
     }
@@ -182,10 +246,15 @@ std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std:
     placed.rows.push_back(ImportColumnTitles());
     for (int r = placed.lastTitleRow + 1; r <= lastRow; ++r) {
         office::Row row(kColumnCount);
-        for (std::size_t f = 0; f < row.size(); ++f) {
+        // A table's totals row holds no person: it is left empty, in its place.
+        const bool totals = Sheet::Covers(sheet.TableTotals(), r);
+        for (std::size_t f = 0; f < row.size() && !totals; ++f) {
             if (columnOf[f] > 0) {
                 row[f] = sheet.Cell(r, columnOf[f]);
             }
+        }
+        if (totals && !IsBlankRowOfSheet(sheet, r)) {
+            placed.tableTotalsLeftOut.push_back(r);
         }
         if (sheet.RowHidden(r) && !IsBlank(row)) {
             placed.hiddenRowsRead.push_back(r);
@@ -195,6 +264,7 @@ std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std:
             tick();
         }
     }
+    PlaceMerges(sheet, columnOf, placed);
     // The flawed cells move with their rows and columns.
     std::map<int, int> fieldOfColumn;
     for (std::size_t f = 0; f < columnOf.size(); ++f) {
@@ -204,7 +274,8 @@ std::optional<PlacedRows> PlaceImportRows(const office::Sheet& sheet, const std:
     }
     for (const auto& [cell, flaw] : sheet.Flaws()) {
         const auto field = fieldOfColumn.find(cell.second);
-        if (cell.first > placed.lastTitleRow && field != fieldOfColumn.end()) {
+        if (cell.first > placed.lastTitleRow && field != fieldOfColumn.end() &&
+            !Sheet::Covers(sheet.TableTotals(), cell.first)) {
             placed.flaws[{cell.first - placed.lastTitleRow + 1, field->second + 1}] = flaw;
         }
     }
@@ -220,6 +291,63 @@ std::optional<PlacedRows> PlacePastedRows(const office::Rows& rows) {
         sheet.SetRow(static_cast<int>(r) + 1, rows[r]);
     }
     return PlaceImportRows(sheet, {}, 1);
+}
+
+namespace {
+
+// Whether the text of a paste is lines of comma-separated cells: no tab, and at least two lines each holding a
+// comma (one cell with a comma in it is a cell's text).
+bool LinesOfCommas(const office::Rows& cells) {
+    int lines = 0;
+    for (const office::Row& row : cells) {
+        if (row.size() != 1) {
+            return false;
+        }
+        if (IsBlankCell(row[0])) {
+            continue;
+        }
+        if (row[0].find(',') == std::string::npos) {
+            return false;
+        }
+        ++lines;
+    }
+    return lines >= 2;
+}
+
+} // namespace
+
+PastedText ReadPastedText(const std::string& text) {
+    PastedText pasted;
+    pasted.cells = office::ParseCopiedCells(text);
+    if (text.find('\t') == std::string::npos) {
+        if (std::optional<PlacedRows> placed = PlacePastedRows(office::ParseCsv(text))) {
+            pasted.placed = std::move(placed);
+            pasted.commaSeparated = true;
+            pasted.cells.clear();
+            return pasted;
+        }
+        if (LinesOfCommas(pasted.cells)) {
+            pasted.refused = "粘贴的每一行都是一段用逗号分隔的文字，其第一行又不是“部门”“姓名”等列标题，"
+                             "无法分列：请连同标题行一起复制，或在表格程序中打开该文件后复制";
+            pasted.cells.clear();
+            return pasted;
+        }
+    }
+    pasted.placed = PlacePastedRows(pasted.cells);
+    if (pasted.placed) {
+        pasted.cells.clear();
+    }
+    return pasted;
+}
+
+std::string PastedText::Note() const {
+    std::string note = commaSeparated ? "粘贴的文字已按逗号分列。" : "";
+    if (placed) {
+        if (const std::string titles = placed->Note(true); !titles.empty()) {
+            note += (note.empty() ? "" : "\n") + titles;
+        }
+    }
+    return note;
 }
 
 std::string PlacedRows::Note(bool pasted) const {
@@ -263,6 +391,10 @@ std::string PlacedRows::Note(bool pasted) const {
         }
         lines.push_back("以下隐藏的行已读入：" + told);
     }
+    if (!tableTotalsLeftOut.empty()) {
+        lines.push_back("以下表格的汇总行未读入：第" +
+                        joined(tableTotalsLeftOut, [](int r) { return std::to_string(r); }) + "行");
+    }
     std::string note;
     for (const std::string& line : lines) {
         note += (note.empty() ? "" : "\n") + line;
@@ -281,8 +413,35 @@ bool HasRows(const PlacedRows& placed) {
 
 } // namespace
 
+namespace {
+
+// A .csv file as a workbook of one sheet, named after the file.
+ImportWorkbook ReadImportCsv(const std::string& path, const std::function<void()>& tick) {
+    ImportWorkbook workbook;
+    const std::size_t slash = path.rfind('/');
+    office::Sheet sheet(path.substr(slash == std::string::npos ? 0 : slash + 1));
+    workbook.read = office::ReadCsvFile(path, sheet, kMaxImportRows, workbook.leftOut);
+    if (!workbook.read.ok) {
+        return workbook;
+    }
+    workbook.sheetCount = 1;
+    workbook.sheetName = sheet.Name();
+    workbook.placed = PlaceImportRows(sheet, tick);
+    return workbook;
+}
+
+} // namespace
+
 ImportWorkbook ReadImportWorkbook(const std::string& path, const std::function<void()>& tick) {
     ImportWorkbook workbook;
+    const office::SpreadsheetKind kind = office::KindOfSpreadsheet(path);
+    if (kind == office::SpreadsheetKind::Csv) {
+        return ReadImportCsv(path, tick);
+    }
+    if (const std::string cause = office::UnreadableKindCause(kind, path); !cause.empty()) {
+        workbook.read = {false, "not a workbook the import reads", cause};
+        return workbook;
+    }
     office::XlsxReader reader;
     workbook.read = reader.Open(path);
     if (!workbook.read.ok) {

@@ -3,6 +3,7 @@
 #include "platform/ado/core/Error.h"
 #include "platform/text/Gbk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -65,9 +66,18 @@ private:
 class BufferSink : public ImageSink {
 public:
     explicit BufferSink(Bytes& out) : m_out(out) {}
-    void Put(const std::uint8_t* bytes, std::size_t size) override { m_out.insert(m_out.end(), bytes, bytes + size); }
+    void Put(const std::uint8_t* bytes, std::size_t size) override {
+        if (m_out.capacity() - m_out.size() < size) {
+            // Room past a long cell for what follows it: the buffer is not moved again right after taking the
+            // cell, which would hold the cell three times at once (the row's value, the old buffer, the new).
+            const std::size_t needed = m_out.size() + size;
+            m_out.reserve(std::max(2 * m_out.capacity(), needed + needed / 8 + kSlack));
+        }
+        m_out.insert(m_out.end(), bytes, bytes + size);
+    }
 
 private:
+    static constexpr std::size_t kSlack = 64u << 10;
     Bytes& m_out;
 };
 

@@ -53,6 +53,25 @@ std::set<int> ShiftedRows(const std::set<int>& rows, int row, int shift) {
     return moved;
 }
 
+// The blocks with the rows from the row on moved by the shift; a block that a deleted row or an inserted one
+// falls inside of is gone.
+std::vector<CellRange> ShiftedRanges(const std::vector<CellRange>& ranges, int row, int shift) {
+    std::vector<CellRange> moved;
+    const int lastGone = shift < 0 ? row - shift - 1 : row - 1; // rows deleted: row..lastGone
+    for (CellRange range : ranges) {
+        if (range.LastRow() < row) {
+            moved.push_back(range);
+        } else if (shift > 0 && range.firstRow >= row) {
+            range.firstRow += shift;
+            moved.push_back(range);
+        } else if (shift < 0 && range.firstRow > lastGone) {
+            range.firstRow += shift;
+            moved.push_back(range);
+        }
+    }
+    return moved;
+}
+
 } // namespace
 
 bool IsErrorValue(std::string_view text) {
@@ -266,6 +285,8 @@ void Sheet::InsertRows(int row, int count) {
     m_rows.insert(m_rows.begin() + (row - 1), static_cast<std::size_t>(count), RowSlot{});
     m_flaws = ShiftedFlaws(m_flaws, row, count);
     m_hiddenRows = ShiftedRows(m_hiddenRows, row, count);
+    m_merges = ShiftedRanges(m_merges, row, count);
+    m_tableTotals = ShiftedRanges(m_tableTotals, row, count);
 }
 
 void Sheet::DeleteRows(int row, int count) {
@@ -285,6 +306,8 @@ void Sheet::DeleteRows(int row, int count) {
                  m_rows.begin() + static_cast<std::ptrdiff_t>(last));
     m_flaws = ShiftedFlaws(m_flaws, row, -count);
     m_hiddenRows = ShiftedRows(m_hiddenRows, row, -count);
+    m_merges = ShiftedRanges(m_merges, row, -count);
+    m_tableTotals = ShiftedRanges(m_tableTotals, row, -count);
     CompactWhenMostlyDead();
 }
 
@@ -297,8 +320,27 @@ void Sheet::Clear() {
     std::vector<RowSlot>().swap(m_rows);
     m_deadBytes = 0;
     m_flaws.clear();
+    m_merges.clear();
+    m_tableTotals.clear();
     m_hiddenColumns.clear();
     m_hiddenRows.clear();
+}
+
+void Sheet::AddMerge(const CellRange& range) {
+    if (range.firstRow >= 1 && range.firstColumn >= 1 && range.rowCount >= 1 && range.columnCount >= 1) {
+        m_merges.push_back(range);
+    }
+}
+
+void Sheet::AddTableTotals(const CellRange& range) {
+    if (range.firstRow >= 1 && range.firstColumn >= 1 && range.rowCount >= 1 && range.columnCount >= 1) {
+        m_tableTotals.push_back(range);
+    }
+}
+
+bool Sheet::Covers(const std::vector<CellRange>& ranges, int row) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [row](const CellRange& r) { return row >= r.firstRow && row <= r.LastRow(); });
 }
 
 void Sheet::CompactWhenMostlyDead() {

@@ -74,6 +74,17 @@ public:
     void SetFlaw(int row, int column, CellFlaw flaw);
     const CellFlaws& Flaws() const { return m_flaws; }
 
+    // Blocks of cells the workbook merges into one: the text stands in the block's first cell, the others
+    // are empty. Rows inserted or deleted move them; a block that loses a row or gains one inside is gone.
+    const std::vector<CellRange>& Merges() const { return m_merges; }
+    void AddMerge(const CellRange& range);
+    // The totals rows of the workbook's tables ("表" objects that sum their columns in a row below their
+    // records): rows that hold no record of the table. Moved as the merged blocks are.
+    const std::vector<CellRange>& TableTotals() const { return m_tableTotals; }
+    void AddTableTotals(const CellRange& range);
+    // Whether a block of the list covers the row.
+    static bool Covers(const std::vector<CellRange>& ranges, int row);
+
     // Columns and rows the workbook hides: their cells are there, the clerk does not see them.
     bool ColumnHidden(int column) const;
     void HideColumns(int first, int last);
@@ -144,6 +155,8 @@ private:
     std::vector<RowSlot> m_rows;   // row r at m_rows[r - 1]
     std::uint64_t m_deadBytes = 0; // of texts written over and slots left behind
     CellFlaws m_flaws;
+    std::vector<CellRange> m_merges;
+    std::vector<CellRange> m_tableTotals;
     std::vector<std::pair<int, int>> m_hiddenColumns; // first and last of each hidden run
     std::set<int> m_hiddenRows;
     std::string m_numberFormat = "General";

@@ -8,22 +8,8 @@ namespace {
 
 // What a flawed cell's entry, a hidden row's and a hidden run of columns' hold, in bytes of memory.
 constexpr std::uint64_t kFlawCost = 64;
-// What is kept of the first row left out: its first cells, each cut to a length.
-constexpr std::size_t kLeftOutCells = 3;
-constexpr std::size_t kLeftOutChars = 20;
-
 bool IsTrue(std::string_view flag) {
     return flag == "1" || flag == "true";
-}
-
-// The text cut to at most the number of characters, at a character boundary.
-std::string CutToChars(std::string_view text, std::size_t chars) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; i < text.size() && n < chars; ++n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        i += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    }
-    return std::string(text.substr(0, std::min(i, text.size()))) + (i < text.size() ? "…" : "");
 }
 
 // "B12" -> row 12, column 2; false for anything else or beyond the columns. Rows beyond the format's
@@ -47,9 +33,36 @@ bool ParseCellReference(std::string_view ref, int& row, int& column) {
     return true;
 }
 
+// "A2:C4" (or one cell, "B7") -> the block; false for anything else. Rows beyond the format's limit are cut
+// to it.
+bool ParseBlockReference(std::string_view ref, CellRange& block) {
+    const std::size_t colon = ref.find(':');
+    int firstRow = 0;
+    int firstColumn = 0;
+    if (!ParseCellReference(ref.substr(0, colon), firstRow, firstColumn)) {
+        return false;
+    }
+    int lastRow = firstRow;
+    int lastColumn = firstColumn;
+    if (colon != std::string_view::npos && !ParseCellReference(ref.substr(colon + 1), lastRow, lastColumn)) {
+        return false;
+    }
+    firstRow = std::min(firstRow, kMaxSheetRows);
+    lastRow = std::min(lastRow, kMaxSheetRows);
+    if (lastRow < firstRow || lastColumn < firstColumn) {
+        return false;
+    }
+    block = {firstRow, firstColumn, lastRow - firstRow + 1, lastColumn - firstColumn + 1};
+    return true;
+}
+
 } // namespace
 
 void SheetStream::OnStart(std::string_view name, const XML_Char** attributes) {
+    if (m_afterData) {
+        StartAfterCells(name, attributes);
+        return;
+    }
     if (!m_inData) {
         m_inData = name == "sheetData";
         if (name == "col") {
@@ -79,6 +92,9 @@ void SheetStream::OnStart(std::string_view name, const XML_Char** attributes) {
 }
 
 void SheetStream::OnEnd(std::string_view name) {
+    if (m_afterData && name == "tableParts") {
+        Finish(); // the last that is read
+    }
     if (!m_inData) {
         return;
     }
@@ -98,8 +114,35 @@ void SheetStream::OnEnd(std::string_view name) {
         EndRow();
     } else if (name == "sheetData") {
         EndRow();
-        Finish(); // what follows the cells (merged ranges, page set-up) is not read
+        m_inData = false;
+        if (m_lastRow > 0) {
+            Finish(); // a look at the top rows: what follows the cells is not needed
+        }
+        m_afterData = true;
     }
+}
+
+void SheetStream::StartAfterCells(std::string_view name, const XML_Char** attributes) {
+    if (name == "mergeCell") {
+        CellRange block;
+        if (ParseBlockReference(Attribute(attributes, "ref"), block) && HoldEntry(kFlawCost)) {
+            sheet.AddMerge(block);
+        }
+    } else if (name == "tablePart") {
+        const std::string_view id = Attribute(attributes, "id");
+        if (!id.empty() && HoldEntry(kFlawCost + id.size())) {
+            tableRelationships.emplace_back(id);
+        }
+    }
+}
+
+bool SheetStream::HoldEntry(std::size_t bytes) {
+    if (!m_budget.Take(bytes)) {
+        Refuse("sheet entries over the budget", m_budget.Cause());
+        return false;
+    }
+    charged += bytes;
+    return true;
 }
 
 void SheetStream::OnText(std::string_view text) {
@@ -240,12 +283,8 @@ void SheetStream::LeaveOut(std::string_view text) {
     }
     if (m_cellRow > leftOut.row) {
         Finish();
-    } else if (leftOut.cells.size() < kLeftOutCells) {
-        std::string ref;
-        for (int c = m_cellColumn; c > 0; c = (c - 1) / 26) {
-            ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
-        }
-        leftOut.cells.emplace_back(ref + std::to_string(m_cellRow), CutToChars(text, kLeftOutChars));
+    } else {
+        leftOut.Keep(m_cellRow, m_cellColumn, text);
     }
 }
 

@@ -16,9 +16,10 @@
 
 namespace office {
 
-// The cells of one sheet, each written into the sheet as it ends, and its hidden columns and rows; what the
-// sheet comes to hold is taken from the budget before it is written. Below maxRows (when that is less than
-// the format's limit) nothing is read: the first row there that holds a cell is kept in leftOut.
+// The cells of one sheet, each written into the sheet as it ends, its hidden columns and rows, its merged
+// blocks and the relationships of its tables; what the sheet comes to hold is taken from the budget before it
+// is written. Below maxRows (when that is less than the format's limit) nothing is read: the first row there
+// that holds a cell is kept in leftOut, and what follows the cells is not read.
 class SheetStream : public XmlPartStream {
 public:
     SheetStream(const SharedStrings& shared, const std::vector<CellStyle>& styles, bool date1904, bool fullCalculation,
@@ -29,6 +30,7 @@ public:
     Sheet sheet;
     std::uint64_t charged = 0;
     RowsLeftOut leftOut;
+    std::vector<std::string> tableRelationships; // the ids its tables have among the sheet's relationships
 
     void OnStart(std::string_view name, const XML_Char** attributes) override;
     void OnEnd(std::string_view name) override;
@@ -40,6 +42,10 @@ private:
     void StartCell(const XML_Char** attributes);
     void EndCell();
     void StartColumns(const XML_Char** attributes);
+    // After the cells: a merged block, a table's relationship.
+    void StartAfterCells(std::string_view name, const XML_Char** attributes);
+    // Takes what an entry of the sheet beside its cells holds from the budget.
+    bool HoldEntry(std::size_t bytes);
     // Keeps what a cell below the rows read holds, once its row is the first such row.
     void LeaveOut(std::string_view text);
     // Takes from the budget what the sheet may come to hold with the cell written.
@@ -56,6 +62,7 @@ private:
     const int m_lastRow; // 0: every row
 
     bool m_inData = false;
+    bool m_afterData = false;
     bool m_rowOpen = false;
     int m_row = 0;
     int m_nextRow = 1;

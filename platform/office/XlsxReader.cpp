@@ -4,6 +4,7 @@
 #include "platform/office/SharedStringStream.h"
 #include "platform/office/SheetStream.h"
 #include "platform/office/StyleStream.h"
+#include "platform/office/TableStream.h"
 #include "platform/office/WorkbookBudget.h"
 #include "platform/office/WorkbookStream.h"
 #include "platform/office/XmlPartStream.h"
@@ -11,9 +12,14 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <set>
 
 namespace office {
 namespace {
+
+// What is kept of the first row left out: its first cells, each cut to a length.
+constexpr std::size_t kLeftOutCells = 3;
+constexpr std::size_t kLeftOutChars = 20;
 
 struct ZipCloser {
     void operator()(zip_t* z) const {
@@ -25,6 +31,13 @@ struct ZipCloser {
 
 XlsxReadResult Failure(const XmlPartStream& stream) {
     return {false, stream.Error(), stream.Cause().empty() ? std::string(kDamaged) : stream.Cause()};
+}
+
+// The relationships part of a part: "xl/worksheets/sheet1.xml" -> "xl/worksheets/_rels/sheet1.xml.rels".
+std::string RelationshipsOf(const std::string& part) {
+    const std::size_t slash = part.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return part.substr(0, name) + "_rels/" + part.substr(name) + ".rels";
 }
 
 } // namespace
@@ -44,7 +57,40 @@ struct XlsxReader::Impl {
 
     XlsxReadResult Open(zip_source_t* source);
     XlsxReadResult Read(std::size_t position, Sheet& sheet, int maxRows, int lastRow);
+    // The totals rows of the sheet's tables into the sheet; each table part is read once.
+    XlsxReadResult ReadTables(const std::string& sheetPart, SheetStream& stream);
 };
+
+XlsxReadResult XlsxReader::Impl::ReadTables(const std::string& sheetPart, SheetStream& stream) {
+    RelationshipStream relationships(budget, sheetPart);
+    if (relationships.Parse(zip.get(), RelationshipsOf(sheetPart)) == XmlPartStream::Outcome::Failed) {
+        budget.Give(relationships.charged);
+        return Failure(relationships);
+    }
+    std::set<std::string> read;
+    XlsxReadResult result{true, {}, {}};
+    for (const std::string& id : stream.tableRelationships) {
+        const auto target = relationships.targets.find(id);
+        if (target == relationships.targets.end() || !read.insert(target->second).second) {
+            continue;
+        }
+        TableStream table;
+        if (table.Parse(zip.get(), target->second) == XmlPartStream::Outcome::Failed) {
+            result = Failure(table);
+            break;
+        }
+        if (table.totals) {
+            if (!budget.Take(sizeof(CellRange))) {
+                result = {false, "tables over the budget", budget.Cause()};
+                break;
+            }
+            stream.charged += sizeof(CellRange);
+            stream.sheet.AddTableTotals(*table.totals);
+        }
+    }
+    budget.Give(relationships.charged);
+    return result;
+}
 
 XlsxReadResult XlsxReader::Impl::Open(zip_source_t* source) {
     zip_error_t error;
@@ -122,6 +168,12 @@ XlsxReadResult XlsxReader::Impl::Read(std::size_t position, Sheet& sheet, int ma
                    ? XlsxReadResult{false, "sheet part missing: " + sheets[position].part, kDamaged}
                    : Failure(stream);
     }
+    if (!stream.tableRelationships.empty()) {
+        if (XlsxReadResult tables = ReadTables(sheets[position].part, stream); !tables.ok) {
+            budget.Give(stream.charged);
+            return tables;
+        }
+    }
     // What the callers build from a sheet is the block its cells span.
     if (lastRow == 0 && !Sheet::BlockFits(stream.sheet.UsedRange())) {
         budget.Give(stream.charged);
@@ -132,6 +184,28 @@ XlsxReadResult XlsxReader::Impl::Read(std::size_t position, Sheet& sheet, int ma
     stream.sheet.SetName(sheets[position].name);
     sheet = std::move(stream.sheet);
     return {true, {}, {}};
+}
+
+std::string CellReference(int row, int column) {
+    std::string ref;
+    for (int c = column; c > 0; c = (c - 1) / 26) {
+        ref.insert(ref.begin(), static_cast<char>('A' + (c - 1) % 26));
+    }
+    return ref + std::to_string(row);
+}
+
+void RowsLeftOut::Keep(int r, int column, std::string_view text) {
+    if (r != row || cells.size() >= kLeftOutCells) {
+        return;
+    }
+    // The text cut to a number of characters, at a character boundary.
+    std::size_t i = 0;
+    for (std::size_t n = 0; i < text.size() && n < kLeftOutChars; ++n) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        i += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    }
+    cells.emplace_back(CellReference(r, column),
+                       std::string(text.substr(0, std::min(i, text.size()))) + (i < text.size() ? "…" : ""));
 }
 
 XlsxReader::XlsxReader() : m(std::make_unique<Impl>()) {}

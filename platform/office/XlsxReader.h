@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads the worksheets of an .xlsx workbook (Office Open XML) into sheets of texts. The parts are read as
@@ -43,7 +44,13 @@ struct XlsxReadResult {
 struct RowsLeftOut {
     int row = 0;
     std::vector<std::pair<std::string, std::string>> cells;
+
+    // Keeps the cell when it is one of the first cells of the row left out.
+    void Keep(int row, int column, std::string_view text);
 };
+
+// "C70000" for row 70000, column 3.
+std::string CellReference(int row, int column);
 
 // One sheet as the workbook lists it.
 struct SheetEntry {

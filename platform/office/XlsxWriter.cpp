@@ -73,10 +73,14 @@ bool WriteXlsx(const std::string& path, const std::string& sheetName, const Rows
             const auto column = static_cast<lxw_col_t>(c);
             const auto flaw = flaws.find({static_cast<int>(r) + 1, static_cast<int>(c) + 1});
             const CellFlaw kind = flaw == flaws.end() ? CellFlaw::None : flaw->second;
-            if (kind == CellFlaw::NoResult || cell.empty()) {
+            if (cell.empty()) {
                 continue;
             }
-            if (kind == CellFlaw::Boolean && (cell == "TRUE" || cell == "FALSE")) {
+            if (kind == CellFlaw::NoResult && cell.starts_with("=")) {
+                // Written as a formula again: the workbook asks for its formulas to be calculated on load, so
+                // the reader takes it as one without a result, and a spreadsheet program calculates it.
+                status = worksheet_write_formula(sheet, row, column, cell.c_str(), nullptr);
+            } else if (kind == CellFlaw::Boolean && (cell == "TRUE" || cell == "FALSE")) {
                 status = worksheet_write_boolean(sheet, row, column, cell == "TRUE" ? 1 : 0, nullptr);
             } else if (kind == CellFlaw::Error && IsErrorValue(cell)) {
                 status = worksheet_write_formula_str(sheet, row, column, cell.c_str(), nullptr, cell.c_str());

@@ -8,7 +8,7 @@
 // Writes rows of texts as one worksheet of a new .xlsx workbook; every cell is a text cell, but for the
 // flawed cells given, which are written as what they were read: a boolean as a boolean, an error value as a
 // formula of that value (what the programs show and the reader reads as the error again), and a formula
-// without a result left empty (its references would point elsewhere in the rows written).
+// without a result ("=…") as that formula, without a result (the workbook's formulas are calculated on load).
 namespace office {
 
 // The most characters a cell holds, counted as the spreadsheet programs count them (UTF-16 units).

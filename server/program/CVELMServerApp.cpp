@@ -49,6 +49,10 @@ ServerArguments ParseServerArguments(const std::vector<std::string>& arguments) 
         };
         if (a == "--headless") {
             parsed.headless = true;
+        } else if (a == "--install-service") {
+            parsed.installService = true;
+        } else if (a == "--uninstall-service") {
+            parsed.uninstallService = true;
         } else if (a == "--address" || a.rfind("--address=", 0) == 0) {
             const std::optional<std::string> address = value("--address");
             if (!address || !net::IsIpv4Address(*address)) {
@@ -68,6 +72,9 @@ ServerArguments ParseServerArguments(const std::vector<std::string>& arguments) 
             parsed.error = "unknown argument: " + a;
             return parsed;
         }
+    }
+    if (parsed.installService && parsed.uninstallService) {
+        parsed.error = "--install-service and --uninstall-service cannot go together";
     }
     return parsed;
 }

@@ -19,6 +19,9 @@ class SingleInstance;
 // notification icon or, with --headless, the service alone with its log on standard error.
 struct ServerArguments {
     bool headless = false;
+    // Installs the program folder's service as a service of the system, or takes it off, and ends.
+    bool installService = false;
+    bool uninstallService = false;
     std::optional<std::string> address;
     std::optional<int> port;
     std::string error; // not empty: the arguments cannot be used

@@ -1,13 +1,18 @@
 // VELMServer: the data service of network mode.
 //   VELMServer [--headless] [--address <IPv4>] [--port <n>]
-// --headless runs without a window (as under the shipped unit velmserver.service), logs to standard error
-// and ends on SIGTERM; --port 0 listens on a free port. The address it listens on is printed.
+//   VELMServer --install-service | --uninstall-service
+// --headless runs without a window (as under its unit velmserver.service), logs to standard error and ends on
+// SIGTERM; --port 0 listens on a free port. The address it listens on is printed. --install-service writes
+// the unit for its own folder among the user's units (the machine's under sudo), enables and starts it;
+// --uninstall-service stops and removes it.
 #include "common/codec/CBase64Codec.h"
 #include "common/file/VersionStamp.h"
 #include "platform/gdi/FontMap.h"
+#include "platform/sys/ProgramFile.h"
 #include "platform/sys/files/PendingOutput.h"
 #include "platform/sys/StallWatch.h"
 #include "platform/ui/MessageBoxPresenter.h"
+#include "server/ServiceInstall.h"
 #include "server/program/CVELMServerApp.h"
 
 #include <QApplication>
@@ -24,13 +29,27 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     ServerArguments parsed = ParseServerArguments(arguments);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s\nusage: VELMServer [--headless] [--address <IPv4>] [--port <n>]\n",
+        std::fprintf(stderr,
+                     "%s\nusage: VELMServer [--headless] [--address <IPv4>] [--port <n>]\n"
+                     "       VELMServer --install-service | --uninstall-service\n",
                      parsed.error.c_str());
         return 2;
+    }
+    if (parsed.installService || parsed.uninstallService) {
+        std::string told;
+        const std::string folder = sys::ProgramFolder(false);
+        const int code =
+            parsed.installService ? service::InstallService(folder, told) : service::UninstallService(folder, told);
+        std::fprintf(code == 0 ? stdout : stderr, "%s\n", told.c_str());
+        return code;
     }
     // Requests run on several workers; each malloc arena of its own would reserve 64 MiB of address space,
     // which a memory limit on the service counts. Two keep the workers from waiting on one another much.
     mallopt(M_ARENA_MAX, 2);
+    // What the service holds is bounded by its memory account, and a block of a megabyte or more it lets go
+    // is given back to the system at once: left to itself the allocator keeps blocks of up to 32 MiB once
+    // freed for reuse, and the resident size then outgrows what is held.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // The data service writes "_" as the 64th Base64 character.
     CBase64Codec::SetProgramAlphabetEnd(CBase64Codec::kUnderscoreEnd);
     std::unique_ptr<QCoreApplication> application;

@@ -682,8 +682,8 @@ const std::vector<Road>& Roads() {
                                        << list.GetItemText(r, 2);
                                    t.Told(list.GetItemText(r, 2));
                                }
-                               EXPECT_NE(result.GetDlgItemText(1142).find("人员 0 人"), std::string::npos)
-                                   << result.GetDlgItemText(1142);
+                               // Nothing stored: no success is claimed.
+                               EXPECT_EQ(result.GetDlgItemText(1142), "导入失败：2 行未导入");
                                QTest::mouseClick(result.GetDlgItem(ui::IDCANCEL), Qt::LeftButton);
                            });
                            QTest::mouseClick(d.GetDlgItem(ui::IDOK), Qt::LeftButton);

@@ -67,9 +67,9 @@ TEST_F(SmallDialogs, InputBoxRefusesTextTheFilesCannotHold) {
         const char* prompt;
         const char* message;
     } cases[] = {
-        {"请输入职级：", "职级中含有无法保存的字符“😀”，请修改！"},
-        {"名称:", "名称中含有无法保存的字符“😀”，请修改！"},
-        {"", "输入内容中含有无法保存的字符“😀”，请修改！"},
+        {"请输入职级：", "职级中的第3个字“😀”（U+1F600）无法保存，请修改！"},
+        {"名称:", "名称中的第3个字“😀”（U+1F600）无法保存，请修改！"},
+        {"", "输入内容中的第3个字“😀”（U+1F600）无法保存，请修改！"},
     };
     for (const auto& c : cases) {
         seam.QueueScript([](ui::Dialog& d) {

@@ -249,6 +249,18 @@ TEST_F(DataChannelTest, WithoutAConnectionNothingIsSentAndAClosedConnectionIsTol
     EXPECT_EQ(m_service.Requests().size(), requests + 1);
 }
 
+TEST_F(DataChannelTest, TheServicesRefusalInPlaceOfAValueIsToldAndNoValue) {
+    for (const char* refusal : {wire::kOutOfMemory, wire::kReadStopped, wire::kStatementTimedOut}) {
+        m_service.Script(Reply(std::string("207|") + refusal));
+        EXPECT_EQ(m_channel.QueryValue("select count(*) from ad01"), "") << refusal;
+        EXPECT_EQ(m_channel.m_strError, refusal);
+    }
+    // A value is a value however it reads.
+    m_service.Script(Reply("207|错误原因"));
+    EXPECT_EQ(m_channel.QueryValue("select mc from ad01"), "错误原因");
+    EXPECT_EQ(m_channel.m_strError, "");
+}
+
 TEST_F(DataChannelTest, AServiceWithNoRoomForTheConnectionSaysWhichCapItMet) {
     const std::string reason = "连接数超过限制：同一地址最多32个连接";
     // Also where the reply is a value, the refusal is no value.

@@ -284,6 +284,43 @@ TEST_F(RequestExecutorTest, AResultPastWhatTheServiceMayHoldIsAnsweredOutOfMemor
     }
 }
 
+// Everything a request builds for its reply counts in the service's memory account until the reply is queued,
+// the newer program's image too: what does not fit is refused as such, never answered as an empty value. A
+// short value is always built, as a short request is always read (it counts all the same).
+TEST_F(RequestExecutorTest, WhatARequestBuildsCountsInTheAccountAndWhatDoesNotFitIsRefusedAsSuch) {
+    std::string program = Stamped(4, 7, 0, 9);
+    program.resize(300000, 'p');
+    nettest::WriteBytes(m_folder.File("Component/VELM"), program);
+    constexpr std::size_t kBound = 1u << 20;
+    struct Case {
+        const char* name;
+        int command;
+        const char* argument;
+        std::size_t heldBefore;
+        std::string reply;
+    } cases[] = {
+        {"the newer program with room", wire::kRequestUpdate, "4.7.0.8", 0, "1"},
+        {"the newer program without room", wire::kRequestUpdate, "4.7.0.8", kBound - 200000, wire::kOutOfMemory},
+        {"a value with room", wire::kQueryValue, "select length(hex(zeroblob(200000)))", 0, "400000"},
+        {"a value without room", wire::kQueryValue, "select hex(zeroblob(200000))", kBound - 200000,
+         wire::kOutOfMemory},
+        {"a short value with none", wire::kQueryValue, "select 42", kBound, "42"},
+    };
+    for (const Case& c : cases) {
+        auto account = std::make_shared<wire::MemoryAccount>(kBound);
+        account->Take(c.heldBefore);
+        wire::RequestControl control;
+        control.SetAccount(account);
+        const Message reply = m_executor.ServeInTime({c.command, c.argument, {}}, control).value_or(Message{});
+        EXPECT_EQ(reply.argument, c.reply) << c.name;
+        if (c.reply != wire::kOutOfMemory) {
+            EXPECT_GT(account->Held(), c.heldBefore) << c.name << ": what was built did not count";
+        }
+        control.Sent();
+        EXPECT_EQ(account->Held(), c.heldBefore) << c.name;
+    }
+}
+
 // Connections are opened ahead by the executor's own thread: a request finds one ready instead of opening
 // one on the thread that serves it, and no more are opened than the most allowed.
 TEST_F(RequestExecutorTest, SpareConnectionsAreOpenedAheadOffTheServingThread) {

@@ -123,7 +123,8 @@ TEST_F(SharedFileRequests, AWriterHeldAtTheLogsGateHasItsWholeWriteWaitPastIt) {
     });
     std::this_thread::sleep_for(500ms);
     // A short request ends beside them and finds the log past the limit: the gate closes. The next writer waits
-    // there for the gate's whole wait (none of the running ones ends), then for the turn of the writer.
+    // there for the gate's whole wait (none of the running ones ends): the reader is stopped then and told why,
+    // and the long writer, which holds no old view of the log, is waited for past the gate for its turn.
     EXPECT_EQ(m_executor->ServeInTime({wire::kQueryValue, "select count(*) from AD01", {}})->argument, "0");
     const auto asked = std::chrono::steady_clock::now();
     std::thread callOff([&] {
@@ -141,7 +142,7 @@ TEST_F(SharedFileRequests, AWriterHeldAtTheLogsGateHasItsWholeWriteWaitPastIt) {
                            << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
     EXPECT_GE(waited, 2900ms) << "it did not wait for the writer";
     EXPECT_EQ(writerReply, "called off");
-    EXPECT_EQ(readerReply, "called off");
+    EXPECT_EQ(readerReply, wire::kReadStopped);
 }
 
 TEST(LogCopier, ItsEndCallsOffTheCopyUnderWayAndDropsThoseNotBegun) {

@@ -275,16 +275,18 @@ TEST(WireFrame, BufferGrowsWithWhatArrivesAndALongBinaryPartIsReceivedOnceIntoIt
     }
 }
 
-TEST(WireFrame, AVeryLongBinaryPartWaitsForABufferMadeByItsOwnerAndKeepsWhatCameBefore) {
-    // A part of kMadeAway bytes or more gets no room from the parser: it asks for a buffer of its size, keeps
-    // the bytes that come meanwhile, and receives the rest straight into the buffer handed over, which is the
-    // part handed on. A wrong size is not taken.
-    const std::size_t size = FrameParser::kMadeAway + 12345;
+TEST(WireFrame, AVeryLongBinaryPartIsMadeByItsOwnerAStepAheadOfItsBytesAndKeepsWhatCameBefore) {
+    // A part of kMadeAway bytes or more gets no room from the parser: its owner makes the part's buffer a step
+    // at a time as the part's bytes arrive, never more than two steps past them. Bytes that come before a step
+    // is ready wait and are placed once it is; the buffer made whole is the part handed on, and one of the
+    // wrong size is not taken.
+    const std::size_t size = FrameParser::kMadeAway + 3 * FrameParser::kMadeStep + 12345;
     Bytes blob(size);
     for (std::size_t i = 0; i < size; ++i) {
         blob[i] = static_cast<std::uint8_t>(i * 31 + i / 977);
     }
     const Bytes stream = Join({Frame("208|x", blob), Frame("206|y")});
+    const std::size_t head = wire::kHeaderSize + 5;
     constexpr std::size_t kRead = 64u << 10;
     {
         // A client's parser (no owner to make it) reserves the part itself: it is never grown or moved.
@@ -303,32 +305,44 @@ TEST(WireFrame, AVeryLongBinaryPartWaitsForABufferMadeByItsOwnerAndKeepsWhatCame
     }
     FrameParser parser(64u << 20);
     parser.LetOwnerMakeLongParts();
-    parser.Feed(stream.data(), kRead);
-    EXPECT_EQ(parser.LongPartToMake(), size);
-    EXPECT_TRUE(parser.Room(1u << 20).empty());
-    parser.Feed(stream.data() + kRead, kRead); // a read already on its way
-    parser.GiveMadeLongPart(Bytes(size - 1));
-    EXPECT_EQ(parser.LongPartToMake(), size) << "a buffer of the wrong size was taken";
-    Bytes made(size);
+    // The owner's buffer: address space only, until its steps are made.
+    Bytes made;
+    made.reserve(size);
     const std::uint8_t* madeAt = made.data();
-    parser.GiveMadeLongPart(std::move(made));
-    EXPECT_EQ(parser.LongPartToMake(), 0u);
     std::vector<FrameParser::Event> events;
-    for (std::size_t at = 2 * kRead; at < stream.size();) {
-        if (const std::span<std::uint8_t> room = parser.Room(1u << 20); !room.empty()) {
+    std::size_t at = 0;
+    int steps = 0;
+    for (int turn = 0; at < stream.size() || parser.ReadyWanted() > 0; ++turn) {
+        const std::size_t wanted = parser.ReadyWanted();
+        // The owner makes a step every other turn: reads come before it now and then, and wait for it.
+        if (wanted > 0 && (turn % 2 == 0 || parser.AwaitsMaking())) {
+            made.resize(wanted);
+            ++steps;
+            if (wanted < size) {
+                parser.MadeReady(made.data(), wanted);
+            } else {
+                parser.GiveMadeLongPart(Bytes(size - 1));
+                EXPECT_EQ(parser.LongPartToMake(), size) << "a buffer of the wrong size was taken";
+                parser.GiveMadeLongPart(std::move(made));
+                EXPECT_EQ(parser.LongPartToMake(), 0u);
+            }
+        } else if (const std::span<std::uint8_t> room = parser.Room(1u << 20); !room.empty()) {
             const std::size_t got = std::min({room.size(), stream.size() - at, std::size_t{300000}});
             std::memcpy(room.data(), stream.data() + at, got);
             parser.Placed(got);
             at += got;
-        } else {
+        } else if (!parser.AwaitsMaking()) {
             const std::size_t got = std::min(stream.size() - at, kRead);
             parser.Feed(stream.data() + at, got);
             at += got;
         }
+        const std::size_t arrived = std::min(at > head ? at - head : 0, size);
+        ASSERT_LE(parser.LongPartMade(), arrived + 2 * FrameParser::kMadeStep) << "made ahead of the bytes";
         for (FrameParser::Event& e : Drain(parser)) {
             events.push_back(std::move(e));
         }
     }
+    EXPECT_GE(steps, static_cast<int>(size / FrameParser::kMadeStep));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, FrameParser::Event::Kind::Frame);
     EXPECT_TRUE(events[0].binary == blob);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/wire/FrameParser.h"
+#include "platform/text/Gbk.h"
 #include "platform/net/Socket.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -117,6 +119,51 @@ inline std::optional<wire::FrameParser::Event> Receive(int fd, wire::FrameParser
         }
         parser.Feed(buffer, static_cast<std::size_t>(n));
     }
+}
+
+// The next frame's text (GBK decoded) and the size of its binary part, which is read and let go as it comes,
+// at most `rate` bytes a second (0: as fast as it comes): a client that keeps nothing of a large reply, or takes
+// it slowly. Nothing when it did not come whole in time.
+inline std::optional<std::pair<std::string, std::size_t>> ReceiveDropping(int fd, std::size_t rate,
+                                                                          std::chrono::steady_clock::time_point until) {
+    std::vector<std::uint8_t> scratch(64 * 1024);
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t taken = 0;
+    auto read = [&](std::uint8_t* into, std::size_t size) {
+        for (std::size_t got = 0; got < size;) {
+            if (rate > 0) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(taken * 1000000 / rate));
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left <= 0ms || !net::WaitReadable(fd, left)) {
+                return false;
+            }
+            const std::size_t want = std::min(size - got, into != nullptr ? size - got : scratch.size());
+            const long n = net::ReadSome(fd, into != nullptr ? into + got : scratch.data(), want);
+            if (n <= 0) {
+                return false;
+            }
+            got += static_cast<std::size_t>(n);
+            taken += static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    std::uint8_t header[wire::kHeaderSize];
+    if (!read(header, sizeof header)) {
+        return std::nullopt;
+    }
+    const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
+    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 |
+                                   static_cast<std::size_t>(header[9]) << 16 |
+                                   static_cast<std::size_t>(header[10]) << 8 | header[11];
+    std::string text(textSize, '\0');
+    std::uint8_t crc[wire::kCrcSize];
+    if (!read(reinterpret_cast<std::uint8_t*>(text.data()), textSize) || !read(nullptr, binarySize) ||
+        !read(crc, sizeof crc)) {
+        return std::nullopt;
+    }
+    return std::make_pair(text::GbkToUtf8(text).value_or(text), binarySize);
 }
 
 // True once the peer has closed the connection (within the time).

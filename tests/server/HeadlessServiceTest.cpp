@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -394,36 +395,83 @@ TEST_F(HeadlessServiceTest, TheLogGrownBesideALongReaderIsEmptiedOnceItHasEndedA
               std::to_string(kStores));
 }
 
-TEST_F(HeadlessServiceTest, ALongLogLeftByReadersRunningUpToTheStopIsNotCopiedOnTheWayOutAndNothingIsLost) {
+// The file alone, as a clerk copies a stopped service's file: a copy of it without anything beside it, opened
+// by a plain SQLite client; the stores of StoreBlob it holds whole, or -1 when it cannot be read so.
+int StoresInTheFileAlone(const std::filesystem::path& file, const std::filesystem::path& copyFolder) {
+    std::filesystem::create_directories(copyFolder);
+    const std::filesystem::path copy = copyFolder / file.filename();
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* plain = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(copy.c_str(), &plain, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string sql = "select count(*) from at01 where length(sj)=" + std::to_string(4u << 20);
+        if (sqlite3_prepare_v2(plain, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            count = sqlite3_column_int(stmt, 0);
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(plain);
+    return count;
+}
+
+// Whether the file is a plain file in the rollback journal (file format bytes 1, 1), with no log beside it.
+void ExpectAPlainFileAlone(const std::string& path) {
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    char header[20] = {};
+    std::ifstream(path, std::ios::binary).read(header, sizeof header);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+}
+
+TEST_F(HeadlessServiceTest, AStopBesideLongReadersLeavesTheFileAloneWholeWithEveryAcknowledgedStore) {
     m_server->AddSetting("MaxStatementSeconds", "90");
     Start();
     Client writer(m_server->Port());
     FillPages(writer);
     const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
     net::Socket reader = StartLongReader(m_server->Port());
-    // 20 x 4 MiB held in the log by the reader, past what the close copies into the file (64 MiB).
-    constexpr int kStores = 20;
-    for (int i = 0; i < kStores; ++i) {
-        ASSERT_EQ(StoreBlob(writer, i), "1");
+    // Stores beside the reader until the log has just passed the gate's limit: the stop comes before the
+    // reader is stopped for it, so the log it holds is longer than the limit when the service stops.
+    int acknowledged = 0;
+    std::uintmax_t grown = 0;
+    for (; acknowledged < 40 && grown <= (64u << 20); ++acknowledged) {
+        ASSERT_EQ(StoreBlob(writer, acknowledged), "1");
+        grown = FileSize(path + "-wal");
     }
-    const std::uintmax_t grown = FileSize(path + "-wal");
     ASSERT_GT(grown, 64u << 20) << "the reader did not hold the log";
-    // Stopped while the reader still runs: neither the reader called off nor the close copies the log.
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
     const auto stopped = std::chrono::steady_clock::now() - asked;
     std::printf("stopped in %lld ms beside a log of %ju MiB\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(stopped).count()),
                 grown >> 20);
-    EXPECT_LT(stopped, 5s * kSanitizerSlower);
-    EXPECT_GE(FileSize(path + "-wal"), grown);
-    // The next opening takes it up: every store is there.
-    CAdoDatabase local;
-    ASSERT_TRUE(
-        local.Connect(kDbAccessOdbc, path, "", "Admin", crypto::BuiltInSecret(crypto::Secret::DatabasePassword)))
-        << local.m_strError;
-    EXPECT_EQ(local.QueryValue("select count(*) from at01 where length(sj)=" + std::to_string(4u << 20)),
-              std::to_string(kStores));
+    // Well within the unit's TimeoutStopSec (30 s).
+    EXPECT_LT(stopped, 20s);
+    ExpectAPlainFileAlone(path);
+    EXPECT_EQ(StoresInTheFileAlone(path, m_root / "copy"), acknowledged);
+}
+
+TEST_F(HeadlessServiceTest, AStartAfterAKillPutsTheLogIntoTheFileBeforeServing) {
+    m_server->AddSetting("MaxStatementSeconds", "90");
+    Start();
+    Client writer(m_server->Port());
+    FillPages(writer);
+    const std::string path = (m_server->Folder() / "data" / "TORVANData.db").string();
+    net::Socket reader = StartLongReader(m_server->Port());
+    constexpr int kStores = 8;
+    for (int i = 0; i < kStores; ++i) {
+        ASSERT_EQ(StoreBlob(writer, i), "1");
+    }
+    ASSERT_GT(FileSize(path + "-wal"), 24u << 20) << "the reader did not hold the log";
+    m_server->Kill();
+    // Started again and asked nothing: the log it found is in the file already, and the log is empty.
+    Start();
+    EXPECT_EQ(FileSize(path + "-wal"), 0u);
+    EXPECT_EQ(m_server->Stop(), 0) << m_server->Log();
+    ExpectAPlainFileAlone(path);
+    EXPECT_EQ(StoresInTheFileAlone(path, m_root / "copy"), kStores);
 }
 
 TEST_F(HeadlessServiceTest, StoresGoOnWhileTheLogGrownBesideAReaderIsCopiedAfterItEnds) {
@@ -512,6 +560,72 @@ TEST_F(HeadlessServiceTest, ReadersOverlappingWithoutPauseBesideAWriterLeaveTheL
     // wait (it then takes them for a long one), and what the stores add while the running readers end; all
     // that is written is 240 MiB.
     EXPECT_LT(longest, 140u << 20);
+}
+
+TEST_F(HeadlessServiceTest, LongReadersOverlappingBesideAWriterAreStoppedAndToldAndTheLogStaysShort) {
+    m_server->AddSetting("MaxStatementSeconds", "90");
+    Start();
+    Client writer(m_server->Port());
+    FillPages(writer);
+    const std::string wal = (m_server->Folder() / "data" / "TORVANData.db-wal").string();
+    // Three joins that would run for hours, each asked again as soon as it is answered and started apart, so
+    // that one of them always holds a view of the log: each is stopped and told why once the log has passed
+    // its limit, however long the stores take to get there on a busy machine.
+    std::atomic<bool> done{false};
+    std::atomic<int> stopped{0};
+    std::mutex wrongLock;
+    std::vector<std::string> wrong;
+    // Joined however the test leaves; the service's stop answers the joins still running.
+    struct Readers {
+        std::atomic<bool>& done;
+        ServerProcess& server;
+        std::vector<std::thread> threads;
+        ~Readers() {
+            done = true;
+            server.Stop();
+            for (std::thread& t : threads) {
+                if (t.joinable()) {
+                    t.join();
+                }
+            }
+        }
+    } readers{done, *m_server, {}};
+    for (int r = 0; r < 3; ++r) {
+        readers.threads.emplace_back([&, r] {
+            std::this_thread::sleep_for(r * 300ms);
+            net::Socket reader = nettest::Dial(m_server->Port());
+            wire::FrameParser parser(1024);
+            while (!done && nettest::SendText(reader.Fd(), std::string("206|select count(*) from ad03 a, ad03 b, "
+                                                                       "ad03 c, ad03 d, ad03 e"))) {
+                const std::optional<wire::FrameParser::Event> reply =
+                    nettest::Receive(reader.Fd(), parser, 120000ms * kSanitizerSlower);
+                const std::string text = reply ? text::GbkToUtf8(reply->text).value_or("") : "<no reply>";
+                if (text == std::string("207|") + wire::kReadStopped) {
+                    ++stopped;
+                } else if (!done) {
+                    const std::lock_guard<std::mutex> hold(wrongLock);
+                    wrong.push_back(text);
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(1s);
+    // 80 x 4 MiB: past the gate's limit five times over, and past 256 MiB in all.
+    std::uintmax_t longest = 0;
+    for (int i = 0; i < 80; ++i) {
+        ASSERT_EQ(StoreBlob(writer, i), "1") << i;
+        longest = std::max(longest, FileSize(wal));
+    }
+    done = true;
+    m_server->Stop();
+    for (std::thread& t : readers.threads) {
+        t.join();
+    }
+    std::printf("the log at most %ju MiB beside long readers, %d of them stopped\n", longest >> 20, stopped.load());
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " readers answered otherwise, the first: " << wrong.front();
+    EXPECT_GE(stopped, 1);
+    // The gate's limit and what a store or two adds while the readers are stopped and the log is copied.
+    EXPECT_LT(longest, 256u << 20);
 }
 
 TEST_F(HeadlessServiceTest, TheFileIsKeptFromOtherProgramsWhileServedAndIsWholeAfterwards) {
@@ -623,45 +737,6 @@ std::size_t PeakResident(qint64 pid) {
     return 0;
 }
 
-// The text of the next frame on a blocking socket and the size of its binary part, which is read and let
-// go as it comes (a test client that keeps nothing of a large reply).
-std::optional<std::pair<std::string, std::size_t>> ReceiveSkipping(int fd, std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    auto readExactly = [&](std::uint8_t* into, std::size_t size) {
-        std::vector<std::uint8_t> scratch(into == nullptr ? std::min<std::size_t>(size, 1u << 20) : 0);
-        std::size_t got = 0;
-        while (got < size) {
-            const auto left = until - std::chrono::steady_clock::now();
-            if (left <= 0s || !net::WaitReadable(fd, std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
-                return false;
-            }
-            std::uint8_t* at = into != nullptr ? into + got : scratch.data();
-            const std::size_t want = into != nullptr ? size - got : std::min(scratch.size(), size - got);
-            const long n = net::ReadSome(fd, at, want);
-            if (n <= 0) {
-                return false;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    };
-    std::uint8_t header[wire::kHeaderSize];
-    if (!readExactly(header, sizeof header)) {
-        return std::nullopt;
-    }
-    const std::size_t textSize = static_cast<std::size_t>(header[6]) << 8 | header[7];
-    const std::size_t binarySize = static_cast<std::size_t>(header[8]) << 24 |
-                                   static_cast<std::size_t>(header[9]) << 16 |
-                                   static_cast<std::size_t>(header[10]) << 8 | header[11];
-    std::string text(textSize, '\0');
-    std::uint8_t crc[wire::kCrcSize];
-    if (!readExactly(reinterpret_cast<std::uint8_t*>(text.data()), textSize) || !readExactly(nullptr, binarySize) ||
-        !readExactly(crc, sizeof crc)) {
-        return std::nullopt;
-    }
-    return std::make_pair(text::GbkToUtf8(text).value_or(text), binarySize);
-}
-
 TEST_F(HeadlessServiceTest, EightHugeResultsAtOnceLeaveTheServiceServingWithinItsMemory) {
     Start();
     const std::size_t before = PeakResident(m_server->Pid());
@@ -677,7 +752,7 @@ TEST_F(HeadlessServiceTest, EightHugeResultsAtOnceLeaveTheServiceServingWithinIt
             if (!nettest::SendText(s.Fd(), "204|select zeroblob(500000000)")) {
                 return;
             }
-            const auto reply = ReceiveSkipping(s.Fd(), 240s);
+            const auto reply = nettest::ReceiveDropping(s.Fd(), 0, std::chrono::steady_clock::now() + 240s);
             replies[static_cast<std::size_t>(i)] =
                 reply ? reply->first + ":" + std::to_string(reply->second > 500000000 ? 1 : 0) : "<no reply>";
         });

@@ -134,6 +134,12 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
     }
 
+    // Ends the service as a crash or the kernel would (SIGKILL): nothing of it runs on the way out.
+    void Kill() {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
     int ExitCode() const { return m_process.exitCode(); }
 

@@ -30,9 +30,6 @@ constexpr int kOpenBusyTimeoutMs = 300;
 // What a write-ahead log keeps of its file once it has gone into the database: while readers keep it
 // from starting over it grows past this, and when it starts over it is cut back to it.
 constexpr long long kLogKeptBytes = 16LL << 20;
-// A log larger than this is not copied into the file as the last connection closes (a stop would wait
-// seconds for gigabytes): it stays beside the file, and the next opening takes it up.
-constexpr long long kLogCopiedAtClose = 64LL << 20;
 constexpr long kExpressionTextWidth = 255;
 
 // A kept statement lets go of its values and is ready again however its run ends.
@@ -239,14 +236,16 @@ public:
         if (!m_held) {
             return false;
         }
-        row.resize(m_columns.size());
+        // Counted before its values are copied: a row past what the guard allows takes no memory.
         std::size_t bytes = 0;
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
-            const int column = static_cast<int>(i);
-            bytes += CellBytes(m_stmt.get(), column);
-            row[i] = ReadCell(m_stmt.get(), column, m_columns[i].type);
+            bytes += CellBytes(m_stmt.get(), static_cast<int>(i));
         }
         detail::Backend::CountResult(m_guard, m_bytes, bytes);
+        row.resize(m_columns.size());
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            row[i] = ReadCell(m_stmt.get(), static_cast<int>(i), m_columns[i].type);
+        }
         // On to the next row now; a failure there is told when that row is asked for.
         try {
             m_held = !m_done && Step();
@@ -469,16 +468,12 @@ SqliteBackend::~SqliteBackend() {
         return;
     }
     // The last connection of the process to close takes the file back to the rollback journal, so that the
-    // file alone holds every change (a copy of it is whole); while others are open this fails at once. A log
-    // too long to copy within a stop is left beside the file for the next opening.
+    // file alone holds every change (a copy of it is whole); while others are open this fails at once. The
+    // service keeps its log short beside any readers, so the copy is a matter of seconds at most.
     m_cache.clear();
     const InternalScope internal(*this);
     sqlite3_progress_handler(m_db.Handle(), 0, nullptr, nullptr);
     sqlite3_busy_timeout(m_db.Handle(), 0);
-    if (static_cast<long long>(LogBytes()) > kLogCopiedAtClose) {
-        sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        return;
-    }
     try {
         m_db.Exec("PRAGMA journal_mode=DELETE");
     } catch (const Error&) {
@@ -843,10 +838,14 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
     sqlite3_stmt* s = stmt.get();
     int rc;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        // Counted before its values are copied: a row past what the guard allows takes no memory.
         std::size_t rowBytes = 0;
         for (int i = 0; i < n; ++i) {
-            const auto column = static_cast<std::size_t>(i);
             rowBytes += CellBytes(s, i);
+        }
+        CountResult(m_resultGuard, r.bytes, rowBytes);
+        for (int i = 0; i < n; ++i) {
+            const auto column = static_cast<std::size_t>(i);
             if (deferring && r.deferred.columns[column]) {
                 // Left in the file: any value but null (a blob, or whatever else the column holds).
                 const bool pending =
@@ -866,7 +865,6 @@ ResultTable SqliteBackend::Query(const std::string& sql) {
         if (identified) {
             r.rowIds.push_back(sqlite3_column_int64(s, n));
         }
-        CountResult(m_resultGuard, r.bytes, rowBytes);
     }
     r.rowIdentity = identified;
     if (rc != SQLITE_DONE) {

@@ -381,7 +381,7 @@ TEST_F(DataDialogs, UsersAreCreatedChangedAndDeletedWithoutShowingPasswords) {
         edit.SetDlgItemText(IDC_USER_PASSWORD, "secret");
         edit.SetDlgItemText(IDC_USER_FULL_NAME, "张😀");
         edit.OnCommand(ui::IDOK);
-        EXPECT_EQ(boxes.Last().text, "用户全名中含有无法保存的字符“😀”，请修改！");
+        EXPECT_EQ(boxes.Last().text, "用户全名中的第2个字“😀”（U+1F600）无法保存，请修改！");
         EXPECT_TRUE(edit.isVisible());
         edit.SetDlgItemText(IDC_USER_FULL_NAME, "张三");
         edit.GetDlgItemAs<QCheckBox>(IDC_EDIT_ARCHIVES)->click();

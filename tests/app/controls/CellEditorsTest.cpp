@@ -93,7 +93,7 @@ TEST_F(CellEditors, APasteTheDocumentCannotKeepIsRefusedWithAWord) {
         QTest::keyClick(edit.Editor(), Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(edit.GetText(), "张三");
         ASSERT_EQ(messages.Shown().size(), 1u);
-        EXPECT_EQ(messages.Last().text, "粘贴的文字中含有无法保存的字符“😀”，没有粘贴！");
+        EXPECT_EQ(messages.Last().text, "粘贴的文字中的第2个字“😀”（U+1F600）无法保存，没有粘贴！");
         EXPECT_EQ(messages.Last().Icon(), ui::MB_ICONWARNING);
         // The menu's paste passes no key: the text goes back to what it was.
         if (multiLine) {

@@ -195,8 +195,8 @@ TEST_F(SearchBox, ClickBelowTheLastRowChoosesTheSelectedRow) {
     QWidget* viewport = View()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, viewport->height() - 5));
     EXPECT_TRUE(dlg.box.IsDropListOpen()) << "the choice follows a short pause";
-    QTest::qWait(CPopupView::kChoiceDelayMs + 50);
-    EXPECT_FALSE(dlg.box.IsDropListOpen());
+    // The choice is taken after its delay; a busy machine may take longer to get to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.box.IsDropListOpen(); }, 5000));
     EXPECT_EQ(dlg.box.GetText(), "组织部");
     PumpEvents();
     EXPECT_EQ(dlg.chosen, (std::vector<std::string>{"1040:U2"}));
@@ -207,8 +207,8 @@ TEST_F(SearchBox, ClickOnARowChoosesIt) {
     QWidget* viewport = View()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, 2 * CPopupView::kRowHeight + 5));
     EXPECT_EQ(dlg.box.m_nCurrentRow, 2);
-    QTest::qWait(CPopupView::kChoiceDelayMs + 50);
-    EXPECT_EQ(dlg.box.GetText(), "宣传部");
+    // The choice is taken after its delay; a busy machine may take longer to get to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.box.GetText() == "宣传部"; }, 5000)) << dlg.box.GetText();
 }
 
 TEST_F(SearchBox, AMouseChoiceAfterAKeyThatLeavesTheTextPostsTheChosenRow) {

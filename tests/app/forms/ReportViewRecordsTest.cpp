@@ -490,8 +490,12 @@ TEST_F(FormViewRecords, TheSessionAnswersFromTheApplicationAndItsContext) {
     session.SetOwnerField("NOSUCH", "x");
     EXPECT_EQ(m_node.JG, "北京");
     // The main volume keeps the number as the person dialog and the import do, so the search finds it.
-    session.SetOwnerField("SFZ", "１１０１０１ 19630412123x ");
+    session.SetOwnerField("SFZ", "'１１０１０１ 19630412123x ");
     EXPECT_EQ(m_node.SFZ, "11010119630412123X");
+    session.SetOwnerField("SJ", "＇13800138000");
+    EXPECT_EQ(m_node.SJ, "13800138000");
+    session.SetOwnerField("BZ", "已\u00A0调出\u200B");
+    EXPECT_EQ(m_node.BZ, "已 调出");
 
     const auto rows = session.QueryRows("select id,mc from ad01 where id='P1'");
     ASSERT_TRUE(rows.has_value());

@@ -243,9 +243,10 @@ TEST_F(MainWindowParts, ThePickersListShowsWholeBelowItsBoxAndChoosesAPerson) {
     EXPECT_EQ(shown.height(), 220 - picker->height());
     EXPECT_TRUE(Frame()->rect().contains(shown));
     QTest::mouseClick(list->GetView()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
-    QTest::qWait(CPopupView::kChoiceDelayMs + 50);
+    // The choice is taken after its delay; a busy machine may take longer to get to it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TreePanel()->GetSelectedNode() != nullptr && TreePanel()->GetSelectedNode()->ID == "p2"; }, 5000));
     QApplication::processEvents();
-    ASSERT_NE(TreePanel()->GetSelectedNode(), nullptr);
     EXPECT_EQ(TreePanel()->GetSelectedNode()->ID, "p2");
     EXPECT_TRUE(View().IsArchivePanelShown());
 }

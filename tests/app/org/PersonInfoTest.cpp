@@ -164,12 +164,15 @@ TEST_F(OrgDialogs, NamesAndIdCardsAreKeptAsTheSearchLooksForThem) {
 
     Select("p1");
     Command(cmd::kModify, {[&](ui::Dialog& d) {
-                Type(d, kName, "张三\u00A0");
-                Type(d, kIdCard, "\t110101196304121234\u2002");
+                Type(d, kName, "张\u200B三\u00A0");
+                Type(d, kIdCard, "\t'110101196304121234\u2002");
+                Type(d, kRemark, "已\u00A0调出");
                 Press(d, ui::IDOK);
             }});
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Last().text;
     EXPECT_EQ(Value("select mc from ad01 where id='p1'"), "张三");
     EXPECT_EQ(Value("select sfz from ad01 where id='p1'"), "110101196304121234");
+    EXPECT_EQ(Value("select bz from ad01 where id='p1'"), "已 调出");
     EXPECT_EQ(Tree()->FindItemById("p1")->text(0).toStdString(), "张三");
 
     Select("u2");
@@ -240,13 +243,13 @@ TEST_F(OrgDialogs, TextTheFilesCannotHoldIsRefusedNamingTheField) {
                 QApplication::setActiveWindow(&d);
                 Type(d, kName, "赵😀");
                 Press(d, ui::IDOK);
-                EXPECT_EQ(m_messages.Last().text, "姓名中含有无法保存的字符“😀”，请修改！");
+                EXPECT_EQ(m_messages.Last().text, "姓名中的第2个字“😀”（U+1F600）无法保存，请修改！");
                 EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONWARNING);
                 EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(kName));
                 Type(d, kName, "赵七");
                 Type(d, kRemark, "备注한");
                 Press(d, ui::IDOK);
-                EXPECT_EQ(m_messages.Last().text, "备注中含有无法保存的字符“한”，请修改！");
+                EXPECT_EQ(m_messages.Last().text, "备注中的第3个字“한”（U+D55C）无法保存，请修改！");
                 EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(kRemark));
                 Type(d, kRemark, "备注");
                 Press(d, ui::IDOK);
@@ -260,7 +263,7 @@ TEST_F(OrgDialogs, TextTheFilesCannotHoldIsRefusedNamingTheField) {
                 Type(d, kName, "二室");
                 Type(d, kIdCard, "钱😀");
                 Press(d, ui::IDOK);
-                EXPECT_EQ(m_messages.Last().text, "联系人中含有无法保存的字符“😀”，请修改！");
+                EXPECT_EQ(m_messages.Last().text, "联系人中的第2个字“😀”（U+1F600）无法保存，请修改！");
                 Press(d, ui::IDCANCEL);
             }});
     EXPECT_EQ(Count("select count(*) from ad01 where mc='二室'"), 0);

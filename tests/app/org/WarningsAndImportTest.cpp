@@ -141,7 +141,7 @@ TEST_F(OrgDialogs, RunWarningListsALevelAndLeadsToThePerson) {
         EXPECT_EQ(d.GetDlgItemText(1040), "出现违纪违规问题，被通报批评");
         d.SetDlgItemText(1040, "通报批评😀");
         d.OnCommand(ui::IDOK);
-        EXPECT_EQ(m_messages.Last().text, "预警原因中含有无法保存的字符“😀”，请修改！");
+        EXPECT_EQ(m_messages.Last().text, "预警原因中的第5个字“😀”（U+1F600）无法保存，请修改！");
         d.SetDlgItemText(1040, "出现违纪违规问题，被通报批评（已整改）");
         SaveScreen(d, "manual_warning_dialog");
         d.OnCommand(ui::IDOK);
@@ -484,9 +484,9 @@ TEST_F(OrgDialogs, APastedRosterWithItsTitleRowIsPlacedByItsTitles) {
          {{1, "纪检一室"}, {2, ""}},
          ""},
         {"columns in the roster's own order, with a 序号",
-         "序号\t部门\t姓名\t性别\t身份证\n1\t纪检二室\t李四\t男\t110101196304121234\n",
+         "序号\t部门\t姓名\t性别\t身份证\n1\t纪检二室\t李四\t男\t11010119650505123X\n",
          "李四",
-         {{1, "纪检二室"}, {2, "李四"}, {3, "110101196304121234"}, {4, "男"}},
+         {{1, "纪检二室"}, {2, "李四"}, {3, "11010119650505123X"}, {4, "男"}},
          "以下列的标题不是导入表的列标题，未读入：序号"},
         {"LibreOffice's text: never quoted, a cell beginning with a quote and a later one ending with one",
          "姓名\t住址\t备注\t手机\n王五\t\"北京\t说的\"\t13800138000\n",
@@ -527,4 +527,80 @@ TEST_F(OrgDialogs, APastedRosterWithItsTitleRowIsPlacedByItsTitles) {
     EXPECT_EQ(Value("select count(*) from ad01 where mc in ('部门', '序号', '姓名', '1')"), "0");
     EXPECT_EQ(Value("select zz from ad01 where mc='王五'"), "\"北京");
     EXPECT_EQ(Value("select sj from ad01 where mc='王五'"), "13800138000");
+}
+
+// A .csv's lines copied from a text editor and pasted below the titles, one of them a person stored already, one a
+// totals line, a note merged across loaded from a workbook: the paste is split at its commas and told; the import
+// asks once about the person there already, leaning to no; the result says what happened and shows each reason
+// whole for the selected row; lines of commas without titles are refused naming why.
+TEST_F(OrgDialogs, APastedCsvIsSplitTheRepeatedPersonAskedOnceAndEveryReasonReadWhole) {
+    const std::string id = "110101196304121234";
+    Start({Unit("u1", "市纪委", "", 1), Unit("d1", "纪检一室", "u1", 1), Person("p1", "张三", "d1", 1),
+           "update AD01 set SFZ='" + id + "' where ID='p1'"});
+    Select("u1");
+    m_messages.QueueAnswer(ui::IDOK);  // the paste refused
+    m_messages.QueueAnswer(ui::IDOK);  // the paste split at its commas
+    m_messages.QueueAnswer(ui::IDYES); // 确实要将保存吗？
+    m_messages.QueueAnswer(ui::IDNO);  // the persons there already
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                auto& sheet = static_cast<CDlgBatchAddPerson&>(d);
+                QApplication::setActiveWindow(&d);
+                QApplication::clipboard()->setText(QStringLiteral("纪检一室,王五\r\n纪检二室,赵六\r\n"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(sheet.m_grid.Sheet()->LastUsedRow(), 1) << "nothing pasted";
+                const std::string csv = "部门,姓名,身份证,备注\r\n纪检一室,张三,'" + id +
+                                        ",\r\n纪检二室,李四,,\"调入,原单位为某某县纪委，" + std::string(60, 'x') +
+                                        "\"\r\n合计,2人,,\r\n";
+                QApplication::clipboard()->setText(QString::fromStdString(csv));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "李四");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 18).substr(0, 7), "调入,");
+                SaveScreen(d, "import_pasted_csv");
+                m_dialogs.QueueScript([&](ui::Dialog& result) {
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 1 行（新增部门 1 个，人员 1 人），2 行未导入");
+                    auto& list = static_cast<CDlgImportResult&>(result).m_list;
+                    ASSERT_EQ(list.GetItemCount(), 2);
+                    EXPECT_EQ(result.GetDlgItemText(1143), "身份证号码与已有人员“张三”（纪检一室）相同，未导入");
+                    list.setCurrentIndex(list.RowIndex(1));
+                    EXPECT_EQ(result.GetDlgItemText(1143), "第4行是合计行，未导入");
+                    EXPECT_FALSE(result.GetDlgItem(1004)->isEnabled()) << "nothing to mend and save";
+                    SaveScreen(result, "import_result_repeats");
+                    Press(result, ui::IDCANCEL);
+                });
+                Press(d, ui::IDOK);
+            }});
+    const std::vector<ui::ShownMessage>& shown = m_messages.Shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_NE(shown[0].text.find("无法分列"), std::string::npos);
+    EXPECT_EQ(shown[0].Icon(), ui::MB_ICONWARNING);
+    EXPECT_EQ(shown[1].text, "粘贴的文字已按逗号分列。");
+    EXPECT_EQ(shown[3].text, "以下 1 行人员的身份证号码已有人员使用：\n第2行 张三 " + id +
+                                 "：已有人员“张三”（纪检一室）\n\n是否仍然导入这些行？选“否”则这些行不导入。");
+    EXPECT_EQ(shown[3].DefaultButton(), ui::IDNO);
+    EXPECT_EQ(m_dialogs.Runs().back().result, ui::IDOK) << "closed: no row to try again";
+    EXPECT_EQ(Value("select count(*) from ad01 where mc='张三'"), "1");
+    EXPECT_EQ(Value("select pid from ad01 where mc='李四'"), Value("select id from ad01 where mc='纪检二室'"));
+    EXPECT_EQ(Value("select count(*) from ad01 where mc in ('合计', '2人')"), "0");
+}
+
+// 打开文件... offers the kinds the import reads, and the kinds it names with what to do.
+TEST_F(OrgDialogs, OpenFileOffersWorkbooksAndCsvAndNamesTheOtherKinds) {
+    const std::string filter = sheetfiles::OpenFilter();
+    for (const char* pattern : {"*.xlsx", "*.xlsm", "*.csv", "*.xls", "*.ods"}) {
+        EXPECT_NE(filter.find(pattern), std::string::npos) << pattern;
+    }
+    Start({Unit("u1", "市纪委", "", 1)});
+    char pattern[] = "/tmp/velm-import-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    std::ofstream(folder + "/名册.xls", std::ios::binary)
+        << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
+    Chooser chooser({folder + "/名册.xls"});
+    m_messages.QueueAnswer(ui::IDOK);
+    Command(cmd::kBatchAddPersons, {[&](ui::Dialog& d) {
+                Press(d, 1004);
+                Press(d, ui::IDCANCEL);
+            }});
+    EXPECT_EQ(m_messages.Shown().at(0).text,
+              "工作簿无法读取！\n这是97-2003格式的工作簿（.xls）：请用表格程序打开它，另存为.xlsx工作簿后再打开");
+    std::filesystem::remove_all(folder);
 }

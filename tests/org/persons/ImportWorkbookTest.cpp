@@ -4,9 +4,11 @@
 #include "org/tree/OrgNodeLoader.h"
 #include "tests/org/OrgTestSupport.h"
 #include "platform/office/XlsxWriter.h"
+#include "platform/text/Gbk.h"
 #include "tests/platform/office/TestWorkbook.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -37,27 +39,41 @@ constexpr int kMobile = 19;
 struct Imported {
     persons::ImportWorkbook workbook;
     persons::ImportOutcome outcome;
+    persons::RepeatedPersons repeats; // the last run's look-up, when the persons there already were left out
     std::map<std::string, std::unique_ptr<OrgNode>> stored; // by name
     int units = 0;                                          // stored, of every run
+    int persons = 0;
 };
 
-// The workbook file read by the import and stored, as many times as asked, into one database; the outcome
-// is the last run's.
-Imported ImportFile(const std::string& path, int runs = 1) {
+struct Options {
+    int runs = 1;
+    // The persons there already looked up before each run and left out, as the clerk's "否" does.
+    bool leaveOutRepeats = false;
+    // Run on the database before the import: a trigger that refuses rows.
+    std::string before;
+};
+
+// The placed rows stored, as many times as asked, into one database; the outcome is the last run's.
+Imported ImportPlaced(const persons::PlacedRows& placed, const Options& options = {}) {
     Imported run;
-    run.workbook = persons::ReadImportWorkbook(path);
-    if (!run.workbook.read.ok || !run.workbook.placed) {
-        return run;
-    }
     orgtest::TestDatabase db;
+    if (!options.before.empty()) {
+        db.Exec(options.before);
+    }
     persons::ListImportTarget target;
-    persons::PersonImport importer(db.Db(), target, 1, [](const std::string& p) { return "enc:" + p; });
     int next = 0;
-    importer.newId = [&next] { return "id" + std::to_string(++next); };
-    for (int i = 0; i < runs; ++i) {
-        run.outcome = importer.Run(run.workbook.placed->rows, "", nullptr, run.workbook.placed->flaws);
+    for (int i = 0; i < options.runs; ++i) {
+        persons::PersonImport importer(db.Db(), target, 1, [](const std::string& p) { return "enc:" + p; });
+        importer.newId = [&next] { return "id" + std::to_string(++next); };
+        if (options.leaveOutRepeats) {
+            run.repeats = persons::FindRepeatedPersons(db.Db(), placed.rows, "", placed.mergedAcross);
+            EXPECT_TRUE(run.repeats.ok) << run.repeats.error;
+            importer.LeaveOutRepeats(run.repeats);
+        }
+        run.outcome = importer.Run(placed.rows, "", nullptr, placed.flaws, placed.mergedAcross);
     }
     run.units = std::stoi(db.Db().QueryValue("select count(*) from AD01 where LX=0"));
+    run.persons = std::stoi(db.Db().QueryValue("select count(*) from AD01 where LX=1"));
     auto loaded = OrgNodeLoader::Load(db.Db(), 2026);
     for (auto& node : loaded.value()) {
         run.stored[node->MC] = std::move(node);
@@ -65,10 +81,29 @@ Imported ImportFile(const std::string& path, int runs = 1) {
     return run;
 }
 
-Imported ImportBook(const testbook::BookSpec& spec, int runs = 1) {
+// The workbook file read by the import and stored (see ImportPlaced).
+Imported ImportFile(const std::string& path, const Options& options = {}) {
+    const persons::ImportWorkbook workbook = persons::ReadImportWorkbook(path);
+    if (!workbook.read.ok || !workbook.placed) {
+        Imported run;
+        run.workbook = workbook;
+        return run;
+    }
+    Imported run = ImportPlaced(*workbook.placed, options);
+    run.workbook = workbook;
+    return run;
+}
+
+Imported ImportBook(const testbook::BookSpec& spec, const Options& options = {}) {
     TempFolder folder;
     testbook::WriteFile(folder.File("book.xlsx"), testbook::Package(testbook::Book(spec)));
-    return ImportFile(folder.File("book.xlsx"), runs);
+    return ImportFile(folder.File("book.xlsx"), options);
+}
+
+Imported ImportBook(const testbook::BookSpec& spec, int runs) {
+    Options options;
+    options.runs = runs;
+    return ImportBook(spec, options);
 }
 
 } // namespace
@@ -353,9 +388,8 @@ TEST(ImportWorkbook, RostersAsClerksKeepThem) {
          [](const Imported& r) {
              ASSERT_EQ(r.outcome.failed.size(), 3u);
              const office::Rows saved = r.outcome.FailedSheet();
-             EXPECT_EQ(saved[3][18], "");
-             EXPECT_EQ(saved[3][22], "“联系电话”是公式，没有计算结果：请在表格程序中打开并保存后再导入；"
-                                     "“联系电话”的公式=B4&\"x\"没有计算结果，已留空");
+             EXPECT_EQ(saved[3][18], "=B4&\"x\"");
+             EXPECT_EQ(saved[3][22], "“联系电话”是公式，没有计算结果：请在表格程序中打开并保存后再导入");
              TempFolder folder;
              std::string error;
              ASSERT_TRUE(office::WriteXlsx(folder.File("failed.xlsx"), persons::kImportSheetName, saved, error,
@@ -363,10 +397,11 @@ TEST(ImportWorkbook, RostersAsClerksKeepThem) {
                  << error;
              const Imported again = ImportFile(folder.File("failed.xlsx"));
              ASSERT_TRUE(again.workbook.placed);
-             ASSERT_EQ(again.outcome.failed.size(), 2u) << "the boolean and the error refused again";
-             EXPECT_EQ(again.outcome.failed[0].reason, r.outcome.failed[0].reason);
-             EXPECT_EQ(again.outcome.failed[1].reason, r.outcome.failed[1].reason);
-             EXPECT_EQ(again.stored.at("王五")->LXDH, "") << "told in the saved file's reason";
+             ASSERT_EQ(again.outcome.failed.size(), 3u) << "the boolean, the error and the formula refused again";
+             for (std::size_t i = 0; i < 3; ++i) {
+                 EXPECT_EQ(again.outcome.failed[i].reason, r.outcome.failed[i].reason);
+             }
+             EXPECT_EQ(again.outcome.Summary(), "导入失败：3 行未导入");
          }},
     };
     for (const Case& c : cases) {
@@ -374,6 +409,242 @@ TEST(ImportWorkbook, RostersAsClerksKeepThem) {
         const Imported run = ImportBook(c.spec, c.runs);
         ASSERT_TRUE(run.workbook.read.ok) << run.workbook.read.error;
         ASSERT_TRUE(run.workbook.placed);
+        c.check(run);
+    }
+}
+
+// A roster as clerks make them in spreadsheet programs, libraries, exports and text editors, one case for each way
+// rows that are no persons came in as units and persons, or persons came in twice: each is stored as meant now, or
+// listed as not imported with a reason the clerk can read.
+TEST(ImportWorkbook, OnlyPersonsAndUnitsComeInAndTheOtherRowsAreToldWhy) {
+    const std::string titleRow = TextRow(1, Titles());
+    const std::string id = "110101196304121234";
+    const std::string id2 = "11010119650708122X";
+    auto row = [](int r, const std::map<int, std::string>& cells) {
+        std::vector<std::string> texts(22);
+        for (const auto& [field, text] : cells) {
+            texts[static_cast<std::size_t>(field)] = text;
+        }
+        return TextRow(r, texts);
+    };
+    auto reasons = [](const Imported& r) {
+        std::vector<std::string> all;
+        for (const persons::FailedImportRow& f : r.outcome.failed) {
+            all.push_back(f.reason);
+        }
+        return all;
+    };
+    struct Case {
+        const char* name;
+        std::function<Imported()> run;
+        std::function<void(const Imported&)> check;
+    };
+    const Case cases[] = {
+        {"the title row repeated further down, as a roster printed over pages holds it",
+         [&] {
+             return ImportBook(
+                 {{{"S", titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}, {2, id}}) + row(3, {{1, "李四"}}) +
+                             TextRow(4, Titles()) + row(5, {{0, "纪检二室"}, {1, "王五"}})}}});
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 3 行（新增部门 2 个，人员 3 人），1 行未导入");
+             ASSERT_EQ(r.outcome.failed.size(), 1u);
+             EXPECT_EQ(r.outcome.failed[0].reason, "第4行是重复的标题行，未导入");
+             EXPECT_EQ(r.stored.count("部门") + r.stored.count("姓名"), 0u);
+             EXPECT_EQ(r.outcome.RetrySheet().size(), 1u) << "not kept for another try";
+         }},
+        {"totals and subtotals",
+         [&] {
+             return ImportBook(
+                 {{{"S", titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}}) + row(3, {{1, "李四"}}) +
+                             row(4, {{0, "小计"}, {1, "纪检一室"}, {2, "2人"}}) +
+                             row(5, {{0, "纪检二室"}, {1, "王五"}}) + row(6, {{0, "合　计"}, {1, "3人"}}) +
+                             row(7, {{0, "合计：3人"}}) + row(8, {{1, "共3人"}}) +
+                             // "合计,3人" of a .csv whose 合计 stood in its 序号 column, which is not read
+                             row(9, {{0, "3人"}})}}});
+         },
+         [&](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 3 行（新增部门 2 个，人员 3 人），5 行未导入");
+             EXPECT_EQ(reasons(r), (std::vector<std::string>{"第4行是合计行，未导入", "第6行是合计行，未导入",
+                                                             "第7行是合计行，未导入", "第8行是合计行，未导入",
+                                                             "第9行是合计行，未导入"}));
+             EXPECT_EQ(r.units, 2);
+             EXPECT_EQ(r.persons, 3);
+         }},
+        {"a table object with its totals row (汇总)",
+         [&] {
+             return ImportBook({{{"S",
+                                  titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}}) + row(3, {{1, "李四"}}) +
+                                      R"(<row r="4"><c r="A4" t="inlineStr"><is><t>汇总</t></is></c>)"
+                                      R"(<c r="B4"><f>SUBTOTAL(103,表1[姓名])</f><v>2</v></c></row>)",
+                                  "", "", "", testbook::TableOver("A1:V4", 1)}}});
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 2 行（新增部门 1 个，人员 2 人），0 行未导入");
+             EXPECT_EQ(r.workbook.Note(), "以下表格的汇总行未读入：第4行");
+             EXPECT_EQ(r.stored.count("汇总"), 0u);
+         }},
+        {"a heading merged across with its persons; signature and note lines under the roster, merged across",
+         [&] {
+             return ImportBook({{{"S",
+                                  titleRow + row(2, {{0, "纪检一室"}}) + row(3, {{1, "张三"}}) + row(4, {{1, "李四"}}) +
+                                      row(5, {{0, "填表人：王五　审核人：赵六　填表日期：2013年5月"}}) +
+                                      row(6, {{0, "注：本表所列人员均为在编在岗干部，不含借调人员。"}}) +
+                                      row(7, {{0, "以上人员由干部室审核"}}),
+                                  "",
+                                  R"(<mergeCells count="4"><mergeCell ref="A2:V2"/><mergeCell ref="A5:V5"/>)"
+                                  R"(<mergeCell ref="A6:V6"/><mergeCell ref="A7:V7"/></mergeCells>)"}}});
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 3 行（新增部门 1 个，人员 2 人），3 行未导入");
+             for (int i = 0; i < 3; ++i) {
+                 EXPECT_EQ(r.outcome.failed[static_cast<std::size_t>(i)].reason,
+                           "第" + std::to_string(i + 5) + "行像是表格下方的说明，未作为部门导入");
+             }
+             EXPECT_EQ(r.units, 1);
+             EXPECT_EQ(r.stored.at("李四")->PID, r.stored.at("纪检一室")->ID);
+         }},
+        {"部门 and 单位 merged down over their persons",
+         [&] {
+             return ImportBook({{{"S",
+                                  titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}, {11, "市纪委"}}) +
+                                      row(3, {{1, "李四"}}) + row(4, {{1, "王五"}}),
+                                  "",
+                                  R"(<mergeCells count="2"><mergeCell ref="A2:A4"/><mergeCell ref="L2:L4"/>)"
+                                  R"(</mergeCells>)"}}});
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 3 行（新增部门 1 个，人员 3 人），0 行未导入");
+             for (const char* name : {"张三", "李四", "王五"}) {
+                 EXPECT_EQ(r.stored.at(name)->DW, "市纪委") << name;
+                 EXPECT_EQ(r.stored.at(name)->PID, r.stored.at("纪检一室")->ID) << name;
+             }
+         }},
+        {"a .csv's lines copied from a text editor and pasted; lines of commas without titles refused",
+         [&] {
+             const persons::PastedText refused = persons::ReadPastedText("纪检一室,张三\r\n纪检二室,李四\r\n");
+             EXPECT_NE(refused.refused.find("无法分列"), std::string::npos);
+             EXPECT_TRUE(refused.cells.empty() && !refused.placed);
+             const persons::PastedText pasted = persons::ReadPastedText("部门,姓名,身份证,性别,备注\r\n纪检一室,张三," +
+                                                                        id + ",男,\"调入,2010年\"\r\n,李四,,女,\r\n");
+             EXPECT_EQ(pasted.Note(), "粘贴的文字已按逗号分列。");
+             return ImportPlaced(*pasted.placed);
+         },
+         [&id](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 2 行（新增部门 1 个，人员 2 人），0 行未导入");
+             EXPECT_EQ(r.stored.at("张三")->SFZ, id);
+             EXPECT_EQ(r.stored.at("张三")->BZ, "调入,2010年");
+             EXPECT_EQ(r.stored.at("李四")->PID, r.stored.at("纪检一室")->ID);
+         }},
+        {"打开文件... on a .csv of UTF-8 with its mark and one of GBK, on an .ods and an .xls",
+         [&] {
+             TempFolder folder;
+             const std::string text = "序号,部门,姓名,性别\r\n1,纪检一室,张三,男\r\n2,纪检一室,李四,女\r\n";
+             std::ofstream(folder.File("utf8.csv"), std::ios::binary) << "\xEF\xBB\xBF" << text;
+             std::ofstream(folder.File("gbk.CSV"), std::ios::binary) << *text::Utf8ToGbk(text);
+             std::ofstream(folder.File("old.xls"), std::ios::binary)
+                 << std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) << std::string(504, '\0');
+             std::ofstream(folder.File("open.ods"), std::ios::binary)
+                 << "PK\x03\x04" << std::string(26, '\0') << "mimetypeapplication/vnd.oasis.opendocument.spreadsheet";
+             const Imported gbk = ImportFile(folder.File("gbk.CSV"));
+             EXPECT_EQ(gbk.stored.count("李四"), 1u);
+             EXPECT_EQ(persons::ReadImportWorkbook(folder.File("old.xls")).read.cause,
+                       "这是97-2003格式的工作簿（.xls）：请用表格程序打开它，另存为.xlsx工作簿后再打开");
+             EXPECT_EQ(persons::ReadImportWorkbook(folder.File("open.ods")).read.cause,
+                       "这是OpenDocument表格（.ods）：请用表格程序打开它，另存为.xlsx工作簿后再打开");
+             return ImportFile(folder.File("utf8.csv"));
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.workbook.sheetName, "utf8.csv");
+             EXPECT_EQ(r.workbook.placed->unknownTitles, std::vector<std::string>{"序号"});
+             EXPECT_EQ(r.outcome.Summary(), "成功导入 2 行（新增部门 1 个，人员 2 人），0 行未导入");
+         }},
+        {"IDs, 档案编号 and 手机 written with a leading apostrophe",
+         [&] {
+             return ImportBook({{{"S", titleRow + row(2, {{1, "张三"},
+                                                          {2, "'" + id},
+                                                          {16, "＇000123"},
+                                                          {17, "'备注"},
+                                                          {18, "‘010-12345678"},
+                                                          {19, "'13800138000"}})}}});
+         },
+         [&id](const Imported& r) {
+             const OrgNode& p = *r.stored.at("张三");
+             EXPECT_EQ(p.SFZ, id);
+             EXPECT_EQ(p.DABH, "000123");
+             EXPECT_EQ(p.BZ, "'备注") << "no digit follows";
+             EXPECT_EQ(p.LXDH, "010-12345678");
+             EXPECT_EQ(p.SJ, "13800138000");
+         }},
+        {"the same person twice in one sheet, and the roster imported again",
+         [&] {
+             Options twice;
+             twice.runs = 2;
+             twice.leaveOutRepeats = true;
+             return ImportBook({{{"S", titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}, {2, id}}) +
+                                           row(3, {{1, "李四"}, {2, id2}}) + row(4, {{1, "张三"}, {2, " " + id}})}}},
+                               twice);
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.persons, 2) << "each stored once, the first run";
+             EXPECT_EQ(r.units, 1);
+             EXPECT_EQ(r.outcome.Summary(), "导入失败：3 行未导入");
+             EXPECT_EQ(r.repeats.rows.size(), 3u);
+             EXPECT_EQ(r.outcome.failed[0].reason, "身份证号码与已有人员“张三”（纪检一室）相同，未导入");
+             EXPECT_EQ(r.outcome.failed[2].reason, "身份证号码与已有人员“张三”（纪检一室）相同，未导入");
+             EXPECT_TRUE(r.outcome.failed[0].passedOver);
+             EXPECT_NE(r.repeats.Question().find("第4行 张三 110101196304121234：与第2行相同"), std::string::npos);
+         }},
+        {"names and remarks with no-break, en, em and zero-width spaces; a character still refused",
+         [&] {
+             return ImportBook(
+                 {{{"S", titleRow + row(2, {{1, "张\u00A0三\u200B"}, {2, id + "\u2002"}, {17, "\u00A0"}}) +
+                             row(3, {{1, "李\u3000四"}, {17, "记录\u2003正常\u200B"}}) +
+                             row(4, {{1, "王五"}, {17, "a\u200Eb"}})}}});
+         },
+         [&id](const Imported& r) {
+             EXPECT_EQ(r.stored.at("张三")->SFZ, id);
+             EXPECT_EQ(r.stored.at("张三")->BZ, " ");
+             EXPECT_EQ(r.stored.at("李四")->BZ, "记录 正常");
+             ASSERT_EQ(r.outcome.failed.size(), 1u);
+             EXPECT_EQ(r.outcome.failed[0].reason, "备注中的第2个字从左向右标记（U+200E）无法保存，请修改！");
+         }},
+        {"a database that refuses every row",
+         [&] {
+             Options refusing;
+             refusing.before =
+                 "create trigger refuse_all before insert on AD01 begin select raise(abort,'磁盘已满'); end";
+             return ImportBook({{{"S", titleRow + row(2, {{0, "纪检一室"}, {1, "张三"}}) + row(3, {{1, "李四"}})}}},
+                               refusing);
+         },
+         [](const Imported& r) {
+             EXPECT_EQ(r.outcome.Summary(), "导入失败：2 行未导入");
+             ASSERT_EQ(r.outcome.failed.size(), 2u);
+             EXPECT_NE(r.outcome.failed[1].reason.find("磁盘已满"), std::string::npos);
+             EXPECT_EQ(r.units, 0);
+         }},
+        {"the program's own saved rows imported again: its 未导入原因 column is known",
+         [&] {
+             TempFolder folder;
+             persons::ImportOutcome outcome;
+             office::Row refused(22);
+             refused[2] = id;
+             outcome.failed.push_back({2, refused, "姓名不能为空！", {}, false});
+             std::string error;
+             EXPECT_TRUE(
+                 office::WriteXlsx(folder.File("saved.xlsx"), persons::kImportSheetName, outcome.FailedSheet(), error));
+             return ImportFile(folder.File("saved.xlsx"));
+         },
+         [](const Imported& r) {
+             EXPECT_TRUE(r.workbook.placed->unknownTitles.empty());
+             EXPECT_EQ(r.workbook.Note(), "");
+             EXPECT_EQ(r.outcome.failed.at(0).reason, "姓名不能为空！");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported run = c.run();
+        ASSERT_TRUE(run.workbook.read.ok || run.workbook.sheetName.empty()) << run.workbook.read.error;
         c.check(run);
     }
 }

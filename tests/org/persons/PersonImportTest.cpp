@@ -112,7 +112,7 @@ TEST(PersonImport, APersonsRowNamesItsDepartmentWhichIsTakenOrMadeOnce) {
     const office::Rows rows = {persons::ImportColumnTitles(), {"办公室", "张三"}, {"", "李四"}, {"纪检一室", "王五"},
                                {"办公室\u3000", "赵六"},      {"办公室", " "},    onlyARemark};
     const ImportRun run = Import(db, rows, "u", 1);
-    EXPECT_EQ(run.outcome.Summary(), "成功导入 5 行（新增部门 3 个，人员 4 人），1 行未导入");
+    EXPECT_EQ(run.outcome.Summary(), "成功导入 5 行（新增部门 2 个，人员 4 人），1 行未导入");
     const std::string office = db.Db().QueryValue("select ID from AD01 where MC='办公室' order by XH");
     EXPECT_EQ(run.stored.at("张三")->PID, office);
     EXPECT_EQ(run.stored.at("李四")->PID, office);
@@ -123,17 +123,24 @@ TEST(PersonImport, APersonsRowNamesItsDepartmentWhichIsTakenOrMadeOnce) {
     // 部门 alone keeps its meaning: a new unit, the second 办公室.
     EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='办公室' and LX=0 and PID='u'"), "2");
     EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='纪检一室' and LX=0"), "1");
-    // A department's row with a person's fields but no name: the department is there, the person is not.
+    // A department's row with a person's fields but no name: neither the person nor the department is stored,
+    // a unit being made with its first person stored.
     ASSERT_EQ(run.outcome.failed.size(), 1u);
     EXPECT_EQ(run.outcome.failed[0].sheetRow, 7);
     EXPECT_EQ(run.outcome.failed[0].cells, rows[6]);
     EXPECT_EQ(run.outcome.failed[0].reason, "姓名不能为空！");
-    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='财务科' and LX=0 and PID='u'"), "1");
+    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='财务科'"), "0");
 
-    // The refused row imported again makes no second 财务科.
-    const ImportRun again = Import(db, {persons::ImportColumnTitles(), onlyARemark}, "u", 4);
-    EXPECT_EQ(again.outcome.departments, 0);
-    EXPECT_EQ(db.Db().QueryValue("select count(*) from AD01 where MC='财务科' and LX=0 and PID='u'"), "1");
+    // The row mended makes its 财务科 once, with its person.
+    office::Row mended = onlyARemark;
+    mended[1] = "钱七";
+    orgtest::TestDatabase other;
+    other.AddUnit("u", "市纪委", "", 1);
+    const ImportRun again = Import(other, {persons::ImportColumnTitles(), mended, {"", "孙八"}}, "u", 0);
+    EXPECT_EQ(again.outcome.Summary(), "成功导入 2 行（新增部门 1 个，人员 2 人），0 行未导入");
+    EXPECT_EQ(other.Db().QueryValue("select count(*) from AD01 where MC='财务科' and LX=0 and PID='u'"), "1");
+    EXPECT_EQ(again.stored.at("孙八")->PID, again.stored.at("财务科")->ID);
+    EXPECT_EQ(again.stored.at("孙八")->XH, 2);
 }
 
 // Text the files cannot hold is refused row by row, named by its column; a refused department takes its
@@ -148,10 +155,10 @@ TEST(PersonImport, UnstorableTextIsRefusedAndSavedRowsCarryNoPassword) {
                                {"", "孙九", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "备注한"}};
     ImportRun run = Import(db, rows, "", 0);
     ASSERT_EQ(run.outcome.failed.size(), 4u);
-    EXPECT_EQ(run.outcome.failed[0].reason, "姓名中含有无法保存的字符“😀”，请修改！");
-    EXPECT_EQ(run.outcome.failed[1].reason, "部门中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(run.outcome.failed[0].reason, "姓名中的第2个字“😀”（U+1F600）无法保存，请修改！");
+    EXPECT_EQ(run.outcome.failed[1].reason, "部门中的第3个字“😀”（U+1F600）无法保存，请修改！");
     EXPECT_EQ(run.outcome.failed[2].reason, "部门未导入");
-    EXPECT_EQ(run.outcome.failed[3].reason, "备注中含有无法保存的字符“한”，请修改！");
+    EXPECT_EQ(run.outcome.failed[3].reason, "备注中的第3个字“한”（U+D55C）无法保存，请修改！");
     EXPECT_EQ(run.stored.size(), 1u);
 
     office::Rows passwords = {persons::ImportColumnTitles(), {"", "", "", "", "", "", "", "", "", "",   "",

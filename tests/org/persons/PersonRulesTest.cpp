@@ -38,9 +38,25 @@ TEST(TypedForms, RecordsAreKeptAndNumbersComparedInTheSearchedForm) {
     EXPECT_EQ(unit.MC, "办公室");
     EXPECT_EQ(unit.SFZ, " 钱 联系 ");
 
+    // Apostrophes that keep digits as text, and the spaces a web page or a document carries.
+    const struct {
+        const char* column;
+        const char* typed;
+        const char* kept;
+    } fields[] = {
+        {"MC", "张\u00A0三\u200B", "张三"},   {"SFZ", "＇11010119630412123x", "11010119630412123X"},
+        {"DABH", " '000123", " 000123"},      {"SJ", "‘13800138000", "13800138000"},
+        {"LXDH", "'总机", "'总机"},           {"BZ", "已\u2002调出\uFEFF", "已 调出"},
+        {"YHMM", "密\u00A0码", "密\u00A0码"}, {"BZ", "'123", "'123"},
+    };
+    for (const auto& f : fields) {
+        EXPECT_EQ(persons::KeptField(f.column, f.typed, true), f.kept) << f.column << " " << f.typed;
+    }
+
     const std::pair<const char*, bool> stored[] = {
         {"11010119630412123X", true},   {"11010119630412123x", true},
         {"110101 19630412123X ", true}, {"１１０１０１１９６３０４１２１２３Ｘ", true},
+        {"'11010119630412123X", true},  {"\u200B11010119630412123X", true},
         {"11010119630412123Y", false},  {"", false},
         {"11010119630412123", false},
     };
@@ -82,15 +98,15 @@ TEST(PersonRules, TextThatCannotBeKeptIsNamedByTheFormsFieldName) {
     EXPECT_FALSE(CheckStorableText(person));
     person.YHMM = "密😀";
     person.BZ = "备注€";
-    EXPECT_EQ(CheckStorableText(person)->message, "密码中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(CheckStorableText(person)->message, "密码中的第2个字“😀”（U+1F600）无法保存，请修改！");
     person.ZZ = "住址한";
-    EXPECT_EQ(CheckStorableText(person)->message, "住址中含有无法保存的字符“한”，请修改！");
+    EXPECT_EQ(CheckStorableText(person)->message, "住址中的第3个字“한”（U+D55C）无法保存，请修改！");
     EXPECT_EQ(CheckStorableText(person)->column, "ZZ");
 
     OrgNode unit;
     unit.MC = "单位😀";
-    EXPECT_EQ(CheckStorableText(unit)->message, "单位中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(CheckStorableText(unit)->message, "单位中的第3个字“😀”（U+1F600）无法保存，请修改！");
     unit.MC = "市纪委";
     unit.SFZ = "联系人😀";
-    EXPECT_EQ(CheckStorableText(unit)->message, "联系人中含有无法保存的字符“😀”，请修改！");
+    EXPECT_EQ(CheckStorableText(unit)->message, "联系人中的第4个字“😀”（U+1F600）无法保存，请修改！");
 }

@@ -168,3 +168,20 @@ TEST(Sheet, TextsWrittenOverAndRowsThatGrowInTurnsDoNotPileUp) {
     EXPECT_EQ(sheet.RowWidth(2), 16384u);
     EXPECT_LT(sheet.HeldBytes(), 4u * 1024 * 1024);
 }
+
+// Rows inserted and deleted move the merged blocks and table totals below them; a block cut through is gone.
+TEST(Sheet, MergedBlocksMoveWithTheirRows) {
+    office::Sheet sheet;
+    sheet.SetCell(10, 1, "x");
+    sheet.AddMerge({2, 1, 1, 22});
+    sheet.AddMerge({4, 1, 3, 1});
+    sheet.AddMerge({8, 1, 1, 2});
+    sheet.AddTableTotals({8, 1, 1, 2});
+    sheet.InsertRows(5, 1); // inside the block of rows 4-6
+    EXPECT_EQ(sheet.Merges(), (std::vector<office::CellRange>{{2, 1, 1, 22}, {9, 1, 1, 2}}));
+    sheet.DeleteRows(1, 2); // takes row 2
+    EXPECT_EQ(sheet.Merges(), (std::vector<office::CellRange>{{7, 1, 1, 2}}));
+    EXPECT_EQ(sheet.TableTotals(), (std::vector<office::CellRange>{{7, 1, 1, 2}}));
+    EXPECT_TRUE(office::Sheet::Covers(sheet.TableTotals(), 7));
+    EXPECT_FALSE(office::Sheet::Covers(sheet.TableTotals(), 8));
+}

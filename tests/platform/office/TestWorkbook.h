@@ -103,16 +103,23 @@ inline std::string TextRow(int row, const std::vector<std::string>& texts) {
 
 struct SheetSpec {
     SheetSpec(std::string name, std::string data, std::string state = {}, std::string after = {},
-              std::string before = {})
+              std::string before = {}, std::string table = {})
         : name(std::move(name)), data(std::move(data)), state(std::move(state)), after(std::move(after)),
-          before(std::move(before)) {}
+          before(std::move(before)), table(std::move(table)) {}
 
     std::string name;
     std::string data;   // what stands inside sheetData
     std::string state;  // "", "hidden" or "veryHidden"
     std::string after;  // what follows sheetData (merged cells)
     std::string before; // what precedes sheetData (the columns' widths and hidden columns)
+    std::string table;  // the attributes of a table part over the sheet's cells ("ref=... totalsRowCount=..."), or none
 };
+
+// The attributes of a table over the block, with its totals rows.
+inline std::string TableOver(const std::string& ref, int totalsRows) {
+    return "id=\"1\" name=\"表1\" displayName=\"表1\" ref=\"" + ref + "\"" +
+           (totalsRows > 0 ? " totalsRowCount=\"" + std::to_string(totalsRows) + "\"" : std::string());
+}
 
 struct BookSpec {
     BookSpec(std::vector<SheetSpec> sheets = {}, std::vector<std::pair<int, std::string>> formats = {})
@@ -140,9 +147,21 @@ inline Parts Book(const BookSpec& spec) {
                 (s.state.empty() ? "" : " state=\"" + s.state + "\"") + " r:id=\"rId" + n + "\"/>";
         rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + n +
                 ".xml\"/>";
+        std::string tables;
+        if (!s.table.empty()) {
+            // As the spreadsheet programs write a table: a part of its own, named by the sheet's relationships.
+            tables = "<tableParts count=\"1\"><tablePart r:id=\"rIdTable\"/></tableParts>";
+            parts.emplace_back("xl/worksheets/_rels/sheet" + n + ".xml.rels",
+                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                               "<Relationship Id=\"rIdTable\" Type=\"" +
+                                   rel + "/table\" Target=\"../tables/table" + n + ".xml\"/></Relationships>");
+            parts.emplace_back("xl/tables/table" + n + ".xml",
+                               "<table xmlns=\"" + main + "\" " + s.table + "><autoFilter ref=\"A1:B2\"/></table>");
+        }
         parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
-                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main + "\">" + s.before +
-                               "<sheetData>" + s.data + "</sheetData>" + s.after + "</worksheet>");
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"" + main + "\" xmlns:r=\"" +
+                               rel + "\">" + s.before + "<sheetData>" + s.data + "</sheetData>" + s.after + tables +
+                               "</worksheet>");
     }
     rels += "<Relationship Id=\"rIdS\" Type=\"" + rel + "/styles\" Target=\"styles.xml\"/>";
     if (!spec.sharedStrings.empty()) {

@@ -258,7 +258,7 @@ TEST(XlsxWriter, WrittenRowsReadBackAsTexts) {
 }
 
 // Flawed cells are written as what they were read, so that they read back flawed: a boolean as a boolean,
-// an error value as a formula of it; a formula without a result is left empty.
+// an error value as a formula of it, a formula without a result as that formula, still without one.
 TEST(XlsxWriter, FlawedCellsAreWrittenAsWhatTheyWereRead) {
     TempFolder folder;
     const office::Rows rows = {{"a", "b", "c", "d"}, {"TRUE", "#DIV/0!", "=B2*2", "#N/A"}};
@@ -268,9 +268,10 @@ TEST(XlsxWriter, FlawedCellsAreWrittenAsWhatTheyWereRead) {
     ASSERT_TRUE(office::WriteXlsx(folder.File("out.xlsx"), "S", rows, error, flaws)) << error;
     office::Workbook book;
     ASSERT_TRUE(office::ReadXlsxFile(folder.File("out.xlsx"), book).ok);
-    EXPECT_EQ(book.At(1)->Block({2, 1, 1, 4}).front(), (office::Row{"TRUE", "#DIV/0!", "", "#N/A"}));
-    EXPECT_EQ(book.At(1)->Flaws(),
-              (office::CellFlaws{{{2, 1}, office::CellFlaw::Boolean}, {{2, 2}, office::CellFlaw::Error}}))
+    EXPECT_EQ(book.At(1)->Block({2, 1, 1, 4}).front(), (office::Row{"TRUE", "#DIV/0!", "=B2*2", "#N/A"}));
+    EXPECT_EQ(book.At(1)->Flaws(), (office::CellFlaws{{{2, 1}, office::CellFlaw::Boolean},
+                                                      {{2, 2}, office::CellFlaw::Error},
+                                                      {{2, 3}, office::CellFlaw::NoResult}}))
         << "the text #N/A typed stays a text";
 }
 
@@ -577,4 +578,41 @@ TEST(XlsxReader, SmallFilesThatExpandAreRefusedOrReadWithinTheBudget) {
         });
         EXPECT_EQ(exit, 0) << c.name;
     }
+}
+
+// Merged blocks and the totals rows of the sheet's tables are read with the cells; a look at the top rows and a
+// sheet without tables read none; a damaged table part refuses the sheet as a damaged sheet part would.
+TEST(XlsxReader, MergedBlocksAndTableTotalsAreRead) {
+    testbook::BookSpec spec;
+    spec.sheets = {{"S",
+                    testbook::TextRow(1, {"部门", "姓名"}) + testbook::TextRow(2, {"一室", "张三"}) +
+                        testbook::TextRow(3, {"", "李四"}) + testbook::TextRow(4, {"汇总", "2"}),
+                    "",
+                    R"(<mergeCells count="3"><mergeCell ref="A2:A3"/><mergeCell ref="B9"/>)"
+                    R"(<mergeCell ref="A5:XFD1048577"/><mergeCell ref="C2:A1"/><mergeCell ref="x"/></mergeCells>)",
+                    "", testbook::TableOver("A1:B4", 1)}};
+    const std::vector<std::uint8_t> bytes = Package(testbook::Book(spec));
+    office::XlsxReader reader;
+    ASSERT_TRUE(reader.OpenBytes(bytes).ok);
+    office::Sheet sheet;
+    ASSERT_TRUE(reader.ReadSheet(0, sheet).ok);
+    EXPECT_EQ(sheet.Merges(), (std::vector<office::CellRange>{{2, 1, 2, 1}, {9, 2, 1, 1}, {5, 1, 1048572, 16384}}))
+        << "blocks that name no cells are passed over; rows beyond the format are cut";
+    EXPECT_EQ(sheet.TableTotals(), (std::vector<office::CellRange>{{4, 1, 1, 2}}));
+    office::Sheet top;
+    ASSERT_TRUE(reader.ReadTopRows(0, top, 2).ok);
+    EXPECT_TRUE(top.Merges().empty());
+
+    auto parts = testbook::Book(spec);
+    for (auto& [name, bytes] : parts) {
+        if (name == "xl/tables/table1.xml") {
+            bytes = "<table ref=";
+        }
+    }
+    const std::vector<std::uint8_t> damagedBytes = Package(parts);
+    office::XlsxReader damaged;
+    ASSERT_TRUE(damaged.OpenBytes(damagedBytes).ok);
+    const office::XlsxReadResult read = damaged.ReadSheet(0, sheet);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.cause, "文件不是.xlsx工作簿，或已损坏");
 }

@@ -1,6 +1,6 @@
 #include "InstallerFixture.h"
 #include "setup/CUninstaller.h"
-#include "setup/ServiceUnit.h"
+#include "server/unit/ServiceUnit.h"
 #include "setup/UninstallList.h"
 
 #include <gtest/gtest.h>
@@ -89,65 +89,67 @@ auto Recorder(Commands& ran, bool fails = false) {
 
 } // namespace
 
-// Asked for the data service, Setup writes the service's unit for the installation's own folder among the
-// user's units and enables it; the uninstaller stops and disables it and takes its file away.
-TEST_F(InstallerTest, TheDataServiceIsInstalledAsAUserServiceAndUninstalledWithTheRest) {
-    Commands ran;
+// The data service installs itself as a service (VELMServer --install-service), never Setup, whatever its
+// options. The uninstaller stops and removes the unit of its installation's folder before anything else goes
+// (the service running under it is stopped with it); another folder's unit it leaves alone.
+TEST_F(InstallerTest, TheUnitTheDataServiceInstalledIsStoppedAndRemovedWithTheInstallation) {
     setup::InstallRequest request;
     request.velmServer = true;
-    ASSERT_EQ(Install(request, [&](setup::CInstaller& installer) { installer.m_runServiceCommands = Recorder(ran); }),
-              setup::InstallOutcome::Finished);
-    const std::string unitPath = *m_temp / "config/systemd/user/velmserver.service";
-    const std::string unit = ReadAll(unitPath);
-    for (const std::string& line :
-         {"ExecStart=\"" + Folder() + "/VELMServer\" --headless", "WorkingDirectory=" + Folder(),
-          std::string("Restart=on-failure"), std::string("TimeoutStopSec=30"), std::string("MemoryMax=3G"),
-          std::string("WantedBy=default.target")}) {
-        EXPECT_NE(unit.find("\n" + line + "\n"), std::string::npos) << line << "\n" << unit;
+    const fs::path unitPath = *m_temp / "config/systemd/user/velmserver.service";
+    struct Row {
+        const char* name;
+        std::string folder;
+        bool removed;
+    } rows[] = {{"another folder's unit", "/opt/other VELM", false}, {"its own unit", Folder(), true}};
+    for (const Row& row : rows) {
+        ASSERT_EQ(Install(request), setup::InstallOutcome::Finished);
+        EXPECT_FALSE(fs::exists(unitPath)) << "Setup wrote a unit";
+        fs::create_directories(unitPath.parent_path());
+        WriteAll(unitPath, *service_unit::UnitText(row.folder, false, ""));
+        Commands ran;
+        seam.Clear();
+        seam.QueueAnswer(ui::IDYES);
+        setup::CUninstaller uninstaller(Folder(), ui);
+        uninstaller.m_runServiceCommands = Recorder(ran);
+        uninstaller.m_machineUnit = false;
+        EXPECT_TRUE(uninstaller.Run()) << row.name;
+        EXPECT_FALSE(fs::exists(Folder() + "/VELM")) << row.name;
+        EXPECT_EQ(fs::exists(unitPath), !row.removed) << row.name;
+        const Commands stopped = {{"systemctl", "--user", "disable", "--now", "velmserver.service"}};
+        EXPECT_EQ(ran, row.removed ? stopped : Commands()) << row.name;
+        fs::remove(unitPath);
     }
-    EXPECT_EQ(unit.find("User="), std::string::npos) << unit;
-    EXPECT_EQ(ran, (Commands{{"systemctl", "--user", "daemon-reload"},
-                             {"systemctl", "--user", "enable", "--now", "velmserver.service"}}));
+}
 
-    ran.clear();
-    seam.Clear();
+// A unit systemctl cannot stop (no user session): nothing is removed, the clerk is told why, and the uninstall
+// can be run again.
+TEST_F(InstallerTest, AServiceThatCannotBeStoppedKeepsTheInstallationAndIsTold) {
+    ASSERT_EQ(Install(), setup::InstallOutcome::Finished);
+    const fs::path unitPath = *m_temp / "config/systemd/user/velmserver.service";
+    fs::create_directories(unitPath.parent_path());
+    WriteAll(unitPath, *service_unit::UnitText(Folder(), false, ""));
+    Commands ran;
     seam.QueueAnswer(ui::IDYES);
     setup::CUninstaller uninstaller(Folder(), ui);
-    uninstaller.m_runServiceCommands = Recorder(ran);
-    EXPECT_TRUE(uninstaller.Run());
-    EXPECT_FALSE(fs::exists(unitPath));
-    EXPECT_EQ(ran, (Commands{{"systemctl", "--user", "disable", "--now", "velmserver.service"}}));
+    uninstaller.m_runServiceCommands = Recorder(ran, true);
+    uninstaller.m_machineUnit = false;
+    EXPECT_FALSE(uninstaller.Run());
+    EXPECT_TRUE(fs::exists(unitPath));
+    EXPECT_TRUE(fs::exists(Folder() + "/uninstall.list"));
+    EXPECT_TRUE(fs::exists(Folder() + "/VELM"));
+    EXPECT_EQ(seam.Last().text, "VELM数据服务无法停止，未卸载：" + unitPath.string() +
+                                    "（systemctl --user daemon-reload：Failed to connect to bus）");
 }
 
-// A session without systemd (no user bus): the unit is written all the same, the clerk is told why it does
-// not start by itself, and the installation finishes. Without the data service asked for, no unit.
-TEST_F(InstallerTest, AUnitThatCannotBeEnabledIsToldAndNoUnitWithoutTheService) {
-    Commands ran;
-    ASSERT_EQ(Install({}, [&](setup::CInstaller& installer) { installer.m_runServiceCommands = Recorder(ran); }),
-              setup::InstallOutcome::Finished);
-    EXPECT_FALSE(fs::exists(*m_temp / "config/systemd/user/velmserver.service"));
-    EXPECT_TRUE(ran.empty());
-
-    setup::InstallRequest request;
-    request.velmServer = true;
-    ASSERT_EQ(
-        Install(request, [&](setup::CInstaller& installer) { installer.m_runServiceCommands = Recorder(ran, true); }),
-        setup::InstallOutcome::Finished);
-    EXPECT_TRUE(fs::exists(*m_temp / "config/systemd/user/velmserver.service"));
-    EXPECT_EQ(seam.Last().text,
-              "VELM数据服务未能设为自动启动：systemctl --user daemon-reload：Failed to connect to bus");
-}
-
-// A machine's unit runs as the user who ran sudo and starts with the machine; the unit the build stages
-// beside the programs is the one Setup writes for the user.
-TEST(ServiceUnit, AMachinesUnitRunsAsTheUserAndTheBuildsUnitIsSetupsOwn) {
-    const std::string machine = setup::ServiceUnitText("/opt/VELM", true, "clerk");
+// A machine's unit runs as the user who ran sudo and starts with the machine; a user's runs as the user.
+TEST(ServiceUnit, AMachinesUnitRunsAsTheUserWhoRanSudoAndStartsWithTheMachine) {
+    const std::string machine = *service_unit::UnitText("/opt/VELM", true, "clerk");
     EXPECT_NE(machine.find("\nUser=clerk\n"), std::string::npos) << machine;
     EXPECT_NE(machine.find("\nWantedBy=multi-user.target\n"), std::string::npos) << machine;
-    setup::InstallLocations asRoot;
-    asRoot.asRoot = true;
-    EXPECT_EQ(setup::ServiceUnitFolder(asRoot), "/etc/systemd/system");
-    EXPECT_EQ(setup::DisableServiceCommands(true), (Commands{{"systemctl", "disable", "--now", "velmserver.service"}}));
-    EXPECT_EQ(ReadAll(std::string(VELM_PROGRAM_DIR) + "/velmserver.service"),
-              setup::ServiceUnitText(VELM_PROGRAM_DIR, false, ""));
+    const std::string user = *service_unit::UnitText("/home/clerk/VELM", false, "");
+    EXPECT_EQ(user.find("User="), std::string::npos) << user;
+    EXPECT_NE(user.find("\nWantedBy=default.target\n"), std::string::npos) << user;
+    EXPECT_EQ(service_unit::UnitFolder(true), "/etc/systemd/system");
+    EXPECT_EQ(service_unit::DisableCommands(true), (Commands{{"systemctl", "disable", "--now", "velmserver.service"}}));
+    EXPECT_FALSE(service_unit::UnitText("/opt/VE\nLM", false, ""));
 }

@@ -33,7 +33,7 @@ TEST_F(NewArchiveDialogs, FormArchiveTakesOneListRowAndItsDateAndRemark) {
         EXPECT_EQ(d.m_listForms.GetCurSel(), -1);
         dialog.SetDlgItemText(IDC_REMARK, "备注😀");
         dialog.OnCommand(ui::IDOK);
-        EXPECT_EQ(m_messages.Last().text, "备注中含有无法保存的字符“😀”，请修改！");
+        EXPECT_EQ(m_messages.Last().text, "备注中的第3个字“😀”（U+1F600）无法保存，请修改！");
         dialog.SetDlgItemText(IDC_REMARK, "备注'一");
         SaveScreen(dialog, "archives/new-archive");
         dialog.OnCommand(ui::IDOK);

@@ -1,4 +1,4 @@
-#include "setup/ServiceUnit.h"
+#include "server/unit/ServiceUnit.h"
 
 #include "platform/sys/ChildProcess.h"
 
@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace setup {
+namespace service_unit {
 namespace {
 
 constexpr std::chrono::seconds kSystemctlLimit{30};
@@ -21,10 +21,38 @@ std::vector<std::string> Systemctl(bool machine, std::vector<std::string> words)
     return argv;
 }
 
+// "%" starts a specifier wherever systemd reads a unit's values.
+std::string WithoutSpecifiers(const std::string& value) {
+    std::string escaped;
+    for (const char c : value) {
+        escaped += c == '%' ? std::string("%%") : std::string(1, c);
+    }
+    return escaped;
+}
+
+// A word of a command line, quoted: inside the quotes "\" and the quote are escaped, and "$" would name a
+// variable.
+std::string CommandWord(const std::string& word) {
+    std::string quoted = "\"";
+    for (const char c : WithoutSpecifiers(word)) {
+        if (c == '\\' || c == '"') {
+            quoted += '\\';
+        } else if (c == '$') {
+            quoted += '$';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string ExecStartLine(const std::string& programFolder) {
+    return "ExecStart=" + CommandWord(programFolder + "/VELMServer") + " --headless";
+}
+
 } // namespace
 
-std::string ServiceUnitFolder(const InstallLocations& where) {
-    if (where.asRoot) {
+std::string UnitFolder(bool machine) {
+    if (machine) {
         return "/etc/systemd/system";
     }
     const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -35,15 +63,25 @@ std::string ServiceUnitFolder(const InstallLocations& where) {
     return std::string(home != nullptr ? home : "") + "/.config/systemd/user";
 }
 
-std::string ServiceUser(const InstallLocations& where) {
-    if (!where.HasOwner()) {
+std::string SudoUser() {
+    const char* uid = std::getenv("SUDO_UID");
+    if (uid == nullptr || *uid == 0) {
         return {};
     }
-    const passwd* entry = ::getpwuid(where.ownerUid);
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(uid, &end, 10);
+    if (*end != 0) {
+        return {};
+    }
+    const passwd* entry = ::getpwuid(static_cast<uid_t>(id));
     return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "";
 }
 
-std::string ServiceUnitText(const std::string& programFolder, bool machine, const std::string& user) {
+std::optional<std::string> UnitText(const std::string& programFolder, bool machine, const std::string& user) {
+    if (programFolder.empty() || programFolder.front() != '/' ||
+        programFolder.find_first_of("\n\r") != std::string::npos) {
+        return std::nullopt;
+    }
     std::string text = "[Unit]\n"
                        "Description=VELM data service (VELMServer)\n"
                        "After=network-online.target\n"
@@ -53,16 +91,13 @@ std::string ServiceUnitText(const std::string& programFolder, bool machine, cons
     if (machine && !user.empty()) {
         text += "User=" + user + "\n";
     }
-    text += "WorkingDirectory=" + programFolder +
+    text += "WorkingDirectory=" + WithoutSpecifiers(programFolder) + "\n" + ExecStartLine(programFolder) +
             "\n"
-            "ExecStart=\"" +
-            programFolder +
-            "/VELMServer\" --headless\n"
             "# Back after a crash; a stop by the user stays a stop.\n"
             "Restart=on-failure\n"
             "RestartSec=5\n"
-            "# On SIGTERM the service interrupts its running statements, answers every client and closes its\n"
-            "# database within a few seconds; it is never killed in the middle of that.\n"
+            "# On SIGTERM the service interrupts its running statements, answers every client, puts its log into\n"
+            "# the database file and closes it within seconds; it is never killed in the middle of that.\n"
             "TimeoutStopSec=30\n"
             "# Room for MaxConnections clients (the service caps itself below the limit it finds) and its own files.\n"
             "LimitNOFILE=8192\n"
@@ -76,15 +111,19 @@ std::string ServiceUnitText(const std::string& programFolder, bool machine, cons
     return text;
 }
 
-std::vector<std::vector<std::string>> EnableServiceCommands(bool machine) {
-    return {Systemctl(machine, {"daemon-reload"}), Systemctl(machine, {"enable", "--now", kServiceUnitName})};
+bool IsUnitOf(const std::string& unitText, const std::string& programFolder) {
+    return unitText.find("\n" + ExecStartLine(programFolder) + "\n") != std::string::npos;
 }
 
-std::vector<std::vector<std::string>> DisableServiceCommands(bool machine) {
-    return {Systemctl(machine, {"disable", "--now", kServiceUnitName})};
+std::vector<std::vector<std::string>> EnableCommands(bool machine) {
+    return {Systemctl(machine, {"daemon-reload"}), Systemctl(machine, {"enable", "--now", kUnitName})};
 }
 
-bool RunServiceCommands(const std::vector<std::vector<std::string>>& commands, std::string& error) {
+std::vector<std::vector<std::string>> DisableCommands(bool machine) {
+    return {Systemctl(machine, {"disable", "--now", kUnitName})};
+}
+
+bool RunCommands(const std::vector<std::vector<std::string>>& commands, std::string& error) {
     for (const std::vector<std::string>& argv : commands) {
         sys::ChildProcess child;
         sys::ChildOptions options;
@@ -100,6 +139,9 @@ bool RunServiceCommands(const std::vector<std::vector<std::string>>& commands, s
             return false;
         }
         if (!child.RunToEnd(kSystemctlLimit, &output) || sys::ExitCodeOf(child.WaitStatus()) != 0) {
+            while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) {
+                output.pop_back();
+            }
             error = words + (output.empty() ? std::string() : "：" + output);
             return false;
         }
@@ -107,4 +149,4 @@ bool RunServiceCommands(const std::vector<std::vector<std::string>>& commands, s
     return true;
 }
 
-} // namespace setup
+} // namespace service_unit
