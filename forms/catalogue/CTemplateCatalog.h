@@ -25,6 +25,8 @@ public:
     // False, the database's error kept, when AT01 cannot be read: the lists stay as they were (empty at first), and
     // the window that shows them tells why.
     [[nodiscard]] bool LoadTemplateCatalog(CDataAccess& db, int appType, bool reload);
+    // Whether the catalogue was read (a load without reload then reads nothing).
+    bool IsLoaded() const { return !m_arrForms.empty(); }
     // The id of the entry with this display name (main volume first); "" and a message when none has it.
     std::string GetTemplateIdByReportName(std::string_view displayName) const;
     // Whether the user may work with the template of this id: "admin" always; otherwise when the
