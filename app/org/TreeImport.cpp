@@ -96,7 +96,14 @@ persons::ImportOutcome ImportIntoTree(CDataAccess& db, CDlgMenu* tree, int editi
             }
         });
     }
-    tree->SelectNodeById(lastId);
+    // Rows kept in the sheet for another try go below the same base: it stays selected, not the last node added.
+    if (!outcome.AnyToTryAgain()) {
+        tree->SelectNodeById(lastId);
+    } else if (baseItem != nullptr) {
+        tree->SelectNodeById(baseId);
+    } else {
+        tree->ClearSelection();
+    }
     tree->EvaluateWarnings();
     return outcome;
 }

@@ -251,8 +251,16 @@ ImportOutcome PersonImport::Run(const office::Rows& rows, const std::string& bas
         }
         return row;
     };
+    // A person's row kept for another try names the department of the rows above it (unless that department
+    // was refused too, and is kept above it), so that it comes into that department when it comes alone.
     auto refuse = [&](int sheetRow, const office::Row& row, std::string reason, bool passedOver = false) {
-        outcome.failed.push_back({sheetRow, row, std::move(reason), flawsOf(sheetRow), passedOver});
+        office::Row kept = row;
+        if (kinds[static_cast<std::size_t>(sheetRow) - 1] == RowKind::Person && department.named &&
+            !department.refused && IsBlankCell(CellOf(row, kDepartment))) {
+            kept.resize(std::max<std::size_t>(kept.size(), 1));
+            kept[kDepartment] = department.name;
+        }
+        outcome.failed.push_back({sheetRow, std::move(kept), std::move(reason), flawsOf(sheetRow), passedOver});
     };
     // Why the first flawed cell among the columns refuses the row; nullopt for none.
     auto flawReason = [&](int sheetRow, const office::Row& row, int firstColumn, int lastColumn) {

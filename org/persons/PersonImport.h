@@ -142,8 +142,8 @@ public:
 };
 
 struct FailedImportRow {
-    int sheetRow = 0; // 1-based row of the sheet
-    office::Row cells;
+    int sheetRow = 0;  // 1-based row of the sheet
+    office::Row cells; // as read; a person's row with the department of the rows above in its empty 部门
     std::string reason;
     std::vector<std::pair<int, office::CellFlaw>> flaws; // the row's flawed cells by column, from 1
     // No unit or person to mend and try again (a title or totals row, a note, a person the clerk chose not to

@@ -186,8 +186,22 @@ TEST_F(OrgDialogs, ImportSheetStoresRowsKeepsRefusedOnesAndSavesThem) {
                 EXPECT_TRUE(d.isVisible());
                 EXPECT_EQ(sheet.m_grid.Sheet()->LastUsedRow(), 3);
                 EXPECT_EQ(sheet.m_grid.Sheet()->Cell(3, 2), "王五");
-                Press(d, ui::IDCANCEL);
+                // The kept rows, mended and added again, go where they would have gone: below the same base,
+                // in the department of their rows above.
+                ASSERT_NE(Tree()->GetSelectedNode(), nullptr);
+                EXPECT_EQ(Tree()->GetSelectedNode()->MC, "市纪委");
+                EXPECT_EQ(sheet.m_grid.Sheet()->Cell(2, 1), "纪检一室");
+                sheet.m_grid.Sheet()->SetCell(2, 2, "钱八");
+                sheet.m_grid.Sheet()->SetCell(3, 21, "wangwu");
+                m_messages.QueueAnswer(ui::IDYES);
+                m_dialogs.QueueScript([&](ui::Dialog& result) {
+                    EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 2 行（新增部门 0 个，人员 2 人），0 行未导入");
+                    Press(result, ui::IDCANCEL);
+                });
+                Press(d, ui::IDOK);
             }});
+    EXPECT_EQ(Value("select pid from ad01 where mc='钱八'"), Value("select id from ad01 where mc='纪检一室'"));
+    EXPECT_EQ(Value("select pid from ad01 where mc='王五'"), Value("select id from ad01 where mc='纪检一室'"));
     EXPECT_EQ(m_messages.Shown().at(0).text, "确实要将保存吗？");
     EXPECT_EQ(Value("select pid from ad01 where mc='纪检一室'"), "u1");
     EXPECT_EQ(Value("select xh from ad01 where mc='纪检一室'"), "2");
@@ -197,6 +211,7 @@ TEST_F(OrgDialogs, ImportSheetStoresRowsKeepsRefusedOnesAndSavesThem) {
     ASSERT_TRUE(office::ReadXlsxFile(folder + "/failed.xlsx", saved).ok);
     EXPECT_EQ(saved.At(1)->Cell(1, 23), "未导入原因");
     EXPECT_EQ(saved.At(1)->Cell(2, 23), "姓名不能为空！");
+    EXPECT_EQ(saved.At(1)->Cell(2, 1), "纪检一室");
     std::filesystem::remove_all(folder);
 }
 
@@ -445,7 +460,7 @@ TEST_F(OrgDialogs, ImportSheetNamesTheSheetReadAndStoresThePersonOfADepartmentsR
                 m_dialogs.QueueScript([](ui::Dialog& result) {
                     EXPECT_EQ(result.GetDlgItemText(1142), "成功导入 1 行（新增部门 1 个，人员 1 人），1 行未导入");
                     auto& list = static_cast<CDlgImportResult&>(result).m_list;
-                    EXPECT_EQ(list.GetItemText(0, 1), "李四");
+                    EXPECT_EQ(list.GetItemText(0, 1), "办公室 / 李四") << "the department of the row above";
                     EXPECT_EQ(list.GetItemText(0, 2), "“手机”是错误值#N/A：请在表格程序中改正后再导入");
                     EXPECT_TRUE(result.GetDlgItem(1004)->isEnabled()) << "保存... with a row to save";
                     // The summary's label holds every line of it.

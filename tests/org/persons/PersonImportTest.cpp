@@ -93,6 +93,7 @@ TEST(PersonImport, FixturesOfEitherMakerImportBelowAUnit) {
         ASSERT_EQ(retry.size(), 3u);
         EXPECT_EQ(retry[0], persons::ImportColumnTitles());
         EXPECT_EQ(retry[2][1], "王五");
+        EXPECT_EQ(retry[2][0], "纪检一室") << "the department of the rows above, for the row to come alone";
     }
 }
 
