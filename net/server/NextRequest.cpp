@@ -2,6 +2,7 @@
 
 #include "net/wire/Frame.h"
 #include "net/wire/FrameParser.h"
+#include "platform/sys/turns/ShortTurns.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -76,7 +77,13 @@ std::size_t WaitForNextRequest(RequestControl& control, net::DirectSender& sende
         return 0;
     }
     const std::array<int, 2> wakes{wake.Fd(), othersWait};
-    const std::size_t n = sender.WaitAndReceive(room, wakes, within);
+    std::size_t n = 0;
+    {
+        // The client's next request wakes the thread: on a busy machine it would wait for the task on its CPU to
+        // use up its turn first, each request of a clerk's, and beside other clients' long statements still more.
+        const sys::ShortTurnsWhile turns;
+        n = sender.WaitAndReceive(room, wakes, within);
+    }
     control.ClearInterrupt();
     wake.Reset();
     return n;

@@ -1,5 +1,7 @@
 #include "net/server/WorkerPool.h"
 
+#include "platform/sys/turns/ShortTurns.h"
+
 #include <algorithm>
 
 namespace wire {
@@ -96,6 +98,9 @@ std::size_t WorkerPool::Threads() const {
 }
 
 void WorkerPool::Run(Worker& self) {
+    // A worker waits for its next job with short turns on a CPU, so that a request posted on a busy machine does not
+    // wait for the task on the worker's CPU to use up its turn; the job itself runs with the system's turns.
+    (void)sys::AskForShortTurns();
     for (;;) {
         Job job;
         {
@@ -117,8 +122,10 @@ void WorkerPool::Run(Worker& self) {
             }
             --m_idle;
         }
+        (void)sys::TakeSystemTurns();
         job();
         job = nullptr;
+        (void)sys::AskForShortTurns();
         const std::lock_guard<std::mutex> hold(m_mutex);
         if (t_retire) {
             // Its place goes to a new thread when one is needed (a job posted while this one finished found

@@ -3,11 +3,16 @@
 // order, and whatever else needs the worker, the connection or the service ends the wait at once. The wait is
 // an hour here, so a road that relied on it running out hangs.
 #include "net/server/ServiceHost.h"
+#include "platform/sys/turns/ShortTurns.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/WirePeer.h"
+#include "tests/platform/sys/TaskTurn.h"
 
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using wire::Message;
+
+// The thread that served the last request, and its turn on a CPU while it did.
+std::atomic<int> g_servedBy{0};
+std::atomic<std::uint64_t> g_servedTurn{0};
 
 class ServiceNextRequestTest : public ::testing::Test {
 protected:
@@ -36,6 +45,8 @@ protected:
         m_host.reset();
         m_host = std::make_unique<wire::ServiceHost>(
             wire::ServiceHost::SimpleServe([](const Message& request) -> std::optional<Message> {
+                g_servedBy = static_cast<int>(::gettid());
+                g_servedTurn = systest::TurnOf(0);
                 return Message{request.command + 1, "echo:" + request.argument, request.binary};
             }),
             limits);
@@ -93,6 +104,30 @@ TEST_F(ServiceNextRequestTest, AClientsNextRequestsAreAnsweredWithoutTheEventLoo
     s = net::Socket();
     EXPECT_TRUE(nettest::PumpUntil([&] { return m_host->ConnectionCount() == 0 && m_host->RequestsInFlight() == 0; }));
     EXPECT_EQ(m_host->HeldBytes(), 0u);
+}
+
+// The worker waits for the client's next request with short turns on a CPU, so that on a busy machine the request
+// does not wait for the task on its CPU to use up its turn; it serves the request with the system's turns.
+TEST_F(ServiceNextRequestTest, TheWorkerWaitsForTheNextRequestWithShortTurnsAndServesWithTheSystems) {
+    if (systest::TurnOf(0) == 0) {
+        GTEST_SKIP() << "this system reports no turn of its own for a thread";
+    }
+    net::Socket s = nettest::Dial(m_port);
+    ASSERT_EQ(Ask(s.Fd(), "206|first"), "207|echo:first");
+    const int worker = g_servedBy.load();
+    EXPECT_NE(g_servedTurn.load(), sys::kShortTurnNanoseconds);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (systest::TurnOf(worker) != sys::kShortTurnNanoseconds && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(systest::TurnOf(worker), sys::kShortTurnNanoseconds) << "waiting for the next request";
+    wire::FrameParser parser(1u << 20);
+    ASSERT_TRUE(nettest::SendText(s.Fd(), "206|second"));
+    const std::optional<wire::FrameParser::Event> reply = nettest::Receive(s.Fd(), parser, 10000ms);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->text, "207|echo:second");
+    EXPECT_EQ(g_servedBy.load(), worker) << "served by the worker that waited";
+    EXPECT_NE(g_servedTurn.load(), sys::kShortTurnNanoseconds);
 }
 
 TEST_F(ServiceNextRequestTest, WhatTheWorkerDoesNotServeGoesBackToTheEventLoopInOrder) {

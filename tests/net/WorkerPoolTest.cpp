@@ -1,14 +1,20 @@
 // The service's worker threads: a thread that retires after its job leaves no job behind it, and a job
 // waits behind the others only for a thread to be free, never behind the making of their threads.
 #include "net/server/WorkerPool.h"
+#include "platform/sys/turns/ShortTurns.h"
+#include "tests/platform/sys/TaskTurn.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,6 +111,24 @@ TEST(WorkerPool, AJobAfterABurstWaitsForNoneOfItsThreadsAndAFullPoolKeepsTheOrde
         ASSERT_EQ(done->get_future().wait_for(30s), std::future_status::ready);
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     }
+}
+
+// A worker waits for its next job with short turns on a CPU, so that a request posted on a busy machine does not wait
+// for the task on the worker's CPU to use up its turn; the job runs with the system's turns.
+TEST(WorkerPool, AWorkerWaitsWithShortTurnsAndWorksWithTheSystems) {
+    if (systest::TurnOf(0) == 0) {
+        GTEST_SKIP() << "this system reports no turn of its own for a thread";
+    }
+    wire::WorkerPool pool(1);
+    auto seen = std::make_shared<std::promise<std::pair<int, std::uint64_t>>>();
+    pool.Post([seen] { seen->set_value({static_cast<int>(::gettid()), systest::TurnOf(0)}); });
+    const auto [worker, working] = seen->get_future().get();
+    EXPECT_NE(working, sys::kShortTurnNanoseconds);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (systest::TurnOf(worker) != sys::kShortTurnNanoseconds && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(systest::TurnOf(worker), sys::kShortTurnNanoseconds) << "waiting for its next job";
 }
 
 } // namespace
