@@ -9,7 +9,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
     qt6-base-dev qt6-svg-dev papirus-icon-theme libsqlite3-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc
-    libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libssl-dev qt6-image-formats-plugins
+    libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgsf-1-dev libglib2.0-dev libssl-dev qt6-image-formats-plugins
     shared-mime-info desktop-file-utils systemd
     libxlsxwriter-dev libzip-dev libpugixml-dev libexpat1-dev
     fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai

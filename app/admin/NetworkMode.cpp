@@ -12,7 +12,7 @@
 #include "common/file/CFuncFile.h"
 #include "common/system/CFuncSystem.h"
 #include "archive/store/StoredPictureReader.h"
-#include "net/channel/ReaderChannel.h"
+#include "net/channel/WorkerChannel.h"
 #include "net/client/CDlgSocketClient.h"
 #include "net/update/UpdateImage.h"
 #include "platform/sys/Processes.h"
@@ -133,8 +133,9 @@ std::shared_ptr<archive::StoredPictureReader>
 ServicePictures(const CDataChannel& channel, std::chrono::milliseconds replyTimeout, std::size_t maxReply) {
     return std::make_shared<archive::StoredPictureReader>(
         [&channel, replyTimeout, maxReply]() -> std::unique_ptr<CDataAccess> {
-            return std::make_unique<channel::ReaderChannel>([&channel] { return channel.ConnectedAddress(); },
-                                                            replyTimeout, maxReply);
+            return std::make_unique<channel::WorkerChannel>(
+                [&channel] { return channel.ConnectedAddress(); },
+                channel::WorkerChannel::Limits{replyTimeout, channel::ServiceRequests::kDefaultMaxRequest, maxReply});
         });
 }
 

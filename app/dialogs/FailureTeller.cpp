@@ -36,7 +36,8 @@ std::string LoggedPart(const Failure& failure) {
 
 void Tell(const Failure& failure, unsigned icon) {
     if (const std::string logged = LoggedPart(failure); !logged.empty()) {
-        WriteLogFile(WithoutLineEnds(failure.headline) + logged, false, kLogCode);
+        // Written aside: the window does not wait for the disk the line is flushed to.
+        WriteLogFileAside(WithoutLineEnds(failure.headline) + logged, kLogCode);
     }
     ui::MessageBox(FailureText(failure), "提示", ui::MB_OK | icon);
 }

@@ -4,6 +4,7 @@
 #include "app/admin/NetworkMode.h"
 #include "app/commands/CommandIds.h"
 #include "app/dialogs/AppTemplates.h"
+#include "app/frame/TreeBarEdge.h"
 #include "app/home/CDlgHome.h"
 #include "app/login/CDlgLogin.h"
 #include "app/menu/MainMenuPruning.h"
@@ -11,6 +12,7 @@
 #include "app/org/CDlgMenu.h"
 #include "org/warnings/WarningEvaluator.h"
 #include "app/shell/CVELMApp.h"
+#include "app/shell/SettingNames.h"
 #include "app/shell/StartupServices.h"
 #include "app/view/CVELMView.h"
 #include "app/work/LongWork.h"
@@ -27,11 +29,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -206,11 +211,22 @@ bool CMainFrame::Create() {
     m_pFoldBar->InitButton();
     m_pFoldBar->SetUnfoldHandler([this] { OnCommand(cmd::kUnfoldTree); });
     m_pFoldBar->setFixedWidth(CFoldBar::kWidth);
-    m_pTreeBar->setFixedWidth(m_pTreeBar->width());
-    m_pView = new CVELMView(m_app, *this, m_dispatcher, central);
+    // The tree bar and the view share a splitter: the bar is widened by dragging its edge.
+    auto* splitter = new QSplitter(Qt::Horizontal, central);
+    m_pView = new CVELMView(m_app, *this, m_dispatcher, splitter);
+    splitter->addWidget(m_pTreeBar);
+    splitter->addWidget(m_pView);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    m_pTreeBarEdge = new TreeBarEdge(
+        *splitter, *m_pTreeBar,
+        {[this] { return m_app.GetProfileInt(shell::kSettings, TreeBarEdge::kSetting, 0); },
+         // A preference: when it cannot be kept, the next start offers the width kept before.
+         [this](int width) { (void)m_app.WriteProfileInt(shell::kSettings, TreeBarEdge::kSetting, width); }});
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    m_pTreeBarEdge->Restore(screen != nullptr ? screen->availableGeometry().width() : 1366);
     layout->addWidget(m_pFoldBar);
-    layout->addWidget(m_pTreeBar);
-    layout->addWidget(m_pView, 1);
+    layout->addWidget(splitter, 1);
     setCentralWidget(central);
 
     setWindowTitle(

@@ -22,6 +22,7 @@ class CVELMApp;
 class CVELMView;
 class QLabel;
 class QMenuBar;
+class TreeBarEdge;
 
 // The one top-level window of VELM: the owner-drawn main menu pruned for the user, the fold bar and the
 // tree bar with the unit and person tree at its left, the main view in its middle and the status bar
@@ -125,6 +126,7 @@ private:
     CVELMView* m_pView = nullptr;
     CFoldBar* m_pFoldBar = nullptr;
     CTreeBar* m_pTreeBar = nullptr;
+    TreeBarEdge* m_pTreeBarEdge = nullptr; // owned by the splitter
     std::array<QLabel*, 3> m_panes{};
     std::array<QString, 3> m_paneTexts; // the whole texts, as written
     std::array<int, 3> m_paneWidths{};  // the widths the panes were given at creation

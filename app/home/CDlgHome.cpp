@@ -162,6 +162,12 @@ int CDlgHome::SavedCount(int level) const {
 
 void CDlgHome::MarkStale() {
     m_editPicker.m_bRowsStale = true;
+    // A unit or person located with the picker and gone since (deleted, cleared) is no longer named in its box.
+    const std::string& located = m_editPicker.m_strResult;
+    if (!located.empty() && m_services.PersonById(located) == nullptr) {
+        m_editPicker.clear();
+        m_editPicker.m_strResult.clear();
+    }
 }
 
 void CDlgHome::RefreshCounters() {

@@ -11,6 +11,10 @@ CDlgAdminPwd::CDlgAdminPwd(QWidget* parent, CVELMApp& app)
 
 CDlgAdminPwd::~CDlgAdminPwd() = default;
 
-bool CDlgAdminPwd::IsRightPassword(const std::string& typed) {
-    return m_app.m_pDataAccess != nullptr && admin::IsAdminPassword(*m_app.m_pDataAccess, typed);
+CDataAccess* CDlgAdminPwd::PasswordDatabase() {
+    return m_app.m_pDataAccess;
+}
+
+bool CDlgAdminPwd::IsRightPassword(CDataAccess& db, const std::string& typed) {
+    return admin::IsAdminPassword(db, typed);
 }

@@ -13,5 +13,6 @@ public:
     ~CDlgAdminPwd() override;
 
 protected:
-    bool IsRightPassword(const std::string& typed) override;
+    CDataAccess* PasswordDatabase() override;
+    bool IsRightPassword(CDataAccess& db, const std::string& typed) override;
 };

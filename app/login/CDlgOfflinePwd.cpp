@@ -14,9 +14,13 @@ CDlgOfflinePwd::CDlgOfflinePwd(QWidget* parent, CVELMApp& app)
 
 CDlgOfflinePwd::~CDlgOfflinePwd() = default;
 
-bool CDlgOfflinePwd::IsRightPassword(const std::string& typed) {
+CDataAccess* CDlgOfflinePwd::PasswordDatabase() {
     // The offline file itself is asked, whatever the active database interface is.
-    return admin::IsOfflineFilePassword(m_app.m_adoDatabase, typed);
+    return &m_app.m_adoDatabase;
+}
+
+bool CDlgOfflinePwd::IsRightPassword(CDataAccess& db, const std::string& typed) {
+    return admin::IsOfflineFilePassword(db, typed);
 }
 
 bool CDlgOfflinePwd::PreTranslateMessage(QKeyEvent* event) {

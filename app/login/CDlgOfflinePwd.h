@@ -12,7 +12,8 @@ public:
     ~CDlgOfflinePwd() override;
 
 protected:
-    bool IsRightPassword(const std::string& typed) override;
+    CDataAccess* PasswordDatabase() override;
+    bool IsRightPassword(CDataAccess& db, const std::string& typed) override;
     bool PreTranslateMessage(QKeyEvent* event) override;
     void OnDrawExtra(gdi::Dc& dc) override;
 };

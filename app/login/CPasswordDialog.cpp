@@ -3,8 +3,19 @@
 #include "app/login/LoginCheck.h"
 #include "app/login/LoginTemplates.h"
 #include "app/login/PasswordDialogs.h"
+#include "app/work/LongWork.h"
+#include "common/db/CDataAccess.h"
 
 #include <QWidget>
+
+#include <chrono>
+
+namespace {
+
+constexpr const char* kChecking = "正在验证密码，请稍候...";
+constexpr std::chrono::milliseconds kCheckWindowDelay{300};
+
+} // namespace
 
 CPasswordDialog::CPasswordDialog(const Look& look, QWidget* parent, CVELMApp& app)
     : CSkinDialog(look.idd, parent), m_app(app), m_look(look) {
@@ -23,7 +34,15 @@ bool CPasswordDialog::OnInitDialog() {
 
 void CPasswordDialog::OnOK() {
     m_strTypedPassword = GetDlgItemText(m_look.passwordItem);
-    if (IsRightPassword(m_strTypedPassword)) {
+    bool right = false;
+    if (CDataAccess* db = PasswordDatabase()) {
+        // The stored passwords are read behind the window: it waits for neither a slow disk nor the service.
+        LongWork work(kChecking);
+        work.ShowAfter(kCheckWindowDelay);
+        right = work.OnDatabase(
+            *db, [this](ui::WorkMonitor&, CDataAccess& lent) { return IsRightPassword(lent, m_strTypedPassword); });
+    }
+    if (right) {
         CSkinDialog::OnOK();
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class CDataAccess;
 class CVELMApp;
 
 // A skinned dialog that asks for one password and closes with OK once the dialog's own check accepts it;
@@ -30,7 +31,10 @@ protected:
 
     bool OnInitDialog() override;
     void OnOK() override;
-    virtual bool IsRightPassword(const std::string& typed) = 0;
+    // The database the password is checked against; none: every password is wrong.
+    virtual CDataAccess* PasswordDatabase() = 0;
+    // The check, on the database handed (behind the window, off its thread).
+    virtual bool IsRightPassword(CDataAccess& db, const std::string& typed) = 0;
 
     CVELMApp& m_app;
 

@@ -129,6 +129,9 @@ void CDlgMenu::ClearTree() {
         FreeNodesWithControl();
     } else {
         FreeNodes(TakeAllItems());
+        if (m_tree != nullptr) {
+            m_tree->ForgetRowWidths();
+        }
     }
     m_hSelectedItem = nullptr;
     m_pSelectedAtPress = nullptr;

@@ -55,10 +55,21 @@ void CVELMApp::ActivateRunningInstance() {
     }
 }
 
+namespace {
+
+constexpr const char* kReadingCatalogue = "正在读取表格目录，请稍候...";
+constexpr std::chrono::milliseconds kCatalogueWindowDelay{300};
+
+} // namespace
+
 void CVELMApp::LoadTemplateCatalog(bool reload) {
-    if (m_pDataAccess != nullptr) {
-        m_templateCatalog.LoadTemplateCatalog(*m_pDataAccess, m_iAppType, reload);
+    if (m_pDataAccess == nullptr || (!reload && m_templateCatalog.IsLoaded())) {
+        return;
     }
+    // The catalogue is read from AT01: behind the window, which waits for neither the disk nor the service.
+    LongWork::ReadOnDatabase(kReadingCatalogue, kCatalogueWindowDelay, *m_pDataAccess, [this, reload](CDataAccess& db) {
+        m_templateCatalog.LoadTemplateCatalog(db, m_iAppType, reload);
+    });
 }
 
 bool CVELMApp::IsTemplateAllowed(std::string_view templateId) const {

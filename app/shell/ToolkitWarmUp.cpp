@@ -11,6 +11,8 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -91,6 +93,15 @@ void OpenPictureReaders() {
     static_cast<void>(read.loadFromData(bytes, "PNG"));
 }
 
+// What the main window's first showing would otherwise make on the window thread: the icon loader with the icon
+// engines' plugin table (read when the menu bar asks the style for its icons) and the connection to the session
+// bus (the accessibility bridge connects when the event loop begins, and waits for the bus meanwhile). Both are the
+// process's, shared by its threads.
+void MakeIconLoaderAndSessionBus() {
+    static_cast<void>(QIcon::themeName());
+    static_cast<void>(QDBusConnection::sessionBus().isConnected());
+}
+
 } // namespace
 
 ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
@@ -101,6 +112,7 @@ ToolkitWarmUp::ToolkitWarmUp(std::function<std::vector<QFont>()> fonts)
               const std::lock_guard<std::mutex> lock(m_mutex);
               m_fontsMade = true;
           }
+          MakeIconLoaderAndSessionBus();
           ReadFileTypes();
           OpenPictureReaders();
           // The windows' artwork, decoded where its memory is made: the first paints of the login and the main

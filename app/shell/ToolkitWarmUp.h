@@ -28,7 +28,9 @@ namespace shell {
 // most of the first archive window's wait. So the window thread draws with the program's fonts too, once the
 // program is idle, one font a turn of its event loop.
 // The thread also makes the memory a first page picture is decoded into, its pages the process's own before a
-// record is opened, and decodes the artwork of the current resource module, which the windows draw from.
+// record is opened, and decodes the artwork of the current resource module, which the windows draw from; and it
+// makes what the main window's first showing would make on the window thread: the icon loader with the table of
+// the icon engines' plugins, and the connection to the desktop's session bus that the accessibility bridge uses.
 class ToolkitWarmUp {
 public:
     // Starts the thread, which first makes the fonts the windows draw with (the font configuration and the

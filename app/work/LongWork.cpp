@@ -241,78 +241,28 @@ private:
     QObject* m_context;
 };
 
-// The data channel lives on the UI thread: the worker's requests are handed to it there one by one, and the
-// UI thread runs them from the event loop it keeps while the work runs (the channel lets the window paint while
-// it waits for the service).
-class LongWork::WindowThreadDoor final : public CDataAccess {
-public:
-    explicit WindowThreadDoor(CDataAccess& channel) : m_channel(channel) { m_iDbType = channel.m_iDbType; }
+LongWork::ErrorBack::~ErrorBack() {
+    if (m_text) {
+        m_db.m_strError = std::move(*m_text);
+    }
+}
 
-    std::string QueryValue(std::string sql) override {
-        return Pass([&] { return m_channel.QueryValue(std::move(sql)); });
-    }
-    bool IsRemote() const override { return true; }
-
-protected:
-    [[nodiscard]] bool DoOpenRecordset(std::string sql, ado::RecordsetPtr rs) override {
-        return Pass([&] { return m_channel.OpenRecordset(std::move(sql), std::move(rs)); });
-    }
-    [[nodiscard]] bool DoOpenRecordsetForward(std::string sql, ado::RecordsetPtr rs) override {
-        return Pass([&] { return m_channel.OpenRecordsetForward(std::move(sql), std::move(rs)); });
-    }
-    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& statements) override {
-        return Pass([&] { return m_channel.ExecuteBatch(statements); });
-    }
-    [[nodiscard]] bool DoWriteBlob(std::string blobTarget, const std::vector<std::uint8_t>* bytes) override {
-        return Pass([&] { return m_channel.WriteBlob(std::move(blobTarget), bytes); });
-    }
-    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor*) override {
-        // The channel sends the record as one request: there is nothing to hear of row by row.
-        return Pass([&] { return m_channel.WriteRecord(rows, nullptr); });
-    }
-    [[nodiscard]] bool DoExecute(std::string sql) override {
-        return Pass([&] { return m_channel.Execute(std::move(sql)); });
-    }
-    [[nodiscard]] bool DoRequestUpdate(std::string version) override {
-        return Pass([&] { return m_channel.RequestUpdate(std::move(version)); });
-    }
-
-private:
-    template <class Request>
-    auto Pass(Request&& request) -> decltype(request()) {
-        decltype(request()) result{};
-        auto run = [&] {
-            result = request();
-            m_strError = m_channel.m_strError;
-            m_iDbType = m_channel.m_iDbType;
-        };
-        if (OnUiThread()) {
-            run();
-        } else {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), run, Qt::BlockingQueuedConnection);
-        }
-        return result;
-    }
-
-    CDataAccess& m_channel;
-};
-
-LongWork::Loan::Loan(CDataAccess& db) : m_db(db) {
-    if (db.IsRemote()) {
-        m_door = std::make_unique<WindowThreadDoor>(db);
-    } else {
+LongWork::Loan::Loan(CDataAccess& db, const ErrorBack* back) : m_db(db), m_own(db.ConnectionForWorker()), m_back(back) {
+    if (!m_own) {
         db.LendTo(std::this_thread::get_id());
     }
 }
 
 LongWork::Loan::~Loan() {
-    if (!m_door) {
+    if (!m_own) {
         m_db.LendTo(std::thread::id());
+    } else if (m_back != nullptr) {
+        m_back->Keep(m_own->m_strError);
     }
 }
 
 CDataAccess& LongWork::Loan::Database() const {
-    return m_door ? *m_door : m_db;
+    return m_own ? *m_own : m_db;
 }
 
 LongWork::LongWork(std::string text, Window window) : m_text(std::move(text)), m_window(window) {

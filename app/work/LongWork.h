@@ -37,8 +37,9 @@ class QWidget;
 // OnDatabase runs work on the program's database the same way, on a worker: work whose cost grows with the
 // data (a subtree, a table, a whole file) never runs on the UI thread. The program's connection is lent to the
 // worker for the while (CDataAccess::LendTo) and refuses the UI thread meanwhile, which only pumps its events;
-// in network mode the work's requests go to the UI thread, where the data channel lives, and wait for the
-// service there with the window painting. The work uses the database it is handed, not the program's pointer.
+// in network mode the worker sends its requests over a connection of its own to the data service
+// (CDataAccess::ConnectionForWorker) and waits for them itself, while the UI thread only pumps. The work uses the
+// database it is handed, not the program's pointer.
 // InSlices runs the work on the UI thread, for work that must be done there (drawing pages with the view, a
 // viewer control): the work calls Tick between slices, each bounded by its own work (one page, one row),
 // never by the size of the data, and the events are pumped there, at most every kPumpInterval.
@@ -84,8 +85,9 @@ public:
     }
     template <class Work>
     auto OnDatabase(CDataAccess& db, Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&> {
-        auto withLoan = [&db, &work](ui::WorkMonitor& monitor) {
-            const Loan loan(db);
+        const ErrorBack back(db);
+        auto withLoan = [&db, &work, &back](ui::WorkMonitor& monitor) {
+            const Loan loan(db, &back);
             return work(monitor, loan.Database());
         };
         return Run(true, withLoan);
@@ -142,13 +144,28 @@ public:
 private:
     class Monitor;
     class InputGuard;
-    class WindowThreadDoor;
+
+    // The text of the worker's own connection's last failure, handed to the program's database on the thread that
+    // began the work once the work is over: the caller reads a failure's reason there, in either mode.
+    class ErrorBack {
+    public:
+        explicit ErrorBack(CDataAccess& db) : m_db(db) {}
+        ~ErrorBack();
+        ErrorBack(const ErrorBack&) = delete;
+        ErrorBack& operator=(const ErrorBack&) = delete;
+        void Keep(std::string text) const { m_text = std::move(text); }
+
+    private:
+        CDataAccess& m_db;
+        mutable std::optional<std::string> m_text;
+    };
 
     // The program's database as the worker uses it, for the life of the object (made on the worker): the
-    // database itself, lent to the worker's thread, or the door to the UI thread for the data channel.
+    // database itself, lent to the worker's thread, or the worker's own connection to the data service, whose last
+    // failure goes back through back.
     class Loan {
     public:
-        explicit Loan(CDataAccess& db);
+        explicit Loan(CDataAccess& db, const ErrorBack* back = nullptr);
         ~Loan();
         Loan(const Loan&) = delete;
         Loan& operator=(const Loan&) = delete;
@@ -156,7 +173,8 @@ private:
 
     private:
         CDataAccess& m_db;
-        std::unique_ptr<CDataAccess> m_door;
+        std::shared_ptr<CDataAccess> m_own;
+        const ErrorBack* m_back;
     };
 
     template <class Work>

@@ -71,9 +71,13 @@ public:
     // content the modes keep apart.
     virtual bool IsRemote() const { return false; }
     // The runner of long work lends a database of this process to its worker for one step: until it is lent to
-    // none (a default id) again, every other thread is refused. A database of the data service is never lent:
-    // its requests go from the window thread, where its connection lives.
+    // none (a default id) again, every other thread is refused. A database of the data service is never lent: the
+    // worker has a connection of its own (ConnectionForWorker).
     virtual void LendTo(std::thread::id /*thread*/) {}
+    // A connection of a worker's own to the same database, where the database is reached through a connection that
+    // belongs to the thread that made it (the data service's): the worker's requests never pass that thread. Null
+    // where the database is lent instead (LendTo).
+    virtual std::shared_ptr<CDataAccess> ConnectionForWorker() { return nullptr; }
     // Called from another thread while one thread uses the database (the program closing under a reader's read):
     // the operation under way ends at once, failed, and so does every one after it. The database is given up
     // after it; one that cannot be interrupted lets its operation end by itself.

@@ -72,6 +72,22 @@ void DrawPhotoPlaceholder(gdi::Dc& dc, const Rect& r) {
     dc.SelectObject(original);
 }
 
+// A short text of the attachment grid (creator, size, date) on one line, whole: in a narrow cell the font shrinks
+// until it fits with a little air at either side, so that a date is never cut.
+constexpr int kGridTextAir = 2;
+void DrawOneLineWhole(gdi::Dc& dc, const std::string& text, const Rect& cell) {
+    const gdi::Font original = dc.GetCurrentFont();
+    gdi::LogFont log = original.Log();
+    int height = log.Height() > 0 ? log.Height() : dc.GetTextMetrics().tmHeight;
+    const int room = cell.Width() - 2 * kGridTextAir;
+    while (dc.GetTextExtent(text).cx > room && height > 1) {
+        log.SetHeight(--height);
+        dc.SelectObject(gdi::Font(log));
+    }
+    dc.DrawText(text, cell, kOneLineCentred);
+    dc.SelectObject(original);
+}
+
 } // namespace
 
 void CObjLayerCellItem::Draw(const FormServices& services, gdi::Dc& dc) {
@@ -210,7 +226,7 @@ void CObjLayerCellItem::DrawAttachmentGrid(ArchiveSession& session, gdi::Dc& dc)
                     Fitted(dc, *text, cell, gdi::DT_CENTER | gdi::DT_VCENTER);
                 }
             } else {
-                dc.DrawText(*text, cell, kOneLineCentred);
+                DrawOneLineWhole(dc, *text, cell);
             }
         }
     }

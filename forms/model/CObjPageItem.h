@@ -115,6 +115,8 @@ public:
 private:
     void DrawPicture(const FormServices& services, gdi::Dc& dc);
     void DrawDamagedMark(gdi::Dc& dc, const Rect& area);
+    // "正在读取第 N 页…" in the middle of a picture still being read.
+    void DrawComingText(gdi::Dc& dc, const Rect& area);
     void DrawTitleArea(ItemView& view, gdi::Dc& dc);
     void DrawFooter(const FormServices& services, gdi::Dc& dc);
     void DrawSheet(gdi::Dc& dc);

@@ -16,6 +16,8 @@ constexpr ColorRef kCropMark = 0xAAAAAA;
 // A picture that cannot be read: crossed out, with the words in the middle.
 constexpr ColorRef kDamagedMark = 0x0000C0;
 constexpr const char* kDamagedText = "图象读取失败";
+// A picture on its way (a slow disk or share, a busy service): the page says so until it comes.
+constexpr ColorRef kComingText = 0x808080;
 constexpr int kCropMarkLength = 20;
 constexpr int kBadgeOpacity = 112;
 constexpr unsigned kOneLineCentred = gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE;
@@ -23,6 +25,10 @@ constexpr unsigned kOneLineBottomCentred = gdi::DT_CENTER | gdi::DT_BOTTOM | gdi
 
 std::string PageNumberText(std::int32_t number) {
     return "第 " + std::to_string(number) + " 页";
+}
+
+std::string ComingText(std::int32_t number) {
+    return "正在读取" + PageNumberText(number) + "…";
 }
 
 void Fitted(gdi::Dc& dc, std::string_view text, const Rect& r, unsigned format, double spacing) {
@@ -89,6 +95,7 @@ void CObjPageItem::DrawPicture(const FormServices& services, gdi::Dc& dc) {
         if (screen && v.PreparesPictures()) {
             // Read and decoded off the window thread; the page is painted again with it.
             v.PictureWanted();
+            DrawComingText(dc, target);
             return;
         }
         if (!LoadPicture(services.Session())) {
@@ -107,6 +114,15 @@ void CObjPageItem::DrawPicture(const FormServices& services, gdi::Dc& dc) {
     }
     TakeScreenPicture(std::move(scaled));
     dc.DrawBitmap(target.left, target.top, m_screenPicture);
+}
+
+void CObjPageItem::DrawComingText(gdi::Dc& dc, const Rect& area) {
+    gdi::Font oldFont = dc.SelectObject(gdi::Font("宋体", 14));
+    ColorRef oldColour = dc.SetTextColor(kComingText);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.DrawText(ComingText(m_displayNumber), area, kOneLineCentred);
+    dc.SetTextColor(oldColour);
+    dc.SelectObject(oldFont);
 }
 
 void CObjPageItem::DrawDamagedMark(gdi::Dc& dc, const Rect& area) {

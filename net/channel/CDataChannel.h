@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/db/CAdoDatabase.h"
-#include "common/db/CDataAccess.h"
+#include "net/channel/ServiceLink.h"
+#include "net/channel/ServiceRequests.h"
 #include "net/server/ServiceHost.h"
 #include "net/server/StatementGuard.h"
 #include "net/wire/FrameBytes.h"
@@ -23,6 +24,9 @@
 
 class QObject;
 class QSocketNotifier;
+namespace channel {
+class WorkerPool;
+}
 
 // What the data channel tells the window that owns it, on the thread that made the channel: a connect
 // attempt succeeded or failed, or the connection was closed. A reply that is long in coming is waited for
@@ -38,31 +42,23 @@ public:
 
 // CDataAccess over the data-service wire protocol, in two roles. In VELM (client role) every operation
 // is one request to VELMServer, and the caller waits for its reply until it arrives or the time-out ends.
-// A reply that is not there at once is waited for through the owner's runner of long work: the window keeps
-// painting, its wait window shows after kWaitWindowDelay, and no other request goes out on this channel
-// meanwhile. A time-out or a send failure sets the error text and makes a new connection, so a late reply
-// can never answer a later request. In VELMServer (server role) the channel opens the service's database,
-// listens and answers the requests of its clients.
-class CDataChannel : public CDataAccess {
+// The channel lives on the window thread: a request waits for its reply through the owner's runner of long work,
+// pumping the window's events from its first millisecond (the window keeps painting, its wait window shows after
+// kWaitWindowDelay), and no other request goes out on this channel meanwhile. A worker's requests never come here:
+// it has a connection of its own (ConnectionForWorker). A time-out or a send failure sets the error text and makes a
+// new connection, so a late reply can never answer a later request. In VELMServer (server role) the channel opens
+// the service's database, listens and answers the requests of its clients.
+class CDataChannel : public channel::ServiceRequests {
 public:
-    static constexpr std::chrono::milliseconds kReplyTimeout{40000};
     static constexpr std::chrono::milliseconds kUpdateTimeout{60000};
-    static constexpr std::chrono::milliseconds kConnectTimeout{2000};
-    static constexpr std::chrono::milliseconds kSendStall{3000};
-    static constexpr int kMaxSendStalls = 10;
-    static constexpr std::size_t kDefaultMaxRequest = 256u << 20;
-    static constexpr std::size_t kDefaultMaxReply = 512u << 20;
-    // A request not answered this soon lets the window thread's events run; not answered after the second,
-    // the runner's wait window says so.
-    static constexpr std::chrono::milliseconds kQuietWait{100};
+    static constexpr std::chrono::milliseconds kConnectTimeout = channel::ServiceLink::kConnectTimeout;
+    static constexpr std::chrono::milliseconds kSendStall = channel::ServiceLink::kSendStall;
+    static constexpr int kMaxSendStalls = channel::ServiceLink::kMaxSendStalls;
+    // A request not answered this soon shows the runner's wait window.
     static constexpr std::chrono::milliseconds kWaitWindowDelay{500};
-    static constexpr std::chrono::milliseconds kWaitSlice{10};
+    static constexpr std::chrono::milliseconds kWaitSlice = channel::ServiceLink::kWaitSlice;
     static constexpr const char* kWaitingForReply = "正在等待服务器响应...";
     static constexpr const char* kUpdateWait = "正在更新文件，请耐心等待...";
-    // A record refused for the service's load is sent again up to this many times in all, the first wait
-    // this long and each next twice the one before (7.5 s of waiting at most).
-    static constexpr int kStoreTries = 5;
-    static constexpr std::chrono::milliseconds kStoreBackOff{500};
 
     CDataChannel();
     ~CDataChannel() override;
@@ -78,25 +74,21 @@ public:
     void Disconnect();
     bool IsConnected() const { return m_bConnected.load(); }
     // The service's address of the last connection made (empty, 0 before one), from any thread: where the
-    // connections of the program's workers go (channel::ReaderChannel).
+    // connections of the program's workers go (channel::WorkerChannel).
     std::pair<std::string, int> ConnectedAddress() const;
+    // A connection of the worker's own to the service this channel connected to last, with its time-out and limits:
+    // one kept from an earlier work when there is one. Given back when the pointer goes.
+    std::shared_ptr<CDataAccess> ConnectionForWorker() override;
+    // The requests this channel carried (each on the window thread, where it lives), for the tests of a road that
+    // must leave the window thread free of the service.
+    static std::size_t RequestsCarried();
 
 protected:
-    [[nodiscard]] bool DoOpenRecordset(std::string strSql, ado::RecordsetPtr pRecordset) override;
-    [[nodiscard]] bool DoExecuteBatch(const std::vector<std::string>& arrStatements) override;
-    [[nodiscard]] bool DoWriteBlob(std::string strSpec, const std::vector<std::uint8_t>* pBytes) override;
-    // Refused, sending nothing of the record, by a service too old to store whole records.
-    [[nodiscard]] bool DoWriteRecord(const RecordRows& rows, ui::WorkMonitor* monitor) override;
-    [[nodiscard]] bool DoExecute(std::string strSql) override;
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.
     [[nodiscard]] bool DoRequestUpdate(std::string strVersion) override;
 
 public:
-    std::string QueryValue(std::string strSql) override;
-    bool IsRemote() const override { return true; }
-
     void SetReplyTimeouts(std::chrono::milliseconds normal, std::chrono::milliseconds update);
-    void SetLimits(std::size_t maxRequestBinary, std::size_t maxReplyBinary);
 
     // Where an offered program is staged and what it is checked against.
     struct UpdateTarget {
@@ -109,7 +101,6 @@ public:
     // Why the last offered program was refused (shown to the user); "" when none was.
     const std::string& UpdateRefusal() const { return m_strUpdateRefusal; }
 
-    std::string m_strStatus;
     std::string m_strSocketIP;
     int m_iSocketPort = 0;
 
@@ -162,30 +153,13 @@ private:
     // A connect attempt on a worker thread; nothing while connected or while an attempt runs.
     void StartConnectThread(const std::string& ip, int port);
 
-    enum class Outcome { Replied, Unsendable, SendFailed, TimedOut, Lost, Corrupted, NotGbk, Refused };
+    using Outcome = channel::Outcome;
+    using Transfer = channel::Transfer;
 
-    // Sends the request and waits for the reply of the next command number.
-    Outcome Exchange(const wire::Message& request, std::chrono::milliseconds timeout, wire::Message& reply);
-    // The same for a frame already made (a record's, in pieces) of the command.
-    Outcome ExchangeFrame(wire::FrameBytes frame, int command, std::chrono::milliseconds timeout, wire::Message& reply);
-    struct Transfer;
-    // Sends the transfer's frames and waits for its reply, letting the window paint when that takes long.
-    Outcome Carry(Transfer& transfer, wire::Message& reply);
-    // Sends and waits until the request has its outcome (true) or until the time given (false); with a
-    // monitor, in short slices with a tick between them.
-    bool Advance(Transfer& transfer, wire::Message& reply, std::chrono::steady_clock::time_point until,
-                 ui::WorkMonitor* monitor);
-    static bool Finish(Transfer& transfer, Outcome outcome);
-    // Sends the record's request once and takes its reply; false, with the error set, when none came.
-    bool SendRecord(const RecordRows& rows, wire::Message& answer);
+    Outcome Carry(Transfer& transfer, wire::Message& reply) override;
+    void LetConnectionGo(Outcome outcome) override;
     // Lets the time go by with the window painting (a store refused for load waits before it goes again).
-    void WaitBeforeRetry(std::chrono::milliseconds wait);
-    // Learns the protocol version of the service once per connection (m_serviceVersion).
-    Outcome AskServiceVersion();
-    // The reply of a request whose answer "1" means success; the failure text otherwise.
-    bool SimpleRequest(int command, const std::string& argument, wire::Bytes binary, wire::Message* reply = nullptr);
-    // After a time-out or a failed send: a new connection, so that nothing late is taken.
-    void AfterFailure(Outcome outcome, bool setsError);
+    void WaitBeforeRetry(std::chrono::milliseconds wait) override;
     void OnConnectResult(unsigned attempt, std::shared_ptr<net::Socket> socket);
     void OnReadable();
     void NotifyDisconnected();
@@ -206,19 +180,14 @@ private:
     std::atomic<bool> m_connectRunning{false};
     std::shared_ptr<std::atomic<bool>> m_cancelConnect;
     unsigned m_attempt = 0;
-    net::Socket m_hSocket;
+    channel::ServiceLink m_link;
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::atomic<bool> m_bConnected{false};
-    std::unique_ptr<wire::FrameParser> m_parser;
-    std::chrono::milliseconds m_replyTimeout = kReplyTimeout;
     std::chrono::milliseconds m_updateTimeout = kUpdateTimeout;
-    std::size_t m_maxRequest = kDefaultMaxRequest;
-    std::size_t m_maxReply = kDefaultMaxReply;
     UpdateTarget m_updateTarget;
     std::string m_strUpdateRefusal;
-    std::string m_strUnsendable; // why the last request could not be put into a frame
-    bool m_bExchanging = false;  // a request waits for its reply
-    int m_serviceVersion = 0;    // of the service on this connection; 0 until asked
+    // The workers' connections kept between works.
+    std::shared_ptr<channel::WorkerPool> m_workers;
 
     std::string m_strServiceFolder;
     wire::StatementGuard m_guard;

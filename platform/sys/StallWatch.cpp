@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QTimerEvent>
 
+#include <glib.h>
+
 #include <cxxabi.h>
 #include <dirent.h>
+#include <sched.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -84,12 +87,26 @@ bool OnWatchedThread() {
     return g_armed.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), g_watched) != 0;
 }
 
-std::int64_t WatchedCpu() {
+std::int64_t CpuOf(clockid_t clock) {
     timespec t{};
-    if (::clock_gettime(g_cpuClock, &t) != 0) {
+    if (::clock_gettime(clock, &t) != 0) {
         return 0;
     }
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+std::int64_t WatchedCpu() {
+    return CpuOf(g_cpuClock);
+}
+
+// The CPUs the window thread may run on.
+int WatchedCpus() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (::sched_getaffinity(g_watchedTid, sizeof cpus, &cpus) != 0) {
+        return 1;
+    }
+    return std::max(CPU_COUNT(&cpus), 1);
 }
 
 // The places open now; with atGapEnd, the places last opened when none are open any more.
@@ -290,7 +307,34 @@ std::optional<long> PositiveMs(const char* variable) {
 
 namespace {
 QObject* g_impl = nullptr; // the watch's Impl; set and cleared on the watched thread
+// The GLib loop's poll that the watch's wraps, and the loop it wraps it in; set and cleared with g_impl.
+GPollFunc g_plainPoll = nullptr;
+GMainContext* g_pollContext = nullptr;
+
+// A wait for a CPU outside the loop's idle time, split into the part the program's own other threads took and the
+// machine's. The kernel does not tell who ran while the thread waited: the other threads' CPU time in the gap is
+// taken as spent on the CPUs the window thread may use, against all the time those CPUs had beside the window
+// thread's own.
+struct BusyWait {
+    std::chrono::milliseconds own{0};
+    std::chrono::milliseconds machine{0};
+};
+
+BusyWait SplitBusyWait(const StallWatch::Facts& facts) {
+    BusyWait wait;
+    if (facts.runDelay.count() < 0) {
+        return wait;
+    }
+    const std::chrono::milliseconds busy = std::max(facts.runDelay - facts.idleRunDelay, std::chrono::milliseconds(0));
+    const double capacity = static_cast<double>(std::max(facts.cpus, 1)) * static_cast<double>(facts.wall.count()) -
+                            static_cast<double>(facts.cpu.count());
+    const double share =
+        capacity > 0 ? std::clamp(static_cast<double>(facts.otherThreadsCpu.count()) / capacity, 0.0, 1.0) : 0.0;
+    wait.own = std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(busy.count()) * share + 0.5));
+    wait.machine = busy - wait.own;
+    return wait;
 }
+} // namespace
 
 class StallWatch::Impl : public QObject {
 public:
@@ -317,11 +361,19 @@ public:
         // The same of the display server's threads, where the program has one it can tell.
         m_serverSchedstats = OpenRunDelays(DisplayServerProcess());
         // The time the thread waits in its event loop for something to do.
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread())) {
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-                m_blockedSince = Now();
-                m_blockedRunDelay = RunDelay();
-            });
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QThread::currentThread());
+        if (dispatcher != nullptr && dispatcher->inherits("QEventDispatcherGlib")) {
+            // GLib's loop runs its sources (Qt's among them, but not only) between the dispatcher's signals: a
+            // source of its own that works or blocks would be idle time. The loop idles in its poll alone.
+            g_pollContext = g_main_context_get_thread_default();
+            if (g_pollContext == nullptr) {
+                g_pollContext = g_main_context_default();
+            }
+            g_main_context_ref(g_pollContext);
+            g_plainPoll = g_main_context_get_poll_func(g_pollContext);
+            g_main_context_set_poll_func(g_pollContext, &Impl::Poll);
+        } else if (dispatcher != nullptr) {
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { BeginLoopWait(); });
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { EndLoopWait(); });
             // The dispatchers hand out the timers (and the events of other sources) after their poll without
             // saying they are awake: the wait ends at the latest when an event is delivered, else a handler that
@@ -351,6 +403,12 @@ public:
         Close();
         killTimer(m_timer);
         g_armed.store(false);
+        if (g_pollContext != nullptr) {
+            g_main_context_set_poll_func(g_pollContext, g_plainPoll);
+            g_main_context_unref(g_pollContext);
+            g_pollContext = nullptr;
+            g_plainPoll = nullptr;
+        }
         g_impl = nullptr;
         if (m_stacks) {
             ::sigaction(StackSignal(), &m_oldAction, nullptr);
@@ -380,6 +438,8 @@ public:
             gap.serverRunDelay = mark.serverRunDelay >= 0 && m_last.serverRunDelay >= 0
                                      ? std::max<std::int64_t>(mark.serverRunDelay - m_last.serverRunDelay, 0)
                                      : -1;
+            gap.otherThreadsCpu = std::max<std::int64_t>((mark.processCpu - m_last.processCpu) - gap.cpu, 0);
+            gap.cpus = mark.cpus;
             gap.waiting = waiting;
             gap.waitText = waiting ? WaitText() : std::string();
             gap.where = Places(true);
@@ -419,7 +479,27 @@ private:
         std::int64_t runDelay = -1;       // its time waiting for a CPU; -1 where the kernel does not tell
         std::int64_t idleRunDelay = 0;    // the part of it spent waking from its event loop's poll
         std::int64_t serverRunDelay = -1; // the display server's threads' time waiting for a CPU; -1 none known
+        std::int64_t processCpu = 0;      // the CPU time of all the program's threads
+        int cpus = 1;                     // the CPUs the window thread may run on
     };
+
+    void BeginLoopWait() {
+        m_blockedSince = Now();
+        m_blockedRunDelay = RunDelay();
+    }
+
+    // The GLib loop's poll on the watched thread: the only time that loop is idle. A poll that does not wait is
+    // a look, not idle time.
+    static gint Poll(GPollFD* fds, guint count, gint timeout) {
+        auto* impl = static_cast<Impl*>(g_impl);
+        if (impl == nullptr || timeout == 0 || !OnWatchedThread()) {
+            return g_plainPoll(fds, count, timeout);
+        }
+        impl->BeginLoopWait();
+        const gint ready = g_plainPoll(fds, count, timeout);
+        impl->EndLoopWait();
+        return ready;
+    }
 
     void EndLoopWait() {
         if (m_blockedSince != 0) {
@@ -460,6 +540,8 @@ private:
         mark.runDelay = RunDelay();
         mark.idleRunDelay = m_idleRunDelay;
         mark.serverRunDelay = ServerRunDelay();
+        mark.processCpu = CpuOf(CLOCK_PROCESS_CPUTIME_ID);
+        mark.cpus = WatchedCpus();
         return mark;
     }
 
@@ -472,6 +554,8 @@ private:
         std::int64_t runDelay = -1;
         std::int64_t idleRunDelay = 0;
         std::int64_t serverRunDelay = -1;
+        std::int64_t otherThreadsCpu = 0;
+        int cpus = 1;
         bool waiting = false;
         std::string waitText;
         std::string where; // the places open when it ended
@@ -609,15 +693,25 @@ private:
         facts.idleRunDelay = std::chrono::milliseconds(Ms(gap.idleRunDelay));
         facts.blockedOnDisplay = sampled && m_sample.displayLooks > 0 && m_sample.otherBlockedLooks == 0;
         facts.serverRunDelay = std::chrono::milliseconds(gap.serverRunDelay >= 0 ? Ms(gap.serverRunDelay) : -1);
-        // The wait for a CPU outside the loop's idle time: the part of it that is not counted twice.
-        const std::string busyWait =
-            gap.runDelay >= 0 ? std::to_string(Ms(std::max<std::int64_t>(gap.runDelay - gap.idleRunDelay, 0))) + " ms"
-                              : std::string("?");
-        std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + std::to_string(facts.wall.count()) + " ms (CPU " +
-                           std::to_string(facts.cpu.count()) + " ms, 等CPU " + busyWait + ", 事件循环空闲 " +
-                           std::to_string(facts.loopWait.count()) + " ms" +
+        facts.otherThreadsCpu = std::chrono::milliseconds(Ms(gap.otherThreadsCpu));
+        facts.cpus = gap.cpus;
+        const auto ms = [](std::chrono::milliseconds value) { return std::to_string(value.count()) + " ms"; };
+        // The wait for a CPU outside the loop's idle time (the part of it that is not counted twice): the machine's,
+        // and the part the program's own threads took; inside the idle time, what of it was a wait for a CPU.
+        std::string busyWait = "?";
+        std::string idleWait;
+        if (gap.runDelay >= 0) {
+            const BusyWait split = SplitBusyWait(facts);
+            busyWait = ms(split.machine);
+            if (split.own.count() > 0) {
+                busyWait += ", 等CPU " + ms(split.own) + "（本程序线程占用）";
+            }
+            idleWait = "，其中等CPU " + ms(facts.idleRunDelay);
+        }
+        std::string line = TimeOfDay(gap.from) + " 窗口线程停顿 " + ms(facts.wall) + " (CPU " + ms(facts.cpu) +
+                           ", 等CPU " + busyWait + ", 事件循环空闲 " + ms(facts.loopWait) + idleWait +
                            (facts.blockedOnDisplay && facts.serverRunDelay.count() >= 0
-                                ? ", 显示服务器等CPU " + std::to_string(facts.serverRunDelay.count()) + " ms"
+                                ? ", 显示服务器等CPU " + ms(facts.serverRunDelay)
                                 : std::string()) +
                            ")";
         if (NotScheduled(facts)) {
@@ -719,10 +813,8 @@ bool StallWatch::NotScheduled(const Facts& facts) {
     if (facts.cpu >= facts.limit) {
         return false;
     }
-    std::chrono::milliseconds ours = facts.wall - facts.loopWait;
-    if (facts.runDelay.count() >= 0) {
-        ours -= std::max(facts.runDelay - facts.idleRunDelay, std::chrono::milliseconds(0));
-    }
+    // A wait for a CPU that the program's own threads took is the program's; only the rest is the machine's.
+    std::chrono::milliseconds ours = facts.wall - facts.loopWait - SplitBusyWait(facts).machine;
     // Blocked on the display server, the thread waits for the server's CPU as it would for its own. (Bounding the
     // server's wait by the time the thread was blocked would change no verdict: what it leaves is at least the
     // thread's CPU time, under the limit here.)

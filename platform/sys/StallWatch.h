@@ -22,16 +22,20 @@ namespace sys {
 // stall is judged on the whole gap, never on one look at the thread: the time that is ours is the time the thread
 // was away from its event loop (the wall time less the loop's idle time), less only the time it waited for a CPU
 // outside that idle time (the kernel's run-queue delay; a wait for a CPU to wake from the poll is idle time
-// already and counts once). A stall whose time of ours stays under the limit is written "未调度" (not scheduled):
-// it fails no test and no walk. A stall whose CPU time alone passes the limit is the program's however busy the
-// machine is; so is a thread that waited for a CPU and then sat in a read of ours. The display server is the one
-// process whose waits are weighed the same way: while the window thread is blocked on it (every look at the
-// stalled thread that found it blocked found it waiting for the display server's reply), the time the server
-// waited for a CPU in the gap is the machine's too; a server that was slow while it ran stays ours. The server
-// is the peer of the process's connection to its X display; where there is none, or its process cannot be told,
-// nothing of the kind is taken off. The line gives the thread's CPU time, its time waiting for a CPU and idle in
-// its loop, the display server's wait for a CPU when it was blocked on it, the places seen while it stalled and
-// those open at its end.
+// already and counts once) that the machine's other programs took. The loop is idle only while it waits for
+// something to do: in GLib's loop, only inside its poll, so that a source of GLib's own that works or blocks is
+// no idle time. The wait for a CPU that the program's own threads took (their CPU time in the gap, as a share of
+// what the CPUs the window thread may use had beside its own) is ours. A stall whose time of ours stays under the
+// limit is written "未调度" (not scheduled): it fails no test and no walk. A stall whose CPU time alone passes the
+// limit is the program's however busy the machine is; so is a thread that waited for a CPU and then sat in a read of
+// ours. The display server is the one process whose waits are weighed the same way: while the window thread is blocked
+// on it (every look at the stalled thread that found it blocked found it waiting for the display server's reply), the
+// time the server waited for a CPU in the gap is the machine's too; a server that was slow while it ran stays ours. The
+// server is the peer of the process's connection to its X display; where there is none, or its process cannot be told,
+// nothing of the kind is taken off. The line gives the thread's CPU time, its time waiting for a CPU (the
+// machine's, and apart the part its own threads took: "等CPU 616 ms（本程序线程占用）"), its idle time in its loop
+// with the wait for a CPU inside it ("事件循环空闲 490 ms，其中等CPU 480 ms"), the display server's wait for a CPU
+// when it was blocked on it, the places seen while it stalled and those open at its end.
 //
 // The programs make one from VELM_STALL_MS=<ms>, VELM_STALL_WAIT_MS=<ms> (default 1000) and
 // VELM_STALL_LOG=<file> (FromEnvironment); without VELM_STALL_MS nothing is watched and the hooks below cost a
@@ -76,6 +80,8 @@ public:
         std::chrono::milliseconds idleRunDelay{0};    // the part of runDelay inside loopWait (woken from the poll)
         bool blockedOnDisplay = false;                // the looks at the thread found it blocked only on the display
         std::chrono::milliseconds serverRunDelay{-1}; // the display server's wait for a CPU in it; -1 not known
+        std::chrono::milliseconds otherThreadsCpu{0}; // the CPU time of the program's other threads in it
+        int cpus = 1;                                 // the CPUs the window thread may run on
     };
     static bool NotScheduled(const Facts& facts);
 

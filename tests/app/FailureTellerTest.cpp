@@ -12,8 +12,9 @@
 
 namespace {
 
-// The log's lines of the day, while a seam holds the log's folder.
+// The log's lines of the day, while a seam holds the log's folder (the lines are written aside).
 std::string Logged() {
+    FlushLogFileAside();
     std::ifstream in(LogFilePath(std::tm{}));
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

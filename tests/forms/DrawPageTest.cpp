@@ -131,6 +131,36 @@ TEST(DrawPage, SmallPageAtZoomOneAndTwo) {
     }
 }
 
+// The attachment grid's date, creator and size columns are narrow: a date is drawn whole, in a smaller font where the
+// cell is too narrow for it, never cut at the cell's edges.
+TEST(DrawPage, TheAttachmentGridShowsTheDateWhole) {
+    formstest::EnsureGuiApp();
+    FakeSession session;
+    session.editMode = true;
+    session.hasOwner = true;
+    FakeView view;
+    const forms::FormServices services(&view, &session);
+    auto page = SmallPage();
+    const QImage image = Render(*page, services);
+    Save(image, "attachment-date");
+    const auto& files = *page->m_rootLayer.m_childLayers[1]->CellAt(1, 2);
+    const forms::Rect row = files.m_attachments[1].rowRect;
+    // The date column: from 81 to 92 percent of the grid's width in edit mode, its edges as the grid places them.
+    const int left = row.left + static_cast<int>(81 * 0.01 * row.Width());
+    const int right = row.left + static_cast<int>(92 * 0.01 * row.Width());
+    int inkInside = 0;
+    int inkAtEdges = 0;
+    for (int y = row.top + 4; y < row.bottom - 4; ++y) {
+        for (int x = left + 1; x < right - 1; ++x) {
+            const bool ink = qGray(image.pixel(x, y)) < 160;
+            inkInside += ink ? 1 : 0;
+            inkAtEdges += ink && (x == left + 1 || x == right - 2) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inkInside, 30) << "the date is drawn";
+    EXPECT_EQ(inkAtEdges, 0) << "the date runs into the cell's edges: it is cut";
+}
+
 TEST(DrawPage, PicturePageShowsItsPictureAndBadge) {
     formstest::EnsureGuiApp();
     FakeView view;

@@ -4,6 +4,7 @@
 #include "app/dialogs/StorableInput.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/WindowServices.h"
+#include "app/work/LongWork.h"
 #include "archive/newarchive/FormList.h"
 #include "common/text/CFuncString.h"
 #include "platform/ui/core/MessageBox.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kYearCombo = 1169;
 constexpr const char* kNoChoice = "必须要选中一个档案才能进行此操作！";
+constexpr const char* kReadingYears = "正在读取，请稍候...";
 
 } // namespace
 
@@ -84,7 +86,12 @@ bool CDlgNewArchive::OnInitDialog() {
     } else {
         m_comboYear.addItem(QString());
         if (m_app.m_pDataAccess != nullptr && node != nullptr) {
-            for (const std::string& stored : newarchive::StoredYears(*m_app.m_pDataAccess, node->ID)) {
+            // The person's stored years, read behind the window.
+            std::vector<std::string> years;
+            LongWork::ReadOnDatabase(
+                kReadingYears, kSmallWriteWindowDelay, *m_app.m_pDataAccess,
+                [&years, id = node->ID](CDataAccess& db) { years = newarchive::StoredYears(db, id); });
+            for (const std::string& stored : years) {
                 m_comboYear.addItem(QString::fromStdString(stored));
             }
         }

@@ -143,7 +143,7 @@ bool ArchiveViewerHost::HoldsDocument() const {
 void ArchiveViewerHost::LogConverterOutput(const std::string& path) const {
     if (m_pOffice != nullptr && !m_pOffice->ConverterOutput().empty()) {
         // The office program's own words help whoever looks into it, not the clerk.
-        WriteLogFile("办公软件未能处理 " + path + "：" + m_pOffice->ConverterOutput(), false, kOfficeLogCode);
+        WriteLogFileAside("办公软件未能处理 " + path + "：" + m_pOffice->ConverterOutput(), kOfficeLogCode);
     }
 }
 

@@ -220,19 +220,27 @@ private:
     bool m_open = false;
 };
 
-// The clerk pages through a record and closes it while the pictures of the pages passed are still being read:
-// nothing more is read or made for the pages of the closed window.
-TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
-    ASSERT_TRUE(
-        formviewtest::StoreScannedRecord(m_app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours)));
+// A record of 20 pages opened in the view, every picture read after page 1's held until the reader lets it go; null
+// when it could not be opened.
+std::shared_ptr<HeldPictureReader> OpenWithHeldReads(CVELMApp& app, CReportView& view) {
+    if (!formviewtest::StoreScannedRecord(app.m_adoDatabase, "SCAN20", formviewtest::ColouredSheets(20, kColours))) {
+        return nullptr;
+    }
     auto reader = std::make_shared<HeldPictureReader>(
-        [open = m_app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
-    m_app.m_pStoredPictures = reader;
-    CArchiveContext& c = m_app.m_curArchive;
+        [open = app.m_adoDatabase.SecondConnection()]() -> std::unique_ptr<CDataAccess> { return open(); });
+    app.m_pStoredPictures = reader;
+    CArchiveContext& c = app.m_curArchive;
     c.Clear();
     c.m_nKind = kArchiveScan;
     c.m_strWID = "SCAN20";
-    ASSERT_TRUE(m_view->OpenArchive(false)) << m_view->LastError();
+    return view.OpenArchive(false) ? reader : nullptr;
+}
+
+// The clerk pages through a record and closes it while the pictures of the pages passed are still being read:
+// nothing more is read or made for the pages of the closed window.
+TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
+    const std::shared_ptr<HeldPictureReader> reader = OpenWithHeldReads(m_app, *m_view);
+    ASSERT_NE(reader, nullptr);
     for (const int page : {5, 9, 13, 17}) {
         m_view->ScrollToPosition(m_view->Pages()[page]->m_rect.top - 10);
         m_view->PreparePictures();
@@ -248,6 +256,41 @@ TEST_F(ScannedRecordPages, ClosingTheViewCallsOffThePicturesOrderedForIt) {
     EXPECT_FALSE(forms::PictureMakersAtWork());
     // Three pages at each of the four places were ordered; only the reads begun before the close went on.
     EXPECT_LE(reader->HeldReads(), forms::kPictureMakers);
+    reader->Close();
+}
+
+// A page whose picture is still being read (a slow disk or share) says so in its middle until the picture comes,
+// instead of standing there white.
+TEST_F(ScannedRecordPages, APageOnItsWaySaysSoUntilItsPictureComes) {
+    const std::shared_ptr<HeldPictureReader> reader = OpenWithHeldReads(m_app, *m_view);
+    ASSERT_NE(reader, nullptr);
+    constexpr int kPage = 5; // the sixth
+    m_view->ScrollToPosition(m_view->Pages()[kPage]->m_rect.top - 10);
+    QElapsedTimer clock;
+    clock.start();
+    while (reader->HeldReads() == 0 && clock.elapsed() < 20000) {
+        m_view->update();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_GT(reader->HeldReads(), 0) << "its read was not asked";
+    const forms::Rect area = m_view->DocToClient(m_view->Pages()[kPage]->PictureRect());
+    const QImage shown = m_view->grab().toImage();
+    SaveImage(shown, "forms/page_on_its_way");
+    // The words stand in grey across the middle of the page (the sheet's black lines are not grey); the rest of it is
+    // white.
+    int grey = 0;
+    const int middle = (area.top + area.bottom) / 2;
+    for (int y = middle - 12; y <= middle + 12; ++y) {
+        for (int x = area.left + 3; x < area.right - 3; ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            grey += pixel.red() > 64 && pixel.red() < 200 && std::abs(pixel.red() - pixel.blue()) < 16 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(grey, 40) << "the page on its way is an empty white page";
+    EXPECT_TRUE(Near(shown.pixelColor(area.left + 20, area.top + 20), Qt::white));
+    reader->LetGo();
+    ASSERT_TRUE(WaitForPicture(kPage));
+    EXPECT_TRUE(Near(SeenAt(kPage), kColours[kPage % kColours.size()]));
     reader->Close();
 }
 

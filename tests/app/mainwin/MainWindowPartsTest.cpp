@@ -251,6 +251,39 @@ TEST_F(MainWindowParts, ThePickersListShowsWholeBelowItsBoxAndChoosesAPerson) {
     EXPECT_TRUE(View().IsArchivePanelShown());
 }
 
+// A unit located with the picker and then deleted is neither named in the picker's box nor offered by its list.
+TEST_F(MainWindowParts, AUnitLocatedWithThePickerAndDeletedIsGoneFromThePicker) {
+    Start();
+    auto* picker = Home().GetDlgItemAs<CEditSearch>(IDC_HOME_PICKER);
+    picker->setFocus();
+    QTest::keyClicks(picker, "ks");
+    ASSERT_TRUE(picker->IsDropListOpen());
+    CPopupFrame* list = picker->GetDropList();
+    QTest::mouseClick(list->GetView()->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+    QTest::qWait(CPopupView::kChoiceDelayMs + 50);
+    QApplication::processEvents();
+    ASSERT_NE(TreePanel()->GetSelectedNode(), nullptr);
+    ASSERT_EQ(TreePanel()->GetSelectedNode()->ID, "d1");
+    EXPECT_EQ(picker->text().toStdString(), "科室");
+
+    ui::MessageBoxSeam answers;
+    answers.QueueAnswer(ui::IDYES);
+    Frame()->OnCommand(cmd::kDelete);
+    QApplication::processEvents();
+    ASSERT_EQ(TreePanel()->FindItemById("d1"), nullptr) << "deleted";
+    EXPECT_TRUE(Home().isVisible());
+    EXPECT_EQ(picker->text().toStdString(), "") << "the box still names the deleted unit";
+    SaveScreen(*Frame(), "home_picker_after_delete");
+    picker->clear();
+    picker->setFocus();
+    QTest::keyClicks(picker, "k");
+    if (CPopupFrame* shown = picker->GetDropList()) {
+        for (const int row : shown->GetView()->VisibleRows()) {
+            EXPECT_NE(picker->m_rows.Cell(row, 0), "d1") << "the list still offers the deleted unit";
+        }
+    }
+}
+
 TEST_F(MainWindowParts, AClickBesideThePickersOpenListClosesItWithoutAChoice) {
     Start();
     auto* picker = Home().GetDlgItemAs<CEditSearch>(IDC_HOME_PICKER);

@@ -2,10 +2,12 @@
 #include "tests/app/org/OrgDialogsSupport.h"
 
 #include "common/log/LogFile.h"
+#include "tests/app/StallCheck.h"
 #include "org/persons/TransferDocument.h"
 #include "platform/sys/ClipboardFormat.h"
 
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -86,14 +88,21 @@ TEST_F(OrgDialogs, BatchModeDeletesTickedNodesWithWhatIsBelowThem) {
     EXPECT_EQ(Tree()->GetSelectedNode(), nullptr); // rebuilt
 }
 
-// The clerk reads the headline and the database's reason; the statement goes to the log only.
+// The clerk reads the headline and the database's reason; the statement goes to the log only, written aside: on a
+// slow disk the window does not wait for it.
 TEST_F(OrgDialogs, AFailedDeleteLeavesRowsAndTree) {
     Seed({"create trigger keep before delete on AD01 when old.ID='p3' begin select raise(abort,'按规定保留'); end"});
     StartWithTree();
-    const LogFileSeam log(P("log/"), [] { return std::tm{}; });
+    const LogFileSeam log(
+        P("log/"), [] { return std::tm{}; }, [] { std::this_thread::sleep_for(apptest::StallCheck::kHeavyStep); });
     Select("d2");
     m_messages.QueueAnswer(ui::IDYES);
-    Command(cmd::kDelete);
+    {
+        apptest::StallCheck stalls;
+        Command(cmd::kDelete);
+        EXPECT_TRUE(stalls.NoStall());
+    }
+    FlushLogFileAside();
     EXPECT_EQ(m_messages.Last().text.rfind("删除失败！\r\n错误原因：", 0), 0u) << m_messages.Last().text;
     EXPECT_NE(m_messages.Last().text.find("按规定保留"), std::string::npos);
     EXPECT_EQ(m_messages.Last().text.find("SQL:"), std::string::npos) << m_messages.Last().text;

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
+#include <QLoggingCategory>
+#include <QMenuBar>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QPainter>
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -166,6 +169,39 @@ TEST(ToolkitWarmUp, TheWindowsArtworkIsDecodedOffTheWindowThread) {
         EXPECT_GT(taken.back().Width(), 0) << id;
     }
     EXPECT_LT(PagesFaultedByThisThread() - before, 16);
+}
+
+// The main window's menu bar asks the style for its icons, which makes the icon loader and reads the table of the
+// icon engines' plugins: the warm-up made them, and the window thread reads no plugin folder when the menu bar is made.
+TEST(ToolkitWarmUp, TheMainWindowsMenuBarReadsNoPluginFolderOnTheWindowThread) {
+    EnsureApp();
+    static QtMessageHandler previous = nullptr;
+    static std::vector<std::string>* seenOnWindowThread = nullptr;
+    std::vector<std::string> seen;
+    seenOnWindowThread = &seen;
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.plugin.factoryloader.debug=true"));
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (std::string_view(context.category ? context.category : "") == "qt.core.plugin.factoryloader" &&
+            QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            seenOnWindowThread->push_back(text.toStdString());
+            return;
+        }
+        if (previous != nullptr) {
+            previous(type, context, text);
+        }
+    });
+    {
+        shell::ToolkitWarmUp warmUp(&shell::ToolkitWarmUp::ProgramFonts);
+        warmUp.Wait();
+        seen.clear();
+        QMenuBar bar;
+        bar.addMenu(QStringLiteral("人员管理"));
+    }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    for (const std::string& line : seen) {
+        ADD_FAILURE() << line;
+    }
 }
 
 // A record's first page picture is decoded on the way to its first paint: its memory was made, and its pages

@@ -86,7 +86,8 @@ TEST_F(DatabaseWorkTest, TheWorkerHasTheConnectionAndTheWindowThreadIsRefusedMea
     EXPECT_EQ(m_db.QueryValue("select count(*) from t"), "3");
 }
 
-// The data channel as the worker sees it: every request answered on the thread that owns it.
+// The data service as the program reaches it: its connection, which belongs to the window thread, and the workers'
+// connections of their own, each noting the threads that asked it.
 class RemoteDatabase : public CDataAccess {
 protected:
     [[nodiscard]] bool DoOpenRecordset(std::string, ado::RecordsetPtr) override { return Note(true); }
@@ -102,17 +103,27 @@ public:
         return "7";
     }
     bool IsRemote() const override { return true; }
+    std::shared_ptr<CDataAccess> ConnectionForWorker() override {
+        ++connectionsMade;
+        auto own = std::make_shared<RemoteDatabase>();
+        own->m_asked = m_workersAsked;
+        return own;
+    }
 
-    std::set<const QThread*> threads;
+    std::set<const QThread*> Asked() const { return *m_asked; }
+    std::set<const QThread*> WorkersAsked() const { return *m_workersAsked; }
+    int connectionsMade = 0;
 
 private:
     bool Note(bool result) {
-        threads.insert(QThread::currentThread());
+        m_asked->insert(QThread::currentThread());
         return result;
     }
+    std::shared_ptr<std::set<const QThread*>> m_asked = std::make_shared<std::set<const QThread*>>();
+    std::shared_ptr<std::set<const QThread*>> m_workersAsked = std::make_shared<std::set<const QThread*>>();
 };
 
-TEST_F(DatabaseWorkTest, InNetworkModeTheRequestsGoFromTheWindowThread) {
+TEST_F(DatabaseWorkTest, InNetworkModeTheWorkerAsksOverAConnectionOfItsOwn) {
     RemoteDatabase remote;
     const QThread* ranOn = nullptr;
     std::string failure;
@@ -127,8 +138,12 @@ TEST_F(DatabaseWorkTest, InNetworkModeTheRequestsGoFromTheWindowThread) {
     });
     EXPECT_NE(ranOn, QThread::currentThread());
     EXPECT_EQ(value, "7");
-    EXPECT_EQ(failure, "错误原因:执行超时") << "the channel's error comes with its answer";
-    EXPECT_EQ(remote.threads, std::set<const QThread*>{QThread::currentThread()});
+    EXPECT_EQ(failure, "错误原因:执行超时") << "the service's error comes with its answer";
+    EXPECT_EQ(remote.m_strError, "错误原因:执行超时")
+        << "the caller reads the work's failure on the program's database";
+    EXPECT_EQ(remote.connectionsMade, 1);
+    EXPECT_EQ(remote.WorkersAsked(), std::set<const QThread*>{ranOn});
+    EXPECT_TRUE(remote.Asked().empty()) << "the window thread's connection carried a worker's request";
 }
 
 TEST_F(DatabaseWorkTest, ABatchBehindTheWindowFollowsItsStatementsAndKeepsTheWindowThreadFree) {

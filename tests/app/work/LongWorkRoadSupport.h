@@ -103,6 +103,8 @@ protected:
 public:
     bool IsRemote() const override { return m_inner.IsRemote(); }
     void LendTo(std::thread::id thread) override { m_inner.LendTo(thread); }
+    // A worker of the data service asks over a connection of its own, as the program's would.
+    std::shared_ptr<CDataAccess> ConnectionForWorker() override { return m_inner.ConnectionForWorker(); }
     std::string QueryValue(std::string sql) override {
         const bool slowed = Slowed(m_only, sql);
         std::string value = m_inner.QueryValue(std::move(sql));

@@ -10,6 +10,7 @@
 #include "tests/app/work/LongWorkRoadSupport.h"
 #include "tests/net/WirePeer.h"
 
+#include <QFontDatabase>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -91,6 +92,8 @@ TEST(NetworkWait, ALateReplyShowsTheWaitWindowAndTheWindowThreadKeepsHandlingEve
     channel.Connect(owner, "127.0.0.1", service.Port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner.connected; }, 10000));
 
+    // The program's warm-up reads the fonts at its start; here they are read before the wait, not by its first paint.
+    static_cast<void>(QFontDatabase::families());
     longworktest::BusyBarWatch paints;
     std::string shownText;
     std::chrono::milliseconds shownAfter{-1};

@@ -2,9 +2,13 @@
 
 #include "SysTestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+
+#include <glib.h>
 
 #include <sched.h>
 #include <signal.h>
@@ -80,7 +84,10 @@ TEST_F(StallWatchTest, AnIdleEventLoopAndShortBlocksAreNoStall) {
     QTimer::singleShot(20ms, [] { std::this_thread::sleep_for(10ms); });
     QTimer::singleShot(400ms, &loop, &QEventLoop::quit);
     loop.exec();
-    EXPECT_TRUE(watch.Lines().empty());
+    // On a busy machine the loop may wait for a CPU past the limit: a line of the machine's, said so.
+    for (const std::string& line : watch.Lines()) {
+        EXPECT_TRUE(StallWatch::IsNotScheduled(line)) << line;
+    }
 }
 
 TEST_F(StallWatchTest, WhileAWaitWindowShowsTheLooserLimitHoldsAndTheLineNamesTheWindow) {
@@ -101,7 +108,11 @@ TEST_F(StallWatchTest, WhileAWaitWindowShowsTheLooserLimitHoldsAndTheLineNamesTh
             std::this_thread::sleep_for(row.block);
             StallWatch::WaitWindowHidden();
         }
-        const std::vector<std::string> lines = watch.Lines();
+        std::vector<std::string> lines = watch.Lines();
+        if (!row.stall) {
+            // On a busy machine the block may last longer for a wait for a CPU: the machine's, and said so.
+            std::erase_if(lines, [](const std::string& line) { return StallWatch::IsNotScheduled(line); });
+        }
         ASSERT_EQ(lines.size(), row.stall ? 1u : 0u);
         if (row.stall) {
             EXPECT_NE(lines[0].find("; 等待窗口: 正在备份数据，请稍候...; 位置: 长任务 正在备份数据"),
@@ -230,6 +241,8 @@ TEST_F(StallWatchTest, StoppedWhileIdleIsNotScheduled) {
     for (const std::string& line : lines) {
         stopped = stopped || StalledMs(line) >= 900;
         EXPECT_TRUE(StallWatch::IsNotScheduled(line)) << line;
+        // A gap all idle tells how much of its idle time was a wait for a CPU.
+        EXPECT_TRUE(std::regex_search(line, std::regex("事件循环空闲 [0-9]+ ms，其中等CPU [0-9]+ ms"))) << line;
     }
     EXPECT_TRUE(stopped) << "no line for the second the program was stopped";
 }
@@ -238,22 +251,30 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyForTheTimeTheThreadWaitedForItsLoo
     struct Row {
         const char* name;
         long wall, cpu, loopWait, runDelay, idleRunDelay; // ms; runDelay -1: the kernel does not tell
-        bool notScheduled;
+        long otherThreadsCpu = 0;                         // the program's other threads' CPU time, ms
+        int cpus = 8;                                     // the CPUs the window thread may use
+        bool notScheduled = false;
     };
     const Row rows[] = {
-        {"stopped while idle in its loop", 1000, 1, 990, 0, 0, true},
-        {"a pure wait for a CPU", 900, 100, 0, 800, 0, true},
-        {"woken from the poll late: the wait for a CPU is idle time", 900, 10, 890, 880, 880, true},
-        {"a paint of a third of it, the rest waiting for a CPU", 366, 124, 0, 239, 0, true},
-        {"waited 300 ms for a CPU, then 600 ms in a read", 930, 20, 0, 300, 0, false},
-        {"waited 900 ms for a CPU, then 3 s in a read", 3950, 30, 30, 900, 0, false},
-        {"woke 600 ms late from the poll, then 1.5 s in a read", 2120, 20, 610, 600, 600, false},
-        {"the wait for a CPU inside the idle time counted once", 900, 50, 500, 500, 500, false},
-        {"its CPU time alone passes the limit", 2000, 300, 0, 1700, 0, false},
-        {"half running, half waiting for a CPU", 900, 200, 0, 450, 0, false},
-        {"asleep in our code", 900, 0, 0, 5, 0, false},
-        {"asleep in our code, the kernel tells no wait", 900, 10, 0, -1, 0, false},
-        {"idle in its loop, the kernel tells no wait", 900, 10, 880, -1, 0, true},
+        {"stopped while idle in its loop", 1000, 1, 990, 0, 0, 0, 8, true},
+        {"a pure wait for a CPU", 900, 100, 0, 800, 0, 0, 8, true},
+        {"woken from the poll late: the wait for a CPU is idle time", 900, 10, 890, 880, 880, 0, 8, true},
+        {"a paint of a third of it, the rest waiting for a CPU", 366, 124, 0, 239, 0, 0, 8, true},
+        {"waited 300 ms for a CPU, then 600 ms in a read", 930, 20, 0, 300, 0, 0, 8, false},
+        {"waited 900 ms for a CPU, then 3 s in a read", 3950, 30, 30, 900, 0, 0, 8, false},
+        {"woke 600 ms late from the poll, then 1.5 s in a read", 2120, 20, 610, 600, 600, 0, 8, false},
+        {"the wait for a CPU inside the idle time counted once", 900, 50, 500, 500, 500, 0, 8, false},
+        {"its CPU time alone passes the limit", 2000, 300, 0, 1700, 0, 0, 8, false},
+        {"half running, half waiting for a CPU", 900, 200, 0, 450, 0, 0, 8, false},
+        {"asleep in our code", 900, 0, 0, 5, 0, 0, 8, false},
+        {"asleep in our code, the kernel tells no wait", 900, 10, 0, -1, 0, 0, 8, false},
+        {"idle in its loop, the kernel tells no wait", 900, 10, 880, -1, 0, 0, 8, true},
+        // The program's own threads took the CPU it waited for.
+        {"CPU work starved by three threads of its own on its one CPU", 600, 150, 0, 450, 0, 450, 1, false},
+        {"a sched_yield wait beside a spinner of its own", 3013, 20, 0, 2990, 0, 2990, 1, false},
+        {"its own threads took half the CPU it waited for", 900, 100, 0, 800, 0, 400, 1, false},
+        {"its own thread took an eighth of the CPUs", 900, 100, 0, 800, 0, 900, 8, true},
+        {"its own threads busy while it idled: the idle time stays idle", 900, 10, 890, 880, 880, 900, 1, true},
     };
     for (const Row& row : rows) {
         StallWatch::Facts facts;
@@ -263,6 +284,8 @@ TEST_F(StallWatchTest, AStallIsTheMachinesOnlyForTheTimeTheThreadWaitedForItsLoo
         facts.loopWait = std::chrono::milliseconds(row.loopWait);
         facts.runDelay = std::chrono::milliseconds(row.runDelay);
         facts.idleRunDelay = std::chrono::milliseconds(row.idleRunDelay);
+        facts.otherThreadsCpu = std::chrono::milliseconds(row.otherThreadsCpu);
+        facts.cpus = row.cpus;
         EXPECT_EQ(StallWatch::NotScheduled(facts), row.notScheduled) << row.name;
     }
     EXPECT_TRUE(StallWatch::IsNotScheduled("2024-01-01 10:00:00.000 窗口线程停顿 900 ms (CPU 0 ms, 等CPU 0 ms, "
@@ -401,6 +424,164 @@ TEST_F(StallWatchTest, EachStallGetsItsOwnLineAndTheLoopBetweenEndsTheFirst) {
     const std::vector<std::string> lines = watch.Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("位置: (事件循环)"), std::string::npos) << lines[0];
+}
+
+// The window thread and the threads given run on one CPU, the one it runs on now, until the object goes.
+class OneCpu {
+public:
+    OneCpu() {
+        CPU_ZERO(&m_one);
+        CPU_SET(::sched_getcpu(), &m_one);
+        m_pinned = ::sched_getaffinity(0, sizeof m_before, &m_before) == 0 &&
+                   ::sched_setaffinity(0, sizeof m_one, &m_one) == 0;
+    }
+    ~OneCpu() {
+        m_stop.store(true);
+        for (std::thread& spinner : m_spinners) {
+            spinner.join();
+        }
+        if (m_pinned) {
+            ::sched_setaffinity(0, sizeof m_before, &m_before);
+        }
+    }
+    OneCpu(const OneCpu&) = delete;
+    OneCpu& operator=(const OneCpu&) = delete;
+
+    bool Pinned() const { return m_pinned; }
+    // A thread of the program that spins on that CPU until the object goes.
+    void Spin() {
+        m_spinners.emplace_back([this] {
+            ::sched_setaffinity(0, sizeof m_one, &m_one);
+            volatile unsigned long spin = 0;
+            while (!m_stop.load(std::memory_order_relaxed)) {
+                spin = spin + 1;
+            }
+        });
+    }
+
+private:
+    cpu_set_t m_one;
+    cpu_set_t m_before;
+    bool m_pinned = false;
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_spinners;
+};
+
+std::chrono::nanoseconds ThreadCpu() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+gboolean ReadThePipe(gpointer fd) {
+    char byte = 0;
+    EXPECT_EQ(::read(static_cast<int>(reinterpret_cast<std::intptr_t>(fd)), &byte, 1), 1);
+    return G_SOURCE_REMOVE;
+}
+
+// The milliseconds a line gives for a field: "CPU 12 ms", "等CPU 40 ms（本程序线程占用）"; 0 when it gives none.
+long long FieldMs(const std::string& line, const std::string& name, const std::string& after = "") {
+    std::smatch match;
+    const std::regex field("[ (]" + name + " ([0-9]+) ms" + after);
+    return std::regex_search(line, match, field) ? std::stoll(match[1]) : 0;
+}
+
+constexpr std::chrono::milliseconds kLiveLimit{250};
+
+// What hides a stall of the program's own from a watch that only looks at Qt's events and the machine's load: a
+// source of GLib's own loop that blocks, and a wait for a CPU that the program's own threads took. Each stall is the
+// program's, and its line tells what it waited for.
+TEST_F(StallWatchTest, AStallOfOursIsOursWhereverItsTimeWent) {
+    enum class Road { GlibSourceBlocked, StarvedByThreeThreads, YieldBesideASpinner };
+    struct Row {
+        const char* name;
+        Road road;
+        std::chrono::milliseconds atLeast; // the stall's length
+        const char* shown;                 // what the line tells beside it (a pattern)
+    };
+    const Row rows[] = {
+        {"a GLib source blocked 1.5 s in a read", Road::GlibSourceBlocked, 1400ms, "事件循环空闲 [0-9]{1,2} ms"},
+        {"CPU work starved by three threads of the program", Road::StarvedByThreeThreads, 400ms, "（本程序线程占用）"},
+        {"a sched_yield wait beside a spinner of the program", Road::YieldBesideASpinner, 700ms, "（本程序线程占用）"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StallWatch watch(Limit(kLiveLimit));
+        QEventLoop loop;
+        int pipe[2] = {-1, -1};
+        std::thread writer;
+        // Held until the stall is written: the CPUs the window thread may use are read at its end.
+        std::unique_ptr<OneCpu> cpu;
+        switch (row.road) {
+        case Road::GlibSourceBlocked:
+            if (!QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib")) {
+                continue; // Qt's own loop, without GLib: there are no sources of GLib's own
+            }
+            ASSERT_EQ(::pipe(pipe), 0);
+            writer = std::thread([fd = pipe[1]] {
+                std::this_thread::sleep_for(1500ms);
+                EXPECT_EQ(::write(fd, "x", 1), 1);
+            });
+            // GLib runs it in a turn of its loop of its own, with no event of Qt's.
+            g_idle_add(ReadThePipe, reinterpret_cast<gpointer>(static_cast<std::intptr_t>(pipe[0])));
+            QTimer::singleShot(100ms, &loop, &QEventLoop::quit);
+            break;
+        case Road::StarvedByThreeThreads:
+            QTimer::singleShot(0, &loop, [&] {
+                cpu = std::make_unique<OneCpu>();
+                for (int i = 0; i < 3; ++i) {
+                    cpu->Spin();
+                }
+                // CPU spent under the limit: the rest of the stall is the wait for the CPU the spinners took.
+                const auto until = ThreadCpu() + 150ms;
+                volatile unsigned long spin = 0;
+                while (ThreadCpu() < until) {
+                    spin = spin + 1;
+                }
+                loop.quit();
+            });
+            break;
+        case Road::YieldBesideASpinner:
+            QTimer::singleShot(0, &loop, [&] {
+                cpu = std::make_unique<OneCpu>();
+                cpu->Spin();
+                const auto until = std::chrono::steady_clock::now() + 800ms;
+                while (std::chrono::steady_clock::now() < until) {
+                    ::sched_yield();
+                }
+                loop.quit();
+            });
+            break;
+        }
+        loop.exec();
+        const std::vector<std::string> lines = watch.Lines();
+        const bool pinned = cpu == nullptr || cpu->Pinned();
+        cpu.reset();
+        if (writer.joinable()) {
+            writer.join();
+            ::close(pipe[0]);
+            ::close(pipe[1]);
+        }
+        if (!pinned) {
+            continue; // no thread may be held to one CPU here
+        }
+        bool seen = false;
+        for (const std::string& line : lines) {
+            if (StalledMs(line) < row.atLeast.count()) {
+                continue;
+            }
+            seen = true;
+            // On a busy machine other programs take turns on that CPU too: a wait for it is ours for the part the
+            // program's own threads took, which with the thread's own CPU time may stay under the limit.
+            if (row.road != Road::GlibSourceBlocked &&
+                FieldMs(line, "CPU") + FieldMs(line, "等CPU", "（本程序线程占用）") < kLiveLimit.count()) {
+                continue;
+            }
+            EXPECT_FALSE(StallWatch::IsNotScheduled(line)) << line;
+            EXPECT_TRUE(std::regex_search(line, std::regex(row.shown))) << line;
+        }
+        EXPECT_TRUE(seen) << (lines.empty() ? std::string("no line") : lines[0]);
+    }
 }
 
 TEST_F(StallWatchTest, TheEnvironmentArmsTheWatchOnlyWithAPositiveLimit) {

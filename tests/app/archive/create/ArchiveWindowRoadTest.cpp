@@ -138,6 +138,7 @@ TEST_F(NewArchivesInTheWindow, ADamagedDocumentBecomesAnArchiveOnlyWhenTheClerkA
         }
         window->DestroyWindow();
     }
+    FlushLogFileAside();
     std::ifstream logged(LogFilePath(std::tm{}));
     const std::string lines((std::istreambuf_iterator<char>(logged)), std::istreambuf_iterator<char>());
     EXPECT_NE(lines.find("source file could not be loaded"), std::string::npos) << lines;
