@@ -301,13 +301,15 @@ void DataFileWriter::Discard() {
 
 bool DataFileWriter::Create() {
     Discard();
+    m_strCreateError.clear();
     // The plain archive is built only in the private folder; beside the target goes the enciphered file.
-    std::string cause;
-    if (!m_copy.Make(m_strFolder.empty() ? PrivateCopyFolder() : WithSlash(m_strFolder), cause)) {
+    const std::string folder = m_strFolder.empty() ? PrivateCopyFolder() : WithSlash(m_strFolder);
+    if (!m_copy.Make(folder, m_strCreateError)) {
         return false;
     }
     m_strTemporary = m_copy.File();
     if (!ExtractResourceToFile(resources::kDataFileImageId, m_strTemporary)) {
+        m_strCreateError = WriteFailure(errno, folder);
         Discard();
         return false;
     }

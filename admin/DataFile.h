@@ -106,8 +106,10 @@ public:
     DataFileWriter(const DataFileWriter&) = delete;
     DataFileWriter& operator=(const DataFileWriter&) = delete;
 
-    // The empty data file as a private copy; false when it cannot be written (nothing remains).
+    // The empty data file as a private copy; false when it cannot be written (nothing remains), the cause in
+    // CreateError.
     [[nodiscard]] bool Create();
+    const std::string& CreateError() const { return m_strCreateError; }
     // Opens the new file for its rows and brings it to the current tables; false with the error text.
     [[nodiscard]] bool Open(std::string& error);
     CAdoDatabase& Database() { return m_db; }
@@ -127,6 +129,7 @@ private:
     std::string m_strFolder;
     PrivateCopy m_copy;
     std::string m_strTemporary;
+    std::string m_strCreateError;
     CAdoDatabase m_db;
     sys::ReplacementFile::WriteFunction m_writer;
 };

@@ -45,8 +45,8 @@ struct UserOutcome {
     bool Saved() const { return message.empty(); }
 };
 
-// Every user but "admin", in the table's order; false when the table cannot be read.
-bool ListUsers(CDataAccess& db, std::vector<UserRecord>& users);
+// Every user but "admin", in the table's order; false, the database's error kept, when the table cannot be read.
+[[nodiscard]] bool ListUsers(CDataAccess& db, std::vector<UserRecord>& users);
 // One user's record; false when there is none.
 bool LoadUser(CDataAccess& db, const std::string& name, UserRecord& user);
 // The template rights of the editor's list: "所有模板" when it has rows and all are checked, else the

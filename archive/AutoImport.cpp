@@ -7,7 +7,6 @@
 #include "common/db/SqlText.h"
 #include "common/text/CFuncString.h"
 #include "common/text/Identifiers.h"
-#include "platform/ui/core/MessageBox.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -151,18 +150,33 @@ AutoImportPlan AnalyseDrop(bool folderMode, const std::vector<std::string>& drop
     return plan;
 }
 
+namespace {
+
+constexpr const char* kParentLeftOut = "所在的文件夹未能导入";
+
+// The hook's store of the document: its cause when not stored.
+std::string Store(const AutoImportHooks& hooks, const AutoImportDocument& document) {
+    return hooks.storeDocument ? hooks.storeDocument(document) : std::string("没有保存档案的方法");
+}
+
+} // namespace
+
 AutoImportResult RunFolderImport(CDataAccess& db, const AutoImportPlan& plan, const std::string& parentId,
                                  const AutoImportHooks& hooks) {
     AutoImportResult result;
     const long total = static_cast<long>(plan.unitPaths.size() + plan.personPaths.size() + plan.files.size());
     long done = 0;
     std::map<std::string, std::string> created; // folder path -> id of its unit or person
+    const auto fail = [&result](const std::string& what, const std::string& cause) {
+        ++result.failures;
+        result.failed.push_back({what, cause});
+    };
     const auto insert = [&](const std::string& path, int kind) {
         std::string parent = parentId;
         if (path.find('/') != std::string::npos) {
             const auto found = created.find(FolderPart(path));
             if (found == created.end()) {
-                ++result.failures; // its parent was not imported
+                fail("文件夹 " + path, kParentLeftOut);
                 return;
             }
             parent = found->second;
@@ -182,11 +196,11 @@ AutoImportResult RunFolderImport(CDataAccess& db, const AutoImportPlan& plan, co
                                                               {"LX", std::to_string(kind)},
                                                               {"XH", std::to_string(node.XH)}});
         if (!db.Execute(sql)) {
-            ui::MessageBox(db.m_strError, "提示", ui::MB_ICONERROR);
-            ++result.failures;
+            fail("文件夹 " + path, db.m_strError);
             return;
         }
         created[path] = node.ID;
+        (kind == 0 ? result.unitsMade : result.personsMade).push_back(path);
         if (hooks.addNode) {
             hooks.addNode(parent, node);
         }
@@ -202,11 +216,11 @@ AutoImportResult RunFolderImport(CDataAccess& db, const AutoImportPlan& plan, co
     for (std::size_t i = 0; i < plan.files.size(); ++i) {
         const auto owner = created.find(FolderPart(plan.relativePaths[i]));
         if (owner == created.end()) {
-            ++result.failures;
-        } else if (hooks.storeDocument && hooks.storeDocument(DocumentOf(plan.files[i], owner->second))) {
+            fail("文件 " + plan.files[i], kParentLeftOut);
+        } else if (const std::string cause = Store(hooks, DocumentOf(plan.files[i], owner->second)); cause.empty()) {
             ++result.stored;
         } else {
-            ++result.failures;
+            fail("文件 " + plan.files[i], cause);
         }
         Progress(hooks, done, total);
     }
@@ -218,10 +232,11 @@ AutoImportResult RunFileImport(const AutoImportPlan& plan, const std::string& pe
     const long total = static_cast<long>(plan.directFiles.size());
     long done = 0;
     for (const std::string& file : plan.directFiles) {
-        if (hooks.storeDocument && hooks.storeDocument(DocumentOf(file, personId))) {
+        if (const std::string cause = Store(hooks, DocumentOf(file, personId)); cause.empty()) {
             ++result.stored;
         } else {
             ++result.failures;
+            result.failed.push_back({"文件 " + file, cause});
         }
         Progress(hooks, done, total);
     }
@@ -239,10 +254,15 @@ forms::ArchiveRecord DocumentArchiveRecord(const AutoImportDocument& document, c
 }
 
 std::string AutoImportSummary(const AutoImportResult& result) {
-    if (result.failures == 0) {
-        return "自动批量导入文件成功！";
+    std::string made = "导入档案 " + std::to_string(result.stored) + " 份";
+    if (!result.unitsMade.empty() || !result.personsMade.empty()) {
+        made += "，新增单位 " + std::to_string(result.unitsMade.size()) + " 个、人员 " +
+                std::to_string(result.personsMade.size()) + " 人";
     }
-    return "自动批量导入完成，" + std::to_string(result.failures) + " 项未导入！";
+    if (result.failures == 0) {
+        return "自动批量导入文件成功！\r\n" + made;
+    }
+    return "自动批量导入部分失败，" + std::to_string(result.failures) + " 项未导入！\r\n" + made;
 }
 
 } // namespace archive

@@ -66,26 +66,36 @@ struct AutoImportHooks {
     std::function<int(const std::string& parentId)> childCount;
     // A new unit or person is in the database: into the tree under its parent (selected there).
     std::function<void(const std::string& parentId, const OrgNode& node)> addNode;
-    // Stores the document as an archive record; false when it was not stored (its own message shown).
-    std::function<bool(const AutoImportDocument& document)> storeDocument;
+    // Stores the document as an archive record; the cause when it was not stored, empty when it was.
+    std::function<std::string(const AutoImportDocument& document)> storeDocument;
     // After every unit, person and document: steps done of all.
     std::function<void(long done, long total)> progress;
 };
 
 struct AutoImportResult {
-    int stored = 0;   // documents stored
-    int failures = 0; // units, persons and documents not imported (also those below a failed folder)
+    // A unit, person or document not imported: its folder or file as dropped, and why.
+    struct Failed {
+        std::string what;
+        std::string cause;
+    };
+
+    int stored = 0;                     // documents stored
+    int failures = 0;                   // units, persons and documents not imported (also those below a failed folder)
+    std::vector<std::string> unitsMade; // the units made, by their folder paths
+    std::vector<std::string> personsMade; // the persons made, by their folder paths
+    std::vector<Failed> failed;           // what was not imported, in the order met
 };
 
 // Folder mode: the plan's units, persons and documents under the unit of parentId (the top level when
-// empty). A unit or person whose insert fails is reported (the database's error text) and everything
-// below it is left out.
+// empty). A unit or person whose insert fails is named with the database's error text, and everything below
+// it is left out and named.
 AutoImportResult RunFolderImport(CDataAccess& db, const AutoImportPlan& plan, const std::string& parentId,
                                  const AutoImportHooks& hooks);
 // File mode: the dropped documents as records of the person.
 AutoImportResult RunFileImport(const AutoImportPlan& plan, const std::string& personId, const AutoImportHooks& hooks);
 
-// The closing message: success, or the number of items not imported.
+// The closing message's first lines: success, or the number of items not imported; both with what was stored and
+// made.
 std::string AutoImportSummary(const AutoImportResult& result);
 
 } // namespace archive

@@ -346,7 +346,8 @@ void BM_SearchList(benchmark::State& state) {
     bench::Require(db.Connect(kDbJet, (Files().path / "db.db").string(), "", "Admin", ""));
     std::vector<archive::SearchResult> results;
     for (auto _ : state) {
-        archive::LoadResults(db, archive::ListMode::Search, "廉政", "", false, results);
+        [[maybe_unused]] const bool read =
+            archive::LoadResults(db, archive::ListMode::Search, "廉政", "", false, results);
         benchmark::DoNotOptimize(results);
     }
     state.counters["hits"] = static_cast<double>(results.size());

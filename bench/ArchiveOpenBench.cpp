@@ -186,7 +186,7 @@ void UseFolder(const std::filesystem::path& folder) {
     theApp.m_pDataAccess = &theApp.m_adoDatabase;
     theApp.m_strLoginUser = "admin";
     theApp.m_tagXTSZ.iJMXS = 7;
-    theApp.LoadTemplateCatalog(true);
+    [[maybe_unused]] const bool catalogue = theApp.LoadTemplateCatalog(true);
     g_person.ID = "P1";
     g_person.PID = "U1";
     g_person.MC = "张三";

@@ -241,7 +241,7 @@ double EvaluateWarningsMs() {
     WarningSettings settings;
     settings.YJCS = 1 | 256 | 512 | 65536;
     const auto start = std::chrono::steady_clock::now();
-    const std::vector<WarningEntry> entries = WarningEvaluator::ReadEntries(g_warnings->db);
+    const std::vector<WarningEntry> entries = WarningEvaluator::ReadEntries(g_warnings->db).value();
     const WarningOutcome outcome =
         WarningEvaluator::Evaluate(g_warnings->pointers, entries, settings, std::time(nullptr));
     benchmark::DoNotOptimize(outcome.counts.red);

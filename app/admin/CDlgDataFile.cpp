@@ -57,12 +57,12 @@ void CDlgBackup::OnBackup() {
         "正在备份数据，请稍候...", m_app.m_adoDatabase, m_progress, {&m_btnRun, &m_btnBrowse, &m_btnCancel}, file,
         [&](const admin::ProgressCallback& p) { return admin::ExportDataFile(m_app.m_adoDatabase, file, {}, p, ""); });
     if (!made.created) {
-        ui::MessageBox("生成备份文件失败！", "提示", ui::MB_ICONERROR);
+        TellFailure({"生成备份文件失败！", made.error, m_strPath});
         return;
     }
     const std::string& error = made.error;
     if (!error.empty()) {
-        ui::MessageBox("备份数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+        TellFailure({"备份数据失败！", error, m_strPath});
     } else {
         ui::MessageBox("备份数据成功！", "提示", ui::MB_ICONINFORMATION);
     }

@@ -4,6 +4,8 @@
 #include "app/admin/AdminTree.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
+#include "app/dialogs/FailureTeller.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "app/shell/CVELMApp.h"
 #include "app/shell/WindowServices.h"
 #include "app/work/LongWork.h"
@@ -135,12 +137,19 @@ void CDlgImportReport::LoadLocalUnits() {
         // The units are found among every row of AD01, tens of thousands in an organisation's database: the
         // statement runs and the items are made on a worker with the program's database lent to it.
         const admin::NodeIcons& icons = admin::TreeNodeIcons();
-        LongWork work(kReadingUnits);
-        work.ShowAfter(kUnitsWindowDelay);
-        units = work.OnDatabase(*db, [&icons](ui::WorkMonitor&, CDataAccess& lent) {
-            return MakeItems(OrgNodeLoader::LoadUnitOutline(lent).value_or(std::vector<std::unique_ptr<OrgNode>>{}),
-                             icons);
-        });
+        std::string error;
+        {
+            LongWork work(kReadingUnits);
+            work.ShowAfter(kUnitsWindowDelay);
+            units = work.OnDatabase(*db, [&icons, &error](ui::WorkMonitor&, CDataAccess& lent) {
+                auto outline = OrgNodeLoader::LoadUnitOutline(lent);
+                error = outline ? std::string() : lent.m_strError;
+                return MakeItems(std::move(outline).value_or(std::vector<std::unique_ptr<OrgNode>>{}), icons);
+            });
+        }
+        if (!error.empty()) {
+            TellFailure({orgwidgets::kRecordsUnread, error});
+        }
     }
     m_arrLocalUnits = admin::FillNodeTree(*m_pUnitTree, std::move(units));
 }
@@ -296,11 +305,11 @@ void CDlgImportReport::OnImport() {
                                          &lookup, progress, &leftOut);
         });
     if (!error.empty()) {
-        ui::MessageBox("导入上报数据失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+        TellFailure({"导入上报数据失败！", error, m_strPath});
     } else if (!leftOut.empty()) {
         // The rest is stored; the rows the database refused are named, so no success is claimed for them.
         admin::RebuildTreeAfterImport(m_windows);
-        ui::MessageBox("导入上报数据未全部完成，以下数据未能导入：\r\n" + leftOut, "提示", ui::MB_ICONWARNING);
+        TellFailureAsWarning({"导入上报数据部分失败！\r\n以下数据未能导入：", leftOut});
     } else {
         admin::RebuildTreeAfterImport(m_windows);
         ui::MessageBox("导入上报数据成功！", "提示", ui::MB_ICONINFORMATION);

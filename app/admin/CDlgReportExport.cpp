@@ -4,6 +4,8 @@
 #include "admin/DataFile.h"
 #include "app/admin/DataDialogSupport.h"
 #include "app/admin/DataDialogTemplates.h"
+#include "app/dialogs/FailureTeller.h"
+#include "app/org/OrgTreeWidgets.h"
 #include "app/shell/CVELMApp.h"
 #include "app/work/LongWork.h"
 #include "common/text/CFuncString.h"
@@ -96,17 +98,26 @@ void CDlgReportExport::LoadTree() {
     if (m_app.m_pDataAccess != nullptr) {
         // Every unit and person of the organisation: read and made into items on a worker.
         const admin::NodeIcons& icons = admin::TreeNodeIcons();
-        LongWork work(kReadingTree);
-        work.ShowAfter(kReadingTreeWindowDelay);
-        items = work.OnDatabase(*m_app.m_pDataAccess, [&icons](ui::WorkMonitor&, CDataAccess& db) {
-            return admin::MakeNodeItems(
-                OrgNodeLoader::LoadRankedOutline(db).value_or(std::vector<std::unique_ptr<OrgNode>>{}),
-                [&icons](OrgNode& node) {
-                    QTreeWidgetItem* item = CCheckTreeCtrl::NewItem(node.MC, &node);
-                    item->setIcon(0, icons.Of(node));
-                    return item;
-                });
-        });
+        std::string error;
+        {
+            LongWork work(kReadingTree);
+            work.ShowAfter(kReadingTreeWindowDelay);
+            items = work.OnDatabase(*m_app.m_pDataAccess, [&icons, &error](ui::WorkMonitor&, CDataAccess& db) {
+                auto outline = OrgNodeLoader::LoadRankedOutline(db);
+                error = outline ? std::string() : db.m_strError;
+                return admin::MakeNodeItems(std::move(outline).value_or(std::vector<std::unique_ptr<OrgNode>>{}),
+                                            [&icons](OrgNode& node) {
+                                                QTreeWidgetItem* item = CCheckTreeCtrl::NewItem(node.MC, &node);
+                                                item->setIcon(0, icons.Of(node));
+                                                return item;
+                                            });
+            });
+        }
+        if (!error.empty()) {
+            // No report is made of an organisation that could not be read.
+            EnableDlgItem(IDC_RUN, false);
+            TellFailure({orgwidgets::kRecordsUnread, error});
+        }
     }
     m_arrNodes = admin::FillNodeTree(*m_pTree, std::move(items));
 }
@@ -205,12 +216,12 @@ void CDlgReportExport::OnExport() {
             return admin::ExportDataFile(m_app.m_adoDatabase, file, ids, progress, "");
         });
     if (!made.created) {
-        ui::MessageBox("生成上报文件失败！", "提示", ui::MB_ICONERROR);
+        TellFailure({"生成上报文件失败！", made.error, m_strPath});
         return;
     }
     const std::string& error = made.error;
     if (!error.empty()) {
-        ui::MessageBox("上报数据生成失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+        TellFailure({"上报数据生成失败！", error, m_strPath});
         return;
     }
     ui::MessageBox("上报数据生成成功！", "提示", ui::MB_ICONINFORMATION);

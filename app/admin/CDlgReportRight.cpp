@@ -1,4 +1,5 @@
 #include "app/admin/CDlgReportRight.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "admin/ReportRights.h"
 #include "app/admin/DataDialogTemplates.h"
@@ -32,7 +33,11 @@ bool CDlgReportRight::OnInitDialog() {
     m_list.InsertColumn(kCheck, "", ui::LVCFMT_CENTER, 25);
     m_list.InsertColumn(kName, "文件名", ui::LVCFMT_LEFT, 360);
     m_list.InsertColumn(kId, "ID", ui::LVCFMT_CENTER, 0);
-    m_app.LoadTemplateCatalog(false);
+    if (!m_app.LoadTemplateCatalog(false)) {
+        // No rights are stored over a list that could not be read.
+        EnableDlgItem(ui::IDOK, false);
+        TellFailure({CVELMApp::kCatalogueUnread, m_app.DatabaseError()});
+    }
     for (const auto* list : {&m_app.m_templateCatalog.m_arrMainVolume, &m_app.m_templateCatalog.m_arrForms}) {
         for (const TemplateEntry& entry : *list) {
             const int row = m_list.InsertItem(m_list.GetItemCount(), "");
@@ -56,9 +61,11 @@ void CDlgReportRight::OnOK() {
         return admin::StoreReportRights(lent, templates);
     };
     if (!RunBehindWindow(*m_app.m_pDataAccess, "正在保存，请稍候...", store, kSmallWriteWindowDelay)) {
-        ui::MessageBox(m_app.m_pDataAccess->m_strError, "提示", ui::MB_ICONWARNING);
+        TellFailure({kSaveFailed, m_app.m_pDataAccess->m_strError});
         return;
     }
-    m_app.LoadTemplateCatalog(true);
+    if (!m_app.LoadTemplateCatalog(true)) {
+        TellFailure({CVELMApp::kCatalogueUnread, m_app.DatabaseError()});
+    }
     EndDialog(ui::IDOK);
 }

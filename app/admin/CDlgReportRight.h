@@ -10,6 +10,7 @@ class CVELMApp;
 // one batch.
 class CDlgReportRight : public CSkinDialog {
 public:
+    static constexpr const char* kSaveFailed = "上报档案权限设置保存失败！";
     explicit CDlgReportRight(CVELMApp& app, QWidget* parent = nullptr);
     ~CDlgReportRight() override;
 

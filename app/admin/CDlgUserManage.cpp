@@ -60,11 +60,16 @@ void CDlgUserManage::Reload() {
     m_list.DeleteAllItems();
     std::vector<admin::UserRecord> users;
     bool listed = false;
+    std::string error = m_app.DatabaseError();
     if (m_app.m_pDataAccess != nullptr) {
-        LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess,
-                                 [&](CDataAccess& db) { listed = admin::ListUsers(db, users); });
+        LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess, [&](CDataAccess& db) {
+            listed = admin::ListUsers(db, users);
+            error = db.m_strError;
+        });
     }
     if (!listed) {
+        // No user is shown as if there were none: the list could not be read.
+        TellFailure({kUsersUnread, error});
         return;
     }
     for (std::size_t i = 0; i < users.size(); ++i) {
@@ -161,7 +166,11 @@ bool CDlgUserEdit::OnInitDialog() {
     m_listTemplates.InsertColumn(kCheck, "", ui::LVCFMT_CENTER, 25);
     m_listTemplates.InsertColumn(kTemplateName, "文件名", ui::LVCFMT_LEFT, 285);
     m_listTemplates.InsertColumn(kTemplateId, "ID", ui::LVCFMT_CENTER, 0);
-    m_app.LoadTemplateCatalog(false);
+    if (!m_app.LoadTemplateCatalog(false)) {
+        // The user's template rights are not stored over a list that could not be read.
+        EnableDlgItem(ui::IDOK, false);
+        TellFailure({CVELMApp::kCatalogueUnread, m_app.DatabaseError()});
+    }
     const bool all = m_arrTemplates.size() == 1 && m_arrTemplates.front() == admin::kAllTemplates;
     for (const auto* list : {&m_app.m_templateCatalog.m_arrMainVolume, &m_app.m_templateCatalog.m_arrForms}) {
         for (const TemplateEntry& entry : *list) {

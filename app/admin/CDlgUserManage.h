@@ -13,6 +13,7 @@ class CVELMApp;
 // "用户管理...": the system users but "admin", with their right to change archives; new, modify, delete.
 class CDlgUserManage : public CSkinDialog {
 public:
+    static constexpr const char* kUsersUnread = "读取用户列表失败！";
     explicit CDlgUserManage(CVELMApp& app, QWidget* parent = nullptr);
     ~CDlgUserManage() override;
 

@@ -112,7 +112,7 @@ DataFileWork RunDataFileWork(const std::string& waitText, CDataAccess& db, CPerc
     DataFileWork result;
     result.error = RunDataWork(waitText, db, bar, disable, [&](const ProgressCallback& progress) {
         result.created = file.Create();
-        return result.created ? work(progress) : std::string();
+        return result.created ? work(progress) : file.CreateError();
     });
     return result;
 }

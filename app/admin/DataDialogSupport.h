@@ -43,6 +43,7 @@ std::string RunDataWork(const std::string& waitText, CDataAccess& db, CPercentPr
 // A new data file made and filled the same way: its empty image is written on the worker too, where a busy disk
 // holds no window. created is false when the image could not be written (nothing of the file remains); error is
 // the work's error text.
+// Whether the data file could be made, and the error of the work (or why the file could not be made).
 struct DataFileWork {
     bool created = true;
     std::string error;

@@ -1,4 +1,5 @@
 #include "app/archive/CDlgAutoImport.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/admin/DataDialogSupport.h"
 #include "app/archive/ArchiveFileTemplates.h"
@@ -86,8 +87,7 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
     };
     hooks.storeDocument = [this](const archive::AutoImportDocument& document) {
         if (m_app.m_pDataAccess == nullptr) {
-            ui::MessageBox("数据库没有打开", "提示", ui::MB_ICONERROR);
-            return false;
+            return m_app.DatabaseError();
         }
         // The document's whole file goes in with its row, and the commit waits for the disk: on a worker.
         forms::ArchiveRecord record = archive::DocumentArchiveRecord(document, m_app.m_strLoginUser);
@@ -96,10 +96,7 @@ archive::AutoImportHooks CDlgAutoImport::Hooks() {
             LongWork(kImporting).OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
                 return forms::StoreImportedRecord(db, record, document.path, rules, &monitor);
             });
-        if (!outcome.Stored()) {
-            ui::MessageBox(outcome.error, "提示", ui::MB_ICONERROR);
-        }
-        return outcome.Stored();
+        return outcome.Stored() ? std::string() : outcome.error;
     };
     return hooks;
 }
@@ -149,8 +146,30 @@ void CDlgAutoImport::OnStartImport() {
             menu->SelectNodeById(m_strLastAddedId);
         }
     }
-    ui::MessageBox(archive::AutoImportSummary(result), "提示",
-                   result.failures == 0 ? ui::MB_ICONINFORMATION : ui::MB_ICONWARNING);
+    // One box for the whole import: what it stored and made, and each folder or file it could not import.
+    if (result.failures == 0) {
+        ui::MessageBox(archive::AutoImportSummary(result), "提示", ui::MB_ICONINFORMATION);
+    } else {
+        Failure failure{archive::AutoImportSummary(result)};
+        const auto joined = [](const std::vector<std::string>& paths) {
+            std::string text;
+            for (const std::string& path : paths) {
+                text += (text.empty() ? "" : "、") + path;
+            }
+            return text;
+        };
+        if (!result.unitsMade.empty()) {
+            failure.record = "新增单位：" + joined(result.unitsMade);
+        }
+        if (!result.personsMade.empty()) {
+            failure.record += (failure.record.empty() ? std::string() : std::string("\r\n")) + "新增人员：" +
+                              joined(result.personsMade);
+        }
+        for (const archive::AutoImportResult::Failed& failed : result.failed) {
+            failure.items.push_back({failed.what, failed.cause});
+        }
+        TellFailureAsWarning(failure);
+    }
     if (result.stored > 0 && menu != nullptr && m_strLastAddedId.empty()) {
         menu->ShowSelectedNode();
     }

@@ -1,4 +1,5 @@
 #include "app/archive/CDlgMakeOffline.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "admin/DataExport.h"
 #include "admin/DataFile.h"
@@ -85,14 +86,14 @@ void CDlgMakeOffline::OnGenerate() {
             return admin::ExportDataFile(m_app.m_adoDatabase, file, {id}, progress, password);
         });
     if (!made.created) {
-        ui::MessageBox("生成离线电子档案文件失败！", "提示", ui::MB_ICONERROR);
+        TellFailure({"生成离线电子档案文件失败！", made.error, m_strPath});
         return;
     }
     const std::string& error = made.error;
     if (error.empty()) {
         ui::MessageBox("离线电子档案生成成功！", "提示", ui::MB_ICONINFORMATION);
     } else {
-        ui::MessageBox("离线电子档案生成失败！\r\n" + error, "提示", ui::MB_ICONERROR);
+        TellFailure({"离线电子档案生成失败！", error, m_strPath, "人员：" + person->MC});
     }
     EndDialog(ui::IDOK);
 }

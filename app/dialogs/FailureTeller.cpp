@@ -55,11 +55,14 @@ std::string FailureText(const Failure& failure) {
         line("文件：" + failure.file);
     }
     if (!failure.record.empty()) {
-        line("档案：" + failure.record);
+        line(failure.record);
     }
     for (std::size_t i = 0; i < failure.items.size() && i < kShownItems; ++i) {
         const Failure::Item& item = failure.items[i];
-        const std::string cause = CauseForClerk(item.cause).shown;
+        std::string cause = CauseForClerk(item.cause).shown;
+        if (cause.rfind(kCauseLead, 0) == 0) {
+            cause.erase(0, std::string(kCauseLead).size());
+        }
         line(cause.empty() ? item.name : item.name + "：" + cause);
     }
     if (failure.items.size() > kShownItems) {

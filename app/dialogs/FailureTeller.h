@@ -25,7 +25,8 @@ struct Failure {
     std::vector<Item> items; // what of a batch failed, each with its cause
 };
 
-// The box's text: the headline, "错误原因：" and the cause, the file and the record, then the items one a line.
+// The box's text: the headline, "错误原因：" and the cause, "文件：" and the file, the record, then the items one a
+// line.
 std::string FailureText(const Failure& failure);
 // Shows the failure in one box (title "提示", error icon) and writes what the box leaves out to the log.
 void TellFailure(const Failure& failure);

@@ -1,4 +1,5 @@
 #include "app/forms/CDlgPrintSelect.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/forms/CReportView.h"
 #include "app/forms/FormDialogTemplates.h"
@@ -115,16 +116,16 @@ void CDlgPrintSelect::OnPrint() {
     }
     EnableDlgItem(IDC_PRINT, false);
     EnableDlgItem(ui::IDCANCEL, false);
-    const std::string error = view->PrintPages(m_nPrintMode, m_bDuplex != 0, rows);
+    const CReportView::PrintOutcome printed = view->PrintPages(m_nPrintMode, m_bDuplex != 0, rows);
     EnableDlgItem(IDC_PRINT, true);
     EnableDlgItem(ui::IDCANCEL, true);
-    if (!error.empty()) {
-        ui::MessageBox(error, "打印出错", ui::MB_OK | ui::MB_ICONERROR);
+    if (!printed.error.empty()) {
+        TellFailure({kPrintFailed, printed.error, printed.file});
         return;
     }
-    // Printed into a file: the clerk learns where it went.
-    if (const std::string file = ChosenPrintFile(); !file.empty()) {
-        ui::MessageBox("打印完成，文件已保存到：\r\n" + file, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
+    // Printed into a file: the clerk learns where it went, once it is there whole.
+    if (printed.printed && !printed.file.empty()) {
+        ui::MessageBox("打印完成，文件已保存到：\r\n" + printed.file, "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }
     EndDialog(ui::IDOK);
 }

@@ -12,6 +12,7 @@ class CVELMApp;
 // checked in the list.
 class CDlgPrintSelect : public CSkinDialog {
 public:
+    static constexpr const char* kPrintFailed = "打印失败！";
     explicit CDlgPrintSelect(QWidget* parent = nullptr);
     CDlgPrintSelect(CVELMApp& app, QWidget* parent);
     ~CDlgPrintSelect() override;

@@ -172,8 +172,14 @@ public:
     const std::string& DocumentFile() const { return m_strDocFile; }
 
     // --- printing and page images ---
-    // Empty when printed or cancelled, else the error to show.
-    [[nodiscard]] std::string PrintPages(int mode, bool duplex, const std::vector<int>& indices);
+    // What a print run came to: printed (into the PDF file named, when it printed into one), cancelled by the
+    // clerk, or failed with its cause (a partial file left nowhere).
+    struct PrintOutcome {
+        bool printed = false;
+        std::string error;
+        std::string file;
+    };
+    [[nodiscard]] PrintOutcome PrintPages(int mode, bool duplex, const std::vector<int>& indices);
     // Writes the chosen pages one below the other as one picture (a JPEG holds at most 55 pages);
     // empty on success, else why not.
     [[nodiscard]] std::string ExportPagesToImage(ui::WorkRunner& runner, const forms::PageExportProgress& progress,

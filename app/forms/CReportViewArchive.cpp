@@ -1,6 +1,7 @@
 // The form view's part of opening a new or a stored archive record, taking over an earlier record's values,
 // and saving and storing the record; the reads and the store themselves are forms/store's.
 #include "app/forms/CReportView.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/forms/RecordToOpen.h"
 #include "app/forms/ReportViewOwner.h"
 #include "app/shell/CVELMApp.h"
@@ -407,9 +408,10 @@ bool CReportView::FetchStoredRecord(std::string& path) {
         m_strDocumentBytes = std::move(bytes);
         return true;
     }
-    path = forms::WriteWorkingFile(bytes, ExtensionOf(context.m_nKind));
+    std::string cause;
+    path = forms::WriteWorkingFile(bytes, ExtensionOf(context.m_nKind), cause);
     if (path.empty()) {
-        m_strError = "文件写入失败";
+        m_strError = "错误原因：" + cause;
         return false;
     }
     // The stored text was taken from this very document when it was stored.
@@ -651,8 +653,7 @@ bool CReportView::OnSaveArchive() {
         ui::MessageBox("'" + context.m_strWJM + "' 档案保存成功！", kPromptTitle, ui::MB_OK | ui::MB_ICONINFORMATION);
         m_app.m_bArchiveModified = 0;
     } else {
-        ui::MessageBox("'" + context.m_strWJM + "' 档案保存失败！\r\n" + m_strError, kPromptTitle,
-                       ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({"'" + context.m_strWJM + "' 档案保存失败！", m_strError});
     }
     if (!ownFile.empty() && IsInWorkingFolder(ownFile)) {
         std::remove(ownFile.c_str());

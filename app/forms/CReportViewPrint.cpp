@@ -11,10 +11,14 @@
 #include "forms/view/PageOrder.h"
 #include "forms/view/ViewGeometry.h"
 #include "platform/gdi/Dc.h"
+#include "platform/sys/ReplacementDevice.h"
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
+
+#include <memory>
 
 namespace {
 
@@ -55,12 +59,12 @@ void PumpEvents() {
 // A stored page's picture is read where it is decoded, on a worker through the picture makers' own connection (to
 // the database or to the data service), the window waiting under the runner: a slow disk or service holds no
 // window and the window thread's channel carries no page. The page then draws the picture it holds. One without
-// a reader of its own is read by the page as it draws.
-void LoadStoredPicture(forms::CObjPageItem& page, const std::shared_ptr<forms::StoredPictures>& stored,
-                       ui::WorkRunner& runner) {
+// a reader of its own is read by the page as it draws. The reason when the picture could not be read.
+std::string LoadStoredPicture(forms::CObjPageItem& page, const std::shared_ptr<forms::StoredPictures>& stored,
+                              ui::WorkRunner& runner) {
     if (!stored || page.m_pageKind == forms::CObjPageItem::kFormPage || page.m_image || page.IsPictureDamaged() ||
         page.m_pendingImage || page.m_imageId.empty()) {
-        return;
+        return {};
     }
     auto picture = std::make_unique<CHImg>();
     std::string reason;
@@ -77,63 +81,111 @@ void LoadStoredPicture(forms::CObjPageItem& page, const std::shared_ptr<forms::S
         kWindowDelay);
     if (!loaded) {
         page.PictureFailed(reason);
-        return;
+        return reason.empty() ? std::string("图象无法读取") : reason;
     }
     page.m_image = std::move(picture);
     forms::PagePictures::Touch(page);
+    return {};
 }
 
 } // namespace
 
-std::string CReportView::PrintPages(int mode, bool duplex, const std::vector<int>& indices) {
+CReportView::PrintOutcome CReportView::PrintPages(int mode, bool duplex, const std::vector<int>& indices) {
     UpdateCellData(true);
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(QString::fromStdString(m_app.m_curArchive.m_strWJM));
+    PrintOutcome outcome;
     if (!ChoosePrinter(printer)) {
-        return {};
+        return outcome;
     }
     PumpEvents();
     PageRunScope run(*this, m_bPrinting);
     if (!printer.isValid()) {
-        return "创建打印机DC失败！";
+        outcome.error = "创建打印机DC失败！";
+        return outcome;
     }
-    const int printerDpiX = printer.logicalDpiX();
-    const int printerDpiY = printer.logicalDpiY();
-    m_nPrintPageWidth = forms::PrinterToScreenPixels(kScreenDpi, printer.width(), printerDpiX);
-    m_nPrintPageHeight = forms::PrinterToScreenPixels(kScreenDpi, printer.height(), printerDpiY);
+    // A PDF file is written by the program's one way to write a file whole: beside its place until every page is
+    // in it, so that a full disk leaves no part of it behind and is told as such.
+    std::unique_ptr<sys::ReplacementDevice> file;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPagedPaintDevice* device = &printer;
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        outcome.file = printer.outputFileName().toStdString();
+        file = std::make_unique<sys::ReplacementDevice>(outcome.file);
+        if (!file->Begin()) {
+            outcome.error = file->Cause();
+            return outcome;
+        }
+        pdf = std::make_unique<QPdfWriter>(file.get());
+        pdf->setPageLayout(printer.pageLayout());
+        pdf->setResolution(printer.resolution());
+        pdf->setTitle(printer.docName());
+        pdf->setCreator(printer.creator());
+        device = pdf.get();
+    }
+    const int printerDpiX = device->logicalDpiX();
+    const int printerDpiY = device->logicalDpiY();
+    m_nPrintPageWidth = forms::PrinterToScreenPixels(kScreenDpi, device->width(), printerDpiX);
+    m_nPrintPageHeight = forms::PrinterToScreenPixels(kScreenDpi, device->height(), printerDpiY);
     run.Start();
     QPainter painter;
-    if (!painter.begin(&printer)) {
-        return "打印机初始化失败！";
+    if (!painter.begin(device)) {
+        outcome.error = file ? file->Cause() : std::string();
+        outcome.error = outcome.error.empty() ? std::string("打印机初始化失败！") : outcome.error;
+        return outcome;
     }
     // Every page is drawn at the printer's resolution: the window catches up between the pages.
     const std::shared_ptr<forms::StoredPictures> stored = m_app.StoredPictures();
-    LongWork work(kPrinting);
-    work.ShowAfter(kWindowDelay);
-    work.InSlices([&](ui::WorkMonitor& monitor) {
-        {
-            // One logical unit is one screen pixel.
-            gdi::Dc dc(painter);
-            dc.SetMapMode(gdi::MM_ANISOTROPIC);
-            dc.SetViewportExt(printerDpiX, printerDpiY);
-            dc.SetWindowExt(kScreenDpi, kScreenDpi);
-            const std::vector<int> order = forms::PrintPageOrder(PageCount(), mode, duplex, indices);
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                if (k > 0) {
-                    printer.newPage();
+    bool paged = true;
+    bool ended = false;
+    std::string pageFailure;
+    {
+        LongWork work(kPrinting);
+        work.ShowAfter(kWindowDelay);
+        work.InSlices([&](ui::WorkMonitor& monitor) {
+            {
+                // One logical unit is one screen pixel.
+                gdi::Dc dc(painter);
+                dc.SetMapMode(gdi::MM_ANISOTROPIC);
+                dc.SetViewportExt(printerDpiX, printerDpiY);
+                dc.SetWindowExt(kScreenDpi, kScreenDpi);
+                const std::vector<int> order = forms::PrintPageOrder(PageCount(), mode, duplex, indices);
+                for (std::size_t k = 0; k < order.size() && paged; ++k) {
+                    if (k > 0 && !device->newPage()) {
+                        paged = false;
+                        break;
+                    }
+                    forms::PagePictures::NewRound();
+                    forms::CObjPageItem& page = *m_pages[static_cast<std::size_t>(order[k])];
+                    // A page whose picture could not be read is no page printed.
+                    if (const std::string reason = LoadStoredPicture(page, stored, LongWork::Runner());
+                        !reason.empty()) {
+                        pageFailure = "第" + std::to_string(order[k] + 1) + "页的图象读取失败（" + reason + "）";
+                        paged = false;
+                        break;
+                    }
+                    page.Draw(Services(), dc);
+                    monitor.Tick();
                 }
-                forms::PagePictures::NewRound();
-                forms::CObjPageItem& page = *m_pages[static_cast<std::size_t>(order[k])];
-                LoadStoredPicture(page, stored, LongWork::Runner());
-                page.Draw(Services(), dc);
-                monitor.Tick();
+                dc.SetMapMode(gdi::MM_TEXT);
+                dc.SetViewportOrg(0, 0);
             }
-            dc.SetMapMode(gdi::MM_TEXT);
-            dc.SetViewportOrg(0, 0);
+            ended = painter.end();
+        });
+    }
+    // The print counts only when every page went out, the painter ended and the file took its place.
+    const bool committed = !file || (paged && ended && file->Commit());
+    if (!paged || !ended || !committed) {
+        if (file) {
+            file->Discard();
         }
-        painter.end();
-    });
-    return {};
+        outcome.error = !pageFailure.empty()             ? pageFailure
+                        : file && !file->Cause().empty() ? file->Cause()
+                                                         : std::string("打印机未能完成打印");
+        return outcome;
+    }
+    outcome.printed = true;
+    return outcome;
 }
 
 std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms::PageExportProgress& progress,
@@ -150,7 +202,8 @@ std::string CReportView::ExportPagesToImage(ui::WorkRunner& runner, const forms:
     auto draw = [this, &runner, stored = m_app.StoredPictures()](int index, gdi::Dc& dc) {
         forms::PagePictures::NewRound();
         forms::CObjPageItem& page = *m_pages[static_cast<std::size_t>(index)];
-        LoadStoredPicture(page, stored, runner);
+        // A picture that cannot be read shows as such on its page.
+        [[maybe_unused]] const std::string unread = LoadStoredPicture(page, stored, runner);
         page.Draw(Services(), dc);
     };
     return forms::ExportPageImages(runner, chosen, draw, path, format, progress, m_app.m_tagJpegOptions);

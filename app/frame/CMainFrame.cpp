@@ -4,6 +4,7 @@
 #include "app/admin/NetworkMode.h"
 #include "app/commands/CommandIds.h"
 #include "app/dialogs/AppTemplates.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/frame/TreeBarEdge.h"
 #include "app/home/CDlgHome.h"
 #include "app/login/CDlgLogin.h"
@@ -471,10 +472,11 @@ void CMainFrame::OnImportTableTemplates() {
         return;
     }
     std::string error;
+    std::string failedFile;
     std::string stored; // the files stored before one failed: they stay stored
     if (m_app.m_pDataAccess == nullptr) {
         // Nothing can be stored: that is a failed import, never a success.
-        error = kTemplateImportFailed;
+        error = m_app.DatabaseError();
     } else {
         // The templates go into the program's own database, which only the UI thread's connection holds.
         LongWork work(kTemplateImportWait);
@@ -482,7 +484,7 @@ void CMainFrame::OnImportTableTemplates() {
             for (const std::string& path : paths) {
                 monitor.Tick();
                 if (!forms::ImportTemplateFile(*m_app.m_pDataAccess, path, 0, error)) {
-                    error += "\r\n出错的文件：" + path;
+                    failedFile = path;
                     break;
                 }
                 stored += (stored.empty() ? "" : "、") + std::filesystem::path(path).filename().string();
@@ -490,10 +492,7 @@ void CMainFrame::OnImportTableTemplates() {
         });
     }
     if (!error.empty()) {
-        if (!stored.empty()) {
-            error += "\r\n已导入：" + stored;
-        }
-        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({kTemplateImportFailed, error, failedFile, stored.empty() ? std::string() : "已导入：" + stored});
     } else {
         ui::MessageBox("导入廉政电子表格成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);
     }

@@ -156,6 +156,11 @@ int CDlgHome::CurrentCount(int level) const {
     return level == 1 ? tree->m_nYellowCount : level == 2 ? tree->m_nOrangeCount : tree->m_nRedCount;
 }
 
+bool CDlgHome::WarningsUnread() const {
+    const CDlgMenu* tree = m_services.TreePanel();
+    return tree != nullptr && tree->m_bWarningsUnread;
+}
+
 int CDlgHome::SavedCount(int level) const {
     return SavedField(level);
 }
@@ -208,7 +213,8 @@ void CDlgHome::OnPaint(gdi::Dc& dc) {
         const gdi::Rect& box = m_arrWarningBoxes[i];
         DrawSmoothRoundRect(dc, box.left, box.top, box.right, box.bottom, w.top, w.bottom, gdi::RGB(255, 255, 255),
                             gdi::RGB(234, 244, 253));
-        const std::string count = std::to_string(CurrentCount(w.level));
+        // Warnings that could not be read are no count of 0.
+        const std::string count = WarningsUnread() ? std::string("?") : std::to_string(CurrentCount(w.level));
         const unsigned centred = gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE;
         dc.SelectObject(title);
         if (w.level == 1) {
@@ -229,7 +235,8 @@ void CDlgHome::OnPaint(gdi::Dc& dc) {
     dc.SetTextColor(gdi::RGB(255, 255, 255));
     for (std::size_t i = 0; i < kHomeWarningLevels.size(); ++i) {
         const HomeWarningLevel& w = kHomeWarningLevels[i];
-        const std::string text = WarningBadgeText(CurrentCount(w.level), SavedCount(w.level));
+        const std::string text =
+            WarningsUnread() ? std::string() : WarningBadgeText(CurrentCount(w.level), SavedCount(w.level));
         if (!text.empty()) {
             const gdi::Rect& box = m_arrWarningBoxes[i];
             DrawRoundLabel(dc, box.right - 2, box.top + 2, text, gdi::RGB(255, 0, 0));
@@ -304,6 +311,9 @@ void CDlgHome::ClickAt(gdi::Point p) {
             continue;
         }
         const HomeWarningLevel& w = kHomeWarningLevels[i];
+        if (WarningsUnread()) {
+            break;
+        }
         SavedField(w.level) = CurrentCount(w.level);
         // Seen for this run; when it cannot be kept, the next start shows these warnings as new again.
         (void)m_app.WriteProfileInt("Settings", w.savedSetting, SavedField(w.level));

@@ -35,6 +35,8 @@ public:
     // Level 1, 2, 3 counts of the tree panel (0 without one).
     int CurrentCount(int level) const;
     int SavedCount(int level) const;
+    // The tree's stored warnings could not be read: the boxes show no count.
+    bool WarningsUnread() const;
 
     void OnFullTextSearch();
     // The command of the quick link (1 report data, 2 backup, 3 statistics by rank).

@@ -119,6 +119,8 @@ public:
     int m_nRedCount = 0;
     int m_nOrangeCount = 0;
     int m_nYellowCount = 0;
+    // The stored warnings could not be read: the counts above say nothing, and the home panel shows none.
+    bool m_bWarningsUnread = false;
 
     static constexpr const char* kNoSelection = "当前选中:/";
     static constexpr const char* kTransferMissing = "转出的单位/人员不存在！";
@@ -127,6 +129,8 @@ public:
     static constexpr const char* kLoading = "正在读取单位和人员，请稍候...";
     static constexpr std::chrono::milliseconds kLoadingWindowDelay{300};
     static constexpr const char* kEvaluatingWarnings = "正在检查预警，请稍候...";
+    static constexpr const char* kTreeUnread = "读取单位和人员失败！";
+    static constexpr const char* kWarningsUnread = "读取预警信息失败！";
 
 protected:
     bool OnInitDialog() override;

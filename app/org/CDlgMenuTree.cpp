@@ -1,5 +1,6 @@
 // The records of the tree panel: loading, building, garbage rows, single nodes and the warnings.
 #include "app/org/CDlgMenu.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/org/OrgTreeItem.h"
 #include "app/org/TreePanelHost.h"
 #include "app/shell/CVELMApp.h"
@@ -37,13 +38,33 @@ void CDlgMenu::LoadNodes() {
     // Every row of AD01 is read on a worker, with the stored warnings the tree will show: an organisation of tens
     // of thousands of persons takes a moment.
     const int year = OrgNodeLoader::CurrentYear();
-    LongWork work(kLoading);
-    work.ShowAfter(kLoadingWindowDelay);
-    work.OnDatabase(*m_app.m_pDataAccess, [this, year](ui::WorkMonitor&, CDataAccess& db) {
-        m_arrLoaded = OrgNodeLoader::Load(db, year);
-        m_arrWarnings = WarningEvaluator::ReadEntries(db);
-    });
+    std::string treeError;
+    std::string warningsError;
+    {
+        LongWork work(kLoading);
+        work.ShowAfter(kLoadingWindowDelay);
+        work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
+            if (auto nodes = OrgNodeLoader::Load(db, year)) {
+                m_arrLoaded = std::move(*nodes);
+            } else {
+                treeError = db.m_strError;
+            }
+            if (auto entries = WarningEvaluator::ReadEntries(db)) {
+                m_arrWarnings = std::move(*entries);
+            } else {
+                warningsError = db.m_strError;
+            }
+        });
+    }
+    // A tree that could not be read is told, not shown as an organisation without units; without its stored
+    // warnings no person is shown as without warnings.
     m_bWarningsRead = true;
+    m_bWarningsUnread = !warningsError.empty();
+    if (!treeError.empty()) {
+        TellFailure({kTreeUnread, treeError});
+    } else if (m_bWarningsUnread) {
+        TellFailure({kWarningsUnread, warningsError});
+    }
 }
 
 void CDlgMenu::FreeNodes(std::vector<QTreeWidgetItem*> items) {
@@ -213,7 +234,7 @@ void CDlgMenu::BuildTree() {
             // Made beside a free under way, in the same heap, the items fought it for the heap's locks.
             m_freeing.Wait();
             const std::vector<OrgTreePlacement> placements = OrgTreeArranger::Arrange(m_arrLoaded, m_arrNodes, roots);
-            if (warned) {
+            if (warned && !m_bWarningsUnread) {
                 warnings = WarningEvaluator::Evaluate(NodePointers(), m_arrWarnings, settings, std::time(nullptr));
             }
             if (!makeItems) {
@@ -258,8 +279,10 @@ void CDlgMenu::BuildTree() {
         // The items were made with their warnings: only the counters are left to show.
         warnings->changed.clear();
         ShowWarnings(*warnings);
-    } else {
+    } else if (!m_bWarningsUnread) {
         EvaluateWarnings();
+    } else {
+        m_host.RefreshHomeCounters();
     }
 }
 
@@ -377,11 +400,27 @@ void CDlgMenu::EvaluateWarnings() {
     // The stored warnings of every archive, matched to every person: after a delete or an import in an
     // organisation of tens of thousands that takes a while, so it runs on a worker, and the window thread only
     // redraws the persons whose level changed.
-    LongWork work(kEvaluatingWarnings);
-    work.ShowAfter(kLoadingWindowDelay);
-    ShowWarnings(work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
-        return WarningEvaluator::Evaluate(nodes, WarningEvaluator::ReadEntries(db), settings, now);
-    }));
+    std::optional<WarningOutcome> outcome;
+    std::string error;
+    {
+        LongWork work(kEvaluatingWarnings);
+        work.ShowAfter(kLoadingWindowDelay);
+        work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor&, CDataAccess& db) {
+            if (const auto entries = WarningEvaluator::ReadEntries(db)) {
+                outcome = WarningEvaluator::Evaluate(nodes, *entries, settings, now);
+            } else {
+                error = db.m_strError;
+            }
+        });
+    }
+    m_bWarningsUnread = !outcome;
+    if (!outcome) {
+        // The levels the persons show stay as they were read last; the counts say nothing.
+        m_host.RefreshHomeCounters();
+        TellFailure({kWarningsUnread, error});
+        return;
+    }
+    ShowWarnings(*outcome);
 }
 
 void CDlgMenu::ShowWarnings(const WarningOutcome& outcome) {

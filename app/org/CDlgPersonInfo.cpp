@@ -352,11 +352,11 @@ CDlgPersonInfo::NameLookups CDlgPersonInfo::LookUpNames(bool sameName) const {
     });
 }
 
-bool CDlgPersonInfo::UserNameFree(const NameLookups& found) {
+bool CDlgPersonInfo::UserNameFree(const NameLookups& found, const char* headline) {
     if (found.userName == persons::Lookup::Yes) {
         Warn(m_record.YHM + kUserNameTaken, 1069);
     } else if (found.userName == persons::Lookup::Failed) {
-        ui::MessageBox(found.error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({headline, found.error});
     }
     return found.userName == persons::Lookup::No;
 }
@@ -364,12 +364,12 @@ bool CDlgPersonInfo::UserNameFree(const NameLookups& found) {
 bool CDlgPersonInfo::Add() {
     CDataAccess& db = *m_app.m_pDataAccess;
     const NameLookups found = LookUpNames(true);
-    if (!UserNameFree(found)) {
+    if (!UserNameFree(found, kAddFailed)) {
         return false;
     }
     const persons::Lookup same = found.sameName;
     if (same == persons::Lookup::Failed) {
-        ui::MessageBox(found.error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({kAddFailed, found.error});
         return false;
     }
     if (same == persons::Lookup::Yes &&
@@ -388,7 +388,7 @@ bool CDlgPersonInfo::Add() {
     const auto insert = [this](ui::WorkMonitor&, CDataAccess& lent) { return persons::InsertPerson(lent, m_record); };
     if (!RunBehindWindow(db, kStoring, insert, kStoringWindowDelay)) {
         m_record.ID.clear();
-        TellFailure({"人员保存失败！", db.m_strError});
+        TellFailure({kAddFailed, db.m_strError});
         return false;
     }
     std::unique_ptr<OrgNode> node = BuildNode(m_record.MC);
@@ -405,7 +405,7 @@ bool CDlgPersonInfo::Add() {
 
 bool CDlgPersonInfo::Modify() {
     CDataAccess& db = *m_app.m_pDataAccess;
-    if (!UserNameFree(LookUpNames(false))) {
+    if (!UserNameFree(LookUpNames(false), kModifyFailed)) {
         return false;
     }
     std::string password;
@@ -420,7 +420,7 @@ bool CDlgPersonInfo::Modify() {
         return persons::UpdatePerson(lent, m_record, keepPassword);
     };
     if (!RunBehindWindow(db, kStoring, update, kStoringWindowDelay)) {
-        TellFailure({"人员修改失败！", db.m_strError});
+        TellFailure({kModifyFailed, db.m_strError});
         return false;
     }
     if (CDlgMenu* tree = m_windows.TreePanel()) {

@@ -31,6 +31,8 @@ public:
     static constexpr const char* kUserNameTaken = " 登录用户名已经存在！";
     static constexpr const char* kSamePersonName = "在库里有重名！\r\n确认是否新建 ？";
     static constexpr const char* kPasswordNotStored = "密码无法加密保存！";
+    static constexpr const char* kAddFailed = "人员保存失败！";
+    static constexpr const char* kModifyFailed = "人员修改失败！";
 
     // The node of the form's values (no tree item, level 0), with the age from the birth date.
     std::unique_ptr<OrgNode> BuildNode(const std::string& name) const;
@@ -58,7 +60,7 @@ private:
     };
     NameLookups LookUpNames(bool sameName) const;
     // False, having said why, when the login name is taken or could not be looked up.
-    bool UserNameFree(const NameLookups& found);
+    bool UserNameFree(const NameLookups& found, const char* headline);
     bool Add();
     bool Modify();
     bool StoredPassword(std::string& stored);

@@ -1,4 +1,5 @@
 #include "app/org/OrgTreeWidgets.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/work/LongWork.h"
 #include "common/db/CDataAccess.h"
@@ -59,11 +60,23 @@ std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, OutlineLoader
     if (db == nullptr) {
         return {};
     }
-    LongWork work(kReading);
-    work.ShowAfter(kReadingWindowDelay);
-    return work.OnDatabase(*db, [load](ui::WorkMonitor&, CDataAccess& lent) {
-        return load(lent).value_or(std::vector<std::unique_ptr<OrgNode>>{});
-    });
+    std::string error;
+    std::optional<std::vector<std::unique_ptr<OrgNode>>> records;
+    {
+        LongWork work(kReading);
+        work.ShowAfter(kReadingWindowDelay);
+        records = work.OnDatabase(*db, [load, &error](ui::WorkMonitor&, CDataAccess& lent) {
+            auto read = load(lent);
+            error = read ? std::string() : lent.m_strError;
+            return read;
+        });
+    }
+    // A list that could not be read is told, not shown as an organisation without units.
+    if (!records) {
+        TellFailure({kRecordsUnread, error});
+        return {};
+    }
+    return std::move(*records);
 }
 
 OrgNode* NodeOf(const QTreeWidgetItem* item) {

@@ -29,8 +29,9 @@ namespace orgwidgets {
 QTreeWidget* CreateTree(QWidget* dialog, QWidget* frame, int controlId);
 // The eleven 16-pixel images of the tree strip.
 std::vector<QIcon> TreeIcons();
-// The records a loader of the tree's outlines reads, in its order, read on a worker; empty when they cannot be
-// read.
+// The records a loader of the tree's outlines reads, in its order, read on a worker; empty, the clerk told why,
+// when they cannot be read.
+inline constexpr const char* kRecordsUnread = "读取单位和人员失败！";
 using OutlineLoader = std::optional<std::vector<std::unique_ptr<OrgNode>>> (*)(CDataAccess&);
 std::vector<std::unique_ptr<OrgNode>> ReadRecords(CDataAccess* db, OutlineLoader load);
 // Fills the tree: the roots (the reporting client's own unit, else the records without a parent) with

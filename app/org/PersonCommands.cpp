@@ -228,8 +228,10 @@ void PersonCommands::OnTransferIn() {
         ui::MessageBox(kReadFailed, "提示", ui::MB_OK | ui::MB_ICONERROR);
     }
     const std::string answer = tree->TransferIn(id);
-    if (!answer.empty()) {
+    if (answer == CDlgMenu::kTransferMissing || answer == CDlgMenu::kTransferIntoItself) {
         ui::MessageBox(answer, "提示", ui::MB_OK | ui::MB_ICONERROR);
+    } else if (!answer.empty()) {
+        TellFailure({kTransferFailed, answer});
     }
 }
 
@@ -247,7 +249,7 @@ void PersonCommands::OnUnitBasicRecord() {
     std::string wid;
     std::string error;
     if (!persons::UnitRecordId(*m_app.m_pDataAccess, unit->ID, templateId, wid, error)) {
-        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({kUnitRecordUnread, error, {}, "单位：" + unit->MC});
         return;
     }
     m_app.m_curArchive.Clear();
@@ -273,7 +275,7 @@ void PersonCommands::OnGenerateJpgTemplates() {
     // The old rows go and the twelve new ones come in one transaction: a failure keeps the old rows.
     const auto renew = [](ui::WorkMonitor&, CDataAccess& lent) { return newarchive::RenewStandingFormats(lent); };
     if (!RunBehindWindow(*m_app.m_pDataAccess, "正在保存，请稍候...", renew, kSmallWriteWindowDelay)) {
-        ui::MessageBox("保存失败", CVELMApp::kAppTitle, ui::MB_OK);
+        TellFailure({kJpgTemplatesFailed, m_app.DatabaseError()});
     }
 }
 
@@ -289,10 +291,7 @@ void PersonCommands::OnClearAllData() {
         !RunBehindWindow(*m_app.m_pDataAccess, kClearing, [](ui::WorkMonitor& monitor, CDataAccess& lent) {
             return persons::ClearAllData(lent, monitor);
         })) {
-        const std::string cause =
-            m_app.m_pDataAccess != nullptr ? CauseWithoutStatement(m_app.m_pDataAccess->m_strError) : std::string();
-        ui::MessageBox("清空所有数据失败！" + (cause.empty() ? std::string() : "\r\n" + cause), "提示",
-                       ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({kClearFailed, m_app.DatabaseError()});
         return;
     }
     ui::MessageBox("成功清空所有数据！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -37,6 +37,10 @@ public:
     void OnBatchDeleteJunior();
 
     static constexpr const char* kReadFailed = "读取数据出错！";
+    static constexpr const char* kTransferFailed = "调入失败！";
+    static constexpr const char* kUnitRecordUnread = "读取单位基本情况记载失败！";
+    static constexpr const char* kJpgTemplatesFailed = "生成JPG模板失败！";
+    static constexpr const char* kClearFailed = "清空所有数据失败！";
     static constexpr const char* kSelectUnit = "必须要选中一个单位才能进行此操作！";
     static constexpr const char* kClearQuestion =
         "确认是否清空所有数据（清空后会导致录入的数据全据丢失，请谨慎操作！！！）";

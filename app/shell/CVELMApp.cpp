@@ -55,6 +55,10 @@ void CVELMApp::ActivateRunningInstance() {
     }
 }
 
+std::string CVELMApp::DatabaseError() const {
+    return m_pDataAccess != nullptr ? m_pDataAccess->m_strError : std::string("错误原因：没有打开数据库");
+}
+
 namespace {
 
 constexpr const char* kReadingCatalogue = "正在读取表格目录，请稍候...";
@@ -62,14 +66,20 @@ constexpr std::chrono::milliseconds kCatalogueWindowDelay{300};
 
 } // namespace
 
-void CVELMApp::LoadTemplateCatalog(bool reload) {
-    if (m_pDataAccess == nullptr || (!reload && m_templateCatalog.IsLoaded())) {
-        return;
+bool CVELMApp::LoadTemplateCatalog(bool reload) {
+    if (m_pDataAccess == nullptr) {
+        return false;
+    }
+    if (!reload && m_templateCatalog.IsLoaded()) {
+        return true;
     }
     // The catalogue is read from AT01: behind the window, which waits for neither the disk nor the service.
-    LongWork::ReadOnDatabase(kReadingCatalogue, kCatalogueWindowDelay, *m_pDataAccess, [this, reload](CDataAccess& db) {
-        m_templateCatalog.LoadTemplateCatalog(db, m_iAppType, reload);
-    });
+    bool read = false;
+    LongWork::ReadOnDatabase(kReadingCatalogue, kCatalogueWindowDelay, *m_pDataAccess,
+                             [this, reload, &read](CDataAccess& db) {
+                                 read = m_templateCatalog.LoadTemplateCatalog(db, m_iAppType, reload);
+                             });
+    return read;
 }
 
 bool CVELMApp::IsTemplateAllowed(std::string_view templateId) const {

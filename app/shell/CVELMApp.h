@@ -68,6 +68,7 @@ public:
     static constexpr int ID_APP_ABOUT = 57664;
     static constexpr const char* kAppTitle = "VELM";
     static constexpr const char* kSettingsNotWritten = "设置保存失败！无法写入配置文件：";
+    static constexpr const char* kConnectFailed = "连接数据库失败！";
     static constexpr const char* kVersionText = "V4.7.1";
     // The wait window of the start's openings (the database, an offline file) shows after this: an opening on a
     // quiet disk shows none.
@@ -113,7 +114,12 @@ public:
     std::shared_ptr<forms::StoredPictures> StoredPictures();
 
     // The template catalogue of the edition and the user's template rights.
-    void LoadTemplateCatalog(bool reload);
+    // The template catalogue from the database (CTemplateCatalog); false, with the database's error kept, when it
+    // cannot be read.
+    [[nodiscard]] bool LoadTemplateCatalog(bool reload);
+    static constexpr const char* kCatalogueUnread = "读取档案表格列表失败！";
+    // The error of the program's database, for a failure to tell ("没有打开数据库" without one).
+    std::string DatabaseError() const;
     bool IsTemplateAllowed(std::string_view templateId) const;
     static std::string GetTemplateIdByName(std::string_view formName);
 

@@ -1,6 +1,7 @@
 // The application's start, its database: the local file or server opened on a worker behind the wait window, or
 // the data service's channel.
 #include "app/shell/CVELMApp.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/shell/SettingNames.h"
 #include "app/shell/StartupServices.h"
@@ -31,6 +32,7 @@ void OpenBehindWindow(Step&& step) {
 // What the opening of the local database found, for the window thread to tell once it is over.
 struct CVELMApp::LocalOpening {
     bool connected = false;
+    std::string file;       // the database file of a local Access-kind database
     std::string refusal;    // why the file's cipher could not be taken off; the file is not opened then
     std::string unwritable; // why the open file cannot be written
     std::string upgradeErrors;
@@ -49,8 +51,11 @@ bool CVELMApp::OpenDatabase() {
     });
     if (!opening.connected) {
         if (m_bSQLServer == 0) {
-            return Fail(opening.refusal.empty() ? std::string("连接数据库失败！")
-                                                : "连接数据库失败！\r\n" + opening.refusal);
+            // The file and why it could not be opened: the cipher's refusal, else the database's own cause.
+            TellFailure(
+                {kConnectFailed, opening.refusal.empty() ? m_adoDatabase.m_strError : opening.refusal, opening.file});
+            m_bStartFailed = true;
+            return false;
         }
         // The server's settings are asked for; the dialog connects the database with them before it closes.
         if (m_pServices->RunDbSettings(*this) != ui::IDOK) {
@@ -79,6 +84,7 @@ CVELMApp::LocalOpening CVELMApp::ConnectLocalDatabase() {
     }
     const std::string password = crypto::BuiltInSecret(crypto::Secret::DatabasePassword);
     const std::string path = services.ProgramFolder() + "data/TORVANData.db";
+    opening.file = path;
     // A file without the cipher is reported as such and opens all the same; one whose cipher could not be taken
     // off cannot be opened, and the clerk learns why.
     const std::string refusal = services.DecryptDataFile(path, password);
@@ -88,7 +94,9 @@ CVELMApp::LocalOpening CVELMApp::ConnectLocalDatabase() {
         opening.connected = services.ConnectDatabase(m_adoDatabase, kDbAccessOdbc, path, "", "Admin", password);
     }
     if (!opening.connected) {
+        const std::string error = m_adoDatabase.m_strError;
         m_adoDatabase.Close();
+        m_adoDatabase.m_strError = error;
         return opening;
     }
     if (const std::string cause = WriteFailure(m_adoDatabase, path); !cause.empty()) {

@@ -1,6 +1,7 @@
 // The view's commands that the main window itself brings: new archives, blank forms, the password and
 // settings dialogs, statistics, warnings, ordering, and the tree's expand, collapse and root commands.
 #include "app/commands/CommandDispatcher.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/commands/CommandIds.h"
 #include "app/org/CDlgMenu.h"
 #include "app/shell/CVELMApp.h"
@@ -78,7 +79,9 @@ void CVELMView::OnGenerateTemplates() {
         forms::GenerateAllTemplates(*m_app.m_pDataAccess, m_app.Services()->ProgramFolder(), m_app.m_iAppType, nullptr,
                                     nullptr, &monitor);
     });
-    m_app.LoadTemplateCatalog(true);
+    if (!m_app.LoadTemplateCatalog(true)) {
+        TellFailure({CVELMApp::kCatalogueUnread, m_app.DatabaseError()});
+    }
 }
 
 void CVELMView::ReloadAfterArchive() {

@@ -79,23 +79,39 @@ public:
         return *this;
     }
 
+    // [[nodiscard]] where the job answers a value (its success, its rows); laid out by hand for the requires clauses.
+    // clang-format off
     template <class Work>
-    auto OnWorker(Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
+        requires std::is_void_v<std::invoke_result_t<Work&, ui::WorkMonitor&>>
+    void OnWorker(Work&& work) {
+        Run(true, work);
+    }
+    template <class Work>
+        requires(!std::is_void_v<std::invoke_result_t<Work&, ui::WorkMonitor&>>)
+    [[nodiscard]] auto OnWorker(Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
         return Run(true, work);
     }
     template <class Work>
-    auto OnDatabase(CDataAccess& db, Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&> {
-        const ErrorBack back(db);
-        auto withLoan = [&db, &work, &back](ui::WorkMonitor& monitor) {
-            const Loan loan(db, &back);
-            return work(monitor, loan.Database());
-        };
-        return Run(true, withLoan);
+        requires std::is_void_v<std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&>>
+    void OnDatabase(CDataAccess& db, Work&& work) {
+        RunOnDatabase(db, work);
     }
     template <class Work>
-    auto InSlices(Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
-        return Run(false, work);
+        requires(!std::is_void_v<std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&>>)
+    [[nodiscard]] auto OnDatabase(CDataAccess& db, Work&& work)
+        -> std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&> {
+        return RunOnDatabase(db, work);
     }
+    template <class Work>
+        requires std::is_void_v<std::invoke_result_t<Work&, ui::WorkMonitor&>>
+    void InSlices(Work&& work) {
+        Run(false, work);
+    }
+    template <class Work>
+        requires(!std::is_void_v<std::invoke_result_t<Work&, ui::WorkMonitor&>>)
+    [[nodiscard]] auto InSlices(Work&& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
+        return Run(false, work);
+    } // clang-format on
 
     // A reading on the program's database for the code below the windows that cannot name this class (a search
     // box's rows): OnDatabase behind a wait window shown after the delay.
@@ -177,6 +193,15 @@ private:
         const ErrorBack* m_back;
     };
 
+    template <class Work>
+    auto RunOnDatabase(CDataAccess& db, Work& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&, CDataAccess&> {
+        const ErrorBack back(db);
+        auto withLoan = [&db, &work, &back](ui::WorkMonitor& monitor) {
+            const Loan loan(db, &back);
+            return work(monitor, loan.Database());
+        };
+        return Run(true, withLoan);
+    }
     template <class Work>
     auto Run(bool onWorker, Work& work) -> std::invoke_result_t<Work&, ui::WorkMonitor&> {
         using Result = std::invoke_result_t<Work&, ui::WorkMonitor&>;

@@ -95,26 +95,30 @@ void SplitPenaltyParticulars(const std::string& zdjh, PenaltyRow& row) {
     row.strDocNo = parts[4];
 }
 
-void LoadArchiveRows(CDataAccess& db, const std::string& personId, bool sqlServer, int sortOrder, PageRows& rows) {
+bool LoadArchiveRows(CDataAccess& db, const std::string& personId, bool sqlServer, int sortOrder, PageRows& rows) {
     rows.archives.clear();
     rows.penalties.clear();
     ado::RecordsetPtr rs = ado::Recordset::Create();
-    if (db.OpenRecordset(ArchiveListStatement(personId, sqlServer, sortOrder), rs)) {
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            AddArchiveRow(rows.archives, ReadArchiveRow(rs), sortOrder);
-        }
-        rs->Close();
+    if (!db.OpenRecordset(ArchiveListStatement(personId, sqlServer, sortOrder), rs)) {
+        return false;
     }
-    if (db.OpenRecordset(PenaltyListStatement(personId), rs)) {
-        for (; !rs->IsEOF(); rs->MoveNext()) {
-            PenaltyRow row;
-            row.strWID = Text(rs, "wid");
-            row.nKind = CFuncString::StringToInt(Text(rs, "lx"));
-            SplitPenaltyParticulars(Text(rs, "zdjh"), row);
-            rows.penalties.push_back(std::move(row));
-        }
-        rs->Close();
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        AddArchiveRow(rows.archives, ReadArchiveRow(rs), sortOrder);
     }
+    rs->Close();
+    if (!db.OpenRecordset(PenaltyListStatement(personId), rs)) {
+        rows.archives.clear();
+        return false;
+    }
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+        PenaltyRow row;
+        row.strWID = Text(rs, "wid");
+        row.nKind = CFuncString::StringToInt(Text(rs, "lx"));
+        SplitPenaltyParticulars(Text(rs, "zdjh"), row);
+        rows.penalties.push_back(std::move(row));
+    }
+    rs->Close();
+    return true;
 }
 
 } // namespace archive

@@ -83,7 +83,9 @@ void AddArchiveRow(std::vector<ArchiveRow>& rows, ArchiveRow row, int sortOrder)
 // number of parts all five stay empty.
 void SplitPenaltyParticulars(const std::string& zdjh, PenaltyRow& row);
 
-// Reloads both lists of the person; a list whose statement fails stays empty.
-void LoadArchiveRows(CDataAccess& db, const std::string& personId, bool sqlServer, int sortOrder, PageRows& rows);
+// Reloads both lists of the person. False, the lists empty and the database's error kept, when a statement fails:
+// the page tells the read failed rather than showing a person without archives.
+[[nodiscard]] bool LoadArchiveRows(CDataAccess& db, const std::string& personId, bool sqlServer, int sortOrder,
+                                   PageRows& rows);
 
 } // namespace archive

@@ -48,10 +48,17 @@ long CountHits(std::string_view fullText, std::string_view text);
 // The seconds of a duration in milliseconds, without trailing zeros: 125 -> "0.125", 1500 -> "1.5".
 std::string ElapsedText(long long milliseconds);
 
-// The rows of the statement of the mode (person or search); false when it cannot be opened. The monitor,
-// when given, hears of every row (a search counts the hits in every archive's whole text).
-bool LoadResults(CDataAccess& db, ListMode mode, std::string_view searchText, const std::string& personId,
-                 bool sqlServer, std::vector<SearchResult>& results, ui::WorkMonitor* monitor = nullptr);
+// The rows of the statement of the mode (person or search); false, with the database's error kept, when it cannot
+// be opened. The monitor, when given, hears of every row (a search counts the hits in every archive's whole text).
+[[nodiscard]] bool LoadResults(CDataAccess& db, ListMode mode, std::string_view searchText, const std::string& personId,
+                               bool sqlServer, std::vector<SearchResult>& results, ui::WorkMonitor* monitor = nullptr);
+
+// A list as it was read: its rows, or the database's error when it could not be read.
+struct ResultsRead {
+    std::vector<SearchResult> results;
+    bool read = false;
+    std::string error;
+};
 
 // The line over the list.
 std::string FormatSearchSummary(const std::string& elapsed, std::size_t count);

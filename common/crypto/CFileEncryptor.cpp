@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -98,13 +99,42 @@ void CFileEncryptor::Close() {
 
 bool CFileEncryptor::OpenFile(const std::string& path, bool replacing) {
     Close();
-    m_fd = ::open(path.c_str(), (replacing ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    m_nOpenErrno = 0;
+    // Read only, even for a file that is replaced: its new content is a new file that takes its place, so a file
+    // the user may read but not write is found plain (or deciphered beside it) all the same.
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
-    if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        ::flock(m_fd, (replacing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (m_fd < 0 || ::fstat(m_fd, &status) != 0) {
+        m_nOpenErrno = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        m_nOpenErrno = EISDIR;
+        return false;
+    }
+    if (::flock(m_fd, (replacing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        m_nOpenErrno = errno;
         return false;
     }
     return true;
+}
+
+std::string CFileEncryptor::OpenFailure() const {
+    switch (m_nOpenErrno) {
+    case EACCES:
+    case EPERM:
+        return std::string(kCannotOpen) + "（没有读取权限）";
+    case EISDIR:
+        return std::string(kCannotOpen) + "（不是文件）";
+    case EWOULDBLOCK:
+        return std::string(kCannotOpen) + "（文件正被其他程序使用）";
+    case ENOENT:
+        return std::string(kCannotOpen) + "（文件不存在）";
+    case 0:
+        return kCannotOpen;
+    default:
+        return std::string(kCannotOpen) + "（" + std::strerror(m_nOpenErrno) + "）";
+    }
 }
 
 bool CFileEncryptor::ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length) {
@@ -195,7 +225,7 @@ bool CFileEncryptor::EncryptTo(const std::string& linkPath, const std::string& l
     const std::string path = RealPath(linkPath);
     const std::string target = RealPath(linkTarget);
     if (!OpenFile(path, path == target)) {
-        return Fail(kCannotOpen);
+        return Fail(OpenFailure());
     }
     struct stat status {};
     ::fstat(m_fd, &status);
@@ -262,7 +292,7 @@ bool CFileEncryptor::Decrypt(const std::string& linkPath, std::string_view passw
     m_nWriteErrno = 0;
     const std::string path = RealPath(linkPath);
     if (!OpenFile(path)) {
-        return Fail(kCannotOpen);
+        return Fail(OpenFailure());
     }
     struct stat status {};
     ::fstat(m_fd, &status);
@@ -303,7 +333,7 @@ bool CFileEncryptor::CopyPlain(const std::string& path, std::string_view passwor
     m_strMessage.clear();
     m_nWriteErrno = 0;
     if (!OpenFile(path, false)) {
-        return Fail(kCannotOpen);
+        return Fail(OpenFailure());
     }
     struct stat status {};
     ::fstat(m_fd, &status);

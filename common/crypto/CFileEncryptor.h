@@ -67,6 +67,8 @@ public:
 private:
     // Replacing a file takes it for this operation alone; reading only shares it with other readers.
     bool OpenFile(const std::string& path, bool replacing = true);
+    // "文件打开失败！" with why the file could not be opened.
+    std::string OpenFailure() const;
     bool ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t length);
     bool Fail(std::string message);
     void Scramble(std::uint8_t* bytes, std::size_t length, std::uint64_t keyOffset) const;
@@ -80,6 +82,7 @@ private:
     std::vector<std::uint8_t> m_chunk; // the body's bytes on their way through, kept for the next call
     int m_fd = -1;
     int m_nWriteErrno = 0;
+    int m_nOpenErrno = 0; // why the last OpenFile failed
     std::string m_strMessage;
     sys::ReplacementFile::WriteFunction m_writer;
 };

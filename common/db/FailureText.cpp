@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kStatementMark = "\nSQL:";
 constexpr std::array<std::string_view, 4> kLeads = {"错误原因:", "错误原因：", "连接失败!", "连接失败！"};
 constexpr const char* kUnknown = "操作未能完成（详细原因已写入日志）";
+constexpr const char* kCauseLead = "错误原因：";
 
 // A cause that holds no Chinese is a library's own words: the clerk reads their meaning instead.
 bool HoldsChinese(const std::string& text) {
@@ -30,8 +31,8 @@ std::string Lower(std::string text) {
 std::string MeaningOf(const std::string& words) {
     const std::string lower = Lower(words);
     std::smatch named;
-    if (std::regex_search(words, named, std::regex(R"(access to ([A-Za-z0-9_]+)\.[A-Za-z0-9_]+ is prohibited)"))) {
-        return "数据库拒绝读取数据表" + named[1].str();
+    if (std::regex_search(words, std::regex(R"(access to [A-Za-z0-9_]+\.[A-Za-z0-9_]+ is prohibited)"))) {
+        return "数据库拒绝读取数据";
     }
     if (std::regex_search(words, named, std::regex(R"(no such table: (?:main\.)?([A-Za-z0-9_]+))"))) {
         return "数据库中没有数据表" + named[1].str();
@@ -45,6 +46,7 @@ std::string MeaningOf(const std::string& words) {
     };
     static constexpr Meaning kMeanings[] = {
         {"not authorized", "数据库拒绝了这项操作"},
+        {"cannot modify", "数据库拒绝写入数据"},
         {"prohibited", "数据库拒绝了这项操作"},
         {"or disk is full", "磁盘空间不足"},
         {"no space left", "磁盘空间不足"},
@@ -87,29 +89,68 @@ std::string StatementOfFailure(const std::string& error) {
     return at == std::string::npos ? std::string() : error.substr(at + std::string(kStatementMark).size());
 }
 
+namespace {
+
+// A cause of one line as the clerk reads it.
+std::string Said(const std::string& cause) {
+    for (const char* status : {kServiceSendFailed, kServiceTimedOut, kServiceConnectionLost}) {
+        if (cause == status) {
+            std::string detail = status;
+            while (!detail.empty() && detail.back() == '.') {
+                detail.pop_back();
+            }
+            return "无法连接数据服务（" + detail + "）";
+        }
+    }
+    if (cause.empty() || HoldsChinese(cause)) {
+        return cause;
+    }
+    const std::string meaning = MeaningOf(cause);
+    return meaning.empty() ? kUnknown : meaning;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\r' || std::isspace(static_cast<unsigned char>(text.back())))) {
+        text.pop_back();
+    }
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) {
+        ++start;
+    }
+    return text.substr(start);
+}
+
+} // namespace
+
 ClerkCause CauseForClerk(const std::string& error) {
-    std::string cause = CauseWithoutStatement(error);
-    for (bool stripped = true; stripped;) {
-        stripped = false;
-        for (const std::string_view lead : kLeads) {
-            if (cause.compare(0, lead.size(), lead) == 0) {
-                cause.erase(0, lead.size());
-                stripped = true;
+    ClerkCause result;
+    bool changed = false;
+    std::size_t start = 0;
+    while (start <= error.size()) {
+        const std::size_t end = std::min(error.find('\n', start), error.size());
+        std::string line = Trimmed(error.substr(start, end - start));
+        start = end + 1;
+        if (line.rfind("SQL:", 0) == 0) {
+            changed = true; // the statement is for the log
+            continue;
+        }
+        bool led = false;
+        for (bool stripped = true; stripped;) {
+            stripped = false;
+            for (const std::string_view lead : kLeads) {
+                if (line.compare(0, lead.size(), lead) == 0) {
+                    line = Trimmed(line.substr(lead.size()));
+                    stripped = led = true;
+                }
             }
         }
-        while (!cause.empty() && std::isspace(static_cast<unsigned char>(cause.front()))) {
-            cause.erase(0, 1);
-            stripped = true;
+        const std::string said = Said(line);
+        changed = changed || said != line;
+        if (!said.empty()) {
+            result.shown += (result.shown.empty() ? "" : "\r\n") + (led ? kCauseLead + said : said);
         }
     }
-    ClerkCause result;
-    if (cause.empty() || HoldsChinese(cause)) {
-        result.shown = cause;
-    } else {
-        const std::string meaning = MeaningOf(cause);
-        result.shown = meaning.empty() ? kUnknown : meaning;
-    }
-    if (result.shown != cause || !StatementOfFailure(error).empty()) {
+    if (changed) {
         result.logged = error;
     }
     return result;

@@ -207,17 +207,17 @@ std::string CTemplateCatalog::ApplyDisplayRenaming(int appType, std::string name
     return name;
 }
 
-void CTemplateCatalog::LoadTemplateCatalog(CDataAccess& db, int appType, bool reload) {
+bool CTemplateCatalog::LoadTemplateCatalog(CDataAccess& db, int appType, bool reload) {
     if (reload) {
         m_arrMainVolume.clear();
         m_arrForms.clear();
     }
     if (!m_arrForms.empty()) {
-        return;
+        return true;
     }
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (!db.OpenRecordset(kCatalogueQuery + std::to_string(kFormTemplateKind), rs)) {
-        return;
+        return false;
     }
     std::vector<At01Row> rows;
     for (; !rs->IsEOF(); rs->MoveNext()) {
@@ -227,7 +227,7 @@ void CTemplateCatalog::LoadTemplateCatalog(CDataAccess& db, int appType, bool re
     }
     rs->Close();
     if (rows.empty()) {
-        return;
+        return true;
     }
     m_arrMainVolume.push_back(MakeEntry(rows, kMainVolumeEntry));
     for (const std::string& name : EditionFormNames(appType)) {
@@ -237,6 +237,7 @@ void CTemplateCatalog::LoadTemplateCatalog(CDataAccess& db, int appType, bool re
     }
     ReportFirstMissing(m_arrMainVolume);
     ReportFirstMissing(m_arrForms);
+    return true;
 }
 
 std::string CTemplateCatalog::GetTemplateIdByReportName(std::string_view displayName) const {

@@ -22,7 +22,9 @@ public:
 
     // Fills both lists from AT01 unless the form list is filled already (reload empties them first).
     // The first entry of each list whose template was not found is reported.
-    void LoadTemplateCatalog(CDataAccess& db, int appType, bool reload);
+    // False, the database's error kept, when AT01 cannot be read: the lists stay as they were (empty at first), and
+    // the window that shows them tells why.
+    [[nodiscard]] bool LoadTemplateCatalog(CDataAccess& db, int appType, bool reload);
     // Whether the catalogue was read (a load without reload then reads nothing).
     bool IsLoaded() const { return !m_arrForms.empty(); }
     // The id of the entry with this display name (main volume first); "" and a message when none has it.

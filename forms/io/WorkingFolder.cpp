@@ -7,6 +7,8 @@
 #include "platform/sys/files/ProgramFolderName.h"
 #include "platform/sys/files/ReplacementFile.h"
 
+#include <cerrno>
+
 namespace forms {
 
 std::string WorkingFolder() {
@@ -24,15 +26,17 @@ std::string NewWorkingFilePath(std::string_view extension) {
     return folder + NewGuidString() + std::string(extension);
 }
 
-std::string WriteWorkingFile(std::string_view bytes, std::string_view extension) {
+std::string WriteWorkingFile(std::string_view bytes, std::string_view extension, std::string& cause) {
     std::string path = NewWorkingFilePath(extension);
     if (path.empty()) {
+        cause = "程序的工作文件夹无法建立";
         return {};
     }
     // The folder goes with the program, or at the next start after a kill: a partial file needs no record.
     sys::ReplacementFile file(path);
     file.SetDurability(sys::Durability::WorkingFile);
     if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        cause = "工作文件夹中的文件无法写入（" + sys::WriteErrorCause(errno) + "）";
         return {};
     }
     return path;

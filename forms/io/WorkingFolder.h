@@ -19,9 +19,10 @@ std::string WorkingFolder();
 std::string NewWorkingFilePath(std::string_view extension);
 
 // Writes the bytes whole to a fresh path of the working folder (see NewWorkingFilePath); the path, or empty
-// when the file cannot be written. A working copy of data the database keeps: the write does not wait for
-// the disk (the one whole-file writer, as sys::ReplaceFileBytes with Durability::NoWait).
-std::string WriteWorkingFile(std::string_view bytes, std::string_view extension);
+// when the file cannot be written, with why in cause ("工作文件夹所在磁盘空间不足" and the like). A working copy of
+// data the database keeps: the write does not wait for the disk (the one whole-file writer, as
+// sys::ReplaceFileBytes with Durability::NoWait).
+[[nodiscard]] std::string WriteWorkingFile(std::string_view bytes, std::string_view extension, std::string& cause);
 
 // The extension of a stored file name, with its dot, for a working copy of the file; empty when the name
 // has none or what follows its last dot holds a "/".

@@ -32,12 +32,10 @@ std::string TemplateIdOfFile(const std::string& path) {
 bool ImportTemplateFile(CDataAccess& db, const std::string& path, int xh, std::string& message) {
     const std::string id = TemplateIdOfFile(path);
     if (id.empty()) {
-        message = "文件格式错误，读取文件ID失败！";
+        message = "文件格式错误，读取文件ID失败";
         return false;
     }
-    std::string error;
-    if (!StoreTemplateFile(db, 0, path, xh, id, TemplateNameOfFile(path), error)) {
-        message = "导入廉政电子表格模板文件失败！\r\n" + error;
+    if (!StoreTemplateFile(db, 0, path, xh, id, TemplateNameOfFile(path), message)) {
         return false;
     }
     return true;

@@ -15,8 +15,8 @@ std::string TemplateNameOfFile(const std::string& path);
 // when neither gives one.
 std::string TemplateIdOfFile(const std::string& path);
 
-// Stores one template file as the form template of its id and name with the order number; false with
-// the message to show ("文件格式错误，读取文件ID失败！" or "导入廉政电子表格模板文件失败！").
+// Stores one template file as the form template of its id and name with the order number; false with the cause
+// ("文件格式错误，读取文件ID失败", or the store's own).
 [[nodiscard]] bool ImportTemplateFile(CDataAccess& db, const std::string& path, int xh, std::string& message);
 
 } // namespace forms

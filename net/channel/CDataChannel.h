@@ -79,9 +79,6 @@ public:
     // A connection of the worker's own to the service this channel connected to last, with its time-out and limits:
     // one kept from an earlier work when there is one. Given back when the pointer goes.
     std::shared_ptr<CDataAccess> ConnectionForWorker() override;
-    // The requests this channel carried (each on the window thread, where it lives), for the tests of a road that
-    // must leave the window thread free of the service.
-    static std::size_t RequestsCarried();
 
 protected:
     // Asks for a newer main program; true when one came, passed its checks and lies staged for the updater.

@@ -10,12 +10,6 @@
 
 #include <atomic>
 
-namespace {
-
-std::atomic<std::size_t> g_carried{0};
-
-} // namespace
-
 CDataChannel::CDataChannel() : m_context(std::make_unique<QObject>()), m_guard({}) {}
 
 CDataChannel::~CDataChannel() {
@@ -149,7 +143,6 @@ CDataChannel::Outcome CDataChannel::Carry(Transfer& transfer, wire::Message& rep
     if (!m_bConnected.load() || m_pOwner == nullptr) {
         return Outcome::SendFailed;
     }
-    g_carried.fetch_add(1);
     m_bExchanging = true;
     // Bytes that arrive meanwhile are this request's, not the idle socket's.
     if (m_notifier) {
@@ -187,8 +180,4 @@ void CDataChannel::LetConnectionGo(Outcome outcome) {
     }
     Disconnect();
     StartConnectThread(m_strSocketIP, m_iSocketPort);
-}
-
-std::size_t CDataChannel::RequestsCarried() {
-    return g_carried.load();
 }

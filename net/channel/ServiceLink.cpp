@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
+thread_local std::size_t t_socketCalls = 0;
+
 } // namespace
 
 void ServiceLink::Open(net::Socket socket, std::size_t maxReply) {
@@ -25,11 +27,13 @@ void ServiceLink::Close() {
 }
 
 bool ServiceLink::StillOpen() const {
+    ++t_socketCalls;
     return m_socket.IsValid() && !net::WaitReadable(m_socket.Fd(), std::chrono::milliseconds(0));
 }
 
 bool ServiceLink::DropIdleBytes() {
     std::uint8_t buffer[kReadChunk];
+    ++t_socketCalls;
     const long n = net::ReadSome(m_socket.Fd(), buffer, sizeof buffer);
     if (n == net::kWouldBlock) {
         return true;
@@ -71,10 +75,12 @@ bool ServiceLink::Advance(Transfer& transfer, wire::Message& reply, std::chrono:
             if (now >= until) {
                 return false;
             }
+            ++t_socketCalls;
             if (!net::WaitWritable(m_socket.Fd(), waitFor(giveUp))) {
                 continue;
             }
             const auto [piece, left] = transfer.frame.From(transfer.sent);
+            ++t_socketCalls;
             const long n = net::WriteSome(m_socket.Fd(), piece, left);
             if (n == net::kIoError) {
                 return Finish(transfer, Outcome::SendFailed);
@@ -115,9 +121,11 @@ bool ServiceLink::Advance(Transfer& transfer, wire::Message& reply, std::chrono:
         if (now >= until) {
             return false;
         }
+        ++t_socketCalls;
         if (!net::WaitReadable(m_socket.Fd(), waitFor(transfer.deadline))) {
             continue;
         }
+        ++t_socketCalls;
         const long n = net::ReadSome(m_socket.Fd(), buffer, sizeof buffer);
         if (n == net::kWouldBlock) {
             continue;
@@ -128,6 +136,10 @@ bool ServiceLink::Advance(Transfer& transfer, wire::Message& reply, std::chrono:
         m_parser->Feed(buffer, static_cast<std::size_t>(n));
     }
     return true;
+}
+
+std::size_t ServiceLink::SocketCallsOnThisThread() {
+    return t_socketCalls;
 }
 
 bool ServiceLink::Finish(Transfer& transfer, Outcome outcome) {

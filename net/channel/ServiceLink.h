@@ -66,6 +66,10 @@ public:
     bool Advance(Transfer& transfer, wire::Message& reply, std::chrono::steady_clock::time_point until,
                  ui::WorkMonitor* monitor, const Gone& gone);
 
+    // The calls on a socket to the service this thread made, on any connection: the tests of a road that must leave
+    // the window thread free of the service read it there, before and after.
+    static std::size_t SocketCallsOnThisThread();
+
 private:
     static bool Finish(Transfer& transfer, Outcome outcome);
 

@@ -6,6 +6,7 @@
 #include "common/file/CFuncFile.h"
 #include "common/system/CFuncSystem.h"
 #include "net/server/RecordRequestHandler.h"
+#include "net/server/RequestHold.h"
 #include "net/server/ShortReply.h"
 #include "net/wire/RecordRequest.h"
 #include "platform/ado/core/DataTypes.h"
@@ -15,8 +16,7 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <atomic>
+#include <utility>
 
 namespace wire {
 namespace {
@@ -25,9 +25,6 @@ constexpr const char* kSuccess = "1";
 constexpr const char* kNoUpdate = "0";
 constexpr const char* kReplyTooLarge = "错误原因:查询结果超过允许的长度";
 constexpr const char* kImageFailed = "错误原因:查询结果无法保存";
-constexpr const char* kDatabaseUnavailable = "错误原因:连接数据库失败！";
-// How often a request waiting for a connection or for the write turn looks whether it was called off.
-constexpr std::chrono::milliseconds kCancelCheck{50};
 
 using ado::sql::Token;
 
@@ -76,72 +73,6 @@ RequestExecutor::RequestExecutor(std::vector<CAdoDatabase*> databases, const Sta
     : m_databases(std::move(databases)), m_guard(guard), m_updateFile(std::move(updateFile)),
       m_maxReplyBinary(maxReplyBinary), m_free(m_databases) {}
 
-bool RequestExecutor::OnSqlite() {
-    const std::lock_guard<std::mutex> hold(m_freeLock);
-    const CAdoDatabase* first = m_databases.front();
-    return first->m_pConnection && first->m_pConnection->GetBackendKind() == ado::ConnectionTarget::Backend::Sqlite;
-}
-
-RequestExecutor::~RequestExecutor() {
-    {
-        const std::lock_guard<std::mutex> hold(m_freeLock);
-        m_closing = true;
-    }
-    m_spareWanted.notify_all();
-    if (m_opener.joinable()) {
-        m_opener.join();
-    }
-}
-
-void RequestExecutor::SetConnect(Connect connect, std::size_t most, std::size_t spare) {
-    {
-        const std::lock_guard<std::mutex> hold(m_freeLock);
-        m_connect = std::move(connect);
-        m_most = most;
-        m_spare = spare;
-    }
-    if (spare > 0 && !m_opener.joinable()) {
-        m_opener = std::thread([this] { KeepSpare(); });
-    }
-    m_spareWanted.notify_one();
-}
-
-void RequestExecutor::KeepSpare() {
-    // After a connection could not be opened, the next try.
-    constexpr std::chrono::seconds kRetry{1};
-    std::unique_lock<std::mutex> hold(m_freeLock);
-    for (;;) {
-        m_spareWanted.wait(hold, [this] {
-            return m_closing || (m_connect && m_free.size() < m_spare && m_databases.size() + m_opening < m_most);
-        });
-        if (m_closing) {
-            return;
-        }
-        CAdoDatabase* db = OpenOneMore(hold);
-        if (db == nullptr) {
-            m_spareWanted.wait_for(hold, kRetry, [this] { return m_closing; });
-            continue;
-        }
-        m_free.push_back(db);
-        m_freed.notify_one();
-    }
-}
-
-CAdoDatabase* RequestExecutor::OpenOneMore(std::unique_lock<std::mutex>& hold) {
-    // Opening may take a moment: the others take and give back connections meanwhile, and count the one
-    // being opened toward the most.
-    ++m_opening;
-    const Connect connect = m_connect;
-    hold.unlock();
-    CAdoDatabase* db = connect();
-    hold.lock();
-    --m_opening;
-    if (db != nullptr) {
-        m_databases.push_back(db);
-    }
-    return db;
-}
-
 std::optional<Message> RequestExecutor::Serve(const Message& request) {
     return Serve(*m_databases.front(), request);
 }
@@ -167,113 +98,6 @@ std::optional<Message> RequestExecutor::Serve(CAdoDatabase& db, const Message& r
     default:
         return std::nullopt;
     }
-}
-
-CAdoDatabase* RequestExecutor::Take(RequestControl& control, std::string& error) {
-    std::unique_lock<std::mutex> hold(m_freeLock);
-    for (;;) {
-        if (!m_free.empty()) {
-            CAdoDatabase* db = m_free.back();
-            m_free.pop_back();
-            if (m_free.size() < m_spare) {
-                m_spareWanted.notify_one();
-            }
-            return db;
-        }
-        if (m_connect && m_databases.size() + m_opening < m_most) {
-            // All serve: one more.
-            if (CAdoDatabase* db = OpenOneMore(hold)) {
-                return db;
-            }
-            error = kDatabaseUnavailable;
-        }
-        if (control.Cancelled() || !error.empty()) {
-            return nullptr;
-        }
-        m_freed.wait_for(hold, kCancelCheck);
-    }
-}
-
-bool RequestExecutor::GiveBack(CAdoDatabase& db, bool mayCopyLog, LogGate::Ticket ticket, std::uint64_t& logBytes) {
-    const ado::ConnectionPtr connection = db.m_pConnection;
-    logBytes = connection ? connection->LogBytes() : 0;
-    // Readers overlapping beside a writer keep the log from starting over, so it grows as long as they
-    // run: the last request to end copies it into the file and empties it, after its reply has gone, with
-    // the connection it holds (a request that comes meanwhile takes another, and the next last one tries
-    // again). Which one is the last is decided as each gives its connection back, so that of two ending
-    // at once one is.
-    {
-        const std::lock_guard<std::mutex> hold(m_freeLock);
-        const bool last = m_free.size() + 1 == m_databases.size() && m_opening == 0;
-        if (!last || !mayCopyLog || logBytes == 0) {
-            m_free.push_back(&db);
-            m_freed.notify_one();
-            return false;
-        }
-    }
-    m_logGate->Emptying(true);
-    try {
-        m_copier.Post([this, &db, ticket] { CopyLog(db, ticket); }, [connection] { connection->Interrupt(); });
-        return true;
-    } catch (const std::exception&) {
-        // No memory or thread for it: the log is left to the next.
-        m_logGate->Emptying(false);
-    }
-    Release(db);
-    return false;
-}
-
-void RequestExecutor::CopyLog(CAdoDatabase& db, LogGate::Ticket ticket) {
-    const ado::ConnectionPtr& connection = db.m_pConnection;
-    // Emptying holds the log's write lock while it copies, and a store that has begun by reading cannot
-    // wait for that lock (SQLite answers it "busy" at once): the bulk is copied beside the writers, and
-    // the log is emptied under the write turn, so no store is under way meanwhile.
-    connection->CopyLog();
-    if (!m_copier.Ending() && TryTakeWriteTurn()) {
-        connection->EmptyLog();
-        GiveWriteTurn();
-    }
-    const std::uint64_t logBytes = connection->LogBytes();
-    Release(db);
-    m_logGate->Leave(ticket, logBytes, true);
-}
-
-void RequestExecutor::Release(CAdoDatabase& db) {
-    {
-        const std::lock_guard<std::mutex> hold(m_freeLock);
-        m_free.push_back(&db);
-    }
-    m_freed.notify_one();
-}
-
-bool RequestExecutor::TakeWriteTurn(std::chrono::steady_clock::time_point until, const RequestControl& control) {
-    std::unique_lock<std::mutex> hold(m_writeLock);
-    while (m_writing) {
-        const auto now = std::chrono::steady_clock::now();
-        if (control.Cancelled() || now >= until) {
-            return false;
-        }
-        m_writeFreed.wait_until(hold, std::min(until, now + kCancelCheck));
-    }
-    m_writing = true;
-    return true;
-}
-
-bool RequestExecutor::TryTakeWriteTurn() {
-    const std::lock_guard<std::mutex> hold(m_writeLock);
-    if (m_writing) {
-        return false;
-    }
-    m_writing = true;
-    return true;
-}
-
-void RequestExecutor::GiveWriteTurn() {
-    {
-        const std::lock_guard<std::mutex> hold(m_writeLock);
-        m_writing = false;
-    }
-    m_writeFreed.notify_one();
 }
 
 bool RequestExecutor::MayBuild(Built& built, std::size_t read, const RequestControl& control) {
@@ -335,105 +159,24 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
     if (request.command == kServiceVersion) {
         return Serve(request);
     }
-    const auto calledOff = [&]() -> std::optional<Message> {
-        const std::string why = control.Why();
-        return why.empty() ? std::nullopt : std::optional<Message>(Reply(request.command, why));
-    };
     if (control.Cancelled()) {
-        return calledOff();
+        return CalledOff(request, control);
     }
-    // The request's time runs from now: waiting at the log's gate and for the write turn counts.
-    const auto start = std::chrono::steady_clock::now();
-    // A reader that holds the log back past its bound while others wait to write is stopped by the gate; it
-    // still empties the log when it is the last to end.
-    std::atomic<bool> stoppedForLog{false};
-    LogGate::StopReader stopReader;
-    if (OnlyReads(request)) {
-        stopReader = [&control, &stoppedForLog] {
-            stoppedForLog = true;
-            control.Cancel(kReadStopped);
-        };
+    RequestHold hold(*this, control, OnlyReads(request));
+    if (const std::optional<std::string> refused = hold.Take()) {
+        return refused->empty() ? CalledOff(request, control)
+                                : std::optional<Message>(Reply(request.command, *refused));
     }
-    const std::optional<LogGate::Ticket> ticket =
-        m_logGate->Enter([&control] { return control.Cancelled(); }, std::move(stopReader));
-    if (!ticket) {
-        return calledOff();
-    }
-    // Its pass of the gate goes back at its end, or with its connection to the log's copier; nothing stops it
-    // once it has returned.
-    struct Pass {
-        LogGate& gate;
-        LogGate::Ticket ticket;
-        std::uint64_t logBytes = 0;
-        bool handedOn = false;
-        ~Pass() {
-            gate.Finished(ticket);
-            if (!handedOn) {
-                gate.Leave(ticket, logBytes);
-            }
-        }
-    } pass{*m_logGate, *ticket};
-    const auto deadline = start + m_timeLimit;
-    // SQLite lets one connection write at a time; the others would fail after a short wait instead of
-    // waiting for their turn. The turn is taken before a connection, so a waiting writer holds none. Its
-    // wait begins past the gate: a writer held there while the log was emptied has had no turn to wait for.
-    const bool writes = OnSqlite() && !OnlyReads(request);
-    if (writes && !TakeWriteTurn(std::min(deadline, std::chrono::steady_clock::now() + m_writeWait), control)) {
-        return control.Cancelled() ? calledOff() : std::optional<Message>(Reply(request.command, kDatabaseBusy));
-    }
-    struct Turn {
-        RequestExecutor& executor;
-        bool held;
-        ~Turn() {
-            if (held) {
-                executor.GiveWriteTurn();
-            }
-        }
-    } turn{*this, writes};
-    std::string unavailable;
-    CAdoDatabase* db = Take(control, unavailable);
-    if (db == nullptr) {
-        return control.Cancelled() ? calledOff() : std::optional<Message>(Reply(request.command, unavailable));
-    }
-    struct Return {
-        RequestExecutor& executor;
-        CAdoDatabase& db;
-        Turn& turn;
-        const RequestControl& control;
-        const std::atomic<bool>& stoppedForLog;
-        Pass& pass;
-        ~Return() {
-            // Its work is done: the turn goes first, so that the copy of the log may empty it under the turn.
-            if (turn.held) {
-                turn.held = false;
-                executor.GiveWriteTurn();
-            }
-            // One called off (the service stops, or its client has gone) leaves the log to the next: a stop
-            // never begins a copy. A reader stopped for the log is what the copy waited for.
-            pass.handedOn = executor.GiveBack(db, !control.Cancelled() || stoppedForLog, pass.ticket, pass.logBytes);
-        }
-    } giveBack{*this, *db, turn, control, stoppedForLog, pass};
-    const ado::ConnectionPtr connection = db->m_pConnection;
-    if (connection) {
-        connection->SetDeadline(deadline);
-        if (!control.SetInterrupt([connection] { connection->Interrupt(); })) {
-            connection->SetDeadline(std::nullopt);
-            return calledOff();
-        }
-    }
-    // A statement that computes long steps its own thread down as it goes; not the one writer, whom every
-    // other writer waits for. The watch goes before the control does, however the request ends.
-    struct Watch {
-        ado::ConnectionPtr connection;
-        ~Watch() {
-            if (connection) {
-                connection->SetProgressWatch(nullptr);
-            }
-        }
-    } watch{writes ? nullptr : connection};
-    if (watch.connection) {
-        watch.connection->SetProgressWatch([&control] { control.WhileComputing(); });
-    }
+    return ServeHeld(hold, request, control);
+}
+
+std::optional<Message> RequestExecutor::CalledOff(const Message& request, const RequestControl& control) {
+    const std::string why = control.Why();
+    return why.empty() ? std::nullopt : std::optional<Message>(Reply(request.command, why));
+}
+
+std::optional<Message> RequestExecutor::ServeHeld(RequestHold& hold, const Message& request, RequestControl& control) {
+    const ado::ConnectionPtr& connection = hold.Connection();
     // What its statements read counts toward the reply memory until the host has its reply; the rows of a
     // recordset are written into its image as they are read, and each counts beside its copy there.
     auto built = std::make_shared<Built>();
@@ -442,29 +185,31 @@ std::optional<Message> RequestExecutor::ServeInTime(const Message& request, Requ
         connection->SetResultGuard(
             [this, built, &control](std::size_t bytes) { return MayBuild(*built, bytes, control); }, m_maxReplyBinary);
     }
-    std::optional<Message> reply = Serve(*db, request);
+    std::optional<Message> reply = Serve(hold.Database(), request);
     control.ClearInterrupt();
     if (connection) {
         connection->SetResultGuard(nullptr, 0);
     }
     HoldBuiltUntilSent(built, control);
-    if (connection) {
-        // What it left unfinished goes: a failure changes nothing.
-        if (connection->InTransaction()) {
-            // A roll-back that fails still ends the transaction uncommitted: the reply below stands.
-            (void)connection->RollbackTrans();
-        }
-        // A request called off or stopped for the time limit fails; one that finished is answered as it went.
-        const bool failed = reply && (reply->argument != kSuccess || request.command == kQueryValue);
-        if (failed && control.Cancelled()) {
-            reply = calledOff();
-        } else if (reply && reply->argument != kSuccess && connection->StoppedByDeadline()) {
-            reply = Reply(request.command, kStatementTimedOut);
-        } else if (failed && built->refused) {
-            // A result the service could not hold is refused as such, never answered as an empty value.
-            reply = Reply(request.command, kOutOfMemory);
-        }
-        connection->SetDeadline(std::nullopt);
+    if (!connection) {
+        return reply;
+    }
+    // What it left unfinished goes: a failure changes nothing.
+    if (connection->InTransaction()) {
+        // A roll-back that fails still ends the transaction uncommitted: the reply below stands.
+        (void)connection->RollbackTrans();
+    }
+    // A request called off or stopped for the time limit fails; one that finished is answered as it went.
+    const bool failed = reply && (reply->argument != kSuccess || request.command == kQueryValue);
+    if (failed && control.Cancelled()) {
+        return CalledOff(request, control);
+    }
+    if (reply && reply->argument != kSuccess && connection->StoppedByDeadline()) {
+        return Reply(request.command, kStatementTimedOut);
+    }
+    if (failed && built->refused) {
+        // A result the service could not hold is refused as such, never answered as an empty value.
+        return Reply(request.command, kOutOfMemory);
     }
     return reply;
 }

@@ -25,6 +25,8 @@ class CAdoDatabase;
 // run against the service's database and the reply that answers it. Statements pass the guard first.
 namespace wire {
 
+class RequestHold;
+
 class RequestExecutor {
 public:
     // The log's size past which new requests wait for the running ones to end so that it can be emptied,
@@ -79,7 +81,14 @@ public:
     }
 
 private:
+    // The hold takes the gate's pass, the write turn and a connection, and gives them back.
+    friend class RequestHold;
+
     std::optional<Message> Serve(CAdoDatabase& db, const Message& request);
+    // The statements of a request that holds all it needs, and its reply.
+    std::optional<Message> ServeHeld(RequestHold& hold, const Message& request, RequestControl& control);
+    // The answer of a request called off: its control's reason (nothing when it gave none).
+    static std::optional<Message> CalledOff(const Message& request, const RequestControl& control);
     // A free connection, opening one more or waiting for one when all serve; null when none can be had
     // before the request is called off.
     CAdoDatabase* Take(RequestControl& control, std::string& error);

@@ -214,7 +214,8 @@ void FrameParser::TryStartLong() {
         m_largeBinary.reserve(binarySize);
     }
     m_largeCrcGot = 0;
-    // What of it came with the header (one read at most) goes to its place; the buffer is left empty.
+    // What of it came with the header (one read at most) goes to its place; the buffer is left empty. The
+    // count taken is all of it: the frame is not whole (checked above), so none of these bytes is the next one's.
     const std::size_t begun = m_offset + kHeaderSize + textSize;
     (void)FeedLong(m_buffer.data() + begun, m_buffer.size() - begun);
     m_buffer.clear();

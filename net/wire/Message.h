@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/db/FailureText.h"
 #include "common/db/RequestFields.h"
 #include "net/wire/Frame.h"
 
@@ -14,8 +15,8 @@ namespace wire {
 
 // Texts the protocol sends and shows.
 inline constexpr const char* kCrcStatus = "CRC校验错误";
-inline constexpr const char* kSendFailed = "内容发送失败";
-inline constexpr const char* kTimedOut = "等待超时...";
+inline constexpr const char* kSendFailed = ::kServiceSendFailed;
+inline constexpr const char* kTimedOut = ::kServiceTimedOut;
 inline constexpr const char* kEventsFailed = "套接字事件初始化失败！";
 inline constexpr const char* kCausePrefix = "错误原因:";
 inline constexpr const char* kCrcReply = "错误原因:CRC校验错误";
@@ -26,7 +27,7 @@ inline constexpr const char* kStatementRefused = "错误原因:语句不允许";
 inline constexpr const char* kBlobPartsWrong = ::kBlobPartsWrong;
 inline constexpr const char* kTextTooLong = "错误原因:请求文本超过65535字节";
 inline constexpr const char* kTextNotGbk = "错误原因:文本含有GBK不能表示的字符";
-inline constexpr const char* kConnectionLost = "服务器连接已断开";
+inline constexpr const char* kConnectionLost = ::kServiceConnectionLost;
 inline constexpr const char* kStatementTimedOut = "错误原因：执行超时";
 // A write that did not get its turn at the database in time: nothing was changed.
 inline constexpr const char* kDatabaseBusy = "错误原因：数据库忙，请稍后重试";

@@ -96,12 +96,12 @@ private:
 
 } // namespace
 
-std::vector<std::unique_ptr<OrgNode>> OrgNodeLoader::Load(CDataAccess& db, int currentYear) {
+std::optional<std::vector<std::unique_ptr<OrgNode>>> OrgNodeLoader::Load(CDataAccess& db, int currentYear) {
     std::vector<std::unique_ptr<OrgNode>> nodes;
     // The rows are taken as they are read: the tree's records, not a copy of the table beside them.
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (!db.OpenRecordsetForward(kSelectAll, rs)) {
-        return nodes;
+        return std::nullopt;
     }
     const RecordColumns columns(rs);
     for (; !rs->IsEOF(); rs->MoveNext()) {

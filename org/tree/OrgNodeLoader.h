@@ -16,9 +16,9 @@ public:
     static constexpr const char* kSelectAll = "select *  from AD01 order by PID,XH,MC";
     static constexpr int kUnknownOrder = -1;
 
-    // Every row of AD01 in the order of the statement, the age worked out against the given year. Empty
-    // when the statement cannot be opened (the tree is then empty; nobody is told).
-    static std::vector<std::unique_ptr<OrgNode>> Load(CDataAccess& db, int currentYear);
+    // Every row of AD01 in the order of the statement, the age worked out against the given year. Nothing, with
+    // the database's error kept, when the statement cannot be opened: the tree tells it could not be read.
+    [[nodiscard]] static std::optional<std::vector<std::unique_ptr<OrgNode>>> Load(CDataAccess& db, int currentYear);
     // The outline (ID, MC, PID, LX, ZJ when asked, XH when selected, else kUnknownOrder) of the AD01 rows a
     // statement selects, in its order; nothing when the statement cannot be opened.
     static std::optional<std::vector<std::unique_ptr<OrgNode>>> LoadOutline(CDataAccess& db, const std::string& sql,

@@ -129,13 +129,13 @@ WarningCounts CountStates(const std::vector<OrgNode*>& nodes) {
     return counts;
 }
 
-std::vector<WarningEntry> WarningEvaluator::ReadEntries(CDataAccess& db) {
+std::optional<std::vector<WarningEntry>> WarningEvaluator::ReadEntries(CDataAccess& db) {
     std::vector<WarningEntry> entries;
     // The rows are taken as they are read: an organisation's archives hold tens of thousands of them, and a copy of
     // them all beside the entries is fresh memory the login's first evaluation pays for.
     ado::RecordsetPtr rs = ado::Recordset::Create();
     if (!db.OpenRecordsetForward(kSelectEntries, rs)) {
-        return entries;
+        return std::nullopt;
     }
     std::string previous;
     bool first = true;

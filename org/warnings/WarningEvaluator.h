@@ -5,6 +5,7 @@
 #include "org/warnings/WarningSettings.h"
 
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ public:
     static constexpr const char* kSelectEntries = "select rid,zt,bjxx,yjid from ad02 where zt>=1 order by zt desc";
 
     // The stored warnings in the order of the statement, each person's first row only when rows of one
-    // person follow each other. Empty when the statement cannot be opened.
-    static std::vector<WarningEntry> ReadEntries(CDataAccess& db);
+    // person follow each other. Nothing, with the database's error kept, when the statement cannot be opened: no
+    // person is shown without the warnings that could not be read.
+    [[nodiscard]] static std::optional<std::vector<WarningEntry>> ReadEntries(CDataAccess& db);
 
     // Evaluates the records in order (units are left alone). Levels above 3 count as 3.
     static WarningOutcome Evaluate(const std::vector<OrgNode*>& nodes, const std::vector<WarningEntry>& entries,

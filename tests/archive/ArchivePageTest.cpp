@@ -119,7 +119,7 @@ TEST_F(ArchivePageDatabase, LoadsBothListsOfThePerson) {
     Record("W3", "P1", "处分", ",tid,zdjh,lx", ",'TMP00000-0000-0000-0000-0000000SCFQK','2020|警告|违纪|纪委|1号',1");
     Record("W4", "P2", "别人");
     PageRows rows;
-    LoadArchiveRows(m_db, "P1", false, kSortByName, rows);
+    ASSERT_TRUE(LoadArchiveRows(m_db, "P1", false, kSortByName, rows));
     ASSERT_EQ(Labels(rows.archives), (std::vector<std::string>{"W2:正卷", "W1:附卷"}));
     EXPECT_EQ(rows.archives[0].strSBRQ, "2020-02-02");
     EXPECT_EQ(rows.archives[1].strSBRQ, ""); // submitted, not received

@@ -49,7 +49,7 @@ protected:
         };
         hooks.storeDocument = [this](const archive::AutoImportDocument& document) {
             m_stored.push_back(document);
-            return document.name != "refused";
+            return document.name != "refused" ? std::string() : std::string("错误原因：拒绝写入AD02");
         };
         hooks.progress = [this](long done, long total) { m_progress.emplace_back(done, total); };
         return hooks;
@@ -99,7 +99,7 @@ TEST_F(AutoImport, FileModeTakesTheSupportedDocumentsOnly) {
     EXPECT_EQ(m_stored[1].name, "f");
     EXPECT_EQ(m_stored[1].kind, 3);
     EXPECT_EQ(m_progress.back(), std::make_pair(2L, 2L));
-    EXPECT_EQ(archive::AutoImportSummary(result), "自动批量导入文件成功！");
+    EXPECT_EQ(archive::AutoImportSummary(result), "自动批量导入文件成功！\r\n导入档案 2 份");
 }
 
 TEST_F(AutoImport, FolderRunWritesTheTreeUnderTheSelectedUnit) {
@@ -138,20 +138,27 @@ TEST_F(AutoImport, FolderNamesAreKeptWithoutSpacesAtTheirEnds) {
     EXPECT_EQ(m_stored[0].personId, m_added[2].ID);
 }
 
-// A unit whose insert fails is reported, and everything below it is left out and counted.
-TEST_F(AutoImport, FailedUnitSkipsEverythingBelowIt) {
+// A unit whose insert fails is named with its cause, everything below it is left out and named, and the unit made
+// before it is told; nothing is shown from the logic.
+TEST_F(AutoImport, FailedUnitSkipsEverythingBelowItAndNamesEachItem) {
     Exec(m_db,
-         "create trigger refuse before insert on AD01 when new.MC='科室1' begin select raise(abort,'no room'); end");
+         "create trigger refuse before insert on AD01 when new.MC='科室1' begin select raise(abort,'没有空间'); end");
     const archive::AutoImportPlan plan = archive::AnalyseDrop(true, {Path("单位A")});
     ui::MessageBoxSeam seam;
     const archive::AutoImportResult result = archive::RunFolderImport(m_db, plan, "", Hooks());
-    ASSERT_EQ(seam.Shown().size(), 1u);
-    EXPECT_NE(seam.Last().text.find("no room"), std::string::npos);
-    EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
+    EXPECT_TRUE(seam.Shown().empty());
     EXPECT_EQ(result.failures, 1 + 2 + 3);
+    ASSERT_EQ(result.failed.size(), 6u);
+    EXPECT_EQ(result.failed[0].what, "文件夹 单位A/科室1");
+    EXPECT_NE(result.failed[0].cause.find("没有空间"), std::string::npos) << result.failed[0].cause;
+    EXPECT_EQ(result.failed[1].what, "文件夹 单位A/科室1/张三");
+    EXPECT_EQ(result.failed[5].what, "文件 " + Path("单位A/科室1/李四/d.xlsx"));
+    EXPECT_EQ(result.failed[5].cause, "所在的文件夹未能导入");
+    EXPECT_EQ(result.unitsMade, std::vector<std::string>{"单位A"});
     EXPECT_TRUE(m_stored.empty());
     EXPECT_EQ(m_db.QueryValue("select count(*) from AD01"), "1");
-    EXPECT_EQ(archive::AutoImportSummary(result), "自动批量导入完成，6 项未导入！");
+    EXPECT_EQ(archive::AutoImportSummary(result),
+              "自动批量导入部分失败，6 项未导入！\r\n导入档案 0 份，新增单位 1 个、人员 0 人");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Builds: the same calls as the dropping sources, their results used.
+#include "app/work/LongWork.h"
 #include "common/crypto/CFileEncryptor.h"
 #include "common/db/CDataAccess.h"
 #include "common/db/CSchemaBuilder.h"
@@ -18,4 +19,9 @@ bool DecipherAndLook(const std::string& path) {
 
 bool AddKeyAndLook(CSchemaBuilder& builder, const ColumnDef& def, std::vector<std::string>& statements) {
     return builder.BuildAddKeyColumn(def, statements).empty();
+}
+
+bool StoreAndLook(CDataAccess& db) {
+    LongWork work("正在保存，请稍候...");
+    return work.OnDatabase(db, [](ui::WorkMonitor&, CDataAccess& lent) { return lent.Execute("delete from AD02"); });
 }

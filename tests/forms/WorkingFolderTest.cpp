@@ -193,10 +193,11 @@ TEST_F(WorkingFolders, AKilledProgramsFilesGoAtTheNextStart) {
 
 TEST_F(WorkingFolders, AWorkingCopyIsWrittenWholeInsideTheFolder) {
     const std::string bytes("a\0document", 10);
-    const std::string path = forms::WriteWorkingFile(bytes, ".pdf");
+    std::string cause;
+    const std::string path = forms::WriteWorkingFile(bytes, ".pdf", cause);
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.rfind(forms::WorkingFolder(), 0), 0u) << path;
     EXPECT_EQ(std::filesystem::path(path).extension(), ".pdf");
     EXPECT_EQ(ReadText(path), bytes);
-    EXPECT_EQ(forms::WriteWorkingFile(bytes, "/../x.pdf"), "");
+    EXPECT_EQ(forms::WriteWorkingFile(bytes, "/../x.pdf", cause), "");
 }

@@ -130,8 +130,9 @@ TEST(OrgNodeLoader, ReadsEveryRowWithSiblingsInOrderOfNumberThenName) {
     t.AddPerson("p2", "李四", "u1", 1); // same number: 李 (L) before 张 (Z) in pinyin order
     t.Exec("update AD01 set CSRQ='1963.04',ZWRQ='2010-05-12',SFZ='110' where ID='p1'");
     const auto nodes = OrgNodeLoader::Load(t.Db(), 2024);
+    ASSERT_TRUE(nodes);
     Loaded loaded;
-    for (const auto& n : nodes) {
+    for (const auto& n : *nodes) {
         loaded.push_back(std::make_unique<OrgNode>(*n));
     }
     Loaded tree;
@@ -146,9 +147,10 @@ TEST(OrgNodeLoader, ReadsEveryRowWithSiblingsInOrderOfNumberThenName) {
     EXPECT_EQ(zhang.PID, "u1");
 }
 
-TEST(OrgNodeLoader, AnUnreadableTableGivesNoRecords) {
+TEST(OrgNodeLoader, AnUnreadableTableIsToldNotReadAsEmpty) {
     CAdoDatabase closed;
-    EXPECT_TRUE(OrgNodeLoader::Load(closed, 2024).empty());
+    EXPECT_FALSE(OrgNodeLoader::Load(closed, 2024));
+    EXPECT_FALSE(closed.m_strError.empty());
 }
 
 TEST(OrgNodeLoader, TheNamedOutlinesReadTheirRowsInTheTreesOrder) {

@@ -123,7 +123,8 @@ TEST(WarningEvaluator, ReadsTheHighestStoredWarningOfEachPersonOnce) {
     t.AddWarning("w2", "p1", 3, 65536, "");
     t.AddWarning("w3", "p2", 2, 256, "");
     t.AddWarning("w4", "p3", 0, 0, "无");
-    const std::vector<WarningEntry> entries = WarningEvaluator::ReadEntries(t.Db());
+    const std::vector<WarningEntry> entries =
+        WarningEvaluator::ReadEntries(t.Db()).value_or(std::vector<WarningEntry>{});
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0].personId, "p1");
     EXPECT_EQ(entries[0].level, 3);
@@ -135,5 +136,5 @@ TEST(WarningEvaluator, ReadsTheHighestStoredWarningOfEachPersonOnce) {
     EXPECT_EQ(entries[2].personId, "p1");
 
     CAdoDatabase closed;
-    EXPECT_TRUE(WarningEvaluator::ReadEntries(closed).empty());
+    EXPECT_FALSE(WarningEvaluator::ReadEntries(closed)) << "an unreadable table is told, not read as no warning";
 }

@@ -114,7 +114,7 @@ TEST_F(BigDatabase, HoldsTheShapeItWasAskedFor) {
 }
 
 TEST_F(BigDatabase, EveryRowHangsInTheTreeInItsOrder) {
-    std::vector<std::unique_ptr<OrgNode>> loaded = OrgNodeLoader::Load(m_db, 2024);
+    std::vector<std::unique_ptr<OrgNode>> loaded = OrgNodeLoader::Load(m_db, 2024).value();
     ASSERT_EQ(static_cast<int>(loaded.size()), s_summary.units + s_summary.persons);
     std::vector<std::unique_ptr<OrgNode>> tree;
     OrgTreeArranger::Arrange(loaded, tree, OrgTreeRoots{});
@@ -209,7 +209,7 @@ TEST(BigDatabaseCrowded, HasUnitsSixDeepAndLongNamesInTheBigUnit) {
     {
         CAdoDatabase db;
         ASSERT_TRUE(db.Connect(kDbJet, target.string(), "", "Admin", "")) << db.m_strError;
-        std::vector<std::unique_ptr<OrgNode>> loaded = OrgNodeLoader::Load(db, 2024);
+        std::vector<std::unique_ptr<OrgNode>> loaded = OrgNodeLoader::Load(db, 2024).value();
         std::map<std::string, const OrgNode*> byId;
         for (const auto& node : loaded) {
             byId[node->ID] = node.get();

@@ -1,4 +1,5 @@
 #include "app/archive/create/CDlgCFQK.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
@@ -192,8 +193,7 @@ void CDlgCFQK::OnSave() {
             return newarchive::UpdateRecord(lent, wid, recordText, date);
         };
         if (db == nullptr || !RunBehindWindow(*db, "正在保存，请稍候...", store, kSmallWriteWindowDelay)) {
-            ui::MessageBox(std::string("处分情况保存失败！\r\n") + (db != nullptr ? db->m_strError : ""), "提示",
-                           ui::MB_OK | ui::MB_ICONERROR);
+            TellFailure({"处分情况保存失败！", m_app.DatabaseError()});
             return;
         }
         EndDialog(ui::IDOK);

@@ -1,4 +1,5 @@
 #include "app/archive/create/CDlgLRDR2.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/archive/create/PageList.h"
@@ -80,8 +81,10 @@ bool CDlgLRDR2::OnInitDialog() {
 void CDlgLRDR2::FillForms() {
     m_listForms.ResetContent();
     m_arrForms.clear();
-    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, m_arrForms)) {
-        Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
+    m_bFormsUnread =
+        m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, kArchiveScan, m_arrForms);
+    if (m_bFormsUnread) {
+        TellFailure({newarchive::kFormListUnread, m_app.DatabaseError()});
     }
     for (const auto& row : m_arrForms) {
         m_listForms.AddString(row.text);
@@ -128,6 +131,11 @@ bool CDlgLRDR2::QueuePages() {
     m_strRemark = GetDlgItemText(IDC_REMARK);
     const int selected = m_listForms.GetCurSel();
     const std::string formName = selected >= 0 ? m_listForms.GetText(selected) : std::string();
+    if (formName.empty() && m_bFormsUnread) {
+        // An empty list that could not be read is no system without forms.
+        TellFailure({newarchive::kFormListUnread, m_app.DatabaseError()});
+        return false;
+    }
     if (formName.empty()) {
         Warn(m_listForms.GetCount() == 0 ? newarchive::kNoFormNamed : "必须要选中一个档案才能进行此操作！");
         return false;
@@ -181,8 +189,7 @@ void CDlgLRDR2::OnDirectSave() {
     // Stored or not, the warnings the record may have set are shown again.
     m_windows.EvaluateWarnings();
     if (!stored) {
-        ui::MessageBox("'" + formName + "' 档案保存失败！" + (cause.empty() ? "" : "\r\n" + cause), "提示",
-                       ui::MB_OK | ui::MB_ICONERROR);
+        TellFailure({"'" + formName + "' 档案保存失败！", cause});
         return;
     }
     ui::MessageBox("'" + formName + "' 档案保存成功！", "提示", ui::MB_OK | ui::MB_ICONINFORMATION);

@@ -60,5 +60,6 @@ private:
     WindowServices& m_windows;
     // The form rows the list shows, in its order.
     std::vector<newarchive::FormListRow> m_arrForms;
+    bool m_bFormsUnread = false; // the list of forms could not be read
     std::vector<std::string> m_arrPages;
 };

@@ -1,4 +1,5 @@
 #include "app/archive/create/CDlgNewArchive.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/dialogs/StorableInput.h"
@@ -47,7 +48,11 @@ bool CDlgNewArchive::OnInitDialog() {
     SubclassDlgItem(IDC_CREATE_DATE, &m_date);
     m_date.SetText(CFuncString::GetCurrentTimeString(false));
 
-    m_app.LoadTemplateCatalog(false);
+    if (!m_app.LoadTemplateCatalog(false)) {
+        // No form is offered out of a list that could not be read, nor one of an earlier reading.
+        EnableDlgItem(ui::IDOK, false);
+        TellFailure({CVELMApp::kCatalogueUnread, m_app.DatabaseError()});
+    }
     const auto listed = [this](const TemplateEntry& entry) {
         return m_app.m_bReportClient ? entry.strReportFlag == "0" : m_app.IsTemplateAllowed(entry.strId);
     };

@@ -1,4 +1,5 @@
 #include "app/archive/create/CDlgNewFileArchive.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/dialogs/StorableInput.h"
@@ -58,8 +59,10 @@ bool CDlgNewFileArchive::OnInitDialog() {
     SubclassDlgItem(IDC_CREATE_DATE, &m_date);
     m_date.SetText(CFuncString::GetCurrentTimeString(false));
     std::vector<newarchive::FormListRow> rows;
-    if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows)) {
-        Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
+    m_bFormsUnread =
+        m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows);
+    if (m_bFormsUnread) {
+        TellFailure({newarchive::kFormListUnread, m_app.DatabaseError()});
     }
     for (const auto& row : rows) {
         m_listForms.AddString(row.text);
@@ -99,6 +102,11 @@ void CDlgNewFileArchive::OnOK() {
     }
     const int selected = m_listForms.GetCurSel();
     const std::string formName = selected >= 0 ? m_listForms.GetText(selected) : std::string();
+    if (formName.empty() && m_bFormsUnread) {
+        // An empty list that could not be read is no system without forms.
+        TellFailure({newarchive::kFormListUnread, m_app.DatabaseError()});
+        return;
+    }
     if (formName.empty()) {
         Warn(m_listForms.GetCount() == 0 ? newarchive::kNoFormNamed : "必须要选中一个档案才能进行此操作！");
         return;
@@ -110,7 +118,7 @@ void CDlgNewFileArchive::OnOK() {
     std::vector<newarchive::FormListRow> rows;
     if (m_app.m_pDataAccess != nullptr && !newarchive::LoadFormList(*m_app.m_pDataAccess, m_kind.archiveKind, rows)) {
         // Without its form's id the archive would be stored under no form: the dialog stays.
-        Warn(std::string(newarchive::kFormListUnread) + "\r\n" + m_app.m_pDataAccess->m_strError);
+        TellFailure({newarchive::kFormListUnread, m_app.DatabaseError()});
         return;
     }
     OrgNode* node = m_windows.SelectedNode();

@@ -32,6 +32,7 @@ public:
     ~CDlgNewFileArchive() override;
 
     CStripedListBox m_listForms;
+    bool m_bFormsUnread = false; // the list of forms could not be read
     CCellDate m_date;
     CSkinButton m_btnOK;
     CSkinButton m_btnClose;

@@ -83,6 +83,7 @@ OrgNode* CDlgGLZLView::SelectedNode() const {
 void CDlgGLZLView::ClearRows() {
     m_rows.archives.clear();
     m_rows.penalties.clear();
+    m_bRowsUnread = false;
     m_nSelectedArchive = -1;
     m_nSelectedPenalty = -1;
 }
@@ -96,10 +97,20 @@ void CDlgGLZLView::LoadArchives() {
         const std::string personId = node->ID;
         const bool sqlServer = m_app.m_bSQLServer != 0;
         const int sortOrder = m_nSortOrder;
+        bool read = false;
+        std::string error;
         LongWork::ReadOnDatabase(kReading, kSmallWriteWindowDelay, *m_app.m_pDataAccess, [&](CDataAccess& db) {
-            archive::LoadArchiveRows(db, personId, sqlServer, sortOrder, rows);
+            read = archive::LoadArchiveRows(db, personId, sqlServer, sortOrder, rows);
+            error = read ? std::string() : db.m_strError;
         });
         m_rows = std::move(rows);
+        if (!read) {
+            m_bRowsUnread = true;
+            RecalcLayout();
+            RedrawNow();
+            TellFailure({kListUnread, error, {}, "人员：" + node->MC});
+            return;
+        }
     }
     RecalcLayout();
     RedrawNow();

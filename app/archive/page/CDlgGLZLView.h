@@ -41,6 +41,8 @@ public:
     int SortOrder() const { return m_nSortOrder; }
 
     const archive::PageRows& Rows() const { return m_rows; }
+    bool RowsUnread() const { return m_bRowsUnread; }
+    static constexpr const char* kListUnread = "读取档案列表失败！";
     const archive::PageColumns& Columns() const { return m_columns; }
     int SelectedArchive() const { return m_nSelectedArchive; }
     int SelectedPenalty() const { return m_nSelectedPenalty; }
@@ -99,6 +101,8 @@ private:
     WindowServices& m_windows;
     QScrollBar* m_pVScroll = nullptr;
     archive::PageRows m_rows;
+    // The lists could not be read: the page says so where it shows their counts.
+    bool m_bRowsUnread = false;
     archive::PageColumns m_columns;
     int m_nSortOrder = archive::kDefaultSortOrder;
     int m_nSelectedArchive = -1;

@@ -223,7 +223,7 @@ void CDlgGLZLView::DrawLinkCell(DrawState& s, const Rect& cell, const std::strin
 }
 
 void CDlgGLZLView::DrawArchiveSection(DrawState& s) {
-    const std::string count = std::to_string(m_rows.archives.size());
+    const std::string count = m_bRowsUnread ? std::string("读取失败") : std::to_string(m_rows.archives.size());
     const bool canCreate = IsNewArchiveAvailable();
     if (DrawTitle(s, ".廉政电子档案 (" + std::string(kHoverOpen) + count + kFontClose + ")", m_rcNewLink, kPictureNew,
                   canCreate)) {
@@ -293,7 +293,7 @@ void CDlgGLZLView::DrawArchiveSection(DrawState& s) {
 }
 
 void CDlgGLZLView::DrawPenaltySection(DrawState& s) {
-    const std::string count = std::to_string(m_rows.penalties.size());
+    const std::string count = m_bRowsUnread ? std::string("读取失败") : std::to_string(m_rows.penalties.size());
     const bool dialog = IsPenaltyDialogAvailable();
     DrawTitle(s, ".受处分情况 (" + std::string(kHoverOpen) + count + kFontClose + ")", m_rcNewPenaltyLink, kPictureNew,
               dialog);

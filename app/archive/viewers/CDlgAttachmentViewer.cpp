@@ -2,10 +2,10 @@
 
 #include "app/archive/create/NewArchiveTemplates.h"
 #include "app/shell/CVELMApp.h"
+#include "app/dialogs/FailureTeller.h"
 #include "app/work/LongWork.h"
 #include "archive/store/BlobStore.h"
 #include "forms/io/WorkingFolder.h"
-#include "platform/ui/core/MessageBox.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,6 +22,7 @@ constexpr int kSmallCloseFromRight = 25;
 constexpr gdi::COLORREF kCloseNormalKey = gdi::RGB(145, 0, 0);
 constexpr gdi::COLORREF kCloseHoverKey = gdi::RGB(0, 0, 0);
 constexpr const char* kOpening = "正在打开文件，请耐心等待...";
+constexpr const char* kNotStored = "附件已不在数据库中";
 
 } // namespace
 
@@ -37,15 +38,18 @@ CDlgAttachmentViewer::~CDlgAttachmentViewer() {
 }
 
 bool CDlgAttachmentViewer::FetchAttachment(CDataAccess& db) {
+    db.m_strError.clear();
     const std::optional<archive::StoredFile> stored = archive::ReadStoredFile(db, m_strFileId);
     if (!stored) {
+        m_strFailureCause = db.m_strError.empty() ? kNotStored : db.m_strError;
         return false;
     }
     const ado::Bytes& bytes = stored->data.AsBytes();
     const std::string path =
         forms::WriteWorkingFile(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                forms::StoredNameExtension(stored->name));
+                                forms::StoredNameExtension(stored->name), m_strFailureCause);
     if (path.empty()) {
+        m_strFailureFile = stored->name;
         return false;
     }
     ::chmod(path.c_str(), S_IRUSR);
@@ -95,7 +99,8 @@ bool CDlgAttachmentViewer::OnInitDialog() {
         return read;
     });
     if (!readable) {
-        ui::MessageBox(kReadFailed, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        Failure failure(kReadFailed, m_strFailureCause, m_strFailureFile);
+        TellFailure(failure);
         PostCommand(IDC_VIEWER_CLOSE);
         return true;
     }

@@ -47,11 +47,14 @@ protected:
     CVELMApp& m_app;
 
 private:
-    // Writes the attachment's bytes to a private working file (on the worker the database is lent to).
-    bool FetchAttachment(CDataAccess& db);
+    // Writes the attachment's bytes to a private working file (on the worker the database is lent to); on failure
+    // the cause, and the working file when that was what failed, are kept for the box.
+    [[nodiscard]] bool FetchAttachment(CDataAccess& db);
 
     std::string m_strShownFile;
     std::string m_strShownName;
     std::string m_strTemporary;
+    std::string m_strFailureCause;
+    std::string m_strFailureFile;
     QWidget* m_pViewer = nullptr;
 };

@@ -33,7 +33,9 @@ std::unique_ptr<ArchiveWindowAhead> ArchiveWindowAhead::Begin(CVELMApp& app, boo
         context.m_nKind == kArchiveScan ? app.StoredPictures() : nullptr;
     std::vector<LongWork::Ahead::Step> steps;
     steps.emplace_back([self, personId, sqlServer](CDataAccess& lent) {
-        archive::LoadResults(lent, archive::ListMode::Person, {}, personId, sqlServer, self->m_list);
+        self->m_list.read =
+            archive::LoadResults(lent, archive::ListMode::Person, {}, personId, sqlServer, self->m_list.results);
+        self->m_list.error = self->m_list.read ? std::string() : lent.m_strError;
     });
     steps.emplace_back(
         [self, pictures](CDataAccess& lent) { self->m_record = ReadRecordToOpen(lent, self->m_wid, pictures); });
@@ -41,7 +43,7 @@ std::unique_ptr<ArchiveWindowAhead> ArchiveWindowAhead::Begin(CVELMApp& app, boo
     return ahead;
 }
 
-std::function<std::vector<archive::SearchResult>(LongWork&)> ArchiveWindowAhead::PersonList() {
+std::function<archive::ResultsRead(LongWork&)> ArchiveWindowAhead::PersonList() {
     return [this](LongWork& work) {
         m_reads->Join(work, kListStep);
         return std::move(m_list);

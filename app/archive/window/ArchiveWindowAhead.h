@@ -26,7 +26,7 @@ public:
 
     // For the list and the form view; each waits under the work it is handed, and hands over once. The record is
     // taken after the list: the connection stays lent until it is.
-    std::function<std::vector<archive::SearchResult>(LongWork&)> PersonList();
+    std::function<archive::ResultsRead(LongWork&)> PersonList();
     RecordAhead Record();
 
 private:
@@ -34,7 +34,7 @@ private:
 
     std::string m_wid;
     int m_kind = 0;
-    std::vector<archive::SearchResult> m_list;
+    archive::ResultsRead m_list;
     RecordToOpen m_record;
     // Last, so that it goes first: its steps write the members above until they are over.
     std::unique_ptr<LongWork::Ahead> m_reads;

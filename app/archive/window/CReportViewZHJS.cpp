@@ -1,5 +1,7 @@
 #include "app/archive/window/CReportViewZHJS.h"
 
+#include "app/dialogs/FailureTeller.h"
+
 #include "app/controls/CAppFonts.h"
 #include "app/controls/DrawHelpers.h"
 #include "app/controls/TaggedLine.h"
@@ -113,6 +115,7 @@ bool CReportViewZHJS::LoadList() {
     QElapsedTimer clock;
     clock.start();
     m_arrResults.clear();
+    m_strReadFailure.clear();
     m_nSelected = -1;
     const ListMode mode = Mode();
     CArchiveContext& context = m_app.m_curArchive;
@@ -134,20 +137,28 @@ bool CReportViewZHJS::LoadList() {
         }
     } else if (m_app.m_pDataAccess != nullptr) {
         // A search reads the text of every stored archive: on a worker, the window painting meanwhile.
-        std::vector<SearchResult> results;
-        LongWork work(kSearching);
-        work.ShowAfter(kSearchWindowDelay);
-        if (const auto ahead = std::exchange(m_personListAhead, nullptr); ahead && mode == ListMode::Person) {
-            results = ahead(work);
-        } else {
-            const std::string keyword = m_app.m_strSearchKeyword;
-            const std::string personId = m_app.GetCurrentPersonId();
-            const bool sqlServer = m_app.m_bSQLServer != 0;
-            work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
-                archive::LoadResults(db, mode, keyword, personId, sqlServer, results, &monitor);
-            });
+        archive::ResultsRead list;
+        {
+            LongWork work(kSearching);
+            work.ShowAfter(kSearchWindowDelay);
+            if (const auto ahead = std::exchange(m_personListAhead, nullptr); ahead && mode == ListMode::Person) {
+                list = ahead(work);
+            } else {
+                const std::string keyword = m_app.m_strSearchKeyword;
+                const std::string personId = m_app.GetCurrentPersonId();
+                const bool sqlServer = m_app.m_bSQLServer != 0;
+                work.OnDatabase(*m_app.m_pDataAccess, [&](ui::WorkMonitor& monitor, CDataAccess& db) {
+                    list.read = archive::LoadResults(db, mode, keyword, personId, sqlServer, list.results, &monitor);
+                    list.error = list.read ? std::string() : db.m_strError;
+                });
+            }
         }
-        m_arrResults = std::move(results);
+        m_arrResults = std::move(list.results);
+        if (!list.read) {
+            // The list says it was not read: no count of 0 stands for archives it could not see.
+            m_strReadFailure = FailureText({kListUnread, list.error});
+            TellFailure({kListUnread, list.error});
+        }
         if (!m_arrResults.empty() && mode == ListMode::Person) {
             for (std::size_t i = 0; i < m_arrResults.size(); ++i) {
                 if (m_arrResults[i].strWID == context.m_strWID) {
@@ -195,6 +206,13 @@ void CReportViewZHJS::RecalcLayout() {
 }
 
 std::string CReportViewZHJS::FormatSummary() const {
+    if (!m_strReadFailure.empty()) {
+        std::string summary = m_strReadFailure;
+        for (std::size_t at; (at = summary.find("\r\n")) != std::string::npos;) {
+            summary.replace(at, 2, " ");
+        }
+        return summary;
+    }
     if (Mode() == ListMode::Search) {
         return archive::FormatSearchSummary(m_strElapsed, m_arrResults.size());
     }

@@ -34,13 +34,14 @@ public:
     void SetOwner(Owner owner) { m_owner = std::move(owner); }
     // The person's rows, read by the window while it built itself (given only while the list is the person's): the
     // list's next read takes them, waiting for them, rather than reading them itself.
-    void TakePersonListAhead(std::function<std::vector<archive::SearchResult>(LongWork&)> take) {
+    void TakePersonListAhead(std::function<archive::ResultsRead(LongWork&)> take) {
         m_personListAhead = std::move(take);
     }
     void OnInitialUpdate();
     void DoSearch();
     void RecalcLayout();
     std::string FormatSummary() const;
+    static constexpr const char* kListUnread = "读取档案列表失败！";
 
     archive::ListMode Mode() const;
     std::vector<archive::SearchResult>& Results() { return m_arrResults; }
@@ -65,8 +66,10 @@ private:
 
     CVELMApp& m_app;
     Owner m_owner;
-    std::function<std::vector<archive::SearchResult>(LongWork&)> m_personListAhead;
+    std::function<archive::ResultsRead(LongWork&)> m_personListAhead;
     std::vector<archive::SearchResult> m_arrResults;
+    // Why the list could not be read, shown in place of its count; empty when it was read.
+    std::string m_strReadFailure;
     std::string m_strElapsed;
     gdi::Rect m_rcVisible;
     StripImages m_stateImages;

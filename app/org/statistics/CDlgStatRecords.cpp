@@ -1,4 +1,5 @@
 #include "app/org/statistics/CDlgStatRecords.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/org/CDlgMenu.h"
 #include "app/org/OrgTreeWidgets.h"
@@ -120,7 +121,7 @@ void CDlgStatRecords::Compute() {
     });
     m_units = stats::RecordCells(units, occurrences);
     if (!error.empty()) {
-        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        TellFailure({CStatPage::kReadFailed, error});
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/org/statistics/CStatPage.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/org/statistics/CDlgStatistics.h"
 #include "app/org/statistics/StatisticsTemplates.h"
@@ -63,7 +64,7 @@ stats::StatScope CStatPage::Scope() const {
 
 void CStatPage::ReportError(const std::string& error) {
     if (!error.empty()) {
-        ui::MessageBox(error, "提示", ui::MB_OK | ui::MB_ICONWARNING);
+        TellFailure({kReadFailed, error});
     }
 }
 

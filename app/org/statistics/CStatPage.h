@@ -30,6 +30,7 @@ public:
     ~CStatPage() override;
 
     static constexpr const char* kComputingText = "正在统计，请稍候...";
+    static constexpr const char* kReadFailed = "读取统计数据失败！";
     // A page computed at once shows no wait window.
     static constexpr std::chrono::milliseconds kShowWaitAfter{200};
 

@@ -1,4 +1,5 @@
 #include "app/org/statistics/CStatYearPage.h"
+#include "app/dialogs/FailureTeller.h"
 
 #include "app/org/statistics/StatisticsTemplates.h"
 #include "app/shell/CVELMApp.h"
@@ -39,7 +40,12 @@ void CStatYearPage::Refresh() {
 std::vector<stats::CatalogueEntry> CStatYearPage::Catalogue() {
     CVELMApp& app = App();
     // Read from the database the first time, on a worker as the page's counts are.
-    Read([&app](CDataAccess& db) { app.m_templateCatalog.LoadTemplateCatalog(db, app.m_iAppType, false); });
+    const std::string error = Read([&app](CDataAccess& db) {
+        return app.m_templateCatalog.LoadTemplateCatalog(db, app.m_iAppType, false) ? std::string() : db.m_strError;
+    });
+    if (!error.empty()) {
+        TellFailure({CVELMApp::kCatalogueUnread, error});
+    }
     std::vector<stats::CatalogueEntry> entries;
     for (const auto* list : {&app.m_templateCatalog.m_arrMainVolume, &app.m_templateCatalog.m_arrForms}) {
         for (const TemplateEntry& entry : *list) {

@@ -126,14 +126,19 @@ int SqliteBackend::AuthorizeUse(int action, const char* table) const {
     }
     switch (action) {
     case SQLITE_READ:
-        return (*hook)(TableUse::Read, table) ? SQLITE_OK : SQLITE_DENY;
+        return (*hook)(TableUse::Read, table, FilePath()) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        return (*hook)(TableUse::Write, table) ? SQLITE_OK : SQLITE_DENY;
+        return (*hook)(TableUse::Write, table, FilePath()) ? SQLITE_OK : SQLITE_DENY;
     default:
         return SQLITE_OK;
     }
+}
+
+std::string_view SqliteBackend::FilePath() const {
+    const char* path = sqlite3_db_filename(m_db.Handle(), "main");
+    return path != nullptr ? std::string_view(path) : std::string_view();
 }
 
 void SqliteBackend::WatchTableUse() {

@@ -72,6 +72,8 @@ private:
     int AuthorizeUse(int action, const char* table) const;
     // Asks the table seam, when one lives, while the statements are prepared.
     void WatchTableUse();
+    // The database file's path, as the table seam is told it.
+    std::string_view FilePath() const;
 
     // ALTER TABLE forms that SQLite lacks.
     void RunAlter(const AlterTable& alter);
@@ -91,6 +93,16 @@ private:
         std::vector<std::string> columns;
     };
     PrimaryKey FindPrimaryKey(const std::string& table);
+
+    // Query's steps. The table whose rows the statement reads, when they are of one table: then stmt becomes the
+    // statement that reads each row's rowid after its columns; "" when not.
+    std::string TakeRowIdForm(const std::string& translated, int columns, Statement& stmt);
+    // Marks the binary columns of the rows' own table to be read later (r.deferred); when every column is the
+    // table's own, stmt becomes one that reads only the kind of those values: then true.
+    bool DeferBlobs(const std::string& translated, const std::string& rowIdTable,
+                    const std::vector<detail::ColumnInfo>& columns, detail::ResultTable& r, Statement& stmt);
+    // The rows of the statement into r, each counted against the result guard before it is copied.
+    void ReadRows(sqlite3_stmt* s, int n, bool identified, bool blobsLeftOut, detail::ResultTable& r);
 
     void Bind(sqlite3_stmt* stmt, int index, const Variant& value);
     // A prepared statement kept for the next row of the same form (a copy of many rows inserts each
@@ -112,6 +124,8 @@ private:
     // Refuses an ALTER TABLE that the policy does not allow (it runs as our own statements).
     void CheckAlterAllowed(const AlterTable& alter) const;
 
+    // How long a statement waits for another connection's lock before it fails.
+    static constexpr int kBusyTimeoutMs = 3000;
     static constexpr std::size_t kCachedStatements = 16;
     std::unordered_map<std::string, Statement> m_cache; // finalised before the database closes
     bool m_restricted = false;

@@ -146,20 +146,34 @@ bool OfficeViewer::Load(const std::string& path, bool readOnly, std::string& err
     const std::string copy = m_strFolder + "/" + FileNameOf(path);
     bool made = false;
     bool copied = false;
+    bool sourceUnread = false;
+    int copyError = 0;
     // A document of many megabytes on a slow disk or share takes its time to copy.
     m_runner.Run(kOpening, true, [&](ui::WorkMonitor&) {
         std::error_code ec;
         made = std::filesystem::create_directories(m_strFolder + "/pdf", ec) && !ec &&
                std::filesystem::create_directories(m_strFolder + "/snapshot", ec) && !ec;
-        copied = made && std::filesystem::copy_file(path, copy, ec) && !ec;
+        if (!made) {
+            return;
+        }
+        sys::ReplacementFile file(copy);
+        file.SetDurability(sys::Durability::WorkingFile);
+        copied = file.Open() && file.WriteFileOf(path) && file.Commit();
+        copyError = errno;
+        sourceUnread = !copied && file.SourceUnread();
     });
     if (!copied) {
         const std::string folder = m_strFolder;
         std::error_code ec;
         std::filesystem::remove_all(m_strFolder, ec);
         m_strFolder.clear();
-        return made ? Fail(Failure::Copy, "文件无法读取：" + path, error)
-                    : Fail(Failure::Folder, "文档的工作文件夹无法建立：" + folder, error);
+        if (!made) {
+            return Fail(Failure::Folder, "文档的工作文件夹无法建立：" + folder, error);
+        }
+        // A full or read-only working folder is no fault of the document: the clerk must hear which it was.
+        return sourceUnread
+                   ? Fail(Failure::Copy, "文件无法读取：" + path, error)
+                   : Fail(Failure::Folder, "文档的工作副本无法写入（" + sys::WriteErrorCause(copyError) + "）", error);
     }
     ::chmod(copy.c_str(), S_IRUSR | S_IWUSR);
     m_strWorkingCopy = copy;

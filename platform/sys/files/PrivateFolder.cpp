@@ -1,4 +1,5 @@
 #include "platform/sys/files/PrivateFolder.h"
+#include "platform/sys/files/ReplacementFile.h"
 #include "platform/sys/files/ProgramFolderName.h"
 
 #include <sys/stat.h>
@@ -37,28 +38,6 @@ std::string RuntimeFolder() {
 std::string SharedTempFolder() {
     const char* temp = std::getenv("TMPDIR");
     return WithoutTrailingSlashes((temp != nullptr && temp[0] == '/') ? temp : "/tmp");
-}
-
-// Why a folder could not be written, in the words the program shows.
-std::string CauseOf(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "没有写入权限";
-    case EROFS:
-        return "磁盘只读";
-    case ENOSPC:
-    case EDQUOT:
-        return "磁盘空间不足";
-    case ENAMETOOLONG:
-        return "路径过长";
-    case ELOOP:
-        return "符号链接层数过多";
-    case EIO:
-        return "磁盘读写错误";
-    default:
-        return "系统错误" + std::to_string(error);
-    }
 }
 
 } // namespace
@@ -153,7 +132,7 @@ std::string PrivateFolderProblem(const std::string& path) {
             return "错误原因：" + above.string() + "不是文件夹";
         }
         if (access(above.c_str(), W_OK | X_OK) != 0) {
-            return "错误原因：无法建立" + folder + "（" + above.string() + "：" + CauseOf(errno) + "）";
+            return "错误原因：无法建立" + folder + "（" + above.string() + "：" + WriteErrorCause(errno) + "）";
         }
         return "错误原因：无法建立" + folder;
     }

@@ -29,6 +29,29 @@ void SyncFolderOf(const std::string& path) {
     }
 }
 
+std::string WriteErrorCause(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "没有写入权限";
+    case EROFS:
+        return "磁盘只读";
+    case ENOSPC:
+    case EDQUOT:
+        return "磁盘空间不足";
+    case ENAMETOOLONG:
+        return "路径过长";
+    case ELOOP:
+        return "符号链接层数过多";
+    case EIO:
+        return "磁盘读写错误";
+    case ENOENT:
+        return "文件夹不存在";
+    default:
+        return "系统错误" + std::to_string(error);
+    }
+}
+
 bool WriteAll(int fd, const void* bytes, std::size_t length) {
     if (length > 0 && !FileWriteSeam::HasRoom(fd)) {
         errno = ENOSPC;
@@ -116,8 +139,10 @@ void ReplacementFile::PushToDisk() {
 }
 
 bool ReplacementFile::WriteFileOf(const std::string& sourcePath) {
+    m_sourceUnread = false;
     const int in = ::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
+        m_sourceUnread = true;
         return false;
     }
     std::vector<char> block(kCopyBlock);
@@ -129,11 +154,14 @@ bool ReplacementFile::WriteFileOf(const std::string& sourcePath) {
         }
         if (got <= 0) {
             ok = got == 0;
+            m_sourceUnread = !ok;
             break;
         }
         ok = Write(block.data(), static_cast<std::size_t>(got));
     }
+    const int error = errno;
     ::close(in);
+    errno = error;
     return ok;
 }
 

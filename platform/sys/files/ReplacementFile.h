@@ -20,6 +20,9 @@ namespace sys {
 // next start, and its record, kept on disk, would be the one write of it that waits for the disk.
 enum class Durability { WaitForDisk, NoWait, WorkingFile, InMemory };
 
+// Why a file or a folder could not be written (errno), in the words the program shows: "磁盘空间不足" and the like.
+std::string WriteErrorCause(int error);
+
 // Writes all bytes to the descriptor, through interruptions and short writes; false with errno set on an
 // error.
 [[nodiscard]] bool WriteAll(int fd, const void* bytes, std::size_t length);
@@ -57,8 +60,10 @@ public:
     // A file that waits for the disk is sent to it as it is written, a few MiB behind, and what is on the disk
     // leaves the memory's cache (see PushToDisk).
     [[nodiscard]] bool Write(const void* bytes, std::size_t length);
-    // Writes the whole content of another file (read as it is, to its end).
+    // Writes the whole content of another file (read as it is, to its end). On failure SourceUnread says whether
+    // the other file could not be read rather than this one written; errno is the failure's either way.
     [[nodiscard]] bool WriteFileOf(const std::string& sourcePath);
+    bool SourceUnread() const { return m_sourceUnread; }
     [[nodiscard]] bool Commit();
     void Discard();
 
@@ -78,6 +83,7 @@ private:
     WriteFunction m_writer;
     bool m_sync = true;
     bool m_recorded = true;
+    bool m_sourceUnread = false;
     off_t m_written = 0;  // bytes written through Write
     off_t m_pushedTo = 0; // the end of what was sent to the disk as it was written (PushToDisk)
 };

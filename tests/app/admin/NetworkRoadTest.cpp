@@ -1,5 +1,5 @@
-// A clerk's road in network mode against a real data service, with the requests the window thread's own connection
-// carries counted at the channel: a person added and an archive saved go from workers, over connections of their own.
+// A clerk's road in network mode against a real data service, with the window thread's calls on a socket to the
+// service counted at the channel: a person added and an archive saved go from workers, over connections of their own.
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/admin/NetworkModeSupport.h"
@@ -10,7 +10,7 @@
 #include "app/archive/create/CDlgNewArchive.h"
 #include "app/archive/window/ArchiveEntryPoints.h"
 #include "common/crypto/BuiltInSecrets.h"
-#include "net/channel/CDataChannel.h"
+#include "net/channel/ServiceLink.h"
 #include "tests/server/ServerProcess.h"
 
 #include <filesystem>
@@ -80,7 +80,8 @@ protected:
 };
 
 TEST_F(NetworkRoad, APersonAddedAndAnArchiveSavedLeaveTheWindowThreadsConnectionAlone) {
-    const std::size_t carried = CDataChannel::RequestsCarried();
+    // Counted at the one exchange under every connection to the service: the window thread's and the workers'.
+    const std::size_t socketCalls = channel::ServiceLink::SocketCallsOnThisThread();
     {
         apptest::StallCheck stalls;
         Select("D1");
@@ -104,7 +105,8 @@ TEST_F(NetworkRoad, APersonAddedAndAnArchiveSavedLeaveTheWindowThreadsConnection
                                    }});
         EXPECT_TRUE(stalls.NoStall());
     }
-    EXPECT_EQ(CDataChannel::RequestsCarried(), carried) << "the window thread sent a request and waited for it";
+    EXPECT_EQ(channel::ServiceLink::SocketCallsOnThisThread(), socketCalls)
+        << "the window thread sent a request or waited for a reply";
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_NE(m_messages.Last().text.find("档案保存成功！"), std::string::npos) << m_messages.Last().text;
     EXPECT_EQ(Count("select count(*) from ad01 where mc='周八' and pid='D1'"), 1);

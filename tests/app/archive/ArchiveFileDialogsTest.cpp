@@ -85,7 +85,7 @@ TEST_F(ArchiveFileDialogs, DroppedFolderBecomesUnitsPersonsAndRecordsUnderTheSel
     });
     Frame()->OnDropFiles({P("drop/科室A")});
     EXPECT_EQ(boxes.Shown()[boxes.Shown().size() - 2].text, "确认在 '市纪委' 下面导入电子档案吗？");
-    EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！");
+    EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！\r\n导入档案 2 份，新增单位 1 个、人员 1 人");
     const std::string unit = Query("select ID from AD01 where MC='科室A'");
     EXPECT_EQ(Query("select PID from AD01 where MC='科室A'"), "r");
     EXPECT_EQ(Query("select PID from AD01 where MC='王五'"), unit);
@@ -134,7 +134,7 @@ TEST_F(ArchiveFileDialogs, DroppedDocumentsAreStoredOnAWorker) {
     Frame()->OnDropFiles({P("drop/述职.docx"), P("drop/审计.pdf")});
     EXPECT_TRUE(stalls.NoStall());
     m_app->m_pDataAccess = own;
-    EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！");
+    EXPECT_EQ(boxes.Last().text, "自动批量导入文件成功！\r\n导入档案 2 份");
     EXPECT_EQ(Query("select count(*) from AD02 where RID='p1'"), "3");
 }
 

@@ -97,7 +97,7 @@ protected:
         m_app.m_pDataAccess = &m_app.m_adoDatabase;
         m_app.m_strLoginUser = "admin";
         m_app.m_bEditable = 1;
-        m_app.LoadTemplateCatalog(true);
+        ASSERT_TRUE(m_app.LoadTemplateCatalog(true));
         m_node.ID = "P1";
         m_node.MC = "张三";
         m_node.LX = 1;

@@ -7,6 +7,7 @@
 #include "app/forms/PrinterChoice.h"
 
 #include "forms/view/PageOrder.h"
+#include "platform/sys/files/FileWriteSeam.h"
 #include "platform/ui/FileDialog.h"
 
 #include <QAbstractButton>
@@ -114,14 +115,45 @@ TEST_F(PrintDialogs, ThePrintSelectionChoosesPagesAndRefusesAnEmptyChoice) {
     });
     m_dialogs.QueueScript([this](ui::Dialog& dialog) {
         dialog.OnCommand(IDC_PRINT);
-        EXPECT_EQ(m_messages.Last().text, "打印机初始化失败！");
-        EXPECT_EQ(m_messages.Last().title, "打印出错");
+        EXPECT_EQ(m_messages.Last().text,
+                  "打印失败！\r\n错误原因：文件夹不存在\r\n文件：" + m_dir.File("none/print.pdf"));
         EXPECT_TRUE(dialog.IsRunningModal());
         EXPECT_TRUE(dialog.GetDlgItem(IDC_PRINT)->isEnabled());
         dialog.EndDialog(ui::IDCANCEL);
     });
     CDlgPrintSelect failing(m_app, nullptr);
     EXPECT_EQ(failing.DoModal(), ui::IDCANCEL);
+    SetPrinterChooser({});
+}
+
+// A PDF that the disk has no room for is no print: the clerk reads why, the file it replaced is as it was and
+// nothing of the new one is left; with room again the same print goes through.
+TEST_F(PrintDialogs, APrintIntoAFullDiskIsToldAndLeavesNoPartOfTheFile) {
+    PrintIntoFile();
+    std::ofstream(m_dir.File("print.pdf")) << "the print of last week";
+    bool full = true;
+    const sys::FileWriteSeam disk(
+        {}, [&full, this](const std::string& path) { return !full || path.rfind(m_dir.File(""), 0) != 0; });
+    m_dialogs.QueueScript([this](ui::Dialog& dialog) {
+        dialog.OnCommand(IDC_PRINT);
+        EXPECT_TRUE(dialog.IsRunningModal()) << "the dialog stays for another try";
+        dialog.EndDialog(ui::IDCANCEL);
+    });
+    CDlgPrintSelect dialog(m_app, nullptr);
+    dialog.DoModal();
+    ASSERT_FALSE(m_messages.Shown().empty());
+    EXPECT_EQ(m_messages.Last().text, "打印失败！\r\n错误原因：磁盘空间不足\r\n文件：" + m_dir.File("print.pdf"));
+    EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
+    std::ifstream kept(m_dir.File("print.pdf"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the print of last week");
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.File(""))) {
+        EXPECT_EQ(entry.path().filename().string().find("print.pdf$"), std::string::npos) << entry.path();
+    }
+    full = false;
+    CDlgPrintSelect again(m_app, nullptr);
+    m_dialogs.QueueScript([](ui::Dialog& d) { d.OnCommand(IDC_PRINT); });
+    EXPECT_EQ(again.DoModal(), ui::IDOK);
+    EXPECT_EQ(m_messages.Last().text.rfind("打印完成", 0), 0u) << m_messages.Last().text;
     SetPrinterChooser({});
 }
 
@@ -163,7 +195,7 @@ TEST_F(PrintDialogs, ThePrintDialogPrintsIntoAPdfFileWithoutAnyPrinter) {
         });
     });
     user.start();
-    EXPECT_EQ(m_view->PrintPages(forms::kPrintChosenPages, false, {1, 3}), "");
+    EXPECT_EQ(m_view->PrintPages(forms::kPrintChosenPages, false, {1, 3}).error, "");
     EXPECT_TRUE(entry.contains(QStringLiteral("PDF"))) << entry.toStdString();
     if (noPrinter) {
         EXPECT_EQ(presetFile,

@@ -54,7 +54,7 @@ protected:
             printer.setOutputFileName(QString::fromStdString(file));
             return true;
         });
-        std::string error = m_view->PrintPages(mode, duplex, pages);
+        std::string error = m_view->PrintPages(mode, duplex, pages).error;
         SetPrinterChooser({});
         return error;
     }
@@ -363,12 +363,11 @@ TEST_F(FormViewArchive, PagesPrintToThePrinterInTheirOrder) {
     ASSERT_EQ(PrintToPdf(forms::kPrintAllPages, true, {}, pdf), "");
     EXPECT_EQ(PdfPages(pdf), pages);
 
-    // A printer that cannot start its job.
-    EXPECT_EQ(PrintToPdf(forms::kPrintAllPages, false, {}, m_dir.File("no/such/folder/print.pdf")),
-              "打印机初始化失败！");
+    // A file that cannot be made where it was chosen.
+    EXPECT_EQ(PrintToPdf(forms::kPrintAllPages, false, {}, m_dir.File("no/such/folder/print.pdf")), "文件夹不存在");
     // Cancelled: nothing happens.
     SetPrinterChooser([](QPrinter&) { return false; });
-    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}), "");
+    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}).error, "");
     SetPrinterChooser({});
 }
 

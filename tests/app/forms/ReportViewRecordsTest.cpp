@@ -243,9 +243,9 @@ TEST_F(FormViewRecords, ARefusedPictureStoresNothingAndThePicturesWaitForTheNext
     ASSERT_EQ(m_view->PageCount(), 2);
     const std::string wid = m_app.m_curArchive.m_strWID;
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse_ad03 before insert on ad03 "
-                                            "begin select raise(abort, 'no pictures'); end"));
+                                            "begin select raise(abort, '图象存不下'); end"));
     EXPECT_FALSE(m_view->OnSaveArchive());
-    EXPECT_EQ(m_messages.Last().text, "'扫描件' 档案保存失败！\r\n错误原因：no pictures");
+    EXPECT_EQ(m_messages.Last().text, "'扫描件' 档案保存失败！\r\n错误原因：图象存不下");
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
     EXPECT_TRUE(m_view->Pages()[0]->m_pendingImage);
 
@@ -295,9 +295,9 @@ TEST_F(FormViewRecords, AttachmentsGoInWithTheirRecordOrNotAtAll) {
     choose("b.doc", "bbb");
     for (const char* table : {"ad02", "ad03"}) {
         ASSERT_TRUE(m_app.m_adoDatabase.Execute(std::string("create trigger refuse before insert on ") + table +
-                                                " begin select raise(abort, 'refused'); end"));
+                                                " begin select raise(abort, '拒绝保存'); end"));
         EXPECT_FALSE(m_view->OnSaveArchive()) << table;
-        EXPECT_EQ(m_messages.Last().text, "'附件表' 档案保存失败！\r\n错误原因：refused");
+        EXPECT_EQ(m_messages.Last().text, "'附件表' 档案保存失败！\r\n错误原因：拒绝保存");
         EXPECT_EQ(Value(stored), "a.doc/aaa") << table;
         EXPECT_EQ(Value("select count(*) from ad03"), "1") << table;
         ASSERT_EQ(cell->m_attachments.size(), 2u);

@@ -128,7 +128,7 @@ TEST_F(ScannedRecordPages, OpensShowsPageOnePagesThroughAndPrintsWithABoundedSet
         printer.setOutputFileName(QString::fromStdString(pdf));
         return true;
     });
-    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}), "");
+    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}).error, "");
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
     EXPECT_LE(forms::PagePictures::HeldBytes(), budget);
     EXPECT_EQ(named(), 1) << "printing names the damaged page no second time";

@@ -367,8 +367,8 @@ TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
     });
     Frame()->OnImportTableTemplates();
     CMainFrame::SetTemplateFileChooser({});
-    EXPECT_EQ(seam.Last().text,
-              "文件格式错误，读取文件ID失败！\r\n出错的文件：" + P("second.tmp") + "\r\n已导入：first.tmp");
+    EXPECT_EQ(seam.Last().text, "导入廉政电子表格模板文件失败！\r\n错误原因：文件格式错误，读取文件ID失败\r\n文件：" +
+                                    P("second.tmp") + "\r\n已导入：first.tmp");
     EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
     EXPECT_EQ(
         m_app->m_pDataAccess->QueryValue("select count(*) from AT01 where TID='TMP09000-0000-0000-0000-0000000TEST1'"),
@@ -386,8 +386,7 @@ TEST_F(MainWindowParts, TemplateImportStopsAtTheFirstFileWithoutAnId) {
     const std::string refused = seam.Last().text;
     EXPECT_EQ(refused.rfind("导入廉政电子表格模板文件失败！\r\n错误原因", 0), 0u) << refused;
     EXPECT_NE(refused.find("模板表已锁定"), std::string::npos) << refused;
-    EXPECT_NE(refused.find("\r\n出错的文件：" + P("third.tmp") + "\r\n已导入：first.tmp"), std::string::npos)
-        << refused;
+    EXPECT_NE(refused.find("\r\n文件：" + P("third.tmp") + "\r\n已导入：first.tmp"), std::string::npos) << refused;
 }
 
 TEST_F(MainWindowParts, TemplateImportWithoutADatabaseIsAFailure) {
@@ -403,7 +402,7 @@ TEST_F(MainWindowParts, TemplateImportWithoutADatabaseIsAFailure) {
     m_app->m_pDataAccess = database;
     CMainFrame::SetTemplateFileChooser({});
     ASSERT_EQ(seam.Shown().size(), 1u);
-    EXPECT_EQ(seam.Last().text, "导入廉政电子表格模板文件失败！");
+    EXPECT_EQ(seam.Last().text, "导入廉政电子表格模板文件失败！\r\n错误原因：没有打开数据库");
     EXPECT_EQ(seam.Last().Icon(), ui::MB_ICONERROR);
 }
 

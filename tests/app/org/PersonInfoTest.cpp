@@ -188,9 +188,11 @@ TEST_F(OrgDialogs, NamesAndIdCardsAreKeptAsTheSearchLooksForThem) {
 TEST_F(OrgDialogs, ModifyRenamesAndStoresThePasswordEncipheredNeverShowingIt) {
     Seed({"insert into AD01 (ID,MC,PID,LX,XH,YHM) values ('p9','孙七','d2',1,2,'taken')"});
     StartWithTree();
-    m_app->m_bSQLServer = 1; // the login rows are shown
     Select("p1");
+    // The login rows are shown in the SQL Server mode; the statements of that mode are not this file's.
+    m_app->m_bSQLServer = 1;
     Command(cmd::kModify, {[&](ui::Dialog& d) {
+                m_app->m_bSQLServer = 0;
                 EXPECT_EQ(d.GetWindowText(), "修改...");
                 EXPECT_TRUE(d.GetDlgItem(1003)->isHidden());
                 EXPECT_EQ(d.GetDlgItemText(ui::IDOK), "修改");

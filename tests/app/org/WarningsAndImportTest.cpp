@@ -430,7 +430,7 @@ TEST_F(OrgDialogs, AClearThatFailsHalfWayKeepsEveryRowAndSaysSo) {
     m_messages.QueueAnswer(ui::IDYES);
     Command(cmd::kClearAllData, {password});
     // The clerk reads why, without the statement.
-    EXPECT_EQ(m_messages.Last().text, "清空所有数据失败！\r\n错误原因:no such table: ad03");
+    EXPECT_EQ(m_messages.Last().text, "清空所有数据失败！\r\n错误原因：数据库中没有数据表ad03");
     EXPECT_EQ(Count("select count(*) from ad01"), 8);
     EXPECT_GT(Tree()->Tree()->topLevelItemCount(), 0);
 }

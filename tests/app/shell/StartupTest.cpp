@@ -87,7 +87,7 @@ TEST_F(Startup, ASlowDiskHoldsNoStepOfTheStartOnTheWindowThread) {
             EXPECT_EQ(app.m_adoDatabase.QueryValue("select count(*) from as01"), "1") << app.m_adoDatabase.m_strError;
         } else {
             ASSERT_EQ(messages.Shown().size(), 1u);
-            EXPECT_EQ(messages.Last().text, "连接数据库失败！");
+            EXPECT_EQ(messages.Last().text.rfind("连接数据库失败！", 0), 0u) << messages.Last().text;
             EXPECT_TRUE(app.StartFailed());
             EXPECT_EQ(services.upgrades, 0);
             EXPECT_EQ(services.logins, 0);
@@ -257,7 +257,8 @@ TEST_F(Startup, ADatabaseThatCannotBeOpenedEndsTheStart) {
     ui::MessageBoxSeam messages;
     EXPECT_FALSE(m_app->InitInstance());
     ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_EQ(messages.Last().text, "连接数据库失败！");
+    // The file is named, beside the cause the database gave (none from this stand-in).
+    EXPECT_EQ(messages.Last().text, "连接数据库失败！\r\n文件：" + P("program/data/TORVANData.db"));
     EXPECT_EQ(m_services->upgrades, 0);
     EXPECT_EQ(m_services->logins, 0);
     EXPECT_FALSE(m_app->m_adoDatabase.IsOpen());

@@ -190,8 +190,9 @@ TEST_F(LongWorkTest, AnErrorOfTheWorkComesBackOnTheUiThreadAfterTheWindow) {
     QPushButton start(QStringLiteral("导入"));
     LongWork work("正在导入...");
     work.Disable(&start);
-    EXPECT_THROW(work.OnWorker([](ui::WorkMonitor&) -> int { throw std::runtime_error("磁盘已满"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        static_cast<void>(work.OnWorker([](ui::WorkMonitor&) -> int { throw std::runtime_error("磁盘已满"); })),
+        std::runtime_error);
     EXPECT_EQ(work.WaitWindow(), nullptr);
     EXPECT_TRUE(start.isEnabled());
     EXPECT_FALSE(LongWork::IsRunning());
@@ -246,7 +247,6 @@ TEST_F(LongWorkTest, TheWaitWindowStepsAsideWhileAMessageShowsAndComesBackAfter)
         waitShownBefore = work.WaitWindow() != nullptr && work.WaitWindow()->isVisible();
         ui::MessageBox("文档转换失败，无法显示该文件！\r\n再次打开可重试", "提示", ui::MB_OK | ui::MB_ICONWARNING);
         waitShownAfter = work.WaitWindow() != nullptr && work.WaitWindow()->isVisible();
-        return true;
     });
     answer.stop();
     ui::SetPresenter({});

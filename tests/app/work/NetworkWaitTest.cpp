@@ -3,6 +3,7 @@
 #include "app/dialogs/CDlgWait.h"
 #include "app/work/LongWork.h"
 #include "net/channel/CDataChannel.h"
+#include "net/channel/ServiceLink.h"
 #include "platform/net/Socket.h"
 
 #include "tests/app/AppTestSupport.h"
@@ -115,7 +116,10 @@ TEST(NetworkWait, ALateReplyShowsTheWaitWindowAndTheWindowThreadKeepsHandlingEve
     look.start(5);
 
     apptest::StallCheck stalls;
+    const std::size_t socketCalls = channel::ServiceLink::SocketCallsOnThisThread();
     const bool answered = channel.Execute("update ad01 set xh=1");
+    // The count the roads that leave the window thread free of the service read: this request was the window's.
+    EXPECT_GT(channel::ServiceLink::SocketCallsOnThisThread(), socketCalls);
     EXPECT_TRUE(stalls.NoStall());
     const std::string error = channel.m_strError;
     look.stop();

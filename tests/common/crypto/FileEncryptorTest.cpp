@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -84,7 +85,7 @@ TEST(WholeFileCipher, RefusalsLeaveTheFileUntouched) {
     } rows[] = {
         {[&] { return Encrypt_FileEncrypt(folder.Path("missing.db"), kPassword); }, "文件不存在！"},
         {[&] { return Encrypt_FileDecrypt(folder.Path("missing.db"), kPassword); }, "文件不存在！"},
-        {[&] { return Encrypt_FileEncrypt(folder.Path(""), kPassword); }, "文件打开失败！"},
+        {[&] { return Encrypt_FileEncrypt(folder.Path(""), kPassword); }, "文件打开失败！（不是文件）"},
         {[&] { return Encrypt_FileEncrypt(small, kPassword); }, "文件太小不能进行加密！"},
         {[&] { return Encrypt_FileDecrypt(small, kPassword); }, "文件太小不能进行解密！"},
         {[&] { return Encrypt_FileDecrypt(plain, kPassword); }, "文件没有加密！"},
@@ -101,6 +102,47 @@ TEST(WholeFileCipher, RefusalsLeaveTheFileUntouched) {
     EXPECT_EQ(FileTestFolder::Read(plain), plainBytes);
     EXPECT_EQ(FileTestFolder::Read(encrypted), encryptedBytes);
     EXPECT_EQ(folder.EntryCount(), 3u);
+}
+
+// What a call answers for a user who may not write the files (run as another user when the test runs as root, whom
+// no permission stops).
+std::string AsAnotherUser(const std::function<std::string()>& call) {
+    if (::geteuid() != 0) {
+        return call();
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const std::string answer = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? call() : "no other user";
+        [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    return answer;
+}
+
+// A plain file the user may read but not write is found plain, as the start needs it to open it read-only; a file
+// he may not read is named with the reason.
+TEST(WholeFileCipher, AFileThatCannotBeWrittenIsFoundPlainAndOneThatCannotBeReadSaysWhy) {
+    FileTestFolder folder;
+    const std::string plain = folder.MakeFile("plain.db", 5000);
+    const std::string hidden = folder.MakeFile("hidden.db", 5000);
+    ::chmod(folder.Path("").c_str(), 0755);
+    ::chmod(plain.c_str(), 0444);
+    ::chmod(hidden.c_str(), 0);
+    EXPECT_EQ(AsAnotherUser([&] { return Encrypt_FileDecrypt(plain, kPassword); }), "文件没有加密！");
+    EXPECT_EQ(AsAnotherUser([&] { return Encrypt_FileDecrypt(hidden, kPassword); }), "文件打开失败！（没有读取权限）");
 }
 
 TEST(WholeFileCipher, RefusesPasswordsTheCheckCouldNeverFindAgain) {

@@ -108,7 +108,7 @@ TEST_F(CatalogueOnDatabase, EditionEightListsRenamedFormsFoundByTheirBaseNames) 
     Template("领导干部受到责任追究、诫勉谈话、廉政谈话情况表", 0);
     Template("领导干部经济责任审计情况表", 0);
     Template("领导干部廉政承诺书", 0, 2); // another kind: not a form template
-    m_catalog.LoadTemplateCatalog(m_db, 8, false);
+    ASSERT_TRUE(m_catalog.LoadTemplateCatalog(m_db, 8, false));
     ASSERT_EQ(m_catalog.m_arrMainVolume.size(), 1u);
     EXPECT_EQ(m_catalog.m_arrMainVolume[0].strId, templates::kMainVolumeId);
     ASSERT_EQ(m_catalog.m_arrForms.size(), 6u);
@@ -128,16 +128,16 @@ TEST_F(CatalogueOnDatabase, EditionEightListsRenamedFormsFoundByTheirBaseNames) 
 
     // Read once per run unless reloaded.
     const int opens = m_db.opens;
-    m_catalog.LoadTemplateCatalog(m_db, 8, false);
+    ASSERT_TRUE(m_catalog.LoadTemplateCatalog(m_db, 8, false));
     EXPECT_EQ(m_db.opens, opens);
-    m_catalog.LoadTemplateCatalog(m_db, 8, true);
+    ASSERT_TRUE(m_catalog.LoadTemplateCatalog(m_db, 8, true));
     EXPECT_EQ(m_db.opens, opens + 1);
     EXPECT_EQ(m_catalog.m_arrForms.size(), 6u);
 }
 
 TEST_F(CatalogueOnDatabase, FirstMissingFormOfEachListIsReported) {
     Template("领导干部信访举报调查处理情况表", 0);
-    m_catalog.LoadTemplateCatalog(m_db, 18, false);
+    ASSERT_TRUE(m_catalog.LoadTemplateCatalog(m_db, 18, false));
     ASSERT_EQ(m_catalog.m_arrForms.size(), 3u);
     EXPECT_TRUE(m_catalog.m_arrMainVolume[0].strId.empty());
     EXPECT_EQ(m_catalog.m_arrMainVolume[0].strReportFlag, "0");
@@ -148,13 +148,15 @@ TEST_F(CatalogueOnDatabase, FirstMissingFormOfEachListIsReported) {
     EXPECT_EQ(m_seam.Shown()[1].Icon(), ui::MB_ICONWARNING);
 }
 
-TEST_F(CatalogueOnDatabase, NoTemplatesOrNoTableGiveAnEmptyCatalogueQuietly) {
-    m_catalog.LoadTemplateCatalog(m_db, 0, false);
+// No templates is an empty catalogue; a table that cannot be read is a failure the window tells, not an empty list.
+TEST_F(CatalogueOnDatabase, NoTemplatesGiveAnEmptyCatalogueAndAnUnreadTableAFailure) {
+    ASSERT_TRUE(m_catalog.LoadTemplateCatalog(m_db, 0, false));
     EXPECT_TRUE(m_catalog.m_arrForms.empty());
     EXPECT_TRUE(m_catalog.m_arrMainVolume.empty());
     ASSERT_TRUE(m_db.Execute("drop table AT01"));
-    m_catalog.LoadTemplateCatalog(m_db, 0, true);
+    EXPECT_FALSE(m_catalog.LoadTemplateCatalog(m_db, 0, true));
     EXPECT_TRUE(m_catalog.m_arrForms.empty());
+    EXPECT_FALSE(m_db.m_strError.empty());
     EXPECT_TRUE(m_seam.Shown().empty());
 }
 

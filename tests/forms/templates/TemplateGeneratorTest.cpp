@@ -56,7 +56,7 @@ TEST_F(TemplateGeneration, EveryTemplateBecomesAMarkedFileAndAnAT01Row) {
 
     // The catalogue of the default edition finds all its forms.
     CTemplateCatalog catalog;
-    catalog.LoadTemplateCatalog(m_db, 0, true);
+    ASSERT_TRUE(catalog.LoadTemplateCatalog(m_db, 0, true));
     EXPECT_TRUE(m_seam.Shown().empty());
     EXPECT_EQ(catalog.m_arrForms.size(), 12u);
     EXPECT_EQ(catalog.m_arrMainVolume[0].strId, CTemplateCatalog::GetTemplateIdByName("领导干部廉政档案正卷"));
@@ -121,12 +121,12 @@ TEST_F(TemplateGeneration, ImportReadsTheFilesIdThenItsName) {
     const std::string unknown = WriteFile("某某表.tmp.tmp", "x");
     EXPECT_EQ(forms::TemplateNameOfFile(unknown), "某某表");
     EXPECT_FALSE(forms::ImportTemplateFile(m_db, unknown, 0, message));
-    EXPECT_EQ(message, "文件格式错误，读取文件ID失败！");
+    EXPECT_EQ(message, "文件格式错误，读取文件ID失败");
     // A marked file that cannot be stored: the reason follows.
     const std::string empty = WriteFile("空.tmp", "");
     ASSERT_TRUE(forms::WriteTemplateFileId(empty, "X-1", error));
     EXPECT_FALSE(forms::ImportTemplateFile(m_db, empty, 0, message));
-    EXPECT_EQ(message, "导入廉政电子表格模板文件失败！\r\n模板文件为空：" + empty);
+    EXPECT_EQ(message, "模板文件为空：" + empty);
     EXPECT_EQ(Value("select count(*) from at01"), "2");
 
     EXPECT_FALSE(forms::WriteTemplateFileId(m_dir.File("none.tmp"), "X", error));

@@ -74,7 +74,8 @@ Imported ImportPlaced(const persons::PlacedRows& placed, const Options& options 
     }
     run.units = std::stoi(db.Db().QueryValue("select count(*) from AD01 where LX=0"));
     run.persons = std::stoi(db.Db().QueryValue("select count(*) from AD01 where LX=1"));
-    for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+    auto loaded = OrgNodeLoader::Load(db.Db(), 2026);
+    for (auto& node : loaded.value()) {
         run.stored[node->MC] = std::move(node);
     }
     return run;

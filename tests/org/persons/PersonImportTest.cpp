@@ -41,7 +41,8 @@ ImportRun Import(orgtest::TestDatabase& db, const office::Rows& rows, const std:
 };
 ImportRun run;
 run.outcome = import.Run(rows, baseId, baseItem);
-for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+auto loaded = OrgNodeLoader::Load(db.Db(), 2026);
+for (auto& node : loaded.value()) {
     run.stored[node->MC] = std::move(node);
 }
 EXPECT_EQ(target.Nodes().size(), static_cast<std::size_t>(run.outcome.departments + run.outcome.persons));

@@ -16,7 +16,8 @@ OrgNode Person(const std::string& id, const std::string& name) {
 }
 
 std::unique_ptr<OrgNode> Stored(orgtest::TestDatabase& db, const std::string& id) {
-    for (auto& node : OrgNodeLoader::Load(db.Db(), 2026)) {
+    auto loaded = OrgNodeLoader::Load(db.Db(), 2026);
+    for (auto& node : loaded.value()) {
         if (node->ID == id) {
             return std::move(node);
         }

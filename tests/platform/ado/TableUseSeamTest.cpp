@@ -23,7 +23,8 @@ TEST(TableUseSeam, RefusesTheUsesItIsAskedToRefuseAndHearsOfEveryOther) {
     before.reset();
     std::set<std::string> heard;
     {
-        const ado::TableUseSeam seam([&heard](ado::TableUse use, std::string_view table) {
+        const ado::TableUseSeam seam([&heard, &dir](ado::TableUse use, std::string_view table, std::string_view file) {
+            EXPECT_EQ(file, dir.File("use.db"));
             heard.insert((use == ado::TableUse::Read ? "read " : "write ") + std::string(table));
             return !(use == ado::TableUse::Read && table == "u") && !(use == ado::TableUse::Write && table == "t");
         });

@@ -3,6 +3,7 @@
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
 #include "platform/sys/DesktopOpen.h"
+#include "platform/sys/files/FileWriteSeam.h"
 #include "platform/ui/core/MessageBox.h"
 #include "platform/ui/core/WorkRunner.h"
 #include "tests/platform/ado/AdoTestSupport.h"
@@ -179,6 +180,35 @@ TEST_F(OfficeViewerTest, TextThatTheOfficeProgramCannotGiveComesWithTheReason) {
     office::SetConversionLimit({});
     EXPECT_FALSE(taken);
     EXPECT_EQ(error, "文档转换超时");
+}
+
+// The working copy cannot be taken: a full working folder is told as such, never as a file that cannot be read,
+// and nothing of the copy is left; a file the user may not read is told as one.
+TEST_F(OfficeViewerTest, AWorkingCopyThatCannotBeTakenSaysWhetherTheFolderOrTheFileFailed) {
+    office::OfficeViewer viewer(ui::DirectRunner());
+    const std::string runtime = m_dir.File("runtime");
+    std::string error;
+    {
+        const sys::FileWriteSeam full([](const std::string&) {},
+                                      [&](const std::string& path) { return path.rfind(runtime, 0) != 0; });
+        EXPECT_FALSE(viewer.Load(UserFile("word.doc"), true, error));
+    }
+    EXPECT_EQ(error, "文档的工作副本无法写入（磁盘空间不足）");
+    EXPECT_EQ(viewer.LastFailure(), office::OfficeViewer::Failure::Folder);
+    EXPECT_FALSE(viewer.IsOpen());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime)) {
+        // The instance's own lock is the folder's bookkeeping, not a part of the copy.
+        EXPECT_FALSE(entry.is_regular_file() && entry.path().extension() != ".lock") << entry.path();
+    }
+
+    const std::string hidden = UserFile("sheet.xls");
+    ::chmod(hidden.c_str(), 0);
+    if (std::ifstream(hidden).good()) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    EXPECT_FALSE(viewer.Load(hidden, true, error));
+    EXPECT_EQ(error, "文件无法读取：" + hidden);
+    EXPECT_EQ(viewer.LastFailure(), office::OfficeViewer::Failure::Copy);
 }
 
 TEST_F(OfficeViewerTest, CallsByNameAnswerFalseForWhatTheViewerDoesNotKnow) {

@@ -192,7 +192,7 @@ TEST_F(NewArchivesInTheWindow, TheViewersFailuresAreToldWhereTheyHappen) {
     m_messages.Clear();
     shown->OnSave();
     EXPECT_EQ(m_messages.Last().text,
-              "'01.谈话材料' 档案保存失败！\r\n请先在办公软件中保存并关闭该文档，然后再保存档案！");
+              "'01.谈话材料' 档案保存失败！\r\n错误原因：请先在办公软件中保存并关闭该文档，然后再保存档案！");
     EXPECT_EQ(Value("select count(*) from ad02"), "0");
     shown->DestroyWindow();
 }

@@ -10,6 +10,7 @@
 #include "app/dialogs/CDlgInputBox.h"
 #include "platform/office/viewer/OfficeViewer.h"
 #include "platform/pdf/PdfViewer.h"
+#include "platform/sys/files/FileWriteSeam.h"
 #include "tests/app/StallCheck.h"
 #include "tests/app/work/LongWorkRoadSupport.h"
 
@@ -311,10 +312,24 @@ TEST_F(FormatAndAttachments, StoredAttachmentsAreReadIntoReadOnlyCopiesThatGoOnC
     EXPECT_FALSE(copy.empty());
     EXPECT_FALSE(std::filesystem::exists(copy));
 
-    // A missing row: the message, and the viewer closes by itself.
+    // A missing row: the message with its cause, and the viewer closes by itself.
     m_dialogs.QueueScript([](ui::Dialog&) {});
     cells.OpenPdfViewer("NOSUCH", "");
-    EXPECT_EQ(m_messages.Last().text, "读取附件失败！");
+    EXPECT_EQ(m_messages.Last().text, "读取附件失败！\r\n错误原因：附件已不在数据库中");
+
+    // A working folder without room: the cause and the attachment's name, and no copy left behind.
+    const std::string working = std::filesystem::path(copy).parent_path().string();
+    const sys::FileWriteSeam full([](const std::string&) {},
+                                  [&](const std::string& path) { return path.rfind(working, 0) != 0; });
+    m_messages.Clear();
+    m_dialogs.QueueScript([](ui::Dialog&) {});
+    cells.OpenOfficeViewer("A1", "");
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    const std::string& text = m_messages.Last().text;
+    EXPECT_EQ(text.rfind("读取附件失败！\r\n错误原因：", 0), 0u) << text;
+    EXPECT_NE(text.find("空间"), std::string::npos) << text;
+    EXPECT_NE(text.find("谈话'记录.doc"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_empty(working)) << working;
 }
 
 // An attachment that cannot be shown is named as the clerk stored it, never by the working copy it is read into,

@@ -101,7 +101,7 @@ TEST_F(NewArchiveDialogs, AReportingClientSeesOnlyTheFormsItMayFillIn) {
     const TemplateEntry barred = m_app.m_templateCatalog.m_arrForms.at(0);
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("update at01 set qx=1 where tid='" + barred.strId + "'"));
     m_app.m_bReportClient = 1;
-    m_app.LoadTemplateCatalog(true);
+    ASSERT_TRUE(m_app.LoadTemplateCatalog(true));
     m_dialogs.QueueScript([&](ui::Dialog& dialog) {
         auto& d = dynamic_cast<CDlgNewArchive&>(dialog);
         EXPECT_EQ(d.m_listForms.GetCount(), static_cast<int>(m_app.m_templateCatalog.m_arrForms.size()) - 1);

@@ -124,13 +124,13 @@ TEST_F(ScanArchive, FolderPagesKeepTheirFullPathsAndAnExistingNumberIsSkipped) {
 
 TEST_F(ScanArchive, ADirectSaveWhosePicturesAreRefusedStoresNothingAndSaysWhy) {
     ASSERT_TRUE(m_app.m_adoDatabase.Execute("create trigger refuse_ad03 before insert on ad03 "
-                                            "begin select raise(abort, 'no room for pictures'); end"));
+                                            "begin select raise(abort, '图象存不下'); end"));
     m_dialogs.QueueScript([&](ui::Dialog& dialog) {
         auto& d = dynamic_cast<CDlgLRDR2&>(dialog);
         dialog.OnCommand(IDC_START_SCAN);
         dialog.OnCommand(IDC_START_SCAN);
         dialog.OnCommand(IDC_DIRECT_SAVE);
-        EXPECT_EQ(m_messages.Last().text, "'01.纸质档案甲' 档案保存失败！\r\n错误原因：no room for pictures");
+        EXPECT_EQ(m_messages.Last().text, "'01.纸质档案甲' 档案保存失败！\r\n错误原因：图象存不下");
         EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
         // The pages and the form stay for another try.
         EXPECT_EQ(d.m_listPages.GetItemCount(), 2);
@@ -153,7 +153,7 @@ TEST_F(ScanArchive, ADirectSaveWithAPageThatCannotBeReadStoresNothingAndNamesThe
         ASSERT_EQ(d.m_listPages.GetItemCount(), 2);
         const int bad = d.m_listPages.GetItemText(0, 1) == "b.jpg" ? 0 : 1;
         dialog.OnCommand(IDC_DIRECT_SAVE);
-        EXPECT_EQ(m_messages.Last().text, "'01.纸质档案甲' 档案保存失败！\r\n第" + std::to_string(bad + 1) +
+        EXPECT_EQ(m_messages.Last().text, "'01.纸质档案甲' 档案保存失败！\r\n错误原因：第" + std::to_string(bad + 1) +
                                               "页图象读取失败：" + pagelist::PathOf(d.m_listPages, bad));
         EXPECT_EQ(m_messages.Last().Icon(), ui::MB_ICONERROR);
         // The pages and the form stay for another try.

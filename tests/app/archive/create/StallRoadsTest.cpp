@@ -259,7 +259,7 @@ TEST_F(StallRoads, PrintingAMainVolumeToPdf) {
         return true;
     });
     apptest::StallCheck stalls;
-    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}), "");
+    EXPECT_EQ(m_view->PrintPages(forms::kPrintAllPages, false, {}).error, "");
     EXPECT_TRUE(stalls.NoStall());
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
 }

@@ -58,7 +58,7 @@ gdi::Point Centre(const gdi::Rect& r) {
 TEST_F(ArchiveRoad, APersonsRecordIsReadEditedSavedAndReadAgain) {
     Seed({Unit("u1", "市纪委", "", 1), Person("p1", "张三", "u1", 1, "在职", "2001-03-01")});
     ASSERT_TRUE(m_app->InitInstance());
-    m_app->LoadTemplateCatalog(true);
+    ASSERT_TRUE(m_app->LoadTemplateCatalog(true));
     CMainFrame* frame = Frame();
     frame->showNormal();
     frame->resize(1280, 800);

@@ -63,7 +63,7 @@ protected:
         m_app.m_strLoginUser = "admin";
         m_app.m_bEditable = 1;
         m_app.m_tagXTSZ.iJMXS = 7;
-        m_app.LoadTemplateCatalog(true);
+        ASSERT_TRUE(m_app.LoadTemplateCatalog(true));
         m_node.ID = "P1";
         m_node.PID = "U1";
         m_node.MC = "张三";
